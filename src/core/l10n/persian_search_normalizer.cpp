@@ -1,0 +1,138 @@
+#include "core/l10n/persian_search_normalizer.h"
+
+#include "core/l10n/persian_numerals.h"
+
+#include <QChar>
+
+namespace navira {
+
+namespace {
+
+constexpr char32_t kAlefMadda = 0x0622;
+
+bool isDroppedCodePoint(char32_t c)
+{
+    switch (c) {
+        case 0x200B:  // zero-width space
+        case 0x200C:  // zero-width non-joiner
+        case 0x200D:  // zero-width joiner
+        case 0x200E:  // left-to-right mark
+        case 0x200F:  // right-to-left mark
+        case 0x0640:  // tatweel
+        case 0xFEFF:  // byte-order mark
+            return true;
+        default:
+            break;
+    }
+    return (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED)
+           || (c >= 0x08D3 && c <= 0x08FF);
+}
+
+// Digits first, then the Arabic letter variants; 0 when the code point folds to nothing.
+char32_t foldedCodePoint(char32_t c)
+{
+    if (c >= 0x06F0 && c <= 0x06F9)
+        return U'0' + (c - 0x06F0);
+    if (c >= 0x0660 && c <= 0x0669)
+        return U'0' + (c - 0x0660);
+    switch (c) {
+        case 0x064A:  // Arabic yeh
+        case 0x0649:  // alef maksura
+        case 0x06CD:  // yeh with tail
+        case 0x0626:  // yeh with hamza above
+            return 0x06CC;
+        case 0x0643:  // Arabic kaf
+        case 0x06AA:  // swash kaf
+            return 0x06A9;
+        case 0x0629:  // teh marbuta
+        case 0x06C0:  // heh with yeh above
+        case 0xFEE9:  // heh isolated form
+        case 0xFEEA:  // heh final form
+            return 0x0647;
+        case 0x0624:  // waw with hamza above
+            return 0x0648;
+        case 0x0622:  // alef with madda above
+        case 0x0623:  // alef with hamza above
+        case 0x0625:  // alef with hamza below
+        case 0x0671:  // alef wasla
+            return 0x0627;
+        default:
+            return 0;
+    }
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out.append(QChar(QChar::highSurrogate(c)));
+        out.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
+}
+
+}  // namespace
+
+bool PersianSearchNormalizer::isWhiteSpace(char32_t c)
+{
+    return (c >= 0x0009 && c <= 0x000D) || c == 0x0020 || c == 0x0085 || c == 0x00A0 || c == 0x1680
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F
+           || c == 0x205F || c == 0x3000;
+}
+
+QString PersianSearchNormalizer::normalize(const QString &text, NormalizeOptions options)
+{
+    QString out;
+    out.reserve(text.size());
+    bool lastWasSpace = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
+            ++i;
+        }
+        if (isDroppedCodePoint(c))
+            continue;
+        if (isWhiteSpace(c)) {
+            if (!lastWasSpace)
+                out.append(u' ');
+            lastWasSpace = true;
+            continue;
+        }
+        lastWasSpace = false;
+        if (options.preserveAlefMadda && c == kAlefMadda) {
+            appendCodePoint(out, c);
+            continue;
+        }
+        if (const char32_t folded = foldedCodePoint(c)) {
+            appendCodePoint(out, folded);
+            continue;
+        }
+        if (c < 0x80) {
+            out.append(QChar(char16_t(c >= U'A' && c <= U'Z' ? c + 0x20 : c)));
+        } else if (c == 0x0130) {
+            // The one character whose full lower-case form is two code points.
+            out.append(u'i');
+            out.append(QChar(char16_t(0x0307)));
+        } else {
+            appendCodePoint(out, QChar::toLower(c));
+        }
+    }
+    if (out.endsWith(u' '))
+        out.chop(1);
+    if (out.startsWith(u' '))
+        out.remove(0, 1);
+    return out;
+}
+
+QString PersianSearchNormalizer::normalizeWithDigitVariants(const QString &text)
+{
+    const QString key = normalize(text);
+    const QString variant = PersianNumerals::toPersian(key);
+    if (variant == key)
+        return key;
+    return key + u' ' + variant;
+}
+
+}  // namespace navira
