@@ -1,0 +1,74 @@
+#include "core/l10n/fa_collator.h"
+
+#include "core/l10n/persian_search_normalizer.h"
+
+#include <algorithm>
+#include <array>
+
+namespace navira {
+
+namespace {
+
+// Waw comes before heh here, as in the alphabet, although its code point is higher.
+constexpr char16_t kFaAlphabet[] = {
+    0x0622, 0x0627, 0x0628, 0x067E, 0x062A, 0x062B, 0x062C, 0x0686, 0x062D, 0x062E, 0x062F,
+    0x0630, 0x0631, 0x0632, 0x0698, 0x0633, 0x0634, 0x0635, 0x0636, 0x0637, 0x0638, 0x0639,
+    0x063A, 0x0641, 0x0642, 0x06A9, 0x06AF, 0x0644, 0x0645, 0x0646, 0x0648, 0x0647, 0x06CC,
+};
+static_assert(std::size(kFaAlphabet) == 33);
+
+constexpr char16_t kArabicBlock = 0x0600;
+
+// Rank of each code unit of the Arabic block, -1 outside the alphabet; built at compile time,
+// so it exists once for the life of the process.
+constexpr std::array<signed char, 256> buildFaRank()
+{
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (std::size_t i = 0; i < std::size(kFaAlphabet); ++i)
+        table[kFaAlphabet[i] - kArabicBlock] = static_cast<signed char>(i);
+    return table;
+}
+
+constexpr std::array<signed char, 256> kFaRank = buildFaRank();
+
+int faWeight(char16_t c)
+{
+    if (c >= kArabicBlock && c < kArabicBlock + 256) {
+        const int r = kFaRank[c - kArabicBlock];
+        if (r >= 0)
+            return 8192 + r;
+    }
+    if (c == u' ')
+        return 0;
+    if (c >= u'0' && c <= u'9')
+        return c + 4048;
+    if (c >= u'a' && c <= u'z')
+        return c + 12191;
+    return c + 16384;
+}
+
+}  // namespace
+
+int FaCollator::compare(const QString &a, const QString &b)
+{
+    const NormalizeOptions keepMadda{.preserveAlefMadda = true};
+    const QString left = PersianSearchNormalizer::normalize(a, keepMadda);
+    const QString right = PersianSearchNormalizer::normalize(b, keepMadda);
+    const qsizetype n = std::min(left.size(), right.size());
+    const QChar *l = left.constData();
+    const QChar *r = right.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (l[i] == r[i])
+            continue;
+        const int wl = faWeight(l[i].unicode());
+        const int wr = faWeight(r[i].unicode());
+        if (wl != wr)
+            return wl < wr ? -1 : 1;
+    }
+    if (left.size() == right.size())
+        return 0;
+    return left.size() < right.size() ? -1 : 1;
+}
+
+}  // namespace navira

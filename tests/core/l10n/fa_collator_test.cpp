@@ -1,0 +1,119 @@
+#include "core/l10n/fa_collator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+namespace navira {
+namespace {
+
+struct CompareCase
+{
+    QString a;
+    QString b;
+    int expected;
+};
+
+TEST(FaCollator, ComparesByTheWeightRule)
+{
+    const CompareCase cases[] = {
+        {QString(), QString(), 0},
+        {QString(), QStringLiteral("ا"), -1},
+        {QStringLiteral("ا"), QString(), 1},
+        // Variants and invisible characters vanish before comparing.
+        {QStringLiteral("علي"), QStringLiteral("علی"), 0},
+        {QStringLiteral("كاوه"), QStringLiteral("کاوه"), 0},
+        {QStringLiteral("مه\u200Cسا"), QStringLiteral("مهسا"), 0},
+        {QStringLiteral("  مهسا   رضایی "), QStringLiteral("مهسا رضایی"), 0},
+        {QStringLiteral("۱۲"), QStringLiteral("12"), 0},
+        {QStringLiteral("Sara"), QStringLiteral("sara"), 0},
+        // Alef madda stays apart from alef and comes first.
+        {QStringLiteral("آرش"), QStringLiteral("ارش"), -1},
+        {QStringLiteral("ارش"), QStringLiteral("آرش"), 1},
+        // Waw before heh although its code point is higher.
+        {QStringLiteral("مو"), QStringLiteral("مه"), -1},
+        // The four Persian letters sit inside the Arabic order, not after it.
+        {QStringLiteral("پ"), QStringLiteral("ت"), -1},
+        {QStringLiteral("چ"), QStringLiteral("ح"), -1},
+        {QStringLiteral("ژ"), QStringLiteral("س"), -1},
+        {QStringLiteral("گ"), QStringLiteral("ل"), -1},
+        {QStringLiteral("ک"), QStringLiteral("گ"), -1},
+        // Digits one by one, not by value.
+        {QStringLiteral("10"), QStringLiteral("1"), 1},
+        {QStringLiteral("10"), QStringLiteral("2"), -1},
+        // Space before digits before letters before Latin before anything else.
+        {QStringLiteral(" "), QStringLiteral("0"), -1},
+        {QStringLiteral("علی 2"), QStringLiteral("علی9"), -1},
+        {QStringLiteral("9"), QStringLiteral("آ"), -1},
+        {QStringLiteral("ی"), QStringLiteral("a"), -1},
+        {QStringLiteral("z"), QStringLiteral("ڤ"), -1},
+        {QStringLiteral("z"), QStringLiteral("!"), -1},
+        // Prefix first.
+        {QStringLiteral("علی"), QStringLiteral("علیرضا"), -1},
+    };
+    for (const CompareCase &c : cases) {
+        SCOPED_TRACE((c.a + QStringLiteral(" | ") + c.b).toStdString());
+        EXPECT_EQ(FaCollator::compare(c.a, c.b), c.expected);
+        EXPECT_EQ(FaCollator::compare(c.b, c.a), -c.expected);
+    }
+}
+
+TEST(FaCollator, SortsPersianNamesInAlphabetOrder)
+{
+    // The expected order; Arabic-keyboard spellings sit beside their Persian twins.
+    const std::vector<QString> expected = {
+        QStringLiteral(" "),     QStringLiteral("2 کاوه"), QStringLiteral("آرش"),
+        QStringLiteral("احمد"),  QStringLiteral("بهار"),   QStringLiteral("پریا"),
+        QStringLiteral("تینا"),  QStringLiteral("جواد"),   QStringLiteral("چنگیز"),
+        QStringLiteral("حسین"),  QStringLiteral("زهرا"),   QStringLiteral("ژاله"),
+        QStringLiteral("سارا"),  QStringLiteral("کاوه"),   QStringLiteral("کاوه رضایی"),
+        QStringLiteral("گلناز"), QStringLiteral("مهسا"),   QStringLiteral("نوید"),
+        QStringLiteral("وحید"),  QStringLiteral("هادی"),   QStringLiteral("یاسمن"),
+        QStringLiteral("Zahra"),
+    };
+    std::vector<QString> shuffled = expected;
+    std::mt19937 rng(7);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    std::sort(shuffled.begin(), shuffled.end(), FaCollator::less);
+    EXPECT_EQ(shuffled, expected);
+
+    // Variant spellings compare equal to their Persian forms, so a stable sort keeps them in
+    // input order next to each other.
+    std::vector<QString> variants = {QStringLiteral("ياسمن"),
+                                     QStringLiteral("كاوه"),
+                                     QStringLiteral("یاسمن"),
+                                     QStringLiteral("کاوه"),
+                                     QStringLiteral("پريا")};
+    std::stable_sort(variants.begin(), variants.end(), FaCollator::less);
+    const std::vector<QString> variantOrder = {QStringLiteral("پريا"),
+                                               QStringLiteral("كاوه"),
+                                               QStringLiteral("کاوه"),
+                                               QStringLiteral("ياسمن"),
+                                               QStringLiteral("یاسمن")};
+    EXPECT_EQ(variants, variantOrder);
+}
+
+TEST(FaCollator, ByComparesItemsThroughTheirKey)
+{
+    struct Therapist
+    {
+        int id;
+        QString name;
+    };
+    std::vector<Therapist> list
+        = {{1, QStringLiteral("هادی")}, {2, QStringLiteral("وحید")}, {3, QStringLiteral("آرش")}};
+    const auto byName = FaCollator::by([](const Therapist &t) { return t.name; });
+    EXPECT_EQ(byName(list[0], list[1]), 1);
+    EXPECT_EQ(byName(list[1], list[1]), 0);
+    std::sort(list.begin(), list.end(), [&](const Therapist &a, const Therapist &b) {
+        return byName(a, b) < 0;
+    });
+    EXPECT_EQ(list[0].id, 3);
+    EXPECT_EQ(list[1].id, 2);
+    EXPECT_EQ(list[2].id, 1);
+}
+
+}  // namespace
+}  // namespace navira
