@@ -1,0 +1,284 @@
+#include "core/errors/desk_error_message.h"
+
+#include "core/errors/desk_exception.h"
+#include "core/errors/error_texts.h"
+#include "core/errors/request_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <string>
+
+namespace navira {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// What the message rules see of a caught error.
+struct CaughtError
+{
+    enum class Shape { other, text, network, request, refusal, json };
+    Shape shape = Shape::other;
+    QString text;  // the text error, or the refusal's message
+    RequestErrorFacts request;
+    Json json;
+};
+
+CaughtError caughtText(QString text)
+{
+    CaughtError c;
+    c.shape = CaughtError::Shape::text;
+    c.text = std::move(text);
+    return c;
+}
+
+CaughtError caughtJson(Json json)
+{
+    CaughtError c;
+    c.shape = CaughtError::Shape::json;
+    c.json = std::move(json);
+    return c;
+}
+
+CaughtError classifyError(const std::exception_ptr &error)
+{
+    CaughtError c;
+    if (!error)
+        return c;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DeskStateException &e) {
+        c.shape = CaughtError::Shape::refusal;
+        c.text = e.message();
+    } catch (const OutboxActionException &e) {
+        c.shape = CaughtError::Shape::refusal;
+        c.text = e.message();
+    } catch (const RequestError &e) {
+        c.shape = CaughtError::Shape::request;
+        c.request = e.facts();
+    } catch (const NetworkException &) {
+        c.shape = CaughtError::Shape::network;
+    } catch (const std::exception &) {
+        // Its what() is for logs and may name paths or internals: never shown.
+    } catch (const QString &text) {
+        c = caughtText(text);
+    } catch (const std::string &text) {
+        c = caughtText(QString::fromStdString(text));
+    } catch (const char *text) {
+        c = caughtText(QString::fromUtf8(text));
+    } catch (const Json &json) {
+        c = caughtJson(json);
+    } catch (const nlohmann::json &json) {
+        c = caughtJson(
+            Json::parse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+    } catch (...) {
+    }
+    return c;
+}
+
+// The error body to read: a request error's decoded body, or the value itself; only objects.
+const Json *envelopeOf(const CaughtError &c)
+{
+    const Json *body = nullptr;
+    if (c.shape == CaughtError::Shape::request && c.request.response)
+        body = &c.request.response->body;
+    else if (c.shape == CaughtError::Shape::json)
+        body = &c.json;
+    return body && body->is_object() ? body : nullptr;
+}
+
+const Json *objectMember(const Json *map, const char *key)
+{
+    if (!map || !map->is_object())
+        return nullptr;
+    const auto it = map->find(key);
+    return it != map->end() && it->is_object() ? &*it : nullptr;
+}
+
+// A member that is a non-blank text, trimmed.
+std::optional<QString> stringField(const Json *map, const char *key)
+{
+    if (!map || !map->is_object())
+        return std::nullopt;
+    const auto it = map->find(key);
+    if (it == map->end() || !it->is_string())
+        return std::nullopt;
+    const QString value = QString::fromStdString(it->get_ref<const std::string &>()).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> integerValue(const Json *value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_unsigned()) {
+        const auto v = value->get<std::uint64_t>();
+        if (v <= std::uint64_t(std::numeric_limits<int>::max()))
+            return int(v);
+        return std::nullopt;
+    }
+    if (value->is_number_integer()) {
+        const auto v = value->get<std::int64_t>();
+        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+            return int(v);
+    }
+    return std::nullopt;
+}
+
+const Json *memberOf(const Json &map, const char *key)
+{
+    const auto it = map.find(key);
+    return it == map.end() ? nullptr : &*it;
+}
+
+std::optional<QString> apiMessageOf(const CaughtError &c)
+{
+    const Json *body = envelopeOf(c);
+    if (!body)
+        return std::nullopt;
+    if (auto m = stringField(objectMember(body, "error"), "message"))
+        return m;
+    if (auto m = stringField(objectMember(body, "data"), "message"))
+        return m;
+    return stringField(body, "message");
+}
+
+std::optional<int> httpStatusFrom(const CaughtError &c)
+{
+    if (c.shape == CaughtError::Shape::request) {
+        if (c.request.response)
+            return c.request.response->status;
+        return std::nullopt;
+    }
+    if (c.shape != CaughtError::Shape::json || !c.json.is_object())
+        return std::nullopt;
+    const Json *status = memberOf(c.json, "status");
+    if (!status || status->is_null())
+        status = memberOf(c.json, "statusCode");
+    if (const std::optional<int> value = integerValue(status))
+        return value;
+    if (const Json *response = objectMember(&c.json, "response"))
+        return integerValue(memberOf(*response, "status"));
+    return std::nullopt;
+}
+
+std::optional<QString> requestIdFrom(const CaughtError &c)
+{
+    if (const Json *body = envelopeOf(c)) {
+        const Json *error = objectMember(body, "error");
+        const Json *data = objectMember(body, "data");
+        for (auto candidate : {stringField(error, "request_id"),
+                               stringField(objectMember(data, "error"), "request_id"),
+                               stringField(data, "request_id"),
+                               stringField(body, "request_id"),
+                               stringField(body, "requestId")}) {
+            if (candidate)
+                return candidate;
+        }
+    }
+    if (c.shape == CaughtError::Shape::request && c.request.response) {
+        const RequestErrorResponse &response = *c.request.response;
+        std::optional<QByteArray> header = response.header("x-request-id");
+        if (!header)
+            header = response.header("request-id");
+        if (header) {
+            const QString value = QString::fromUtf8(*header).trimmed();
+            if (!value.isEmpty())
+                return value;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isOfflineRequest(const RequestErrorFacts &facts)
+{
+    switch (facts.kind) {
+        case RequestErrorKind::connectionTimeout:
+        case RequestErrorKind::sendTimeout:
+        case RequestErrorKind::receiveTimeout:
+        case RequestErrorKind::connectionError:
+            return true;
+        case RequestErrorKind::unknown:
+            return facts.cause.has_value();
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+QString httpErrorMessage(int status)
+{
+    switch (status) {
+        case 400:
+            return error_texts::kHttp400;
+        case 401:
+            return error_texts::kHttp401;
+        case 403:
+            return error_texts::kHttp403;
+        case 404:
+            return error_texts::kHttp404;
+        case 409:
+            return error_texts::kHttp409;
+        case 422:
+            return error_texts::kHttp422;
+        case 429:
+            return error_texts::kHttp429;
+        case 500:
+            return error_texts::kHttp500;
+        case 502:
+            return error_texts::kHttp502;
+        case 503:
+            return error_texts::kHttp503;
+        case 504:
+            return error_texts::kHttp504;
+        default:
+            return error_texts::kGeneric;
+    }
+}
+
+QString deskErrorMessage(const std::exception_ptr &error)
+{
+    const CaughtError c = classifyError(error);
+    switch (c.shape) {
+        case CaughtError::Shape::text: {
+            const QString trimmed = c.text.trimmed();
+            return trimmed.isEmpty() ? error_texts::kGeneric : trimmed;
+        }
+        case CaughtError::Shape::network:
+            return error_texts::kInternetDown;
+        case CaughtError::Shape::request:
+            if (isOfflineRequest(c.request))
+                return error_texts::kInternetDown;
+            break;
+        case CaughtError::Shape::refusal:
+            return c.text;
+        default:
+            break;
+    }
+    if (std::optional<QString> message = apiMessageOf(c))
+        return *message;
+    if (std::optional<int> status = httpStatusFrom(c))
+        return httpErrorMessage(*status);
+    return error_texts::kGeneric;
+}
+
+std::optional<QString> apiErrorMessage(const std::exception_ptr &error)
+{
+    return apiMessageOf(classifyError(error));
+}
+
+std::optional<int> httpStatusOf(const std::exception_ptr &error)
+{
+    return httpStatusFrom(classifyError(error));
+}
+
+std::optional<QString> requestIdOf(const std::exception_ptr &error)
+{
+    return requestIdFrom(classifyError(error));
+}
+
+}  // namespace navira
