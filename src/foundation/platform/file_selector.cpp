@@ -1,0 +1,65 @@
+#include "foundation/platform/file_selector.h"
+
+#include "foundation/platform/channel_names.h"
+#include "foundation/platform/reply_checks.h"
+
+namespace navira::platform {
+
+namespace {
+
+std::optional<QString> toOptionalPath(const json &reply, const char *what)
+{
+    const auto path = replies::toOptionalString(reply, what);
+    if (!path) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(*path);
+}
+
+}  // namespace
+
+json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
+                         const FileDialogOptions &options)
+{
+    json groups = json::array();
+    for (const FileTypeGroup &group : typeGroups) {
+        json extensions = json::array();
+        for (const QString &extension : group.extensions) {
+            extensions.push_back(extension.toStdString());
+        }
+        groups.push_back(
+            json{{"label", group.label.toStdString()}, {"extensions", std::move(extensions)}});
+    }
+    return json{{"acceptedTypeGroups", std::move(groups)},
+                {"initialDirectory", options.initialDirectory.toStdString()},
+                {"confirmButtonText", options.confirmButtonText.toStdString()}};
+}
+
+QCoro::Task<std::optional<QString>> FileSelector::openFile(std::vector<FileTypeGroup> typeGroups,
+                                                           FileDialogOptions options)
+{
+    const json reply = co_await m_channels.invoke(
+        kFileSelectorChannel, "openFile", fileDialogArguments(typeGroups, options));
+    co_return toOptionalPath(reply, "file selector openFile");
+}
+
+QCoro::Task<QStringList> FileSelector::openFiles(std::vector<FileTypeGroup> typeGroups,
+                                                 FileDialogOptions options)
+{
+    const json reply = co_await m_channels.invoke(
+        kFileSelectorChannel, "openFiles", fileDialogArguments(typeGroups, options));
+    QStringList paths;
+    for (const std::string &path : replies::toStringList(reply, "file selector openFiles")) {
+        paths.append(QString::fromStdString(path));
+    }
+    co_return paths;
+}
+
+QCoro::Task<std::optional<QString>> FileSelector::pickFolder(FileDialogOptions options)
+{
+    const json reply = co_await m_channels.invoke(
+        kFileSelectorChannel, "getDirectoryPath", fileDialogArguments({}, options));
+    co_return toOptionalPath(reply, "file selector getDirectoryPath");
+}
+
+}  // namespace navira::platform
