@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+namespace navira::state {
+
+class Ref;
+
+namespace detail {
+
+// What the container keeps for a provider whose create function returns a plain value (a set of
+// destinations, a service held by std::shared_ptr, ...). Readers get a const reference to it.
+template<typename T>
+struct ValueKind
+{
+    using Stored = T;
+    using Made = T;
+    static constexpr bool isNotifier = false;
+    static std::shared_ptr<void> store(Made &&made) { return std::make_shared<T>(std::move(made)); }
+};
+
+// What the container keeps for a notifier provider: the notifier object itself (a QObject, so
+// never copied or moved). Readers get its current state; watchers follow its changes.
+template<typename Notifier>
+struct NotifierKind
+{
+    using Stored = Notifier;
+    using Made = std::unique_ptr<Notifier>;
+    using State = typename Notifier::StateType;
+    static constexpr bool isNotifier = true;
+    static std::shared_ptr<void> store(Made &&made)
+    {
+        if (!made)
+            throw std::logic_error("a notifier provider created no notifier");
+        return std::shared_ptr<Notifier>(std::move(made));
+    }
+};
+
+// Identity of a declaration is its address, so declarations are neither copied nor moved.
+class ProviderBase
+{
+public:
+    explicit ProviderBase(const char *name) : m_name(name) {}
+    ProviderBase(const ProviderBase &) = delete;
+    ProviderBase &operator=(const ProviderBase &) = delete;
+
+    // For diagnostics only (cycle and failure messages).
+    const char *name() const { return m_name; }
+
+private:
+    const char *m_name;
+};
+
+}  // namespace detail
+
+// A provider declaration: a name and how to make the value. Declare each one once, usually as an
+// `inline const` at namespace scope; every container makes its own instance on first read.
+template<typename Kind_>
+class BasicProvider : public detail::ProviderBase
+{
+public:
+    using Kind = Kind_;
+    using Create = std::function<typename Kind::Made(Ref &)>;
+
+    BasicProvider(const char *name, Create create) : ProviderBase(name), m_create(std::move(create))
+    {}
+
+    const Create &create() const { return m_create; }
+
+private:
+    Create m_create;
+};
+
+template<typename Kind_, typename Arg>
+class BasicFamily;
+
+// One member of a family: the family and the argument that picks the instance. A cheap value that
+// reads, watches, invalidates and overrides like a provider.
+template<typename Kind_, typename Arg>
+struct FamilyMember
+{
+    using Kind = Kind_;
+    const BasicFamily<Kind_, Arg> *family;
+    Arg arg;
+};
+
+// A provider per argument. Arg is ordered with < (QString, int, std::tuple, or a small struct with
+// an operator< over its fields); each distinct argument gets its own lazily created instance.
+template<typename Kind_, typename Arg>
+class BasicFamily : public detail::ProviderBase
+{
+public:
+    using Kind = Kind_;
+    using Argument = Arg;
+    using Create = std::function<typename Kind::Made(Ref &, const Arg &)>;
+
+    BasicFamily(const char *name, Create create) : ProviderBase(name), m_create(std::move(create))
+    {}
+
+    FamilyMember<Kind, Arg> operator()(Arg arg) const { return {this, std::move(arg)}; }
+    const Create &create() const { return m_create; }
+
+private:
+    Create m_create;
+};
+
+// The four kinds of declaration:
+//   Provider<T>            create: T(Ref&)                       read: const T&
+//   Family<T, Arg>         create: T(Ref&, const Arg&)           read: const T&
+//   NotifierProvider<N>    create: std::unique_ptr<N>(Ref&)       read: const N::StateType&
+//   NotifierFamily<N, Arg> create: std::unique_ptr<N>(Ref&, const Arg&)
+// N derives from StateNotifier<State>. Services that must not be copied are provided as
+// std::shared_ptr<Service>.
+template<typename T>
+using Provider = BasicProvider<detail::ValueKind<T>>;
+template<typename T, typename Arg>
+using Family = BasicFamily<detail::ValueKind<T>, Arg>;
+template<typename N>
+using NotifierProvider = BasicProvider<detail::NotifierKind<N>>;
+template<typename N, typename Arg>
+using NotifierFamily = BasicFamily<detail::NotifierKind<N>, Arg>;
+
+}  // namespace navira::state
