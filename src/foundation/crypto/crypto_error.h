@@ -17,7 +17,7 @@ public:
 class AuthenticationFailed : public CryptoError
 {
 public:
-    AuthenticationFailed();
+    AuthenticationFailed() : CryptoError("sealed data failed authentication") {}
 };
 
 }  // namespace navira::crypto

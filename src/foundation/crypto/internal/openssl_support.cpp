@@ -10,11 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace navira::crypto {
-
-AuthenticationFailed::AuthenticationFailed() : CryptoError("sealed data failed authentication") {}
-
-namespace detail {
+namespace navira::crypto::detail {
 
 const unsigned char *bytesOf(QByteArrayView bytes) noexcept
 {
@@ -48,5 +44,4 @@ int intLength(qsizetype length, const char *what)
     return static_cast<int>(length);
 }
 
-}  // namespace detail
-}  // namespace navira::crypto
+}  // namespace navira::crypto::detail
