@@ -1,0 +1,526 @@
+#include "foundation/http/http_client.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace navira::http {
+
+struct HttpClient::State
+{
+    QUrl baseUrl;
+    Timeouts timeouts;
+    Headers defaultHeaders;
+    QList<std::shared_ptr<Interceptor>> interceptors;
+    std::shared_ptr<QNetworkAccessManager> transport;
+};
+
+namespace {
+
+bool isHeaderTokenChar(char c)
+{
+    static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+           || kSpecials.find(c) != std::string_view::npos;
+}
+
+// Header text that could end the field early would let a value smuggle in other headers.
+void checkSendableHeaders(const Headers &headers)
+{
+    for (const auto &[name, value] : headers.fields()) {
+        const bool nameOk
+            = !name.isEmpty() && std::all_of(name.begin(), name.end(), isHeaderTokenChar);
+        if (!nameOk)
+            throw std::invalid_argument("HTTP header name cannot be sent");
+        for (const char c : value) {
+            if (c == '\r' || c == '\n' || c == '\0')
+                throw std::invalid_argument("HTTP header value cannot be sent: "
+                                            + name.toStdString());
+        }
+    }
+}
+
+bool looksAbsolute(const QString &path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+QUrl joinedRequestUrl(const QUrl &baseUrl, const Request &request)
+{
+    QUrl url;
+    if (!request.url.isEmpty()) {
+        url = request.url;
+    } else if (looksAbsolute(request.path)) {
+        url = QUrl(request.path, QUrl::TolerantMode);
+    } else {
+        QString base = baseUrl.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        QString path = request.path;
+        if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+            path.prepend(QLatin1Char('/'));
+        url = QUrl(base + path, QUrl::TolerantMode);
+    }
+    if (request.query.isEmpty())
+        return url;
+
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    for (const auto &[key, value] : request.query) {
+        if (!query.isEmpty())
+            query += '&';
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    QByteArray encoded = url.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    encoded += '?' + query;
+    if (url.hasFragment())
+        encoded += '#' + url.fragment(QUrl::FullyEncoded).toLatin1();
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QList<std::shared_ptr<Interceptor>> activeInterceptors(
+    const QList<std::shared_ptr<Interceptor>> &all, const RequestOptions &options)
+{
+    QList<std::shared_ptr<Interceptor>> chain;
+    if (options.skipAllInterceptors)
+        return chain;
+    for (const auto &interceptor : all) {
+        if (!options.skipInterceptors.contains(interceptor->name()))
+            chain.append(interceptor);
+    }
+    return chain;
+}
+
+Timeouts effectiveTimeouts(const Timeouts &defaults, const RequestOptions &options)
+{
+    Timeouts limits = defaults;
+    if (options.connectTimeout)
+        limits.connect = *options.connectTimeout;
+    if (options.sendTimeout)
+        limits.send = *options.sendTimeout;
+    if (options.receiveTimeout)
+        limits.receive = *options.receiveTimeout;
+    return limits;
+}
+
+// Follows one reply through its phases and aborts it when a time-out expires or the cancel
+// token fires. The abort is queued rather than done inside the timer's or the caller's own
+// call, so the awaiting coroutine never resumes (and tears this object down) from within it.
+class ReplyWatch
+{
+public:
+    enum class Phase { Connecting, Sending, Receiving };
+
+    ReplyWatch(QNetworkReply *reply, const Timeouts &limits, CancelToken token)
+        : m_reply(reply), m_token(std::move(token))
+    {
+        arm(m_connectTimer, limits.connect, HttpErrorKind::ConnectTimeout);
+        arm(m_sendTimer, limits.send, HttpErrorKind::SendTimeout);
+        arm(m_receiveTimer, limits.receive, HttpErrorKind::ReceiveTimeout);
+
+        m_connections.push_back(
+            QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [this] {
+                if (m_phase == Phase::Connecting)
+                    restart(m_connectTimer);
+            }));
+        m_connections.push_back(QObject::connect(
+            reply, &QNetworkReply::requestSent, reply, [this] { enterReceiving(); }));
+        m_connections.push_back(QObject::connect(
+            reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) {
+                onUploadProgress(sent, total);
+            }));
+        const auto answerActivity = [this] {
+            onAnswerActivity();
+        };
+        m_connections.push_back(
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answerActivity));
+        m_connections.push_back(
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, answerActivity));
+        m_connections.push_back(
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, answerActivity));
+
+        restart(m_connectTimer);
+        m_cancelSubscription = m_token.subscribe([this] { fail(HttpErrorKind::Cancelled); });
+    }
+
+    ~ReplyWatch()
+    {
+        m_token.unsubscribe(m_cancelSubscription);
+        for (const auto &connection : m_connections)
+            QObject::disconnect(connection);
+    }
+
+    ReplyWatch(const ReplyWatch &) = delete;
+    ReplyWatch &operator=(const ReplyWatch &) = delete;
+
+    void stop()
+    {
+        m_connectTimer.stop();
+        m_sendTimer.stop();
+        m_receiveTimer.stop();
+    }
+
+    std::optional<HttpErrorKind> abortReason() const { return m_reason; }
+    Phase phase() const { return m_phase; }
+
+private:
+    void arm(QTimer &timer, std::chrono::milliseconds limit, HttpErrorKind kind)
+    {
+        timer.setSingleShot(true);
+        if (limit.count() <= 0)
+            return;
+        timer.setInterval(limit);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [this, kind] { fail(kind); });
+    }
+
+    void restart(QTimer &timer)
+    {
+        if (timer.interval() > 0 && !m_reason)
+            timer.start();
+    }
+
+    void onUploadProgress(qint64 sent, qint64 total)
+    {
+        if (sent <= 0 && total <= 0)
+            return;
+        if (m_phase == Phase::Connecting) {
+            m_phase = Phase::Sending;
+            m_connectTimer.stop();
+        }
+        if (m_phase == Phase::Sending)
+            restart(m_sendTimer);
+        if (total > 0 && sent >= total)
+            enterReceiving();
+    }
+
+    void enterReceiving()
+    {
+        if (m_phase == Phase::Receiving)
+            return;
+        m_phase = Phase::Receiving;
+        m_connectTimer.stop();
+        m_sendTimer.stop();
+        restart(m_receiveTimer);
+    }
+
+    void onAnswerActivity()
+    {
+        if (m_phase != Phase::Receiving)
+            enterReceiving();
+        else
+            restart(m_receiveTimer);
+    }
+
+    void fail(HttpErrorKind kind)
+    {
+        if (m_reason)
+            return;
+        m_reason = kind;
+        stop();
+        QPointer<QNetworkReply> reply = m_reply;
+        QTimer::singleShot(0, m_reply, [reply] {
+            if (reply && reply->isRunning())
+                reply->abort();
+        });
+    }
+
+    QNetworkReply *m_reply;
+    CancelToken m_token;
+    int m_cancelSubscription = 0;
+    QTimer m_connectTimer;
+    QTimer m_sendTimer;
+    QTimer m_receiveTimer;
+    Phase m_phase = Phase::Connecting;
+    std::optional<HttpErrorKind> m_reason;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error, ReplyWatch::Phase phase)
+{
+    switch (error) {
+        case QNetworkReply::OperationCanceledError:
+            return HttpErrorKind::Cancelled;
+        case QNetworkReply::ConnectionRefusedError:
+            return HttpErrorKind::ConnectionRefused;
+        case QNetworkReply::HostNotFoundError:
+            return HttpErrorKind::HostNotFound;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ContentReSendError:
+            return HttpErrorKind::ConnectionClosed;
+        case QNetworkReply::TimeoutError:
+            if (phase == ReplyWatch::Phase::Connecting)
+                return HttpErrorKind::ConnectTimeout;
+            return phase == ReplyWatch::Phase::Sending ? HttpErrorKind::SendTimeout
+                                                       : HttpErrorKind::ReceiveTimeout;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpErrorKind::Tls;
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+            return HttpErrorKind::Protocol;
+        default:
+            break;
+    }
+    if (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure)
+        return HttpErrorKind::Protocol;
+    return HttpErrorKind::ConnectionFailed;
+}
+
+// Errors that Qt raises only because of the status of an answer that did arrive whole.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return true;
+    if (error == QNetworkReply::ContentReSendError)
+        return false;
+    return (error >= QNetworkReply::ContentAccessDenied
+            && error <= QNetworkReply::UnknownContentError)
+           || (error >= QNetworkReply::InternalServerError
+               && error <= QNetworkReply::UnknownServerError);
+}
+
+Response readAnswer(QNetworkReply *reply, int status)
+{
+    Response response;
+    response.status = status;
+    for (const auto &[name, value] : reply->rawHeaderPairs())
+        response.headers.add(name, value);
+    response.body = reply->readAll();
+    response.url = reply->url();
+    return response;
+}
+
+// Returns false when the body claims to be JSON and is not.
+bool parseJsonBody(Response &response)
+{
+    const auto contentType = response.headers.value("Content-Type");
+    if (!contentType || !isJsonContentType(*contentType))
+        return true;
+    response.hasJson = true;
+    if (response.body.trimmed().isEmpty())
+        return true;
+    response.json = nlohmann::ordered_json::parse(response.body.cbegin(),
+                                                  response.body.cend(),
+                                                  nullptr,
+                                                  /*allow_exceptions=*/false);
+    if (response.json.is_discarded()) {
+        response.json = nullptr;
+        response.hasJson = false;
+        return false;
+    }
+    return true;
+}
+
+struct EncodedBody
+{
+    QByteArray data;
+    QByteArray contentType;
+    bool present = false;
+};
+
+EncodedBody encodeBody(const RequestBody &body)
+{
+    EncodedBody encoded;
+    if (const auto *json = std::get_if<nlohmann::ordered_json>(&body)) {
+        encoded.data = QByteArray::fromStdString(json->dump());
+        encoded.contentType = "application/json";
+        encoded.present = true;
+    } else if (const auto *raw = std::get_if<RawBody>(&body)) {
+        encoded.data = raw->data;
+        encoded.contentType = raw->contentType;
+        encoded.present = true;
+    }
+    return encoded;
+}
+
+QNetworkReply *issueRequest(QNetworkAccessManager &manager,
+                            const QNetworkRequest &request,
+                            const QByteArray &method,
+                            const EncodedBody &body)
+{
+    if (method == "GET" && !body.present)
+        return manager.get(request);
+    if (method == "HEAD" && !body.present)
+        return manager.head(request);
+    if (method == "DELETE" && !body.present)
+        return manager.deleteResource(request);
+    if (method == "POST")
+        return manager.post(request, body.data);
+    if (method == "PUT")
+        return manager.put(request, body.data);
+    return manager.sendCustomRequest(request, method, body.data);
+}
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// One exchange on the wire, without interceptors.
+QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transport,
+                                   QUrl url,
+                                   Timeouts limits,
+                                   const Request &request)
+{
+    if (request.options.cancelToken.isCancelled())
+        throw HttpError(HttpErrorKind::Cancelled, request, url);
+
+    const EncodedBody body = encodeBody(request.body);
+    QNetworkRequest wire(url);
+    wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::SameOriginRedirectPolicy);
+    for (const auto &[name, value] : request.headers.fields())
+        wire.setRawHeader(name, value);
+    if (!body.contentType.isEmpty() && !request.headers.contains("Content-Type"))
+        wire.setRawHeader("Content-Type", body.contentType);
+
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        issueRequest(*transport, wire, request.method, body));
+    ReplyWatch watch(reply.get(), limits, request.options.cancelToken);
+
+    co_await qCoro(reply.get()).waitForFinished();
+    watch.stop();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+
+    if (status > 0 && isStatusError(error)) {
+        Response response = readAnswer(reply.get(), status);
+        const bool parsed = parseJsonBody(response);
+        if (status >= 400)
+            throw HttpError(HttpErrorKind::HttpStatus, request, url, std::move(response), error);
+        if (!parsed)
+            throw HttpError(HttpErrorKind::BadResponse, request, url, std::move(response), error);
+        co_return response;
+    }
+
+    HttpErrorKind kind = kindOfNetworkError(error, watch.phase());
+    if (error == QNetworkReply::OperationCanceledError && watch.abortReason())
+        kind = *watch.abortReason();
+    throw HttpError(kind, request, url, std::nullopt, error);
+}
+
+}  // namespace
+
+HttpClient::HttpClient(Config config, std::shared_ptr<QNetworkAccessManager> transport)
+    : m_state(std::make_shared<State>())
+{
+    m_state->baseUrl = std::move(config.baseUrl);
+    m_state->timeouts = config.timeouts;
+    m_state->defaultHeaders = std::move(config.defaultHeaders);
+    m_state->transport
+        = transport ? std::move(transport) : std::make_shared<QNetworkAccessManager>();
+}
+
+HttpClient::~HttpClient() = default;
+
+QUrl HttpClient::baseUrl() const
+{
+    return m_state->baseUrl;
+}
+
+void HttpClient::setBaseUrl(const QUrl &baseUrl)
+{
+    m_state->baseUrl = baseUrl;
+}
+
+Timeouts HttpClient::timeouts() const
+{
+    return m_state->timeouts;
+}
+
+void HttpClient::setTimeouts(const Timeouts &timeouts)
+{
+    m_state->timeouts = timeouts;
+}
+
+const Headers &HttpClient::defaultHeaders() const
+{
+    return m_state->defaultHeaders;
+}
+
+std::optional<QByteArray> HttpClient::defaultHeader(const QByteArray &name) const
+{
+    return m_state->defaultHeaders.value(name);
+}
+
+void HttpClient::setDefaultHeader(const QByteArray &name, const QByteArray &value)
+{
+    m_state->defaultHeaders.set(name, value);
+}
+
+void HttpClient::removeDefaultHeader(const QByteArray &name)
+{
+    m_state->defaultHeaders.remove(name);
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
+{
+    m_state->interceptors.append(std::move(interceptor));
+}
+
+QList<std::shared_ptr<Interceptor>> HttpClient::interceptors() const
+{
+    return m_state->interceptors;
+}
+
+std::shared_ptr<QNetworkAccessManager> HttpClient::transport() const
+{
+    return m_state->transport;
+}
+
+QUrl HttpClient::resolveUrl(const Request &request) const
+{
+    return joinedRequestUrl(m_state->baseUrl, request);
+}
+
+QCoro::Task<Response> HttpClient::send(Request request)
+{
+    // The call holds the state itself, not `this`, so it may outlive the client object.
+    return run(m_state, std::move(request));
+}
+
+QCoro::Task<Response> HttpClient::run(std::shared_ptr<State> state, Request request)
+{
+    request.headers = Headers::merged(state->defaultHeaders, request.headers);
+    const auto chain = activeInterceptors(state->interceptors, request.options);
+
+    for (const auto &interceptor : chain)
+        co_await interceptor->onRequest(request);
+
+    checkSendableHeaders(request.headers);
+    const QUrl url = joinedRequestUrl(state->baseUrl, request);
+    const Timeouts limits = effectiveTimeouts(state->timeouts, request.options);
+
+    std::optional<HttpError> failure;
+    std::optional<Response> response;
+    try {
+        response = co_await exchangeOnce(state->transport, url, limits, request);
+    } catch (const HttpError &error) {
+        failure = error;
+    }
+
+    if (failure) {
+        for (const auto &interceptor : chain) {
+            std::optional<Response> resolved = co_await interceptor->onError(*failure);
+            if (resolved)
+                co_return std::move(*resolved);
+        }
+        throw std::move(*failure);
+    }
+
+    for (const auto &interceptor : chain)
+        co_await interceptor->onResponse(request, *response);
+    co_return std::move(*response);
+}
+
+}  // namespace navira::http
