@@ -33,11 +33,12 @@ QString UuidV7Generator::generate()
 
 Uuid UuidV7Generator::next()
 {
+    // The injected clock and random source are only ever called under the lock, so they need
+    // not be thread-safe themselves.
+    std::lock_guard lock(m_mutex);
     const QByteArray random = m_random(kRandomBytesPerUuid);
     if (random.size() != kRandomBytesPerUuid)
         throw std::logic_error("UUID random source returned the wrong number of bytes");
-
-    std::lock_guard lock(m_mutex);
     const qint64 now = m_clock();
     if (now < 0 || now > Uuid::kMaxUnixMs)
         throw std::out_of_range("clock reading does not fit a version-7 UUID timestamp");

@@ -20,7 +20,8 @@ namespace navira {
 //   of repeating or going down;
 // - when the clock steps back, the last timestamp is kept and the counter goes on.
 // rand_b (62 bits) is fresh secure randomness in every value, which keeps values of separate
-// generators and processes apart. Safe to call from several threads.
+// generators and processes apart. Safe to call from several threads; the clock and random
+// source are called under a lock.
 class UuidV7Generator
 {
 public:

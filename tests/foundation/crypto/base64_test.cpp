@@ -35,6 +35,7 @@ TEST(CryptoBase64, EncodesAndDecodesThePublishedVectors)
             EXPECT_EQ(fromBase64Url(text), c.bytes);
             EXPECT_EQ(fromBase64(text.toLatin1()), c.bytes);
             EXPECT_EQ(fromBase64Url(text.toLatin1()), c.bytes);
+            EXPECT_EQ(fromBase64Url(text.toStdString()), c.bytes);
         }
     }
 }
