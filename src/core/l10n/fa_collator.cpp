@@ -52,23 +52,26 @@ int faWeight(char16_t c)
 
 int FaCollator::compare(const QString &a, const QString &b)
 {
+    // Both keys are walked side by side rather than built: a sort compares each name many
+    // times and most comparisons are settled within the first few letters.
     const NormalizeOptions keepMadda{.preserveAlefMadda = true};
-    const QString left = PersianSearchNormalizer::normalize(a, keepMadda);
-    const QString right = PersianSearchNormalizer::normalize(b, keepMadda);
-    const qsizetype n = std::min(left.size(), right.size());
-    const QChar *l = left.constData();
-    const QChar *r = right.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (l[i] == r[i])
+    SearchKeyCursor left(a, keepMadda);
+    SearchKeyCursor right(b, keepMadda);
+    for (;;) {
+        const int l = left.next();
+        const int r = right.next();
+        if (l < 0 || r < 0) {
+            if (l == r)
+                return 0;
+            return l < 0 ? -1 : 1;  // the shorter key is a prefix of the longer
+        }
+        if (l == r)
             continue;
-        const int wl = faWeight(l[i].unicode());
-        const int wr = faWeight(r[i].unicode());
+        const int wl = faWeight(char16_t(l));
+        const int wr = faWeight(char16_t(r));
         if (wl != wr)
             return wl < wr ? -1 : 1;
     }
-    if (left.size() == right.size())
-        return 0;
-    return left.size() < right.size() ? -1 : 1;
 }
 
 }  // namespace navira

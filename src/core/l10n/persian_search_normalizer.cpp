@@ -61,14 +61,16 @@ char32_t foldedCodePoint(char32_t c)
     }
 }
 
-void appendCodePoint(QString &out, char32_t c)
+// Writes c as one or two code units at out; returns how many.
+int writeCodePoint(char16_t *out, char32_t c)
 {
     if (QChar::requiresSurrogates(c)) {
-        out.append(QChar(QChar::highSurrogate(c)));
-        out.append(QChar(QChar::lowSurrogate(c)));
-    } else {
-        out.append(QChar(char16_t(c)));
+        out[0] = QChar::highSurrogate(c);
+        out[1] = QChar::lowSurrogate(c);
+        return 2;
     }
+    out[0] = char16_t(c);
+    return 1;
 }
 
 }  // namespace
@@ -80,49 +82,55 @@ bool PersianSearchNormalizer::isWhiteSpace(char32_t c)
            || c == 0x205F || c == 0x3000;
 }
 
+int SearchKeyCursor::next()
+{
+    while (m_pendingAt == m_pendingLength) {
+        const qsizetype n = m_text.size();
+        if (m_pos >= n)
+            return -1;  // a space still owed here is trailing white space: trimmed
+        char32_t c = m_text[m_pos++].unicode();
+        if (QChar::isHighSurrogate(c) && m_pos < n && m_text[m_pos].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), m_text[m_pos++].unicode());
+        if (isDroppedCodePoint(c))
+            continue;
+        if (PersianSearchNormalizer::isWhiteSpace(c)) {
+            // A run of white space becomes one space, written only once text follows it;
+            // leading white space is never owed.
+            m_spaceOwed = m_wroteText;
+            continue;
+        }
+        int length = 0;
+        if (m_spaceOwed) {
+            m_pending[length++] = u' ';
+            m_spaceOwed = false;
+        }
+        if (m_options.preserveAlefMadda && c == kAlefMadda) {
+            m_pending[length++] = char16_t(c);
+        } else if (const char32_t folded = foldedCodePoint(c)) {
+            length += writeCodePoint(m_pending + length, folded);
+        } else if (c < 0x80) {
+            m_pending[length++] = char16_t(c >= U'A' && c <= U'Z' ? c + 0x20 : c);
+        } else if (c == 0x0130) {
+            // The one character whose full lower-case form is two code points.
+            m_pending[length++] = u'i';
+            m_pending[length++] = 0x0307;
+        } else {
+            length += writeCodePoint(m_pending + length, QChar::toLower(c));
+        }
+        m_pendingLength = length;
+        m_pendingAt = 0;
+        m_wroteText = true;
+    }
+    return m_pending[m_pendingAt++];
+}
+
 QString PersianSearchNormalizer::normalize(const QString &text, NormalizeOptions options)
 {
     QString out;
     out.reserve(text.size());
-    bool lastWasSpace = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
-            ++i;
-        }
-        if (isDroppedCodePoint(c))
-            continue;
-        if (isWhiteSpace(c)) {
-            if (!lastWasSpace)
-                out.append(u' ');
-            lastWasSpace = true;
-            continue;
-        }
-        lastWasSpace = false;
-        if (options.preserveAlefMadda && c == kAlefMadda) {
-            appendCodePoint(out, c);
-            continue;
-        }
-        if (const char32_t folded = foldedCodePoint(c)) {
-            appendCodePoint(out, folded);
-            continue;
-        }
-        if (c < 0x80) {
-            out.append(QChar(char16_t(c >= U'A' && c <= U'Z' ? c + 0x20 : c)));
-        } else if (c == 0x0130) {
-            // The one character whose full lower-case form is two code points.
-            out.append(u'i');
-            out.append(QChar(char16_t(0x0307)));
-        } else {
-            appendCodePoint(out, QChar::toLower(c));
-        }
-    }
-    if (out.endsWith(u' '))
-        out.chop(1);
-    if (out.startsWith(u' '))
-        out.remove(0, 1);
+    SearchKeyCursor cursor(text, options);
+    for (int unit = cursor.next(); unit >= 0; unit = cursor.next())
+        out.append(QChar(char16_t(unit)));
     return out;
 }
 

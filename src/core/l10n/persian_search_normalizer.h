@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace navira {
 
@@ -28,6 +29,30 @@ public:
 
     // Unicode White_Space, the set the key collapses.
     static bool isWhiteSpace(char32_t codePoint);
+};
+
+// Walks the search key of a text one UTF-16 code unit at a time without building it, so that
+// collation can compare two keys and stop at the first difference. normalize() is this cursor
+// drained into a string, so both always agree.
+class SearchKeyCursor
+{
+public:
+    explicit SearchKeyCursor(QStringView text, NormalizeOptions options = {})
+        : m_text(text), m_options(options)
+    {}
+
+    // The next code unit of the key, or -1 at its end.
+    int next();
+
+private:
+    QStringView m_text;
+    NormalizeOptions m_options;
+    qsizetype m_pos = 0;
+    char16_t m_pending[4] = {};
+    int m_pendingLength = 0;
+    int m_pendingAt = 0;
+    bool m_wroteText = false;
+    bool m_spaceOwed = false;
 };
 
 }  // namespace navira

@@ -1,4 +1,5 @@
 #include "core/l10n/fa_collator.h"
+#include "core/l10n/persian_search_normalizer.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,67 @@ TEST(FaCollator, ByComparesItemsThroughTheirKey)
     EXPECT_EQ(list[0].id, 3);
     EXPECT_EQ(list[1].id, 2);
     EXPECT_EQ(list[2].id, 1);
+}
+
+// The collator walks both keys lazily; it must order exactly as building both keys and
+// comparing them by weight would, also where white space, dropped marks and prefixes meet.
+int keyWeight(char16_t c)
+{
+    static const QString alphabet = QStringLiteral("آابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهی");
+    const qsizetype rank = alphabet.indexOf(QChar(c));
+    if (rank >= 0)
+        return 8192 + int(rank);
+    if (c == u' ')
+        return 0;
+    if (c >= u'0' && c <= u'9')
+        return c + 4048;
+    if (c >= u'a' && c <= u'z')
+        return c + 12191;
+    return c + 16384;
+}
+
+int builtKeyCompare(const QString &a, const QString &b)
+{
+    const QString l = PersianSearchNormalizer::normalize(a, {.preserveAlefMadda = true});
+    const QString r = PersianSearchNormalizer::normalize(b, {.preserveAlefMadda = true});
+    for (qsizetype i = 0; i < std::min(l.size(), r.size()); ++i) {
+        const int wl = keyWeight(l.at(i).unicode());
+        const int wr = keyWeight(r.at(i).unicode());
+        if (wl != wr)
+            return wl < wr ? -1 : 1;
+    }
+    return l.size() == r.size() ? 0 : (l.size() < r.size() ? -1 : 1);
+}
+
+TEST(FaCollator, AgreesWithComparingBuiltKeys)
+{
+    const char32_t supplementary = 0x10400;
+    const QString pieces[] = {
+        QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\u00A0"),
+        QStringLiteral("\u200C"), QStringLiteral("\u064E"), QStringLiteral("آ"),
+        QStringLiteral("ا"),      QStringLiteral("و"),      QStringLiteral("ه"),
+        QStringLiteral("ي"),      QStringLiteral("ی"),      QStringLiteral("ك"),
+        QStringLiteral("1"),      QStringLiteral("۲"),      QStringLiteral("A"),
+        QStringLiteral("b"),      QStringLiteral("\u0130"), QString::fromUcs4(&supplementary, 1),
+        QStringLiteral("!"),
+    };
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+    std::uniform_int_distribution<int> length(0, 6);
+    auto randomText = [&] {
+        QString t;
+        for (int n = length(rng); n > 0; --n)
+            t += pieces[piece(rng)];
+        return t;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        const QString a = randomText();
+        // Half the pairs share a prefix, so that the end of one key meets the other's middle.
+        const QString b = (i % 2) ? a + randomText() : randomText();
+        SCOPED_TRACE((a + QStringLiteral(" | ") + b).toStdString());
+        ASSERT_EQ(FaCollator::compare(a, b), builtKeyCompare(a, b));
+        ASSERT_EQ(FaCollator::compare(b, a), builtKeyCompare(b, a));
+    }
 }
 
 }  // namespace
