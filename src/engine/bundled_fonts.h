@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace navira::engine {
+
+// The UI font family, bundled with the program.
+inline constexpr const char *kUiFontFamily = "Vazirmatn";
+
+// Registers the bundled font files with the application's font database (once per process;
+// later calls answer the same). Needs a QGuiApplication. Answers the families registered,
+// empty when none could be loaded. Tools that draw text in the UI font call this too.
+QStringList loadBundledFonts();
+
+// The font's licence (SIL Open Font License), shipped with it, for the attribution notice.
+QString bundledFontLicenceText();
+
+}  // namespace navira::engine

@@ -1,0 +1,199 @@
+#include "engine/engine.h"
+
+#include "engine/bundled_fonts.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QLayout>
+#include <QLocale>
+
+#include <exception>
+
+namespace navira::engine {
+
+PluginRegistrar::PluginRegistrar(Engine &engine, std::string pluginName)
+    : m_engine(engine), m_pluginName(std::move(pluginName))
+{}
+
+void PluginRegistrar::addDestructionHandler(std::function<void()> handler)
+{
+    m_destructionHandlers.push_back(std::move(handler));
+}
+
+void PluginRegistrar::runDestructionHandlers()
+{
+    auto handlers = std::move(m_destructionHandlers);
+    m_destructionHandlers.clear();
+    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+        (*it)();
+    }
+}
+
+Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
+    : m_project(std::move(project))
+    , m_entry(resolveEntryPoint(m_project.entrypoint, std::move(entry)))
+{
+    if (!QCoreApplication::instance()) {
+        // The host's arguments belong to the application, not to Qt: Qt sees the program name
+        // only.
+        m_argv = {m_programName.data(), nullptr};
+        m_ownApplication = std::make_unique<QApplication>(m_argc, m_argv.data());
+        QCoreApplication::setApplicationName(QStringLiteral("Navira"));
+    }
+    // Closing the window hides it; the host decides when the process ends.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    loadBundledFonts();
+    QFont uiFont = QApplication::font();
+    uiFont.setFamilies({QString::fromLatin1(kUiFontFamily)});
+    QApplication::setFont(uiFont);
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+
+    m_view = new QWidget;
+    m_view->setObjectName(QStringLiteral("NaviraEngineView"));
+    m_view->resize(viewSize);
+    m_view->installEventFilter(this);
+
+    if (m_entry) {
+        QMetaObject::invokeMethod(this, &Engine::runEntryPoint, Qt::QueuedConnection);
+    }
+}
+
+Engine::~Engine()
+{
+    // Plug-ins go first: they may still hold the view.
+    for (auto it = m_registrationOrder.rbegin(); it != m_registrationOrder.rend(); ++it) {
+        (*it)->runDestructionHandlers();
+    }
+    delete m_view.data();
+}
+
+EntryPoint Engine::resolveEntryPoint(const QString &name, EntryPoint injected)
+{
+    if (injected) {
+        return injected;
+    }
+    if ((name.isEmpty() || name == QLatin1String("main")) && &navira::applicationMain) {
+        return [](ApplicationContext &context) {
+            navira::applicationMain(context);
+        };
+    }
+    return {};
+}
+
+void Engine::runEntryPoint()
+{
+    if (m_entryRan || !m_view) {
+        return;
+    }
+    m_entryRan = true;
+    ApplicationContext context{m_project.arguments, m_view, m_channels};
+    try {
+        m_entry(context);
+    } catch (const std::exception &error) {
+        qCritical("the application's entry point failed: %s", error.what());
+    } catch (...) {
+        qCritical("the application's entry point failed");
+    }
+}
+
+void Engine::setNextFrameCallback(std::function<void()> callback)
+{
+    m_nextFrame = std::move(callback);
+    if (m_view && m_view->isVisible()) {
+        m_view->update();
+    } else {
+        // A hidden Qt widget paints nothing: its first frame is ready once the entry point
+        // (queued earlier) has built the content.
+        QMetaObject::invokeMethod(this, &Engine::deliverFrameOfHiddenView, Qt::QueuedConnection);
+    }
+}
+
+void Engine::deliverFrameOfHiddenView()
+{
+    if (!m_nextFrame || (m_view && m_view->isVisible())) {
+        return;
+    }
+    if (m_view) {
+        m_view->ensurePolished();
+        if (m_view->layout()) {
+            m_view->layout()->activate();
+        }
+    }
+    deliverNextFrame();
+}
+
+void Engine::deliverNextFrame()
+{
+    auto callback = std::move(m_nextFrame);
+    m_nextFrame = nullptr;
+    if (callback) {
+        callback();
+    }
+}
+
+bool Engine::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::Paint && m_nextFrame) {
+        // After the paint has finished.
+        QMetaObject::invokeMethod(this, &Engine::deliverNextFrame, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Engine::reloadSystemFonts()
+{
+    loadBundledFonts();
+    QFont uiFont = QApplication::font();
+    uiFont.setFamilies({QString::fromLatin1(kUiFontFamily)});
+    QApplication::setFont(uiFont);
+}
+
+int Engine::run()
+{
+    return QApplication::exec();
+}
+
+PluginRegistrar &Engine::registrar(const std::string &pluginName)
+{
+    auto &slot = m_registrars[pluginName];
+    if (!slot) {
+        slot = std::make_unique<PluginRegistrar>(*this, pluginName);
+        m_registrationOrder.push_back(slot.get());
+    }
+    return *slot;
+}
+
+int Engine::addTopLevelMessageDelegate(TopLevelMessageDelegate delegate)
+{
+    const int id = m_nextDelegateId++;
+    m_delegates.emplace(id, std::move(delegate));
+    return id;
+}
+
+void Engine::removeTopLevelMessageDelegate(int id)
+{
+    m_delegates.erase(id);
+}
+
+bool Engine::handleTopLevelMessage(QEvent *message, std::intptr_t *result)
+{
+    std::vector<TopLevelMessageDelegate> delegates;
+    for (const auto &[id, delegate] : m_delegates) {
+        delegates.push_back(delegate);
+    }
+    for (const auto &delegate : delegates) {
+        std::intptr_t answer = 0;
+        if (delegate(message, &answer)) {
+            if (result) {
+                *result = answer;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace navira::engine

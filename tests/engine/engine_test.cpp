@@ -1,0 +1,283 @@
+#include "engine/engine.h"
+#include "engine/bundled_fonts.h"
+#include "engine/navira_engine.h"
+#include "foundation/platform/secure_storage.h"
+#include "support/platform/task_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// The application's entry point as this test program provides it: it remembers what the
+// engine handed over.
+struct SeenContext
+{
+    int calls = 0;
+    QStringList arguments;
+    QWidget *view = nullptr;
+    navira::platform::PlatformChannels *channels = nullptr;
+};
+SeenContext g_seen;
+
+}  // namespace
+
+void navira::applicationMain(engine::ApplicationContext &context)
+{
+    ++g_seen.calls;
+    g_seen.arguments = context.arguments;
+    g_seen.view = context.view;
+    g_seen.channels = &context.channels;
+}
+
+namespace navira::engine {
+namespace {
+
+using platform::json;
+using platform::testing::runToEnd;
+
+struct ControllerDeleter
+{
+    void operator()(NaviraViewController *controller) const
+    {
+        navira_view_controller_destroy(controller);
+    }
+};
+using ControllerPtr = std::unique_ptr<NaviraViewController, ControllerDeleter>;
+
+ControllerPtr createController()
+{
+    static const std::array<const char *, 2> kArguments{"a", "ب"};
+    NaviraEngineProject project{};
+    project.struct_size = sizeof(project);
+    project.entrypoint_argc = static_cast<int>(kArguments.size());
+    project.entrypoint_argv = kArguments.data();
+    return ControllerPtr(navira_view_controller_create(640, 480, &project));
+}
+
+class EngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_seen = {};
+        // Undo what an earlier engine in this process set, so each test sees its own.
+        QLocale::setDefault(QLocale::c());
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+TEST_F(EngineTest, StartLoadsTheUiFontAndSetsRightToLeftPersian)
+{
+    const auto controller = createController();
+    ASSERT_NE(navira_view_controller_get_engine(controller.get()), nullptr);
+
+    EXPECT_TRUE(QFontDatabase::families().contains(QString::fromLatin1(kUiFontFamily)));
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), QString::fromLatin1(kUiFontFamily));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(QLocale().language(), QLocale::Persian);
+    EXPECT_EQ(QLocale().territory(), QLocale::Iran);
+
+    // Every letter of the product names is in the font, so nothing falls back.
+    const QFontMetrics metrics(QFont(QString::fromLatin1(kUiFontFamily)));
+    for (const QChar letter : QStringLiteral("ناویرا دسکتاپ")) {
+        EXPECT_TRUE(metrics.inFont(letter)) << static_cast<int>(letter.unicode());
+    }
+    EXPECT_TRUE(bundledFontLicenceText().contains(QLatin1String("SIL Open Font License")));
+}
+
+TEST_F(EngineTest, TheEntryPointRunsAtTheFirstTurnOfTheLoopWithTheArguments)
+{
+    const auto controller = createController();
+    EXPECT_EQ(g_seen.calls, 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.arguments, (QStringList{"a", "ب"}));
+    EXPECT_EQ(g_seen.view,
+              navira_view_get_native_window(navira_view_controller_get_view(controller.get())));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_seen.calls, 1);
+}
+
+TEST_F(EngineTest, AnUnknownEntryPointLeavesTheEngineInvalid)
+{
+    Engine engine(EngineProject{{}, QStringLiteral("noSuchEntry"), {}}, QSize(100, 100));
+    EXPECT_FALSE(engine.isValid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g_seen.calls, 0);
+}
+
+// Plug-in side of the round trip: answers over the C interface, at once or later.
+struct CHandlerCase
+{
+    const char *name;
+    bool later;
+    const char *replyJson;  // null: answer with an error
+    const char *errorCode;
+};
+
+void answerCall(NaviraMethodCallRef call, void *userData)
+{
+    const auto *testCase = static_cast<const CHandlerCase *>(userData);
+    const json arguments = json::parse(navira_method_call_get_arguments(call));
+    EXPECT_STREQ(navira_method_call_get_method(call), "read");
+    EXPECT_EQ(arguments.at("key"), "k");
+    const auto answer = [call, testCase] {
+        if (testCase->replyJson) {
+            navira_method_call_reply(call, testCase->replyJson);
+        } else {
+            navira_method_call_reply_error(call, testCase->errorCode, "refused");
+        }
+    };
+    if (testCase->later) {
+        QTimer::singleShot(0, answer);
+    } else {
+        answer();
+    }
+}
+
+TEST_F(EngineTest, AChannelCallCrossesTheCInterfaceBothWays)
+{
+    static const std::array<CHandlerCase, 5> kCases{{
+        {"value at once", false, "\"v\"", nullptr},
+        {"value later", true, "\"v\"", nullptr},
+        {"error at once", false, nullptr, "storage_error"},
+        {"error later", true, nullptr, "storage_error"},
+        {"reply that is not JSON", false, "{oops", platform::kErrorInvalidReply},
+    }};
+    const auto controller = createController();
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
+    QCoreApplication::processEvents();
+    ASSERT_NE(g_seen.channels, nullptr);
+    platform::SecureStorage storage(*g_seen.channels);
+    NaviraPluginRegistrarRef registrar
+        = navira_engine_get_plugin_registrar(engine, "secure_storage");
+    EXPECT_EQ(registrar, navira_engine_get_plugin_registrar(engine, "secure_storage"));
+
+    for (const CHandlerCase &testCase : kCases) {
+        SCOPED_TRACE(testCase.name);
+        navira_plugin_registrar_set_method_handler(
+            registrar, "navira/secure_storage", &answerCall, const_cast<CHandlerCase *>(&testCase));
+        const auto outcome = runToEnd(storage.read("k"));
+        if (testCase.replyJson && !testCase.errorCode) {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_EQ(outcome.value->value(), "v");
+        } else {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->code(), testCase.errorCode);
+        }
+    }
+
+    navira_plugin_registrar_set_method_handler(
+        registrar, "navira/secure_storage", nullptr, nullptr);
+    EXPECT_EQ(runToEnd(storage.read("k")).error->code(), platform::kErrorUnavailable);
+}
+
+TEST_F(EngineTest, PlugInEventsReachTheApplicationsListeners)
+{
+    const auto controller = createController();
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
+    QCoreApplication::processEvents();
+    std::vector<json> heard;
+    g_seen.channels->addEventListener("navira/connectivity",
+                                      [&](const std::string &event, const json &payload) {
+                                          EXPECT_EQ(event, "changed");
+                                          heard.push_back(payload);
+                                      });
+    NaviraPluginRegistrarRef registrar = navira_engine_get_plugin_registrar(engine, "connectivity");
+    navira_plugin_registrar_send_event(registrar, "navira/connectivity", "changed", "[\"wifi\"]");
+    navira_plugin_registrar_send_event(registrar, "navira/connectivity", "changed", "not json");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.front(), json::parse("[\"wifi\"]"));
+}
+
+bool takeCloseEvents(void *message, intptr_t *result, void *userData)
+{
+    ++*static_cast<int *>(userData);
+    if (static_cast<QEvent *>(message)->type() != QEvent::Close) {
+        return false;
+    }
+    *result = 7;
+    return true;
+}
+
+TEST_F(EngineTest, TopLevelMessagesGoToThePlugInDelegatesFirst)
+{
+    const auto controller = createController();
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
+    NaviraPluginRegistrarRef registrar
+        = navira_engine_get_plugin_registrar(engine, "window_manager");
+    int seen = 0;
+    const int id = navira_plugin_registrar_add_top_level_message_delegate(
+        registrar, &takeCloseEvents, &seen);
+
+    QCloseEvent close;
+    QEvent show(QEvent::Show);
+    intptr_t result = 0;
+    EXPECT_TRUE(navira_view_controller_handle_top_level_message(controller.get(), &close, &result));
+    EXPECT_EQ(result, 7);
+    EXPECT_FALSE(navira_view_controller_handle_top_level_message(controller.get(), &show, &result));
+
+    navira_plugin_registrar_remove_top_level_message_delegate(registrar, id);
+    EXPECT_FALSE(
+        navira_view_controller_handle_top_level_message(controller.get(), &close, &result));
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_F(EngineTest, TheNextFrameOfAHiddenViewFollowsTheEntryPointOnce)
+{
+    auto controller = createController();
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
+    struct Frames
+    {
+        int count = 0;
+        int entryCallsAtFirstFrame = -1;
+    } frames;
+    navira_engine_set_next_frame_callback(
+        engine,
+        [](void *userData) {
+            auto *seenFrames = static_cast<Frames *>(userData);
+            if (seenFrames->count++ == 0) {
+                seenFrames->entryCallsAtFirstFrame = g_seen.calls;
+            }
+        },
+        &frames);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames.count, 1);
+    EXPECT_EQ(frames.entryCallsAtFirstFrame, 1);
+}
+
+TEST_F(EngineTest, ReleasingTheControllerReleasesThePlugInsBeforeTheView)
+{
+    auto controller = createController();
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
+    struct Release
+    {
+        NaviraViewRef view;
+        bool viewAliveAtRelease = false;
+    } release{navira_view_controller_get_view(controller.get())};
+    navira_plugin_registrar_set_destruction_handler(
+        navira_engine_get_plugin_registrar(engine, "screen_retriever"),
+        [](void *userData) {
+            auto *seenRelease = static_cast<Release *>(userData);
+            seenRelease->viewAliveAtRelease
+                = navira_view_get_native_window(seenRelease->view) != nullptr;
+        },
+        &release);
+    controller.reset();
+    EXPECT_TRUE(release.viewAliveAtRelease);
+}
+
+}  // namespace
+}  // namespace navira::engine
