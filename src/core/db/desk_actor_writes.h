@@ -1,0 +1,18 @@
+#pragma once
+
+#include "foundation/sql/connection.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace navira::db {
+
+// Makes one user the person acting at the desk: every other grant row loses the role, then the
+// user's row takes it. Both updates run in one transaction, so no reader ever sees two active
+// actors or none in between. Returns false (and changes nothing) when the user has no row.
+bool switchActiveActor(sql::Connection &connection,
+                       const QString &userId,
+                       const QDateTime &since,
+                       bool tookOverOffline);
+
+}  // namespace navira::db

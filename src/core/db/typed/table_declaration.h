@@ -1,0 +1,145 @@
+#pragma once
+
+// Declaring a typed table: list its columns once, as
+//
+//   #define NAVIRA_SYNC_ID_MAPS_COLUMNS(C)
+//       C(localId, local_id, Text, NotNull, noDefault, plain)
+//       ...
+//   NAVIRA_DECLARE_TABLE(SyncIdMapsTable, SyncIdMap, SyncIdMapsCompanion, sync_id_maps, localId,
+//                        NAVIRA_SYNC_ID_MAPS_COLUMNS)
+//
+// Each column: field name, SQL name, kind (Text, Integer, Boolean, DateTime), NotNull or Nullable,
+// a constant default (noDefault, defaultText("…"), defaultInteger(n), defaultBoolean(b)) and an
+// extra constraint (plain or unique; booleans always get their 0/1 check).
+//
+// From that list the macro makes the row record (one field per column), the companion (one
+// explicit absent/present/null slot per column, then rowid), and the table class with the column
+// specs, a column enum and the field visitors. Every behaviour (mapping, integrity, column maps,
+// JSON, text forms, equality, SQL) is written once, in typed_table.h, over those visitors.
+
+#include "core/db/typed/column.h"
+#include "core/db/typed/value.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace navira::db {
+
+template<ColumnKind K>
+struct KindTraits;
+template<>
+struct KindTraits<ColumnKind::Text>
+{
+    using type = QString;
+};
+template<>
+struct KindTraits<ColumnKind::Integer>
+{
+    using type = qint64;
+};
+template<>
+struct KindTraits<ColumnKind::Boolean>
+{
+    using type = bool;
+};
+template<>
+struct KindTraits<ColumnKind::DateTime>
+{
+    using type = QDateTime;
+};
+
+template<ColumnKind K>
+using KindValue = typename KindTraits<K>::type;
+
+template<ColumnKind K, bool Nullable>
+using FieldType = std::conditional_t<Nullable, std::optional<KindValue<K>>, KindValue<K>>;
+
+// The vocabulary of column lists; only meant to be named inside the column macros.
+namespace decl {
+inline constexpr bool NotNull = false;
+inline constexpr bool Nullable = true;
+inline constexpr bool plain = false;
+inline constexpr bool unique = true;
+inline constexpr ColumnDefault noDefault = ColumnDefault::none();
+constexpr ColumnDefault defaultText(std::string_view text)
+{
+    return ColumnDefault::ofText(text);
+}
+constexpr ColumnDefault defaultInteger(qint64 value)
+{
+    return ColumnDefault::ofInteger(value);
+}
+constexpr ColumnDefault defaultBoolean(bool value)
+{
+    return ColumnDefault::ofBoolean(value);
+}
+}  // namespace decl
+
+}  // namespace navira::db
+
+#define NAVIRA_DB_ROW_FIELD(field, sql, kind, null, def, extra) \
+    ::navira::db::FieldType<::navira::db::ColumnKind::kind, ::navira::db::decl::null> field{};
+#define NAVIRA_DB_SLOT(field, sql, kind, null, def, extra) \
+    ::navira::db::Value<::navira::db::KindValue<::navira::db::ColumnKind::kind>> field;
+#define NAVIRA_DB_ENUM(field, ...) field,
+#define NAVIRA_DB_SPEC(field, sql, kind, null, def, extra)           \
+    ::navira::db::ColumnSpec{#sql,                                   \
+                             #field,                                 \
+                             ::navira::db::ColumnKind::kind,         \
+                             ::navira::db::decl::null,               \
+                             [] {                                    \
+                                 using namespace ::navira::db::decl; \
+                                 return def;                         \
+                             }(),                                    \
+                             ::navira::db::decl::extra},
+#define NAVIRA_DB_VISIT(field, ...) f(specs[field], r.field);
+#define NAVIRA_DB_VISIT_PAIR(field, ...) f(specs[field], a.field, b.field);
+
+#define NAVIRA_DECLARE_TABLE(TableClass, RowName, CompanionName, sqlName, keyField, COLUMNS) \
+    struct TableClass;                                                                       \
+    struct RowName                                                                           \
+    {                                                                                        \
+        using Table = TableClass;                                                            \
+        static constexpr std::string_view kTypeName = #RowName;                              \
+        COLUMNS(NAVIRA_DB_ROW_FIELD)                                                         \
+    };                                                                                       \
+    struct CompanionName                                                                     \
+    {                                                                                        \
+        using Table = TableClass;                                                            \
+        static constexpr std::string_view kTypeName = #CompanionName;                        \
+        COLUMNS(NAVIRA_DB_SLOT)::navira::db::Value<qint64> rowid;                            \
+    };                                                                                       \
+    struct TableClass                                                                        \
+    {                                                                                        \
+        using Row = RowName;                                                                 \
+        using Companion = CompanionName;                                                     \
+        enum Column : int { COLUMNS(NAVIRA_DB_ENUM) kColumnCount };                          \
+        static constexpr std::string_view kEntityName = #sqlName;                            \
+        static constexpr int kPrimaryKey = keyField;                                         \
+        static const std::array<::navira::db::ColumnSpec, kColumnCount> &columns()           \
+        {                                                                                    \
+            static const std::array<::navira::db::ColumnSpec, kColumnCount> specs{           \
+                {COLUMNS(NAVIRA_DB_SPEC)}};                                                  \
+            return specs;                                                                    \
+        }                                                                                    \
+        template<class Record, class F>                                                      \
+        static void forEachField(Record &r, F &&f)                                           \
+        {                                                                                    \
+            const auto &specs = columns();                                                   \
+            COLUMNS(NAVIRA_DB_VISIT)                                                         \
+        }                                                                                    \
+        template<class Record, class F>                                                      \
+        static void forEachFieldPair(const Record &a, const Record &b, F &&f)                \
+        {                                                                                    \
+            const auto &specs = columns();                                                   \
+            COLUMNS(NAVIRA_DB_VISIT_PAIR)                                                    \
+        }                                                                                    \
+    };                                                                                       \
+    inline bool operator==(const RowName &a, const RowName &b)                               \
+    {                                                                                        \
+        return ::navira::db::rowsEqual<TableClass>(a, b);                                    \
+    }

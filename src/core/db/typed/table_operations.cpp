@@ -1,0 +1,189 @@
+#include "core/db/typed/table_operations.h"
+
+#include <QStringList>
+
+namespace navira::db {
+
+Where Where::compare(const ColumnSpec &column, const char *op, SqlValue value)
+{
+    Where w;
+    w.m_sql = quoteIdentifier(column.sqlName) + QLatin1Char(' ') + QLatin1String(op)
+              + QLatin1String(" ?");
+    w.m_params.push_back(std::move(value));
+    return w;
+}
+
+Where Where::eq(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, "=", std::move(value));
+}
+Where Where::ne(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, "<>", std::move(value));
+}
+Where Where::lt(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, "<", std::move(value));
+}
+Where Where::le(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, "<=", std::move(value));
+}
+Where Where::gt(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, ">", std::move(value));
+}
+Where Where::ge(const ColumnSpec &column, SqlValue value)
+{
+    return compare(column, ">=", std::move(value));
+}
+
+Where Where::isNull(const ColumnSpec &column)
+{
+    Where w;
+    w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IS NULL");
+    return w;
+}
+
+Where Where::isNotNull(const ColumnSpec &column)
+{
+    Where w;
+    w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IS NOT NULL");
+    return w;
+}
+
+Where Where::in(const ColumnSpec &column, const std::vector<SqlValue> &values)
+{
+    Where w;
+    if (values.empty()) {
+        w.m_sql = QStringLiteral("0");
+        return w;
+    }
+    QStringList marks;
+    for (const SqlValue &value : values) {
+        marks << QStringLiteral("?");
+        w.m_params.push_back(value);
+    }
+    w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IN (")
+              + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+    return w;
+}
+
+Where Where::operator&&(const Where &other) const
+{
+    Where w;
+    w.m_sql = QLatin1Char('(') + m_sql + QLatin1String(") AND (") + other.m_sql + QLatin1Char(')');
+    w.m_params = m_params;
+    w.m_params.insert(w.m_params.end(), other.m_params.begin(), other.m_params.end());
+    return w;
+}
+
+Where Where::operator||(const Where &other) const
+{
+    Where w;
+    w.m_sql = QLatin1Char('(') + m_sql + QLatin1String(") OR (") + other.m_sql + QLatin1Char(')');
+    w.m_params = m_params;
+    w.m_params.insert(w.m_params.end(), other.m_params.begin(), other.m_params.end());
+    return w;
+}
+
+Where Where::operator!() const
+{
+    Where w;
+    w.m_sql = QLatin1String("NOT (") + m_sql + QLatin1Char(')');
+    w.m_params = m_params;
+    return w;
+}
+
+namespace detail {
+
+RawRow rawRowOf(const sql::Statement &statement)
+{
+    RawRow row;
+    const int count = statement.columnCount();
+    row.reserve(count);
+    for (int i = 0; i < count; ++i)
+        row.insert(statement.columnName(i), statement.value(i));
+    return row;
+}
+
+void bindParams(sql::Statement &statement, const std::vector<SqlValue> &params, int first)
+{
+    for (const SqlValue &value : params)
+        statement.bindValue(first++, value);
+}
+
+void bindColumns(sql::Statement &statement, const ColumnValues &values, int first)
+{
+    for (const auto &entry : values)
+        statement.bindValue(first++, entry.second);
+}
+
+QString selectSql(const TableInfo &table,
+                  const Where *where,
+                  const std::vector<OrderBy> &order,
+                  bool limited)
+{
+    QString sql = QLatin1String("SELECT * FROM ") + quoteIdentifier(table.name);
+    if (where)
+        sql += QLatin1String(" WHERE ") + where->sql();
+    if (!order.empty()) {
+        QStringList terms;
+        for (const OrderBy &term : order)
+            terms << quoteIdentifier(term.column->sqlName)
+                         + (term.descending ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+        sql += QLatin1String(" ORDER BY ") + terms.join(QLatin1String(", "));
+    }
+    if (limited)
+        sql += QLatin1String(" LIMIT ?");
+    return sql;
+}
+
+QString insertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+{
+    QString sql = QLatin1String("INSERT INTO ") + quoteIdentifier(table.name);
+    if (values.empty())
+        return sql + QLatin1String(" DEFAULT VALUES");
+    QStringList names;
+    QStringList marks;
+    QStringList assignments;
+    for (const auto &entry : values) {
+        const QString name = quoteIdentifier(table.columns[std::size_t(entry.first)].sqlName);
+        names << name;
+        marks << QStringLiteral("?");
+        assignments << name + QLatin1String(" = ?");
+    }
+    sql += QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
+           + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+    if (upsert)
+        sql += QLatin1String(" ON CONFLICT(") + quoteIdentifier(table.primaryKeyColumn().sqlName)
+               + QLatin1String(") DO UPDATE SET ") + assignments.join(QLatin1String(", "));
+    return sql;
+}
+
+QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where)
+{
+    QStringList assignments;
+    for (const auto &entry : values)
+        assignments << quoteIdentifier(table.columns[std::size_t(entry.first)].sqlName)
+                           + QLatin1String(" = ?");
+    return QLatin1String("UPDATE ") + quoteIdentifier(table.name) + QLatin1String(" SET ")
+           + assignments.join(QLatin1String(", ")) + QLatin1String(" WHERE ") + where.sql();
+}
+
+QString deleteSql(const TableInfo &table, const Where *where)
+{
+    QString sql = QLatin1String("DELETE FROM ") + quoteIdentifier(table.name);
+    if (where)
+        sql += QLatin1String(" WHERE ") + where->sql();
+    return sql;
+}
+
+void throwRefused(const IntegrityReport &report, std::string_view insertable)
+{
+    throw TypedTableError(report.describe(insertable).toStdString());
+}
+
+}  // namespace detail
+
+}  // namespace navira::db

@@ -1,0 +1,216 @@
+#pragma once
+
+// Statements on typed tables. SQL text comes only from the declarations (quoted table and column
+// names); every value is bound.
+
+#include "core/db/typed/typed_table.h"
+#include "foundation/sql/connection.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace navira::db {
+
+template<class T>
+SqlValue sqlValue(const T &value)
+{
+    if constexpr (std::is_same_v<T, SqlValue>)
+        return value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return detail::toSql(value);
+    else if constexpr (std::is_integral_v<T>)
+        return SqlValue(qint64(value));
+    else if constexpr (std::is_same_v<T, QDateTime>)
+        return detail::toSql(value);
+    else if constexpr (std::is_convertible_v<const T &, QString>)
+        return SqlValue(QString(value));
+    else
+        static_assert(!sizeof(T), "no SQL value for this type");
+}
+
+// The declared column of a table, for filters and orderings.
+template<class D>
+const ColumnSpec &col(typename D::Column column)
+{
+    return D::columns()[std::size_t(column)];
+}
+
+// A WHERE condition over declared columns with bound values.
+class Where
+{
+public:
+    static Where eq(const ColumnSpec &column, SqlValue value);
+    static Where ne(const ColumnSpec &column, SqlValue value);
+    static Where lt(const ColumnSpec &column, SqlValue value);
+    static Where le(const ColumnSpec &column, SqlValue value);
+    static Where gt(const ColumnSpec &column, SqlValue value);
+    static Where ge(const ColumnSpec &column, SqlValue value);
+    // Plain values (text, integers, booleans, date-times) in their stored forms.
+    template<class T>
+    static Where eq(const ColumnSpec &column, const T &value)
+    {
+        return eq(column, sqlValue(value));
+    }
+    template<class T>
+    static Where ne(const ColumnSpec &column, const T &value)
+    {
+        return ne(column, sqlValue(value));
+    }
+    template<class T>
+    static Where lt(const ColumnSpec &column, const T &value)
+    {
+        return lt(column, sqlValue(value));
+    }
+    template<class T>
+    static Where le(const ColumnSpec &column, const T &value)
+    {
+        return le(column, sqlValue(value));
+    }
+    template<class T>
+    static Where gt(const ColumnSpec &column, const T &value)
+    {
+        return gt(column, sqlValue(value));
+    }
+    template<class T>
+    static Where ge(const ColumnSpec &column, const T &value)
+    {
+        return ge(column, sqlValue(value));
+    }
+    static Where isNull(const ColumnSpec &column);
+    static Where isNotNull(const ColumnSpec &column);
+    // An empty list matches nothing.
+    static Where in(const ColumnSpec &column, const std::vector<SqlValue> &values);
+
+    Where operator&&(const Where &other) const;
+    Where operator||(const Where &other) const;
+    Where operator!() const;
+
+    const QString &sql() const { return m_sql; }
+    const std::vector<SqlValue> &params() const { return m_params; }
+
+private:
+    static Where compare(const ColumnSpec &column, const char *op, SqlValue value);
+    QString m_sql;
+    std::vector<SqlValue> m_params;
+};
+
+struct OrderBy
+{
+    const ColumnSpec *column;
+    bool descending = false;
+};
+
+namespace detail {
+
+RawRow rawRowOf(const sql::Statement &statement);
+void bindParams(sql::Statement &statement, const std::vector<SqlValue> &params, int first = 1);
+QString selectSql(const TableInfo &table,
+                  const Where *where,
+                  const std::vector<OrderBy> &order,
+                  bool limited);
+QString insertSql(const TableInfo &table, const ColumnValues &values, bool upsert);
+QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where);
+QString deleteSql(const TableInfo &table, const Where *where);
+void bindColumns(sql::Statement &statement, const ColumnValues &values, int first = 1);
+[[noreturn]] void throwRefused(const IntegrityReport &report, std::string_view insertable);
+
+template<class D, class Insertable>
+ColumnValues checkedColumns(const Insertable &insertable, bool isInserting)
+{
+    const IntegrityReport report = validateIntegrity<D>(insertable, isInserting);
+    if (!report.isValid())
+        throwRefused(report, Insertable::kTypeName);
+    return toColumns<D>(insertable);
+}
+
+}  // namespace detail
+
+template<class D>
+std::vector<typename D::Row> select(sql::Connection &connection,
+                                    const std::optional<Where> &where = {},
+                                    const std::vector<OrderBy> &order = {},
+                                    std::optional<qint64> limit = {})
+{
+    const TableInfo table = tableInfo<D>();
+    sql::Statement statement = connection.prepare(
+        detail::selectSql(table, where ? &*where : nullptr, order, limit.has_value()));
+    int next = 1;
+    if (where) {
+        detail::bindParams(statement, where->params());
+        next += int(where->params().size());
+    }
+    if (limit)
+        statement.bindInt64(next, *limit);
+    std::vector<typename D::Row> rows;
+    while (statement.step())
+        rows.push_back(mapRow<D>(detail::rawRowOf(statement)));
+    return rows;
+}
+
+template<class D>
+std::optional<typename D::Row> selectOne(sql::Connection &connection, const Where &where)
+{
+    auto rows = select<D>(connection, where, {}, 1);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+// Inserts a row record or a companion; refused before any statement when a required column is
+// missing or a NOT NULL column would get NULL.
+template<class D, class Insertable>
+void insert(sql::Connection &connection, const Insertable &insertable)
+{
+    const ColumnValues values = detail::checkedColumns<D>(insertable, true);
+    sql::Statement statement = connection.prepare(detail::insertSql(tableInfo<D>(), values, false));
+    detail::bindColumns(statement, values);
+    statement.run();
+}
+
+// Inserts, or on a primary-key conflict updates the existing row with the same columns.
+template<class D, class Insertable>
+void upsert(sql::Connection &connection, const Insertable &insertable)
+{
+    const ColumnValues values = detail::checkedColumns<D>(insertable, true);
+    sql::Statement statement
+        = connection.prepare(detail::insertSql(tableInfo<D>(), values, !values.empty()));
+    detail::bindColumns(statement, values);
+    if (!values.empty())
+        detail::bindColumns(statement, values, int(values.size()) + 1);
+    statement.run();
+}
+
+// Sets the companion's present columns on the rows the filter matches; returns the rows changed.
+// A companion with no present slot runs no statement.
+template<class D>
+qint64 update(sql::Connection &connection,
+              const typename D::Companion &companion,
+              const Where &where)
+{
+    const ColumnValues values = detail::checkedColumns<D>(companion, false);
+    if (values.empty())
+        return 0;
+    sql::Statement statement = connection.prepare(detail::updateSql(tableInfo<D>(), values, where));
+    detail::bindColumns(statement, values);
+    detail::bindParams(statement, where.params(), int(values.size()) + 1);
+    statement.run();
+    return connection.changes();
+}
+
+// Deletes the rows the filter matches, or every row without a filter; returns the rows deleted.
+template<class D>
+qint64 deleteWhere(sql::Connection &connection, const std::optional<Where> &where = {})
+{
+    sql::Statement statement
+        = connection.prepare(detail::deleteSql(tableInfo<D>(), where ? &*where : nullptr));
+    if (where)
+        detail::bindParams(statement, where->params());
+    statement.run();
+    return connection.changes();
+}
+
+}  // namespace navira::db

@@ -1,0 +1,435 @@
+#pragma once
+
+// Behaviour shared by every typed table, written once over the field visitors that
+// NAVIRA_DECLARE_TABLE generates. A table class D provides Row, Companion, columns(),
+// kEntityName, kPrimaryKey, forEachField and forEachFieldPair.
+
+#include "core/db/typed/column.h"
+#include "core/db/typed/table_declaration.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace navira::db {
+
+// A result row as the access layer hands it over: column label -> raw value.
+using RawRow = QHash<QString, SqlValue>;
+
+// Column index (declaration order) -> value to bind.
+using ColumnValues = std::vector<std::pair<int, SqlValue>>;
+
+// A read or a write the declarations refuse. Messages name tables, columns and fields, never
+// values: the values are patients' names, phones and national identity numbers.
+class TypedTableError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct IntegrityFailure
+{
+    enum class Reason { RequiredMissing, NullNotAllowed };
+    QString field;
+    Reason reason;
+    bool operator==(const IntegrityFailure &) const = default;
+};
+
+struct IntegrityReport
+{
+    std::vector<IntegrityFailure> failures;  // in column order
+    bool isValid() const { return failures.empty(); }
+    // "Companion: clinicId (required value missing), …" — field names and reasons only.
+    QString describe(std::string_view insertable) const;
+};
+
+// A table's declaration as plain data, for code that must find a table or a column by a name
+// that comes from stored data (tombstones, revert recipes).
+struct TableInfo
+{
+    std::string_view name;
+    std::span<const ColumnSpec> columns;
+    int primaryKey;
+
+    std::optional<int> columnIndex(QStringView sqlName) const;
+    const ColumnSpec &primaryKeyColumn() const { return columns[std::size_t(primaryKey)]; }
+};
+
+template<class D>
+TableInfo tableInfo()
+{
+    const auto &cols = D::columns();
+    return TableInfo{
+        D::kEntityName, std::span<const ColumnSpec>(cols.data(), cols.size()), D::kPrimaryKey};
+}
+
+namespace detail {
+
+template<class T>
+struct IsOptional : std::false_type
+{};
+template<class T>
+struct IsOptional<std::optional<T>> : std::true_type
+{};
+
+inline QString fieldName(const ColumnSpec &c)
+{
+    return QString::fromUtf8(c.fieldName.data(), qsizetype(c.fieldName.size()));
+}
+inline QString sqlName(const ColumnSpec &c)
+{
+    return QString::fromUtf8(c.sqlName.data(), qsizetype(c.sqlName.size()));
+}
+
+// Stored forms: booleans as 1/0, date-times as whole seconds since the epoch with the part of a
+// second dropped toward zero.
+inline SqlValue toSql(const QString &v)
+{
+    return v;
+}
+inline SqlValue toSql(qint64 v)
+{
+    return v;
+}
+inline SqlValue toSql(bool v)
+{
+    return qint64(v ? 1 : 0);
+}
+inline SqlValue toSql(const QDateTime &v)
+{
+    return qint64(v.toMSecsSinceEpoch() / 1000);
+}
+
+// Raw value -> field value by the column's kind; throws TypedTableError when it cannot convert.
+QString readText(const SqlValue &raw);
+qint64 readInteger(const SqlValue &raw, const ColumnSpec &column);
+bool readBoolean(const SqlValue &raw, const ColumnSpec &column);
+QDateTime readDateTime(const SqlValue &raw, const ColumnSpec &column);
+
+inline void readInto(const SqlValue &raw, const ColumnSpec &, QString &out)
+{
+    out = readText(raw);
+}
+inline void readInto(const SqlValue &raw, const ColumnSpec &c, qint64 &out)
+{
+    out = readInteger(raw, c);
+}
+inline void readInto(const SqlValue &raw, const ColumnSpec &c, bool &out)
+{
+    out = readBoolean(raw, c);
+}
+inline void readInto(const SqlValue &raw, const ColumnSpec &c, QDateTime &out)
+{
+    out = readDateTime(raw, c);
+}
+
+[[noreturn]] void throwNullInRequired(std::string_view table, const ColumnSpec &column);
+[[noreturn]] void throwPresentNullInRequired(std::string_view companion, const ColumnSpec &column);
+
+// Date-times are equal when they are the same instant and both are, or both are not, UTC.
+inline bool fieldEqual(const QDateTime &a, const QDateTime &b)
+{
+    return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+}
+template<class T>
+bool fieldEqual(const T &a, const T &b)
+{
+    return a == b;
+}
+template<class T>
+bool fieldEqual(const std::optional<T> &a, const std::optional<T> &b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a || fieldEqual(*a, *b);
+}
+
+QString textOf(const QString &v);
+QString textOf(qint64 v);
+QString textOf(bool v);
+QString textOf(const QDateTime &v);
+template<class T>
+QString textOf(const std::optional<T> &v)
+{
+    return v ? textOf(*v) : QStringLiteral("null");
+}
+
+nlohmann::ordered_json jsonOf(const QString &v);
+nlohmann::ordered_json jsonOf(qint64 v);
+nlohmann::ordered_json jsonOf(bool v);
+nlohmann::ordered_json jsonOf(const QDateTime &v);
+template<class T>
+nlohmann::ordered_json jsonOf(const std::optional<T> &v)
+{
+    return v ? jsonOf(*v) : nlohmann::ordered_json(nullptr);
+}
+
+std::size_t hashOf(const QString &v);
+std::size_t hashOf(qint64 v);
+std::size_t hashOf(bool v);
+std::size_t hashOf(const QDateTime &v);
+template<class T>
+std::size_t hashOf(const std::optional<T> &v)
+{
+    return v ? hashOf(*v) : std::size_t(0x9e3779b9u);
+}
+
+}  // namespace detail
+
+// --- reading -------------------------------------------------------------------------------
+
+// Makes the row record of a result row; columns are read under "<prefix>.<column>" when a
+// prefix is given. A label the row lacks counts as NULL; NULL in a NOT NULL column fails.
+template<class D>
+typename D::Row mapRow(const RawRow &raw, const std::optional<QString> &tablePrefix = {})
+{
+    typename D::Row row;
+    const QString prefix = tablePrefix ? *tablePrefix + QLatin1Char('.') : QString();
+    D::forEachField(row, [&](const ColumnSpec &c, auto &field) {
+        const auto it = raw.constFind(prefix + detail::sqlName(c));
+        const SqlValue value = it == raw.constEnd() ? SqlValue{} : *it;
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (detail::IsOptional<Field>::value) {
+            if (value.isNull()) {
+                field.reset();
+            } else {
+                typename Field::value_type v{};
+                detail::readInto(value, c, v);
+                field = std::move(v);
+            }
+        } else {
+            if (value.isNull())
+                detail::throwNullInRequired(D::kEntityName, c);
+            detail::readInto(value, c, field);
+        }
+    });
+    return row;
+}
+
+// --- column maps ---------------------------------------------------------------------------
+
+// A row record writes every NOT NULL column and each nullable column that holds a value; it
+// never writes NULL.
+template<class D>
+ColumnValues toColumns(const typename D::Row &row)
+{
+    ColumnValues out;
+    int index = 0;
+    D::forEachField(row, [&](const ColumnSpec &, const auto &field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (detail::IsOptional<Field>::value) {
+            if (field)
+                out.emplace_back(index, detail::toSql(*field));
+        } else {
+            out.emplace_back(index, detail::toSql(field));
+        }
+        ++index;
+    });
+    return out;
+}
+
+namespace detail {
+// Present slots in column order; present nulls become NULL. Reports rather than refuses a
+// present null in a NOT NULL column, so the integrity check can name it.
+template<class D>
+ColumnValues companionColumns(const typename D::Companion &companion, const ColumnSpec **badNull)
+{
+    ColumnValues out;
+    int index = 0;
+    D::forEachField(companion, [&](const ColumnSpec &c, const auto &slot) {
+        if (slot.isPresent()) {
+            if (slot.isNull()) {
+                if (!c.nullable && badNull && !*badNull)
+                    *badNull = &c;
+                out.emplace_back(index, SqlValue{});
+            } else {
+                out.emplace_back(index, detail::toSql(slot.value()));
+            }
+        }
+        ++index;
+    });
+    return out;
+}
+}  // namespace detail
+
+// A companion writes exactly its present slots; rowid is never written. A present null in a
+// NOT NULL column cannot be written and fails here.
+template<class D>
+ColumnValues toColumns(const typename D::Companion &companion)
+{
+    const ColumnSpec *badNull = nullptr;
+    ColumnValues out = detail::companionColumns<D>(companion, &badNull);
+    if (badNull)
+        detail::throwPresentNullInRequired(D::Companion::kTypeName, *badNull);
+    return out;
+}
+
+// --- integrity -----------------------------------------------------------------------------
+
+template<class D, class Insertable>
+IntegrityReport validateIntegrity(const Insertable &insertable, bool isInserting = false)
+{
+    ColumnValues written;
+    const ColumnSpec *badNull = nullptr;
+    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
+        written = detail::companionColumns<D>(insertable, &badNull);
+    else
+        written = toColumns<D>(insertable);
+
+    IntegrityReport report;
+    const auto &cols = D::columns();
+    std::size_t next = 0;
+    for (int i = 0; i < int(cols.size()); ++i) {
+        const bool inMap = next < written.size() && written[next].first == i;
+        const ColumnSpec &c = cols[std::size_t(i)];
+        if (!inMap) {
+            if (isInserting && c.required())
+                report.failures.push_back(
+                    {detail::fieldName(c), IntegrityFailure::Reason::RequiredMissing});
+            continue;
+        }
+        if (written[next].second.isNull() && !c.nullable)
+            report.failures.push_back(
+                {detail::fieldName(c), IntegrityFailure::Reason::NullNotAllowed});
+        ++next;
+    }
+    return report;
+}
+
+// --- JSON, text, equality, hash ------------------------------------------------------------
+
+template<class D>
+nlohmann::ordered_json toJson(const typename D::Row &row)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    D::forEachField(row, [&](const ColumnSpec &c, const auto &field) {
+        out[std::string(c.fieldName)] = detail::jsonOf(field);
+    });
+    return out;
+}
+
+template<class D>
+QString toText(const typename D::Row &row)
+{
+    QStringList parts;
+    D::forEachField(row, [&](const ColumnSpec &c, const auto &field) {
+        parts << detail::fieldName(c) + QLatin1String(": ") + detail::textOf(field);
+    });
+    const auto name = D::Row::kTypeName;
+    return QString::fromUtf8(name.data(), qsizetype(name.size())) + QLatin1Char('(')
+           + parts.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+namespace detail {
+template<class T>
+QString slotText(const Value<T> &slot)
+{
+    if (slot.isAbsent())
+        return QStringLiteral("Value.absent()");
+    return QLatin1String("Value(") + textOf(slot.optional()) + QLatin1Char(')');
+}
+}  // namespace detail
+
+template<class D>
+QString toText(const typename D::Companion &companion)
+{
+    QStringList parts;
+    D::forEachField(companion, [&](const ColumnSpec &c, const auto &slot) {
+        parts << detail::fieldName(c) + QLatin1String(": ") + detail::slotText(slot);
+    });
+    parts << QLatin1String("rowid: ") + detail::slotText(companion.rowid);
+    const auto name = D::Companion::kTypeName;
+    return QString::fromUtf8(name.data(), qsizetype(name.size())) + QLatin1Char('(')
+           + parts.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+template<class D>
+bool rowsEqual(const typename D::Row &a, const typename D::Row &b)
+{
+    if (&a == &b)
+        return true;
+    bool equal = true;
+    D::forEachFieldPair(a, b, [&](const ColumnSpec &, const auto &x, const auto &y) {
+        equal = equal && detail::fieldEqual(x, y);
+    });
+    return equal;
+}
+
+template<class D>
+std::size_t rowHash(const typename D::Row &row)
+{
+    std::size_t h = std::hash<std::string_view>{}(D::kEntityName);
+    D::forEachField(row, [&](const ColumnSpec &, const auto &field) {
+        h ^= detail::hashOf(field) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    });
+    return h;
+}
+
+// --- SQL text, built only from the declarations --------------------------------------------
+
+QString createTableSql(const TableInfo &table);
+QString addColumnSql(const TableInfo &table, const ColumnSpec &column);
+
+template<class D>
+QString createTableSql()
+{
+    return createTableSql(tableInfo<D>());
+}
+
+// --- table objects -------------------------------------------------------------------------
+
+// The database's handle on one table: the owning database object and an optional alias (the
+// only alias ever made is "excluded", the row an upsert proposes). Equal when of the same table
+// class, with the same aliased name, on the very same database object.
+template<class D>
+class TableObject
+{
+public:
+    explicit TableObject(const void *database, std::optional<QString> alias = {})
+        : m_database(database), m_alias(std::move(alias))
+    {}
+
+    QString entityName() const
+    {
+        return QString::fromUtf8(D::kEntityName.data(), qsizetype(D::kEntityName.size()));
+    }
+    QString aliasedName() const { return m_alias ? *m_alias : entityName(); }
+    TableObject createAlias(const QString &alias) const { return TableObject(m_database, alias); }
+    const void *database() const { return m_database; }
+    TableInfo info() const { return tableInfo<D>(); }
+
+    bool operator==(const TableObject &other) const
+    {
+        return m_database == other.m_database && aliasedName() == other.aliasedName();
+    }
+
+    typename D::Row map(const RawRow &row, const std::optional<QString> &tablePrefix = {}) const
+    {
+        return mapRow<D>(row, tablePrefix);
+    }
+
+private:
+    const void *m_database;
+    std::optional<QString> m_alias;
+};
+
+template<class D>
+std::size_t qHash(const TableObject<D> &table, std::size_t seed = 0)
+{
+    return ::qHash(table.aliasedName(), seed) ^ ::qHash(table.entityName(), seed)
+           ^ std::hash<const void *>{}(table.database());
+}
+
+}  // namespace navira::db

@@ -1,0 +1,376 @@
+#include "core/db/desk_actor_writes.h"
+#include "core/db/tables/desk_tables.h"
+#include "core/db/tables/money_tables.h"
+#include "core/db/tables/sync_tables.h"
+#include "core/db/typed/table_operations.h"
+#include "foundation/sql/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+namespace {
+
+using namespace navira::db;
+using navira::sql::Connection;
+
+class TypedTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const TableInfo &table : {tableInfo<SyncOutboxTable>(),
+                                       tableInfo<SyncCursorsTable>(),
+                                       tableInfo<DeskActorGrantsTable>(),
+                                       tableInfo<LocalPaymentRecordsTable>()})
+            db.exec(createTableSql(table));
+    }
+
+    static SyncOutboxCompanion outboxInsert(const QString &id)
+    {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        SyncOutboxCompanion c;
+        c.clientActionId = id;
+        c.clinicId = "clinic";
+        c.locationId = "location";
+        c.deviceId = "device";
+        c.actorUserId = "user";
+        c.actionType = "CreateAppointment";
+        c.entityType = "appointment";
+        c.payloadJson = "{}";
+        c.createdAtLocal = at;
+        c.updatedAtLocal = at;
+        c.idempotencyKey = "clinic:device:" + id;
+        c.dependsOnActionIdsJson = "[]";
+        c.localSummary = "ثبت نوبت";
+        return c;
+    }
+
+    SyncOutboxData outboxRow(const QString &id)
+    {
+        using T = SyncOutboxTable;
+        auto row = selectOne<T>(db, Where::eq(col<T>(T::clientActionId), id));
+        EXPECT_TRUE(row.has_value());
+        return row.value_or(SyncOutboxData{});
+    }
+
+    Connection db{Connection::kInMemory};
+};
+
+TEST_F(TypedTableTest, InsertWithOnlyMandatorySlotsStoresDefaultsAndNulls)
+{
+    insert<SyncOutboxTable>(db, outboxInsert("a1"));
+    const SyncOutboxData row = outboxRow("a1");
+    EXPECT_EQ(row.status, "queued");
+    EXPECT_EQ(row.priority, 100);
+    EXPECT_EQ(row.attemptCount, 0);
+    EXPECT_FALSE(row.notBeforeAt.has_value());
+    EXPECT_FALSE(row.entityId.has_value());
+    EXPECT_EQ(row.localSummary, "ثبت نوبت");
+    // Nine nullable columns are null, so the row writes back exactly its 16 required ones.
+    EXPECT_EQ(toColumns<SyncOutboxTable>(row).size(), 16u);
+}
+
+TEST_F(TypedTableTest, InsertLackingRequiredColumnsIsRefusedNamingFieldsNotValues)
+{
+    SyncOutboxCompanion c = outboxInsert("a2");
+    c.payloadJson = Value<QString>();
+    c.idempotencyKey = Value<QString>();
+    c.localSummary = "secret-looking value 0912";
+
+    const IntegrityReport report = validateIntegrity<SyncOutboxTable>(c, true);
+    ASSERT_EQ(report.failures.size(), 2u);
+    EXPECT_EQ(report.failures[0].field, "payloadJson");
+    EXPECT_EQ(report.failures[1].field, "idempotencyKey");
+    EXPECT_TRUE(validateIntegrity<SyncOutboxTable>(c, false).isValid());
+
+    try {
+        insert<SyncOutboxTable>(db, c);
+        FAIL() << "insert was not refused";
+    } catch (const TypedTableError &e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("payloadJson"), std::string::npos);
+        EXPECT_EQ(what.find("payload_json"), std::string::npos);
+        EXPECT_EQ(what.find("0912"), std::string::npos);
+    }
+    EXPECT_EQ(db.queryValue("SELECT count(*) FROM sync_outbox")->toInt64(), 0);
+}
+
+TEST_F(TypedTableTest, PresentNullClearsAColumnWhileAbsentLeavesItAlone)
+{
+    using T = SyncOutboxTable;
+    SyncOutboxCompanion c = outboxInsert("a3");
+    c.notBeforeAt = QDateTime::fromSecsSinceEpoch(1'700'000'030, Qt::UTC);
+    c.serverResponseJson = "{\"x\":1}";
+    insert<T>(db, c);
+
+    SyncOutboxCompanion change;
+    change.notBeforeAt = Value<QDateTime>::null();
+    change.status = "pushing";
+    ASSERT_EQ(toColumns<T>(change).size(), 2u);
+    EXPECT_EQ(toColumns<T>(change)[0].first, int(T::status));  // column order, not slot order
+    EXPECT_EQ(update<T>(db, change, Where::eq(col<T>(T::clientActionId), "a3")), 1);
+
+    const SyncOutboxData row = outboxRow("a3");
+    EXPECT_FALSE(row.notBeforeAt.has_value());
+    EXPECT_EQ(row.status, "pushing");
+    EXPECT_EQ(row.serverResponseJson, std::optional<QString>("{\"x\":1}"));
+}
+
+TEST_F(TypedTableTest, PresentNullInNotNullColumnCannotBeWritten)
+{
+    using T = SyncOutboxTable;
+    insert<T>(db, outboxInsert("a4"));
+    SyncOutboxCompanion change;
+    change.status = Value<QString>::null();
+    EXPECT_THROW(toColumns<T>(change), TypedTableError);
+    const IntegrityReport report = validateIntegrity<T>(change);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].reason, IntegrityFailure::Reason::NullNotAllowed);
+    EXPECT_THROW(update<T>(db, change, Where::eq(col<T>(T::clientActionId), "a4")),
+                 TypedTableError);
+    EXPECT_EQ(outboxRow("a4").status, "queued");
+}
+
+TEST_F(TypedTableTest, UpdateWithoutPresentSlotChangesNothing)
+{
+    using T = SyncOutboxTable;
+    insert<T>(db, outboxInsert("a5"));
+    EXPECT_EQ(update<T>(db, SyncOutboxCompanion{}, Where::eq(col<T>(T::clientActionId), "a5")), 0);
+}
+
+TEST_F(TypedTableTest, UpsertOnPrimaryKeyKeepsOneRowAndUpdatesGivenColumns)
+{
+    using T = SyncCursorsTable;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    SyncCursorsCompanion first;
+    first.scopeKey = "bootstrap";
+    first.clinicId = "c1";
+    first.locationId = "l1";
+    first.cursor = "cur-1";
+    first.completedAt = at;
+    upsert<T>(db, first);
+
+    SyncCursorsCompanion second = first;
+    second.locationId = "l2";
+    second.cursor = "cur-2";
+    upsert<T>(db, second);
+
+    const auto rows = select<T>(db);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].locationId, std::optional<QString>("l2"));
+    EXPECT_EQ(rows[0].cursor, std::optional<QString>("cur-2"));
+    EXPECT_FALSE(rows[0].serverRevision.has_value());
+}
+
+TEST_F(TypedTableTest, DateTimesLoseTheirSecondFractionAndReadBackInLocalTime)
+{
+    using T = SyncOutboxTable;
+    struct Case
+    {
+        qint64 writtenMs;
+        qint64 storedSeconds;
+    };
+    const Case cases[] = {
+        {1'700'000'000'750, 1'700'000'000},  // 12:00:00.750 -> 12:00:00
+        {1'700'000'000'000, 1'700'000'000},
+        {-1'500, -1},  // before 1970 the value moves toward the epoch
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.writtenMs);
+        const QString id = QStringLiteral("dt%1").arg(n++);
+        SyncOutboxCompanion companion = outboxInsert(id);
+        companion.createdAtLocal = QDateTime::fromMSecsSinceEpoch(c.writtenMs, Qt::UTC);
+        insert<T>(db, companion);
+        EXPECT_EQ(db.queryValue("SELECT created_at_local FROM sync_outbox WHERE "
+                                "client_action_id = ?",
+                                id)
+                      ->toInt64(),
+                  c.storedSeconds);
+        const QDateTime read = outboxRow(id).createdAtLocal;
+        EXPECT_EQ(read.toMSecsSinceEpoch(), c.storedSeconds * 1000);
+        EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+    }
+}
+
+TEST_F(TypedTableTest, UtcRecordIsNotEqualToTheSameRowReadBack)
+{
+    using T = SyncOutboxTable;
+    insert<T>(db, outboxInsert("eq"));
+    SyncOutboxData read = outboxRow("eq");
+    SyncOutboxData utc = read;
+    utc.createdAtLocal = read.createdAtLocal.toUTC();
+    EXPECT_EQ(utc.createdAtLocal.toMSecsSinceEpoch(), read.createdAtLocal.toMSecsSinceEpoch());
+    EXPECT_FALSE(utc == read);
+    EXPECT_TRUE(read == outboxRow("eq"));
+    EXPECT_EQ(rowHash<T>(read), rowHash<T>(outboxRow("eq")));
+}
+
+TEST_F(TypedTableTest, BooleansAreStoredAsZeroOrOneAndAnyNonZeroReadsTrue)
+{
+    using T = DeskActorGrantsTable;
+    DeskActorGrantsCompanion c;
+    c.userId = "u1";
+    c.clinicId = "c1";
+    c.grantsCapturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    c.isActiveActor = true;
+    insert<T>(db, c);
+    EXPECT_EQ(db.queryValue("SELECT is_active_actor FROM desk_actor_grants")->toInt64(), 1);
+    EXPECT_EQ(db.queryValue("SELECT took_over_offline FROM desk_actor_grants")->toInt64(), 0);
+
+    RawRow raw;
+    raw.insert("user_id", navira::sql::Value(QStringLiteral("u2")));
+    raw.insert("clinic_id", navira::sql::Value(QStringLiteral("c1")));
+    raw.insert("display_name", navira::sql::Value(QString()));
+    raw.insert("role", navira::sql::Value(QString()));
+    raw.insert("permissions_json", navira::sql::Value(QStringLiteral("[]")));
+    raw.insert("grants_captured_at", navira::sql::Value(qint64(1)));
+    raw.insert("is_active_actor", navira::sql::Value(qint64(2)));
+    raw.insert("took_over_offline", navira::sql::Value(qint64(0)));
+    const DeskActorGrant grant = mapRow<T>(raw);
+    EXPECT_TRUE(grant.isActiveActor);
+    EXPECT_FALSE(grant.tookOverOffline);
+    EXPECT_FALSE(grant.activeSince.has_value());
+}
+
+TEST_F(TypedTableTest, MapFailsOnNullInNotNullColumnAndReadsUnderAPrefix)
+{
+    using T = SyncIdMapsTable;
+    RawRow raw;
+    raw.insert("p.local_id", navira::sql::Value(QStringLiteral("l")));
+    raw.insert("p.server_id", navira::sql::Value(QStringLiteral("s")));
+    raw.insert("p.entity_type", navira::sql::Value(QStringLiteral("patient")));
+    raw.insert("p.client_action_id", navira::sql::Value(QStringLiteral("a")));
+    raw.insert("p.mapped_at", navira::sql::Value(qint64(5)));
+    raw.insert("local_id", navira::sql::Value(QStringLiteral("bare")));
+    EXPECT_EQ(mapRow<T>(raw, QStringLiteral("p")).localId, "l");
+    // Without the prefix only the bare labels count, and the bare row lacks required columns.
+    EXPECT_THROW(mapRow<T>(raw), TypedTableError);
+
+    raw.insert("p.server_id", navira::sql::Value());
+    try {
+        mapRow<T>(raw, QStringLiteral("p"));
+        FAIL() << "NULL in a NOT NULL column was accepted";
+    } catch (const TypedTableError &e) {
+        EXPECT_NE(std::string(e.what()).find("sync_id_maps.server_id"), std::string::npos);
+    }
+}
+
+TEST_F(TypedTableTest, QueryWithNullInNotNullColumnFailsAsAWhole)
+{
+    db.exec(
+        "CREATE TABLE loose (local_id TEXT, server_id TEXT, entity_type TEXT, "
+        "client_action_id TEXT, mapped_at INTEGER)");
+    db.exec("INSERT INTO loose VALUES ('a', 's', 'e', 'c', 1), ('b', NULL, 'e', 'c', 1)");
+    auto statement = db.prepare("SELECT * FROM loose ORDER BY local_id");
+    const auto readAll = [&] {
+        std::vector<SyncIdMap> rows;
+        while (statement.step())
+            rows.push_back(mapRow<SyncIdMapsTable>(detail::rawRowOf(statement)));
+        return rows;
+    };
+    EXPECT_THROW(readAll(), TypedTableError);
+}
+
+TEST_F(TypedTableTest, PaymentRecordWritesRequiredColumnsAlwaysAndNullableOnlyWhenSet)
+{
+    using T = LocalPaymentRecordsTable;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::LocalTime);
+    LocalPaymentRecord sparse{.id = "p1",
+                              .clinicId = "c",
+                              .localCreatedAt = at,
+                              .localUpdatedAt = at,
+                              .syncState = "clean",
+                              .paymentLocationId = "l",
+                              .patientId = "pt",
+                              .amount = 150000,
+                              .kind = "RECEIPT",
+                              .currency = "IRT",
+                              .method = "CASH",
+                              .receivedAt = at,
+                              .receivedByUserId = "u",
+                              .allocationJson = "[]"};
+    EXPECT_EQ(toColumns<T>(sparse).size(), 15u);
+
+    LocalPaymentRecord full = sparse;
+    T::forEachField(full, [&](const ColumnSpec &, auto &field) {
+        using F = std::remove_cvref_t<decltype(field)>;
+        if constexpr (detail::IsOptional<F>::value)
+            field = typename F::value_type{};
+    });
+    const ColumnValues all = toColumns<T>(full);
+    ASSERT_EQ(all.size(), 34u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].first, int(i));
+
+    LocalPaymentRecord other = sparse;
+    other.serverBillingReceiptId = QString();
+    EXPECT_FALSE(other == sparse);  // "" and null differ
+
+    insert<T>(db, sparse);
+    const auto back = select<T>(db);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0], sparse);
+    EXPECT_EQ(toJson<T>(back[0])["amount"], 150000);
+    EXPECT_EQ(toJson<T>(back[0])["receivedAt"], 1'700'000'000'000LL);
+    EXPECT_TRUE(toJson<T>(back[0])["note"].is_null());
+}
+
+TEST(TypedTableForms, CompanionAndRowTextForms)
+{
+    SyncIdMapsCompanion c;
+    c.localId = "a";
+    c.serverId = Value<QString>::absent();
+    EXPECT_EQ(toText<SyncIdMapsTable>(c).toStdString(),
+              "SyncIdMapsCompanion(localId: Value(a), serverId: Value.absent(), entityType: "
+              "Value.absent(), clientActionId: Value.absent(), mappedAt: Value.absent(), rowid: "
+              "Value.absent())");
+    SyncCursor cursor{.scopeKey = "bootstrap", .clinicId = "c"};
+    EXPECT_EQ(toText<SyncCursorsTable>(cursor).toStdString(),
+              "SyncCursor(scopeKey: bootstrap, clinicId: c, locationId: null, cursor: null, "
+              "serverRevision: null, completedAt: null)");
+}
+
+TEST(TypedTableForms, TableObjectsAreEqualOnlyWithSameAliasAndDatabase)
+{
+    int databaseA = 0;
+    int databaseB = 0;
+    const TableObject<InvoiceSummariesTable> table(&databaseA);
+    const auto excluded = table.createAlias(QStringLiteral("excluded"));
+    EXPECT_EQ(excluded.aliasedName(), "excluded");
+    EXPECT_EQ(excluded.entityName(), "invoice_summaries");
+    EXPECT_FALSE(table == excluded);
+    EXPECT_TRUE(table == TableObject<InvoiceSummariesTable>(&databaseA));
+    EXPECT_FALSE(table == TableObject<InvoiceSummariesTable>(&databaseB));
+    EXPECT_EQ(qHash(table), qHash(TableObject<InvoiceSummariesTable>(&databaseA)));
+}
+
+TEST_F(TypedTableTest, SwitchingTheActiveActorLeavesExactlyOneActive)
+{
+    using T = DeskActorGrantsTable;
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    for (const char *user : {"u1", "u2", "u3"}) {
+        DeskActorGrantsCompanion c;
+        c.userId = user;
+        c.clinicId = "c";
+        c.grantsCapturedAt = at;
+        c.isActiveActor = QString::fromLatin1(user) == "u1";
+        c.activeSince = at;
+        insert<T>(db, c);
+    }
+    EXPECT_TRUE(switchActiveActor(db, "u2", at.addSecs(60), true));
+    const auto active = select<T>(db, Where::eq(col<T>(T::isActiveActor), sqlValue(true)));
+    ASSERT_EQ(active.size(), 1u);
+    EXPECT_EQ(active[0].userId, "u2");
+    EXPECT_TRUE(active[0].tookOverOffline);
+    EXPECT_EQ(active[0].activeSince->toSecsSinceEpoch(), at.addSecs(60).toSecsSinceEpoch());
+    const auto u1 = selectOne<T>(db, Where::eq(col<T>(T::userId), "u1"));
+    EXPECT_FALSE(u1->activeSince.has_value());
+
+    // An unknown user changes nothing: the clearing update is rolled back with it.
+    EXPECT_FALSE(switchActiveActor(db, "nobody", at, false));
+    EXPECT_EQ(select<T>(db, Where::eq(col<T>(T::isActiveActor), sqlValue(true))).size(), 1u);
+}
+
+}  // namespace
