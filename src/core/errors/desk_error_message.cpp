@@ -2,7 +2,7 @@
 
 #include "core/errors/desk_exception.h"
 #include "core/errors/error_texts.h"
-#include "core/errors/request_error.h"
+#include "foundation/http/http_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,13 +15,45 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// How a failed request reads to the message rules.
+enum class RequestFailure {
+    offline,   // time-outs, no connection, a broken HTTP exchange: the network is down
+    answered,  // the server answered with an error status
+    other,     // cancelled, TLS, a body that did not parse
+};
+
+RequestFailure requestFailureOf(const http::HttpError &error)
+{
+    switch (error.kind()) {
+        case http::HttpErrorKind::ConnectTimeout:
+        case http::HttpErrorKind::SendTimeout:
+        case http::HttpErrorKind::ReceiveTimeout:
+        case http::HttpErrorKind::ConnectionRefused:
+        case http::HttpErrorKind::HostNotFound:
+        case http::HttpErrorKind::ConnectionClosed:
+        case http::HttpErrorKind::ConnectionFailed:
+        // A protocol failure of the network layer, a refused redirect among them.
+        case http::HttpErrorKind::Protocol:
+            return RequestFailure::offline;
+        case http::HttpErrorKind::HttpStatus:
+            return RequestFailure::answered;
+        case http::HttpErrorKind::Cancelled:
+        case http::HttpErrorKind::Tls:
+        case http::HttpErrorKind::BadResponse:
+            break;
+    }
+    return RequestFailure::other;
+}
+
 // What the message rules see of a caught error.
 struct CaughtError
 {
-    enum class Shape { other, text, network, request, refusal, json };
+    enum class Shape { other, text, request, refusal, json };
     Shape shape = Shape::other;
     QString text;  // the text error, or the refusal's message
-    RequestErrorFacts request;
+    RequestFailure failure = RequestFailure::other;
+    // The answer of a failed request, when one arrived.
+    std::optional<http::Response> response;
     Json json;
 };
 
@@ -54,11 +86,10 @@ CaughtError classifyError(const std::exception_ptr &error)
     } catch (const OutboxActionException &e) {
         c.shape = CaughtError::Shape::refusal;
         c.text = e.message();
-    } catch (const RequestError &e) {
+    } catch (const http::HttpError &e) {
         c.shape = CaughtError::Shape::request;
-        c.request = e.facts();
-    } catch (const NetworkException &) {
-        c.shape = CaughtError::Shape::network;
+        c.failure = requestFailureOf(e);
+        c.response = e.response();
     } catch (const std::exception &) {
         // Its what() is for logs and may name paths or internals: never shown.
     } catch (const QString &text) {
@@ -81,8 +112,8 @@ CaughtError classifyError(const std::exception_ptr &error)
 const Json *envelopeOf(const CaughtError &c)
 {
     const Json *body = nullptr;
-    if (c.shape == CaughtError::Shape::request && c.request.response)
-        body = &c.request.response->body;
+    if (c.shape == CaughtError::Shape::request && c.response && c.response->hasJson)
+        body = &c.response->json;
     else if (c.shape == CaughtError::Shape::json)
         body = &c.json;
     return body && body->is_object() ? body : nullptr;
@@ -149,8 +180,8 @@ std::optional<QString> apiMessageOf(const CaughtError &c)
 std::optional<int> httpStatusFrom(const CaughtError &c)
 {
     if (c.shape == CaughtError::Shape::request) {
-        if (c.request.response)
-            return c.request.response->status;
+        if (c.response)
+            return c.response->status;
         return std::nullopt;
     }
     if (c.shape != CaughtError::Shape::json || !c.json.is_object())
@@ -179,11 +210,10 @@ std::optional<QString> requestIdFrom(const CaughtError &c)
                 return candidate;
         }
     }
-    if (c.shape == CaughtError::Shape::request && c.request.response) {
-        const RequestErrorResponse &response = *c.request.response;
-        std::optional<QByteArray> header = response.header("x-request-id");
+    if (c.shape == CaughtError::Shape::request && c.response) {
+        std::optional<QByteArray> header = c.response->headers.value("x-request-id");
         if (!header)
-            header = response.header("request-id");
+            header = c.response->headers.value("request-id");
         if (header) {
             const QString value = QString::fromUtf8(*header).trimmed();
             if (!value.isEmpty())
@@ -191,21 +221,6 @@ std::optional<QString> requestIdFrom(const CaughtError &c)
         }
     }
     return std::nullopt;
-}
-
-bool isOfflineRequest(const RequestErrorFacts &facts)
-{
-    switch (facts.kind) {
-        case RequestErrorKind::connectionTimeout:
-        case RequestErrorKind::sendTimeout:
-        case RequestErrorKind::receiveTimeout:
-        case RequestErrorKind::connectionError:
-            return true;
-        case RequestErrorKind::unknown:
-            return facts.cause.has_value();
-        default:
-            return false;
-    }
 }
 
 }  // namespace
@@ -248,10 +263,8 @@ QString deskErrorMessage(const std::exception_ptr &error)
             const QString trimmed = c.text.trimmed();
             return trimmed.isEmpty() ? error_texts::kGeneric : trimmed;
         }
-        case CaughtError::Shape::network:
-            return error_texts::kInternetDown;
         case CaughtError::Shape::request:
-            if (isOfflineRequest(c.request))
+            if (c.failure == RequestFailure::offline)
                 return error_texts::kInternetDown;
             break;
         case CaughtError::Shape::refusal:

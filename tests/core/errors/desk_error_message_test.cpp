@@ -1,6 +1,6 @@
 #include "core/errors/desk_error_message.h"
 #include "core/errors/desk_exception.h"
-#include "core/errors/request_error.h"
+#include "foundation/http/http_error.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,30 @@ using Json = nlohmann::ordered_json;
 const QString kInternetDown = QStringLiteral("اینترنت قطع است");
 const QString kGeneric = QStringLiteral("خطایی رخ داد");
 
-std::exception_ptr requestError(RequestErrorKind kind,
+using http::HttpErrorKind;
+
+std::exception_ptr requestError(HttpErrorKind kind,
                                 std::optional<int> status = std::nullopt,
                                 Json body = nullptr,
-                                std::vector<std::pair<QByteArray, QByteArray>> headers = {},
-                                std::optional<NetworkFailureKind> cause = std::nullopt)
+                                http::Headers headers = {})
 {
-    RequestErrorFacts facts;
-    facts.kind = kind;
-    facts.cause = cause;
-    if (status)
-        facts.response = RequestErrorResponse{*status, std::move(body), std::move(headers)};
-    return std::make_exception_ptr(RequestError(std::move(facts)));
+    std::optional<http::Response> response;
+    if (status) {
+        http::Response r;
+        r.status = *status;
+        r.headers = std::move(headers);
+        if (!body.is_null()) {
+            r.body = QByteArray::fromStdString(body.dump());
+            r.json = std::move(body);
+            r.hasJson = true;
+        }
+        response = std::move(r);
+    }
+    return std::make_exception_ptr(
+        http::HttpError(kind,
+                        http::Request::get(QStringLiteral("/patients")),
+                        QUrl(QStringLiteral("https://clinic.test/v1/patients")),
+                        std::move(response)));
 }
 
 template<typename T>
@@ -51,27 +63,22 @@ TEST(DeskErrorMessage, EachRuleInItsOrder)
         {"text trimmed", thrown(QStringLiteral("  پیام  ")), QStringLiteral("پیام")},
         {"blank text", thrown(QStringLiteral(" \n ")), kGeneric},
         {"std::string text", thrown(std::string("پیام")), QStringLiteral("پیام")},
-        // 2. Network layer.
-        {"socket", thrown(NetworkException(NetworkFailureKind::socket)), kInternetDown},
-        {"protocol", thrown(NetworkException(NetworkFailureKind::httpProtocol)), kInternetDown},
-        {"time-out", thrown(NetworkException(NetworkFailureKind::timeout)), kInternetDown},
-        // 3. Request errors that mean the network is down, even with a server message.
-        {"connection time-out", requestError(RequestErrorKind::connectionTimeout), kInternetDown},
-        {"send time-out", requestError(RequestErrorKind::sendTimeout), kInternetDown},
+        // 2 and 3. Failures below the server's answer mean the network is down, even when a
+        // gateway's body came with them.
+        {"connect time-out", requestError(HttpErrorKind::ConnectTimeout), kInternetDown},
+        {"send time-out", requestError(HttpErrorKind::SendTimeout), kInternetDown},
         {"receive time-out",
-         requestError(RequestErrorKind::receiveTimeout, 504, serverMessage),
+         requestError(HttpErrorKind::ReceiveTimeout, 504, serverMessage),
          kInternetDown},
-        {"connection error", requestError(RequestErrorKind::connectionError), kInternetDown},
-        {"unknown over socket",
-         requestError(RequestErrorKind::unknown, {}, nullptr, {}, NetworkFailureKind::socket),
-         kInternetDown},
-        {"unknown over timeout",
-         requestError(RequestErrorKind::unknown, {}, nullptr, {}, NetworkFailureKind::timeout),
-         kInternetDown},
-        {"unknown otherwise", requestError(RequestErrorKind::unknown), kGeneric},
-        {"cancelled", requestError(RequestErrorKind::cancelled), kGeneric},
-        {"bad certificate", requestError(RequestErrorKind::badCertificate), kGeneric},
-        {"transform time-out", requestError(RequestErrorKind::transformTimeout), kGeneric},
+        {"connection refused", requestError(HttpErrorKind::ConnectionRefused), kInternetDown},
+        {"host not found", requestError(HttpErrorKind::HostNotFound), kInternetDown},
+        {"connection closed", requestError(HttpErrorKind::ConnectionClosed), kInternetDown},
+        {"connection failed", requestError(HttpErrorKind::ConnectionFailed), kInternetDown},
+        {"protocol or refused redirect", requestError(HttpErrorKind::Protocol), kInternetDown},
+        // Failures that say nothing of the network go on to the later rules.
+        {"cancelled", requestError(HttpErrorKind::Cancelled), kGeneric},
+        {"certificate", requestError(HttpErrorKind::Tls), kGeneric},
+        {"2xx body that did not parse", requestError(HttpErrorKind::BadResponse, 200), kGeneric},
         // 4. Refusals keep their own message, untrimmed and even empty.
         {"desk state",
          thrown(DeskStateException(QStringLiteral("این نوبت دیگر قابل پذیرش نیست."))),
@@ -82,30 +89,28 @@ TEST(DeskErrorMessage, EachRuleInItsOrder)
         {"empty refusal", thrown(DeskStateException(QString())), QString()},
         // 5. The server's message, in order error.message, data.message, message.
         {"error.message",
-         requestError(RequestErrorKind::badResponse, 503, serverMessage),
+         requestError(HttpErrorKind::HttpStatus, 503, serverMessage),
          QStringLiteral("نوبت پر است")},
         {"data.message",
-         requestError(RequestErrorKind::badResponse,
-                      409,
-                      {{"message", "top"}, {"data", {{"message", "data"}}}}),
+         requestError(
+             HttpErrorKind::HttpStatus, 409, {{"message", "top"}, {"data", {{"message", "data"}}}}),
          QStringLiteral("data")},
         {"top-level message",
-         requestError(RequestErrorKind::badResponse,
-                      409,
-                      {{"error", {{"message", "  "}}}, {"message", "top"}}),
+         requestError(
+             HttpErrorKind::HttpStatus, 409, {{"error", {{"message", "  "}}}, {"message", "top"}}),
          QStringLiteral("top")},
         {"message that is no text",
-         requestError(RequestErrorKind::badResponse, 404, {{"error", {{"message", 12}}}}),
+         requestError(HttpErrorKind::HttpStatus, 404, {{"error", {{"message", 12}}}}),
          QStringLiteral("مورد پیدا نشد")},
         {"body that is no object",
-         requestError(RequestErrorKind::badResponse, 422, Json::array({"message"})),
+         requestError(HttpErrorKind::HttpStatus, 422, Json::array({"message"})),
          QStringLiteral("اطلاعات واردشده معتبر نیست")},
         {"map with message", thrown(Json{{"message", "از نقشه"}}), QStringLiteral("از نقشه")},
         // 6. The status table.
         {"503 without message",
-         requestError(RequestErrorKind::badResponse, 503, Json::object()),
+         requestError(HttpErrorKind::HttpStatus, 503, Json::object()),
          QStringLiteral("سرویس موقتا\u064B در دسترس نیست")},
-        {"418 without message", requestError(RequestErrorKind::badResponse, 418), kGeneric},
+        {"418 without message", requestError(HttpErrorKind::HttpStatus, 418), kGeneric},
         {"map statusCode", thrown(Json{{"statusCode", 404}}), QStringLiteral("مورد پیدا نشد")},
         {"map null status falls to statusCode",
          thrown(Json{{"status", nullptr}, {"statusCode", 401}}),
@@ -156,8 +161,7 @@ TEST(DeskErrorMessage, StatusTable)
         SCOPED_TRACE(r.status);
         EXPECT_EQ(httpErrorMessage(r.status), r.message);
         // The same sentence reaches the user through a failed request without a message.
-        EXPECT_EQ(deskErrorMessage(requestError(RequestErrorKind::badResponse, r.status)),
-                  r.message);
+        EXPECT_EQ(deskErrorMessage(requestError(HttpErrorKind::HttpStatus, r.status)), r.message);
     }
 }
 
@@ -169,8 +173,8 @@ TEST(DeskErrorMessage, HttpStatusOf)
         std::exception_ptr error;
         std::optional<int> status;
     } cases[] = {
-        {"response", requestError(RequestErrorKind::badResponse, 502), 502},
-        {"no response", requestError(RequestErrorKind::cancelled), std::nullopt},
+        {"response", requestError(HttpErrorKind::HttpStatus, 502), 502},
+        {"no response", requestError(HttpErrorKind::Cancelled), std::nullopt},
         {"status", thrown(Json{{"status", 409}, {"statusCode", 500}}), 409},
         {"statusCode", thrown(Json{{"statusCode", 404}}), 404},
         {"real number", thrown(Json{{"status", 404.0}}), std::nullopt},
@@ -189,13 +193,13 @@ TEST(DeskErrorMessage, ApiErrorMessageOnlyFromBodies)
 {
     EXPECT_EQ(apiErrorMessage(thrown(Json{{"message", " پیام "}})), QStringLiteral("پیام"));
     EXPECT_EQ(apiErrorMessage(thrown(QStringLiteral("پیام"))), std::nullopt);
-    EXPECT_EQ(apiErrorMessage(requestError(RequestErrorKind::badResponse, 500)), std::nullopt);
+    EXPECT_EQ(apiErrorMessage(requestError(HttpErrorKind::HttpStatus, 500)), std::nullopt);
     EXPECT_EQ(apiErrorMessage(thrown(std::runtime_error("x"))), std::nullopt);
 }
 
 TEST(RequestIdOf, BodyMembersThenHeaders)
 {
-    using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+    using Headers = http::Headers;
     const Headers bothHeaders = {{"Request-Id", "from-plain"}, {"X-Request-Id", " from-x "}};
     const struct
     {
@@ -204,7 +208,7 @@ TEST(RequestIdOf, BodyMembersThenHeaders)
         std::optional<QString> requestId;
     } cases[] = {
         {"error.request_id over everything",
-         requestError(RequestErrorKind::badResponse,
+         requestError(HttpErrorKind::HttpStatus,
                       500,
                       {{"requestId", "e"},
                        {"request_id", "d"},
@@ -213,39 +217,38 @@ TEST(RequestIdOf, BodyMembersThenHeaders)
                       bothHeaders),
          QStringLiteral("a")},
         {"data.error.request_id",
-         requestError(RequestErrorKind::badResponse,
+         requestError(HttpErrorKind::HttpStatus,
                       500,
                       {{"requestId", "e"},
                        {"data", {{"request_id", "c"}, {"error", {{"request_id", "b"}}}}}}),
          QStringLiteral("b")},
         {"data.request_id",
-         requestError(RequestErrorKind::badResponse,
+         requestError(HttpErrorKind::HttpStatus,
                       500,
                       {{"request_id", "d"}, {"data", {{"request_id", "c"}}}}),
          QStringLiteral("c")},
         {"request_id",
-         requestError(
-             RequestErrorKind::badResponse, 500, {{"request_id", "d"}, {"requestId", "e"}}),
+         requestError(HttpErrorKind::HttpStatus, 500, {{"request_id", "d"}, {"requestId", "e"}}),
          QStringLiteral("d")},
         {"requestId", thrown(Json{{"requestId", " e "}}), QStringLiteral("e")},
         {"blank request_id counts as absent",
-         requestError(RequestErrorKind::badResponse,
+         requestError(HttpErrorKind::HttpStatus,
                       500,
                       {{"error", {{"request_id", "  "}}}, {"request_id", "d"}}),
          QStringLiteral("d")},
         {"x-request-id wins over request-id",
-         requestError(RequestErrorKind::badResponse, 500, nullptr, bothHeaders),
+         requestError(HttpErrorKind::HttpStatus, 500, nullptr, bothHeaders),
          QStringLiteral("from-x")},
         {"request-id when x-request-id is absent",
-         requestError(RequestErrorKind::badResponse,
+         requestError(HttpErrorKind::HttpStatus,
                       500,
                       {{"error", {{"request_id", 7}}}},
                       {{"request-id", "from-plain"}}),
          QStringLiteral("from-plain")},
         {"blank header",
-         requestError(RequestErrorKind::badResponse, 500, nullptr, {{"x-request-id", " "}}),
+         requestError(HttpErrorKind::HttpStatus, 500, nullptr, {{"x-request-id", " "}}),
          std::nullopt},
-        {"no response", requestError(RequestErrorKind::connectionError), std::nullopt},
+        {"no response", requestError(HttpErrorKind::ConnectionFailed), std::nullopt},
         {"refusal", thrown(DeskStateException(QStringLiteral("x"))), std::nullopt},
         {"null exception", std::exception_ptr(), std::nullopt},
     };
@@ -255,6 +258,22 @@ TEST(RequestIdOf, BodyMembersThenHeaders)
     }
 }
 
+TEST(DeskErrorMessage, NeverShowsRawBodiesOrWhat)
+{
+    // An HTML error page from a proxy: not JSON, so only the status speaks.
+    http::Response page;
+    page.status = 502;
+    page.body = "<html>{\"message\": \"stack trace at db.cpp:12 token=abc\"}</html>";
+    const auto error = std::make_exception_ptr(
+        http::HttpError(HttpErrorKind::HttpStatus,
+                        http::Request::get(QStringLiteral("/auth/refresh")),
+                        QUrl(QStringLiteral("https://clinic.test/v1/auth/refresh?token=abc")),
+                        page));
+    EXPECT_EQ(deskErrorMessage(error), QStringLiteral("سرویس در دسترس نیست"));
+    EXPECT_EQ(apiErrorMessage(error), std::nullopt);
+    EXPECT_EQ(requestIdOf(error), std::nullopt);
+}
+
 TEST(DeskException, TextFormNamesTheType)
 {
     const DeskStateException state(QStringLiteral("مبلغ باید برابر مانده باشد"));
@@ -262,13 +281,6 @@ TEST(DeskException, TextFormNamesTheType)
               QStringLiteral("DeskStateException: مبلغ باید برابر مانده باشد"));
     const DeskException &base = state;
     EXPECT_EQ(base.message(), QStringLiteral("مبلغ باید برابر مانده باشد"));
-    // A request error's text form never carries its body or headers.
-    RequestErrorFacts facts;
-    facts.kind = RequestErrorKind::badResponse;
-    facts.response = RequestErrorResponse{
-        401, Json{{"token", "secret"}}, {{"Authorization", "Bearer secret"}}};
-    const RequestError request(facts);
-    EXPECT_EQ(std::string(request.what()), "RequestError: bad response (status 401)");
 }
 
 }  // namespace
