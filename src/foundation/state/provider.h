@@ -107,6 +107,19 @@ private:
     Create m_create;
 };
 
+// Declaring and using providers, in short:
+//
+//   inline const state::NotifierProvider<LockController> lockControllerProvider{
+//       "lockControllerProvider", [](state::Ref &) { return std::make_unique<LockController>(); }};
+//   inline const state::Family<bool, QString> deskMayProvider{
+//       "deskMayProvider", [](state::Ref &ref, const QString &actionType) {
+//           return !ref.watch(lockControllerProvider, &LockState::isLocked) && ...;
+//       }};
+//
+//   // a screen: read now, and again whenever it changes
+//   m_may = container.read(deskMayProvider("CreatePatient"));
+//   m_subscription = container.listen(deskMayProvider("CreatePatient"), [this] { rebuild(); });
+//
 // The four kinds of declaration:
 //   Provider<T>            create: T(Ref&)                       read: const T&
 //   Family<T, Arg>         create: T(Ref&, const Arg&)           read: const T&

@@ -63,6 +63,9 @@ ProviderContainer::~ProviderContainer()
             created.push_back(e);
     }
     std::sort(created.begin(), created.end(), createdBefore);
+    // No cascades while everything goes: a hook that changes a notifier must not wake anyone.
+    for (detail::Entry *e : created)
+        e->notifierSubscription.cancel();
     for (auto it = created.rbegin(); it != created.rend(); ++it)
         disposeEntry(**it);
 }
@@ -128,11 +131,14 @@ std::shared_ptr<void> ProviderContainer::disposeEntry(detail::Entry &e)
 {
     if (!e.value)
         return {};
+    // Detached before the hooks run, so a hook that changes some state cannot reach this
+    // instance again through a cascade.
     e.notifierSubscription.cancel();
-    runDisposeHooksOf(e);
     dropDependentEdges(e);
     e.stale = false;
-    return std::exchange(e.value, nullptr);
+    std::shared_ptr<void> value = std::exchange(e.value, nullptr);
+    runDisposeHooksOf(e);
+    return value;
 }
 
 void ProviderContainer::invalidateEntries(const std::vector<detail::Entry *> &roots,

@@ -413,6 +413,38 @@ TEST_F(ProviderContainerTest, RefListenLivesAsLongAsTheInstance)
     EXPECT_EQ(heard, 1);
 }
 
+TEST_F(ProviderContainerTest, DisposeHookChangingAWatchedNotifierDisposesOnce)
+{
+    // Its clean-up resets the lock it watches, as a controller might on the way out.
+    const Provider<int> resetter{
+        "resetter", [](Ref &ref) {
+            ref.watch(lockProvider);
+            ProviderContainer *container = &ref.container();
+            ref.onDispose([container] {
+                g_journal->events << "dispose resetter";
+                container->notifier(lockProvider).setBusy(container->read(lockProvider).busy + 1);
+            });
+            return 0;
+        }};
+    int resetterChanges = 0;
+    {
+        ProviderContainer container;
+        container.read(resetter);
+        auto sub = container.listen(resetter, [&] { ++resetterChanges; });
+        takeEvents();
+
+        container.invalidate(resetter);
+        EXPECT_EQ(takeEvents(), QStringList{"dispose resetter"});
+        EXPECT_EQ(resetterChanges, 1);
+        EXPECT_EQ(container.read(lockProvider).busy, 1);
+
+        container.read(resetter);
+        takeEvents();
+    }
+    EXPECT_EQ(takeEvents(), (QStringList{"dispose resetter", "dispose lock"}));
+    EXPECT_EQ(resetterChanges, 1);
+}
+
 const Family<int, int> cycleFamily{"cycleFamily", [](Ref &ref, const int &n) {
                                        return ref.watch(cycleFamily((n + 1) % 2));
                                    }};
