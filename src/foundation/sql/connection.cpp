@@ -1,0 +1,447 @@
+#include "foundation/sql/connection.h"
+
+#include "foundation/sql/connection_core.h"
+
+#include <QDebug>
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace navira::sql {
+
+namespace detail {
+
+namespace {
+
+// Overwrites a buffer that held a secret; volatile keeps the compiler from dropping the stores.
+void wipeSecretBytes(QByteArray &bytes) noexcept
+{
+    if (bytes.isEmpty())
+        return;
+    volatile char *p = bytes.data();
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        p[i] = 0;
+    bytes.clear();
+}
+
+bool isInternalTable(const char *table) noexcept
+{
+    return std::strncmp(table, "sqlite_", 7) == 0;
+}
+
+}  // namespace
+
+ConnectionCore::ConnectionCore(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path))
+{
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_update_hook(m_db, &ConnectionCore::onUpdate, this);
+    sqlite3_commit_hook(m_db, &ConnectionCore::onCommit, this);
+    sqlite3_rollback_hook(m_db, &ConnectionCore::onRollback, this);
+    sqlite3_set_authorizer(m_db, &ConnectionCore::onAuthorize, this);
+}
+
+ConnectionCore::~ConnectionCore()
+{
+    close();
+}
+
+void ConnectionCore::close() noexcept
+{
+    if (!m_db)
+        return;
+    Q_ASSERT_X(
+        outstandingStatements == 0, "Connection::close", "a statement outlives its connection");
+    for (auto &entry : m_cache) {
+        for (sqlite3_stmt *stmt : entry.second.idle)
+            sqlite3_finalize(stmt);
+    }
+    m_cache.clear();
+    // close_v2 never fails with SQLITE_BUSY: anything still unfinalized keeps the handle as a
+    // zombie until it is finalized, instead of leaking the file.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3_stmt *ConnectionCore::acquire(std::string_view sql, StatementSlot *&slot)
+{
+    if (!m_db)
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("the database is closed"));
+    auto found = m_cache.find(sql);
+    if (found != m_cache.end() && !found->second.idle.empty()) {
+        slot = &found->second;
+        sqlite3_stmt *stmt = slot->idle.back();
+        slot->idle.pop_back();
+        return stmt;
+    }
+
+    const QString sqlText = QString::fromUtf8(sql.data(), static_cast<qsizetype>(sql.size()));
+    if (sql.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw SqlError(SQLITE_TOOBIG, QStringLiteral("statement text too long"));
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v3(
+        m_db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+    if (rc != SQLITE_OK)
+        throwError(rc, sqlText);
+    if (!stmt)
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("no statement in the text"), sqlText);
+
+    // Only one statement per prepare: a second one would be silently ignored. Trailing comments
+    // and semicolons are fine.
+    const char *end = sql.data() + sql.size();
+    if (tail && tail < end) {
+        sqlite3_stmt *extra = nullptr;
+        const int extraRc
+            = sqlite3_prepare_v2(m_db, tail, static_cast<int>(end - tail), &extra, nullptr);
+        const bool hasMore = extraRc != SQLITE_OK || extra != nullptr;
+        sqlite3_finalize(extra);
+        if (hasMore) {
+            sqlite3_finalize(stmt);
+            throw SqlError(SQLITE_MISUSE,
+                           QStringLiteral("more than one statement; run scripts with exec"),
+                           sqlText);
+        }
+    }
+
+    if (found != m_cache.end()) {
+        slot = &found->second;
+    } else if (m_cache.size() < kMaxCachedTexts) {
+        slot = &m_cache.emplace(std::string(sql), StatementSlot{}).first->second;
+    } else {
+        slot = nullptr;
+    }
+    return stmt;
+}
+
+void ConnectionCore::release(sqlite3_stmt *stmt, StatementSlot *slot) noexcept
+{
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (slot && m_db && slot->idle.size() < kMaxIdlePerText)
+        slot->idle.push_back(stmt);
+    else
+        sqlite3_finalize(stmt);
+}
+
+void ConnectionCore::throwError(int rc, const QString &sql) const
+{
+    const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const QString message
+        = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The connection's last error may belong to an earlier call when rc came from elsewhere.
+    throw SqlError((code & 0xff) == (rc & 0xff) ? code : rc, message, sql);
+}
+
+void ConnectionCore::run(const char *sql)
+{
+    StatementSlot *slot = nullptr;
+    sqlite3_stmt *stmt = acquire(sql, slot);
+    int rc;
+    do {
+        rc = sqlite3_step(stmt);
+    } while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+        const QString text = QString::fromUtf8(sql);
+        try {
+            throwError(rc, text);
+        } catch (...) {
+            release(stmt, slot);
+            throw;
+        }
+    }
+    release(stmt, slot);
+}
+
+void ConnectionCore::restorePendingTables(QSet<QString> tables)
+{
+    m_pending = std::move(tables);
+    m_lastMarked.clear();
+}
+
+QSet<QString> ConnectionCore::takeCommittedTables()
+{
+    return std::exchange(m_committed, {});
+}
+
+void ConnectionCore::onUpdate(void *self, int, const char *, const char *table, sqlite3_int64)
+{
+    auto *core = static_cast<ConnectionCore *>(self);
+    if (!core->m_lastMarked.isEmpty() && core->m_lastMarked == table)
+        return;
+    if (isInternalTable(table))
+        return;
+    core->m_lastMarked = table;
+    core->m_pending.insert(QString::fromUtf8(table));
+}
+
+int ConnectionCore::onCommit(void *self)
+{
+    auto *core = static_cast<ConnectionCore *>(self);
+    core->m_committed.unite(core->m_pending);
+    core->m_pending.clear();
+    core->m_lastMarked.clear();
+    return 0;
+}
+
+void ConnectionCore::onRollback(void *self)
+{
+    auto *core = static_cast<ConnectionCore *>(self);
+    core->m_pending.clear();
+    core->m_lastMarked.clear();
+}
+
+int ConnectionCore::onAuthorize(
+    void *, int action, const char *table, const char *, const char *, const char *)
+{
+    // Emptying a table without a WHERE clause would skip the per-row update hook (the truncate
+    // optimization); answering IGNORE for the delete keeps the rows deleted one by one, so the
+    // table is marked as changed. Nothing is refused.
+    if (action == SQLITE_DELETE && table && !isInternalTable(table))
+        return SQLITE_IGNORE;
+    return SQLITE_OK;
+}
+
+}  // namespace detail
+
+namespace {
+
+detail::ConnectionCore *openCore(const QString &path)
+{
+    const QByteArray file = path.toUtf8();
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        file.constData(),
+        &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+        nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = db ? sqlite3_extended_errcode(db) : rc;
+        const QString message
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw SqlError(code, QStringLiteral("cannot open %1: %2").arg(path, message));
+    }
+    return new detail::ConnectionCore(db, path);
+}
+
+// The first complete statement of a script, for an error raised while preparing it.
+QString firstStatementOf(std::string_view script)
+{
+    std::string prefix;
+    for (char ch : script) {
+        prefix.push_back(ch);
+        if (ch == ';' && sqlite3_complete(prefix.c_str()))
+            break;
+    }
+    return QString::fromUtf8(prefix.data(), static_cast<qsizetype>(prefix.size())).trimmed();
+}
+
+constexpr const char *kKeyProbeSql = "SELECT count(*) FROM sqlite_schema";
+
+}  // namespace
+
+Connection::Connection(const QString &path) : m_core(openCore(path)) {}
+
+Connection::Connection(const QString &path, const QString &key) : Connection(path)
+{
+    applyKey(key);
+}
+
+Connection::Connection(Connection &&other) noexcept = default;
+Connection &Connection::operator=(Connection &&other) noexcept = default;
+Connection::~Connection() = default;
+
+detail::ConnectionCore &Connection::core() const
+{
+    if (!m_core || !m_core->db())
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("the database is closed"));
+    return *m_core;
+}
+
+void Connection::applyKey(const QString &key)
+{
+    detail::ConnectionCore &c = core();
+    if (key.isEmpty())
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("an empty database key"));
+    if (key.contains(QChar(0)))
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("a database key with a NUL character"));
+
+    // The statement is built in a buffer reserved up front (no reallocation leaves copies of the
+    // key behind), is never cached, and is wiped as soon as it has run.
+    QByteArray keyUtf8 = key.toUtf8();
+    QByteArray sql;
+    sql.reserve(keyUtf8.size() * 2 + 32);
+    sql.append("PRAGMA key = '");
+    for (char ch : std::as_const(keyUtf8)) {
+        if (ch == '\'')
+            sql.append('\'');
+        sql.append(ch);
+    }
+    sql.append("';");
+    detail::wipeSecretBytes(keyUtf8);
+
+    sqlite3_stmt *stmt = nullptr;
+    int rc
+        = sqlite3_prepare_v2(c.db(), sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc == SQLITE_OK && stmt) {
+        do {
+            rc = sqlite3_step(stmt);
+        } while (rc == SQLITE_ROW);
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+    }
+    const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(c.db());
+    sqlite3_finalize(stmt);
+    detail::wipeSecretBytes(sql);
+    if (rc != SQLITE_OK) {
+        // SQLite's own message could quote part of the statement, so it is not passed on.
+        throw SqlError(
+            code, QStringLiteral("setting the database key failed"), QStringLiteral("PRAGMA key"));
+    }
+
+    // PRAGMA key accepts any key; only a read shows whether it opens the file.
+    try {
+        c.run(kKeyProbeSql);
+    } catch (const SqlError &error) {
+        if (error.primaryCode() == SQLITE_NOTADB) {
+            throw SqlError(error.code(),
+                           QStringLiteral("the database key does not open this file, or the file "
+                                          "is not an encrypted database (%1)")
+                               .arg(error.message()),
+                           QString::fromUtf8(kKeyProbeSql));
+        }
+        throw;
+    }
+}
+
+void Connection::close() noexcept
+{
+    if (m_core)
+        m_core->close();
+}
+
+bool Connection::isOpen() const noexcept
+{
+    return m_core && m_core->db();
+}
+
+QString Connection::path() const
+{
+    return m_core ? m_core->path() : QString();
+}
+
+Statement Connection::prepare(const SqlText &sql)
+{
+    detail::ConnectionCore &c = core();
+    detail::StatementSlot *slot = nullptr;
+    sqlite3_stmt *stmt = c.acquire(sql.view(), slot);
+    return Statement(&c, stmt, slot);
+}
+
+void Connection::exec(const SqlText &script)
+{
+    detail::ConnectionCore &c = core();
+    const std::string_view text = script.view();
+    const char *next = text.data();
+    const char *end = text.data() + text.size();
+    while (next < end) {
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        const char *start = next;
+        int rc = sqlite3_prepare_v2(c.db(), start, static_cast<int>(end - start), &stmt, &tail);
+        if (rc != SQLITE_OK)
+            c.throwError(rc, firstStatementOf(std::string_view(start, end - start)));
+        next = tail ? tail : end;
+        if (!stmt)
+            continue;  // only whitespace or comments were left
+        do {
+            rc = sqlite3_step(stmt);
+        } while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            const QString failing = QString::fromUtf8(sqlite3_sql(stmt)).trimmed();
+            try {
+                c.throwError(rc, failing);
+            } catch (...) {
+                sqlite3_finalize(stmt);
+                throw;
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+bool Connection::inTransaction() const noexcept
+{
+    return isOpen() && sqlite3_get_autocommit(m_core->db()) == 0;
+}
+
+qint64 Connection::lastInsertRowId() const noexcept
+{
+    return isOpen() ? sqlite3_last_insert_rowid(m_core->db()) : 0;
+}
+
+qint64 Connection::changes() const noexcept
+{
+    return isOpen() ? sqlite3_changes64(m_core->db()) : 0;
+}
+
+QSet<QString> Connection::takeCommittedTables()
+{
+    return m_core ? m_core->takeCommittedTables() : QSet<QString>();
+}
+
+Connection::Scope::Scope(Connection &connection) : m_core(&connection.core())
+{
+    // Outermost only when no transaction is open at all: a transaction begun by hand with BEGIN
+    // is joined as a savepoint rather than failing.
+    m_outermost = m_core->transactionDepth == 0 && sqlite3_get_autocommit(m_core->db()) != 0;
+    if (m_outermost) {
+        m_core->run("BEGIN IMMEDIATE");
+    } else {
+        // Named by depth, so the few names there are stay in the statement cache.
+        m_savepoint = m_core->transactionDepth + 1;
+        m_changedBefore = m_core->pendingTables();
+        m_core->run(
+            QByteArray("SAVEPOINT navira_sp_" + QByteArray::number(m_savepoint)).constData());
+    }
+    ++m_core->transactionDepth;
+}
+
+void Connection::Scope::commit()
+{
+    if (m_outermost) {
+        m_core->run("COMMIT");
+    } else {
+        m_core->run(QByteArray("RELEASE navira_sp_" + QByteArray::number(m_savepoint)).constData());
+    }
+    m_done = true;
+    --m_core->transactionDepth;
+}
+
+Connection::Scope::~Scope()
+{
+    if (m_done)
+        return;
+    --m_core->transactionDepth;
+    if (!m_core->db())
+        return;
+    // SQLite may already have rolled the whole transaction back on its own (for example after
+    // SQLITE_FULL); then there is nothing left to undo.
+    if (sqlite3_get_autocommit(m_core->db()) != 0)
+        return;
+    try {
+        if (m_outermost) {
+            m_core->run("ROLLBACK");
+        } else {
+            const QByteArray name = "navira_sp_" + QByteArray::number(m_savepoint);
+            m_core->run(QByteArray("ROLLBACK TO " + name).constData());
+            m_core->run(QByteArray("RELEASE " + name).constData());
+            m_core->restorePendingTables(m_changedBefore);
+        }
+    } catch (const SqlError &error) {
+        qWarning("navira::sql: rollback failed: %s", error.what());
+    }
+}
+
+}  // namespace navira::sql

@@ -1,0 +1,83 @@
+#pragma once
+
+// Internal to this module: the state behind a Connection, shared with Statement. Includes the
+// SQLite header, so nothing outside src/foundation/sql may include it.
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace navira::sql::detail {
+
+// The idle statements prepared from one SQL text.
+struct StatementSlot
+{
+    std::vector<sqlite3_stmt *> idle;
+};
+
+struct SqlTextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+class ConnectionCore
+{
+public:
+    ConnectionCore(sqlite3 *db, QString path);
+    ~ConnectionCore();
+    ConnectionCore(const ConnectionCore &) = delete;
+    ConnectionCore &operator=(const ConnectionCore &) = delete;
+
+    sqlite3 *db() const noexcept { return m_db; }
+    const QString &path() const noexcept { return m_path; }
+
+    // A statement for this SQL text: an idle one from the cache or a newly prepared one. slot is
+    // set when the statement goes back to the cache on release.
+    sqlite3_stmt *acquire(std::string_view sql, StatementSlot *&slot);
+    void release(sqlite3_stmt *stmt, StatementSlot *slot) noexcept;
+
+    [[noreturn]] void throwError(int rc, const QString &sql) const;
+    // Runs one statement without parameters to the end.
+    void run(const char *sql);
+    void close() noexcept;
+
+    // Changed-table bookkeeping, driven by SQLite's hooks.
+    QSet<QString> pendingTables() const { return m_pending; }
+    void restorePendingTables(QSet<QString> tables);
+    QSet<QString> takeCommittedTables();
+
+    int transactionDepth = 0;
+    int outstandingStatements = 0;
+
+private:
+    static void onUpdate(
+        void *self, int op, const char *database, const char *table, sqlite3_int64);
+    static int onCommit(void *self);
+    static void onRollback(void *self);
+    static int onAuthorize(
+        void *self, int action, const char *, const char *, const char *, const char *);
+
+    static constexpr std::size_t kMaxCachedTexts = 256;
+    static constexpr std::size_t kMaxIdlePerText = 4;
+
+    sqlite3 *m_db;
+    QString m_path;
+    std::unordered_map<std::string, StatementSlot, SqlTextHash, std::equal_to<>> m_cache;
+    QSet<QString> m_pending;
+    QSet<QString> m_committed;
+    QByteArray m_lastMarked;  // the table marked last, so a run of rows costs one compare each
+};
+
+}  // namespace navira::sql::detail

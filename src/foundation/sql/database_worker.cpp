@@ -1,0 +1,149 @@
+#include "foundation/sql/database_worker.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+namespace navira::sql {
+
+namespace detail {
+
+JobCompletion::~JobCompletion() = default;
+
+void JobCompletion::finish()
+{
+    std::lock_guard lock(m_mutex);
+    m_done = true;
+    if (m_receiver) {
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [self = shared_from_this()] { self->resumeAwaiter(); },
+            Qt::QueuedConnection);
+    }
+}
+
+bool JobCompletion::isDone()
+{
+    std::lock_guard lock(m_mutex);
+    return m_done;
+}
+
+bool JobCompletion::suspend(std::coroutine_handle<> awaiting)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_done)
+        return false;
+    m_awaiting = awaiting;
+    m_receiver = new QObject();  // lives on the awaiting thread, where the resumption must run
+    return true;
+}
+
+void JobCompletion::resumeAwaiter()
+{
+    std::coroutine_handle<> awaiting;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_receiver)
+            return;
+        // This runs inside the receiver's own event, so it is deleted later, not here.
+        m_receiver->deleteLater();
+        m_receiver = nullptr;
+        awaiting = std::exchange(m_awaiting, {});
+    }
+    if (awaiting)
+        awaiting.resume();
+}
+
+void JobCompletion::detach() noexcept
+{
+    std::lock_guard lock(m_mutex);
+    // Deleting the receiver drops a resumption that was posted but not yet delivered.
+    delete m_receiver;
+    m_receiver = nullptr;
+    m_awaiting = {};
+}
+
+}  // namespace detail
+
+DatabaseWorker::DatabaseWorker(QObject *parent)
+    : QObject(parent), m_thread(QThread::create([this] { threadMain(); }))
+{
+    m_thread->setObjectName(QStringLiteral("navira-database"));
+    m_thread->start();
+}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread->wait();
+}
+
+QCoro::Task<> DatabaseWorker::open(const QString &path, const std::optional<QString> &key)
+{
+    return open([path, key]() { return key ? Connection(path, *key) : Connection(path); });
+}
+
+QCoro::Task<> DatabaseWorker::close()
+{
+    return awaitJob(submit<void>([](std::optional<Connection> &connection) {
+        if (connection)
+            connection->close();
+        connection.reset();
+    }));
+}
+
+void DatabaseWorker::throwNotOpen()
+{
+    throw SqlError(21 /* SQLITE_MISUSE */, QStringLiteral("the database is not open"));
+}
+
+void DatabaseWorker::enqueue(std::unique_ptr<detail::Job> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopping) {
+            m_queue.push_back(std::move(job));
+            m_wake.notify_one();
+            return;
+        }
+    }
+    // Only a job submitted from inside a job while the worker shuts down lands here.
+    job->refuse(std::make_exception_ptr(
+        SqlError(21 /* SQLITE_MISUSE */, QStringLiteral("the database worker has stopped"))));
+    job->complete();
+}
+
+void DatabaseWorker::threadMain()
+{
+    for (;;) {
+        std::unique_ptr<detail::Job> job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;  // stopping, and everything submitted has run
+            job = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        job->run(m_connection);
+        if (m_connection) {
+            QSet<QString> tables = m_connection->takeCommittedTables();
+            if (!tables.isEmpty()) {
+                // Posted before the job's completion, so watchers hear of the change before the
+                // caller resumes. Posted events die with this object, so none outlives it.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, tables = std::move(tables)] { emit tablesChanged(tables); },
+                    Qt::QueuedConnection);
+            }
+        }
+        job->complete();
+        job.reset();  // the job's captures are released on this thread
+    }
+    m_connection.reset();
+}
+
+}  // namespace navira::sql

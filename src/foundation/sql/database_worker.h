@@ -1,0 +1,245 @@
+#pragma once
+
+#include "foundation/sql/connection.h"
+#include "foundation/sql/sql_error.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+class QThread;
+
+namespace navira::sql {
+
+namespace detail {
+
+// The hand-over of one job's outcome from the worker thread to the coroutine that awaits it. The
+// awaiting side parks a receiver object on its own thread; the worker posts the resumption to that
+// object under the lock, and the awaiting side deletes the object under the same lock when it
+// goes away, which also discards a resumption already posted. So a result is never delivered to
+// an awaiter that no longer exists.
+class JobCompletion : public std::enable_shared_from_this<JobCompletion>
+{
+public:
+    virtual ~JobCompletion();
+
+    // Worker side: the outcome is stored; wake the awaiter, if one waits.
+    void finish();
+
+    // Awaiting side.
+    bool isDone();
+    bool suspend(std::coroutine_handle<> awaiting);  // false when already done
+    void detach() noexcept;                          // the awaiter is gone or has resumed
+
+    std::exception_ptr error;
+
+private:
+    void resumeAwaiter();
+
+    std::mutex m_mutex;
+    bool m_done = false;
+    QObject *m_receiver = nullptr;
+    std::coroutine_handle<> m_awaiting;
+};
+
+template<typename T>
+class JobState : public JobCompletion
+{
+public:
+    std::optional<T> value;
+};
+
+template<>
+class JobState<void> : public JobCompletion
+{};
+
+template<typename T>
+class JobAwaiter
+{
+public:
+    explicit JobAwaiter(std::shared_ptr<JobState<T>> state) : m_state(std::move(state)) {}
+    JobAwaiter(JobAwaiter &&) noexcept = default;
+    JobAwaiter &operator=(JobAwaiter &&) noexcept = default;
+    ~JobAwaiter()
+    {
+        if (m_state)
+            m_state->detach();
+    }
+
+    bool await_ready() { return m_state->isDone(); }
+    bool await_suspend(std::coroutine_handle<> awaiting) { return m_state->suspend(awaiting); }
+    T await_resume()
+    {
+        m_state->detach();
+        if (m_state->error)
+            std::rethrow_exception(m_state->error);
+        if constexpr (!std::is_void_v<T>)
+            return std::move(*m_state->value);
+    }
+
+private:
+    std::shared_ptr<JobState<T>> m_state;
+};
+
+class Job
+{
+public:
+    virtual ~Job() = default;
+    // Runs on the worker thread. Exceptions are stored for the awaiter, never thrown from here.
+    virtual void run(std::optional<Connection> &connection) = 0;
+    // Stores a refusal for the awaiter without running.
+    virtual void refuse(std::exception_ptr reason) = 0;
+    virtual void complete() = 0;
+};
+
+template<typename T, typename Body>
+class BodyJob final : public Job
+{
+public:
+    BodyJob(Body body, std::shared_ptr<JobState<T>> state)
+        : m_body(std::move(body)), m_state(std::move(state))
+    {}
+
+    void run(std::optional<Connection> &connection) override
+    {
+        try {
+            if constexpr (std::is_void_v<T>)
+                m_body(connection);
+            else
+                m_state->value.emplace(m_body(connection));
+        } catch (...) {
+            m_state->error = std::current_exception();
+        }
+    }
+    void refuse(std::exception_ptr reason) override { m_state->error = std::move(reason); }
+    void complete() override { m_state->finish(); }
+
+private:
+    Body m_body;
+    std::shared_ptr<JobState<T>> m_state;
+};
+
+template<typename Fn>
+using JobResult = std::invoke_result_t<Fn &, Connection &>;
+
+}  // namespace detail
+
+// The one thread that owns the database connection. Callers on the UI thread hand it jobs, plain
+// functions of Connection& that run synchronously on the worker, and co_await their results.
+//
+// - Jobs run one at a time, strictly in the order they were submitted.
+// - An exception thrown by a job is rethrown at the caller's co_await.
+// - Tables changed by transactions that committed during a job are announced with tablesChanged
+//   on the UI thread, before the job's caller resumes; a rolled-back job announces nothing.
+// - Opening is itself a job, so the file is opened, keyed and prepared on the worker thread. A
+//   job that reaches the worker while no connection is open fails with SqlError.
+// - Destroying the worker lets the running and queued jobs finish (their callers resume later
+//   with the results, nothing submitted is lost), joins the thread and closes the connection.
+//
+// Jobs must not capture objects that only the UI thread may touch; they run on the worker. A job
+// must not submit jobs of its own and await them (that would wait on itself).
+class DatabaseWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DatabaseWorker(QObject *parent = nullptr);
+    ~DatabaseWorker() override;
+
+    // Runs opener() on the worker; the Connection it returns becomes the worker's connection.
+    template<typename Opener>
+    QCoro::Task<> open(Opener opener)
+    {
+        return awaitJob(submit<void>(
+            [opener = std::move(opener)](std::optional<Connection> &connection) mutable {
+                if (connection)
+                    throw SqlError(21 /* SQLITE_MISUSE */,
+                                   QStringLiteral("the database is already open"));
+                connection.emplace(opener());
+            }));
+    }
+    // Opens the file on the worker, keyed with a passphrase when one is given.
+    QCoro::Task<> open(const QString &path, const std::optional<QString> &key = std::nullopt);
+    // Closes the connection on the worker; later jobs fail until it is opened again.
+    QCoro::Task<> close();
+
+    // A job that reads (or writes in autocommit mode): fn(connection).
+    template<typename Fn>
+    QCoro::Task<detail::JobResult<Fn>> read(Fn fn)
+    {
+        return awaitJob(submitWithConnection(std::move(fn)));
+    }
+    // A job that writes statement by statement (each commits on its own): fn(connection).
+    template<typename Fn>
+    QCoro::Task<detail::JobResult<Fn>> write(Fn fn)
+    {
+        return awaitJob(submitWithConnection(std::move(fn)));
+    }
+    // A job that runs as one transaction: connection.transaction(fn).
+    template<typename Fn>
+    QCoro::Task<detail::JobResult<Fn>> transaction(Fn fn)
+    {
+        return awaitJob(submitWithConnection(
+            [fn = std::move(fn)](Connection &connection) mutable -> detail::JobResult<Fn> {
+                return connection.transaction(fn);
+            }));
+    }
+
+signals:
+    // Delivered on the thread the worker object lives on (the UI thread), after the commit.
+    void tablesChanged(const QSet<QString> &tables);
+
+private:
+    template<typename T, typename Body>
+    detail::JobAwaiter<T> submit(Body body)
+    {
+        auto state = std::make_shared<detail::JobState<T>>();
+        enqueue(std::make_unique<detail::BodyJob<T, Body>>(std::move(body), state));
+        return detail::JobAwaiter<T>(std::move(state));
+    }
+
+    template<typename Fn>
+    auto submitWithConnection(Fn fn)
+    {
+        using T = detail::JobResult<Fn>;
+        return submit<T>([fn = std::move(fn)](std::optional<Connection> &connection) mutable -> T {
+            if (!connection)
+                throwNotOpen();
+            return fn(*connection);
+        });
+    }
+
+    template<typename T>
+    static QCoro::Task<T> awaitJob(detail::JobAwaiter<T> awaiter)
+    {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(awaiter);
+        } else {
+            co_return co_await std::move(awaiter);
+        }
+    }
+
+    [[noreturn]] static void throwNotOpen();
+    void enqueue(std::unique_ptr<detail::Job> job);
+    void threadMain();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::unique_ptr<detail::Job>> m_queue;
+    bool m_stopping = false;
+    std::optional<Connection> m_connection;  // touched only on the worker thread
+    std::unique_ptr<QThread> m_thread;
+};
+
+}  // namespace navira::sql
