@@ -6,6 +6,13 @@
 
 namespace navira {
 
+// Whole numbers; a bool or a character is no number here.
+// clang-format off
+template<typename T>
+concept WholeNumber = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>
+                      && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
+// clang-format on
+
 // Digits move between two worlds: ASCII for storage, the wire, parsing and search keys, and
 // Persian digits for everything a person reads on screen or on paper. Arabic-Indic digits are
 // accepted from input (keyboards and pasted text produce them) but never produced.
@@ -16,7 +23,7 @@ public:
     // points, separators and letters stay as they are.
     static QString toPersian(const QString &text);
     static QString toPersian(const char *text) { return toPersian(QString::fromUtf8(text)); }
-    template<std::integral T>
+    template<WholeNumber T>
     static QString toPersian(T value)
     {
         return toPersian(QString::number(value));
