@@ -1,0 +1,84 @@
+#include "foundation/platform/channel_names.h"
+#include "plugins/linux/channel_plugin.h"
+#include "plugins/linux/linux_plugins.h"
+
+#include <QNetworkInformation>
+#include <QObject>
+
+namespace navira::plugins {
+
+namespace {
+
+// Connectivity over Qt's network information. Without a backend, or while the backend does
+// not know, the desk counts as online: a broken check must never hold sync back; the server's
+// reachability then decides.
+class ConnectivityPlugin : public ChannelPlugin
+{
+public:
+    explicit ConnectivityPlugin(NaviraPluginRegistrarRef registrar)
+        : ChannelPlugin(registrar, platform::kConnectivityChannel)
+    {
+        if (!QNetworkInformation::loadDefaultBackend()) {
+            return;
+        }
+        QNetworkInformation *information = QNetworkInformation::instance();
+        const auto reportChange = [this] {
+            sendEvent(platform::kConnectivityChangedEvent, kinds());
+        };
+        m_connections.push_back(
+            QObject::connect(information, &QNetworkInformation::reachabilityChanged, reportChange));
+        m_connections.push_back(QObject::connect(
+            information, &QNetworkInformation::transportMediumChanged, reportChange));
+    }
+
+    ~ConnectivityPlugin() override
+    {
+        for (const auto &connection : m_connections) {
+            QObject::disconnect(connection);
+        }
+    }
+
+protected:
+    QCoro::Task<json> handle(std::string method, json) override
+    {
+        if (method == "check") {
+            co_return kinds();
+        }
+        notImplemented(method);
+    }
+
+private:
+    static json kinds()
+    {
+        const QNetworkInformation *information = QNetworkInformation::instance();
+        if (!information) {
+            return json::array({"other"});
+        }
+        if (information->reachability() == QNetworkInformation::Reachability::Disconnected) {
+            return json::array({"none"});
+        }
+        switch (information->transportMedium()) {
+            case QNetworkInformation::TransportMedium::Ethernet:
+                return json::array({"ethernet"});
+            case QNetworkInformation::TransportMedium::WiFi:
+                return json::array({"wifi"});
+            case QNetworkInformation::TransportMedium::Cellular:
+                return json::array({"mobile"});
+            case QNetworkInformation::TransportMedium::Bluetooth:
+                return json::array({"bluetooth"});
+            default:
+                return json::array({"other"});
+        }
+    }
+
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+}  // namespace
+
+void registerConnectivityPlugin(NaviraPluginRegistrarRef registrar)
+{
+    ChannelPlugin::install(new ConnectivityPlugin(registrar));
+}
+
+}  // namespace navira::plugins

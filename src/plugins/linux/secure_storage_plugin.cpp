@@ -1,0 +1,52 @@
+#include "foundation/platform/channel_names.h"
+#include "plugins/linux/channel_plugin.h"
+#include "plugins/linux/linux_plugins.h"
+#include "plugins/linux/secure_storage_file.h"
+
+#include <QStandardPaths>
+
+namespace navira::plugins {
+
+namespace {
+
+class SecureStoragePlugin : public ChannelPlugin
+{
+public:
+    SecureStoragePlugin(NaviraPluginRegistrarRef registrar, QString folder)
+        : ChannelPlugin(registrar, platform::kSecureStorageChannel), m_file(std::move(folder))
+    {}
+
+protected:
+    QCoro::Task<json> handle(std::string method, json arguments) override
+    {
+        if (method == "read") {
+            const auto value = m_file.read(stringArgument(arguments, "key"));
+            co_return value ? json(*value) : json(nullptr);
+        }
+        if (method == "write") {
+            m_file.write(stringArgument(arguments, "key"), stringArgument(arguments, "value"));
+            co_return json();
+        }
+        if (method == "delete") {
+            m_file.remove(stringArgument(arguments, "key"));
+            co_return json();
+        }
+        if (method == "containsKey") {
+            co_return json(m_file.containsKey(stringArgument(arguments, "key")));
+        }
+        notImplemented(method);
+    }
+
+private:
+    SecureStorageFile m_file;
+};
+
+}  // namespace
+
+void registerSecureStoragePlugin(NaviraPluginRegistrarRef registrar)
+{
+    ChannelPlugin::install(new SecureStoragePlugin(
+        registrar, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+}
+
+}  // namespace navira::plugins

@@ -1,0 +1,55 @@
+// The application library, the engine and the Linux plug-ins together, as the runner starts
+// them (on the offscreen platform).
+#include "engine/navira_engine.h"
+#include "plugins/linux/linux_plugins.h"
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
+namespace navira::plugins {
+namespace {
+
+TEST(DeskStartTest, ThePlaceholderBindsTheWindowAndClosingDestroysIt)
+{
+    NaviraEngineProject project{};
+    project.struct_size = sizeof(project);
+    NaviraViewControllerRef controller = navira_view_controller_create(800, 600, &project);
+    NaviraEngineRef engine = navira_view_controller_get_engine(controller);
+    ASSERT_NE(engine, nullptr);
+    registerConnectivityPlugin(navira_engine_get_plugin_registrar(engine, "connectivity"));
+    registerFileSelectorPlugin(navira_engine_get_plugin_registrar(engine, "file_selector"));
+    registerLocalAuthenticationPlugin(
+        navira_engine_get_plugin_registrar(engine, "local_authentication"));
+    registerScreenRetrieverPlugin(navira_engine_get_plugin_registrar(engine, "screen_retriever"));
+    registerUrlLauncherPlugin(navira_engine_get_plugin_registrar(engine, "url_launcher"));
+    registerWindowManagerPlugin(navira_engine_get_plugin_registrar(engine, "window_manager"));
+
+    QPointer<QWidget> window = static_cast<QWidget *>(
+        navira_view_get_native_window(navira_view_controller_get_view(controller)));
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->isVisible());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("ناویرا"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+
+    // The close button: the window-manager plug-in takes it (closing is prevented) and the
+    // application destroys the window.
+    QCloseEvent close;
+    intptr_t result = 0;
+    EXPECT_TRUE(navira_view_controller_handle_top_level_message(controller, &close, &result));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window);
+    EXPECT_EQ(navira_view_get_native_window(navira_view_controller_get_view(controller)), nullptr);
+
+    navira_view_controller_destroy(controller);
+}
+
+}  // namespace
+}  // namespace navira::plugins

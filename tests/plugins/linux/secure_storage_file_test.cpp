@@ -1,0 +1,125 @@
+#include "plugins/linux/secure_storage_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace navira::plugins {
+namespace {
+
+mode_t fileMode(const QString &path)
+{
+    struct stat status
+    {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    return status.st_mode & 0777;
+}
+
+class SecureStorageFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir folder;
+    // A folder that does not exist yet: the first write creates it.
+    SecureStorageFile storage{folder.filePath(QStringLiteral("support/Navira"))};
+};
+
+TEST_F(SecureStorageFileTest, ValuesRoundTripAndSurviveANewStoreObject)
+{
+    EXPECT_FALSE(storage.read("desk_setup_v2"));
+    EXPECT_FALSE(storage.containsKey("desk_setup_v2"));
+    storage.write("desk_setup_v2", R"({"pin":"x"})");
+    storage.write("staged_file_key_v1", "کلید");
+    storage.write("desk_setup_v2", "replaced");
+
+    const SecureStorageFile again(folder.filePath(QStringLiteral("support/Navira")));
+    EXPECT_EQ(again.read("desk_setup_v2"), "replaced");
+    EXPECT_EQ(again.read("staged_file_key_v1"), "کلید");
+    EXPECT_TRUE(again.containsKey("staged_file_key_v1"));
+
+    storage.remove("desk_setup_v2");
+    storage.remove("desk_setup_v2");
+    EXPECT_FALSE(again.read("desk_setup_v2"));
+    EXPECT_EQ(again.read("staged_file_key_v1"), "کلید");
+}
+
+TEST_F(SecureStorageFileTest, TheFileIsReadableByItsOwnerOnly)
+{
+    storage.write("k", "v");
+    EXPECT_EQ(fileMode(storage.filePath()), 0600u);
+
+    // A file whose permissions were widened is narrowed again by the next write.
+    ASSERT_TRUE(QFile::setPermissions(storage.filePath(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+    storage.write("k", "w");
+    EXPECT_EQ(fileMode(storage.filePath()), 0600u);
+}
+
+TEST_F(SecureStorageFileTest, RemovingFromAnEmptyStoreWritesNothing)
+{
+    storage.remove("absent");
+    EXPECT_FALSE(QFile::exists(storage.filePath()));
+}
+
+// A damaged file fails every operation and is left as it is: no secret is silently dropped.
+TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
+{
+    const std::vector<std::pair<const char *, QByteArray>> cases{
+        {"not JSON", "{\"k\": "},
+        {"not an object", "[\"k\"]"},
+        {"a value that is not text", "{\"k\": 1}"},
+    };
+    for (const auto &[name, content] : cases) {
+        SCOPED_TRACE(name);
+        storage.write("k", "v");
+        QFile file(storage.filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+
+        const std::vector<std::pair<const char *, std::function<void()>>> operations{
+            {"read",
+             [&] {
+                 storage.read("k");
+             }},
+            {"containsKey",
+             [&] {
+                 storage.containsKey("k");
+             }},
+            {"write",
+             [&] {
+                 storage.write("other", "x");
+             }},
+            {"remove",
+             [&] {
+                 storage.remove("k");
+             }},
+        };
+        for (const auto &[operation, run] : operations) {
+            SCOPED_TRACE(operation);
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const platform::PlatformError &error) {
+                EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
+            }
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), content);
+        file.close();
+        ASSERT_TRUE(QFile::remove(storage.filePath()));
+    }
+}
+
+TEST(SecureStorageFileWithoutFolderTest, EveryOperationFails)
+{
+    SecureStorageFile storage{QString()};
+    EXPECT_THROW(storage.read("k"), platform::PlatformError);
+    EXPECT_THROW(storage.write("k", "v"), platform::PlatformError);
+}
+
+}  // namespace
+}  // namespace navira::plugins
