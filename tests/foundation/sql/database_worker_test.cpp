@@ -1,0 +1,312 @@
+#include "foundation/sql/database_worker.h"
+#include "support/database/temp_encrypted_database.h"
+#include "support/database/temp_folder.h"
+#include "support/database/wait_for_task.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <coroutine>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace navira::sql {
+namespace {
+
+using testing::waitForTask;
+
+struct JobFailure : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+class SqlDatabaseWorker : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        waitForTask(worker->open(folder.filePath(QStringLiteral("w.sqlite")), key));
+        waitForTask(worker->write([](Connection &c) {
+            c.exec("CREATE TABLE t (v TEXT NOT NULL)");
+            c.takeCommittedTables();
+        }));
+    }
+
+    navira::testing::TempFolder folder;
+    QString key = navira::testing::TempEncryptedDatabase::randomKey();
+    std::unique_ptr<DatabaseWorker> worker = std::make_unique<DatabaseWorker>();
+};
+
+TEST_F(SqlDatabaseWorker, JobsRunOnTheWorkerThreadAndReturnTheirResults)
+{
+    QThread *const uiThread = QThread::currentThread();
+    const auto [thread, count] = waitForTask(worker->transaction([](Connection &c) {
+        c.execute("INSERT INTO t (v) VALUES (?)", QStringLiteral("ردیف"));
+        return std::pair(QThread::currentThread(),
+                         c.queryValue("SELECT count(*) FROM t")->toInt64());
+    }));
+    EXPECT_NE(thread, uiThread);
+    EXPECT_EQ(count, 1);
+    // Results that can only be moved come back too.
+    auto owned = waitForTask(worker->read([](Connection &c) {
+        return std::make_unique<QString>(c.queryValue("SELECT v FROM t")->toText());
+    }));
+    EXPECT_EQ(*owned, QStringLiteral("ردیف"));
+}
+
+TEST_F(SqlDatabaseWorker, JobsRunInSubmissionOrder)
+{
+    std::vector<int> ran;  // touched only by jobs, which never overlap
+    std::vector<QCoro::Task<int>> tasks;
+    for (int i = 0; i < 40; ++i) {
+        // Alternate the kinds of job; a slow one first, so later ones queue up behind it.
+        auto body = [i, &ran](Connection &c) {
+            if (i == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.execute("INSERT INTO t (v) VALUES (?)", QString::number(i));
+            ran.push_back(i);
+            return i;
+        };
+        switch (i % 3) {
+            case 0:
+                tasks.push_back(worker->read(body));
+                break;
+            case 1:
+                tasks.push_back(worker->write(body));
+                break;
+            default:
+                tasks.push_back(worker->transaction(body));
+                break;
+        }
+    }
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(waitForTask(std::move(tasks[i])), i);
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(ran, expected);
+    const auto stored = waitForTask(worker->read([](Connection &c) {
+        QStringList out;
+        Statement s = c.query("SELECT v FROM t ORDER BY rowid");
+        while (s.step())
+            out << s.text(0);
+        return out;
+    }));
+    EXPECT_EQ(stored.size(), 40);
+    EXPECT_EQ(stored.first(), QStringLiteral("0"));
+    EXPECT_EQ(stored.last(), QStringLiteral("39"));
+}
+
+TEST_F(SqlDatabaseWorker, AJobsExceptionReachesTheAwaitingCaller)
+{
+    EXPECT_THROW(waitForTask(worker->read([](Connection &) -> int { throw JobFailure("boom"); })),
+                 JobFailure);
+    try {
+        waitForTask(
+            worker->write([](Connection &c) { c.execute("INSERT INTO t (v) VALUES (NULL)"); }));
+        ADD_FAILURE() << "no error";
+    } catch (const SqlError &error) {
+        EXPECT_EQ(error.primaryCode(), 19) << error.what();  // SQLITE_CONSTRAINT
+    }
+    // A failed transaction job leaves nothing behind, and the worker goes on.
+    EXPECT_THROW(waitForTask(worker->transaction([](Connection &c) {
+                     c.execute("INSERT INTO t (v) VALUES ('gone')");
+                     throw JobFailure("after a write");
+                 })),
+                 JobFailure);
+    EXPECT_EQ(waitForTask(worker->read(
+                  [](Connection &c) { return c.queryValue("SELECT count(*) FROM t")->toInt64(); })),
+              0);
+}
+
+TEST_F(SqlDatabaseWorker, CommittedTablesAreAnnouncedOnTheUiThreadBeforeTheCallerResumes)
+{
+    waitForTask(worker->write([](Connection &c) { c.exec("CREATE TABLE u (v TEXT)"); }));
+    QCoreApplication::processEvents();
+
+    std::vector<std::pair<QSet<QString>, QThread *>> heard;
+    QObject::connect(worker.get(),
+                     &DatabaseWorker::tablesChanged,
+                     worker.get(),
+                     [&heard](const QSet<QString> &tables) {
+                         heard.emplace_back(tables, QThread::currentThread());
+                     });
+
+    struct AnnounceCase
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> submit;
+        QSet<QString> expected;  // empty: no announcement
+    };
+    const AnnounceCase cases[] = {
+        {"transaction over two tables",
+         [&] {
+             return worker->transaction([](Connection &c) {
+                 c.execute("INSERT INTO t (v) VALUES ('a')");
+                 c.execute("INSERT INTO u (v) VALUES ('b')");
+             });
+         },
+         {QStringLiteral("t"), QStringLiteral("u")}},
+        {"autocommit write",
+         [&] { return worker->write([](Connection &c) { c.execute("UPDATE t SET v = 'c'"); }); },
+         {QStringLiteral("t")}},
+        {"rolled-back transaction",
+         [&] {
+             return worker->transaction([](Connection &c) {
+                 c.execute("INSERT INTO u (v) VALUES ('d')");
+                 throw JobFailure("roll back");
+             });
+         },
+         {}},
+        {"read",
+         [&] {
+             return worker->read([](Connection &c) { c.queryValue("SELECT count(*) FROM t"); });
+         },
+         {}},
+    };
+    for (const AnnounceCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        try {
+            waitForTask(c.submit());
+        } catch (const JobFailure &) {
+        }
+        // Already delivered when the caller resumes, without running the event loop again.
+        if (c.expected.isEmpty()) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(heard.empty());
+        } else {
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_EQ(heard[0].first, c.expected);
+            EXPECT_EQ(heard[0].second, QThread::currentThread());
+        }
+    }
+}
+
+TEST_F(SqlDatabaseWorker, ALongJobDoesNotBlockTheUiThread)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    waitForTask(worker->read(
+        [](Connection &) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }));
+    EXPECT_GT(ticks, 0);
+}
+
+TEST(SqlDatabaseWorkerLifecycle, JobsFailClearlyWhileNothingIsOpen)
+{
+    navira::testing::TempEncryptedDatabase encrypted;
+    encrypted.connection().exec("CREATE TABLE t (x)");
+    encrypted.close();
+    DatabaseWorker worker;
+
+    EXPECT_THROW(waitForTask(worker.read([](Connection &) { return 1; })), SqlError);
+    // A wrong key fails the open itself, on the worker, and the worker stays unopened.
+    try {
+        waitForTask(
+            worker.open(encrypted.path(), navira::testing::TempEncryptedDatabase::randomKey()));
+        ADD_FAILURE() << "opened with a wrong key";
+    } catch (const SqlError &error) {
+        EXPECT_EQ(error.primaryCode(), 26) << error.what();  // SQLITE_NOTADB
+    }
+    EXPECT_THROW(waitForTask(worker.read([](Connection &) { return 1; })), SqlError);
+
+    waitForTask(worker.open(encrypted.path(), encrypted.key()));
+    EXPECT_THROW(waitForTask(worker.open(encrypted.path(), encrypted.key())), SqlError);
+    EXPECT_EQ(waitForTask(worker.read(
+                  [](Connection &c) { return c.queryValue("SELECT count(*) FROM t")->toInt64(); })),
+              0);
+    waitForTask(worker.close());
+    EXPECT_THROW(waitForTask(worker.read([](Connection &) { return 1; })), SqlError);
+}
+
+TEST(SqlDatabaseWorkerLifecycle, DestroyingTheWorkerFinishesQueuedJobsAndResumesTheirCallers)
+{
+    navira::testing::TempFolder folder;
+    const QString path = folder.filePath(QStringLiteral("drain.sqlite"));
+    std::vector<QCoro::Task<int>> tasks;
+    {
+        DatabaseWorker worker;
+        tasks.push_back([](DatabaseWorker &w, QString p) -> QCoro::Task<int> {
+            co_await w.open(p);
+            co_return 0;
+        }(worker, path));
+        tasks.push_back(worker.write([](Connection &c) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            c.exec("CREATE TABLE t (x)");
+            return 1;
+        }));
+        for (int i = 2; i < 6; ++i) {
+            tasks.push_back(worker.write([i](Connection &c) {
+                c.execute("INSERT INTO t (x) VALUES (?)", i);
+                return i;
+            }));
+        }
+    }  // the worker is gone; the callers have not resumed yet
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(waitForTask(std::move(tasks[i])), i);
+    Connection check(path);
+    EXPECT_EQ(check.queryValue("SELECT count(*) FROM t")->toInt64(), 4);
+}
+
+// A hand-made coroutine that records whether it was resumed, to watch the hand-over directly.
+struct ResumeProbe
+{
+    struct promise_type
+    {
+        ResumeProbe get_return_object()
+        {
+            return {std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+ResumeProbe makeResumeProbe(bool *resumed)
+{
+    *resumed = true;
+    co_return;
+}
+
+TEST(SqlJobHandOver, AResultIsNeverDeliveredToAnAwaiterThatIsGone)
+{
+    for (const bool awaiterStays : {true, false}) {
+        SCOPED_TRACE(awaiterStays ? "awaiter stays" : "awaiter destroyed before the result");
+        bool resumed = false;
+        ResumeProbe probe = makeResumeProbe(&resumed);
+        auto state = std::make_shared<detail::JobState<int>>();
+        auto awaiter = std::make_unique<detail::JobAwaiter<int>>(state);
+        ASSERT_FALSE(awaiter->await_ready());
+        ASSERT_TRUE(awaiter->await_suspend(probe.handle));
+        if (!awaiterStays)
+            awaiter.reset();
+        std::thread worker([state] {
+            state->value = 7;
+            state->finish();
+        });
+        worker.join();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(resumed, awaiterStays);
+        if (awaiterStays) {
+            EXPECT_EQ(awaiter->await_resume(), 7);
+        }
+        probe.handle.destroy();
+    }
+}
+
+}  // namespace
+}  // namespace navira::sql
