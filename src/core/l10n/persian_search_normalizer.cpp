@@ -3,6 +3,7 @@
 #include "core/l10n/persian_numerals.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 namespace navira {
 
@@ -126,12 +127,12 @@ int SearchKeyCursor::next()
 
 QString PersianSearchNormalizer::normalize(const QString &text, NormalizeOptions options)
 {
-    QString out;
-    out.reserve(text.size());
+    // Built on the stack and copied once, so the key holds no spare capacity.
+    QVarLengthArray<QChar, 256> key;
     SearchKeyCursor cursor(text, options);
     for (int unit = cursor.next(); unit >= 0; unit = cursor.next())
-        out.append(QChar(char16_t(unit)));
-    return out;
+        key.append(QChar(char16_t(unit)));
+    return QString(key.constData(), key.size());
 }
 
 QString PersianSearchNormalizer::normalizeWithDigitVariants(const QString &text)
