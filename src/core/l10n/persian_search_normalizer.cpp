@@ -29,7 +29,7 @@ bool isDroppedCodePoint(char32_t c)
            || (c >= 0x08D3 && c <= 0x08FF);
 }
 
-// Digits first, then the Arabic letter variants; 0 when the code point folds to nothing.
+// Digits first, then the Arabic letter variants; 0 when the code point does not fold.
 char32_t foldedCodePoint(char32_t c)
 {
     if (c >= 0x06F0 && c <= 0x06F9)
