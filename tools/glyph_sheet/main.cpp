@@ -1,0 +1,118 @@
+// glyph_sheet [output.png] [scale] [first glyph] [count]  (a part, light only, for close review)
+// Every glyph at 24 px (and 16 px beside it) with its name, on the light and the dark surface,
+// and the lockup and the emblem below, so the set can be reviewed as a whole.
+
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/nv_glyphs.h"
+#include "core/widgets/nv_icon.h"
+#include "core/widgets/nv_lockup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kColumns = 12;
+constexpr int kCellW = 88;
+constexpr int kCellH = 64;
+constexpr int kMargin = 16;
+
+void loadBundledFont()
+{
+    const QDir dir(QStringLiteral(NAVIRA_FONT_DIR));
+    for (const QString &file : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        QFontDatabase::addApplicationFont(dir.filePath(file));
+}
+
+size_t g_first = 0;
+size_t g_count = navira::kNvGlyphCount;
+
+void paintPanel(QPainter &p, const QRect &area, bool dark)
+{
+    using namespace navira;  // NOLINT: local to this tool
+    const DeskColors colors = DeskColors::forDarkMode(dark);
+    const AppThemeData theme = dark ? AppTheme::dark() : AppTheme::light();
+    p.fillRect(area, colors.deskBg());
+    const auto &all = nvGlyphCatalogue();
+    QFont nameFont = theme.bodySmall.font();
+    nameFont.setPixelSize(9);
+    p.setFont(nameFont);
+    for (size_t i = g_first; i < std::min(all.size(), g_first + g_count); ++i) {
+        const int col = int(i - g_first) % kColumns, row = int(i - g_first) / kColumns;
+        const QRect cell(area.left() + kMargin + col * kCellW,
+                         area.top() + kMargin + row * kCellH,
+                         kCellW - 6,
+                         kCellH - 6);
+        p.fillRect(cell, colors.deskSurface());
+        p.setPen(colors.deskBorderSoft());
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+        nvPaintGlyph(p, QRectF(cell.left() + 14, cell.top() + 8, 24, 24), all[i], theme.icon);
+        nvPaintGlyph(
+            p, QRectF(cell.left() + 50, cell.top() + 12, 16, 16), all[i], colors.deskTextStrong());
+        p.setPen(colors.deskTextMuted());
+        p.drawText(
+            QRect(cell.left(), cell.bottom() - 20, cell.width(), 16), Qt::AlignCenter, all[i].name);
+    }
+    const int rows = (int(std::min(all.size() - g_first, g_count)) + kColumns - 1) / kColumns;
+    const int y = area.top() + kMargin + rows * kCellH + 8;
+    p.save();
+    p.translate(area.left() + kMargin, y);
+    nvPaintLockup(p, 61.55, colors.deskTextStrong());
+    p.restore();
+    p.save();
+    p.translate(area.left() + kMargin + 280, y);
+    nvPaintLockup(p, 24, colors.deskTextBody());
+    p.restore();
+    nvPaintGlyph(p,
+                 QRectF(area.left() + kMargin + 420, y, 48, 48),
+                 nvGlyph(NvGlyphId::Mark),
+                 QColor::fromRgba(dark ? AppLogo::kEmblemDark : AppLogo::kEmblemLight));
+    nvPaintGlyph(p,
+                 QRectF(area.left() + kMargin + 480, y + 11, 26, 26),
+                 nvGlyph(NvGlyphId::Mark),
+                 QColor::fromRgba(dark ? AppLogo::kEmblemDark : AppLogo::kEmblemLight));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    loadBundledFont();
+    const QString out
+        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("glyph_sheet.png");
+    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+
+    if (argc > 4) {
+        g_first = size_t(QString::fromLocal8Bit(argv[3]).toInt());
+        g_count = size_t(QString::fromLocal8Bit(argv[4]).toInt());
+    }
+    const int shown = int(std::min<size_t>(
+        g_count, navira::kNvGlyphCount - std::min<size_t>(g_first, navira::kNvGlyphCount)));
+    const int rows = (shown + kColumns - 1) / kColumns;
+    const int panelW = 2 * kMargin + kColumns * kCellW;
+    const int panelH = 2 * kMargin + rows * kCellH + 80;
+    QImage image(QSize(panelW, 2 * panelH) * scale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.scale(scale, scale);
+        paintPanel(p, QRect(0, 0, panelW, panelH), false);
+        if (argc <= 4)
+            paintPanel(p, QRect(0, panelH, panelW, panelH), true);
+    }
+    if (!image.save(out)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(out));
+        return 1;
+    }
+    std::printf("%s: %d glyphs\n", qPrintable(out), navira::kNvGlyphCount);
+    return 0;
+}
