@@ -18,8 +18,11 @@ function(navira_add_all_subdirectories root)
 endfunction()
 
 # Our own code builds with strict warnings; third-party code does not get these.
+# GCC 12 reports false -Wrestrict hits inside libstdc++'s string code at -O2/-O3; keep them
+# visible but not fatal.
 function(navira_strict_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+                                             $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
 endfunction()
 
 # Target name for the current folder: src/foundation/sql -> foundation_sql.
