@@ -1,0 +1,179 @@
+#include "core/time/server_time.h"
+
+#include "core/time/time_errors.h"
+#include "core/time/time_texts.h"
+#include "core/time/zoned_wall_clock.h"
+
+namespace navira {
+
+namespace {
+
+const SystemClock &systemClockForServerTime()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+}  // namespace
+
+ServerTime::ServerTime(QObject *parent)
+    : QObject(parent)
+    , m_zoneName(kDefaultClinicZoneName)
+    , m_zone(resolveLocation(kDefaultClinicZoneName))
+{}
+
+ServerTime &ServerTime::process()
+{
+    // Never destroyed: readers may run during static destruction.
+    static ServerTime *instance = new ServerTime;
+    return *instance;
+}
+
+void ServerTime::setClock(const Clock *clock)
+{
+    std::lock_guard lock(m_mutex);
+    m_clock = clock;
+}
+
+const Clock &ServerTime::clock() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_clock ? *m_clock : systemClockForServerTime();
+}
+
+void ServerTime::configureServerTime(const QString &zoneName)
+{
+    const QTimeZone zone = lookupTimeZone(zoneName);
+    std::lock_guard lock(m_mutex);
+    m_zoneName = zoneName;
+    m_zone = zone;
+}
+
+Duration ServerTime::configureServerClock(Duration offset)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        changed = m_offset != offset;
+        m_offset = offset;
+    }
+    if (changed)
+        emit serverClockOffsetChanged(offset);
+    return offset;
+}
+
+QString ServerTime::zoneName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zoneName;
+}
+
+QTimeZone ServerTime::zone() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_zone;
+}
+
+Duration ServerTime::clockOffset() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_offset;
+}
+
+ZonedDateTime ServerTime::serverNow() const
+{
+    return ZonedDateTime(clock().now(), zone());
+}
+
+ZonedDateTime ServerTime::syncedServerNow() const
+{
+    return ZonedDateTime(clock().now() + clockOffset(), zone());
+}
+
+ZonedDateTime ServerTime::inServerZone(Instant instant,
+                                       const std::optional<QString> &zoneName) const
+{
+    return ZonedDateTime(instant, zoneName ? lookupTimeZone(*zoneName) : zone());
+}
+
+ZonedDateTime ServerTime::serverDateTime(
+    int year, int month, int day, int hour, int minute, int second, int millisecond) const
+{
+    const QTimeZone serverZone = zone();
+    return ZonedDateTime(
+        resolveWallTime(serverZone, year, month, day, hour, minute, second, millisecond * 1000),
+        serverZone);
+}
+
+ZonedDateTime ServerTime::serverMidnight(QDate date) const
+{
+    const QString name = zoneName();
+    const QDateTime start(QDate(date.year(), date.month(), date.day()), QTime(0, 0), Qt::UTC);
+    if (start.isValid()) {
+        for (int i = 0; i <= 1440; ++i) {
+            const QDateTime probe = start.addSecs(qint64(i) * 60);
+            const std::vector<Instant> found = serverClockCandidates(probe, name);
+            if (!found.empty())
+                return ZonedDateTime(found.front(), lookupTimeZone(name));
+        }
+    }
+    throw TimeFormatException(time_texts::kDateMissingInZone);
+}
+
+void configureServerTime(const QString &zoneName)
+{
+    ServerTime::process().configureServerTime(zoneName);
+}
+
+Duration configureServerClock(Duration offset)
+{
+    return ServerTime::process().configureServerClock(offset);
+}
+
+ZonedDateTime serverNow()
+{
+    return ServerTime::process().serverNow();
+}
+
+ZonedDateTime syncedServerNow()
+{
+    return ServerTime::process().syncedServerNow();
+}
+
+ZonedDateTime inServerZone(Instant instant, const std::optional<QString> &zoneName)
+{
+    return ServerTime::process().inServerZone(instant, zoneName);
+}
+
+ZonedDateTime serverDateTime(
+    int year, int month, int day, int hour, int minute, int second, int millisecond)
+{
+    return ServerTime::process().serverDateTime(
+        year, month, day, hour, minute, second, millisecond);
+}
+
+ZonedDateTime serverMidnight(QDate date)
+{
+    return ServerTime::process().serverMidnight(date);
+}
+
+const ServerTime &serverClockOffsetListenable()
+{
+    return ServerTime::process();
+}
+
+std::vector<Instant> serverClockCandidates(QDate date, QTime time, const QString &zoneName)
+{
+    const QTimeZone zone = lookupTimeZone(zoneName);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return wallClockCandidates(
+        zone, date.year(), date.month(), date.day(), time.hour(), time.minute());
+}
+
+std::vector<Instant> serverClockCandidates(const QDateTime &wall, const QString &zoneName)
+{
+    return serverClockCandidates(wall.date(), wall.time(), zoneName);
+}
+
+}  // namespace navira

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "foundation/time/instant.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QTimeZone>
+
+namespace navira {
+
+// An instant viewed in one time zone: the instant itself (microseconds) and the wall clock that
+// the zone shows for it. The wall fields are computed once from the zone's UTC offset at the
+// instant, so they never depend on the workstation's own zone.
+class ZonedDateTime
+{
+public:
+    ZonedDateTime();  // the Unix epoch in UTC
+    ZonedDateTime(Instant instant, const QTimeZone &zone);
+
+    Instant instant() const { return m_instant; }
+    const QTimeZone &zone() const { return m_zone; }
+    bool isUtc() const;
+    // Seconds east of UTC in force at the instant.
+    int offsetFromUtc() const { return m_offsetSeconds; }
+
+    QDate date() const { return m_date; }
+    // The wall time to the millisecond.
+    QTime time() const;
+    int year() const { return m_date.year(); }
+    int month() const { return m_date.month(); }
+    int day() const { return m_date.day(); }
+    int hour() const { return static_cast<int>(m_microOfDay / 3600000000LL); }
+    int minute() const { return static_cast<int>(m_microOfDay / 60000000LL % 60); }
+    int second() const { return static_cast<int>(m_microOfDay / 1000000LL % 60); }
+    int microsecond() const { return static_cast<int>(m_microOfDay % 1000000LL); }
+    int minuteOfDay() const { return hour() * 60 + minute(); }
+
+    // The same instant as a QDateTime in this zone (milliseconds, floored).
+    QDateTime toDateTime() const;
+    ZonedDateTime toUtc() const;
+    ZonedDateTime inZone(const QTimeZone &zone) const { return ZonedDateTime(m_instant, zone); }
+
+    ZonedDateTime operator+(Duration d) const { return ZonedDateTime(m_instant + d, m_zone); }
+    ZonedDateTime operator-(Duration d) const { return ZonedDateTime(m_instant - d, m_zone); }
+    Duration operator-(const ZonedDateTime &other) const { return m_instant - other.m_instant; }
+
+    // Same instant and same zone.
+    bool operator==(const ZonedDateTime &other) const
+    {
+        return m_instant == other.m_instant && m_zone == other.m_zone;
+    }
+
+private:
+    Instant m_instant;
+    QTimeZone m_zone;
+    int m_offsetSeconds = 0;
+    QDate m_date;
+    qint64 m_microOfDay = 0;
+};
+
+// The zone's UTC offset in seconds at an instant; 0 for an invalid zone.
+int zoneOffsetAt(const QTimeZone &zone, Instant instant);
+
+}  // namespace navira

@@ -1,0 +1,206 @@
+#include "core/time/clinic_time.h"
+#include "foundation/time/manual_timer_source.h"
+#include "time_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+#include <map>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+using time_test::at;
+
+struct ReferenceCase
+{
+    std::optional<QString> payload;
+    QString zone;
+};
+
+TEST(ClinicTimezoneFromReference, FallsBackToTehranForAnythingButANonBlankText)
+{
+    const QString tehran = QStringLiteral("Asia/Tehran");
+    const ReferenceCase cases[] = {
+        {std::nullopt, tehran},
+        {QString(), tehran},
+        {QStringLiteral("   "), tehran},
+        {QStringLiteral("null"), tehran},
+        {QStringLiteral("{not json"), tehran},
+        {QStringLiteral("[\"Europe/Berlin\"]"), tehran},
+        {QStringLiteral("\"Europe/Berlin\""), tehran},
+        {QStringLiteral("{\"name\":\"کلینیک\"}"), tehran},
+        {QStringLiteral("{\"timezone\":\"\"}"), tehran},
+        {QStringLiteral("{\"timezone\":\"  \"}"), tehran},
+        {QStringLiteral("{\"timezone\":35}"), tehran},
+        {QStringLiteral("{\"timezone\":null}"), tehran},
+        {QStringLiteral("{\"timezone\":\"Europe/Berlin\"}"), QStringLiteral("Europe/Berlin")},
+        {QStringLiteral("{\"timezone\":\"  Asia/Dubai \"}"), QStringLiteral("Asia/Dubai")},
+        // Not looked up here: an unknown name is passed on as it is.
+        {QStringLiteral("{\"timezone\":\"Mars/Base\"}"), QStringLiteral("Mars/Base")},
+    };
+    for (const ReferenceCase &c : cases) {
+        SCOPED_TRACE(c.payload.value_or(QStringLiteral("<absent>")).toStdString());
+        EXPECT_EQ(clinicTimezoneFromReference(c.payload), c.zone);
+    }
+}
+
+struct OffsetCase
+{
+    std::optional<QString> text;
+    Duration offset;
+};
+
+TEST(ServerClockOffsetEntry, DecimalMicrosecondsOrZero)
+{
+    const OffsetCase cases[] = {
+        {QStringLiteral("-1500000"), -1500ms},
+        {QStringLiteral("250"), 250us},
+        {QStringLiteral("0"), 0us},
+        {std::nullopt, 0us},
+        {QString(), 0us},
+        {QStringLiteral("1.5"), 0us},
+        {QStringLiteral("soon"), 0us},
+        {QStringLiteral("99999999999999999999"), 0us},
+    };
+    for (const OffsetCase &c : cases) {
+        SCOPED_TRACE(c.text.value_or(QStringLiteral("<absent>")).toStdString());
+        EXPECT_EQ(parseServerClockOffset(c.text), c.offset);
+    }
+}
+
+// The connection rows and reference cache as plain data.
+class FakeClinicTimeSource : public ClinicTimeSource
+{
+public:
+    std::optional<ClinicConnectionScope> active;
+    std::optional<ClinicConnectionScope> latest;
+    std::map<std::pair<QString, QString>, QString> cache;  // (clinic id, key) -> payload
+
+    // QCoro 0.8 moves from a non-const lvalue given to co_return, so the rows are returned as
+    // copies.
+    QCoro::Task<std::optional<ClinicConnectionScope>> activeConnection() override
+    {
+        co_return std::optional<ClinicConnectionScope>(active);
+    }
+    QCoro::Task<std::optional<ClinicConnectionScope>> latestConnection() override
+    {
+        co_return std::optional<ClinicConnectionScope>(latest);
+    }
+    QCoro::Task<std::optional<QString>> readReferenceCache(ClinicConnectionScope scope,
+                                                           QString key) override
+    {
+        const auto it = cache.find({scope.clinicId + QLatin1Char('/') + scope.locationId, key});
+        co_return it == cache.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+};
+
+TEST(ClinicTimeReaders, ZoneAndOffsetFollowTheConnections)
+{
+    FakeClinicTimeSource source;
+    const ClinicConnectionScope berlin{QStringLiteral("c1"), QStringLiteral("l1")};
+    const ClinicConnectionScope dubai{QStringLiteral("c2"), QStringLiteral("l2")};
+    source.cache[{QStringLiteral("c1/l1"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"Europe/Berlin\"}");
+    source.cache[{QStringLiteral("c2/l2"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"Asia/Dubai\"}");
+    source.cache[{QStringLiteral("c1/l1"), kServerClockOffsetKey}] = QStringLiteral("-1500000");
+
+    const auto zone = [&] {
+        return QCoro::waitFor(readClinicTimezone(source));
+    };
+    const auto offset = [&] {
+        return QCoro::waitFor(readServerClockOffset(source, source.active));
+    };
+
+    // Nothing connected yet.
+    EXPECT_EQ(zone(), QStringLiteral("Asia/Tehran"));
+    EXPECT_EQ(offset(), 0us);
+
+    // No active row: the zone of the most recently connected one, and no offset.
+    source.latest = dubai;
+    EXPECT_EQ(zone(), QStringLiteral("Asia/Dubai"));
+    EXPECT_EQ(offset(), 0us);
+
+    source.active = berlin;
+    EXPECT_EQ(zone(), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(offset(), -1500ms);
+
+    // An active row without a clinic record.
+    source.active = ClinicConnectionScope{QStringLiteral("c3"), QStringLiteral("l3")};
+    EXPECT_EQ(zone(), QStringLiteral("Asia/Tehran"));
+    EXPECT_EQ(offset(), 0us);
+}
+
+// A clinic in Tehran, a workstation clock that moves only when told, and the process itself in
+// whatever zone the test runs under (UTC or New York in the registered runs).
+class ClinicTodayTest : public ::testing::Test
+{
+protected:
+    ManualClock clock{at("2025-03-20T20:29:00Z")};  // 23:59 in Tehran
+    ManualTimerSource timers{clock};
+    std::vector<QString> delivered;
+
+    std::unique_ptr<ClinicTodayStream> startStream(const QString &zone)
+    {
+        auto stream = std::make_unique<ClinicTodayStream>(clock, timers, zone);
+        QObject::connect(stream.get(),
+                         &ClinicTodayStream::dateDelivered,
+                         stream.get(),
+                         [this](const QString &date) { delivered.push_back(date); });
+        stream->start();
+        return stream;
+    }
+};
+
+TEST_F(ClinicTodayTest, RollsOverOneSecondAfterClinicMidnight)
+{
+    auto stream = startStream(QStringLiteral("Asia/Tehran"));
+    EXPECT_EQ(delivered, (std::vector<QString>{QStringLiteral("2025-03-20")}));
+
+    timers.advance(60s);  // exactly midnight in Tehran
+    EXPECT_EQ(delivered.size(), 1u);
+    timers.advance(999ms);
+    EXPECT_EQ(delivered.size(), 1u);
+    timers.advance(1ms);  // one second after midnight
+    EXPECT_EQ(delivered.back(), QStringLiteral("2025-03-21"));
+    EXPECT_EQ(stream->current(), QStringLiteral("2025-03-21"));
+    EXPECT_EQ(clock.now(), at("2025-03-20T20:30:01Z"));
+
+    timers.advance(24h);
+    EXPECT_EQ(delivered,
+              (std::vector<QString>{QStringLiteral("2025-03-20"),
+                                    QStringLiteral("2025-03-21"),
+                                    QStringLiteral("2025-03-22")}));
+    EXPECT_EQ(timers.activeCount(), 1u);
+}
+
+TEST_F(ClinicTodayTest, MidnightSkippedByDaylightSavingRollsOverAfterTheGap)
+{
+    clock.set(at("2021-03-21T20:00:00Z"));  // 23:30 in Tehran, the night the clocks sprang forward
+    auto stream = startStream(QStringLiteral("Asia/Tehran"));
+    timers.advance(30min);  // 01:00 after the gap
+    EXPECT_EQ(delivered.size(), 1u);
+    timers.advance(1s);
+    EXPECT_EQ(delivered.back(), QStringLiteral("2021-03-22"));
+}
+
+TEST_F(ClinicTodayTest, ZoneChangeStartsOverAndDestructionStops)
+{
+    auto stream = startStream(QStringLiteral("Asia/Tehran"));
+    stream->setZone(QStringLiteral("UTC"));
+    EXPECT_EQ(delivered.back(), QStringLiteral("2025-03-20"));
+    EXPECT_EQ(timers.activeCount(), 1u);
+    timers.advance(2min);  // past Tehran's midnight: nothing, the stream follows UTC now
+    EXPECT_EQ(delivered.size(), 2u);
+    timers.advance(3h + 31min);  // 00:00:01 UTC
+    EXPECT_EQ(delivered.back(), QStringLiteral("2025-03-21"));
+
+    stream.reset();
+    EXPECT_EQ(timers.activeCount(), 0u);
+}
+
+}  // namespace
+}  // namespace navira
