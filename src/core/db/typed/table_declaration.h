@@ -118,6 +118,7 @@ constexpr ColumnDefault defaultBoolean(bool value)
         using Row = RowName;                                                                 \
         using Companion = CompanionName;                                                     \
         enum Column : int { COLUMNS(NAVIRA_DB_ENUM) kColumnCount };                          \
+        static_assert(kColumnCount <= 63, "column sets are kept as 64-bit masks");           \
         static constexpr std::string_view kEntityName = #sqlName;                            \
         static constexpr int kPrimaryKey = keyField;                                         \
         static const std::array<::navira::db::ColumnSpec, kColumnCount> &columns()           \

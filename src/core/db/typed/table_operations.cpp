@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <string>
+#include <unordered_map>
+
 namespace navira::db {
 
 Where Where::compare(const ColumnSpec &column, const char *op, SqlValue value)
@@ -139,7 +142,9 @@ QString selectSql(const TableInfo &table,
     return sql;
 }
 
-QString insertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+namespace {
+
+QString buildInsertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
 {
     QString sql = QLatin1String("INSERT INTO ") + quoteIdentifier(table.name);
     if (values.empty())
@@ -147,11 +152,13 @@ QString insertSql(const TableInfo &table, const ColumnValues &values, bool upser
     QStringList names;
     QStringList marks;
     QStringList assignments;
+    int parameter = 0;
     for (const auto &entry : values) {
         const QString name = quoteIdentifier(table.columns[std::size_t(entry.first)].sqlName);
+        const QString mark = QLatin1Char('?') + QString::number(++parameter);
         names << name;
-        marks << QStringLiteral("?");
-        assignments << name + QLatin1String(" = ?");
+        marks << mark;
+        assignments << name + QLatin1String(" = ") + mark;
     }
     sql += QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
            + marks.join(QLatin1String(", ")) + QLatin1Char(')');
@@ -159,6 +166,37 @@ QString insertSql(const TableInfo &table, const ColumnValues &values, bool upser
         sql += QLatin1String(" ON CONFLICT(") + quoteIdentifier(table.primaryKeyColumn().sqlName)
                + QLatin1String(") DO UPDATE SET ") + assignments.join(QLatin1String(", "));
     return sql;
+}
+
+}  // namespace
+
+const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+{
+    // Keyed by table, statement kind and the set of columns (no table has more than 63).
+    struct Key
+    {
+        const char *table;
+        quint64 columns;
+        bool upsert;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash
+    {
+        std::size_t operator()(const Key &k) const
+        {
+            return std::hash<const void *>{}(k.table)
+                   ^ std::hash<quint64>{}(k.columns * 2 + k.upsert);
+        }
+    };
+    thread_local std::unordered_map<Key, std::string, KeyHash> cache;
+    quint64 mask = 0;
+    for (const auto &entry : values)
+        mask |= quint64(1) << entry.first;
+    const Key key{table.name.data(), mask, upsert};
+    auto it = cache.find(key);
+    if (it == cache.end())
+        it = cache.emplace(key, buildInsertSql(table, values, upsert).toStdString()).first;
+    return it->second;
 }
 
 QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where)

@@ -112,7 +112,10 @@ QString selectSql(const TableInfo &table,
                   const Where *where,
                   const std::vector<OrderBy> &order,
                   bool limited);
-QString insertSql(const TableInfo &table, const ColumnValues &values, bool upsert);
+// INSERT (or upsert) text for the set of columns a write sets. Upserts reuse the numbered
+// parameters of the VALUES list in the update part, so each value is bound once. The text is
+// built once per table and column set and then reused.
+const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert);
 QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where);
 QString deleteSql(const TableInfo &table, const Where *where);
 void bindColumns(sql::Statement &statement, const ColumnValues &values, int first = 1);
@@ -121,10 +124,13 @@ void bindColumns(sql::Statement &statement, const ColumnValues &values, int firs
 template<class D, class Insertable>
 ColumnValues checkedColumns(const Insertable &insertable, bool isInserting)
 {
-    const IntegrityReport report = validateIntegrity<D>(insertable, isInserting);
+    ColumnValues values = writtenColumns<D>(insertable);
+    const auto &cols = D::columns();
+    const IntegrityReport report
+        = integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()), values, isInserting);
     if (!report.isValid())
         throwRefused(report, Insertable::kTypeName);
-    return toColumns<D>(insertable);
+    return values;
 }
 
 }  // namespace detail
@@ -179,8 +185,6 @@ void upsert(sql::Connection &connection, const Insertable &insertable)
     sql::Statement statement
         = connection.prepare(detail::insertSql(tableInfo<D>(), values, !values.empty()));
     detail::bindColumns(statement, values);
-    if (!values.empty())
-        detail::bindColumns(statement, values, int(values.size()) + 1);
     statement.run();
 }
 

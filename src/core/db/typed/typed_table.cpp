@@ -50,6 +50,28 @@ std::optional<int> TableInfo::columnIndex(QStringView sqlName) const
 
 namespace detail {
 
+IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
+                            const ColumnValues &written,
+                            bool isInserting)
+{
+    IntegrityReport report;
+    std::size_t next = 0;
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const bool inMap = next < written.size() && written[next].first == i;
+        const ColumnSpec &c = columns[std::size_t(i)];
+        if (!inMap) {
+            if (isInserting && c.required())
+                report.failures.push_back(
+                    {fieldName(c), IntegrityFailure::Reason::RequiredMissing});
+            continue;
+        }
+        if (written[next].second.isNull() && !c.nullable)
+            report.failures.push_back({fieldName(c), IntegrityFailure::Reason::NullNotAllowed});
+        ++next;
+    }
+    return report;
+}
+
 QString readText(const SqlValue &raw)
 {
     return raw.toText();

@@ -226,6 +226,7 @@ template<class D>
 ColumnValues toColumns(const typename D::Row &row)
 {
     ColumnValues out;
+    out.reserve(D::kColumnCount);
     int index = 0;
     D::forEachField(row, [&](const ColumnSpec &, const auto &field) {
         using Field = std::remove_cvref_t<decltype(field)>;
@@ -247,6 +248,7 @@ template<class D>
 ColumnValues companionColumns(const typename D::Companion &companion, const ColumnSpec **badNull)
 {
     ColumnValues out;
+    out.reserve(D::kColumnCount);
     int index = 0;
     D::forEachField(companion, [&](const ColumnSpec &c, const auto &slot) {
         if (slot.isPresent()) {
@@ -278,34 +280,33 @@ ColumnValues toColumns(const typename D::Companion &companion)
 
 // --- integrity -----------------------------------------------------------------------------
 
+namespace detail {
+// The integrity check over the columns a write would set (see validateIntegrity).
+IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
+                            const ColumnValues &written,
+                            bool isInserting);
+
+// The columns an insertable writes; a companion's present null in a NOT NULL column is kept as
+// NULL here, for the integrity check to name.
+template<class D, class Insertable>
+ColumnValues writtenColumns(const Insertable &insertable)
+{
+    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
+        return companionColumns<D>(insertable, nullptr);
+    else
+        return toColumns<D>(insertable);
+}
+}  // namespace detail
+
+// Checks a write against the declarations: on insert every required column must be written;
+// no NOT NULL column may be written as NULL. Failures are keyed by field name, in column order.
 template<class D, class Insertable>
 IntegrityReport validateIntegrity(const Insertable &insertable, bool isInserting = false)
 {
-    ColumnValues written;
-    const ColumnSpec *badNull = nullptr;
-    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
-        written = detail::companionColumns<D>(insertable, &badNull);
-    else
-        written = toColumns<D>(insertable);
-
-    IntegrityReport report;
     const auto &cols = D::columns();
-    std::size_t next = 0;
-    for (int i = 0; i < int(cols.size()); ++i) {
-        const bool inMap = next < written.size() && written[next].first == i;
-        const ColumnSpec &c = cols[std::size_t(i)];
-        if (!inMap) {
-            if (isInserting && c.required())
-                report.failures.push_back(
-                    {detail::fieldName(c), IntegrityFailure::Reason::RequiredMissing});
-            continue;
-        }
-        if (written[next].second.isNull() && !c.nullable)
-            report.failures.push_back(
-                {detail::fieldName(c), IntegrityFailure::Reason::NullNotAllowed});
-        ++next;
-    }
-    return report;
+    return detail::integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()),
+                               detail::writtenColumns<D>(insertable),
+                               isInserting);
 }
 
 // --- JSON, text, equality, hash ------------------------------------------------------------

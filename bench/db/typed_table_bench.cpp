@@ -1,0 +1,167 @@
+// Upserting outbox-sized rows in one transaction through the typed-table layer, beside the same
+// rows bound by hand with the raw SQLite C API. The typed layer should stay within 1.5x.
+
+#include "core/db/tables/sync_tables.h"
+#include "core/db/typed/table_operations.h"
+#include "foundation/sql/connection.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <vector>
+
+namespace {
+
+using namespace navira::db;
+
+constexpr int kRows = 50'000;
+
+// The rows as the application holds them: text in QStrings, times in QDateTimes.
+struct OutboxFixtureRow
+{
+    QString id;
+    QString clinicId;
+    QString locationId;
+    QString deviceId;
+    QString actorUserId;
+    QString actionType;
+    QString entityType;
+    QString payload;
+    QString status;
+    QDateTime notBefore;
+    QDateTime at;
+    QString key;
+    QString dependsOn;
+    QString summary;
+};
+
+const std::vector<OutboxFixtureRow> &fixtureRows()
+{
+    static const std::vector<OutboxFixtureRow> rows = [] {
+        std::vector<OutboxFixtureRow> out;
+        out.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            const QString id
+                = QStringLiteral("0190a5c2-7d1e-7abc-8def-%1").arg(i, 12, 10, QChar('0'));
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
+            out.push_back({id,
+                           QStringLiteral("clinic-1"),
+                           QStringLiteral("location-1"),
+                           QStringLiteral("device-1"),
+                           QStringLiteral("user-1"),
+                           QStringLiteral("ConfirmAppointment"),
+                           QStringLiteral("appointment"),
+                           QStringLiteral("{\"appointment_id\":\"%1\",\"patient_id\":\"p-%2\","
+                                          "\"status\":\"CONFIRMED\",\"notes\":\"یادداشت\"}")
+                               .arg(id)
+                               .arg(i % 977),
+                           QStringLiteral("queued"),
+                           at.addSecs(30),
+                           at,
+                           QStringLiteral("clinic-1:device-1:") + id,
+                           QStringLiteral("[]"),
+                           QStringLiteral("تایید نوبت")});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_TypedUpsert(benchmark::State &state)
+{
+    const auto &rows = fixtureRows();
+    for (auto _ : state) {
+        navira::sql::Connection db(navira::sql::Connection::kInMemory);
+        db.exec(createTableSql<SyncOutboxTable>());
+        db.transaction([&](navira::sql::Connection &c) {
+            for (const OutboxFixtureRow &r : rows) {
+                SyncOutboxCompanion row;
+                row.clientActionId = r.id;
+                row.clinicId = r.clinicId;
+                row.locationId = r.locationId;
+                row.deviceId = r.deviceId;
+                row.actorUserId = r.actorUserId;
+                row.actionType = r.actionType;
+                row.entityType = r.entityType;
+                row.entityId = r.id;
+                row.payloadJson = r.payload;
+                row.status = r.status;
+                row.priority = qint64(100);
+                row.notBeforeAt = r.notBefore;
+                row.createdAtLocal = r.at;
+                row.updatedAtLocal = r.at;
+                row.idempotencyKey = r.key;
+                row.dependsOnActionIdsJson = r.dependsOn;
+                row.localSummary = r.summary;
+                upsert<SyncOutboxTable>(c, row);
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void BM_RawUpsert(benchmark::State &state)
+{
+    const auto &rows = fixtureRows();
+    static const char *kSql
+        = "INSERT INTO \"sync_outbox\" (\"client_action_id\", \"clinic_id\", \"location_id\", "
+          "\"device_id\", \"actor_user_id\", \"action_type\", \"entity_type\", \"entity_id\", "
+          "\"payload_json\", \"status\", \"priority\", \"not_before_at\", \"created_at_local\", "
+          "\"updated_at_local\", \"idempotency_key\", \"depends_on_action_ids_json\", "
+          "\"local_summary\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+          "?15, ?16, ?17) ON CONFLICT(\"client_action_id\") DO UPDATE SET \"clinic_id\" = ?2, "
+          "\"location_id\" = ?3, \"device_id\" = ?4, \"actor_user_id\" = ?5, \"action_type\" = ?6, "
+          "\"entity_type\" = ?7, \"entity_id\" = ?8, \"payload_json\" = ?9, \"status\" = ?10, "
+          "\"priority\" = ?11, \"not_before_at\" = ?12, \"created_at_local\" = ?13, "
+          "\"updated_at_local\" = ?14, \"idempotency_key\" = ?15, \"depends_on_action_ids_json\" = "
+          "?16, \"local_summary\" = ?17";
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(
+            db, createTableSql<SyncOutboxTable>().toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, kSql, -1, &stmt, nullptr);
+        for (const OutboxFixtureRow &r : rows) {
+            bindText(stmt, 1, r.id);
+            bindText(stmt, 2, r.clinicId);
+            bindText(stmt, 3, r.locationId);
+            bindText(stmt, 4, r.deviceId);
+            bindText(stmt, 5, r.actorUserId);
+            bindText(stmt, 6, r.actionType);
+            bindText(stmt, 7, r.entityType);
+            bindText(stmt, 8, r.id);
+            bindText(stmt, 9, r.payload);
+            bindText(stmt, 10, r.status);
+            sqlite3_bind_int64(stmt, 11, 100);
+            sqlite3_bind_int64(stmt, 12, r.notBefore.toMSecsSinceEpoch() / 1000);
+            sqlite3_bind_int64(stmt, 13, r.at.toMSecsSinceEpoch() / 1000);
+            sqlite3_bind_int64(stmt, 14, r.at.toMSecsSinceEpoch() / 1000);
+            bindText(stmt, 15, r.key);
+            bindText(stmt, 16, r.dependsOn);
+            bindText(stmt, 17, r.summary);
+            sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_TypedUpsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
