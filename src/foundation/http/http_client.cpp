@@ -120,8 +120,8 @@ class ReplyWatch
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply *reply, const Timeouts &limits, CancelToken token)
-        : m_reply(reply), m_token(std::move(token))
+    ReplyWatch(QNetworkReply *reply, qint64 bodyBytes, const Timeouts &limits, CancelToken token)
+        : m_reply(reply), m_bodyBytes(bodyBytes), m_token(std::move(token))
     {
         arm(m_connectTimer, limits.connect, HttpErrorKind::ConnectTimeout);
         arm(m_sendTimer, limits.send, HttpErrorKind::SendTimeout);
@@ -132,8 +132,14 @@ public:
                 if (m_phase == Phase::Connecting)
                     restart(m_connectTimer);
             }));
-        m_connections.push_back(QObject::connect(
-            reply, &QNetworkReply::requestSent, reply, [this] { enterReceiving(); }));
+        // Qt 6.4 reports the request as sent once its head is written, while a body may still
+        // be going out; only the upload's own progress says when the body is done.
+        m_connections.push_back(QObject::connect(reply, &QNetworkReply::requestSent, reply, [this] {
+            if (m_bodyBytes == 0)
+                enterReceiving();
+            else
+                enterSending();
+        }));
         m_connections.push_back(QObject::connect(
             reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) {
                 onUploadProgress(sent, total);
@@ -192,14 +198,20 @@ private:
     {
         if (sent <= 0 && total <= 0)
             return;
-        if (m_phase == Phase::Connecting) {
-            m_phase = Phase::Sending;
-            m_connectTimer.stop();
-        }
+        enterSending();
         if (m_phase == Phase::Sending)
             restart(m_sendTimer);
         if (total > 0 && sent >= total)
             enterReceiving();
+    }
+
+    void enterSending()
+    {
+        if (m_phase != Phase::Connecting)
+            return;
+        m_phase = Phase::Sending;
+        m_connectTimer.stop();
+        restart(m_sendTimer);
     }
 
     void enterReceiving()
@@ -234,6 +246,7 @@ private:
     }
 
     QNetworkReply *m_reply;
+    qint64 m_bodyBytes;
     CancelToken m_token;
     int m_cancelSubscription = 0;
     QTimer m_connectTimer;
@@ -377,14 +390,15 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     QNetworkRequest wire(url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::SameOriginRedirectPolicy);
+    // Qt keeps one value per name; repeated fields are joined as HTTP allows.
     for (const auto &[name, value] : request.headers.fields())
-        wire.setRawHeader(name, value);
+        wire.setRawHeader(name, request.headers.values(name).join(", "));
     if (!body.contentType.isEmpty() && !request.headers.contains("Content-Type"))
         wire.setRawHeader("Content-Type", body.contentType);
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         issueRequest(*transport, wire, request.method, body));
-    ReplyWatch watch(reply.get(), limits, request.options.cancelToken);
+    ReplyWatch watch(reply.get(), body.data.size(), limits, request.options.cancelToken);
 
     co_await qCoro(reply.get()).waitForFinished();
     watch.stop();

@@ -8,6 +8,7 @@
 
 #include <QNetworkAccessManager>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ struct HeaderCase
     std::vector<std::pair<std::string, std::string>> expected;  // name -> value ("" = absent)
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const HeaderCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class DefaultHeadersTest : public ClinicServerTest, public ::testing::WithParamInterface<HeaderCase>
 {};
 
@@ -95,7 +102,7 @@ TEST_P(DefaultHeadersTest, MergesRequestHeadersOverDefaults)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases,
+    Http,
     DefaultHeadersTest,
     ::testing::Values(
         HeaderCase{"defaults_only",
@@ -137,6 +144,12 @@ struct UrlCase
     std::vector<std::pair<std::string, std::string>> expectedParams;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const UrlCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class UrlResolutionTest : public ClinicServerTest, public ::testing::WithParamInterface<UrlCase>
 {};
 
@@ -162,7 +175,7 @@ TEST_P(UrlResolutionTest, JoinsBaseAndPathAndEncodesQuery)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases,
+    Http,
     UrlResolutionTest,
     ::testing::Values(
         UrlCase{"plain", "/v1", "/desktop/offline/delta", {}, "/v1/desktop/offline/delta", {}},
@@ -268,6 +281,12 @@ struct BodyCase
     bool expectJson;
 };
 
+// Test names and failure messages show the case's name.
+void PrintTo(const BodyCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class ResponseBodyTest : public ClinicServerTest, public ::testing::WithParamInterface<BodyCase>
 {};
 
@@ -297,7 +316,7 @@ TEST_P(ResponseBodyTest, ClassifiesAnswersByStatusAndBody)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases,
+    Http,
     ResponseBodyTest,
     ::testing::Values(
         BodyCase{"ok_json", 200, "application/json; charset=utf-8", R"({"a":1})", {}, true},

@@ -1,0 +1,303 @@
+#include "foundation/http/http_client.h"
+#include "foundation/http/interceptor.h"
+
+#include "call_outcome.h"
+#include "clinic_server_fixture.h"
+#include "support/fake_clinic_server/stalled_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <ostream>
+#include <string>
+
+namespace navira::http {
+namespace {
+
+using namespace std::chrono_literals;
+using navira::test::CannedReply;
+using navira::test::StalledListener;
+using testing::ClinicServerTest;
+using testing::finishCall;
+
+// Long enough never to be reached by a passing case, short enough to end a test that fails.
+constexpr auto kServerStall = 3000ms;
+constexpr auto kShortLimit = 150ms;
+
+enum class Target { FakeServer, SilentListener, UnreachableListener };
+
+struct TimeoutCase
+{
+    const char *name;
+    Target target;
+    CannedReply reply;  // for the fake server
+    QByteArray method;
+    qsizetype bodyBytes;
+    RequestOptions options;
+    HttpErrorKind expected;
+};
+
+// Test names and failure messages show the case's name.
+void PrintTo(const TimeoutCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+CannedReply stalledBeforeHeaders()
+{
+    CannedReply reply = CannedReply::data({{"late", true}});
+    reply.delayBeforeHeaders = kServerStall;
+    return reply;
+}
+
+CannedReply stalledMidBody()
+{
+    CannedReply reply = CannedReply::data({{"payload", std::string(4096, 'x')}});
+    reply.delayMidBody = kServerStall;
+    return reply;
+}
+
+RequestOptions limits(std::chrono::milliseconds connect,
+                      std::chrono::milliseconds send,
+                      std::chrono::milliseconds receive)
+{
+    RequestOptions options;
+    options.connectTimeout = connect;
+    options.sendTimeout = send;
+    options.receiveTimeout = receive;
+    return options;
+}
+
+class HttpTimeoutTest : public ClinicServerTest, public ::testing::WithParamInterface<TimeoutCase>
+{};
+
+// Each kind of time-out is reported as its own kind, whatever else is configured. Generous
+// limits of the other kinds show that the right phase expired.
+TEST_P(HttpTimeoutTest, ReportsTheExpiredPhase)
+{
+    const TimeoutCase &c = GetParam();
+    std::unique_ptr<StalledListener> listener;
+    std::string base = server.baseUrl();
+    if (c.target != Target::FakeServer) {
+        listener = std::make_unique<StalledListener>(c.target == Target::SilentListener
+                                                         ? StalledListener::Mode::Silent
+                                                         : StalledListener::Mode::Unreachable);
+        ASSERT_TRUE(listener->isValid());
+        base = listener->baseUrl();
+    } else {
+        server.route(std::string(c.method.constData()), "/v1/slow", c.reply);
+    }
+    // The client's own limits are long; the request's options decide.
+    client->setBaseUrl(QUrl(QString::fromStdString(base + "/v1")));
+    client->setTimeouts(Timeouts{10s, 10s, 10s});
+    Request request;
+    request.method = c.method;
+    request.path = "/slow";
+    if (c.bodyBytes > 0)
+        request.body = RawBody{QByteArray(c.bodyBytes, 'b'), "application/octet-stream"};
+    request.options = c.options;
+
+    const auto error = finishCall(client->send(request)).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), c.expected) << error->what();
+    EXPECT_TRUE(error->isTimeout());
+    EXPECT_FALSE(error->response().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http,
+    HttpTimeoutTest,
+    ::testing::Values(TimeoutCase{"connect_never_completes",
+                                  Target::UnreachableListener,
+                                  {},
+                                  "GET",
+                                  0,
+                                  limits(kShortLimit, 10s, 10s),
+                                  HttpErrorKind::ConnectTimeout},
+                      // The kernel takes the first bytes, then the unread socket's buffers fill.
+                      TimeoutCase{"send_stalls",
+                                  Target::SilentListener,
+                                  {},
+                                  "PUT",
+                                  16 * 1024 * 1024,
+                                  limits(10s, kShortLimit, 10s),
+                                  HttpErrorKind::SendTimeout},
+                      TimeoutCase{"receive_no_answer_from_listener",
+                                  Target::SilentListener,
+                                  {},
+                                  "GET",
+                                  0,
+                                  limits(10s, 10s, kShortLimit),
+                                  HttpErrorKind::ReceiveTimeout},
+                      TimeoutCase{"receive_before_headers",
+                                  Target::FakeServer,
+                                  stalledBeforeHeaders(),
+                                  "GET",
+                                  0,
+                                  limits(10s, 10s, kShortLimit),
+                                  HttpErrorKind::ReceiveTimeout},
+                      TimeoutCase{"receive_after_small_upload",
+                                  Target::FakeServer,
+                                  stalledBeforeHeaders(),
+                                  "POST",
+                                  1024,
+                                  limits(10s, 10s, kShortLimit),
+                                  HttpErrorKind::ReceiveTimeout},
+                      TimeoutCase{"receive_mid_body",
+                                  Target::FakeServer,
+                                  stalledMidBody(),
+                                  "GET",
+                                  0,
+                                  limits(10s, 10s, kShortLimit),
+                                  HttpErrorKind::ReceiveTimeout}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+using HttpTransferTest = ClinicServerTest;
+
+TEST_F(HttpTransferTest, ClientDefaultTimeoutAppliesWithoutRequestOptions)
+{
+    server.route("GET", "/v1/slow", stalledBeforeHeaders());
+    client->setTimeouts(Timeouts{10s, 10s, kShortLimit});
+
+    const auto error = finishCall(client->send(Request::get("/slow"))).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::ReceiveTimeout);
+}
+
+TEST_F(HttpTransferTest, ZeroRequestTimeoutLiftsTheClientLimit)
+{
+    CannedReply late = CannedReply::data({{"late", true}});
+    late.delayBeforeHeaders = 300ms;
+    server.route("GET", "/v1/late", late);
+    client->setTimeouts(Timeouts{10s, 10s, 50ms});
+    Request request = Request::get("/late");
+    request.options.receiveTimeout = 0ms;
+
+    EXPECT_TRUE(finishCall(client->send(request)).succeeded());
+}
+
+// Records the kind of every failure its error hook sees.
+class KindRecorder : public Interceptor
+{
+public:
+    QString name() const override { return "kinds"; }
+    QCoro::Task<std::optional<Response>> onError(HttpError &error) override
+    {
+        kinds.push_back(error.kind());
+        co_return std::nullopt;
+    }
+    std::vector<HttpErrorKind> kinds;
+};
+
+TEST_F(HttpTransferTest, CancellingMidRequestAbortsTheCall)
+{
+    server.route("GET", "/v1/slow", stalledBeforeHeaders());
+    auto recorder = std::make_shared<KindRecorder>();
+    client->addInterceptor(recorder);
+    Request request = Request::get("/slow");
+    CancelToken token = request.options.cancelToken;
+
+    auto call = client->send(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+    token.cancel();
+    const auto error = finishCall(std::move(call)).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+    EXPECT_EQ(recorder->kinds, std::vector<HttpErrorKind>{HttpErrorKind::Cancelled});
+}
+
+TEST_F(HttpTransferTest, OneTokenCancelsEveryRequestGivenIt)
+{
+    server.route("GET", "/v1/slow", stalledBeforeHeaders());
+    CancelToken token;
+    Request request = Request::get("/slow");
+    request.options.cancelToken = token;
+
+    auto first = client->send(request);
+    auto second = client->send(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 2; }, 5000));
+    token.cancel();
+
+    for (auto *call : {&first, &second}) {
+        const auto error = finishCall(std::move(*call)).httpError();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+    }
+}
+
+TEST_F(HttpTransferTest, AlreadyCancelledTokenSendsNothing)
+{
+    Request request = Request::get("/health");
+    request.options.cancelToken.cancel();
+
+    const auto error = finishCall(client->send(request)).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::Cancelled);
+    EXPECT_EQ(server.requestCount(), 0u);
+}
+
+TEST_F(HttpTransferTest, CancellingAfterTheAnswerChangesNothing)
+{
+    Request request = Request::get("/health");
+    CancelToken token = request.options.cancelToken;
+
+    const auto outcome = finishCall(client->send(request));
+    token.cancel();
+
+    EXPECT_TRUE(outcome.succeeded());
+}
+
+TEST_F(HttpTransferTest, DroppedConnectionIsAConnectionFailure)
+{
+    server.route("POST", "/v1/desktop/offline/push", CannedReply::dropped());
+
+    const auto error
+        = finishCall(client->send(Request::post("/desktop/offline/push", {}))).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::ConnectionClosed) << error->what();
+    EXPECT_TRUE(error->isConnectionFailure());
+    EXPECT_FALSE(error->response().has_value());
+    // Qt sends a request once more on a fresh connection when one closes unanswered.
+    EXPECT_GE(server.requestCount(), 1u);
+}
+
+// A port that was just bound and closed again on loopback: nobody listens there.
+int closedLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST_F(HttpTransferTest, ClosedPortIsARefusedConnection)
+{
+    client->setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/v1").arg(closedLoopbackPort())));
+
+    const auto error = finishCall(client->send(Request::get("/health"))).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::ConnectionRefused);
+    EXPECT_TRUE(error->isConnectionFailure());
+}
+
+}  // namespace
+}  // namespace navira::http
