@@ -45,11 +45,13 @@ private:
 // One open SQLite database (the cipher build). Not thread-safe: one thread at a time uses it; in
 // the application that is the database worker's thread.
 //
-// Changed tables: every row written to a table (by a statement, a trigger, or a full-text index's
-// own tables) marks the table; the marks of a transaction move to the committed set when it
+// Changed tables: every row written to a table (by a statement or by a trigger) marks the table;
+// the marks of a transaction (or of a statement run outside one) move to the committed set when it
 // commits and are dropped when it rolls back, and a rolled-back savepoint drops the marks made
-// since it began. Tables named "sqlite_..." are left out. Tables declared WITHOUT ROWID are never
-// marked (SQLite reports no row changes for them); the schema here has none.
+// since it began. Writes to a full-text table show up as its shadow tables ("notes_fts_data",
+// "notes_fts_content", ...), not as the virtual table itself: callers that watch tables filter or
+// map those names. Tables named "sqlite_..." are left out. Tables declared WITHOUT ROWID are never
+// marked (SQLite reports no row changes for them).
 class Connection
 {
 public:

@@ -135,6 +135,10 @@ using JobResult = std::invoke_result_t<Fn &, Connection &>;
 
 }  // namespace detail
 
+// What a job function returns: fn is called as fn(Connection &).
+template<typename Fn>
+using JobResult = detail::JobResult<Fn>;
+
 // The one thread that owns the database connection. Callers on the UI thread hand it jobs, plain
 // functions of Connection& that run synchronously on the worker, and co_await their results.
 //
@@ -159,7 +163,7 @@ public:
 
     // Runs opener() on the worker; the Connection it returns becomes the worker's connection.
     template<typename Opener>
-    QCoro::Task<> open(Opener opener)
+    requires std::is_invocable_r_v<Connection, Opener &> QCoro::Task<> open(Opener opener)
     {
         return awaitJob(submit<void>(
             [opener = std::move(opener)](std::optional<Connection> &connection) mutable {
@@ -176,19 +180,19 @@ public:
 
     // A job that reads (or writes in autocommit mode): fn(connection).
     template<typename Fn>
-    QCoro::Task<detail::JobResult<Fn>> read(Fn fn)
+    requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> read(Fn fn)
     {
         return awaitJob(submitWithConnection(std::move(fn)));
     }
     // A job that writes statement by statement (each commits on its own): fn(connection).
     template<typename Fn>
-    QCoro::Task<detail::JobResult<Fn>> write(Fn fn)
+    requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> write(Fn fn)
     {
         return awaitJob(submitWithConnection(std::move(fn)));
     }
     // A job that runs as one transaction: connection.transaction(fn).
     template<typename Fn>
-    QCoro::Task<detail::JobResult<Fn>> transaction(Fn fn)
+    requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> transaction(Fn fn)
     {
         return awaitJob(submitWithConnection(
             [fn = std::move(fn)](Connection &connection) mutable -> detail::JobResult<Fn> {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <type_traits>
 #include <variant>
 
 namespace navira::sql {
@@ -16,7 +17,13 @@ public:
     enum class Type { Null, Integer, Real, Text, Blob };
 
     Value() = default;
-    Value(qint64 v) : m_data(v) {}
+    // Any integer type (and bool, as 0 or 1) is stored as SQLite's 64-bit integer.
+    template<typename T>
+    requires std::is_integral_v<T> Value(T v) : m_data(static_cast<qint64>(v))
+    {
+        static_assert(sizeof(T) < 8 || std::is_signed_v<T>,
+                      "unsigned 64-bit values do not fit SQLite's integer");
+    }
     Value(double v) : m_data(v) {}
     Value(QString v) : m_data(std::move(v)) {}
     static Value blob(QByteArray bytes);
