@@ -1,5 +1,7 @@
 #include "core/widgets/nv_host.h"
 
+#include "core/widgets/nv_icon.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -81,9 +83,25 @@ NvHost::NvHost(QWidget *child, QWidget *parent) : QWidget(parent)
         updateFocus(now);
     });
     recompute();
+    bindIcons();
 }
 
 NvHost::~NvHost() = default;
+
+void NvHost::bindIcons()
+{
+    const auto icons = findChildren<NvIcon *>();
+    for (NvIcon *icon : icons)
+        icon->bindHost();
+}
+
+bool NvHost::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::ChildAdded)
+        bindIcons();
+    return handled;
+}
 
 NvHost *NvHost::nearest(const QWidget *widget)
 {

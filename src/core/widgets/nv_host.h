@@ -33,11 +33,13 @@ signals:
     void activeChanged(bool active);
 
 protected:
+    bool event(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
     void updateFocus(QWidget *now);
+    void bindIcons();
     void recompute();
 
     bool m_hovered = false;

@@ -117,6 +117,9 @@ public:
 
     const NvIconState &animation() const { return m_state; }
 
+    // Finds the nearest host again; hosts call it when they take in a subtree.
+    void bindHost();
+
     QSize sizeHint() const override;
 
 protected:
@@ -124,8 +127,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void bindHost();
-
     NvIconState m_state;
     std::optional<double> m_size;
     std::optional<QColor> m_color;
