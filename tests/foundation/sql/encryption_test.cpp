@@ -63,8 +63,11 @@ TEST(SqlEncryption, NothingWrittenAppearsOnDiskInTheClear)
     };
     ASSERT_GT(QFile(encrypted.path() + QStringLiteral("-wal")).size(), 0);
     checkFiles("with the rows in the write-ahead log");
-    encrypted.connection().queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
-    ASSERT_GT(QFile(encrypted.path()).size(), 0);
+    // A full checkpoint copies the pages into the main file and leaves the log's frames in place,
+    // so both files hold the rows' pages at once.
+    encrypted.connection().queryValue("PRAGMA wal_checkpoint(FULL)");
+    ASSERT_GT(QFile(encrypted.path()).size(), 4096);
+    ASSERT_GT(QFile(encrypted.path() + QStringLiteral("-wal")).size(), 0);
     checkFiles("after a checkpoint");
 
     // And the data is there for the right key.
