@@ -1,9 +1,13 @@
 #include "core/db/table_registry.h"
 
+#include "core/db/tables/appointment_tables.h"
+#include "core/db/tables/calendar_tables.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/file_tables.h"
 #include "core/db/tables/money_tables.h"
+#include "core/db/tables/patient_tables.h"
 #include "core/db/tables/sync_tables.h"
+#include "core/db/tables/waitlist_tables.h"
 
 #include <array>
 
@@ -11,13 +15,22 @@ namespace navira::db {
 
 std::span<const TableInfo> allTables()
 {
-    // Creation order of a new file. The clinical tables take their places between
-    // sync_cursors and local_payment_records.
-    static const std::array<TableInfo, 12> tables{
+    // Creation order of a new file.
+    static const std::array<TableInfo, 22> tables{
         tableInfo<DeskInstallationsTable>(),
         tableInfo<ClinicConnectionsTable>(),
         tableInfo<DeskActorGrantsTable>(),
         tableInfo<SyncCursorsTable>(),
+        tableInfo<PatientsTable>(),
+        tableInfo<PatientCallsTable>(),
+        tableInfo<DayNotesTable>(),
+        tableInfo<HolidayOccurrencesTable>(),
+        tableInfo<WaitlistEntriesTable>(),
+        tableInfo<WaitlistContactAttemptsTable>(),
+        tableInfo<AvailabilityExceptionsTable>(),
+        tableInfo<AppointmentStatusHistoryTable>(),
+        tableInfo<AppointmentsTable>(),
+        tableInfo<AppointmentSeriesDraftsTable>(),
         tableInfo<LocalPaymentRecordsTable>(),
         tableInfo<ReceivableSummariesTable>(),
         tableInfo<InvoiceSummariesTable>(),
