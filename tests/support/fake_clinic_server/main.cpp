@@ -1,4 +1,6 @@
-// The clinic server stand-in for local runs: `fake_clinic_server [--port N]`.
+// The clinic server stand-in for local runs: `fake_clinic_server [--port N]` (default 8787).
+// Prints "fake clinic server listening on http://127.0.0.1:N" once it accepts connections and
+// serves until SIGINT or SIGTERM.
 #include "support/fake_clinic_server/fake_clinic_server.h"
 
 #include <csignal>
@@ -26,7 +28,8 @@ bool parsePortArgument(int argc, char **argv, int &port)
             return false;
         char *end = nullptr;
         const long parsed = std::strtol(value.c_str(), &end, 10);
-        if (value.empty() || *end != '\0' || parsed < 1 || parsed > 65535)
+        // 0 asks for a free port; the line printed at start names the one chosen.
+        if (value.empty() || *end != '\0' || parsed < 0 || parsed > 65535)
             return false;
         port = static_cast<int>(parsed);
     }
