@@ -26,11 +26,15 @@ struct ClinicConnectionScope
 };
 
 // What the clinic-time readers need from the local database: the clinic connection rows and
-// the reference cache.
-class ClinicTimeSource
+// the reference cache. The database side emits connectionsChanged() after every committed
+// change of the clinic_connections table (reference-cache writes announce nothing).
+class ClinicTimeSource : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~ClinicTimeSource() = default;
+    using QObject::QObject;
+    ~ClinicTimeSource() override = default;
     // One row with is_active true (no order), if any.
     virtual QCoro::Task<std::optional<ClinicConnectionScope>> activeConnection() = 0;
     // The row with the latest connected_at, whatever its is_active, if any.
@@ -39,6 +43,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> readReferenceCache(ClinicConnectionScope scope,
                                                                    QString key)
         = 0;
+
+signals:
+    void connectionsChanged();
 };
 
 inline const QString kClinicReferenceKey = QStringLiteral("clinic");

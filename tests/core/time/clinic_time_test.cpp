@@ -1,4 +1,5 @@
 #include "core/time/clinic_time.h"
+#include "core/time/clinic_time_providers.h"
 #include "foundation/time/manual_timer_source.h"
 #include "time_test_support.h"
 
@@ -200,6 +201,73 @@ TEST_F(ClinicTodayTest, ZoneChangeStartsOverAndDestructionStops)
 
     stream.reset();
     EXPECT_EQ(timers.activeCount(), 0u);
+}
+
+// The providers over a container whose clock, timers and database side are the test's own.
+class ClinicTimeProvidersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+    }
+
+    void useSource()
+    {
+        source->cache[{QStringLiteral("c1/l1"), kClinicReferenceKey}]
+            = QStringLiteral("{\"timezone\":\"Europe/Berlin\"}");
+        source->cache[{QStringLiteral("c1/l1"), kServerClockOffsetKey}] = QStringLiteral("2500000");
+        source->active = ClinicConnectionScope{QStringLiteral("c1"), QStringLiteral("l1")};
+        container.overrideWithValue(clinicTimeSourceProvider,
+                                    std::shared_ptr<ClinicTimeSource>(source));
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(at("2025-03-20T22:59:00Z"));
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    std::shared_ptr<FakeClinicTimeSource> source = std::make_shared<FakeClinicTimeSource>();
+    state::ProviderContainer container;
+};
+
+TEST_F(ClinicTimeProvidersTest, WithoutADatabaseTheClinicIsInTehranWithNoOffset)
+{
+    EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Asia/Tehran"));
+    EXPECT_EQ(container.read(serverClockOffsetProvider), Duration::zero());
+    // 22:59 UTC on 20 March is 02:29 on 21 March in Tehran.
+    EXPECT_EQ(container.read(clinicTodayProvider), QStringLiteral("2025-03-21"));
+}
+
+TEST_F(ClinicTimeProvidersTest, ZoneOffsetAndTodayFollowTheConnection)
+{
+    useSource();
+    EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(container.read(serverClockOffsetProvider), 2500ms);
+    // 23:59 in Berlin: still the 20th.
+    EXPECT_EQ(container.read(clinicTodayProvider), QStringLiteral("2025-03-20"));
+
+    std::vector<std::optional<QString>> todays;
+    const auto subscription = container.listen(
+        clinicTodayProvider, [&](const std::optional<QString> &today) { todays.push_back(today); });
+    timers->advance(60s);
+    EXPECT_TRUE(todays.empty());
+    timers->advance(1s);
+    EXPECT_EQ(todays, (std::vector<std::optional<QString>>{QStringLiteral("2025-03-21")}));
+
+    // A new active connection: the offset is read again at once.
+    std::vector<Duration> offsets;
+    const auto offsetSubscription = container.listen(
+        serverClockOffsetProvider, [&](const Duration &offset) { offsets.push_back(offset); });
+    source->active = ClinicConnectionScope{QStringLiteral("c9"), QStringLiteral("l9")};
+    emit source->connectionsChanged();
+    EXPECT_EQ(offsets, (std::vector<Duration>{Duration::zero()}));
+
+    // The zone is read again when invalidated (after a sync run); today follows it.
+    source->cache[{QStringLiteral("c9/l9"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"UTC\"}");
+    container.invalidate(clinicTimezoneProvider);
+    EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("UTC"));
+    EXPECT_EQ(container.read(clinicTodayProvider), QStringLiteral("2025-03-20"));
+    EXPECT_EQ(timers->activeCount(), 1u);
 }
 
 }  // namespace

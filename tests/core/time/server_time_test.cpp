@@ -20,8 +20,12 @@ TEST_F(ServerTimeTest, UnknownZoneIsRefusedAndKeepsThePreviousOne)
     configureServerTime(QStringLiteral("Europe/Berlin"));
     EXPECT_THROW(configureServerTime(QStringLiteral("Atlantis/Capital")), UnknownTimeZoneException);
     EXPECT_THROW(configureServerTime(QString()), UnknownTimeZoneException);
+    EXPECT_THROW(configureServerTime(QStringLiteral("Nowhere")), UnknownTimeZoneException);
     EXPECT_EQ(ServerTime::process().zoneName(), QStringLiteral("Europe/Berlin"));
     EXPECT_EQ(serverNow().offsetFromUtc(), 3600);
+
+    configureServerTime(QStringLiteral("Asia/Calcutta"));
+    EXPECT_EQ(serverNow().offsetFromUtc(), 5 * 3600 + 1800);
 
     configureServerTime(QStringLiteral("UTC"));
     EXPECT_EQ(ServerTime::process().zoneName(), QStringLiteral("UTC"));

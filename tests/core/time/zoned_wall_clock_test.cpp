@@ -60,6 +60,12 @@ TEST(ZonedClockCandidates, TableOfWallTimes)
         {"2025-03-21", "00:00", QString(), {"2025-03-20T20:30:00Z"}},
         {"2025-03-21", "00:00", QStringLiteral("Mars/Olympus"), {"2025-03-20T20:30:00Z"}},
         {"2025-03-21", "00:00", QStringLiteral(" UTC"), {"2025-03-20T20:30:00Z"}},
+        // Rule texts that are not names in the zone database do not count as zones.
+        {"2025-03-21", "00:00", QStringLiteral("Nowhere"), {"2025-03-20T20:30:00Z"}},
+        {"2025-03-21", "00:00", QStringLiteral("ABC+3"), {"2025-03-20T20:30:00Z"}},
+        {"2025-03-21", "00:00", QStringLiteral("../../etc/passwd"), {"2025-03-20T20:30:00Z"}},
+        // Older names that the database keeps as links are real zones.
+        {"2025-03-21", "00:00", QStringLiteral("Asia/Calcutta"), {"2025-03-20T18:30:00Z"}},
         {"2025-07-01", "12:00", QStringLiteral("Europe/Berlin"), {"2025-07-01T10:00:00Z"}},
     };
     for (const CandidateCase &c : cases) {

@@ -1,0 +1,84 @@
+#include "core/time/clinic_time_providers.h"
+
+#include "core/time/zoned_wall_clock.h"
+
+#include <QPointer>
+
+namespace navira {
+
+ClinicTimezoneNotifier::ClinicTimezoneNotifier(std::shared_ptr<ClinicTimeSource> source)
+    : StateNotifier(std::nullopt)
+{
+    if (!source) {
+        setState(kDefaultClinicZoneName);
+        return;
+    }
+    load(std::move(source));
+}
+
+QString ClinicTimezoneNotifier::zoneOrDefault() const
+{
+    return state().value_or(kDefaultClinicZoneName);
+}
+
+QCoro::Task<> ClinicTimezoneNotifier::load(std::shared_ptr<ClinicTimeSource> source)
+{
+    QPointer<ClinicTimezoneNotifier> self(this);
+    QString zone;
+    try {
+        zone = co_await readClinicTimezone(*source);
+    } catch (const std::exception &) {
+        // An unreadable database leaves the desk on the default zone rather than on none.
+        zone = kDefaultClinicZoneName;
+    }
+    if (self)
+        self->setState(zone);
+}
+
+ServerClockOffsetNotifier::ServerClockOffsetNotifier(std::shared_ptr<ClinicTimeSource> source)
+    : StateNotifier(Duration::zero()), m_source(std::move(source))
+{
+    if (!m_source)
+        return;
+    QObject::connect(
+        m_source.get(), &ClinicTimeSource::connectionsChanged, this, [this] { reload(); });
+    reload();
+}
+
+void ServerClockOffsetNotifier::reload()
+{
+    load(m_source, ++m_generation);
+}
+
+QCoro::Task<> ServerClockOffsetNotifier::load(std::shared_ptr<ClinicTimeSource> source,
+                                              quint64 generation)
+{
+    QPointer<ServerClockOffsetNotifier> self(this);
+    Duration offset = Duration::zero();
+    try {
+        const std::optional<ClinicConnectionScope> active = co_await source->activeConnection();
+        offset = co_await readServerClockOffset(*source, active);
+    } catch (const std::exception &) {
+        offset = Duration::zero();
+    }
+    // A later change started a newer read: only the newest one may set the value.
+    if (self && self->m_generation == generation)
+        self->setState(offset);
+}
+
+ClinicTodayNotifier::ClinicTodayNotifier(std::shared_ptr<const Clock> clock,
+                                         std::shared_ptr<TimerSource> timers,
+                                         const std::optional<QString> &zoneName)
+    : StateNotifier(std::nullopt), m_clock(std::move(clock)), m_timers(std::move(timers))
+{
+    if (!zoneName)
+        return;
+    m_stream = std::make_unique<ClinicTodayStream>(*m_clock, *m_timers, *zoneName);
+    QObject::connect(
+        m_stream.get(), &ClinicTodayStream::dateDelivered, this, [this](const QString &date) {
+            setState(date);
+        });
+    m_stream->start();
+}
+
+}  // namespace navira

@@ -1,0 +1,104 @@
+#pragma once
+
+// The clinic zone, the server clock offset and the clinic's date today as providers, so screens
+// and controllers watch them and follow every change.
+
+#include "core/time/clinic_time.h"
+#include "foundation/state/provider_container.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/qt_timer_source.h"
+#include "foundation/time/timer_source.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace navira {
+
+// The workstation clock and the timers; tests override both with ManualClock and
+// ManualTimerSource.
+inline const state::Provider<std::shared_ptr<const Clock>> clockProvider{
+    "clockProvider", [](state::Ref &) {
+        return std::make_shared<const SystemClock>();
+    }};
+inline const state::Provider<std::shared_ptr<TimerSource>> timerSourceProvider{
+    "timerSourceProvider", [](state::Ref &) {
+        return std::make_shared<QtTimerSource>();
+    }};
+
+// Where the clinic connection rows and the reference cache are read from. Null until the local
+// database supplies one (the application's container overrides this); without a source the zone
+// is "Asia/Tehran" and the offset zero.
+inline const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider{
+    "clinicTimeSourceProvider", [](state::Ref &) {
+        return std::shared_ptr<ClinicTimeSource>();
+    }};
+
+// The clinic's zone name, none while it is being read (readers use "Asia/Tehran" meanwhile).
+// Read once per instance; invalidate the provider to read it again.
+class ClinicTimezoneNotifier : public state::StateNotifier<std::optional<QString>>
+{
+    Q_OBJECT
+
+public:
+    explicit ClinicTimezoneNotifier(std::shared_ptr<ClinicTimeSource> source);
+
+    QString zoneOrDefault() const;
+
+private:
+    QCoro::Task<> load(std::shared_ptr<ClinicTimeSource> source);
+};
+
+// The server clock offset of the active connection; zero without one. Read again after every
+// change of the connection rows.
+class ServerClockOffsetNotifier : public state::StateNotifier<Duration>
+{
+    Q_OBJECT
+
+public:
+    explicit ServerClockOffsetNotifier(std::shared_ptr<ClinicTimeSource> source);
+
+private:
+    void reload();
+    QCoro::Task<> load(std::shared_ptr<ClinicTimeSource> source, quint64 generation);
+
+    std::shared_ptr<ClinicTimeSource> m_source;
+    quint64 m_generation = 0;
+};
+
+// The clinic's wall date today ("YYYY-MM-DD"), none until the zone is known; moves on one second
+// after each midnight of the clinic zone.
+class ClinicTodayNotifier : public state::StateNotifier<std::optional<QString>>
+{
+    Q_OBJECT
+
+public:
+    ClinicTodayNotifier(std::shared_ptr<const Clock> clock,
+                        std::shared_ptr<TimerSource> timers,
+                        const std::optional<QString> &zoneName);
+
+private:
+    std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<TimerSource> m_timers;
+    std::unique_ptr<ClinicTodayStream> m_stream;
+};
+
+inline const state::NotifierProvider<ClinicTimezoneNotifier> clinicTimezoneProvider{
+    "clinicTimezoneProvider", [](state::Ref &ref) {
+        return std::make_unique<ClinicTimezoneNotifier>(ref.watch(clinicTimeSourceProvider));
+    }};
+
+inline const state::NotifierProvider<ServerClockOffsetNotifier> serverClockOffsetProvider{
+    "serverClockOffsetProvider", [](state::Ref &ref) {
+        return std::make_unique<ServerClockOffsetNotifier>(ref.watch(clinicTimeSourceProvider));
+    }};
+
+inline const state::NotifierProvider<ClinicTodayNotifier> clinicTodayProvider{
+    "clinicTodayProvider", [](state::Ref &ref) {
+        return std::make_unique<ClinicTodayNotifier>(ref.watch(clockProvider),
+                                                     ref.watch(timerSourceProvider),
+                                                     ref.watch(clinicTimezoneProvider));
+    }};
+
+}  // namespace navira
