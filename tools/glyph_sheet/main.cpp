@@ -1,6 +1,7 @@
 // glyph_sheet [output.png] [scale] [first glyph] [count]  (a part, light only, for close review)
-// Every glyph at 24 px (and 16 px beside it) with its name, on the light and the dark surface,
-// and the lockup and the emblem below, so the set can be reviewed as a whole.
+// Every glyph at 24 px (then at 16 px, then 600 ms into its hover motion) with its name, on the
+// light and the dark surface, and the lockup and the emblem below, so the set can be reviewed as a
+// whole.
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -20,7 +21,7 @@
 namespace {
 
 constexpr int kColumns = 12;
-constexpr int kCellW = 88;
+constexpr int kCellW = 112;
 constexpr int kCellH = 64;
 constexpr int kMargin = 16;
 
@@ -55,7 +56,18 @@ void paintPanel(QPainter &p, const QRect &area, bool dark)
         p.drawRect(cell.adjusted(0, 0, -1, -1));
         nvPaintGlyph(p, QRectF(cell.left() + 14, cell.top() + 8, 24, 24), all[i], theme.icon);
         nvPaintGlyph(
-            p, QRectF(cell.left() + 50, cell.top() + 12, 16, 16), all[i], colors.deskTextStrong());
+            p, QRectF(cell.left() + 46, cell.top() + 12, 16, 16), all[i], colors.deskTextStrong());
+        // The same glyph 600 ms into its hover motion, drawn-on strokes complete.
+        NvFrameStates hovered;
+        for (const NvTrack &t : all[i].tracks) {
+            if (t.isHoverTrack())
+                hovered.insert(t.id, nvEvalTrack(t, 600));
+        }
+        nvPaintGlyph(p,
+                     QRectF(cell.left() + 72, cell.top() + 8, 24, 24),
+                     all[i],
+                     colors.deskAccent(),
+                     hovered);
         p.setPen(colors.deskTextMuted());
         p.drawText(
             QRect(cell.left(), cell.bottom() - 20, cell.width(), 16), Qt::AlignCenter, all[i].name);

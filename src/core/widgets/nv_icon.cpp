@@ -185,8 +185,11 @@ void nvPaintGlyph(QPainter &painter,
         QPainterPath path;
         try {
             path = nvPath(el.path);
-        } catch (const NvPathFormatError &) {
-            continue;  // a malformed element is left out; the rest of the glyph still shows
+        } catch (const NvPathFormatError &e) {
+            // A malformed element is left out and reported at every paint; the rest of the
+            // glyph still shows.
+            qWarning("%s: %s", qPrintable(glyph.name), e.what());
+            continue;
         }
         if (el.drawIndex) {
             const double p = drawProgress ? drawProgress(*el.drawIndex) : 1;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace navira {
 namespace {
@@ -99,6 +102,47 @@ TEST(DeskMotionTest, DurationCollapsesOnlyWhenReduceMotionIsOn)
     }
     DeskMotionX::setMotionPreference(nullptr);
     EXPECT_FALSE(DeskMotionX::deskReducedMotion());
+}
+
+}  // namespace
+}  // namespace navira
+
+namespace navira {
+namespace {
+
+TEST(DeskFormThemeTest, FieldsTakeTheLookOfTheirState)
+{
+    QWidget window;
+    window.setProperty("deskDark", false);
+    auto *card = new QWidget;
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(30);
+    auto *name = new QLineEdit;
+    auto *phone = new QLineEdit;
+    layout->addWidget(name);
+    layout->addWidget(phone);
+    auto *form = new DeskFormTheme(card, &window);
+    form->resize(300, 160);
+    window.resize(300, 160);
+    window.show();
+    QApplication::setActiveWindow(&window);
+
+    const NvFieldTokens &light = NvFieldTokens::light();
+    phone->setFocus();
+    EXPECT_EQ(form->lookFor(name).border, light.normal.border);
+    name->setFocus();
+    EXPECT_EQ(form->lookFor(name).border, light.focused.border);
+    phone->setProperty("deskError", true);
+    EXPECT_EQ(form->lookFor(phone).border, light.error.border);
+
+    window.setProperty("deskDark", true);
+    EXPECT_EQ(form->lookFor(name).fill, NvFieldTokens::dark().focused.fill);
+
+    // The field body is filled with the look's fill behind the transparent line edit.
+    const QImage img = form->grab().toImage();
+    const QPoint inside = phone->mapTo(form, QPoint(phone->width() - 4, phone->height() / 2));
+    EXPECT_EQ(img.pixelColor(inside).rgba(), NvFieldTokens::dark().error.fill.rgba());
 }
 
 }  // namespace
