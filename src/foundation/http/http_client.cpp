@@ -390,6 +390,9 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     QNetworkRequest wire(url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::SameOriginRedirectPolicy);
+    // The time-out phases follow HTTP/1.1's per-request signals (request sent, upload
+    // progress); a multiplexed HTTP/2 stream does not report them alike.
+    wire.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // Qt keeps one value per name; repeated fields are joined as HTTP allows.
     for (const auto &[name, value] : request.headers.fields())
         wire.setRawHeader(name, request.headers.values(name).join(", "));

@@ -300,6 +300,47 @@ TEST_F(HttpInterceptorTest, ErrorHookCanGiveTheFailureACause)
     EXPECT_EQ(journal->back(), "third.error");
 }
 
+// Rewrites successful answers, or refuses them, the way an answer guard would.
+class AnswerGuard : public Interceptor
+{
+public:
+    explicit AnswerGuard(bool refuse) : m_refuse(refuse) {}
+    QString name() const override { return "guard"; }
+    QCoro::Task<void> onResponse(const Request &, Response &response) override
+    {
+        if (m_refuse)
+            throw std::runtime_error("answer refused");
+        response.json["data"]["checked"] = true;
+        co_return;
+    }
+
+private:
+    bool m_refuse;
+};
+
+TEST_F(HttpInterceptorTest, ResponseHookCanRewriteTheAnswer)
+{
+    client->addInterceptor(std::make_shared<AnswerGuard>(false));
+
+    const auto outcome = finishCall(client->send(Request::get("/health")));
+
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_EQ(outcome.response->json["data"]["checked"], true);
+    EXPECT_EQ(outcome.response->json["data"]["status"], "ok");
+}
+
+TEST_F(HttpInterceptorTest, ResponseHookFailureReachesTheCallerWithoutErrorHooks)
+{
+    client->addInterceptor(std::make_shared<AnswerGuard>(true));
+
+    const auto outcome = finishCall(client->send(Request::get("/health")));
+
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_THROW(std::rethrow_exception(outcome.failure), std::runtime_error);
+    EXPECT_FALSE(outcome.httpError().has_value());
+    EXPECT_EQ(journal->back(), "third.response");
+}
+
 // Records what reaches the error hook of a 500 with a JSON body.
 class CapturingInterceptor : public Interceptor
 {

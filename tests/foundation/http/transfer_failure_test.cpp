@@ -22,15 +22,16 @@
 namespace navira::http {
 namespace {
 
-using namespace std::chrono_literals;
 using navira::test::CannedReply;
 using navira::test::StalledListener;
 using testing::ClinicServerTest;
 using testing::finishCall;
 
 // Long enough never to be reached by a passing case, short enough to end a test that fails.
-constexpr auto kServerStall = 3000ms;
-constexpr auto kShortLimit = 150ms;
+constexpr std::chrono::milliseconds kServerStall{3000};
+constexpr std::chrono::milliseconds kShortLimit{150};
+// Limits that no case reaches, so only the limit under test can expire.
+constexpr std::chrono::milliseconds kLongLimit{10000};
 
 enum class Target { FakeServer, SilentListener, UnreachableListener };
 
@@ -97,7 +98,7 @@ TEST_P(HttpTimeoutTest, ReportsTheExpiredPhase)
     }
     // The client's own limits are long; the request's options decide.
     client->setBaseUrl(QUrl(QString::fromStdString(base + "/v1")));
-    client->setTimeouts(Timeouts{10s, 10s, 10s});
+    client->setTimeouts(Timeouts{kLongLimit, kLongLimit, kLongLimit});
     Request request;
     request.method = c.method;
     request.path = "/slow";
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   "GET",
                                   0,
-                                  limits(kShortLimit, 10s, 10s),
+                                  limits(kShortLimit, kLongLimit, kLongLimit),
                                   HttpErrorKind::ConnectTimeout},
                       // The kernel takes the first bytes, then the unread socket's buffers fill.
                       TimeoutCase{"send_stalls",
@@ -129,35 +130,35 @@ INSTANTIATE_TEST_SUITE_P(
                                   {},
                                   "PUT",
                                   16 * 1024 * 1024,
-                                  limits(10s, kShortLimit, 10s),
+                                  limits(kLongLimit, kShortLimit, kLongLimit),
                                   HttpErrorKind::SendTimeout},
                       TimeoutCase{"receive_no_answer_from_listener",
                                   Target::SilentListener,
                                   {},
                                   "GET",
                                   0,
-                                  limits(10s, 10s, kShortLimit),
+                                  limits(kLongLimit, kLongLimit, kShortLimit),
                                   HttpErrorKind::ReceiveTimeout},
                       TimeoutCase{"receive_before_headers",
                                   Target::FakeServer,
                                   stalledBeforeHeaders(),
                                   "GET",
                                   0,
-                                  limits(10s, 10s, kShortLimit),
+                                  limits(kLongLimit, kLongLimit, kShortLimit),
                                   HttpErrorKind::ReceiveTimeout},
                       TimeoutCase{"receive_after_small_upload",
                                   Target::FakeServer,
                                   stalledBeforeHeaders(),
                                   "POST",
                                   1024,
-                                  limits(10s, 10s, kShortLimit),
+                                  limits(kLongLimit, kLongLimit, kShortLimit),
                                   HttpErrorKind::ReceiveTimeout},
                       TimeoutCase{"receive_mid_body",
                                   Target::FakeServer,
                                   stalledMidBody(),
                                   "GET",
                                   0,
-                                  limits(10s, 10s, kShortLimit),
+                                  limits(kLongLimit, kLongLimit, kShortLimit),
                                   HttpErrorKind::ReceiveTimeout}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -166,7 +167,7 @@ using HttpTransferTest = ClinicServerTest;
 TEST_F(HttpTransferTest, ClientDefaultTimeoutAppliesWithoutRequestOptions)
 {
     server.route("GET", "/v1/slow", stalledBeforeHeaders());
-    client->setTimeouts(Timeouts{10s, 10s, kShortLimit});
+    client->setTimeouts(Timeouts{kLongLimit, kLongLimit, kShortLimit});
 
     const auto error = finishCall(client->send(Request::get("/slow"))).httpError();
 
@@ -177,11 +178,11 @@ TEST_F(HttpTransferTest, ClientDefaultTimeoutAppliesWithoutRequestOptions)
 TEST_F(HttpTransferTest, ZeroRequestTimeoutLiftsTheClientLimit)
 {
     CannedReply late = CannedReply::data({{"late", true}});
-    late.delayBeforeHeaders = 300ms;
+    late.delayBeforeHeaders = std::chrono::milliseconds(300);
     server.route("GET", "/v1/late", late);
-    client->setTimeouts(Timeouts{10s, 10s, 50ms});
+    client->setTimeouts(Timeouts{kLongLimit, kLongLimit, std::chrono::milliseconds(50)});
     Request request = Request::get("/late");
-    request.options.receiveTimeout = 0ms;
+    request.options.receiveTimeout = std::chrono::milliseconds(0);
 
     EXPECT_TRUE(finishCall(client->send(request)).succeeded());
 }
