@@ -1,10 +1,10 @@
 #include "foundation/platform/channel_names.h"
 #include "plugins/linux/channel_plugin.h"
+#include "plugins/linux/dialog_inputs.h"
 #include "plugins/linux/linux_plugins.h"
 
 #include <QFileDialog>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace navira::plugins {
 
@@ -43,40 +43,9 @@ protected:
     }
 
 private:
-    // "label (*.a *.b)" entries of QFileDialog's filter. Extensions are letters and digits
-    // only, so that no text from the caller can change the filter's syntax.
-    static QString nameFilters(const json &arguments)
-    {
-        static const QRegularExpression kExtension(QStringLiteral("^[A-Za-z0-9]+$"));
-        static const QRegularExpression kFilterSyntax(QStringLiteral("[();]"));
-        QStringList filters;
-        const auto groups = arguments.find("acceptedTypeGroups");
-        if (groups == arguments.end() || !groups->is_array()) {
-            return {};
-        }
-        for (const json &group : *groups) {
-            QStringList patterns;
-            for (const json &extension : group.value("extensions", json::array())) {
-                const QString text = QString::fromStdString(
-                    extension.is_string() ? extension.get<std::string>() : "");
-                if (!kExtension.match(text).hasMatch()) {
-                    throw platform::PlatformError(platform::kErrorInvalidArgument,
-                                                  "a file type extension is not plain letters");
-                }
-                patterns.append(QStringLiteral("*.") + text);
-            }
-            QString label = QString::fromStdString(group.value("label", std::string()));
-            label.remove(kFilterSyntax);
-            filters.append(patterns.isEmpty()
-                               ? label + QStringLiteral(" (*)")
-                               : label + QStringLiteral(" (") + patterns.join(u' ') + u')');
-        }
-        return filters.join(QStringLiteral(";;"));
-    }
-
     QStringList runDialog(QFileDialog::FileMode mode, const json &arguments)
     {
-        const QString filters = nameFilters(arguments);
+        const QString filters = fileDialogNameFilters(arguments);
         QPointer<QFileDialog> dialog = new QFileDialog(
             window(),
             QString(),

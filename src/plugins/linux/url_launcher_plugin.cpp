@@ -1,5 +1,6 @@
 #include "foundation/platform/channel_names.h"
 #include "plugins/linux/channel_plugin.h"
+#include "plugins/linux/dialog_inputs.h"
 #include "plugins/linux/linux_plugins.h"
 
 #include <QDesktopServices>
@@ -9,8 +10,6 @@ namespace navira::plugins {
 
 namespace {
 
-// Only web addresses go to the system: a file, script or custom-scheme address would run
-// whatever handler the system has for it.
 class UrlLauncherPlugin : public ChannelPlugin
 {
 public:
@@ -25,9 +24,7 @@ protected:
             notImplemented(method);
         }
         const QUrl url(QString::fromStdString(stringArgument(arguments, "url")), QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty()
-            || (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        if (!isLaunchableUrl(url)) {
             throw platform::PlatformError(platform::kErrorInvalidArgument,
                                           "only http and https addresses are opened");
         }
