@@ -1,0 +1,252 @@
+#include "core/db/local_db_key_store.h"
+
+#include "core/db/local_database_security_exception.h"
+#include "core/db/utc_iso_text.h"
+#include "foundation/crypto/base64.h"
+#include "foundation/crypto/chacha20_poly1305.h"
+#include "foundation/crypto/constant_time.h"
+#include "foundation/crypto/secure_random.h"
+#include "foundation/crypto/sha256.h"
+#include "foundation/platform/platform_error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <stdexcept>
+#include <string_view>
+
+namespace navira::db {
+
+namespace {
+
+using KeyStoreJson = nlohmann::ordered_json;
+
+constexpr qsizetype kKeyStoreKeyBytes = 32;
+static_assert(std::string_view(LocalDbKeyStore::kSealLabel).size() == 22,
+              "the sealing label is 22 ASCII characters");
+
+[[noreturn]] void throwKeyStoreCode(const char *code)
+{
+    throw LocalDatabaseSecurityException(QString::fromLatin1(code));
+}
+
+// 32 bytes from the secure generator as 44 characters of padded Base64url.
+QString newKeyStoreSecretText()
+{
+    return crypto::toBase64Url(crypto::secureRandomBytes(kKeyStoreKeyBytes),
+                               crypto::Base64Padding::Keep);
+}
+
+QByteArrayView keyStoreLabel()
+{
+    return QByteArrayView(LocalDbKeyStore::kSealLabel);
+}
+
+// Decodes an envelope member that must be a non-empty Base64url string.
+QByteArray keyStoreEnvelopeBytes(const KeyStoreJson &envelope, const char *member)
+{
+    const auto found = envelope.find(member);
+    if (found == envelope.end() || !found->is_string())
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+    const std::string &text = found->get_ref<const std::string &>();
+    if (text.empty())
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+    const auto bytes = crypto::fromBase64Url(QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!bytes)
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+    return *bytes;
+}
+
+// Opens an envelope; every defect of it, of the secret or of the plaintext is "tampered".
+QString openKeyStoreEnvelope(const QByteArray &text, const std::string &sealSecret)
+{
+    try {
+        const KeyStoreJson envelope
+            = KeyStoreJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        if (!envelope.is_object())
+            throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+        const auto version = envelope.find("v");
+        if (version == envelope.end() || !version->is_number() || *version != 2)
+            throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+        const QByteArray nonce = keyStoreEnvelopeBytes(envelope, "nonce");
+        const QByteArray ciphertext = keyStoreEnvelopeBytes(envelope, "ciphertext");
+        const QByteArray mac = keyStoreEnvelopeBytes(envelope, "mac");
+        const auto secret = crypto::fromBase64Url(
+            QByteArrayView(sealSecret.data(), qsizetype(sealSecret.size())));
+        if (!secret)
+            throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+        // Wrong key or nonce sizes are refused by the cipher (invalid_argument) and a bad tag
+        // fails authentication; both land in the catch-all below.
+        const QByteArray plaintext
+            = crypto::chacha20Poly1305Open(*secret, nonce, ciphertext, mac, keyStoreLabel());
+        // A passphrase is Base64url text of exactly 32 bytes; anything else (including bytes
+        // that are not UTF-8) cannot be one.
+        const auto keyBytes = crypto::fromBase64Url(QByteArrayView(plaintext));
+        if (!keyBytes || keyBytes->size() != kKeyStoreKeyBytes)
+            throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+        return QString::fromLatin1(plaintext);
+    } catch (const LocalDatabaseSecurityException &) {
+        throw;
+    } catch (...) {
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+    }
+}
+
+bool keyStoreChecksumMatches(const std::string &legacyKey, const std::string &checksum)
+{
+    const auto expected
+        = crypto::fromBase64Url(QByteArrayView(checksum.data(), qsizetype(checksum.size())));
+    if (!expected)
+        return false;
+    const QByteArray actual
+        = crypto::sha256(QByteArrayView(legacyKey.data(), qsizetype(legacyKey.size())));
+    return crypto::constantTimeEquals(actual, *expected);
+}
+
+}  // namespace
+
+LocalDbKeyStore::LocalDbKeyStore(platform::SecureStorage &storage,
+                                 QString supportFolder,
+                                 const Clock &clock)
+    : m_storage(storage), m_folder(std::move(supportFolder)), m_clock(clock)
+{}
+
+QString LocalDbKeyStore::envelopePath() const
+{
+    return QDir(m_folder).filePath(QString::fromLatin1(kEnvelopeFileName));
+}
+
+QCoro::Task<QString> LocalDbKeyStore::getOrCreateSealedKey()
+{
+    const std::optional<QByteArray> envelope = readEnvelope();
+    const std::optional<std::string> sealSecret = co_await m_storage.read(kSealSecretEntry);
+
+    if (envelope && sealSecret) {
+        const QString passphrase = openKeyStoreEnvelope(*envelope, *sealSecret);
+        co_await forgetLegacyCopy(passphrase);
+        co_return passphrase;
+    }
+
+    const std::optional<std::string> legacyKey = co_await m_storage.read(kLegacyKeyEntry);
+    const std::optional<std::string> legacyChecksum = co_await m_storage.read(kLegacyChecksumEntry);
+
+    if (envelope || sealSecret) {
+        // A migration writes the new secret, then the envelope, and only then deletes the older
+        // entries. Cut short after the first write, it leaves one half beside an older key that
+        // still opens the database: finish the migration rather than let the caller rebuild the
+        // mirror (which would delete the database and its unsent changes).
+        if (legacyKey && legacyChecksum && keyStoreChecksumMatches(*legacyKey, *legacyChecksum))
+            co_return co_await migrate(legacyChecksum, legacyKey);
+        throwKeyStoreCode(LocalDatabaseSecurityException::kEnvelopeIncomplete);
+    }
+
+    if (legacyKey || legacyChecksum)
+        co_return co_await migrate(legacyChecksum, legacyKey);
+
+    const QString passphrase = newKeyStoreSecretText();
+    co_await seal(passphrase, newKeyStoreSecretText());
+    co_await m_storage.write(kCreatedAtEntry, utcIsoText(m_clock.now()).toStdString());
+    co_return passphrase;
+}
+
+QCoro::Task<QString> LocalDbKeyStore::migrate(std::optional<std::string> checksum,
+                                              std::optional<std::string> legacyKey)
+{
+    if (!checksum || !legacyKey)
+        throwKeyStoreCode(LocalDatabaseSecurityException::kEnvelopeIncomplete);
+    if (!crypto::fromBase64Url(QByteArrayView(checksum->data(), qsizetype(checksum->size()))))
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+    if (!keyStoreChecksumMatches(*legacyKey, *checksum))
+        throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
+
+    // The database stays keyed with the older passphrase: only its storage changes.
+    const QString passphrase = QString::fromStdString(*legacyKey);
+    co_await seal(passphrase, newKeyStoreSecretText());
+    co_await m_storage.remove(kLegacyKeyEntry);
+    co_await m_storage.remove(kLegacyChecksumEntry);
+    co_return passphrase;
+}
+
+QCoro::Task<> LocalDbKeyStore::seal(const QString &passphrase, const QString &sealSecret)
+{
+    const auto secret = crypto::fromBase64Url(QStringView(sealSecret));
+    if (!secret || secret->size() != crypto::kChaCha20Poly1305KeySize)
+        throwKeyStoreCode(LocalDatabaseSecurityException::kEnvelopeIncomplete);
+    const QByteArray nonce = crypto::secureRandomBytes(crypto::kChaCha20Poly1305NonceSize);
+    const crypto::SealedBytes sealed
+        = crypto::chacha20Poly1305Seal(*secret, nonce, passphrase.toUtf8(), keyStoreLabel());
+
+    KeyStoreJson envelope = KeyStoreJson::object();
+    envelope["v"] = 2;
+    envelope["nonce"] = crypto::toBase64Url(nonce, crypto::Base64Padding::Keep).toStdString();
+    envelope["ciphertext"]
+        = crypto::toBase64Url(sealed.ciphertext, crypto::Base64Padding::Keep).toStdString();
+    envelope["mac"] = crypto::toBase64Url(sealed.tag, crypto::Base64Padding::Keep).toStdString();
+    const std::string content = envelope.dump();
+
+    // The secret goes first: an interruption before the envelope is written leaves a secret
+    // without envelope, which the next opening recognises as incomplete.
+    co_await m_storage.write(kSealSecretEntry, sealSecret.toStdString());
+    writeEnvelope(QByteArray::fromStdString(content));
+}
+
+QCoro::Task<> LocalDbKeyStore::forgetLegacyCopy(const QString &passphrase)
+{
+    // A migration cut short after the envelope was written leaves the older entries behind. When
+    // they hold the very passphrase now sealed, they are only a second, unsealed copy of it.
+    try {
+        const std::optional<std::string> legacyKey = co_await m_storage.read(kLegacyKeyEntry);
+        if (!legacyKey
+            || !crypto::constantTimeEquals(
+                QByteArrayView(legacyKey->data(), qsizetype(legacyKey->size())),
+                passphrase.toUtf8())) {
+            co_return;
+        }
+        co_await m_storage.remove(kLegacyKeyEntry);
+        co_await m_storage.remove(kLegacyChecksumEntry);
+    } catch (const platform::PlatformError &) {
+        // The passphrase is already in hand; the clean-up is tried again at the next opening.
+    }
+}
+
+QCoro::Task<> LocalDbKeyStore::deleteSealedKey()
+{
+    static constexpr const char *kEntries[]
+        = {kLegacyKeyEntry, kLegacyChecksumEntry, kSealSecretEntry, kCreatedAtEntry};
+    for (const char *entry : kEntries) {
+        try {
+            co_await m_storage.remove(entry);
+        } catch (...) {
+            // Each entry gets its own attempt; what stays behind is found incomplete next time.
+        }
+    }
+    QFile::remove(envelopePath());
+}
+
+std::optional<QByteArray> LocalDbKeyStore::readEnvelope() const
+{
+    QFile file(envelopePath());
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the sealed database key file: "
+                                 + file.errorString().toStdString());
+    return file.readAll();
+}
+
+void LocalDbKeyStore::writeEnvelope(const QByteArray &content) const
+{
+    if (!QDir().mkpath(m_folder))
+        throw std::runtime_error("cannot create the folder of the sealed database key file");
+    QSaveFile file(envelopePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+        || !file.commit()) {
+        throw std::runtime_error("cannot write the sealed database key file: "
+                                 + file.errorString().toStdString());
+    }
+}
+
+}  // namespace navira::db
