@@ -3,6 +3,7 @@
 #include "core/widgets/nv_icon.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -35,8 +36,11 @@ public:
                 m_highlights = true;
                 break;
             case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-                m_highlights = true;
+            case QEvent::MouseButtonDblClick: {
+                // A press made up from a touch is still touch input.
+                const QInputDevice *device = static_cast<QMouseEvent *>(event)->device();
+                if (!device || device->type() == QInputDevice::DeviceType::Mouse)
+                    m_highlights = true;
                 if (auto *w = qobject_cast<QWidget *>(watched)) {
                     for (NvHost *h = NvHost::nearest(w); h;
                          h = NvHost::nearest(h->parentWidget())) {
@@ -45,6 +49,7 @@ public:
                     }
                 }
                 break;
+            }
             case QEvent::MouseButtonRelease:
             case QEvent::TouchCancel:
             case QEvent::TouchEnd: {

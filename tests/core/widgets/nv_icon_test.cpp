@@ -228,6 +228,35 @@ TEST(NvHostTest, PressAndFocusMakeTheHostActive)
     EXPECT_FALSE(NvHost::of(other));
 }
 
+TEST(NvHostTest, FocusAloneDoesNotCountAfterTouchInput)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton(QStringLiteral("ذخیره"));
+    auto *host = new NvHost(button);
+    auto *other = new QPushButton(QStringLiteral("دیگر"));
+    layout->addWidget(host);
+    layout->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    other->setFocus();
+
+    const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
+    QPointingDevice *touch = touchDevice.get();
+    QTest::touchEvent(&window, touch).press(0, QPoint(1, 1), &window);
+    QTest::touchEvent(&window, touch).release(0, QPoint(1, 1), &window);
+    EXPECT_FALSE(NvHost::focusHighlightsShown());
+    button->setFocus();
+    EXPECT_TRUE(host->isFocused());
+    EXPECT_FALSE(host->isActive());
+
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Shift);
+    EXPECT_TRUE(NvHost::focusHighlightsShown());
+    button->setFocus();
+    EXPECT_TRUE(host->isActive());
+}
+
 TEST(NvKeysTest, KeyframeValues)
 {
     using Keys = std::vector<NvKey<NvTf>>;
