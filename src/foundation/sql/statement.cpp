@@ -3,6 +3,8 @@
 #include "foundation/sql/connection_core.h"
 #include "foundation/sql/sql_error.h"
 
+#include <QStringEncoder>
+
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -74,15 +76,20 @@ Statement &Statement::bindDouble(int index, double value)
 
 Statement &Statement::bindText(int index, QStringView value)
 {
-    // SQLite takes UTF-16 in the machine's byte order and converts it once, on its own copy.
-    if (value.isNull())
-        value = QStringView(u"");
+    // Encoded once by Qt straight into a buffer that SQLite takes over (and frees, even when the
+    // bind fails): no second copy, and no slower UTF-16 conversion inside SQLite.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    const qsizetype capacity = encoder.requiredSpace(value.size()) + 1;
+    char *buffer = static_cast<char *>(sqlite3_malloc64(static_cast<sqlite3_uint64>(capacity)));
+    if (!buffer)
+        checkBind(SQLITE_NOMEM);
+    char *end = encoder.appendToBuffer(buffer, value);
     checkBind(sqlite3_bind_text64(m_stmt,
                                   index,
-                                  reinterpret_cast<const char *>(value.utf16()),
-                                  static_cast<sqlite3_uint64>(value.size()) * 2,
-                                  SQLITE_TRANSIENT,
-                                  SQLITE_UTF16));
+                                  buffer,
+                                  static_cast<sqlite3_uint64>(end - buffer),
+                                  sqlite3_free,
+                                  SQLITE_UTF8));
     return *this;
 }
 
