@@ -56,7 +56,7 @@ private:
     std::shared_ptr<PendingReply> m_reply;
 };
 
-} // namespace navira::engine::detail
+}  // namespace navira::engine::detail
 
 namespace {
 

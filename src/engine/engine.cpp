@@ -41,6 +41,13 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
         m_ownApplication = std::make_unique<QApplication>(m_argc, m_argv.data());
         QCoreApplication::setApplicationName(QStringLiteral("Navira"));
     }
+    m_events = std::make_unique<EngineEvents>([this] {
+        if (m_nextFrame) {
+            // After the paint has finished.
+            QMetaObject::invokeMethod(
+                m_events.get(), [this] { deliverNextFrame(); }, Qt::QueuedConnection);
+        }
+    });
     // Closing the window hides it; the host decides when the process ends.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -54,10 +61,11 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("NaviraEngineView"));
     m_view->resize(viewSize);
-    m_view->installEventFilter(this);
+    m_view->installEventFilter(m_events.get());
 
     if (m_entry) {
-        QMetaObject::invokeMethod(this, &Engine::runEntryPoint, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_events.get(), [this] { runEntryPoint(); }, Qt::QueuedConnection);
     }
 }
 
@@ -68,6 +76,8 @@ Engine::~Engine()
         (*it)->runDestructionHandlers();
     }
     delete m_view.data();
+    // Queued calls die with it, before the application object goes.
+    m_events.reset();
 }
 
 EntryPoint Engine::resolveEntryPoint(const QString &name, EntryPoint injected)
@@ -107,7 +117,8 @@ void Engine::setNextFrameCallback(std::function<void()> callback)
     } else {
         // A hidden Qt widget paints nothing: its first frame is ready once the entry point
         // (queued earlier) has built the content.
-        QMetaObject::invokeMethod(this, &Engine::deliverFrameOfHiddenView, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_events.get(), [this] { deliverFrameOfHiddenView(); }, Qt::QueuedConnection);
     }
 }
 
@@ -134,11 +145,10 @@ void Engine::deliverNextFrame()
     }
 }
 
-bool Engine::eventFilter(QObject *watched, QEvent *event)
+bool EngineEvents::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::Paint && m_nextFrame) {
-        // After the paint has finished.
-        QMetaObject::invokeMethod(this, &Engine::deliverNextFrame, Qt::QueuedConnection);
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+        m_onViewPainted();
     }
     return QObject::eventFilter(watched, event);
 }

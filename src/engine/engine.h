@@ -51,12 +51,26 @@ private:
     std::vector<std::function<void()>> m_destructionHandlers;
 };
 
+// Watches the view for the engine and carries its queued calls; a QObject of its own so that it
+// is gone before the engine's application object is.
+class EngineEvents : public QObject
+{
+public:
+    explicit EngineEvents(std::function<void()> onViewPainted)
+        : m_onViewPainted(std::move(onViewPainted))
+    {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onViewPainted;
+};
+
 // The engine: the application object, the UI font, the right-to-left Persian locale, the view
 // the application draws into, the platform channels and the plug-in registrars.
-class Engine : public QObject
+class Engine
 {
-    Q_OBJECT
-
 public:
     using TopLevelMessageDelegate = std::function<bool(QEvent *message, std::intptr_t *result)>;
 
@@ -64,7 +78,9 @@ public:
     // for the application's default entry point. The entry point runs at the first turn of
     // the event loop.
     Engine(EngineProject project, QSize viewSize, EntryPoint entry = {});
-    ~Engine() override;
+    ~Engine();
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
 
     // False when the entry point could not be found; the engine then runs nothing.
     bool isValid() const { return static_cast<bool>(m_entry); }
@@ -81,9 +97,6 @@ public:
     void removeTopLevelMessageDelegate(int id);
     bool handleTopLevelMessage(QEvent *message, std::intptr_t *result);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void runEntryPoint();
     void deliverFrameOfHiddenView();
@@ -95,6 +108,7 @@ private:
     std::string m_programName = "Navira";
     std::vector<char *> m_argv;
     std::unique_ptr<QApplication> m_ownApplication;
+    std::unique_ptr<EngineEvents> m_events;
 
     EngineProject m_project;
     EntryPoint m_entry;
