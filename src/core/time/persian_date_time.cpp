@@ -28,6 +28,21 @@ QString jalaliDateText(QDate date)
 
 }  // namespace
 
+QString scheduleCalendarSystemName(ScheduleCalendarSystem system)
+{
+    return system == ScheduleCalendarSystem::gregorian ? QStringLiteral("gregorian")
+                                                       : QStringLiteral("jalali");
+}
+
+std::optional<ScheduleCalendarSystem> scheduleCalendarSystemFromName(QStringView name)
+{
+    if (name == u"jalali")
+        return ScheduleCalendarSystem::jalali;
+    if (name == u"gregorian")
+        return ScheduleCalendarSystem::gregorian;
+    return std::nullopt;
+}
+
 JalaliDate PersianDateTime::toJalali(QDate date)
 {
     static const QCalendar jalali(QCalendar::System::Jalali);

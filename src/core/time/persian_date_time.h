@@ -10,11 +10,19 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace navira {
 
 // The calendars a month view can number its days in; jalali first.
 enum class ScheduleCalendarSystem { jalali, gregorian };
+
+// Stored and exchanged by value name: "jalali", "gregorian".
+QString scheduleCalendarSystemName(ScheduleCalendarSystem system);
+// The value whose name is exactly `name`, if any (callers choose their own fallback).
+std::optional<ScheduleCalendarSystem> scheduleCalendarSystemFromName(QStringView name);
 
 struct JalaliDate
 {

@@ -73,6 +73,16 @@ TEST(JalaliCalendar, CalendarDateTexts)
     EXPECT_TRUE(early.startsWith(QStringLiteral("۰۳۷۹/"))) << early.toStdString();
 }
 
+TEST(ScheduleCalendarSystemNames, RoundTripAndRefuseOthers)
+{
+    for (const auto system : {ScheduleCalendarSystem::jalali, ScheduleCalendarSystem::gregorian}) {
+        EXPECT_EQ(scheduleCalendarSystemFromName(scheduleCalendarSystemName(system)), system);
+    }
+    EXPECT_EQ(scheduleCalendarSystemName(ScheduleCalendarSystem::jalali), QStringLiteral("jalali"));
+    EXPECT_EQ(scheduleCalendarSystemFromName(u"jalali "), std::nullopt);
+    EXPECT_EQ(scheduleCalendarSystemFromName(u"Gregorian"), std::nullopt);
+}
+
 class PersianDateTimeTest : public time_test::ServerTimeFixture
 {};
 
