@@ -1,10 +1,13 @@
-// glyph_sheet [output.png] [scale] [first glyph] [count]  (a part, light only, for close review)
+// glyph_sheet [output.png] [scale] [first glyph] [count]
+// glyph_sheet --controls output.png   (the themed controls in light and dark)
+//  (a part, light only, for close review)
 // Every glyph at 24 px (then at 16 px, then 600 ms into its hover motion) with its name, on the
 // light and the dark surface, and the lockup and the emblem below, so the set can be reviewed as a
 // whole.
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/theme/nv_field_border.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
@@ -12,8 +15,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,6 +101,56 @@ void paintPanel(QPainter &p, const QRect &area, bool dark)
                  QColor::fromRgba(dark ? AppLogo::kEmblemDark : AppLogo::kEmblemLight));
 }
 
+// The themed controls in one theme: buttons of each kind (one focused), an input, a form card.
+QImage renderControls(bool dark)
+{
+    using namespace navira;  // NOLINT: local to this tool
+    const AppThemeData theme = dark ? AppTheme::dark() : AppTheme::light();
+    AppTheme::apply(theme);
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(&window);
+    auto *title = new QLabel(QStringLiteral("میز پذیرش"));
+    title->setFont(theme.titleLarge.font());
+    col->addWidget(title);
+    auto *row = new QHBoxLayout;
+    auto *filled = new QPushButton(QStringLiteral("ذخیره"));
+    filled->setProperty("deskVariant", "filled");
+    auto *outlined = new QPushButton(QStringLiteral("انصراف"));
+    auto *focused = new QPushButton(QStringLiteral("فوکوس"));
+    auto *text = new QPushButton(QStringLiteral("بیشتر"));
+    text->setProperty("deskVariant", "text");
+    auto *tool = new QToolButton;
+    tool->setText(QStringLiteral("؟"));
+    row->addWidget(filled);
+    row->addWidget(outlined);
+    row->addWidget(focused);
+    row->addWidget(text);
+    row->addWidget(tool);
+    col->addLayout(row);
+    auto *input = new QLineEdit;
+    input->setPlaceholderText(QStringLiteral("جستجوی بیمار"));
+    col->addWidget(input);
+    auto *card = new QWidget;
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 16, 16, 16);
+    cardLayout->setSpacing(28);
+    auto *user = new QLineEdit(QStringLiteral("reception"));
+    auto *pin = new QLineEdit;
+    pin->setPlaceholderText(QStringLiteral("رمز"));
+    pin->setProperty("deskError", true);
+    cardLayout->addWidget(user);
+    cardLayout->addWidget(pin);
+    col->addWidget(new DeskFormTheme(card));
+    window.resize(460, 320);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    focused->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    return window.grab().toImage();
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -99,9 +158,23 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     loadBundledFont();
+    if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--controls")) {
+        const QImage light = renderControls(false);
+        const QImage dark = renderControls(true);
+        QImage both(light.width() + dark.width(),
+                    std::max(light.height(), dark.height()),
+                    QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&both);
+        p.drawImage(0, 0, light);
+        p.drawImage(light.width(), 0, dark);
+        p.end();
+        return both.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
     const QString out
         = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("glyph_sheet.png");
-    const double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    double scale = argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 1.0;
+    if (!(scale > 0 && scale <= 8))
+        scale = 1.0;
 
     if (argc > 4) {
         g_first = size_t(QString::fromLocal8Bit(argv[3]).toInt());
