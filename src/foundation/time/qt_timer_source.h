@@ -12,7 +12,8 @@ class QTimer;
 namespace navira {
 
 // Timers on the Qt event loop of the thread that creates the source. Intervals are rounded up
-// to whole milliseconds (QTimer's resolution). Destroying the source cancels its timers.
+// to whole milliseconds (QTimer's resolution) and capped at about 24.8 days (INT_MAX ms).
+// Destroying the source cancels its timers; do not destroy it from inside one of its callbacks.
 class QtTimerSource final : public TimerSource
 {
 public:
