@@ -11,10 +11,9 @@
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
+#include "engine/bundled_fonts.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -33,13 +32,6 @@ constexpr int kColumns = 12;
 constexpr int kCellW = 112;
 constexpr int kCellH = 64;
 constexpr int kMargin = 16;
-
-void loadBundledFont()
-{
-    const QDir dir(QStringLiteral(NAVIRA_FONT_DIR));
-    for (const QString &file : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files))
-        QFontDatabase::addApplicationFont(dir.filePath(file));
-}
 
 size_t g_first = 0;
 size_t g_count = navira::kNvGlyphCount;
@@ -157,7 +149,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    loadBundledFont();
+    navira::engine::loadBundledFonts();
     if (argc > 2 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--controls")) {
         const QImage light = renderControls(false);
         const QImage dark = renderControls(true);
