@@ -104,7 +104,7 @@ QImage renderControls(bool dark)
     window.setAutoFillBackground(true);
     auto *col = new QVBoxLayout(&window);
     auto *title = new QLabel(QStringLiteral("میز پذیرش"));
-    title->setFont(theme.titleLarge.font());
+    theme.titleLarge.applyTo(title);
     col->addWidget(title);
     auto *row = new QHBoxLayout;
     auto *filled = new QPushButton(QStringLiteral("ذخیره"));

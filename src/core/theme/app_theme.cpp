@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QWidget>
 
 namespace navira {
 
@@ -79,6 +80,15 @@ AppThemeData &currentTheme()
 }
 
 }  // namespace
+
+void DeskTextStyle::applyTo(QWidget *widget) const
+{
+    widget->setFont(font());
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    widget->setPalette(p);
+}
 
 QFont DeskTextStyle::font() const
 {
@@ -204,10 +214,8 @@ QString AppTheme::styleSheet(const AppThemeData &t)
     const int baseInput = int(t.inputBorder.width);
 
     QString css;
-    css += QStringLiteral("QWidget { font-family: \"%1\"; font-size: %2px; color: %3; }\n")
-               .arg(fontFamily())
-               .arg(t.bodyMedium.pixelSize)
-               .arg(cssColor(t.bodyText));
+    // No rule for plain QWidget: the default font and text colour come from the application
+    // font and palette, so a view may still set a text style on its own labels.
     css += QStringLiteral("QMainWindow, QDialog { background: %1; }\n")
                .arg(cssColor(t.pageBackground));
     css += QStringLiteral(

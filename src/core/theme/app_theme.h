@@ -6,8 +6,10 @@
 // for the colour roles plus one application style sheet generated from the same AppThemeData
 // (text sizes, inputs, buttons, the 2 px focus ring). Widgets choose a button look with the
 // dynamic property "deskVariant" ("filled", "outlined" - the default for QPushButton - or
-// "text"); QToolButton is the icon button. Nothing else in the desk sets fonts, palettes or
-// style sheets for these controls on its own; custom-painted views read DeskColors instead.
+// "text"); QToolButton is the icon button. The style sheet styles controls only (inputs and
+// buttons, whose label font it sets); plain text takes the application font and palette, and a
+// view gives a label one of the text styles with DeskTextStyle::applyTo. Custom-painted views
+// read DeskColors. Nothing else sets style sheets on these controls.
 //
 // The UI font is the bundled Vazirmatn, loaded by the engine at start-up. Qt has no
 // variable-font axis API, so each text style uses its nominal weight (the "wght" axis value is
@@ -22,6 +24,8 @@
 #include <QString>
 
 #include <optional>
+
+class QWidget;
 
 namespace navira {
 
@@ -55,6 +59,8 @@ struct DeskTextStyle
     QColor color;
 
     QFont font() const;
+    // Gives `widget` this style's font and colour (window text and text).
+    void applyTo(QWidget *widget) const;
 };
 
 struct DeskBorderSide

@@ -114,6 +114,19 @@ TEST(AppThemeTest, TextStylesAndTheirColourSplit)
     }
 }
 
+TEST(AppThemeTest, TextStyleOnALabelSurvivesTheApplicationStyleSheet)
+{
+    const AppThemeData theme = AppTheme::dark();
+    AppTheme::apply(theme);
+    QWidget label;
+    theme.titleLarge.applyTo(&label);
+    label.ensurePolished();
+    EXPECT_EQ(label.font().pixelSize(), 20);
+    EXPECT_EQ(label.font().weight(), QFont::Bold);
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), theme.bodyText);
+    AppTheme::apply(AppTheme::light());
+}
+
 TEST(AppThemeTest, FocusRingSide)
 {
     const QColor primary(0xFF109385);
