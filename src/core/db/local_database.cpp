@@ -1,0 +1,223 @@
+#include "core/db/local_database.h"
+
+#include "core/db/local_database_security_exception.h"
+#include "core/db/local_db_key_store.h"
+#include "core/db/local_mirror_rebuild.h"
+#include "core/db/reference_cache.h"
+#include "core/db/table_registry.h"
+
+#include <QDir>
+
+#include <stdexcept>
+
+namespace navira::db {
+
+namespace {
+
+constexpr int kSqliteMisuseCode = 21;
+constexpr const char *kDatabaseReferenceCacheTable = "desktop_reference_cache";
+
+void createReferenceCacheForDefaultSchema(sql::Connection &connection)
+{
+    connection.execute(
+        "CREATE TABLE IF NOT EXISTS desktop_reference_cache ("
+        "cache_key TEXT PRIMARY KEY, "
+        "clinic_id TEXT NOT NULL, "
+        "location_id TEXT NOT NULL, "
+        "payload_json TEXT NOT NULL, "
+        "updated_at TEXT NOT NULL)");
+    connection.execute(
+        "CREATE INDEX IF NOT EXISTS desktop_reference_cache_scope_idx "
+        "ON desktop_reference_cache(clinic_id, location_id)");
+}
+
+bool sqliteHasCipher(sql::Connection &connection)
+{
+    // A build without the encryption extension does not know the pragma and answers no row.
+    return connection.queryValue("PRAGMA cipher;").has_value();
+}
+
+std::function<QCoro::Task<>()> keyDeletionOf(LocalDbKeyStore &keyStore)
+{
+    return [&keyStore] {
+        return keyStore.deleteSealedKey();
+    };
+}
+
+std::function<QCoro::Task<QString>()> keyCreationOf(LocalDbKeyStore &keyStore)
+{
+    return [&keyStore] {
+        return keyStore.getOrCreateSealedKey();
+    };
+}
+
+}  // namespace
+
+namespace detail {
+
+// Runs on the worker: opens the file, proves the cipher, keys the connection and prepares it.
+struct MirrorConnectionOpener
+{
+    QString path;
+    QString key;
+    std::function<bool(sql::Connection &)> cipherAvailable;
+    MigrationHook migration;
+
+    sql::Connection operator()() const
+    {
+        sql::Connection connection(path);
+        if (!cipherAvailable(connection))
+            throw LocalDatabaseSecurityException(
+                QString::fromLatin1(LocalDatabaseSecurityException::kCipherUnavailable));
+        connection.applyKey(key);
+        connection.execute("PRAGMA foreign_keys = ON");
+        connection.execute("PRAGMA journal_mode = WAL");
+        connection.execute("PRAGMA synchronous = FULL");
+        migration(connection);
+        return connection;
+    }
+};
+
+}  // namespace detail
+
+void createDeclaredSchema(sql::Connection &connection)
+{
+    // One commit (one synchronous write) instead of one per table.
+    connection.transaction([](sql::Connection &c) {
+        for (const TableInfo &table : allTables())
+            c.exec(createTableSql(table));
+        createReferenceCacheForDefaultSchema(c);
+    });
+}
+
+LocalDatabase::LocalDatabase(LocalDatabaseEnvironment environment, QObject *parent)
+    : QObject(parent), m_environment(std::move(environment))
+{
+    if (!m_environment.secureStorage || !m_environment.clock || !m_environment.supportFolder)
+        throw std::invalid_argument("LocalDatabase needs secure storage, a clock and a folder");
+    if (!m_environment.migration)
+        m_environment.migration = createDeclaredSchema;
+    if (!m_environment.cipherAvailable)
+        m_environment.cipherAvailable = sqliteHasCipher;
+    connect(&m_worker, &sql::DatabaseWorker::tablesChanged, this, [this](const QSet<QString> &t) {
+        forwardTablesChanged(t);
+    });
+}
+
+LocalDatabase::~LocalDatabase() = default;
+
+QCoro::Task<> LocalDatabase::ensureOpen()
+{
+    switch (m_state) {
+        case State::Open:
+            co_return;
+        case State::Failed:
+            std::rethrow_exception(m_failure);
+        case State::Closed:
+            throw sql::SqlError(kSqliteMisuseCode, QStringLiteral("the database is closed"));
+        case State::Idle:
+            m_state = State::Opening;
+            m_opening.emplace(runOpening());
+            break;
+        case State::Opening:
+            break;
+    }
+    // Every caller that arrives while the opening runs waits for that one opening; its failure
+    // reaches each of them.
+    co_await *m_opening;
+    if (m_state == State::Closed)
+        throw sql::SqlError(kSqliteMisuseCode, QStringLiteral("the database is closed"));
+}
+
+QCoro::Task<> LocalDatabase::runOpening()
+{
+    try {
+        const QString folder = m_environment.supportFolder();
+        const QString path = QDir(folder).filePath(QString::fromLatin1(kDatabaseFileName));
+        m_databasePath = path;
+
+        LocalDbKeyStore keyStore(*m_environment.secureStorage, folder, *m_environment.clock);
+        auto keyLookup = openSealedKeyOrRebuildMirror(
+            path, folder, keyDeletionOf(keyStore), keyCreationOf(keyStore), *m_environment.clock);
+        detail::MirrorConnectionOpener opener;
+        opener.path = path;
+        opener.key = co_await std::move(keyLookup);
+        opener.cipherAvailable = m_environment.cipherAvailable;
+        opener.migration = m_environment.migration;
+        // Named rather than temporaries inside the co_await: GCC 12 mishandles the lifetime of
+        // aggregate temporaries in a co_await operand.
+        auto opening = m_worker.open(std::move(opener));
+        co_await std::move(opening);
+        m_state = State::Open;
+    } catch (...) {
+        m_failure = std::current_exception();
+        m_state = State::Failed;
+        throw;
+    }
+}
+
+QCoro::Task<> LocalDatabase::close()
+{
+    if (m_opening && !m_opening->isReady()) {
+        try {
+            co_await *m_opening;
+        } catch (...) {
+            // A failed opening left nothing open.
+        }
+    }
+    const bool wasOpen = m_state == State::Open;
+    m_state = State::Closed;
+    if (wasOpen)
+        co_await m_worker.close();
+}
+
+void LocalDatabase::forwardTablesChanged(const QSet<QString> &tables)
+{
+    QSet<QString> announced = tables;
+    announced.remove(QString::fromLatin1(kDatabaseReferenceCacheTable));
+    if (!announced.isEmpty())
+        emit tablesChanged(announced);
+}
+
+// Not coroutines: each hands its statement to a job and returns that job's task.
+
+QCoro::Task<> LocalDatabase::upsertReferenceCache(
+    QString cacheKey, QString clinicId, QString locationId, QString payloadJson, Instant updatedAt)
+{
+    return write([=](sql::Connection &connection) {
+        db::upsertReferenceCache(
+            connection, cacheKey, clinicId, locationId, payloadJson, updatedAt);
+    });
+}
+
+QCoro::Task<std::optional<QString>> LocalDatabase::readReferenceCache(QString cacheKey,
+                                                                      QString clinicId,
+                                                                      QString locationId)
+{
+    return read([=](sql::Connection &connection) {
+        return db::readReferenceCache(connection, cacheKey, clinicId, locationId);
+    });
+}
+
+QCoro::Task<> LocalDatabase::deleteReferenceCacheByKey(QString cacheKey,
+                                                       QString clinicId,
+                                                       QString locationId)
+{
+    return write([=](sql::Connection &connection) {
+        db::deleteReferenceCacheByKey(connection, cacheKey, clinicId, locationId);
+    });
+}
+
+QCoro::Task<> LocalDatabase::clearReferenceCacheScope(QString clinicId, QString locationId)
+{
+    return write([=](sql::Connection &connection) {
+        db::clearReferenceCacheScope(connection, clinicId, locationId);
+    });
+}
+
+QCoro::Task<> LocalDatabase::clearReferenceCache()
+{
+    return write([](sql::Connection &connection) { db::clearReferenceCache(connection); });
+}
+
+}  // namespace navira::db

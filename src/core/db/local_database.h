@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/db/tables/desk_tables.h"
+#include "core/db/tables/file_tables.h"
+#include "core/db/tables/money_tables.h"
+#include "core/db/tables/sync_tables.h"
+#include "core/db/typed/typed_table.h"
+#include "foundation/platform/secure_storage.h"
+#include "foundation/sql/connection.h"
+#include "foundation/sql/database_worker.h"
+#include "foundation/sql/sql_error.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/instant.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace navira::db {
+
+// Brings a freshly keyed connection to the current schema and prepares it, before any caller's
+// statement runs. Called once per database object, on the database worker's thread.
+using MigrationHook = std::function<void(sql::Connection &)>;
+
+// Creates every declared typed table and the reference cache where absent; repeating it changes
+// nothing. The default migration until the versioned schema steps take its place.
+void createDeclaredSchema(sql::Connection &connection);
+
+namespace detail {
+
+// A caller's job behind a virtual call. The coroutine that waits for the opening holds only this
+// erased form: GCC refuses (-Wsubobject-linkage) coroutine frames of header templates that hold a
+// lambda of the caller directly.
+template<typename R>
+class DatabaseJob
+{
+public:
+    virtual ~DatabaseJob() = default;
+    virtual R run(sql::Connection &connection) = 0;
+};
+
+template<typename R, typename Fn>
+class DatabaseJobOf final : public DatabaseJob<R>
+{
+public:
+    explicit DatabaseJobOf(Fn fn) : m_fn(std::move(fn)) {}
+    R run(sql::Connection &connection) override { return m_fn(connection); }
+
+private:
+    Fn m_fn;
+};
+
+template<typename R>
+struct DatabaseJobRunner
+{
+    std::unique_ptr<DatabaseJob<R>> job;
+    R operator()(sql::Connection &connection) { return job->run(connection); }
+};
+
+}  // namespace detail
+
+// What the database object needs from its surroundings. The storage and the clock must outlive
+// the object.
+struct LocalDatabaseEnvironment
+{
+    platform::SecureStorage *secureStorage = nullptr;
+    // Resolves the application support folder; what it throws fails the opening.
+    std::function<QString()> supportFolder;
+    const Clock *clock = nullptr;
+    // Empty: createDeclaredSchema.
+    MigrationHook migration;
+    // Whether the SQLite library that was loaded can encrypt; empty: "PRAGMA cipher;" answers a
+    // row. Runs on the raw connection before anything reads or writes the file.
+    std::function<bool(sql::Connection &)> cipherAvailable;
+};
+
+// The process's one encrypted mirror database. Creating it touches nothing on disk: the file is
+// opened at the first job that any caller issues. The opening obtains the key (rebuilding an
+// empty mirror when the sealed key is incomplete), checks the cipher, keys the connection, sets
+// write-ahead logging with full synchronous writes and runs the migration; it happens once, and
+// jobs issued meanwhile wait for it. A failed opening stays failed: that job and every later one
+// fail with the same error, until a new object (a restart) tries again.
+//
+// Jobs are plain functions of sql::Connection& that run on the database worker's thread, one
+// after the other; a transaction job commits all its writes or none. tablesChanged is emitted on
+// this object's thread after a commit, naming the typed tables written; writes to the reference
+// cache are never announced.
+//
+// Every call happens on the thread that owns the object (the UI thread). Await close() before
+// destroying an object whose opening may still be running.
+class LocalDatabase : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *kDatabaseFileName = "navira_desk_offline.sqlite";
+
+    explicit LocalDatabase(LocalDatabaseEnvironment environment, QObject *parent = nullptr);
+    ~LocalDatabase() override;
+
+    // A job that reads, or writes statement by statement. fn may be move-only.
+    template<typename Fn>
+    QCoro::Task<sql::detail::JobResult<Fn>> read(Fn fn)
+    {
+        return runJob(false, eraseJob(std::move(fn)));
+    }
+    template<typename Fn>
+    QCoro::Task<sql::detail::JobResult<Fn>> write(Fn fn)
+    {
+        return runJob(false, eraseJob(std::move(fn)));
+    }
+    // A job that runs as one transaction (a nested transaction inside joins it as a savepoint).
+    template<typename Fn>
+    QCoro::Task<sql::detail::JobResult<Fn>> transaction(Fn fn)
+    {
+        return runJob(true, eraseJob(std::move(fn)));
+    }
+
+    // Opens now unless already open; rethrows the opening's failure.
+    QCoro::Task<> ensureOpen();
+
+    // Closes the connection when it is open; waits for an opening that is running, then closes.
+    // Never opened: touches nothing. Jobs issued afterwards fail.
+    QCoro::Task<> close();
+
+    // The database file, once the application support folder has been resolved by the opening.
+    std::optional<QString> databasePath() const { return m_databasePath; }
+
+    // The typed tables; each the one table object of this database, without alias.
+    const TableObject<DeskInstallationsTable> &deskInstallations() const
+    {
+        return m_deskInstallations;
+    }
+    const TableObject<ClinicConnectionsTable> &clinicConnections() const
+    {
+        return m_clinicConnections;
+    }
+    const TableObject<DeskActorGrantsTable> &deskActorGrants() const { return m_deskActorGrants; }
+    const TableObject<SyncCursorsTable> &syncCursors() const { return m_syncCursors; }
+    const TableObject<LocalPaymentRecordsTable> &localPaymentRecords() const
+    {
+        return m_localPaymentRecords;
+    }
+    const TableObject<ReceivableSummariesTable> &receivableSummaries() const
+    {
+        return m_receivableSummaries;
+    }
+    const TableObject<InvoiceSummariesTable> &invoiceSummaries() const
+    {
+        return m_invoiceSummaries;
+    }
+    const TableObject<LocalFilesTable> &localFiles() const { return m_localFiles; }
+    const TableObject<ShiftCloseoutSavesTable> &shiftCloseoutSaves() const
+    {
+        return m_shiftCloseoutSaves;
+    }
+    const TableObject<SyncOutboxTable> &syncOutbox() const { return m_syncOutbox; }
+    const TableObject<SyncConflictsTable> &syncConflicts() const { return m_syncConflicts; }
+    const TableObject<SyncIdMapsTable> &syncIdMaps() const { return m_syncIdMaps; }
+
+    // The reference cache, one statement per job (see reference_cache.h).
+    QCoro::Task<> upsertReferenceCache(QString cacheKey,
+                                       QString clinicId,
+                                       QString locationId,
+                                       QString payloadJson,
+                                       Instant updatedAt);
+    QCoro::Task<std::optional<QString>> readReferenceCache(QString cacheKey,
+                                                           QString clinicId,
+                                                           QString locationId);
+    QCoro::Task<> deleteReferenceCacheByKey(QString cacheKey, QString clinicId, QString locationId);
+    QCoro::Task<> clearReferenceCacheScope(QString clinicId, QString locationId);
+    QCoro::Task<> clearReferenceCache();
+
+signals:
+    void tablesChanged(const QSet<QString> &tables);
+
+private:
+    enum class State { Idle, Opening, Open, Failed, Closed };
+
+    template<typename Fn>
+    static std::unique_ptr<detail::DatabaseJob<sql::detail::JobResult<Fn>>> eraseJob(Fn fn)
+    {
+        using R = sql::detail::JobResult<Fn>;
+        return std::make_unique<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
+    }
+
+    template<typename R>
+    QCoro::Task<R> runJob(bool asTransaction, std::unique_ptr<detail::DatabaseJob<R>> job)
+    {
+        co_await ensureOpen();
+        detail::DatabaseJobRunner<R> runner{std::move(job)};
+        if (asTransaction)
+            co_return co_await m_worker.transaction(std::move(runner));
+        co_return co_await m_worker.write(std::move(runner));
+    }
+
+    QCoro::Task<> runOpening();
+    void forwardTablesChanged(const QSet<QString> &tables);
+
+    LocalDatabaseEnvironment m_environment;
+    sql::DatabaseWorker m_worker;
+    State m_state = State::Idle;
+    std::exception_ptr m_failure;
+    std::optional<QCoro::Task<>> m_opening;
+    std::optional<QString> m_databasePath;
+
+    TableObject<DeskInstallationsTable> m_deskInstallations{this};
+    TableObject<ClinicConnectionsTable> m_clinicConnections{this};
+    TableObject<DeskActorGrantsTable> m_deskActorGrants{this};
+    TableObject<SyncCursorsTable> m_syncCursors{this};
+    TableObject<LocalPaymentRecordsTable> m_localPaymentRecords{this};
+    TableObject<ReceivableSummariesTable> m_receivableSummaries{this};
+    TableObject<InvoiceSummariesTable> m_invoiceSummaries{this};
+    TableObject<LocalFilesTable> m_localFiles{this};
+    TableObject<ShiftCloseoutSavesTable> m_shiftCloseoutSaves{this};
+    TableObject<SyncOutboxTable> m_syncOutbox{this};
+    TableObject<SyncConflictsTable> m_syncConflicts{this};
+    TableObject<SyncIdMapsTable> m_syncIdMaps{this};
+};
+
+}  // namespace navira::db

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/db/local_database.h"
+#include "foundation/platform/secure_storage.h"
+#include "foundation/time/clock.h"
+#include "support/database/temp_folder.h"
+#include "support/database/wait_for_task.h"
+#include "support/platform/platform_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace navira::db {
+
+// A workstation in a temporary application support folder, with an in-memory secure storage and
+// a manual clock. Each database object made here must be closed before the fixture goes.
+class LocalDatabaseFixture : public ::testing::Test
+{
+public:
+    LocalDatabaseEnvironment environment()
+    {
+        LocalDatabaseEnvironment env;
+        env.secureStorage = &secureStorage;
+        env.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        env.clock = &clock;
+        return env;
+    }
+    std::unique_ptr<LocalDatabase> makeDatabase()
+    {
+        return std::make_unique<LocalDatabase>(environment());
+    }
+    std::unique_ptr<LocalDatabase> makeDatabase(LocalDatabaseEnvironment env)
+    {
+        return std::make_unique<LocalDatabase>(std::move(env));
+    }
+    template<typename T>
+    static T await(QCoro::Task<T> task)
+    {
+        return navira::testing::waitForTask(std::move(task));
+    }
+    QString databasePath() const
+    {
+        return folder.filePath(QString::fromLatin1(LocalDatabase::kDatabaseFileName));
+    }
+    bool exists(const char *name) const
+    {
+        return QFile::exists(folder.filePath(QString::fromLatin1(name)));
+    }
+    QStringList filesInFolder() const
+    {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    platform::PlatformChannels channels;
+    platform::testing::FakeSecureStorage storage{channels};
+    platform::SecureStorage secureStorage{channels};
+    navira::testing::TempFolder folder;
+    ManualClock clock{Instant::fromUnixSeconds(1'780'000'000)};
+};
+
+}  // namespace navira::db
