@@ -153,6 +153,15 @@ using JobResult = detail::JobResult<Fn>;
 //
 // Jobs must not capture objects that only the UI thread may touch; they run on the worker. A job
 // must not submit jobs of its own and await them (that would wait on itself).
+//
+//     co_await worker.open(path, key);
+//     const qint64 count = co_await worker.read([](sql::Connection &c) {
+//         return c.queryValue("SELECT count(*) FROM patients")->toInt64();
+//     });
+//     co_await worker.transaction([=](sql::Connection &c) {
+//         c.execute("UPDATE patients SET name = ? WHERE id = ?", name, id);
+//         c.execute("INSERT INTO sync_outbox (id, payload) VALUES (?, ?)", newId, payload);
+//     });
 class DatabaseWorker : public QObject
 {
     Q_OBJECT

@@ -23,7 +23,8 @@ public:
     const QString &key() const noexcept { return m_key; }
     const TempFolder &folder() const noexcept { return m_folder; }
 
-    sql::Connection &connection() { return *m_connection; }
+    // The open connection; std::bad_optional_access after close().
+    sql::Connection &connection() { return m_connection.value(); }
     void close() { m_connection.reset(); }
     // Closes the current connection and opens the file again with the same key.
     sql::Connection &reopen();
