@@ -235,6 +235,8 @@ NvFieldLook DeskFormTheme::lookFor(const QWidget *field) const
 
 void DeskFormTheme::applyTokens()
 {
+    m_applying = true;
+    m_dark = isDarkMode(this);
     const AppThemeData theme
         = nvFieldTheme(isDarkMode(this) ? AppTheme::dark() : AppTheme::light());
     const NvFieldTokens &tokens = *theme.fieldTokens;
@@ -252,11 +254,15 @@ void DeskFormTheme::applyTokens()
     p.setColor(QPalette::PlaceholderText, tokens.hint);
     p.setColor(QPalette::Text, tokens.typedText);
     setPalette(p);
+    m_applying = false;
 }
 
 void DeskFormTheme::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::DynamicPropertyChange || event->type() == QEvent::ParentChange)
+    // A new theme reaches every widget as a palette change; follow its brightness.
+    const auto type = event->type();
+    if ((type == QEvent::PaletteChange || type == QEvent::ParentChange) && !m_applying
+        && isDarkMode(this) != m_dark)
         applyTokens();
     QWidget::changeEvent(event);
 }

@@ -77,6 +77,9 @@ protected:
 
 private:
     void applyTokens();
+
+    bool m_dark = false;
+    bool m_applying = false;
 };
 
 }  // namespace navira

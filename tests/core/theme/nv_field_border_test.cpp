@@ -143,6 +143,15 @@ TEST(DeskFormThemeTest, FieldsTakeTheLookOfTheirState)
     const QImage img = form->grab().toImage();
     const QPoint inside = phone->mapTo(form, QPoint(phone->width() - 4, phone->height() / 2));
     EXPECT_EQ(img.pixelColor(inside).rgba(), NvFieldTokens::dark().error.fill.rgba());
+
+    // Installing the light theme on the application reaches the form as a palette change.
+    window.setProperty("deskDark", QVariant());
+    AppTheme::apply(AppTheme::dark());
+    AppTheme::apply(AppTheme::light());
+    EXPECT_EQ(name->palette().color(QPalette::Text), NvFieldTokens::light().typedText);
+    AppTheme::apply(AppTheme::dark());
+    EXPECT_EQ(name->palette().color(QPalette::Text), NvFieldTokens::dark().typedText);
+    AppTheme::apply(AppTheme::light());
 }
 
 }  // namespace
