@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <numbers>
 
 namespace navira {
 
@@ -56,7 +57,8 @@ QString arcSegments(double cx, double cy, double r, double a0, double a1)
     const double step = (a1 - a0) / n;
     QString s;
     for (int i = 0; i < n; ++i) {
-        const double t0 = (a0 + step * i) * M_PI / 180, t1 = (a0 + step * (i + 1)) * M_PI / 180;
+        const double t0 = (a0 + step * i) * std::numbers::pi / 180,
+                     t1 = (a0 + step * (i + 1)) * std::numbers::pi / 180;
         const double k = 4.0 / 3.0 * std::tan((t1 - t0) / 4);
         const double x0 = cx + r * std::cos(t0), y0 = cy + r * std::sin(t0);
         const double x3 = cx + r * std::cos(t1), y3 = cy + r * std::sin(t1);
@@ -69,7 +71,7 @@ QString arcSegments(double cx, double cy, double r, double a0, double a1)
 
 QString arc(double cx, double cy, double r, double a0, double a1)
 {
-    const double t0 = a0 * M_PI / 180;
+    const double t0 = a0 * std::numbers::pi / 180;
     return QStringLiteral("M") + pt(cx + r * std::cos(t0), cy + r * std::sin(t0))
            + arcSegments(cx, cy, r, a0, a1);
 }
@@ -94,8 +96,8 @@ QString rrect(double x, double y, double w, double h, double r)
 // Two strokes meeting at the tip, pointing along dirDeg.
 QString arrowHead(double x, double y, double dirDeg, double len = 3.5)
 {
-    const double a = dirDeg * M_PI / 180;
-    const double l = a + M_PI * 0.75, rgt = a - M_PI * 0.75;
+    const double a = dirDeg * std::numbers::pi / 180;
+    const double l = a + std::numbers::pi * 0.75, rgt = a - std::numbers::pi * 0.75;
     return poly({x + len * std::cos(l),
                  y + len * std::sin(l),
                  x,
@@ -107,15 +109,15 @@ QString arrowHead(double x, double y, double dirDeg, double len = 3.5)
 // A straight arrow from (x1, y1) to (x2, y2) with its head at the end.
 QString arrow(double x1, double y1, double x2, double y2, double head = 4)
 {
-    const double dir = std::atan2(y2 - y1, x2 - x1) * 180 / M_PI;
+    const double dir = std::atan2(y2 - y1, x2 - x1) * 180 / std::numbers::pi;
     return line(x1, y1, x2, y2) + arrowHead(x2, y2, dir, head);
 }
 
 // A stadium between two centre points.
 QString capsule(double x1, double y1, double x2, double y2, double r)
 {
-    const double dir = std::atan2(y2 - y1, x2 - x1) * 180 / M_PI;
-    const double n = (dir - 90) * M_PI / 180;
+    const double dir = std::atan2(y2 - y1, x2 - x1) * 180 / std::numbers::pi;
+    const double n = (dir - 90) * std::numbers::pi / 180;
     QString s = QStringLiteral("M") + pt(x1 + r * std::cos(n), y1 + r * std::sin(n));
     s += QStringLiteral("L") + pt(x2 + r * std::cos(n), y2 + r * std::sin(n));
     s += arcSegments(x2, y2, r, dir - 90, dir + 90);
@@ -149,7 +151,7 @@ QString gear(double cx, double cy, double outer, double inner, int teeth)
                                   {a + step * 0.18, outer},
                                   {a + step * 0.34, inner}};
         for (int k = 0; k < 4; ++k) {
-            const double t = pts[k][0] * M_PI / 180;
+            const double t = pts[k][0] * std::numbers::pi / 180;
             s += (i == 0 && k == 0 ? QStringLiteral("M") : QStringLiteral("L"))
                  + pt(cx + pts[k][1] * std::cos(t), cy + pts[k][1] * std::sin(t));
         }
@@ -573,7 +575,7 @@ std::vector<NvGlyph> buildCatalogue()
     {
         QString rays;
         for (int i = 0; i < 8; ++i) {
-            const double t = i * M_PI / 4;
+            const double t = i * std::numbers::pi / 4;
             rays += line(12 + 6.5 * std::cos(t), 12 + 6.5 * std::sin(t), 12 + 9 * std::cos(t), 12 + 9 * std::sin(t));
         }
         c.push_back(glyph("light", {st(circle(12, 12, 4)), st(rays, QStringLiteral("r"))}, {pose(QStringLiteral("r"), 12, 12, tfRot(45), 1000)}));

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace navira {
 
@@ -210,7 +211,7 @@ void nvPaintGlyph(QPainter &painter,
             painter.rotate(tf.rotate);
             painter.scale(tf.sx, tf.sy);
             if (tf.skewX != 0)
-                painter.shear(std::tan(tf.skewX * M_PI / 180), 0);
+                painter.shear(std::tan(tf.skewX * std::numbers::pi / 180), 0);
             painter.translate(-state->origin.x(), -state->origin.y());
         }
         if (el.fill) {
