@@ -265,12 +265,12 @@ Value Statement::value(int column) const
     }
 }
 
-qint64 Statement::readInt64(int column) const
+template<typename Read>
+auto Statement::convertColumn(int column, Read read) const
 {
-    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
-        return sqlite3_column_int64(m_stmt, column);
+    // A failed conversion names the column it came from; the value itself is never shown.
     try {
-        return value(column).toInt64();
+        return read(value(column));
     } catch (const SqlError &error) {
         throw SqlError(
             error.code(),
@@ -280,20 +280,19 @@ qint64 Statement::readInt64(int column) const
     }
 }
 
+qint64 Statement::readInt64(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_stmt, column);
+    return convertColumn(column, [](const Value &v) { return v.toInt64(); });
+}
+
 double Statement::readDouble(int column) const
 {
     const int type = sqlite3_column_type(m_stmt, column);
     if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
         return sqlite3_column_double(m_stmt, column);
-    try {
-        return value(column).toDouble();
-    } catch (const SqlError &error) {
-        throw SqlError(
-            error.code(),
-            QStringLiteral("column %1: %2")
-                .arg(QString::fromUtf8(sqlite3_column_name(m_stmt, column)), error.message()),
-            sql());
-    }
+    return convertColumn(column, [](const Value &v) { return v.toDouble(); });
 }
 
 QString Statement::readText(int column) const

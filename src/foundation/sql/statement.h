@@ -122,6 +122,8 @@ private:
     [[noreturn]] void throwNullRead(int column) const;
     [[noreturn]] void throwOutOfRange(int column) const;
     void checkBind(int rc) const;
+    template<typename Read>
+    auto convertColumn(int column, Read read) const;
     qint64 readInt64(int column) const;
     double readDouble(int column) const;
     QString readText(int column) const;
