@@ -1,0 +1,36 @@
+#pragma once
+
+// The objects of the mirror that are not typed tables: the lookup indexes of the screens and the
+// sync engine, the full-text tables with the triggers that keep them current, and the
+// reference-cache table. Every statement is of the "IF NOT EXISTS" kind, so each group can run
+// at every open and changes nothing when its objects are there.
+
+#include "foundation/sql/connection.h"
+
+#include <span>
+#include <string_view>
+
+namespace navira::db {
+
+// The ten lookup indexes, in a fixed order.
+void createSearchIndexes(sql::Connection &connection);
+// patients_fts, appointments_fts, invoice_summaries_fts. A full-text table made by this call
+// over a base table that already holds rows is filled from it once, so that no row stays
+// unsearchable until its search text is next written.
+void createFtsTables(sql::Connection &connection);
+// Insert, update-of-search_text and delete triggers for each of the three base tables.
+void createFtsTriggers(sql::Connection &connection);
+// desktop_reference_cache and its scope index.
+void createReferenceCacheTable(sql::Connection &connection);
+
+// The four groups above, in that order.
+void createSearchAndCacheObjects(sql::Connection &connection);
+
+// Names of the objects the groups make, for checks and tests.
+std::span<const std::string_view> searchIndexNames();
+std::span<const std::string_view> ftsTableNames();
+std::span<const std::string_view> ftsTriggerNames();
+inline constexpr std::string_view kReferenceCacheTable = "desktop_reference_cache";
+inline constexpr std::string_view kReferenceCacheIndex = "desktop_reference_cache_scope_idx";
+
+}  // namespace navira::db
