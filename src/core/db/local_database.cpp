@@ -4,7 +4,7 @@
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
 #include "core/db/reference_cache.h"
-#include "core/db/table_registry.h"
+#include "core/db/schema/search_schema.h"
 
 #include <QDir>
 
@@ -15,22 +15,6 @@ namespace navira::db {
 namespace {
 
 constexpr int kSqliteMisuseCode = 21;
-constexpr const char *kDatabaseReferenceCacheTable = "desktop_reference_cache";
-
-void createReferenceCacheForDefaultSchema(sql::Connection &connection)
-{
-    connection.execute(
-        "CREATE TABLE IF NOT EXISTS desktop_reference_cache ("
-        "cache_key TEXT PRIMARY KEY, "
-        "clinic_id TEXT NOT NULL, "
-        "location_id TEXT NOT NULL, "
-        "payload_json TEXT NOT NULL, "
-        "updated_at TEXT NOT NULL)");
-    connection.execute(
-        "CREATE INDEX IF NOT EXISTS desktop_reference_cache_scope_idx "
-        "ON desktop_reference_cache(clinic_id, location_id)");
-}
-
 bool sqliteHasCipher(sql::Connection &connection)
 {
     // A build without the encryption extension does not know the pragma and answers no row.
@@ -80,23 +64,13 @@ struct MirrorConnectionOpener
 
 }  // namespace detail
 
-void createDeclaredSchema(sql::Connection &connection)
-{
-    // One commit (one synchronous write) instead of one per table.
-    connection.transaction([](sql::Connection &c) {
-        for (const TableInfo &table : allTables())
-            c.exec(createTableSql(table));
-        createReferenceCacheForDefaultSchema(c);
-    });
-}
-
 LocalDatabase::LocalDatabase(LocalDatabaseEnvironment environment, QObject *parent)
     : QObject(parent), m_environment(std::move(environment))
 {
     if (!m_environment.secureStorage || !m_environment.clock || !m_environment.supportFolder)
         throw std::invalid_argument("LocalDatabase needs secure storage, a clock and a folder");
     if (!m_environment.migration)
-        m_environment.migration = createDeclaredSchema;
+        m_environment.migration = migrateSchema;
     if (!m_environment.cipherAvailable)
         m_environment.cipherAvailable = sqliteHasCipher;
     connect(&m_worker, &sql::DatabaseWorker::tablesChanged, this, [this](const QSet<QString> &t) {
@@ -173,8 +147,12 @@ QCoro::Task<> LocalDatabase::close()
 
 void LocalDatabase::forwardTablesChanged(const QSet<QString> &tables)
 {
+    // What the opening itself wrote (schema objects, full-text bookkeeping) concerns no watcher.
+    if (m_state != State::Open)
+        return;
     QSet<QString> announced = tables;
-    announced.remove(QString::fromLatin1(kDatabaseReferenceCacheTable));
+    announced.remove(
+        QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size())));
     if (!announced.isEmpty())
         emit tablesChanged(announced);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/db/schema/schema_migrator.h"
+#include "core/db/tables/appointment_tables.h"
+#include "core/db/tables/calendar_tables.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/file_tables.h"
 #include "core/db/tables/money_tables.h"
+#include "core/db/tables/patient_tables.h"
 #include "core/db/tables/sync_tables.h"
+#include "core/db/tables/waitlist_tables.h"
 #include "core/db/typed/typed_table.h"
 #include "foundation/platform/secure_storage.h"
 #include "foundation/sql/connection.h"
@@ -28,10 +33,6 @@ namespace navira::db {
 // Brings a freshly keyed connection to the current schema and prepares it, before any caller's
 // statement runs. Called once per database object, on the database worker's thread.
 using MigrationHook = std::function<void(sql::Connection &)>;
-
-// Creates every declared typed table and the reference cache where absent; repeating it changes
-// nothing. The default migration until the versioned schema steps take its place.
-void createDeclaredSchema(sql::Connection &connection);
 
 namespace detail {
 
@@ -74,7 +75,7 @@ struct LocalDatabaseEnvironment
     // Resolves the application support folder; what it throws fails the opening.
     std::function<QString()> supportFolder;
     const Clock *clock = nullptr;
-    // Empty: createDeclaredSchema.
+    // Empty: migrateSchema (the versioned schema of this build).
     MigrationHook migration;
     // Whether the SQLite library that was loaded can encrypt; empty: "PRAGMA cipher;" answers a
     // row. Runs on the raw connection before anything reads or writes the file.
@@ -123,6 +124,9 @@ public:
         return runJob(true, eraseJob(std::move(fn)));
     }
 
+    // The schema version this build brings the file to.
+    int schemaVersion() const { return kSchemaVersion; }
+
     // Opens now unless already open; rethrows the opening's failure.
     QCoro::Task<> ensureOpen();
 
@@ -133,7 +137,8 @@ public:
     // The database file, once the application support folder has been resolved by the opening.
     std::optional<QString> databasePath() const { return m_databasePath; }
 
-    // The typed tables; each the one table object of this database, without alias.
+    // The typed tables, in creation order; each the one table object of this database, without
+    // alias.
     const TableObject<DeskInstallationsTable> &deskInstallations() const
     {
         return m_deskInstallations;
@@ -144,6 +149,31 @@ public:
     }
     const TableObject<DeskActorGrantsTable> &deskActorGrants() const { return m_deskActorGrants; }
     const TableObject<SyncCursorsTable> &syncCursors() const { return m_syncCursors; }
+    const TableObject<PatientsTable> &patients() const { return m_patients; }
+    const TableObject<PatientCallsTable> &patientCalls() const { return m_patientCalls; }
+    const TableObject<DayNotesTable> &dayNotes() const { return m_dayNotes; }
+    const TableObject<HolidayOccurrencesTable> &holidayOccurrences() const
+    {
+        return m_holidayOccurrences;
+    }
+    const TableObject<WaitlistEntriesTable> &waitlistEntries() const { return m_waitlistEntries; }
+    const TableObject<WaitlistContactAttemptsTable> &waitlistContactAttempts() const
+    {
+        return m_waitlistContactAttempts;
+    }
+    const TableObject<AvailabilityExceptionsTable> &availabilityExceptions() const
+    {
+        return m_availabilityExceptions;
+    }
+    const TableObject<AppointmentStatusHistoryTable> &appointmentStatusHistory() const
+    {
+        return m_appointmentStatusHistory;
+    }
+    const TableObject<AppointmentsTable> &appointments() const { return m_appointments; }
+    const TableObject<AppointmentSeriesDraftsTable> &appointmentSeriesDrafts() const
+    {
+        return m_appointmentSeriesDrafts;
+    }
     const TableObject<LocalPaymentRecordsTable> &localPaymentRecords() const
     {
         return m_localPaymentRecords;
@@ -215,6 +245,16 @@ private:
     TableObject<ClinicConnectionsTable> m_clinicConnections{this};
     TableObject<DeskActorGrantsTable> m_deskActorGrants{this};
     TableObject<SyncCursorsTable> m_syncCursors{this};
+    TableObject<PatientsTable> m_patients{this};
+    TableObject<PatientCallsTable> m_patientCalls{this};
+    TableObject<DayNotesTable> m_dayNotes{this};
+    TableObject<HolidayOccurrencesTable> m_holidayOccurrences{this};
+    TableObject<WaitlistEntriesTable> m_waitlistEntries{this};
+    TableObject<WaitlistContactAttemptsTable> m_waitlistContactAttempts{this};
+    TableObject<AvailabilityExceptionsTable> m_availabilityExceptions{this};
+    TableObject<AppointmentStatusHistoryTable> m_appointmentStatusHistory{this};
+    TableObject<AppointmentsTable> m_appointments{this};
+    TableObject<AppointmentSeriesDraftsTable> m_appointmentSeriesDrafts{this};
     TableObject<LocalPaymentRecordsTable> m_localPaymentRecords{this};
     TableObject<ReceivableSummariesTable> m_receivableSummaries{this};
     TableObject<InvoiceSummariesTable> m_invoiceSummaries{this};

@@ -2,6 +2,8 @@
 #include "core/db/local_database_security_exception.h"
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
+#include "core/db/schema/schema_migrator.h"
+#include "core/db/table_registry.h"
 #include "foundation/sql/connection.h"
 #include "foundation/sql/sql_error.h"
 #include "key_material.h"
@@ -176,7 +178,7 @@ TEST_F(LocalDatabaseTest, TwoFirstQueriesAtOnceOpenTheFileOnce)
     LocalDatabaseEnvironment env = environment();
     env.migration = [&migrations](sql::Connection &c) {
         ++migrations;
-        createDeclaredSchema(c);
+        migrateSchema(c);
     };
     storage.setDeferredReplies(true);
     auto db = makeDatabase(std::move(env));
@@ -323,7 +325,7 @@ TEST_F(LocalDatabaseTest, AnInterruptedKeyMigrationKeepsTheDatabase)
     const std::string olderKey = keytest::randomKeyText();
     {
         sql::Connection older(databasePath(), QString::fromStdString(olderKey));
-        createDeclaredSchema(older);
+        migrateSchema(older);
         older.execute(
             "INSERT INTO sync_id_maps VALUES ('local-1', 'server-1', 'patient', 'a1', 0)");
     }
@@ -407,6 +409,16 @@ TEST_F(LocalDatabaseTest, EachTableAccessorGivesTheDatabasesOneTableObject)
         {db->clinicConnections().aliasedName(), "clinic_connections"},
         {db->deskActorGrants().aliasedName(), "desk_actor_grants"},
         {db->syncCursors().aliasedName(), "sync_cursors"},
+        {db->patients().aliasedName(), "patients"},
+        {db->patientCalls().aliasedName(), "patient_calls"},
+        {db->dayNotes().aliasedName(), "day_notes"},
+        {db->holidayOccurrences().aliasedName(), "holiday_occurrences"},
+        {db->waitlistEntries().aliasedName(), "waitlist_entries"},
+        {db->waitlistContactAttempts().aliasedName(), "waitlist_contact_attempts"},
+        {db->availabilityExceptions().aliasedName(), "availability_exceptions"},
+        {db->appointmentStatusHistory().aliasedName(), "appointment_status_history"},
+        {db->appointments().aliasedName(), "appointments"},
+        {db->appointmentSeriesDrafts().aliasedName(), "appointment_series_drafts"},
         {db->localPaymentRecords().aliasedName(), "local_payment_records"},
         {db->receivableSummaries().aliasedName(), "receivable_summaries"},
         {db->invoiceSummaries().aliasedName(), "invoice_summaries"},
