@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <map>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -200,6 +201,11 @@ std::vector<UpgradeCase> upgradeCases()
     cases.push_back({"From9WithWaitlistSourceAlreadyThere",
                      {9, false, {{"waitlist_entries", "source"}}, {}, {}}});
     return cases;
+}
+
+void PrintTo(const UpgradeCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
 class SchemaUpgradeMatrix : public ::testing::TestWithParam<UpgradeCase>
