@@ -159,6 +159,48 @@ void BM_RawUpsert(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_LayerUpsert(benchmark::State &state)
+{
+    const auto &rows = fixtureRows();
+    const std::string sql = detail::insertSql(
+        tableInfo<SyncOutboxTable>(),
+        [] {
+            ColumnValues v;
+            for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 20, 21, 22})
+                v.emplace_back(i, SqlValue());
+            return v;
+        }(),
+        true);
+    for (auto _ : state) {
+        navira::sql::Connection db(navira::sql::Connection::kInMemory);
+        db.exec(createTableSql<SyncOutboxTable>());
+        db.transaction([&](navira::sql::Connection &c) {
+            for (const OutboxFixtureRow &r : rows) {
+                auto st = c.prepare(sql);
+                st.bindAll(r.id,
+                           r.clinicId,
+                           r.locationId,
+                           r.deviceId,
+                           r.actorUserId,
+                           r.actionType,
+                           r.entityType,
+                           r.id,
+                           r.payload,
+                           r.status,
+                           qint64(100),
+                           r.notBefore.toMSecsSinceEpoch() / 1000,
+                           r.at.toMSecsSinceEpoch() / 1000,
+                           r.at.toMSecsSinceEpoch() / 1000,
+                           r.key,
+                           r.dependsOn,
+                           r.summary);
+                st.run();
+            }
+        });
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_LayerUpsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedUpsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond);
 

@@ -121,16 +121,24 @@ QString deleteSql(const TableInfo &table, const Where *where);
 void bindColumns(sql::Statement &statement, const ColumnValues &values, int first = 1);
 [[noreturn]] void throwRefused(const IntegrityReport &report, std::string_view insertable);
 
+// The columns a write sets, refused before any statement when the integrity check fails. The
+// list lives in a per-thread scratch buffer reused by the next write on the same thread, so a
+// write allocates nothing for it; it is only read before that next write.
 template<class D, class Insertable>
-ColumnValues checkedColumns(const Insertable &insertable, bool isInserting)
+const ColumnValues &checkedColumns(const Insertable &insertable, bool isInserting)
 {
-    ColumnValues values = writtenColumns<D>(insertable);
+    thread_local ColumnValues scratch;
+    scratch.clear();
+    scratch.reserve(D::kColumnCount);
+    appendWrittenColumns<D>(insertable, scratch);
     const auto &cols = D::columns();
     const IntegrityReport report
-        = integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()), values, isInserting);
-    if (!report.isValid())
+        = integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()), scratch, isInserting);
+    if (!report.isValid()) {
+        scratch.clear();
         throwRefused(report, Insertable::kTypeName);
-    return values;
+    }
+    return scratch;
 }
 
 }  // namespace detail
@@ -171,7 +179,7 @@ std::optional<typename D::Row> selectOne(sql::Connection &connection, const Wher
 template<class D, class Insertable>
 void insert(sql::Connection &connection, const Insertable &insertable)
 {
-    const ColumnValues values = detail::checkedColumns<D>(insertable, true);
+    const ColumnValues &values = detail::checkedColumns<D>(insertable, true);
     sql::Statement statement = connection.prepare(detail::insertSql(tableInfo<D>(), values, false));
     detail::bindColumns(statement, values);
     statement.run();
@@ -181,7 +189,7 @@ void insert(sql::Connection &connection, const Insertable &insertable)
 template<class D, class Insertable>
 void upsert(sql::Connection &connection, const Insertable &insertable)
 {
-    const ColumnValues values = detail::checkedColumns<D>(insertable, true);
+    const ColumnValues &values = detail::checkedColumns<D>(insertable, true);
     sql::Statement statement
         = connection.prepare(detail::insertSql(tableInfo<D>(), values, !values.empty()));
     detail::bindColumns(statement, values);
@@ -195,7 +203,7 @@ qint64 update(sql::Connection &connection,
               const typename D::Companion &companion,
               const Where &where)
 {
-    const ColumnValues values = detail::checkedColumns<D>(companion, false);
+    const ColumnValues &values = detail::checkedColumns<D>(companion, false);
     if (values.empty())
         return 0;
     sql::Statement statement = connection.prepare(detail::updateSql(tableInfo<D>(), values, where));

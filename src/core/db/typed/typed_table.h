@@ -220,35 +220,32 @@ typename D::Row mapRow(const RawRow &raw, const std::optional<QString> &tablePre
 
 // --- column maps ---------------------------------------------------------------------------
 
-// A row record writes every NOT NULL column and each nullable column that holds a value; it
-// never writes NULL.
+namespace detail {
+// Appends the columns a row record writes: every NOT NULL column and each nullable column that
+// holds a value.
 template<class D>
-ColumnValues toColumns(const typename D::Row &row)
+void appendRowColumns(const typename D::Row &row, ColumnValues &out)
 {
-    ColumnValues out;
-    out.reserve(D::kColumnCount);
     int index = 0;
     D::forEachField(row, [&](const ColumnSpec &, const auto &field) {
         using Field = std::remove_cvref_t<decltype(field)>;
-        if constexpr (detail::IsOptional<Field>::value) {
+        if constexpr (IsOptional<Field>::value) {
             if (field)
-                out.emplace_back(index, detail::toSql(*field));
+                out.emplace_back(index, toSql(*field));
         } else {
-            out.emplace_back(index, detail::toSql(field));
+            out.emplace_back(index, toSql(field));
         }
         ++index;
     });
-    return out;
 }
 
-namespace detail {
-// Present slots in column order; present nulls become NULL. Reports rather than refuses a
-// present null in a NOT NULL column, so the integrity check can name it.
+// Appends a companion's present slots in column order; present nulls become NULL. Reports rather
+// than refuses a present null in a NOT NULL column, so the integrity check can name it.
 template<class D>
-ColumnValues companionColumns(const typename D::Companion &companion, const ColumnSpec **badNull)
+void appendCompanionColumns(const typename D::Companion &companion,
+                            ColumnValues &out,
+                            const ColumnSpec **badNull)
 {
-    ColumnValues out;
-    out.reserve(D::kColumnCount);
     int index = 0;
     D::forEachField(companion, [&](const ColumnSpec &c, const auto &slot) {
         if (slot.isPresent()) {
@@ -257,14 +254,35 @@ ColumnValues companionColumns(const typename D::Companion &companion, const Colu
                     *badNull = &c;
                 out.emplace_back(index, SqlValue{});
             } else {
-                out.emplace_back(index, detail::toSql(slot.value()));
+                out.emplace_back(index, toSql(slot.value()));
             }
         }
         ++index;
     });
-    return out;
+}
+
+// The columns an insertable writes, appended to out; a companion's present null in a NOT NULL
+// column is kept as NULL here, for the integrity check to name.
+template<class D, class Insertable>
+void appendWrittenColumns(const Insertable &insertable, ColumnValues &out)
+{
+    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
+        appendCompanionColumns<D>(insertable, out, nullptr);
+    else
+        appendRowColumns<D>(insertable, out);
 }
 }  // namespace detail
+
+// A row record writes every NOT NULL column and each nullable column that holds a value; it
+// never writes NULL.
+template<class D>
+ColumnValues toColumns(const typename D::Row &row)
+{
+    ColumnValues out;
+    out.reserve(D::kColumnCount);
+    detail::appendRowColumns<D>(row, out);
+    return out;
+}
 
 // A companion writes exactly its present slots; rowid is never written. A present null in a
 // NOT NULL column cannot be written and fails here.
@@ -272,7 +290,9 @@ template<class D>
 ColumnValues toColumns(const typename D::Companion &companion)
 {
     const ColumnSpec *badNull = nullptr;
-    ColumnValues out = detail::companionColumns<D>(companion, &badNull);
+    ColumnValues out;
+    out.reserve(D::kColumnCount);
+    detail::appendCompanionColumns<D>(companion, out, &badNull);
     if (badNull)
         detail::throwPresentNullInRequired(D::Companion::kTypeName, *badNull);
     return out;
@@ -286,16 +306,6 @@ IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
                             const ColumnValues &written,
                             bool isInserting);
 
-// The columns an insertable writes; a companion's present null in a NOT NULL column is kept as
-// NULL here, for the integrity check to name.
-template<class D, class Insertable>
-ColumnValues writtenColumns(const Insertable &insertable)
-{
-    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
-        return companionColumns<D>(insertable, nullptr);
-    else
-        return toColumns<D>(insertable);
-}
 }  // namespace detail
 
 // Checks a write against the declarations: on insert every required column must be written;
@@ -303,10 +313,12 @@ ColumnValues writtenColumns(const Insertable &insertable)
 template<class D, class Insertable>
 IntegrityReport validateIntegrity(const Insertable &insertable, bool isInserting = false)
 {
+    ColumnValues written;
+    written.reserve(D::kColumnCount);
+    detail::appendWrittenColumns<D>(insertable, written);
     const auto &cols = D::columns();
-    return detail::integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()),
-                               detail::writtenColumns<D>(insertable),
-                               isInserting);
+    return detail::integrityOf(
+        std::span<const ColumnSpec>(cols.data(), cols.size()), written, isInserting);
 }
 
 // --- JSON, text, equality, hash ------------------------------------------------------------
