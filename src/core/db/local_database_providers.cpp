@@ -1,0 +1,62 @@
+#include "core/db/local_database_providers.h"
+
+#include <QCoroTask>
+
+#include <stdexcept>
+
+namespace navira::db {
+
+namespace {
+
+// Keeps the object alive until its connection is closed; the container has let go of it.
+QCoro::Task<> closeReleasedDatabase(std::shared_ptr<LocalDatabase> database)
+{
+    try {
+        co_await database->close();
+    } catch (...) {
+        // Closing never fails in a way anyone could act on while the application ends.
+    }
+}
+
+std::optional<QString> supportFolderOrNothing(const LocalDatabaseEnvironment &environment)
+{
+    try {
+        return environment.supportFolder();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentProvider{
+    "localDatabaseEnvironmentProvider", [](state::Ref &) -> LocalDatabaseEnvironment {
+        throw std::logic_error("the database environment is provided by the application");
+    }};
+
+const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider{
+    "localDatabaseProvider", [](state::Ref &ref) {
+        auto database
+            = std::make_shared<LocalDatabase>(ref.watch(localDatabaseEnvironmentProvider));
+        ref.onDispose([database] { closeReleasedDatabase(database); });
+        return database;
+    }};
+
+const state::Provider<std::optional<LocalMirrorRebuild>> localMirrorRebuildProvider{
+    "localMirrorRebuildProvider", [](state::Ref &ref) -> std::optional<LocalMirrorRebuild> {
+        const auto folder = supportFolderOrNothing(ref.watch(localDatabaseEnvironmentProvider));
+        if (!folder)
+            return std::nullopt;
+        return LocalMirrorRebuild::read(*folder);
+    }};
+
+void acknowledgeLocalMirrorRebuild(state::ProviderContainer &container)
+{
+    if (const auto folder
+        = supportFolderOrNothing(container.read(localDatabaseEnvironmentProvider))) {
+        LocalMirrorRebuild::acknowledge(*folder);
+    }
+    container.invalidate(localMirrorRebuildProvider);
+}
+
+}  // namespace navira::db

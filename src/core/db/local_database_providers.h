@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/db/local_database.h"
+#include "core/db/local_mirror_rebuild.h"
+#include "foundation/state/provider_container.h"
+
+#include <memory>
+#include <optional>
+
+namespace navira::db {
+
+// Where the database lives and what it keys itself with: the platform's secure storage, the
+// application support folder and the clock. The application overrides this provider when it
+// starts (tests with their fakes); reading it without an override is a programming error.
+extern const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentProvider;
+
+// The process's one database object. Reading it opens nothing; the first job does. Disposing the
+// provider (the container ending with the application) closes the database; an opening still
+// running is waited for first. Watchers are made again when the object is replaced.
+extern const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider;
+
+// The record of an unacknowledged mirror rebuild, or nothing. Read once; the shell's banner
+// acknowledges it with acknowledgeLocalMirrorRebuild, which also makes this read again.
+extern const state::Provider<std::optional<LocalMirrorRebuild>> localMirrorRebuildProvider;
+
+// Removes the rebuild marker (failures ignored) and invalidates localMirrorRebuildProvider.
+void acknowledgeLocalMirrorRebuild(state::ProviderContainer &container);
+
+}  // namespace navira::db
