@@ -192,8 +192,20 @@ void ConnectionCore::onRollback(void *self)
 }
 
 int ConnectionCore::onAuthorize(
-    void *, int action, const char *table, const char *, const char *, const char *)
+    void *self, int action, const char *table, const char *, const char *, const char *)
 {
+    auto *core = static_cast<ConnectionCore *>(self);
+    // DROP TABLE / VIEW asks for the drop, then for a delete of the same table; that delete
+    // must be allowed, or SQLite abandons the drop without an error.
+    if (action == SQLITE_DROP_TABLE || action == SQLITE_DROP_VTABLE || action == SQLITE_DROP_VIEW
+        || action == SQLITE_DROP_TEMP_TABLE || action == SQLITE_DROP_TEMP_VIEW) {
+        core->m_dropping = table ? QByteArray(table) : QByteArray();
+        return SQLITE_OK;
+    }
+    if (action == SQLITE_DELETE && table && core->m_dropping == table) {
+        core->m_dropping.clear();
+        return SQLITE_OK;
+    }
     // Emptying a table without a WHERE clause would skip the per-row update hook (the truncate
     // optimization); answering IGNORE for the delete keeps the rows deleted one by one, so the
     // table is marked as changed. Nothing is refused.

@@ -77,6 +77,7 @@ private:
     std::unordered_map<std::string, StatementSlot, SqlTextHash, std::equal_to<>> m_cache;
     QSet<QString> m_pending;
     QSet<QString> m_committed;
+    QByteArray m_dropping;    // the table whose DROP was just authorized
     QByteArray m_lastMarked;  // the table marked last, so a run of rows costs one compare each
 };
 

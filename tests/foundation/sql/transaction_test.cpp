@@ -197,5 +197,21 @@ TEST_F(SqlTransaction, ReportsTheTablesOfCommittedWorkOnly)
     }
 }
 
+// Keeping the row-by-row delete for change reporting must not stop a table or view from being
+// dropped: SQLite asks for a delete of the same table inside DROP and abandons the drop silently
+// when that is ignored.
+TEST_F(SqlTransaction, DropStatementsRemoveTablesAndViews)
+{
+    db.exec("INSERT INTO c VALUES ('x'); CREATE VIEW cv AS SELECT v FROM c;");
+    db.exec("DROP VIEW cv; DROP TABLE c;");
+    EXPECT_EQ(
+        db.queryValue("SELECT count(*) FROM sqlite_master WHERE name IN ('c', 'cv')")->toInt64(),
+        0);
+    db.execute("INSERT INTO b VALUES ('y')");
+    db.takeCommittedTables();
+    db.execute("DELETE FROM b");
+    EXPECT_EQ(db.takeCommittedTables(), QSet<QString>{QStringLiteral("b")});
+}
+
 }  // namespace
 }  // namespace navira::sql
