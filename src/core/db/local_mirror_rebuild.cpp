@@ -142,9 +142,12 @@ QCoro::Task<QString> openSealedKeyOrRebuildMirror(
     // The marker comes first: a rebuild cut short after it is repeated at the next opening,
     // which still finds the key incomplete, and the user still hears of it.
     LocalMirrorRebuild::record(supportFolder, clock);
-    co_await deleteSealedKey();
+    // The files go before the key material: should a file resist deletion, the key stays
+    // incomplete and the next opening rebuilds again. Deleting the key first would let that
+    // opening make a new key for the old file, which then never opens and is never rebuilt.
     for (const char *suffix : {"", "-wal", "-shm"})
         removeDatabaseFile(databaseFile + QLatin1String(suffix));
+    co_await deleteSealedKey();
     co_return co_await getOrCreateSealedKey();
 }
 

@@ -36,7 +36,7 @@ struct LocalMirrorRebuild
 
 // Returns the database passphrase. When the sealed key is incomplete (one half lost, so the
 // database can never be opened again) it starts over: it records the rebuild first, then deletes
-// the key material and the database with its "-wal" and "-shm" files, and makes a new key. Any
+// the database with its "-wal" and "-shm" files, then the key material, and makes a new key. Any
 // other failure, a damaged envelope included, passes through and deletes nothing.
 //
 // The two operations are the key store's; the clock must outlive the call.

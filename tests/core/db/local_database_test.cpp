@@ -37,7 +37,7 @@ std::set<std::string> schemaTableNames(sql::Connection &connection)
 // The error text of a task's failure, "" when it succeeds: security errors by their code,
 // SQL errors by their result code, others by what().
 template<typename T>
-std::string failureOf(QCoro::Task<T> task)
+std::string openingFailureOf(QCoro::Task<T> task)
 {
     try {
         navira::testing::waitForTask(std::move(task));
@@ -51,7 +51,7 @@ std::string failureOf(QCoro::Task<T> task)
     return {};
 }
 
-QCoro::Task<QString> journalMode(LocalDatabase &db)
+QCoro::Task<QString> mirrorJournalMode(LocalDatabase &db)
 {
     return db.read(
         [](sql::Connection &c) { return c.queryValue("PRAGMA journal_mode")->toText(); });
@@ -102,7 +102,7 @@ TEST_F(LocalDatabaseTest, TheFirstStatementCreatesTheKeyTheEnvelopeAndThePrepare
     EXPECT_TRUE(storage.values.count(LocalDbKeyStore::kCreatedAtEntry));
     EXPECT_FALSE(exists(LocalMirrorRebuild::kMarkerFileName));
 
-    EXPECT_EQ(await(journalMode(*db)), QStringLiteral("wal"));
+    EXPECT_EQ(await(mirrorJournalMode(*db)), QStringLiteral("wal"));
     const auto pragmas = await(db->read([](sql::Connection &c) {
         return std::make_pair(c.queryValue("PRAGMA synchronous")->toInt64(),
                               c.queryValue("PRAGMA foreign_keys")->toInt64());
@@ -183,11 +183,11 @@ TEST_F(LocalDatabaseTest, TwoFirstQueriesAtOnceOpenTheFileOnce)
     storage.setDeferredReplies(true);
     auto db = makeDatabase(std::move(env));
 
-    QCoro::Task<QString> first = journalMode(*db);
+    QCoro::Task<QString> first = mirrorJournalMode(*db);
     QCoro::Task<std::set<std::string>> second = db->read(schemaTableNames);
     EXPECT_EQ(await(std::move(first)), QStringLiteral("wal"));
     EXPECT_TRUE(await(std::move(second)).count("sync_outbox"));
-    EXPECT_EQ(await(journalMode(*db)), QStringLiteral("wal"));
+    EXPECT_EQ(await(mirrorJournalMode(*db)), QStringLiteral("wal"));
 
     EXPECT_EQ(migrations, 1);
     int secretReads = 0;
@@ -252,9 +252,10 @@ TEST_F(LocalDatabaseTest, AFailedOpeningStaysFailedWithTheSameError)
         c.arrange(*this, env, runs);
         auto db = makeDatabase(std::move(env));
 
-        EXPECT_EQ(failureOf(journalMode(*db)), c.expected);
-        EXPECT_EQ(failureOf(db->readReferenceCache(QStringLiteral("k"), {}, {})), c.expected);
-        EXPECT_EQ(failureOf(db->transaction([](sql::Connection &) {})), c.expected);
+        EXPECT_EQ(openingFailureOf(mirrorJournalMode(*db)), c.expected);
+        EXPECT_EQ(openingFailureOf(db->readReferenceCache(QStringLiteral("k"), {}, {})),
+                  c.expected);
+        EXPECT_EQ(openingFailureOf(db->transaction([](sql::Connection &) {})), c.expected);
         EXPECT_EQ(runs, 1);
         EXPECT_FALSE(exists(LocalMirrorRebuild::kMarkerFileName));
         await(db->close());
@@ -268,7 +269,7 @@ TEST_F(LocalDatabaseTest, WithoutTheCipherNothingIsWrittenToTheFile)
         return false;
     };
     auto db = makeDatabase(std::move(env));
-    EXPECT_NE(failureOf(journalMode(*db)), "");
+    EXPECT_NE(openingFailureOf(mirrorJournalMode(*db)), "");
     EXPECT_EQ(QFileInfo(databasePath()).size(), 0);
     await(db->close());
 }
@@ -285,7 +286,7 @@ TEST_F(LocalDatabaseTest, ADamagedEnvelopeLeavesTheDatabaseFilesAsTheyAre)
     envelope.close();
 
     auto second = makeDatabase();
-    EXPECT_EQ(failureOf(journalMode(*second)),
+    EXPECT_EQ(openingFailureOf(mirrorJournalMode(*second)),
               "LocalDatabaseSecurityException(sealed_db_key_tampered)");
     EXPECT_EQ(databaseBytes(), before);
     await(second->close());
@@ -360,7 +361,7 @@ TEST_F(LocalDatabaseTest, AKeyThatDoesNotOpenTheFileFailsWithoutRebuilding)
     const QByteArray before = databaseBytes();
 
     auto db = makeDatabase();
-    EXPECT_EQ(failureOf(journalMode(*db)), "SqlError 26");
+    EXPECT_EQ(openingFailureOf(mirrorJournalMode(*db)), "SqlError 26");
     EXPECT_EQ(databaseBytes(), before);
     EXPECT_FALSE(exists(LocalMirrorRebuild::kMarkerFileName));
     await(db->close());
@@ -391,11 +392,11 @@ TEST_F(LocalDatabaseTest, CloseWaitsForARunningOpeningAndLaterStatementsFail)
 {
     storage.setDeferredReplies(true);
     auto db = makeDatabase();
-    QCoro::Task<QString> pending = journalMode(*db);
+    QCoro::Task<QString> pending = mirrorJournalMode(*db);
     await(db->close());
 
     EXPECT_EQ(await(std::move(pending)), QStringLiteral("wal"));
-    EXPECT_EQ(failureOf(journalMode(*db)), "SqlError 21");
+    EXPECT_EQ(openingFailureOf(mirrorJournalMode(*db)), "SqlError 21");
     EXPECT_TRUE(exists(LocalDatabase::kDatabaseFileName));
 }
 

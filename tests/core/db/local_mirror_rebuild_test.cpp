@@ -149,9 +149,12 @@ public:
     }
     QCoro::Task<> deleteKey()
     {
-        log.push_back(m_test.exists(QString::fromLatin1(LocalMirrorRebuild::kMarkerFileName))
-                          ? "delete (marker written)"
-                          : "delete (no marker)");
+        const bool marker = m_test.exists(QString::fromLatin1(LocalMirrorRebuild::kMarkerFileName));
+        const bool files = m_test.exists(QStringLiteral("mirror.sqlite"))
+                           || m_test.exists(QStringLiteral("mirror.sqlite-wal"))
+                           || m_test.exists(QStringLiteral("mirror.sqlite-shm"));
+        log.push_back(std::string("delete key (") + (marker ? "marker" : "no marker")
+                      + (files ? ", files left)" : ", files gone)"));
         co_return;
     }
     QString run()
@@ -193,7 +196,8 @@ TEST_F(MirrorRebuildTest, AnIncompleteKeyRecordsFirstThenDeletesAndMakesANewKey)
 
     EXPECT_EQ(keys.run(), QStringLiteral("key-2"));
     EXPECT_EQ(keys.log,
-              (std::vector<std::string>{"getOrCreate", "delete (marker written)", "getOrCreate"}));
+              (std::vector<std::string>{
+                  "getOrCreate", "delete key (marker, files gone)", "getOrCreate"}));
     for (const char *name : {"mirror.sqlite", "mirror.sqlite-wal", "mirror.sqlite-shm"})
         EXPECT_FALSE(exists(QString::fromLatin1(name))) << name;
     EXPECT_TRUE(exists(QStringLiteral("mirror.sqlite.bak")));
@@ -227,6 +231,26 @@ TEST_F(MirrorRebuildTest, AMarkerThatCannotBeWrittenStopsTheRebuildBeforeAnyDele
     EXPECT_ANY_THROW(keys.run());
     EXPECT_EQ(keys.log, std::vector<std::string>{"getOrCreate"});
     EXPECT_TRUE(exists(QStringLiteral("mirror.sqlite")));
+}
+
+// A database file that cannot be deleted stops the rebuild with the key still incomplete, so the
+// next opening rebuilds again instead of keying the old file with a new key.
+TEST_F(MirrorRebuildTest, AFileThatResistsDeletionLeavesTheKeyIncomplete)
+{
+    writeFile("mirror.sqlite", "old");
+    // A folder with content in the place of the log: deleting it as a file fails.
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("mirror.sqlite-wal/held")));
+    ScriptedKeyStore first(*this, {LocalDatabaseSecurityException::kEnvelopeIncomplete});
+    EXPECT_ANY_THROW(first.run());
+    EXPECT_EQ(first.log, std::vector<std::string>{"getOrCreate"});
+
+    ASSERT_TRUE(QDir(folder.filePath(QStringLiteral("mirror.sqlite-wal"))).removeRecursively());
+    ScriptedKeyStore second(*this,
+                            {LocalDatabaseSecurityException::kEnvelopeIncomplete, std::nullopt});
+    EXPECT_EQ(second.run(), QStringLiteral("key-2"));
+    EXPECT_EQ(second.log,
+              (std::vector<std::string>{
+                  "getOrCreate", "delete key (marker, files gone)", "getOrCreate"}));
 }
 
 }  // namespace
