@@ -235,9 +235,7 @@ navira::sql::Value expectedAfterUpgrade(const fx::OldFileSpec &spec,
 
 TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
 {
-    fx::OldFileSpec spec = GetParam().spec;
-    if (!fx::dropTableWorks())
-        spec.withoutLegacyObjects = true;  // see LegacyStepDropsExactlyItsNineObjects
+    const fx::OldFileSpec spec = GetParam().spec;
     Connection db(Connection::kInMemory);
     fx::buildOldFile(db, spec);
 
@@ -317,8 +315,6 @@ TEST(SchemaUpgrade, StepsAtOrBelowTheStoredVersionDoNotRun)
     };
     for (const Case c : {Case{6, false}, Case{7, true}, Case{10, true}, Case{17, true}}) {
         SCOPED_TRACE(c.version);
-        if (!c.todosRemains && !fx::dropTableWorks())
-            continue;  // see LegacyStepDropsExactlyItsNineObjects
         Connection db(Connection::kInMemory);
         fx::buildOldFile(db, {c.version, true, {}, {}, {}});
         db.execute("CREATE TABLE todos (id TEXT PRIMARY KEY, title TEXT)");
@@ -363,10 +359,6 @@ TEST(SchemaUpgrade, LegacyStepDropsExactlyItsNineObjects)
 
     for (const bool withLegacy : {false, true}) {
         SCOPED_TRACE(withLegacy);
-        if (withLegacy && !fx::dropTableWorks())
-            GTEST_SKIP() << "DROP TABLE is a silent no-op on this build of the SQL layer: its "
-                            "authorizer answers SQLITE_IGNORE to the delete check that DROP TABLE "
-                            "makes, so the earlier schema's tables cannot be removed";
         Connection db(Connection::kInMemory);
         fx::buildOldFile(db, {6, !withLegacy, {}, {}, {}});
         // Objects of similar names that are not the earlier schema's stay.
@@ -401,7 +393,7 @@ TEST(SchemaUpgrade, AViewNamedLikeATableCountsAsPresent)
 TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
 {
     navira::testing::TempEncryptedDatabase file;
-    fx::buildOldFile(file.connection(), {4, !fx::dropTableWorks(), {}, {}, {}});
+    fx::buildOldFile(file.connection(), {4, false, {}, {}, {}});
     // An index that holds the name of the table step 12 creates makes that step fail.
     file.connection().execute("CREATE INDEX desk_actor_grants ON day_notes(body)");
 

@@ -284,14 +284,6 @@ QString describeDifference(const SchemaPicture &expected, const SchemaPicture &a
     return lines.join(QLatin1Char('\n'));
 }
 
-bool dropTableWorks()
-{
-    sql::Connection probe(sql::Connection::kInMemory);
-    probe.execute("CREATE TABLE drop_probe (id TEXT)");
-    probe.execute("DROP TABLE drop_probe");
-    return !probe.queryValue("SELECT 1 FROM sqlite_master WHERE name = 'drop_probe'").has_value();
-}
-
 std::set<QString> objectNames(sql::Connection &connection, const QString &type)
 {
     std::set<QString> names;

@@ -57,9 +57,6 @@ SchemaPicture pictureOf(sql::Connection &connection);
 // The differences between two pictures, one per line, for a readable failure.
 QString describeDifference(const SchemaPicture &expected, const SchemaPicture &actual);
 
-// Whether DROP TABLE removes a table on this build of the SQL layer.
-bool dropTableWorks();
-
 // Names in sqlite_master, for a type ("table", "index", ...).
 std::set<QString> objectNames(sql::Connection &connection, const QString &type);
 

@@ -60,17 +60,6 @@ void dropLegacySchemaObjects(sql::Connection &connection)
     for (const LegacySchemaObject &object : kLegacyObjects)
         connection.execute(QStringLiteral("DROP %1 IF EXISTS %2")
                                .arg(schemaText(object.type).toUpper(), schemaText(object.name)));
-    // A drop that an authorizer turned into a no-op reports success; say what is left rather
-    // than let it pass unseen. The leftovers are unused, so the open goes on.
-    QStringList left;
-    for (const LegacySchemaObject &object : kLegacyObjects) {
-        if (connection.queryValue("SELECT 1 FROM sqlite_master WHERE name = ? LIMIT 1",
-                                  object.name))
-            left << schemaText(object.name);
-    }
-    if (!left.isEmpty())
-        qCWarning(lcSchemaMigration)
-            << "objects of the earlier schema were not removed:" << left.join(QLatin1String(", "));
 }
 
 // The column names of a table or view, read with bound parameters.
