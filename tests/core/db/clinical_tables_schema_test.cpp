@@ -4,6 +4,7 @@
 #include "core/db/tables/patient_tables.h"
 #include "core/db/tables/waitlist_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "expected_columns.h"
 #include "foundation/sql/connection.h"
 
 #include <gtest/gtest.h>
@@ -22,24 +23,7 @@ QString clinicalNameOf(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// The fourteen sync bookkeeping columns, written out again so that a slip in the shared block
-// shows here as well.
-const QStringList kClinicalEnvelope = {
-    R"("id" TEXT NOT NULL)",
-    R"("clinic_id" TEXT NOT NULL)",
-    R"("location_id" TEXT NULL)",
-    R"("server_revision" INTEGER NULL)",
-    R"("server_updated_at" INTEGER NULL)",
-    R"("server_deleted_at" INTEGER NULL)",
-    R"("local_created_at" INTEGER NOT NULL)",
-    R"("local_updated_at" INTEGER NOT NULL)",
-    R"("sync_state" TEXT NOT NULL DEFAULT 'clean')",
-    R"("created_by_user_id" TEXT NULL)",
-    R"("updated_by_user_id" TEXT NULL)",
-    R"("source_action_id" TEXT NULL)",
-    R"("last_error_code" TEXT NULL)",
-    R"("last_error_message" TEXT NULL)",
-};
+const QStringList &kClinicalEnvelope = navira::testing::expectedSyncEnvelopeDefinitions();
 
 struct ClinicalTableCase
 {

@@ -4,6 +4,7 @@
 #include "core/db/tables/money_tables.h"
 #include "core/db/tables/sync_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "expected_columns.h"
 #include "foundation/sql/connection.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,7 @@ using namespace navira::db;
 // out by hand so that a slip in a declaration macro shows here.
 const std::map<QString, QStringList> &expectedSchemaDefinitions()
 {
-    static const QStringList envelope = {
-        R"("id" TEXT NOT NULL)",
-        R"("clinic_id" TEXT NOT NULL)",
-        R"("location_id" TEXT NULL)",
-        R"("server_revision" INTEGER NULL)",
-        R"("server_updated_at" INTEGER NULL)",
-        R"("server_deleted_at" INTEGER NULL)",
-        R"("local_created_at" INTEGER NOT NULL)",
-        R"("local_updated_at" INTEGER NOT NULL)",
-        R"("sync_state" TEXT NOT NULL DEFAULT 'clean')",
-        R"("created_by_user_id" TEXT NULL)",
-        R"("updated_by_user_id" TEXT NULL)",
-        R"("source_action_id" TEXT NULL)",
-        R"("last_error_code" TEXT NULL)",
-        R"("last_error_message" TEXT NULL)",
-    };
+    const QStringList &envelope = navira::testing::expectedSyncEnvelopeDefinitions();
     static const std::map<QString, QStringList> tables = {
         {"desk_installations",
          {R"("installation_id" TEXT NOT NULL)",
