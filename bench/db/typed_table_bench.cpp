@@ -6,6 +6,7 @@
 #include "foundation/sql/connection.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -206,4 +207,15 @@ BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Every iteration opens and closes a whole in-memory database. Left alone, glibc hands those
+    // pages back to the kernel at each close and faults them in again, and which side pays for
+    // that depends on the heap's layout rather than on the code measured; keep them instead.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
