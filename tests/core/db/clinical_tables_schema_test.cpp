@@ -277,21 +277,6 @@ const std::vector<ClinicalTableCase> &clinicalCases()
     return cases;
 }
 
-QString clinicalCamelCase(std::string_view snake)
-{
-    QString out;
-    bool upper = false;
-    for (char ch : snake) {
-        if (ch == '_') {
-            upper = true;
-            continue;
-        }
-        out += upper ? QChar(ch).toUpper() : QChar(ch);
-        upper = false;
-    }
-    return out;
-}
-
 TEST(ClinicalTablesSchema, EachTableCreatesExactlyItsColumnListKeyedById)
 {
     for (const ClinicalTableCase &expected : clinicalCases()) {
@@ -306,7 +291,8 @@ TEST(ClinicalTablesSchema, EachTableCreatesExactlyItsColumnListKeyedById)
 
         QStringList required;
         for (const ColumnSpec &column : table->columns) {
-            EXPECT_EQ(clinicalNameOf(column.fieldName), clinicalCamelCase(column.sqlName));
+            EXPECT_EQ(clinicalNameOf(column.fieldName),
+                      navira::testing::expectedFieldName(column.sqlName));
             if (column.required())
                 required << clinicalNameOf(column.fieldName);
         }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+
+#include <string_view>
 
 namespace navira::testing {
 
@@ -25,6 +28,23 @@ inline const QStringList &expectedSyncEnvelopeDefinitions()
         R"("last_error_message" TEXT NULL)",
     };
     return definitions;
+}
+
+// The field name a column must have: its SQL name in camel case ("host_user_id_hash" gives
+// "hostUserIdHash").
+inline QString expectedFieldName(std::string_view sqlName)
+{
+    QString out;
+    bool upper = false;
+    for (char ch : sqlName) {
+        if (ch == '_') {
+            upper = true;
+            continue;
+        }
+        out += upper ? QChar(ch).toUpper() : QChar(ch);
+        upper = false;
+    }
+    return out;
 }
 
 }  // namespace navira::testing

@@ -333,21 +333,6 @@ const KeyAndRequired kKeysAndRequired[] = {
      {"localId", "serverId", "entityType", "clientActionId", "mappedAt"}},
 };
 
-QString camelCase(std::string_view snake)
-{
-    QString out;
-    bool upper = false;
-    for (char ch : snake) {
-        if (ch == '_') {
-            upper = true;
-            continue;
-        }
-        out += upper ? QChar(ch).toUpper() : QChar(ch);
-        upper = false;
-    }
-    return out;
-}
-
 QString nameOf(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -378,7 +363,7 @@ TEST(TypedTableSchema, EveryDeclaredTableCreatesExactlyItsColumnList)
 
         QStringList required;
         for (const ColumnSpec &column : table.columns) {
-            EXPECT_EQ(nameOf(column.fieldName), camelCase(column.sqlName));
+            EXPECT_EQ(nameOf(column.fieldName), navira::testing::expectedFieldName(column.sqlName));
             if (column.required())
                 required << nameOf(column.fieldName);
         }
