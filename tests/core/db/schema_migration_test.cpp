@@ -189,7 +189,7 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion18)
 struct UpgradeCase
 {
     std::string name;
-    fx::OldFileSpec spec;
+    fx::OldFileSpec oldFile;
 };
 
 std::vector<UpgradeCase> upgradeCases()
@@ -213,15 +213,15 @@ class SchemaUpgradeMatrix : public ::testing::TestWithParam<UpgradeCase>
 
 // The value a column holds after the upgrade: the sample when the old file had the column,
 // else what the declaration gives a new column (its default, or NULL).
-navira::sql::Value expectedAfterUpgrade(const fx::OldFileSpec &spec,
+navira::sql::Value expectedAfterUpgrade(const fx::OldFileSpec &oldFile,
                                         const QString &table,
                                         const navira::db::ColumnSpec &column)
 {
     const QString name = migrationName(column.sqlName);
     bool early = false;
-    for (const auto &c : spec.earlyColumns)
+    for (const auto &c : oldFile.earlyColumns)
         early = early || (c.first == table && c.second == name);
-    if (fx::columnExistsAt(table, name, spec.version) || early)
+    if (fx::columnExistsAt(table, name, oldFile.version) || early)
         return fx::sampleValue(table, name);
     switch (column.defaultValue.kind) {
         case navira::db::ColumnDefault::Kind::None:
@@ -235,13 +235,13 @@ navira::sql::Value expectedAfterUpgrade(const fx::OldFileSpec &spec,
 
 TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
 {
-    const fx::OldFileSpec spec = GetParam().spec;
+    const fx::OldFileSpec oldFile = GetParam().oldFile;
     Connection db(Connection::kInMemory);
-    fx::buildOldFile(db, spec);
+    fx::buildOldFile(db, oldFile);
 
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
-    EXPECT_EQ(result.foundVersion, spec.version);
+    EXPECT_EQ(result.foundVersion, oldFile.version);
     EXPECT_EQ(pragmaNumber(db, "user_version"), 18);
     expectFreshSchema(db);
 
@@ -249,7 +249,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     // defaults.
     for (const auto &table : navira::db::allTables()) {
         const QString name = migrationName(table.name);
-        if (!fx::tableExistsAt(name, spec.version))
+        if (!fx::tableExistsAt(name, oldFile.version))
             continue;
         SCOPED_TRACE(name.toStdString());
         auto row = db.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
@@ -259,38 +259,38 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
         ASSERT_TRUE(row.step());
         for (const auto &column : table.columns) {
             SCOPED_TRACE(std::string(column.sqlName));
-            EXPECT_EQ(row.value(column.sqlName), expectedAfterUpgrade(spec, name, column));
+            EXPECT_EQ(row.value(column.sqlName), expectedAfterUpgrade(oldFile, name, column));
         }
     }
 
     // The rows that matter most, read back through their typed tables.
     using namespace navira::db;
-    if (spec.version >= 3) {
+    if (oldFile.version >= 3) {
         const auto queued = select<SyncOutboxTable>(
             db, Where::eq(col<SyncOutboxTable>(SyncOutboxTable::status), QStringLiteral("queued")));
         ASSERT_EQ(queued.size(), 1u);
         EXPECT_EQ(queued.front().payloadJson, "v-payload_json");
-        EXPECT_EQ(queued.front().notBeforeAt.has_value(), spec.version >= 13);
-        EXPECT_EQ(queued.front().revertJson.has_value(), spec.version >= 18);
+        EXPECT_EQ(queued.front().notBeforeAt.has_value(), oldFile.version >= 13);
+        EXPECT_EQ(queued.front().revertJson.has_value(), oldFile.version >= 18);
 
         const auto appointments = select<AppointmentsTable>(db);
         ASSERT_EQ(appointments.size(), 1u);
-        EXPECT_EQ(appointments.front().hasActiveConflict, spec.version >= 5);
-        EXPECT_EQ(appointments.front().seriesId.has_value(), spec.version >= 11);
+        EXPECT_EQ(appointments.front().hasActiveConflict, oldFile.version >= 5);
+        EXPECT_EQ(appointments.front().seriesId.has_value(), oldFile.version >= 11);
         EXPECT_EQ(appointments.front().startAt.toSecsSinceEpoch(), 1'700'000'000);
     }
-    if (spec.version >= 2) {
+    if (oldFile.version >= 2) {
         const auto payments = select<LocalPaymentRecordsTable>(db);
         ASSERT_EQ(payments.size(), 1u);
         EXPECT_EQ(payments.front().amount, 7);
-        EXPECT_EQ(payments.front().creditAmount, spec.version >= 14 ? 7 : 0);
-        EXPECT_EQ(payments.front().kind, spec.version >= 16 ? "v-kind" : "RECEIPT");
+        EXPECT_EQ(payments.front().creditAmount, oldFile.version >= 14 ? 7 : 0);
+        EXPECT_EQ(payments.front().kind, oldFile.version >= 16 ? "v-kind" : "RECEIPT");
     }
-    if (spec.version >= 3 && spec.version < 5) {
+    if (oldFile.version >= 3 && oldFile.version < 5) {
         // A boolean column added by a step carries its 0-or-1 check like a created one.
         EXPECT_THROW(db.execute("UPDATE appointments SET has_active_conflict = 2"), SqlError);
     }
-    if (spec.version >= 3) {
+    if (oldFile.version >= 3) {
         // Patients written before their full-text table existed are searchable after the open.
         EXPECT_EQ(db.queryValue("SELECT id FROM patients_fts WHERE search_text = ?",
                                 QStringLiteral("v-search_text"))

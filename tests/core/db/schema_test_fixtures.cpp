@@ -103,9 +103,9 @@ QString fixtureText(std::string_view s)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-bool isEarlyColumn(const OldFileSpec &spec, const QString &table, const QString &column)
+bool isEarlyColumn(const OldFileSpec &oldFile, const QString &table, const QString &column)
 {
-    return std::any_of(spec.earlyColumns.begin(), spec.earlyColumns.end(), [&](const auto &c) {
+    return std::any_of(oldFile.earlyColumns.begin(), oldFile.earlyColumns.end(), [&](const auto &c) {
         return c.first == table && c.second == column;
     });
 }
@@ -139,14 +139,14 @@ QString sampleRowId(const QString &table)
 
 sql::Value sampleValue(const QString &table, const QString &column)
 {
-    const db::ColumnSpec &spec = db::checkedColumn(table, column);
+    const db::ColumnSpec &declared = db::checkedColumn(table, column);
     const db::TableInfo *info = db::findTable(table);
     if (fixtureText(info->primaryKeyColumn().sqlName) == column)
         return sampleRowId(table);
     // The outbox row waits to be sent, as the rows an upgrade must above all keep.
     if (table == QLatin1String("sync_outbox") && column == QLatin1String("status"))
         return QStringLiteral("queued");
-    switch (spec.kind) {
+    switch (declared.kind) {
         case db::ColumnKind::Text:
             return QStringLiteral("v-") + column;
         case db::ColumnKind::Integer:
@@ -159,13 +159,13 @@ sql::Value sampleValue(const QString &table, const QString &column)
     return {};
 }
 
-void buildOldFile(sql::Connection &connection, const OldFileSpec &spec)
+void buildOldFile(sql::Connection &connection, const OldFileSpec &oldFile)
 {
-    if (spec.version < 7 && !spec.withoutLegacyObjects) {
+    if (oldFile.version < 7 && !oldFile.withoutLegacyObjects) {
         for (const char *statement : kLegacyStatements)
             connection.execute(statement);
     }
-    if (spec.version >= 3)
+    if (oldFile.version >= 3)
         connection.execute(
             "CREATE TABLE IF NOT EXISTS desktop_reference_cache (cache_key TEXT "
             "PRIMARY KEY, clinic_id TEXT NOT NULL, location_id TEXT NOT NULL, "
@@ -173,22 +173,22 @@ void buildOldFile(sql::Connection &connection, const OldFileSpec &spec)
 
     for (const db::TableInfo &table : db::allTables()) {
         const QString name = fixtureText(table.name);
-        if (std::find(spec.views.begin(), spec.views.end(), name) != spec.views.end()) {
+        if (std::find(oldFile.views.begin(), oldFile.views.end(), name) != oldFile.views.end()) {
             connection.execute(QStringLiteral("CREATE VIEW %1 AS SELECT 'x' AS id")
                                    .arg(db::quoteIdentifier(name)));
             continue;
         }
-        if (!tableExistsAt(name, spec.version)
-            || std::find(spec.omittedTables.begin(), spec.omittedTables.end(), name)
-                   != spec.omittedTables.end())
+        if (!tableExistsAt(name, oldFile.version)
+            || std::find(oldFile.omittedTables.begin(), oldFile.omittedTables.end(), name)
+                   != oldFile.omittedTables.end())
             continue;
         QStringList definitions;
         QStringList columns;
         std::vector<sql::Value> values;
         for (const db::ColumnSpec &column : table.columns) {
             const QString columnName = fixtureText(column.sqlName);
-            if (!columnExistsAt(name, columnName, spec.version)
-                && !isEarlyColumn(spec, name, columnName))
+            if (!columnExistsAt(name, columnName, oldFile.version)
+                && !isEarlyColumn(oldFile, name, columnName))
                 continue;
             definitions << db::columnDefinitionSql(column);
             columns << db::quoteIdentifier(columnName);
@@ -209,7 +209,7 @@ void buildOldFile(sql::Connection &connection, const OldFileSpec &spec)
             insert.bindValue(int(i) + 1, values[i]);
         insert.run();
     }
-    connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(spec.version));
+    connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(oldFile.version));
 }
 
 SchemaPicture pictureOf(sql::Connection &connection)

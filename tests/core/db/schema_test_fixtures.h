@@ -36,7 +36,7 @@ bool columnExistsAt(const QString &table, const QString &column, int version);
 
 // Writes the old file's objects into an empty database and stores its version; then one row
 // per typed table, holding a sample value in every column that the file has.
-void buildOldFile(sql::Connection &connection, const OldFileSpec &spec);
+void buildOldFile(sql::Connection &connection, const OldFileSpec &oldFile);
 
 // The sample value buildOldFile() writes into a column; a date-time is whole seconds.
 sql::Value sampleValue(const QString &table, const QString &column);
