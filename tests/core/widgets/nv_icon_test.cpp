@@ -10,6 +10,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
