@@ -36,8 +36,10 @@ const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentProvider
 
 const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider{
     "localDatabaseProvider", [](state::Ref &ref) {
+        // Read, not watched: one database object per process. Rebuilding it on a change of the
+        // environment would run a second opening (and key store) beside the closing first one.
         auto database
-            = std::make_shared<LocalDatabase>(ref.watch(localDatabaseEnvironmentProvider));
+            = std::make_shared<LocalDatabase>(ref.read(localDatabaseEnvironmentProvider));
         ref.onDispose([database] { closeReleasedDatabase(database); });
         return database;
     }};

@@ -207,8 +207,9 @@ QCoro::Task<> LocalDbKeyStore::forgetLegacyCopy(const QString &passphrase)
         }
         co_await m_storage.remove(kLegacyKeyEntry);
         co_await m_storage.remove(kLegacyChecksumEntry);
-    } catch (const platform::PlatformError &) {
-        // The passphrase is already in hand; the clean-up is tried again at the next opening.
+    } catch (...) {
+        // The passphrase is already in hand; whatever stopped the clean-up, it is tried again at
+        // the next opening rather than failing this one.
     }
 }
 
