@@ -16,31 +16,6 @@ Where Where::compare(const ColumnSpec &column, const char *op, SqlValue value)
     return w;
 }
 
-Where Where::eq(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, "=", std::move(value));
-}
-Where Where::ne(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, "<>", std::move(value));
-}
-Where Where::lt(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, "<", std::move(value));
-}
-Where Where::le(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, "<=", std::move(value));
-}
-Where Where::gt(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, ">", std::move(value));
-}
-Where Where::ge(const ColumnSpec &column, SqlValue value)
-{
-    return compare(column, ">=", std::move(value));
-}
-
 Where Where::isNull(const ColumnSpec &column)
 {
     Where w;

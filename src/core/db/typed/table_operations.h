@@ -43,42 +43,37 @@ const ColumnSpec &col(typename D::Column column)
 class Where
 {
 public:
-    static Where eq(const ColumnSpec &column, SqlValue value);
-    static Where ne(const ColumnSpec &column, SqlValue value);
-    static Where lt(const ColumnSpec &column, SqlValue value);
-    static Where le(const ColumnSpec &column, SqlValue value);
-    static Where gt(const ColumnSpec &column, SqlValue value);
-    static Where ge(const ColumnSpec &column, SqlValue value);
-    // Plain values (text, integers, booleans, date-times) in their stored forms.
+    // Comparisons with a bound value: a SqlValue, or a plain value (text, integer, boolean,
+    // date-time) in its stored form.
     template<class T>
     static Where eq(const ColumnSpec &column, const T &value)
     {
-        return eq(column, sqlValue(value));
+        return compare(column, "=", sqlValue(value));
     }
     template<class T>
     static Where ne(const ColumnSpec &column, const T &value)
     {
-        return ne(column, sqlValue(value));
+        return compare(column, "<>", sqlValue(value));
     }
     template<class T>
     static Where lt(const ColumnSpec &column, const T &value)
     {
-        return lt(column, sqlValue(value));
+        return compare(column, "<", sqlValue(value));
     }
     template<class T>
     static Where le(const ColumnSpec &column, const T &value)
     {
-        return le(column, sqlValue(value));
+        return compare(column, "<=", sqlValue(value));
     }
     template<class T>
     static Where gt(const ColumnSpec &column, const T &value)
     {
-        return gt(column, sqlValue(value));
+        return compare(column, ">", sqlValue(value));
     }
     template<class T>
     static Where ge(const ColumnSpec &column, const T &value)
     {
-        return ge(column, sqlValue(value));
+        return compare(column, ">=", sqlValue(value));
     }
     static Where isNull(const ColumnSpec &column);
     static Where isNotNull(const ColumnSpec &column);
