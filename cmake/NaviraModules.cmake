@@ -54,7 +54,7 @@ function(navira_module)
     endif()
 endfunction()
 
-# navira_test([NAME name] [DEPS ...] [LABELS unit|ui|e2e ...])
+# navira_test([NAME name] [DEPS ...] [LABELS unit|ui|e2e])
 # One gtest executable per test folder: tests/core/db -> core_db_tests. Each test case becomes
 # its own ctest entry, run with the offscreen Qt platform.
 function(navira_test)
@@ -65,6 +65,11 @@ function(navira_test)
     endif()
     if(NOT T_LABELS)
         set(T_LABELS unit)
+    endif()
+    # Discovered tests take their properties as a flat list, so a test carries one label.
+    list(LENGTH T_LABELS label_count)
+    if(label_count GREATER 1)
+        message(FATAL_ERROR "${T_NAME}: one label (unit, ui or e2e), not ${T_LABELS}")
     endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "*.cpp" "*.h")
     add_executable(${T_NAME} ${sources})
