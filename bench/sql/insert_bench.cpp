@@ -77,7 +77,9 @@ void openLayerDatabase(std::optional<navira::sql::Connection> &db,
     db->execute("PRAGMA synchronous = FULL");
 }
 
-void BM_LayerPreparedStatement(benchmark::State &state)
+// Times only the insert transaction: opening and closing the database stay outside the clock.
+template<typename InsertAll>
+void runLayerInserts(benchmark::State &state, InsertAll insertAll)
 {
     const auto storage = static_cast<Storage>(state.range(0));
     const InsertRows &data = rows();
@@ -89,14 +91,7 @@ void BM_LayerPreparedStatement(benchmark::State &state)
         db->exec(kCreateSql);
         state.ResumeTiming();
 
-        db->transaction([&](navira::sql::Connection &c) {
-            navira::sql::Statement insert = c.prepare(kInsertSql);
-            for (int i = 0; i < kRowCount; ++i) {
-                insert.bind(1, data.ids[i]).bind(2, i).bind(3, data.names[i]);
-                insert.step();
-                insert.reset();
-            }
-        });
+        db->transaction([&](navira::sql::Connection &c) { insertAll(c, data); });
 
         state.PauseTiming();
         db.reset();
@@ -105,28 +100,24 @@ void BM_LayerPreparedStatement(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRowCount);
 }
 
+void BM_LayerPreparedStatement(benchmark::State &state)
+{
+    runLayerInserts(state, [](navira::sql::Connection &c, const InsertRows &data) {
+        navira::sql::Statement insert = c.prepare(kInsertSql);
+        for (int i = 0; i < kRowCount; ++i) {
+            insert.bind(1, data.ids[i]).bind(2, i).bind(3, data.names[i]);
+            insert.step();
+            insert.reset();
+        }
+    });
+}
+
 void BM_LayerExecutePerRow(benchmark::State &state)
 {
-    const auto storage = static_cast<Storage>(state.range(0));
-    const InsertRows &data = rows();
-    for (auto _ : state) {
-        state.PauseTiming();
-        BenchTarget target(storage);
-        std::optional<navira::sql::Connection> db;
-        openLayerDatabase(db, target, storage);
-        db->exec(kCreateSql);
-        state.ResumeTiming();
-
-        db->transaction([&](navira::sql::Connection &c) {
-            for (int i = 0; i < kRowCount; ++i)
-                c.execute(kInsertSql, data.ids[i], i, data.names[i]);
-        });
-
-        state.PauseTiming();
-        db.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRowCount);
+    runLayerInserts(state, [](navira::sql::Connection &c, const InsertRows &data) {
+        for (int i = 0; i < kRowCount; ++i)
+            c.execute(kInsertSql, data.ids[i], i, data.names[i]);
+    });
 }
 
 void rawExec(sqlite3 *db, const char *sql)
