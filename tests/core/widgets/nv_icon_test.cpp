@@ -199,18 +199,31 @@ TEST_F(NvIconFixture, NoGlyphKeepsAnEmptyBox)
     }
 }
 
-TEST(NvHostTest, PressAndFocusMakeTheHostActive)
+// A shown window with a hosted button and another button that holds the focus.
+class NvHostTest : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        button = new QPushButton(QStringLiteral("بستن"));
+        host = new NvHost(button);
+        other = new QPushButton(QStringLiteral("دیگر"));
+        layout->addWidget(host);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        other->setFocus();
+    }
+
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *button = new QPushButton(QStringLiteral("بستن"));
-    auto *host = new NvHost(button);
-    auto *other = new QPushButton(QStringLiteral("دیگر"));
-    layout->addWidget(host);
-    layout->addWidget(other);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    other->setFocus();
+    QPushButton *button = nullptr;
+    NvHost *host = nullptr;
+    QPushButton *other = nullptr;
+};
+
+TEST_F(NvHostTest, PressAndFocusMakeTheHostActive)
+{
     EXPECT_FALSE(host->isActive());
 
     QTest::mousePress(button, Qt::LeftButton);
@@ -229,18 +242,8 @@ TEST(NvHostTest, PressAndFocusMakeTheHostActive)
     EXPECT_FALSE(NvHost::of(other));
 }
 
-TEST(NvHostTest, FocusAloneDoesNotCountAfterTouchInput)
+TEST_F(NvHostTest, FocusAloneDoesNotCountAfterTouchInput)
 {
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *button = new QPushButton(QStringLiteral("ذخیره"));
-    auto *host = new NvHost(button);
-    auto *other = new QPushButton(QStringLiteral("دیگر"));
-    layout->addWidget(host);
-    layout->addWidget(other);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    other->setFocus();
 
     const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
     QPointingDevice *touch = touchDevice.get();
