@@ -4,13 +4,15 @@
 #include "core/db/tables/sync_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
-#include <QDateTime>
 #include <QString>
+
+#include <chrono>
 
 #include <vector>
 
@@ -20,7 +22,7 @@ using namespace navira::db;
 
 constexpr int kRows = 50'000;
 
-// The rows as the application holds them: text in QStrings, times in QDateTimes.
+// The rows as the application holds them: text in QStrings, times as instants.
 struct OutboxFixtureRow
 {
     QString id;
@@ -32,8 +34,8 @@ struct OutboxFixtureRow
     QString entityType;
     QString payload;
     QString status;
-    QDateTime notBefore;
-    QDateTime at;
+    navira::Instant notBefore;
+    navira::Instant at;
     QString key;
     QString dependsOn;
     QString summary;
@@ -47,7 +49,7 @@ const std::vector<OutboxFixtureRow> &fixtureRows()
         for (int i = 0; i < kRows; ++i) {
             const QString id
                 = QStringLiteral("0190a5c2-7d1e-7abc-8def-%1").arg(i, 12, 10, QChar('0'));
-            const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
+            const auto at = navira::Instant::fromUnixSeconds(1'700'000'000 + i);
             out.push_back({id,
                            QStringLiteral("clinic-1"),
                            QStringLiteral("location-1"),
@@ -60,7 +62,7 @@ const std::vector<OutboxFixtureRow> &fixtureRows()
                                .arg(id)
                                .arg(i % 977),
                            QStringLiteral("queued"),
-                           at.addSecs(30),
+                           at + std::chrono::seconds(30),
                            at,
                            QStringLiteral("clinic-1:device-1:") + id,
                            QStringLiteral("[]"),
@@ -144,9 +146,9 @@ void BM_RawUpsert(benchmark::State &state)
             bindText(stmt, 9, r.payload);
             bindText(stmt, 10, r.status);
             sqlite3_bind_int64(stmt, 11, 100);
-            sqlite3_bind_int64(stmt, 12, r.notBefore.toMSecsSinceEpoch() / 1000);
-            sqlite3_bind_int64(stmt, 13, r.at.toMSecsSinceEpoch() / 1000);
-            sqlite3_bind_int64(stmt, 14, r.at.toMSecsSinceEpoch() / 1000);
+            sqlite3_bind_int64(stmt, 12, r.notBefore.toUnixSeconds());
+            sqlite3_bind_int64(stmt, 13, r.at.toUnixSeconds());
+            sqlite3_bind_int64(stmt, 14, r.at.toUnixSeconds());
             bindText(stmt, 15, r.key);
             bindText(stmt, 16, r.dependsOn);
             bindText(stmt, 17, r.summary);
@@ -189,9 +191,9 @@ void BM_LayerUpsert(benchmark::State &state)
                            r.payload,
                            r.status,
                            qint64(100),
-                           r.notBefore.toMSecsSinceEpoch() / 1000,
-                           r.at.toMSecsSinceEpoch() / 1000,
-                           r.at.toMSecsSinceEpoch() / 1000,
+                           r.notBefore.toUnixSeconds(),
+                           r.at.toUnixSeconds(),
+                           r.at.toUnixSeconds(),
                            r.key,
                            r.dependsOn,
                            r.summary);

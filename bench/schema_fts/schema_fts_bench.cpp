@@ -9,7 +9,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -45,7 +44,7 @@ navira::sql::Connection &patientsDatabase()
         auto connection
             = std::make_unique<navira::sql::Connection>(navira::sql::Connection::kInMemory);
         openSchema(*connection);
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'742'500'000);
+        const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
         connection->transaction([&](navira::sql::Connection &c) {
             for (int i = 0; i < kPatients; ++i) {
                 const QString first = kFirstNames[i % kFirstNames.size()];

@@ -12,7 +12,7 @@ struct NoSuchActor
 
 bool switchActiveActor(sql::Connection &connection,
                        const QString &userId,
-                       const QDateTime &since,
+                       Instant since,
                        bool tookOverOffline)
 {
     using T = DeskActorGrantsTable;
@@ -20,15 +20,15 @@ bool switchActiveActor(sql::Connection &connection,
         connection.transaction([&](sql::Connection &c) {
             DeskActorGrantsCompanion others;
             others.isActiveActor = false;
-            others.activeSince = Value<QDateTime>::null();
+            others.activeSince = Value<Instant>::null();
             others.tookOverOffline = false;
-            update<T>(c, others, Where::ne(col<T>(T::userId), userId));
+            update<T>(c, others, Where<T>::ne(T::userId, userId));
 
             DeskActorGrantsCompanion chosen;
             chosen.isActiveActor = true;
             chosen.activeSince = since;
             chosen.tookOverOffline = tookOverOffline;
-            if (update<T>(c, chosen, Where::eq(col<T>(T::userId), userId)) == 0)
+            if (update<T>(c, chosen, Where<T>::eq(T::userId, userId)) == 0)
                 throw NoSuchActor{};
         });
     } catch (const NoSuchActor &) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
 
-#include <QDateTime>
 #include <QString>
 
 namespace navira::db {
@@ -12,7 +12,7 @@ namespace navira::db {
 // actors or none in between. Returns false (and changes nothing) when the user has no row.
 bool switchActiveActor(sql::Connection &connection,
                        const QString &userId,
-                       const QDateTime &since,
+                       Instant since,
                        bool tookOverOffline);
 
 }  // namespace navira::db

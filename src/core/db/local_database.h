@@ -1,14 +1,7 @@
 #pragma once
 
 #include "core/db/schema/schema_migrator.h"
-#include "core/db/tables/appointment_tables.h"
-#include "core/db/tables/calendar_tables.h"
-#include "core/db/tables/desk_tables.h"
-#include "core/db/tables/file_tables.h"
-#include "core/db/tables/money_tables.h"
-#include "core/db/tables/patient_tables.h"
-#include "core/db/tables/sync_tables.h"
-#include "core/db/tables/waitlist_tables.h"
+#include "core/db/tables/all_tables.h"
 #include "core/db/typed/typed_table.h"
 #include "foundation/platform/secure_storage.h"
 #include "foundation/sql/connection.h"
@@ -26,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 namespace navira::db {
@@ -137,63 +131,22 @@ public:
     // The database file, once the application support folder has been resolved by the opening.
     std::optional<QString> databasePath() const { return m_databasePath; }
 
-    // The typed tables, in creation order; each the one table object of this database, without
-    // alias.
-    const TableObject<DeskInstallationsTable> &deskInstallations() const
+    // The one table object of this database for a table class, without alias.
+    template<class Table>
+    const TableObject<Table> &table() const
     {
-        return m_deskInstallations;
+        return std::get<TableObject<Table>>(m_tables);
     }
-    const TableObject<ClinicConnectionsTable> &clinicConnections() const
-    {
-        return m_clinicConnections;
+
+    // One accessor per typed table, named as in the table list (deskInstallations(), …,
+    // syncIdMaps()).
+#define NAVIRA_DB_TABLE_ACCESSOR(Table, accessor) \
+    const TableObject<Table> &accessor() const    \
+    {                                             \
+        return table<Table>();                    \
     }
-    const TableObject<DeskActorGrantsTable> &deskActorGrants() const { return m_deskActorGrants; }
-    const TableObject<SyncCursorsTable> &syncCursors() const { return m_syncCursors; }
-    const TableObject<PatientsTable> &patients() const { return m_patients; }
-    const TableObject<PatientCallsTable> &patientCalls() const { return m_patientCalls; }
-    const TableObject<DayNotesTable> &dayNotes() const { return m_dayNotes; }
-    const TableObject<HolidayOccurrencesTable> &holidayOccurrences() const
-    {
-        return m_holidayOccurrences;
-    }
-    const TableObject<WaitlistEntriesTable> &waitlistEntries() const { return m_waitlistEntries; }
-    const TableObject<WaitlistContactAttemptsTable> &waitlistContactAttempts() const
-    {
-        return m_waitlistContactAttempts;
-    }
-    const TableObject<AvailabilityExceptionsTable> &availabilityExceptions() const
-    {
-        return m_availabilityExceptions;
-    }
-    const TableObject<AppointmentStatusHistoryTable> &appointmentStatusHistory() const
-    {
-        return m_appointmentStatusHistory;
-    }
-    const TableObject<AppointmentsTable> &appointments() const { return m_appointments; }
-    const TableObject<AppointmentSeriesDraftsTable> &appointmentSeriesDrafts() const
-    {
-        return m_appointmentSeriesDrafts;
-    }
-    const TableObject<LocalPaymentRecordsTable> &localPaymentRecords() const
-    {
-        return m_localPaymentRecords;
-    }
-    const TableObject<ReceivableSummariesTable> &receivableSummaries() const
-    {
-        return m_receivableSummaries;
-    }
-    const TableObject<InvoiceSummariesTable> &invoiceSummaries() const
-    {
-        return m_invoiceSummaries;
-    }
-    const TableObject<LocalFilesTable> &localFiles() const { return m_localFiles; }
-    const TableObject<ShiftCloseoutSavesTable> &shiftCloseoutSaves() const
-    {
-        return m_shiftCloseoutSaves;
-    }
-    const TableObject<SyncOutboxTable> &syncOutbox() const { return m_syncOutbox; }
-    const TableObject<SyncConflictsTable> &syncConflicts() const { return m_syncConflicts; }
-    const TableObject<SyncIdMapsTable> &syncIdMaps() const { return m_syncIdMaps; }
+    NAVIRA_DB_TABLES(NAVIRA_DB_TABLE_ACCESSOR)
+#undef NAVIRA_DB_TABLE_ACCESSOR
 
     // The reference cache, one statement per job (see reference_cache.h).
     QCoro::Task<> upsertReferenceCache(QString cacheKey,
@@ -221,6 +174,16 @@ private:
         return std::make_unique<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
     }
 
+    template<class List>
+    struct TableObjectsOf;
+    template<class... Tables>
+    struct TableObjectsOf<TableList<Tables...>>
+    {
+        using type = std::tuple<TableObject<Tables>...>;
+        static type make(const void *database) { return type{TableObject<Tables>(database)...}; }
+    };
+    using TableObjects = TableObjectsOf<AllTables>;
+
     template<typename R>
     QCoro::Task<R> runJob(bool asTransaction, std::unique_ptr<detail::DatabaseJob<R>> job)
     {
@@ -241,28 +204,7 @@ private:
     std::optional<QCoro::Task<>> m_opening;
     std::optional<QString> m_databasePath;
 
-    TableObject<DeskInstallationsTable> m_deskInstallations{this};
-    TableObject<ClinicConnectionsTable> m_clinicConnections{this};
-    TableObject<DeskActorGrantsTable> m_deskActorGrants{this};
-    TableObject<SyncCursorsTable> m_syncCursors{this};
-    TableObject<PatientsTable> m_patients{this};
-    TableObject<PatientCallsTable> m_patientCalls{this};
-    TableObject<DayNotesTable> m_dayNotes{this};
-    TableObject<HolidayOccurrencesTable> m_holidayOccurrences{this};
-    TableObject<WaitlistEntriesTable> m_waitlistEntries{this};
-    TableObject<WaitlistContactAttemptsTable> m_waitlistContactAttempts{this};
-    TableObject<AvailabilityExceptionsTable> m_availabilityExceptions{this};
-    TableObject<AppointmentStatusHistoryTable> m_appointmentStatusHistory{this};
-    TableObject<AppointmentsTable> m_appointments{this};
-    TableObject<AppointmentSeriesDraftsTable> m_appointmentSeriesDrafts{this};
-    TableObject<LocalPaymentRecordsTable> m_localPaymentRecords{this};
-    TableObject<ReceivableSummariesTable> m_receivableSummaries{this};
-    TableObject<InvoiceSummariesTable> m_invoiceSummaries{this};
-    TableObject<LocalFilesTable> m_localFiles{this};
-    TableObject<ShiftCloseoutSavesTable> m_shiftCloseoutSaves{this};
-    TableObject<SyncOutboxTable> m_syncOutbox{this};
-    TableObject<SyncConflictsTable> m_syncConflicts{this};
-    TableObject<SyncIdMapsTable> m_syncIdMaps{this};
+    TableObjects::type m_tables = TableObjects::make(this);
 };
 
 }  // namespace navira::db

@@ -1,13 +1,6 @@
 #include "core/db/table_registry.h"
 
-#include "core/db/tables/appointment_tables.h"
-#include "core/db/tables/calendar_tables.h"
-#include "core/db/tables/desk_tables.h"
-#include "core/db/tables/file_tables.h"
-#include "core/db/tables/money_tables.h"
-#include "core/db/tables/patient_tables.h"
-#include "core/db/tables/sync_tables.h"
-#include "core/db/tables/waitlist_tables.h"
+#include "core/db/tables/all_tables.h"
 
 #include <array>
 
@@ -15,31 +8,9 @@ namespace navira::db {
 
 std::span<const TableInfo> allTables()
 {
-    // Creation order of a new file.
-    static const std::array<TableInfo, 22> tables{
-        tableInfo<DeskInstallationsTable>(),
-        tableInfo<ClinicConnectionsTable>(),
-        tableInfo<DeskActorGrantsTable>(),
-        tableInfo<SyncCursorsTable>(),
-        tableInfo<PatientsTable>(),
-        tableInfo<PatientCallsTable>(),
-        tableInfo<DayNotesTable>(),
-        tableInfo<HolidayOccurrencesTable>(),
-        tableInfo<WaitlistEntriesTable>(),
-        tableInfo<WaitlistContactAttemptsTable>(),
-        tableInfo<AvailabilityExceptionsTable>(),
-        tableInfo<AppointmentStatusHistoryTable>(),
-        tableInfo<AppointmentsTable>(),
-        tableInfo<AppointmentSeriesDraftsTable>(),
-        tableInfo<LocalPaymentRecordsTable>(),
-        tableInfo<ReceivableSummariesTable>(),
-        tableInfo<InvoiceSummariesTable>(),
-        tableInfo<LocalFilesTable>(),
-        tableInfo<ShiftCloseoutSavesTable>(),
-        tableInfo<SyncOutboxTable>(),
-        tableInfo<SyncConflictsTable>(),
-        tableInfo<SyncIdMapsTable>(),
-    };
+    static const auto tables = []<class... Tables>(TableList<Tables...>) {
+        return std::array<TableInfo, sizeof...(Tables)>{tableInfo<Tables>()...};
+    }(AllTables{});
     return tables;
 }
 

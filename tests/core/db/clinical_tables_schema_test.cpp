@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -335,7 +336,7 @@ TEST(ClinicalTablesSchema, RegistryHoldsAllTwentyTwoTablesInCreationOrder)
 // The record types carry the names the rest of the system uses; a row record's field of a
 // nullable column is optional, of a NOT NULL column plain.
 static_assert(std::is_same_v<decltype(Patient::isMinor), bool>);
-static_assert(std::is_same_v<decltype(Patient::childBirthDate), std::optional<QDateTime>>);
+static_assert(std::is_same_v<decltype(Patient::childBirthDate), std::optional<navira::Instant>>);
 static_assert(std::is_same_v<decltype(Appointment::patientIsMinor), std::optional<bool>>);
 static_assert(std::is_same_v<decltype(WaitlistEntry::position), qint64>);
 static_assert(std::is_same_v<AppointmentStatusHistoryTable::Row, AppointmentStatusHistoryData>);
@@ -356,7 +357,7 @@ protected:
 
 TEST_F(ClinicalTablesRoundTrip, AppointmentWithOnlyMandatoryColumnsTakesEveryDefault)
 {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'742'500'000);
+    const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
     AppointmentsCompanion companion;
     companion.id = QStringLiteral("a1");
     companion.clinicId = QStringLiteral("c1");
@@ -365,7 +366,7 @@ TEST_F(ClinicalTablesRoundTrip, AppointmentWithOnlyMandatoryColumnsTakesEveryDef
     companion.therapistProfileId = QString();
     companion.appointmentCreatedByUserId = QString();
     companion.startAt = at;
-    companion.endAt = at.addSecs(3600);
+    companion.endAt = at + std::chrono::hours(1);
     companion.type = QStringLiteral("IN_PERSON");
     companion.status = QStringLiteral("SCHEDULED");
     companion.isEvaluation = false;
@@ -398,7 +399,7 @@ TEST_F(ClinicalTablesRoundTrip, SeriesDraftKeyDefaultsToCurrentAndAnUpsertKeepsO
     for (const char *payload : {"{\"count\":4}", "{\"count\":6}"}) {
         AppointmentSeriesDraftsCompanion draft;
         draft.payloadJson = QString::fromUtf8(payload);
-        draft.updatedAt = QDateTime::fromMSecsSinceEpoch(1'742'500'000'900);
+        draft.updatedAt = navira::Instant::fromMillis(1'742'500'000'900);
         ASSERT_TRUE(validateIntegrity<AppointmentSeriesDraftsTable>(draft, true).isValid());
         upsert<AppointmentSeriesDraftsTable>(m_db, draft);
     }
@@ -406,7 +407,7 @@ TEST_F(ClinicalTablesRoundTrip, SeriesDraftKeyDefaultsToCurrentAndAnUpsertKeepsO
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().id, "current");
     EXPECT_EQ(rows.front().payloadJson, "{\"count\":6}");
-    EXPECT_EQ(rows.front().updatedAt.toMSecsSinceEpoch(), 1'742'500'000'000);
+    EXPECT_EQ(rows.front().updatedAt, navira::Instant::fromUnixSeconds(1'742'500'000));
 }
 
 }  // namespace

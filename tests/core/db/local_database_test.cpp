@@ -403,34 +403,22 @@ TEST_F(LocalDatabaseTest, CloseWaitsForARunningOpeningAndLaterStatementsFail)
 TEST_F(LocalDatabaseTest, EachTableAccessorGivesTheDatabasesOneTableObject)
 {
     auto db = makeDatabase();
-    EXPECT_EQ(&db->syncOutbox(), &db->syncOutbox());
-    EXPECT_EQ(db->syncOutbox().database(), db.get());
-    const std::pair<QString, QString> names[] = {
-        {db->deskInstallations().aliasedName(), "desk_installations"},
-        {db->clinicConnections().aliasedName(), "clinic_connections"},
-        {db->deskActorGrants().aliasedName(), "desk_actor_grants"},
-        {db->syncCursors().aliasedName(), "sync_cursors"},
-        {db->patients().aliasedName(), "patients"},
-        {db->patientCalls().aliasedName(), "patient_calls"},
-        {db->dayNotes().aliasedName(), "day_notes"},
-        {db->holidayOccurrences().aliasedName(), "holiday_occurrences"},
-        {db->waitlistEntries().aliasedName(), "waitlist_entries"},
-        {db->waitlistContactAttempts().aliasedName(), "waitlist_contact_attempts"},
-        {db->availabilityExceptions().aliasedName(), "availability_exceptions"},
-        {db->appointmentStatusHistory().aliasedName(), "appointment_status_history"},
-        {db->appointments().aliasedName(), "appointments"},
-        {db->appointmentSeriesDrafts().aliasedName(), "appointment_series_drafts"},
-        {db->localPaymentRecords().aliasedName(), "local_payment_records"},
-        {db->receivableSummaries().aliasedName(), "receivable_summaries"},
-        {db->invoiceSummaries().aliasedName(), "invoice_summaries"},
-        {db->localFiles().aliasedName(), "local_files"},
-        {db->shiftCloseoutSaves().aliasedName(), "shift_closeout_saves"},
-        {db->syncOutbox().aliasedName(), "sync_outbox"},
-        {db->syncConflicts().aliasedName(), "sync_conflicts"},
-        {db->syncIdMaps().aliasedName(), "sync_id_maps"},
-    };
-    for (const auto &[actual, expected] : names)
-        EXPECT_EQ(actual, expected);
+    QStringList names;
+#define NAVIRA_TEST_TABLE_ACCESSOR(Table, accessor)                                     \
+    EXPECT_EQ(&db->accessor(), &db->table<Table>());                                    \
+    EXPECT_EQ(&db->accessor(), &db->accessor());                                        \
+    EXPECT_EQ(db->accessor().database(), db.get());                                     \
+    EXPECT_EQ(db->accessor(), db->accessor().createAlias(db->accessor().entityName())); \
+    names << db->accessor().aliasedName();
+    NAVIRA_DB_TABLES(NAVIRA_TEST_TABLE_ACCESSOR)
+#undef NAVIRA_TEST_TABLE_ACCESSOR
+    QStringList registry;
+    for (const TableInfo &table : allTables())
+        registry << QString::fromUtf8(table.name.data(), qsizetype(table.name.size()));
+    EXPECT_EQ(names, registry);
+    ASSERT_EQ(names.size(), 22);
+    EXPECT_EQ(names.front(), "desk_installations");
+    EXPECT_EQ(names.back(), "sync_id_maps");
     auto other = makeDatabase();
     EXPECT_FALSE(db->syncOutbox() == other->syncOutbox());
     await(db->close());

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         openSchema(m_db);
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'742'500'000);
+        const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
         PatientsCompanion patient;
         patient.id = QStringLiteral("p1");
         patient.clinicId = QStringLiteral("c1");
@@ -69,7 +69,7 @@ protected:
     qint64 update(const QString &id, const PatientsCompanion &companion)
     {
         return navira::db::update<PatientsTable>(
-            m_db, companion, Where::eq(col<PatientsTable>(PatientsTable::id), id));
+            m_db, companion, Where<PatientsTable>::eq(PatientsTable::id, id));
     }
 
     Connection m_db{Connection::kInMemory};
@@ -118,12 +118,12 @@ TEST_F(PatientFullText, FollowsUpdatesOfTheSearchTextAndDeletes)
 
     // A write that leaves the search text alone leaves the full-text row alone.
     PatientsCompanion call;
-    call.lastCallAt = QDateTime::fromSecsSinceEpoch(1'742'600'000);
+    call.lastCallAt = navira::Instant::fromUnixSeconds(1'742'600'000);
     call.syncState = QStringLiteral("dirty");
     ASSERT_EQ(update(QStringLiteral("p1"), call), 1);
     EXPECT_EQ(found(prefixQuery(QStringLiteral("کاظ"))), QStringList{"p1"});
 
-    deleteWhere<PatientsTable>(m_db, Where::eq(col<PatientsTable>(PatientsTable::id), "p1"));
+    deleteWhere<PatientsTable>(m_db, Where<PatientsTable>::eq(PatientsTable::id, "p1"));
     EXPECT_EQ(found(prefixQuery(QStringLiteral("کاظ"))), QStringList{});
     EXPECT_EQ(m_db.queryValue("SELECT count(*) FROM patients_fts")->toInt64(), 0);
 }

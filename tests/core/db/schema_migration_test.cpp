@@ -267,7 +267,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     using namespace navira::db;
     if (oldFile.version >= 3) {
         const auto queued = select<SyncOutboxTable>(
-            db, Where::eq(col<SyncOutboxTable>(SyncOutboxTable::status), QStringLiteral("queued")));
+            db, Where<SyncOutboxTable>::eq(SyncOutboxTable::status, QStringLiteral("queued")));
         ASSERT_EQ(queued.size(), 1u);
         EXPECT_EQ(queued.front().payloadJson, "v-payload_json");
         EXPECT_EQ(queued.front().notBeforeAt.has_value(), oldFile.version >= 13);
@@ -277,7 +277,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
         ASSERT_EQ(appointments.size(), 1u);
         EXPECT_EQ(appointments.front().hasActiveConflict, oldFile.version >= 5);
         EXPECT_EQ(appointments.front().seriesId.has_value(), oldFile.version >= 11);
-        EXPECT_EQ(appointments.front().startAt.toSecsSinceEpoch(), 1'700'000'000);
+        EXPECT_EQ(appointments.front().startAt.toUnixSeconds(), 1'700'000'000);
     }
     if (oldFile.version >= 2) {
         const auto payments = select<LocalPaymentRecordsTable>(db);

@@ -1,18 +1,22 @@
 #include "core/db/desk_actor_writes.h"
-#include "core/db/tables/desk_tables.h"
-#include "core/db/tables/money_tables.h"
-#include "core/db/tables/sync_tables.h"
+#include "core/db/tables/all_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "foundation/sql/connection.h"
 
 #include <gtest/gtest.h>
 
-#include <QTimeZone>
+#include <QDateTime>
+
+#include <chrono>
+#include <limits>
 
 namespace {
 
 using namespace navira::db;
+using navira::Instant;
 using navira::sql::Connection;
+
+constexpr Instant kTypedAt = Instant::fromUnixSeconds(1'700'000'000);
 
 class TypedTableTest : public ::testing::Test
 {
@@ -28,7 +32,6 @@ protected:
 
     static SyncOutboxCompanion outboxInsert(const QString &id)
     {
-        const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
         SyncOutboxCompanion c;
         c.clientActionId = id;
         c.clinicId = "clinic";
@@ -38,8 +41,8 @@ protected:
         c.actionType = "CreateAppointment";
         c.entityType = "appointment";
         c.payloadJson = "{}";
-        c.createdAtLocal = at;
-        c.updatedAtLocal = at;
+        c.createdAtLocal = kTypedAt;
+        c.updatedAtLocal = kTypedAt;
         c.idempotencyKey = "clinic:device:" + id;
         c.dependsOnActionIdsJson = "[]";
         c.localSummary = "ثبت نوبت";
@@ -49,7 +52,7 @@ protected:
     SyncOutboxData outboxRow(const QString &id)
     {
         using T = SyncOutboxTable;
-        auto row = selectOne<T>(db, Where::eq(col<T>(T::clientActionId), id));
+        auto row = selectOne<T>(db, Where<T>::eq(T::clientActionId, id));
         EXPECT_TRUE(row.has_value());
         return row.value_or(SyncOutboxData{});
     }
@@ -100,16 +103,16 @@ TEST_F(TypedTableTest, PresentNullClearsAColumnWhileAbsentLeavesItAlone)
 {
     using T = SyncOutboxTable;
     SyncOutboxCompanion c = outboxInsert("a3");
-    c.notBeforeAt = QDateTime::fromSecsSinceEpoch(1'700'000'030, Qt::UTC);
+    c.notBeforeAt = Instant::fromUnixSeconds(1'700'000'030);
     c.serverResponseJson = "{\"x\":1}";
     insert<T>(db, c);
 
     SyncOutboxCompanion change;
-    change.notBeforeAt = Value<QDateTime>::null();
+    change.notBeforeAt = Value<Instant>::null();
     change.status = "pushing";
     ASSERT_EQ(toColumns<T>(change).size(), 2u);
     EXPECT_EQ(toColumns<T>(change)[0].first, int(T::status));  // column order, not slot order
-    EXPECT_EQ(update<T>(db, change, Where::eq(col<T>(T::clientActionId), "a3")), 1);
+    EXPECT_EQ(update<T>(db, change, Where<T>::eq(T::clientActionId, "a3")), 1);
 
     const SyncOutboxData row = outboxRow("a3");
     EXPECT_FALSE(row.notBeforeAt.has_value());
@@ -127,8 +130,7 @@ TEST_F(TypedTableTest, PresentNullInNotNullColumnCannotBeWritten)
     const IntegrityReport report = validateIntegrity<T>(change);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].reason, IntegrityFailure::Reason::NullNotAllowed);
-    EXPECT_THROW(update<T>(db, change, Where::eq(col<T>(T::clientActionId), "a4")),
-                 TypedTableError);
+    EXPECT_THROW(update<T>(db, change, Where<T>::eq(T::clientActionId, "a4")), TypedTableError);
     EXPECT_EQ(outboxRow("a4").status, "queued");
 }
 
@@ -136,19 +138,18 @@ TEST_F(TypedTableTest, UpdateWithoutPresentSlotChangesNothing)
 {
     using T = SyncOutboxTable;
     insert<T>(db, outboxInsert("a5"));
-    EXPECT_EQ(update<T>(db, SyncOutboxCompanion{}, Where::eq(col<T>(T::clientActionId), "a5")), 0);
+    EXPECT_EQ(update<T>(db, SyncOutboxCompanion{}, Where<T>::eq(T::clientActionId, "a5")), 0);
 }
 
 TEST_F(TypedTableTest, UpsertOnPrimaryKeyKeepsOneRowAndUpdatesGivenColumns)
 {
     using T = SyncCursorsTable;
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
     SyncCursorsCompanion first;
     first.scopeKey = "bootstrap";
     first.clinicId = "c1";
     first.locationId = "l1";
     first.cursor = "cur-1";
-    first.completedAt = at;
+    first.completedAt = kTypedAt;
     upsert<T>(db, first);
 
     SyncCursorsCompanion second = first;
@@ -163,48 +164,70 @@ TEST_F(TypedTableTest, UpsertOnPrimaryKeyKeepsOneRowAndUpdatesGivenColumns)
     EXPECT_FALSE(rows[0].serverRevision.has_value());
 }
 
-TEST_F(TypedTableTest, DateTimesLoseTheirSecondFractionAndReadBackInLocalTime)
+TEST_F(TypedTableTest, DateTimesAreStoredAsWholeSecondsAndRowsReadBackEqual)
 {
     using T = SyncOutboxTable;
     struct Case
     {
-        qint64 writtenMs;
+        qint64 writtenMicros;
         qint64 storedSeconds;
     };
     const Case cases[] = {
-        {1'700'000'000'750, 1'700'000'000},  // 12:00:00.750 -> 12:00:00
-        {1'700'000'000'000, 1'700'000'000},
-        {-1'500, -1},  // before 1970 the value moves toward the epoch
+        {1'700'000'000'750'000, 1'700'000'000},  // 12:00:00.750 -> 12:00:00
+        {1'700'000'000'000'001, 1'700'000'000},  // a part of a millisecond goes too
+        {1'700'000'000'000'000, 1'700'000'000},
+        {-1'500'000, -1},  // before 1970 the value moves toward the epoch
+        {-999, 0},
     };
     int n = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.writtenMs);
+        SCOPED_TRACE(c.writtenMicros);
         const QString id = QStringLiteral("dt%1").arg(n++);
         SyncOutboxCompanion companion = outboxInsert(id);
-        companion.createdAtLocal = QDateTime::fromMSecsSinceEpoch(c.writtenMs, Qt::UTC);
+        companion.createdAtLocal = Instant::fromMicros(c.writtenMicros);
         insert<T>(db, companion);
         EXPECT_EQ(db.queryValue("SELECT created_at_local FROM sync_outbox WHERE "
                                 "client_action_id = ?",
                                 id)
                       ->toInt64(),
                   c.storedSeconds);
-        const QDateTime read = outboxRow(id).createdAtLocal;
-        EXPECT_EQ(read.toMSecsSinceEpoch(), c.storedSeconds * 1000);
-        EXPECT_EQ(read.timeSpec(), Qt::LocalTime);
+        const SyncOutboxData read = outboxRow(id);
+        EXPECT_EQ(read.createdAtLocal, Instant::fromUnixSeconds(c.storedSeconds));
+
+        // The same values as a row record: what is read back equals what was written, part of
+        // a second or not, and hashes the same.
+        SyncOutboxData written = read;
+        written.createdAtLocal = Instant::fromMicros(c.writtenMicros);
+        EXPECT_TRUE(written == read);
+        EXPECT_EQ(rowHash<T>(written), rowHash<T>(read));
     }
 }
 
-TEST_F(TypedTableTest, UtcRecordIsNotEqualToTheSameRowReadBack)
+TEST_F(TypedTableTest, RowsWithInstantsInDifferentStoredSecondsDiffer)
 {
     using T = SyncOutboxTable;
     insert<T>(db, outboxInsert("eq"));
-    SyncOutboxData read = outboxRow("eq");
-    SyncOutboxData utc = read;
-    utc.createdAtLocal = read.createdAtLocal.toUTC();
-    EXPECT_EQ(utc.createdAtLocal.toMSecsSinceEpoch(), read.createdAtLocal.toMSecsSinceEpoch());
-    EXPECT_FALSE(utc == read);
+    const SyncOutboxData read = outboxRow("eq");
     EXPECT_TRUE(read == outboxRow("eq"));
-    EXPECT_EQ(rowHash<T>(read), rowHash<T>(outboxRow("eq")));
+    SyncOutboxData later = read;
+    later.createdAtLocal = read.createdAtLocal + std::chrono::seconds(1);
+    EXPECT_FALSE(later == read);
+    SyncOutboxData withRetry = read;
+    withRetry.nextRetryAt = read.createdAtLocal;
+    EXPECT_FALSE(withRetry == read);  // a set instant and null differ
+}
+
+TEST_F(TypedTableTest, DateTimeOutsideTheRangeOfInstantsFailsTheRead)
+{
+    RawRow raw;
+    raw.insert("local_id", navira::sql::Value(QStringLiteral("l")));
+    raw.insert("server_id", navira::sql::Value(QStringLiteral("s")));
+    raw.insert("entity_type", navira::sql::Value(QStringLiteral("patient")));
+    raw.insert("client_action_id", navira::sql::Value(QStringLiteral("a")));
+    raw.insert("mapped_at", navira::sql::Value(std::numeric_limits<qint64>::max() / 1000));
+    EXPECT_THROW(mapRow<SyncIdMapsTable>(raw), TypedTableError);
+    raw.insert("mapped_at", navira::sql::Value(qint64(-9'000'000'000'000)));
+    EXPECT_EQ(mapRow<SyncIdMapsTable>(raw).mappedAt, Instant::fromUnixSeconds(-9'000'000'000'000));
 }
 
 TEST_F(TypedTableTest, BooleansAreStoredAsZeroOrOneAndAnyNonZeroReadsTrue)
@@ -213,7 +236,7 @@ TEST_F(TypedTableTest, BooleansAreStoredAsZeroOrOneAndAnyNonZeroReadsTrue)
     DeskActorGrantsCompanion c;
     c.userId = "u1";
     c.clinicId = "c1";
-    c.grantsCapturedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    c.grantsCapturedAt = kTypedAt;
     c.isActiveActor = true;
     insert<T>(db, c);
     EXPECT_EQ(db.queryValue("SELECT is_active_actor FROM desk_actor_grants")->toInt64(), 1);
@@ -276,7 +299,7 @@ TEST_F(TypedTableTest, QueryWithNullInNotNullColumnFailsAsAWhole)
 TEST_F(TypedTableTest, PaymentRecordWritesRequiredColumnsAlwaysAndNullableOnlyWhenSet)
 {
     using T = LocalPaymentRecordsTable;
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::LocalTime);
+    const Instant at = kTypedAt;
     LocalPaymentRecord sparse{.id = "p1",
                               .clinicId = "c",
                               .localCreatedAt = at,
@@ -317,6 +340,13 @@ TEST_F(TypedTableTest, PaymentRecordWritesRequiredColumnsAlwaysAndNullableOnlyWh
     EXPECT_TRUE(toJson<T>(back[0])["note"].is_null());
 }
 
+// Filters take only their own table's columns; this is the check that a column of another table
+// does not compile as a filter.
+static_assert(FilterColumnOf<SyncOutboxTable, SyncOutboxTable::Column>);
+static_assert(!FilterColumnOf<SyncOutboxTable, PatientsTable::Column>);
+static_assert(!FilterColumnOf<PatientsTable, DayNotesTable::Column>);  // both have an id column
+static_assert(!FilterColumnOf<SyncOutboxTable, int>);
+
 TEST(TypedTableForms, CompanionAndRowTextForms)
 {
     SyncIdMapsCompanion c;
@@ -330,6 +360,13 @@ TEST(TypedTableForms, CompanionAndRowTextForms)
     EXPECT_EQ(toText<SyncCursorsTable>(cursor).toStdString(),
               "SyncCursor(scopeKey: bootstrap, clinicId: c, locationId: null, cursor: null, "
               "serverRevision: null, completedAt: null)");
+
+    // Date-times are shown on the workstation's wall clock.
+    cursor.completedAt = kTypedAt + std::chrono::milliseconds(250);
+    const QString local = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::LocalTime)
+                              .toString(Qt::ISODateWithMs);
+    EXPECT_TRUE(toText<SyncCursorsTable>(cursor).endsWith(QLatin1String("completedAt: ") + local
+                                                          + QLatin1Char(')')));
 }
 
 TEST(TypedTableForms, TableObjectsAreEqualOnlyWithSameAliasAndDatabase)
@@ -349,7 +386,7 @@ TEST(TypedTableForms, TableObjectsAreEqualOnlyWithSameAliasAndDatabase)
 TEST_F(TypedTableTest, SwitchingTheActiveActorLeavesExactlyOneActive)
 {
     using T = DeskActorGrantsTable;
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    const Instant at = kTypedAt;
     for (const char *user : {"u1", "u2", "u3"}) {
         DeskActorGrantsCompanion c;
         c.userId = user;
@@ -359,18 +396,84 @@ TEST_F(TypedTableTest, SwitchingTheActiveActorLeavesExactlyOneActive)
         c.activeSince = at;
         insert<T>(db, c);
     }
-    EXPECT_TRUE(switchActiveActor(db, "u2", at.addSecs(60), true));
-    const auto active = select<T>(db, Where::eq(col<T>(T::isActiveActor), sqlValue(true)));
+    EXPECT_TRUE(switchActiveActor(db, "u2", at + std::chrono::seconds(60), true));
+    const auto active = select<T>(db, Where<T>::eq(T::isActiveActor, sqlValue(true)));
     ASSERT_EQ(active.size(), 1u);
     EXPECT_EQ(active[0].userId, "u2");
     EXPECT_TRUE(active[0].tookOverOffline);
-    EXPECT_EQ(active[0].activeSince->toSecsSinceEpoch(), at.addSecs(60).toSecsSinceEpoch());
-    const auto u1 = selectOne<T>(db, Where::eq(col<T>(T::userId), "u1"));
+    EXPECT_EQ(active[0].activeSince, at + std::chrono::seconds(60));
+    const auto u1 = selectOne<T>(db, Where<T>::eq(T::userId, "u1"));
     EXPECT_FALSE(u1->activeSince.has_value());
 
     // An unknown user changes nothing: the clearing update is rolled back with it.
     EXPECT_FALSE(switchActiveActor(db, "nobody", at, false));
-    EXPECT_EQ(select<T>(db, Where::eq(col<T>(T::isActiveActor), sqlValue(true))).size(), 1u);
+    EXPECT_EQ(select<T>(db, Where<T>::eq(T::isActiveActor, sqlValue(true))).size(), 1u);
+}
+
+// Every declared table, from the one table list: a row with every field set, and one with every
+// nullable field null, is written and read back equal. The instants carry a part of a second,
+// which the file drops.
+template<class List>
+struct GtestTypesOf;
+template<class... Tables>
+struct GtestTypesOf<TableList<Tables...>>
+{
+    using type = ::testing::Types<Tables...>;
+};
+
+template<class D>
+class EveryTableTest : public ::testing::Test
+{
+protected:
+    static typename D::Row sampleRow(bool fillNullable)
+    {
+        typename D::Row row;
+        qint64 n = 0;
+        D::forEachField(row, [&](const ColumnSpec &, auto &field) {
+            ++n;
+            using Field = std::remove_cvref_t<decltype(field)>;
+            if constexpr (detail::IsOptional<Field>::value) {
+                if (fillNullable)
+                    field = sampleValue<typename Field::value_type>(n);
+            } else {
+                field = sampleValue<Field>(n);
+            }
+        });
+        return row;
+    }
+
+    template<class V>
+    static V sampleValue(qint64 n)
+    {
+        if constexpr (std::is_same_v<V, QString>)
+            return QStringLiteral("v%1").arg(n);
+        else if constexpr (std::is_same_v<V, qint64>)
+            return 1000 + n;
+        else if constexpr (std::is_same_v<V, bool>)
+            return n % 2 == 0;
+        else
+            return kTypedAt + std::chrono::seconds(n) + std::chrono::microseconds(123'456);
+    }
+
+    Connection db{Connection::kInMemory};
+};
+
+TYPED_TEST_SUITE(EveryTableTest, GtestTypesOf<AllTables>::type);
+
+TYPED_TEST(EveryTableTest, RowReadBackEqualsRowWritten)
+{
+    using D = TypeParam;
+    this->db.exec(createTableSql<D>());
+    for (const bool fillNullable : {true, false}) {
+        SCOPED_TRACE(fillNullable);
+        const typename D::Row written = this->sampleRow(fillNullable);
+        deleteWhere<D>(this->db);
+        insert<D>(this->db, written);
+        const auto rows = select<D>(this->db);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0] == written) << toText<D>(rows[0]).toStdString();
+        EXPECT_EQ(rowHash<D>(rows[0]), rowHash<D>(written));
+    }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 //
 // Each column: field name, SQL name, kind (Text, Integer, Boolean, DateTime), NotNull or Nullable,
 // a constant default (noDefault, defaultText("…"), defaultInteger(n), defaultBoolean(b)) and an
-// extra constraint (plain or unique; booleans always get their 0/1 check).
+// extra constraint (plain or unique; booleans always get their 0/1 check). A DateTime field is an
+// Instant (UTC) in memory and whole seconds in the file; rows compare by the stored second, so a
+// row read back equals the row written (see detail::fieldEqual).
 //
 // From that list the macro makes the row record (one field per column), the companion (one
 // explicit absent/present/null slot per column, then rowid), and the table class with the column
@@ -19,8 +21,8 @@
 
 #include "core/db/typed/column.h"
 #include "core/db/typed/value.h"
+#include "foundation/time/instant.h"
 
-#include <QDateTime>
 #include <QString>
 
 #include <array>
@@ -49,7 +51,8 @@ struct KindTraits<ColumnKind::Boolean>
 template<>
 struct KindTraits<ColumnKind::DateTime>
 {
-    using type = QDateTime;
+    // UTC microseconds in memory; whole seconds in the file (see detail::storedSeconds).
+    using type = Instant;
 };
 
 template<ColumnKind K>

@@ -7,32 +7,32 @@
 
 namespace navira::db {
 
-Where Where::compare(const ColumnSpec &column, const char *op, SqlValue value)
+WhereClause WhereClause::compare(const ColumnSpec &column, const char *op, SqlValue value)
 {
-    Where w;
+    WhereClause w;
     w.m_sql = quoteIdentifier(column.sqlName) + QLatin1Char(' ') + QLatin1String(op)
               + QLatin1String(" ?");
     w.m_params.push_back(std::move(value));
     return w;
 }
 
-Where Where::isNull(const ColumnSpec &column)
+WhereClause WhereClause::isNull(const ColumnSpec &column)
 {
-    Where w;
+    WhereClause w;
     w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IS NULL");
     return w;
 }
 
-Where Where::isNotNull(const ColumnSpec &column)
+WhereClause WhereClause::isNotNull(const ColumnSpec &column)
 {
-    Where w;
+    WhereClause w;
     w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IS NOT NULL");
     return w;
 }
 
-Where Where::in(const ColumnSpec &column, const std::vector<SqlValue> &values)
+WhereClause WhereClause::in(const ColumnSpec &column, const std::vector<SqlValue> &values)
 {
-    Where w;
+    WhereClause w;
     if (values.empty()) {
         w.m_sql = QStringLiteral("0");
         return w;
@@ -47,29 +47,21 @@ Where Where::in(const ColumnSpec &column, const std::vector<SqlValue> &values)
     return w;
 }
 
-Where Where::operator&&(const Where &other) const
+WhereClause WhereClause::combined(const WhereClause &a, const char *op, const WhereClause &b)
 {
-    Where w;
-    w.m_sql = QLatin1Char('(') + m_sql + QLatin1String(") AND (") + other.m_sql + QLatin1Char(')');
-    w.m_params = m_params;
-    w.m_params.insert(w.m_params.end(), other.m_params.begin(), other.m_params.end());
+    WhereClause w;
+    w.m_sql = QLatin1Char('(') + a.m_sql + QLatin1String(") ") + QLatin1String(op)
+              + QLatin1String(" (") + b.m_sql + QLatin1Char(')');
+    w.m_params = a.m_params;
+    w.m_params.insert(w.m_params.end(), b.m_params.begin(), b.m_params.end());
     return w;
 }
 
-Where Where::operator||(const Where &other) const
+WhereClause WhereClause::negated(const WhereClause &clause)
 {
-    Where w;
-    w.m_sql = QLatin1Char('(') + m_sql + QLatin1String(") OR (") + other.m_sql + QLatin1Char(')');
-    w.m_params = m_params;
-    w.m_params.insert(w.m_params.end(), other.m_params.begin(), other.m_params.end());
-    return w;
-}
-
-Where Where::operator!() const
-{
-    Where w;
-    w.m_sql = QLatin1String("NOT (") + m_sql + QLatin1Char(')');
-    w.m_params = m_params;
+    WhereClause w;
+    w.m_sql = QLatin1String("NOT (") + clause.m_sql + QLatin1Char(')');
+    w.m_params = clause.m_params;
     return w;
 }
 
@@ -98,8 +90,8 @@ void bindColumns(sql::Statement &statement, const ColumnValues &values, int firs
 }
 
 QString selectSql(const TableInfo &table,
-                  const Where *where,
-                  const std::vector<OrderBy> &order,
+                  const WhereClause *where,
+                  const std::vector<OrderTerm> &order,
                   bool limited)
 {
     QString sql = QLatin1String("SELECT * FROM ") + quoteIdentifier(table.name);
@@ -107,7 +99,7 @@ QString selectSql(const TableInfo &table,
         sql += QLatin1String(" WHERE ") + where->sql();
     if (!order.empty()) {
         QStringList terms;
-        for (const OrderBy &term : order)
+        for (const OrderTerm &term : order)
             terms << quoteIdentifier(term.column->sqlName)
                          + (term.descending ? QLatin1String(" DESC") : QLatin1String(" ASC"));
         sql += QLatin1String(" ORDER BY ") + terms.join(QLatin1String(", "));
@@ -174,7 +166,7 @@ const std::string &insertSql(const TableInfo &table, const ColumnValues &values,
     return it->second;
 }
 
-QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where)
+QString updateSql(const TableInfo &table, const ColumnValues &values, const WhereClause &where)
 {
     QStringList assignments;
     for (const auto &entry : values)
@@ -184,7 +176,7 @@ QString updateSql(const TableInfo &table, const ColumnValues &values, const Wher
            + assignments.join(QLatin1String(", ")) + QLatin1String(" WHERE ") + where.sql();
 }
 
-QString deleteSql(const TableInfo &table, const Where *where)
+QString deleteSql(const TableInfo &table, const WhereClause *where)
 {
     QString sql = QLatin1String("DELETE FROM ") + quoteIdentifier(table.name);
     if (where)

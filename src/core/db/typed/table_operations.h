@@ -6,9 +6,9 @@
 #include "core/db/typed/typed_table.h"
 #include "foundation/sql/connection.h"
 
-#include <QDateTime>
 #include <QString>
 
+#include <concepts>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -24,7 +24,7 @@ SqlValue sqlValue(const T &value)
         return detail::toSql(value);
     else if constexpr (std::is_integral_v<T>)
         return SqlValue(qint64(value));
-    else if constexpr (std::is_same_v<T, QDateTime>)
+    else if constexpr (std::is_same_v<T, Instant>)
         return detail::toSql(value);
     else if constexpr (std::is_convertible_v<const T &, QString>)
         return SqlValue(QString(value));
@@ -39,63 +39,111 @@ const ColumnSpec &col(typename D::Column column)
     return D::columns()[std::size_t(column)];
 }
 
-// A WHERE condition over declared columns with bound values.
-class Where
+// A WHERE condition as SQL text over quoted column names and the values it binds; the typed
+// filters below build it, so no caller writes the text.
+class WhereClause
 {
 public:
-    // Comparisons with a bound value: a SqlValue, or a plain value (text, integer, boolean,
-    // date-time) in its stored form.
-    template<class T>
-    static Where eq(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, "=", sqlValue(value));
-    }
-    template<class T>
-    static Where ne(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, "<>", sqlValue(value));
-    }
-    template<class T>
-    static Where lt(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, "<", sqlValue(value));
-    }
-    template<class T>
-    static Where le(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, "<=", sqlValue(value));
-    }
-    template<class T>
-    static Where gt(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, ">", sqlValue(value));
-    }
-    template<class T>
-    static Where ge(const ColumnSpec &column, const T &value)
-    {
-        return compare(column, ">=", sqlValue(value));
-    }
-    static Where isNull(const ColumnSpec &column);
-    static Where isNotNull(const ColumnSpec &column);
-    // An empty list matches nothing.
-    static Where in(const ColumnSpec &column, const std::vector<SqlValue> &values);
-
-    Where operator&&(const Where &other) const;
-    Where operator||(const Where &other) const;
-    Where operator!() const;
+    static WhereClause compare(const ColumnSpec &column, const char *op, SqlValue value);
+    static WhereClause isNull(const ColumnSpec &column);
+    static WhereClause isNotNull(const ColumnSpec &column);
+    static WhereClause in(const ColumnSpec &column, const std::vector<SqlValue> &values);
+    static WhereClause combined(const WhereClause &a, const char *op, const WhereClause &b);
+    static WhereClause negated(const WhereClause &clause);
 
     const QString &sql() const { return m_sql; }
     const std::vector<SqlValue> &params() const { return m_params; }
 
 private:
-    static Where compare(const ColumnSpec &column, const char *op, SqlValue value);
     QString m_sql;
     std::vector<SqlValue> m_params;
 };
 
+// A filter on one table: it takes only that table's columns (D::Column), so a column of another
+// table does not compile, and conditions combine only with conditions on the same table.
+template<class D>
+class Where
+{
+public:
+    using Column = typename D::Column;
+
+    // Comparisons with a bound value: a SqlValue, or a plain value (text, integer, boolean,
+    // instant) in its stored form.
+    template<class T>
+    static Where eq(Column column, const T &value)
+    {
+        return compare(column, "=", value);
+    }
+    template<class T>
+    static Where ne(Column column, const T &value)
+    {
+        return compare(column, "<>", value);
+    }
+    template<class T>
+    static Where lt(Column column, const T &value)
+    {
+        return compare(column, "<", value);
+    }
+    template<class T>
+    static Where le(Column column, const T &value)
+    {
+        return compare(column, "<=", value);
+    }
+    template<class T>
+    static Where gt(Column column, const T &value)
+    {
+        return compare(column, ">", value);
+    }
+    template<class T>
+    static Where ge(Column column, const T &value)
+    {
+        return compare(column, ">=", value);
+    }
+    static Where isNull(Column column) { return Where(WhereClause::isNull(col<D>(column))); }
+    static Where isNotNull(Column column) { return Where(WhereClause::isNotNull(col<D>(column))); }
+    // An empty list matches nothing.
+    static Where in(Column column, const std::vector<SqlValue> &values)
+    {
+        return Where(WhereClause::in(col<D>(column), values));
+    }
+
+    Where operator&&(const Where &other) const
+    {
+        return Where(WhereClause::combined(m_clause, "AND", other.m_clause));
+    }
+    Where operator||(const Where &other) const
+    {
+        return Where(WhereClause::combined(m_clause, "OR", other.m_clause));
+    }
+    Where operator!() const { return Where(WhereClause::negated(m_clause)); }
+
+    const WhereClause &clause() const { return m_clause; }
+    const QString &sql() const { return m_clause.sql(); }
+    const std::vector<SqlValue> &params() const { return m_clause.params(); }
+
+private:
+    explicit Where(WhereClause clause) : m_clause(std::move(clause)) {}
+    template<class T>
+    static Where compare(Column column, const char *op, const T &value)
+    {
+        return Where(WhereClause::compare(col<D>(column), op, sqlValue(value)));
+    }
+
+    WhereClause m_clause;
+};
+
+// Whether Where<D> accepts the column c; false for a column of another table.
+template<class D, class C>
+concept FilterColumnOf = requires(C c)
+{
+    Where<D>::isNull(c);
+};
+
+// An ordering term on one of the table's columns.
+template<class D>
 struct OrderBy
 {
-    const ColumnSpec *column;
+    typename D::Column column;
     bool descending = false;
 };
 
@@ -103,16 +151,21 @@ namespace detail {
 
 RawRow rawRowOf(const sql::Statement &statement);
 void bindParams(sql::Statement &statement, const std::vector<SqlValue> &params, int first = 1);
+struct OrderTerm
+{
+    const ColumnSpec *column;
+    bool descending;
+};
 QString selectSql(const TableInfo &table,
-                  const Where *where,
-                  const std::vector<OrderBy> &order,
+                  const WhereClause *where,
+                  const std::vector<OrderTerm> &order,
                   bool limited);
 // INSERT (or upsert) text for the set of columns a write sets. Upserts reuse the numbered
 // parameters of the VALUES list in the update part, so each value is bound once. The text is
 // built once per table and column set and then reused.
 const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert);
-QString updateSql(const TableInfo &table, const ColumnValues &values, const Where &where);
-QString deleteSql(const TableInfo &table, const Where *where);
+QString updateSql(const TableInfo &table, const ColumnValues &values, const WhereClause &where);
+QString deleteSql(const TableInfo &table, const WhereClause *where);
 void bindColumns(sql::Statement &statement, const ColumnValues &values, int first = 1);
 [[noreturn]] void throwRefused(const IntegrityReport &report, std::string_view insertable);
 
@@ -140,13 +193,17 @@ const ColumnValues &checkedColumns(const Insertable &insertable, bool isInsertin
 
 template<class D>
 std::vector<typename D::Row> select(sql::Connection &connection,
-                                    const std::optional<Where> &where = {},
-                                    const std::vector<OrderBy> &order = {},
+                                    const std::optional<Where<D>> &where = {},
+                                    const std::vector<OrderBy<D>> &order = {},
                                     std::optional<qint64> limit = {})
 {
     const TableInfo table = tableInfo<D>();
+    std::vector<detail::OrderTerm> terms;
+    terms.reserve(order.size());
+    for (const OrderBy<D> &term : order)
+        terms.push_back({&col<D>(term.column), term.descending});
     sql::Statement statement = connection.prepare(
-        detail::selectSql(table, where ? &*where : nullptr, order, limit.has_value()));
+        detail::selectSql(table, where ? &where->clause() : nullptr, terms, limit.has_value()));
     int next = 1;
     if (where) {
         detail::bindParams(statement, where->params());
@@ -161,7 +218,7 @@ std::vector<typename D::Row> select(sql::Connection &connection,
 }
 
 template<class D>
-std::optional<typename D::Row> selectOne(sql::Connection &connection, const Where &where)
+std::optional<typename D::Row> selectOne(sql::Connection &connection, const Where<D> &where)
 {
     auto rows = select<D>(connection, where, {}, 1);
     if (rows.empty())
@@ -196,12 +253,13 @@ void upsert(sql::Connection &connection, const Insertable &insertable)
 template<class D>
 qint64 update(sql::Connection &connection,
               const typename D::Companion &companion,
-              const Where &where)
+              const Where<D> &where)
 {
     const ColumnValues &values = detail::checkedColumns<D>(companion, false);
     if (values.empty())
         return 0;
-    sql::Statement statement = connection.prepare(detail::updateSql(tableInfo<D>(), values, where));
+    sql::Statement statement
+        = connection.prepare(detail::updateSql(tableInfo<D>(), values, where.clause()));
     detail::bindColumns(statement, values);
     detail::bindParams(statement, where.params(), int(values.size()) + 1);
     statement.run();
@@ -210,10 +268,10 @@ qint64 update(sql::Connection &connection,
 
 // Deletes the rows the filter matches, or every row without a filter; returns the rows deleted.
 template<class D>
-qint64 deleteWhere(sql::Connection &connection, const std::optional<Where> &where = {})
+qint64 deleteWhere(sql::Connection &connection, const std::optional<Where<D>> &where = {})
 {
     sql::Statement statement
-        = connection.prepare(detail::deleteSql(tableInfo<D>(), where ? &*where : nullptr));
+        = connection.prepare(detail::deleteSql(tableInfo<D>(), where ? &where->clause() : nullptr));
     if (where)
         detail::bindParams(statement, where->params());
     statement.run();

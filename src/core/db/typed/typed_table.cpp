@@ -1,6 +1,6 @@
 #include "core/db/typed/typed_table.h"
 
-#include <QTimeZone>
+#include <QDateTime>
 
 #include "foundation/sql/sql_error.h"
 
@@ -103,16 +103,14 @@ bool readBoolean(const SqlValue &raw, const ColumnSpec &column)
     }
 }
 
-QDateTime readDateTime(const SqlValue &raw, const ColumnSpec &column)
+Instant readDateTime(const SqlValue &raw, const ColumnSpec &column)
 {
     const qint64 seconds = readInteger(raw, column);
-    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1000;
+    // Instants hold microseconds in 64 bits; a second beyond that range has no instant.
+    constexpr qint64 kLimit = std::numeric_limits<qint64>::max() / 1000000;
     if (seconds > kLimit || seconds < -kLimit)
         throwUnconvertible(column, "a date-time in range");
-    const QDateTime value = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-    if (!value.isValid())
-        throwUnconvertible(column, "a date-time in range");
-    return value;
+    return Instant::fromUnixSeconds(seconds);
 }
 
 void throwNullInRequired(std::string_view table, const ColumnSpec &column)
@@ -142,9 +140,10 @@ QString textOf(bool v)
 {
     return v ? QStringLiteral("true") : QStringLiteral("false");
 }
-QString textOf(const QDateTime &v)
+QString textOf(Instant v)
 {
-    return v.toString(Qt::ISODateWithMs);
+    // Shown in the workstation's zone, as the text forms always have.
+    return v.toDateTime().toLocalTime().toString(Qt::ISODateWithMs);
 }
 
 nlohmann::ordered_json jsonOf(const QString &v)
@@ -159,9 +158,9 @@ nlohmann::ordered_json jsonOf(bool v)
 {
     return v;
 }
-nlohmann::ordered_json jsonOf(const QDateTime &v)
+nlohmann::ordered_json jsonOf(Instant v)
 {
-    return v.toMSecsSinceEpoch();
+    return v.toMillis();
 }
 
 std::size_t hashOf(const QString &v)
@@ -176,9 +175,10 @@ std::size_t hashOf(bool v)
 {
     return v ? 1231 : 1237;
 }
-std::size_t hashOf(const QDateTime &v)
+std::size_t hashOf(Instant v)
 {
-    return std::hash<qint64>{}(v.toMSecsSinceEpoch()) ^ (v.timeSpec() == Qt::UTC ? 1 : 0);
+    // Agrees with fieldEqual: by the stored second.
+    return std::hash<qint64>{}(storedSeconds(v));
 }
 
 }  // namespace detail

@@ -9,7 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -93,8 +92,13 @@ inline QString sqlName(const ColumnSpec &c)
     return QString::fromUtf8(c.sqlName.data(), qsizetype(c.sqlName.size()));
 }
 
-// Stored forms: booleans as 1/0, date-times as whole seconds since the epoch with the part of a
-// second dropped toward zero.
+// Stored forms: booleans as 1/0, date-times as whole seconds since the epoch: the instant's
+// milliseconds divided by 1000, truncated toward zero, so the part of a second is dropped (before
+// 1970 the value moves toward the epoch). The file format has always been this; it stays.
+inline qint64 storedSeconds(Instant v)
+{
+    return v.toMillis() / 1000;
+}
 inline SqlValue toSql(const QString &v)
 {
     return v;
@@ -107,16 +111,16 @@ inline SqlValue toSql(bool v)
 {
     return qint64(v ? 1 : 0);
 }
-inline SqlValue toSql(const QDateTime &v)
+inline SqlValue toSql(Instant v)
 {
-    return qint64(v.toMSecsSinceEpoch() / 1000);
+    return storedSeconds(v);
 }
 
 // Raw value -> field value by the column's kind; throws TypedTableError when it cannot convert.
 QString readText(const SqlValue &raw);
 qint64 readInteger(const SqlValue &raw, const ColumnSpec &column);
 bool readBoolean(const SqlValue &raw, const ColumnSpec &column);
-QDateTime readDateTime(const SqlValue &raw, const ColumnSpec &column);
+Instant readDateTime(const SqlValue &raw, const ColumnSpec &column);
 
 inline void readInto(const SqlValue &raw, const ColumnSpec &, QString &out)
 {
@@ -130,7 +134,7 @@ inline void readInto(const SqlValue &raw, const ColumnSpec &c, bool &out)
 {
     out = readBoolean(raw, c);
 }
-inline void readInto(const SqlValue &raw, const ColumnSpec &c, QDateTime &out)
+inline void readInto(const SqlValue &raw, const ColumnSpec &c, Instant &out)
 {
     out = readDateTime(raw, c);
 }
@@ -138,10 +142,12 @@ inline void readInto(const SqlValue &raw, const ColumnSpec &c, QDateTime &out)
 [[noreturn]] void throwNullInRequired(std::string_view table, const ColumnSpec &column);
 [[noreturn]] void throwPresentNullInRequired(std::string_view companion, const ColumnSpec &column);
 
-// Date-times are equal when they are the same instant and both are, or both are not, UTC.
-inline bool fieldEqual(const QDateTime &a, const QDateTime &b)
+// Rows compare as they are stored: date-times by their stored second. A row read back therefore
+// equals the row written even when the written instants carried a part of a second, which the
+// file cannot keep. The fields themselves keep what they were given (JSON and text forms show it).
+inline bool fieldEqual(Instant a, Instant b)
 {
-    return a == b && (a.timeSpec() == Qt::UTC) == (b.timeSpec() == Qt::UTC);
+    return storedSeconds(a) == storedSeconds(b);
 }
 template<class T>
 bool fieldEqual(const T &a, const T &b)
@@ -159,7 +165,7 @@ bool fieldEqual(const std::optional<T> &a, const std::optional<T> &b)
 QString textOf(const QString &v);
 QString textOf(qint64 v);
 QString textOf(bool v);
-QString textOf(const QDateTime &v);
+QString textOf(Instant v);
 template<class T>
 QString textOf(const std::optional<T> &v)
 {
@@ -169,7 +175,7 @@ QString textOf(const std::optional<T> &v)
 nlohmann::ordered_json jsonOf(const QString &v);
 nlohmann::ordered_json jsonOf(qint64 v);
 nlohmann::ordered_json jsonOf(bool v);
-nlohmann::ordered_json jsonOf(const QDateTime &v);
+nlohmann::ordered_json jsonOf(Instant v);
 template<class T>
 nlohmann::ordered_json jsonOf(const std::optional<T> &v)
 {
@@ -179,7 +185,7 @@ nlohmann::ordered_json jsonOf(const std::optional<T> &v)
 std::size_t hashOf(const QString &v);
 std::size_t hashOf(qint64 v);
 std::size_t hashOf(bool v);
-std::size_t hashOf(const QDateTime &v);
+std::size_t hashOf(Instant v);
 template<class T>
 std::size_t hashOf(const std::optional<T> &v)
 {
