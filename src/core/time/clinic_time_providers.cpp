@@ -1,5 +1,6 @@
 #include "core/time/clinic_time_providers.h"
 
+#include "core/time/time_errors.h"
 #include "core/time/zoned_wall_clock.h"
 
 #include <QPointer>
@@ -79,6 +80,38 @@ ClinicTodayNotifier::ClinicTodayNotifier(std::shared_ptr<const Clock> clock,
             setState(date);
         });
     m_stream->start();
+}
+
+std::shared_ptr<ServerTime> makeServerTime(state::Ref &ref)
+{
+    auto serverTime = std::make_shared<ServerTime>(ref.watch(clockProvider));
+    const std::weak_ptr<ServerTime> weak = serverTime;
+    const auto followZone = [weak](const std::optional<QString> &zoneName) {
+        const auto target = weak.lock();
+        if (!target)
+            return;
+        try {
+            target->configureServerTime(zoneName.value_or(kDefaultClinicZoneName));
+        } catch (const UnknownTimeZoneException &) {
+            // A zone this workstation's time-zone database does not know: keep the one in force
+            // rather than show times in none.
+        }
+    };
+    const auto followOffset = [weak](const Duration &offset) {
+        if (const auto target = weak.lock())
+            target->configureServerClock(offset);
+    };
+    followZone(ref.read(clinicTimezoneProvider));
+    followOffset(ref.read(serverClockOffsetProvider));
+    ref.listen(clinicTimezoneProvider, followZone);
+    ref.listen(serverClockOffsetProvider, followOffset);
+
+    serverTime->install();
+    ref.onDispose([weak] {
+        if (const auto target = weak.lock())
+            target->uninstall();
+    });
+    return serverTime;
 }
 
 }  // namespace navira

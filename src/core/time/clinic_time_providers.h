@@ -4,6 +4,7 @@
 // and controllers watch them and follow every change.
 
 #include "core/time/clinic_time.h"
+#include "core/time/server_time.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/qt_timer_source.h"
@@ -99,6 +100,17 @@ inline const state::NotifierProvider<ClinicTodayNotifier> clinicTodayProvider{
         return std::make_unique<ClinicTodayNotifier>(ref.watch(clockProvider),
                                                      ref.watch(timerSourceProvider),
                                                      ref.watch(clinicTimezoneProvider));
+    }};
+
+// The container's server time: "now" from clockProvider, the zone of clinicTimezoneProvider
+// ("Asia/Tehran" while it is being read) and the offset of serverClockOffsetProvider, followed as
+// they change, so nothing copies them across by hand. While it lives it is the instance the plain
+// server-time functions use (ServerTime::process()).
+std::shared_ptr<ServerTime> makeServerTime(state::Ref &ref);
+
+inline const state::Provider<std::shared_ptr<ServerTime>> serverTimeProvider{
+    "serverTimeProvider", [](state::Ref &ref) {
+        return makeServerTime(ref);
     }};
 
 }  // namespace navira

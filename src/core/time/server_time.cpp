@@ -4,41 +4,46 @@
 #include "core/time/time_texts.h"
 #include "core/time/zoned_wall_clock.h"
 
+#include <atomic>
+
 namespace navira {
 
 namespace {
 
-const SystemClock &systemClockForServerTime()
-{
-    static const SystemClock clock;
-    return clock;
-}
+std::atomic<ServerTime *> installedServerTime{nullptr};
 
 }  // namespace
 
-ServerTime::ServerTime(QObject *parent)
+ServerTime::ServerTime(std::shared_ptr<const Clock> clock, QObject *parent)
     : QObject(parent)
     , m_zoneName(kDefaultClinicZoneName)
     , m_zone(resolveLocation(kDefaultClinicZoneName))
+    , m_clock(clock ? std::move(clock) : std::make_shared<const SystemClock>())
 {}
+
+ServerTime::~ServerTime()
+{
+    uninstall();
+}
 
 ServerTime &ServerTime::process()
 {
+    if (ServerTime *installed = installedServerTime.load())
+        return *installed;
     // Never destroyed: readers may run during static destruction.
-    static ServerTime *instance = new ServerTime;
-    return *instance;
+    static ServerTime *fallback = new ServerTime;
+    return *fallback;
 }
 
-void ServerTime::setClock(const Clock *clock)
+void ServerTime::install()
 {
-    std::lock_guard lock(m_mutex);
-    m_clock = clock;
+    installedServerTime.store(this);
 }
 
-const Clock &ServerTime::clock() const
+void ServerTime::uninstall()
 {
-    std::lock_guard lock(m_mutex);
-    return m_clock ? *m_clock : systemClockForServerTime();
+    ServerTime *self = this;
+    installedServerTime.compare_exchange_strong(self, nullptr);
 }
 
 void ServerTime::configureServerTime(const QString &zoneName)

@@ -1,7 +1,9 @@
 #pragma once
 
 // The clinic's ("server") time zone and the measured difference between the server's clock and
-// the workstation's, held once for the process. Every date and time the desk shows or reasons
+// the workstation's. The application's instance comes from serverTimeProvider
+// (clinic_time_providers.h), which reads the clock from clockProvider and follows the clinic zone
+// and offset providers. Every date and time the desk shows or reasons
 // about ("today", stamps of local actions, clocks on screen) is the workstation clock viewed in
 // the server zone; where the server's own idea of the present matters (has a bookable slot
 // passed?) the offset-corrected clock is used.
@@ -12,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -23,16 +26,21 @@ class ServerTime : public QObject
     Q_OBJECT
 
 public:
-    // Starts in "Asia/Tehran" with a zero offset and the system clock.
-    explicit ServerTime(QObject *parent = nullptr);
+    // Starts in "Asia/Tehran" with a zero offset; "now" is read from `clock` (the system clock
+    // when null).
+    explicit ServerTime(std::shared_ptr<const Clock> clock = nullptr, QObject *parent = nullptr);
+    ~ServerTime() override;
 
-    // The process-wide instance that the free functions below use.
+    // The instance that the free functions below use: the installed one, else a default instance
+    // (system clock, "Asia/Tehran", zero offset) that nothing configures but those functions.
     static ServerTime &process();
+    // Makes this instance the one process() gives, until uninstall() or its destruction. Every
+    // call happens on the UI thread.
+    void install();
+    // Gives process() back to the default instance, when this one is installed.
+    void uninstall();
 
-    // The clock that "now" is read from; nullptr restores the system clock. The clock must
-    // outlive its use here (tests hand in a ManualClock and reset it afterwards).
-    void setClock(const Clock *clock);
-    const Clock &clock() const;
+    const Clock &clock() const { return *m_clock; }
 
     // Stores the zone name. "UTC" is stored without a lookup; any other name must be known to
     // the time-zone database, else UnknownTimeZoneException and the zone stays as it was.
@@ -73,9 +81,12 @@ private:
     QString m_zoneName;
     QTimeZone m_zone;
     Duration m_offset{0};
-    const Clock *m_clock = nullptr;
+    std::shared_ptr<const Clock> m_clock;
 };
 
+// The same operations on ServerTime::process(). They stay plain functions because the date and
+// time texts (persian_date_time.h) and the clock chip call them from formatting code that has no
+// provider container at hand; the instance behind them is the container's while it lives.
 void configureServerTime(const QString &zoneName);
 Duration configureServerClock(Duration offset);
 ZonedDateTime serverNow();

@@ -270,5 +270,41 @@ TEST_F(ClinicTimeProvidersTest, ZoneOffsetAndTodayFollowTheConnection)
     EXPECT_EQ(timers->activeCount(), 1u);
 }
 
+TEST_F(ClinicTimeProvidersTest, ServerTimeFollowsTheProvidersAndServesThePlainFunctions)
+{
+    useSource();
+    {
+        const std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
+        EXPECT_EQ(&ServerTime::process(), serverTime.get());
+        EXPECT_EQ(serverNow().instant(), clock->now());
+        EXPECT_EQ(serverTime->zoneName(), QStringLiteral("Europe/Berlin"));
+        EXPECT_EQ(syncedServerNow() - serverNow(), 2500ms);
+
+        // A new active connection: its offset (none) and, once read again, its zone.
+        source->active = ClinicConnectionScope{QStringLiteral("c9"), QStringLiteral("l9")};
+        source->cache[{QStringLiteral("c9/l9"), kClinicReferenceKey}]
+            = QStringLiteral("{\"timezone\":\"UTC\"}");
+        emit source->connectionsChanged();
+        container.invalidate(clinicTimezoneProvider);
+        EXPECT_EQ(serverTime->clockOffset(), Duration::zero());
+        EXPECT_TRUE(serverNow().isUtc());
+
+        // A zone the time-zone database does not know keeps the one in force.
+        source->cache[{QStringLiteral("c9/l9"), kClinicReferenceKey}]
+            = QStringLiteral("{\"timezone\":\"Atlantis/Capital\"}");
+        container.invalidate(clinicTimezoneProvider);
+        EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Atlantis/Capital"));
+        EXPECT_EQ(serverTime->zoneName(), QStringLiteral("UTC"));
+        EXPECT_EQ(&ServerTime::process(), serverTime.get());
+
+        // Disposed by the container: the plain functions leave it at once, even while someone
+        // still holds it.
+        container.invalidate(serverTimeProvider);
+        EXPECT_NE(&ServerTime::process(), serverTime.get());
+    }
+    EXPECT_EQ(ServerTime::process().zoneName(), QStringLiteral("Asia/Tehran"));
+    EXPECT_EQ(ServerTime::process().clockOffset(), Duration::zero());
+}
+
 }  // namespace
 }  // namespace navira

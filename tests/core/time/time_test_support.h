@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,25 +39,18 @@ inline std::vector<QString> isoList(std::initializer_list<const char *> texts)
     return out;
 }
 
-// Puts the process-wide server time in a known state (Tehran, zero offset, a manual clock) and
-// restores the defaults afterwards, so tests do not leak into each other.
+// A fresh server time (Tehran, zero offset, a manual clock) installed for the plain server-time
+// functions during one test; the process's default instance is never touched, so tests do not
+// leak into each other.
 class ServerTimeFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ServerTime::process().setClock(&clock);
-        ServerTime::process().configureServerTime(QStringLiteral("Asia/Tehran"));
-        ServerTime::process().configureServerClock(Duration::zero());
-    }
-    void TearDown() override
-    {
-        ServerTime::process().setClock(nullptr);
-        ServerTime::process().configureServerTime(QStringLiteral("Asia/Tehran"));
-        ServerTime::process().configureServerClock(Duration::zero());
-    }
+    void SetUp() override { serverTime.install(); }
 
-    ManualClock clock{at("2025-03-20T20:30:00Z")};
+    std::shared_ptr<ManualClock> clockHolder
+        = std::make_shared<ManualClock>(at("2025-03-20T20:30:00Z"));
+    ManualClock &clock = *clockHolder;
+    ServerTime serverTime{clockHolder};
 };
 
 }  // namespace navira::time_test
