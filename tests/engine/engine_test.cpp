@@ -1,8 +1,9 @@
 #include "engine/engine.h"
 #include "engine/bundled_fonts.h"
 #include "engine/navira_engine.h"
+#include "foundation/platform/platform_error.h"
 #include "foundation/platform/secure_storage.h"
-#include "support/platform/task_runner.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +44,8 @@ void navira::applicationMain(engine::ApplicationContext &context)
 namespace navira::engine {
 namespace {
 
+using navira::testing::runToEnd;
 using platform::json;
-using platform::testing::runToEnd;
 
 struct ControllerDeleter
 {
@@ -173,14 +174,15 @@ TEST_F(EngineTest, AChannelCallCrossesTheCInterfaceBothWays)
             ASSERT_TRUE(outcome.value);
             EXPECT_EQ(outcome.value->value(), "v");
         } else {
-            ASSERT_TRUE(outcome.error);
-            EXPECT_EQ(outcome.error->code(), testCase.errorCode);
+            ASSERT_TRUE(outcome.error<platform::PlatformError>());
+            EXPECT_EQ(outcome.error<platform::PlatformError>()->code(), testCase.errorCode);
         }
     }
 
     navira_plugin_registrar_set_method_handler(
         registrar, "navira/secure_storage", nullptr, nullptr);
-    EXPECT_EQ(runToEnd(storage.read("k")).error->code(), platform::kErrorUnavailable);
+    EXPECT_EQ(runToEnd(storage.read("k")).error<platform::PlatformError>()->code(),
+              platform::kErrorUnavailable);
 }
 
 TEST_F(EngineTest, PlugInEventsReachTheApplicationsListeners)

@@ -4,8 +4,8 @@
 #include "foundation/platform/secure_storage.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 

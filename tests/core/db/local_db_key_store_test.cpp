@@ -5,8 +5,8 @@
 #include "foundation/time/clock.h"
 #include "key_material.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/db/local_database_security_exception.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 

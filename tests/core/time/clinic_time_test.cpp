@@ -1,6 +1,7 @@
 #include "core/time/clinic_time.h"
 #include "core/time/clinic_time_providers.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/task_outcome.h"
 #include "time_test_support.h"
 
 #include <gtest/gtest.h>
@@ -110,10 +111,10 @@ TEST(ClinicTimeReaders, ZoneAndOffsetFollowTheConnections)
     source.cache[{QStringLiteral("c1/l1"), kServerClockOffsetKey}] = QStringLiteral("-1500000");
 
     const auto zone = [&] {
-        return QCoro::waitFor(readClinicTimezone(source));
+        return navira::testing::waitForTask(readClinicTimezone(source));
     };
     const auto offset = [&] {
-        return QCoro::waitFor(readServerClockOffset(source, source.active));
+        return navira::testing::waitForTask(readServerClockOffset(source, source.active));
     };
 
     // Nothing connected yet.

@@ -2,12 +2,13 @@
 #include "foundation/platform/connectivity.h"
 #include "foundation/platform/file_selector.h"
 #include "foundation/platform/local_authentication.h"
+#include "foundation/platform/platform_error.h"
 #include "foundation/platform/screen_retriever.h"
 #include "foundation/platform/secure_storage.h"
 #include "foundation/platform/url_launcher.h"
 #include "foundation/platform/window_manager.h"
 #include "support/platform/platform_fakes.h"
-#include "support/platform/task_runner.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 namespace navira::platform {
 namespace {
 
+using navira::testing::runToEnd;
 using testing::PlatformFakes;
-using testing::runToEnd;
 
 class PlatformChannelsTest : public ::testing::Test
 {
@@ -56,15 +57,15 @@ TEST_F(PlatformChannelsTest, AnInjectedFailureReachesTheCallerWithItsCode)
     fakes.secureStorage.failNextCall("storage_error", "disk full");
 
     const auto failed = runToEnd(storage.read("k"));
-    ASSERT_TRUE(failed.error);
-    EXPECT_EQ(failed.error->code(), "storage_error");
-    EXPECT_EQ(failed.error->message(), "disk full");
+    ASSERT_TRUE(failed.error<PlatformError>());
+    EXPECT_EQ(failed.error<PlatformError>()->code(), "storage_error");
+    EXPECT_EQ(failed.error<PlatformError>()->message(), "disk full");
     // Only the next call fails.
     EXPECT_EQ(runToEnd(storage.read("k")).value->value(), "v");
 
     fakes.secureStorage.failAllCalls("storage_error");
-    EXPECT_TRUE(runToEnd(storage.read("k")).error);
-    EXPECT_TRUE(runToEnd(storage.write("k", "w")).error);
+    EXPECT_TRUE(runToEnd(storage.read("k")).error<PlatformError>());
+    EXPECT_TRUE(runToEnd(storage.write("k", "w")).error<PlatformError>());
     EXPECT_EQ(fakes.secureStorage.values["k"], "v");
     fakes.secureStorage.clearFailures();
     EXPECT_TRUE(runToEnd(storage.read("k")).value);
@@ -75,8 +76,8 @@ TEST_F(PlatformChannelsTest, AnUnknownMethodIsNotImplemented)
     for (const auto &plugin : kPlugins) {
         SCOPED_TRACE(plugin.channel);
         const auto outcome = runToEnd(channels.invoke(plugin.channel, "noSuchMethod"));
-        ASSERT_TRUE(outcome.error);
-        EXPECT_EQ(outcome.error->code(), kErrorNotImplemented);
+        ASSERT_TRUE(outcome.error<PlatformError>());
+        EXPECT_EQ(outcome.error<PlatformError>()->code(), kErrorNotImplemented);
     }
 }
 
@@ -87,31 +88,32 @@ TEST(PlatformWrappersTest, AMissingPlugInIsUnavailable)
     const std::vector<std::pair<const char *, std::function<std::optional<PlatformError>()>>> cases{
         {"secure storage",
          [&] {
-             return runToEnd(SecureStorage(channels).read("k")).error;
+             return runToEnd(SecureStorage(channels).read("k")).error<PlatformError>();
          }},
         {"connectivity",
          [&] {
-             return runToEnd(Connectivity(channels).current()).error;
+             return runToEnd(Connectivity(channels).current()).error<PlatformError>();
          }},
         {"file selector",
          [&] {
-             return runToEnd(FileSelector(channels).openFiles()).error;
+             return runToEnd(FileSelector(channels).openFiles()).error<PlatformError>();
          }},
         {"url launcher",
          [&] {
-             return runToEnd(UrlLauncher(channels).launch(QUrl("https://example.org"))).error;
+             return runToEnd(UrlLauncher(channels).launch(QUrl("https://example.org")))
+                 .error<PlatformError>();
          }},
         {"local authentication",
          [&] {
-             return runToEnd(LocalAuthentication(channels).isAvailable()).error;
+             return runToEnd(LocalAuthentication(channels).isAvailable()).error<PlatformError>();
          }},
         {"screen retriever",
          [&] {
-             return runToEnd(ScreenRetriever(channels).primaryDisplay()).error;
+             return runToEnd(ScreenRetriever(channels).primaryDisplay()).error<PlatformError>();
          }},
         {"window manager",
          [&] {
-             return runToEnd(WindowManager(channels).maximize()).error;
+             return runToEnd(WindowManager(channels).maximize()).error<PlatformError>();
          }},
     };
     for (const auto &[name, call] : cases) {
@@ -126,8 +128,9 @@ TEST_F(PlatformChannelsTest, AFakeMadeUnavailableAnswersAgainWhenRestored)
 {
     fakes.urlLauncher.setAvailable(false);
     UrlLauncher launcher(channels);
-    EXPECT_EQ(runToEnd(launcher.launch(QUrl("https://example.org/a"))).error->code(),
-              kErrorUnavailable);
+    EXPECT_EQ(
+        runToEnd(launcher.launch(QUrl("https://example.org/a"))).error<PlatformError>()->code(),
+        kErrorUnavailable);
     fakes.urlLauncher.setAvailable(true);
     EXPECT_TRUE(*runToEnd(launcher.launch(QUrl("https://example.org/a"))).value);
     EXPECT_EQ(fakes.urlLauncher.launched, std::vector<std::string>{"https://example.org/a"});
@@ -138,8 +141,8 @@ TEST_F(PlatformChannelsTest, AReplyOfTheWrongKindIsAnInvalidReply)
     channels.setMethodHandler(kSecureStorageChannel,
                               [](std::string, json) -> QCoro::Task<json> { co_return json(42); });
     const auto outcome = runToEnd(storage.read("k"));
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->code(), kErrorInvalidReply);
+    ASSERT_TRUE(outcome.error<PlatformError>());
+    EXPECT_EQ(outcome.error<PlatformError>()->code(), kErrorInvalidReply);
 }
 
 TEST_F(PlatformChannelsTest, ConnectivityReportsTheCurrentKindsAndEveryChange)

@@ -1,7 +1,7 @@
 #include "foundation/sql/database_worker.h"
 #include "support/database/temp_encrypted_database.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
+#include "support/task_outcome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <future>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -26,6 +29,24 @@ using testing::waitForTask;
 struct JobFailure : std::runtime_error
 {
     using std::runtime_error::runtime_error;
+};
+
+// Holds a job on the worker thread until the test opens it; opens itself when the test leaves
+// early, so a failed assertion never leaves the worker blocked.
+class JobGate
+{
+public:
+    ~JobGate() { open(); }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_latch.count_down();
+    }
+    void waitOnWorker() { m_latch.wait(); }
+
+private:
+    std::latch m_latch{1};
+    std::atomic<bool> m_opened{false};
 };
 
 class SqlDatabaseWorker : public ::testing::Test
@@ -66,11 +87,12 @@ TEST_F(SqlDatabaseWorker, JobsRunInSubmissionOrder)
 {
     std::vector<int> ran;  // touched only by jobs, which never overlap
     std::vector<QCoro::Task<int>> tasks;
+    JobGate gate;
     for (int i = 0; i < 40; ++i) {
-        // Alternate the kinds of job; a slow one first, so later ones queue up behind it.
-        auto body = [i, &ran](Connection &c) {
+        // Alternate the kinds of job; the first one is held, so all later ones queue up behind it.
+        auto body = [i, &ran, &gate](Connection &c) {
             if (i == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                gate.waitOnWorker();
             c.execute("INSERT INTO t (v) VALUES (?)", QString::number(i));
             ran.push_back(i);
             return i;
@@ -87,6 +109,7 @@ TEST_F(SqlDatabaseWorker, JobsRunInSubmissionOrder)
                 break;
         }
     }
+    gate.open();
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(waitForTask(std::move(tasks[i])), i);
     std::vector<int> expected;
@@ -193,14 +216,20 @@ TEST_F(SqlDatabaseWorker, CommittedTablesAreAnnouncedOnTheUiThreadBeforeTheCalle
 
 TEST_F(SqlDatabaseWorker, ALongJobDoesNotBlockTheUiThread)
 {
-    int ticks = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
-    timer.start();
-    waitForTask(worker->read(
-        [](Connection &) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }));
-    EXPECT_GT(ticks, 0);
+    // The job ends only once the UI thread has run its event loop while the job was running; were
+    // the UI thread blocked for the job, the job would give up and report it.
+    std::promise<void> uiTurn;
+    std::future<void> uiTurnSeen = uiTurn.get_future();
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        uiTurn.set_value();
+    });
+    const bool uiRanMeanwhile = waitForTask(worker->read([&uiTurnSeen](Connection &) {
+        return uiTurnSeen.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }));
+    EXPECT_TRUE(uiRanMeanwhile);
+    EXPECT_TRUE(fired);
 }
 
 TEST(SqlDatabaseWorkerLifecycle, JobsFailClearlyWhileNothingIsOpen)
@@ -237,12 +266,15 @@ TEST(SqlDatabaseWorkerLifecycle, DestroyingTheWorkerFinishesQueuedJobsAndResumes
     std::vector<QCoro::Task<int>> tasks;
     {
         DatabaseWorker worker;
+        // Declared after the worker, so it opens just before the worker is destroyed: the jobs
+        // behind the held one are still queued then (or being run), and must all finish.
+        JobGate gate;
         tasks.push_back([](DatabaseWorker &w, QString p) -> QCoro::Task<int> {
             co_await w.open(p);
             co_return 0;
         }(worker, path));
-        tasks.push_back(worker.write([](Connection &c) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        tasks.push_back(worker.write([&gate](Connection &c) {
+            gate.waitOnWorker();
             c.exec("CREATE TABLE t (x)");
             return 1;
         }));
