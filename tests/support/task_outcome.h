@@ -35,6 +35,21 @@ public:
     {}
 };
 
+// What a task threw, as an E; none when nothing was thrown or something else was.
+template<typename E>
+std::optional<E> failureAs(const std::exception_ptr &failure)
+{
+    if (!failure)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const E &e) {
+        return e;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The end of a task: its value (std::monostate for a task without one), or what it threw.
 template<typename T>
 struct TaskOutcome
@@ -47,15 +62,7 @@ struct TaskOutcome
     template<typename E>
     std::optional<E> error() const
     {
-        if (!failure)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const E &e) {
-            return e;
-        } catch (...) {
-            return std::nullopt;
-        }
+        return failureAs<E>(failure);
     }
 };
 
