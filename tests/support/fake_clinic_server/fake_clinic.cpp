@@ -1,0 +1,1739 @@
+#include "support/fake_clinic_server/fake_clinic.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <utility>
+
+namespace navira::test {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char *kClientType = "desktop_windows";
+constexpr const char *kBootstrapScope = "reception_v1";
+constexpr int kMaxDeltaLimit = 200;
+constexpr std::chrono::hours kSnapshotLifetime{72};
+
+// The desk's error texts come from `error.message`, so they are written for the receptionist.
+constexpr const char *kMessageInvalidJson = "درخواست نامعتبر است.";
+constexpr const char *kMessageValidation
+    = "اطلاعات ارسال‌شده کامل یا معتبر نیست.";
+constexpr const char *kMessageClientHeaders = "درخواست از برنامهٔ معتبر ارسال نشده است.";
+constexpr const char *kMessageCredentials = "شماره موبایل، ایمیل یا رمز عبور نادرست است.";
+constexpr const char *kMessageOneTimeCode = "کد یکبارمصرف نادرست است یا منقضی شده است.";
+constexpr const char *kMessageUnauthorized = "نشست شما معتبر نیست؛ دوباره وارد شوید.";
+constexpr const char *kMessageTokenExpired = "نشست شما منقضی شده است.";
+constexpr const char *kMessageRefreshInvalid = "نشست شما پایان یافته است؛ دوباره وارد شوید.";
+constexpr const char *kMessageIdempotency = "شناسهٔ یکتای درخواست لازم است.";
+constexpr const char *kMessageClinicDenied = "به این کلینیک دسترسی ندارید.";
+constexpr const char *kMessageDeviceUnknown = "این دستگاه ثبت نشده است.";
+constexpr const char *kMessageDeviceRevoked = "دسترسی این دستگاه لغو شده است.";
+constexpr const char *kMessageAccessChanged = "دسترسی شما تغییر کرده است؛ دوباره وارد شوید.";
+constexpr const char *kMessageUnavailable = "سرور موقتاً در دسترس نیست؛ کمی بعد دوباره تلاش کنید.";
+constexpr const char *kMessageNotFound = "مورد درخواستی پیدا نشد.";
+
+// Entity types of tombstones, by collection. Collections without one announce a deletion as a
+// row carrying `server_deleted_at`.
+const std::map<std::string, std::string> &tombstoneTypes()
+{
+    static const std::map<std::string, std::string> types{
+        {"appointments", "appointment"},
+        {"patients", "patient"},
+        {"day_notes", "day_note"},
+        {"holiday_occurrences", "holiday_occurrence"},
+        {"waitlist_entries", "waitlist_entry"},
+        {"receivable_summaries", "receivable_summary"},
+        {"invoice_summaries", "invoice_summary"},
+        {"payment_records", "payment"},
+        {"patient_calls", "patient_call"},
+    };
+    return types;
+}
+
+// The manifest lists the records of the entity types a desk prunes against it.
+const std::map<std::string, std::string> &manifestTypes()
+{
+    static const std::map<std::string, std::string> types{
+        {"appointments", "appointment"},
+        {"patients", "patient"},
+        {"patient_calls", "patient_call"},
+        {"day_notes", "day_note"},
+        {"holiday_occurrences", "holiday_occurrence"},
+        {"waitlist_entries", "waitlist_entry"},
+        {"receivable_summaries", "receivable_summary"},
+        {"invoice_summaries", "invoice_summary"},
+    };
+    return types;
+}
+
+struct ActionRule
+{
+    const char *actionType;
+    const char *collection;
+    const char *entityType;
+    bool creates;
+    const char *status;  // the status the action sets, or nullptr
+    const char *permission;
+};
+
+constexpr std::array<ActionRule, 27> kActionRules{{
+    {"CreateAppointment", "appointments", "appointment", true, "SCHEDULED", "appointment.create"},
+    {"ConfirmAppointment", "appointments", "appointment", false, "CONFIRMED", "appointment.close"},
+    {"CheckInAppointment", "appointments", "appointment", false, "CHECKED_IN", "appointment.close"},
+    {"UndoCheckInAppointment",
+     "appointments",
+     "appointment",
+     false,
+     "CONFIRMED",
+     "appointment.close"},
+    {"CompleteAppointment", "appointments", "appointment", false, "COMPLETED", "appointment.close"},
+    {"NoShowAppointment", "appointments", "appointment", false, "NO_SHOW", "appointment.close"},
+    {"CancelAppointment", "appointments", "appointment", false, "CANCELLED", "appointment.close"},
+    {"RescheduleAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
+    {"TransitionAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
+    {"SwapAppointmentTherapist",
+     "appointments",
+     "appointment",
+     false,
+     nullptr,
+     "appointment.update"},
+    {"BulkShiftAppointments", "appointments", "appointment", false, nullptr, "appointment.close"},
+    {"RecordAppointmentCounterPayment",
+     "payment_records",
+     "payment",
+     true,
+     nullptr,
+     "billing.create"},
+    {"CreatePatient", "patients", "patient", true, "ACTIVE", "patient.create"},
+    {"UpdatePatient", "patients", "patient", false, nullptr, "patient.update"},
+    {"CreatePatientCall", "patient_calls", "patient_call", true, nullptr, "patient_call.create"},
+    {"RegisterPatientFile", "files", "file", true, nullptr, "patient.create"},
+    {"CreateAvailabilityException",
+     "availability_exceptions",
+     "availability_exception",
+     true,
+     nullptr,
+     "availability.create"},
+    {"CreateDayNote", "day_notes", "day_note", true, nullptr, "day_note.create"},
+    {"UpdateDayNote", "day_notes", "day_note", false, nullptr, "day_note.update"},
+    {"ArchiveDayNote", "day_notes", "day_note", false, nullptr, "day_note.update"},
+    {"CreateWaitlistEntry",
+     "waitlist_entries",
+     "waitlist_entry",
+     true,
+     "ACTIVE",
+     "waitlist.create"},
+    {"OfferWaitlistSlot",
+     "waitlist_entries",
+     "waitlist_entry",
+     false,
+     "OFFERED",
+     "waitlist.update"},
+    {"DeclineWaitlistEntry",
+     "waitlist_entries",
+     "waitlist_entry",
+     false,
+     "DECLINED",
+     "waitlist.update"},
+    {"ConvertWaitlistEntry",
+     "waitlist_entries",
+     "waitlist_entry",
+     false,
+     "BOOKED",
+     "waitlist.update"},
+    {"CancelWaitlistEntry",
+     "waitlist_entries",
+     "waitlist_entry",
+     false,
+     "CANCELLED",
+     "waitlist.update"},
+    {"RequeueWaitlistEntry",
+     "waitlist_entries",
+     "waitlist_entry",
+     false,
+     "ACTIVE",
+     "waitlist.update"},
+    {"LogWaitlistContact",
+     "waitlist_contact_attempts",
+     "waitlist_contact_attempt",
+     true,
+     nullptr,
+     "waitlist.update"},
+}};
+
+const ActionRule *actionRuleFor(const std::string &actionType)
+{
+    for (const ActionRule &rule : kActionRules) {
+        if (actionType == rule.actionType)
+            return &rule;
+    }
+    return nullptr;
+}
+
+// The single-record key under which an accepted snapshot travels, where the desk has one.
+const char *snapshotKeyFor(const std::string &collection)
+{
+    if (collection == "appointments")
+        return "appointment";
+    if (collection == "patients")
+        return "patient";
+    if (collection == "patient_calls")
+        return "patient_call";
+    if (collection == "files")
+        return "file";
+    return nullptr;
+}
+
+bool holdsPermission(const std::vector<std::string> &permissions, const std::string &key)
+{
+    for (const std::string &held : permissions) {
+        if (held == "*" || held == key)
+            return true;
+        if (held.size() > 2 && held.compare(held.size() - 2, 2, ".*") == 0
+            && key.rfind(held.substr(0, held.size() - 1), 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string lowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    return text;
+}
+
+bool isNonEmptyText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() && !it->get<std::string>().empty();
+}
+
+std::string textOr(const Json &object, const char *key, const std::string &fallback = {})
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+bool parseRevisionText(const std::string &text, std::int64_t &out)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    std::int64_t value = 0;
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+struct FakeClinic::Impl
+{
+    struct TokenGrant
+    {
+        std::string userId;
+        ServerInstant expiresAt;
+    };
+    struct Device
+    {
+        std::string id;
+        std::string deviceToken;
+        std::string userId;
+        bool revoked = false;
+        bool wipeRequired = false;
+    };
+    struct Entity
+    {
+        std::string collection;
+        Json row;
+        bool deleted = false;
+        std::string deletedAt;
+        std::int64_t revision = 0;
+    };
+    struct OpenConflict
+    {
+        std::string id;
+        std::string clientActionId;
+        Json action;
+        Json options;
+        std::string actionType;
+        std::string userId;
+        std::string locationId;
+        std::optional<Json> resolution;
+    };
+    // The caller of an authorised request.
+    struct Caller
+    {
+        const DemoAccount *account = nullptr;
+        const Device *device = nullptr;
+    };
+
+    FakeClinicOptions options;
+    DemoClinicSeed seed;
+
+    mutable std::mutex mutex;
+    std::mt19937_64 random{std::random_device{}()};
+    std::map<std::string, TokenGrant> accessTokens;
+    std::map<std::string, TokenGrant> refreshTokens;
+    std::map<std::string, int> scopeVersions;
+    std::map<std::string, ServerInstant> codesSent;  // sign-in identifier -> expiry
+    std::vector<Device> devices;
+    std::map<std::pair<std::string, std::string>, Entity> entities;
+    std::int64_t head = 0;
+    std::map<std::string, std::string> idMap;         // workstation id -> server id
+    std::map<std::string, Json> verdicts;             // by client action id
+    std::map<std::string, std::string> actionsByKey;  // idempotency key -> client action id
+    std::map<std::string, OpenConflict> conflicts;
+    bool accessChanged = false;
+    std::optional<PushFault> pushFault;
+    std::chrono::milliseconds delay{0};
+    std::int64_t requestCounter = 0;
+
+    ServerInstant now() const { return options.clock(); }
+
+    std::string randomHex(int bytes)
+    {
+        std::string out;
+        char pair[3];
+        for (int i = 0; i < bytes; ++i) {
+            std::snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned>(random() & 0xff));
+            out += pair;
+        }
+        return out;
+    }
+
+    std::string newServerId()
+    {
+        const std::string hex = randomHex(16);
+        return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-4" + hex.substr(13, 3) + "-a"
+               + hex.substr(17, 3) + "-" + hex.substr(20, 12);
+    }
+
+    const DemoAccount *accountById(const std::string &userId) const
+    {
+        for (const DemoAccount &account : seed.accounts) {
+            if (account.userId == userId)
+                return &account;
+        }
+        return nullptr;
+    }
+
+    const DemoAccount *accountByIdentifier(const std::string &identifier) const
+    {
+        for (const DemoAccount &account : seed.accounts) {
+            if (account.phone == identifier || lowerAscii(account.email) == lowerAscii(identifier))
+                return &account;
+        }
+        return nullptr;
+    }
+
+    bool knownLocation(const std::string &locationId) const
+    {
+        return std::any_of(seed.locations.begin(), seed.locations.end(), [&](const Json &l) {
+            return l["id"] == locationId;
+        });
+    }
+
+    // --- records and the change log -------------------------------------------------------
+
+    std::int64_t store(const std::string &collection, Json row, bool deleted = false)
+    {
+        const std::string id = row["id"].get<std::string>();
+        Entity &entity = entities[{collection, id}];
+        entity.collection = collection;
+        entity.revision = ++head;
+        entity.deleted = deleted;
+        entity.deletedAt = deleted ? formatServerInstant(now()) : std::string();
+        row["server_revision"] = entity.revision;
+        row["server_updated_at"] = formatServerInstant(now());
+        if (deleted && !tombstoneTypes().count(collection))
+            row["server_deleted_at"] = entity.deletedAt;
+        entity.row = std::move(row);
+        return entity.revision;
+    }
+
+    Entity *find(const std::string &collection, const std::string &id)
+    {
+        const auto it = entities.find({collection, id});
+        return it == entities.end() ? nullptr : &it->second;
+    }
+
+    static bool visibleAt(const Entity &entity, const std::string &locationId)
+    {
+        const auto it = entity.row.find("location_id");
+        return it == entity.row.end() || !it->is_string() || *it == locationId;
+    }
+
+    // --- answers --------------------------------------------------------------------------
+
+    std::string nextRequestId()
+    {
+        return "req-" + std::to_string(++requestCounter) + "-" + randomHex(4);
+    }
+
+    CannedReply finish(CannedReply reply, const std::string &requestId) const
+    {
+        reply.headers.emplace_back("X-Request-Id", requestId);
+        reply.delayBeforeHeaders = delay;
+        return reply;
+    }
+
+    CannedReply failure(int status,
+                        const std::string &code,
+                        const std::string &message,
+                        const std::string &requestId,
+                        Json details = Json::object()) const
+    {
+        return finish(CannedReply::apiError(status, code, message, std::move(details), requestId),
+                      requestId);
+    }
+
+    CannedReply success(const Json &data, const std::string &requestId, int status = 200) const
+    {
+        return finish(CannedReply::data(data, status), requestId);
+    }
+
+    // --- request checks -------------------------------------------------------------------
+
+    std::optional<CannedReply> requireClientType(const RecordedRequest &request,
+                                                 const std::string &requestId) const
+    {
+        if (request.header("X-Client-Type").value_or("") != kClientType) {
+            return failure(400,
+                           "CLIENT_HEADERS_REQUIRED",
+                           kMessageClientHeaders,
+                           requestId,
+                           {{"header", "X-Client-Type"}});
+        }
+        return std::nullopt;
+    }
+
+    std::optional<CannedReply> requireAppVersion(const RecordedRequest &request,
+                                                 const std::string &requestId) const
+    {
+        if (request.header("X-App-Version").value_or("").empty()) {
+            return failure(400,
+                           "CLIENT_HEADERS_REQUIRED",
+                           kMessageClientHeaders,
+                           requestId,
+                           {{"header", "X-App-Version"}});
+        }
+        return std::nullopt;
+    }
+
+    std::optional<CannedReply> parseBody(const RecordedRequest &request,
+                                         Json &body,
+                                         const std::string &requestId) const
+    {
+        body = Json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object())
+            return failure(400, "INVALID_JSON", kMessageInvalidJson, requestId);
+        return std::nullopt;
+    }
+
+    CannedReply invalidField(const std::string &field, const std::string &requestId) const
+    {
+        return failure(400, "VALIDATION_ERROR", kMessageValidation, requestId, {{"field", field}});
+    }
+
+    // Bearer token → the signed-in account.
+    std::optional<CannedReply> authenticate(const RecordedRequest &request,
+                                            Caller &caller,
+                                            const std::string &requestId) const
+    {
+        const std::string authorization = request.header("Authorization").value_or("");
+        constexpr std::string_view kBearer = "Bearer ";
+        if (authorization.compare(0, kBearer.size(), kBearer) != 0)
+            return failure(401, "UNAUTHORIZED", kMessageUnauthorized, requestId);
+        const auto it = accessTokens.find(authorization.substr(kBearer.size()));
+        if (it == accessTokens.end())
+            return failure(401, "UNAUTHORIZED", kMessageUnauthorized, requestId);
+        if (it->second.expiresAt <= now())
+            return failure(401, "TOKEN_EXPIRED", kMessageTokenExpired, requestId);
+        caller.account = accountById(it->second.userId);
+        if (!caller.account)
+            return failure(401, "UNAUTHORIZED", kMessageUnauthorized, requestId);
+        return std::nullopt;
+    }
+
+    std::optional<CannedReply> requireClinic(const RecordedRequest &request,
+                                             const std::string &requestId) const
+    {
+        const std::string clinic = request.header("X-Clinic-ID").value_or("");
+        const std::string queried = request.param("clinic_id").value_or(clinic);
+        if (clinic != seed.clinic["id"] || queried != clinic)
+            return failure(403, "CLINIC_ACCESS_DENIED", kMessageClinicDenied, requestId);
+        return std::nullopt;
+    }
+
+    // Everything an offline-sync call must carry, in the order a refusal is reported.
+    std::optional<CannedReply> authoriseDesk(const RecordedRequest &request,
+                                             Caller &caller,
+                                             const std::string &requestId) const
+    {
+        if (auto refused = requireClientType(request, requestId))
+            return refused;
+        if (auto refused = requireAppVersion(request, requestId))
+            return refused;
+        if (auto refused = authenticate(request, caller, requestId))
+            return refused;
+        const std::string deviceId = request.header("X-Device-Id").value_or("");
+        for (const Device &device : devices) {
+            if (device.id == deviceId)
+                caller.device = &device;
+        }
+        if (!caller.device) {
+            return failure(403,
+                           "DEVICE_NOT_REGISTERED",
+                           kMessageDeviceUnknown,
+                           requestId,
+                           {{"header", "X-Device-Id"}});
+        }
+        if (caller.device->revoked) {
+            return failure(403,
+                           "DEVICE_REVOKED",
+                           kMessageDeviceRevoked,
+                           requestId,
+                           {{"wipe_required", caller.device->wipeRequired}});
+        }
+        if (auto refused = requireClinic(request, requestId))
+            return refused;
+        if (accessChanged)
+            return failure(403, "DESKTOP_ACCESS_CHANGED", kMessageAccessChanged, requestId);
+        return std::nullopt;
+    }
+
+    std::optional<CannedReply> requireIdempotencyKey(const RecordedRequest &request,
+                                                     const std::string &requestId) const
+    {
+        if (request.header("Idempotency-Key").value_or("").empty()) {
+            return failure(400,
+                           "IDEMPOTENCY_KEY_REQUIRED",
+                           kMessageIdempotency,
+                           requestId,
+                           {{"header", "Idempotency-Key"}});
+        }
+        return std::nullopt;
+    }
+
+    // --- sign-in --------------------------------------------------------------------------
+
+    Json userJson(const DemoAccount &account) const
+    {
+        return Json{{"id", account.userId},
+                    {"phone", account.phone},
+                    {"email", account.email},
+                    {"first_name", account.firstName},
+                    {"last_name", account.lastName},
+                    {"timezone", "Asia/Tehran"},
+                    {"token_version", 1}};
+    }
+
+    Json issueTokens(const DemoAccount &account)
+    {
+        const std::string access = randomHex(32);
+        const std::string refresh = randomHex(32);
+        const ServerInstant accessExpires = now() + options.accessTokenLifetime;
+        const ServerInstant refreshExpires = now() + options.refreshTokenLifetime;
+        accessTokens[access] = {account.userId, accessExpires};
+        refreshTokens[refresh] = {account.userId, refreshExpires};
+        return Json{{"tokens",
+                     {{"access_token", access},
+                      {"refresh_token", refresh},
+                      {"access_expires_at", formatServerInstant(accessExpires)},
+                      {"refresh_expires_at", formatServerInstant(refreshExpires)}}},
+                    {"user", userJson(account)}};
+    }
+
+    CannedReply signIn(const RecordedRequest &request, const std::string &requestId)
+    {
+        Json body;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (textOr(body, "action") != "login")
+            return invalidField("action", requestId);
+        if (!isNonEmptyText(body, "identifier"))
+            return invalidField("identifier", requestId);
+        const std::string method = textOr(body, "method");
+        const std::string identifier = body["identifier"];
+        const DemoAccount *account = accountByIdentifier(identifier);
+        if (method == "password") {
+            if (!body.contains("password") || !body["password"].is_string())
+                return invalidField("password", requestId);
+            if (!account || body["password"].get<std::string>() != options.password)
+                return failure(401, "INVALID_CREDENTIALS", kMessageCredentials, requestId);
+        } else if (method == "otp") {
+            if (!isNonEmptyText(body, "code"))
+                return invalidField("code", requestId);
+            const auto sent = codesSent.find(lowerAscii(identifier));
+            if (!account || sent == codesSent.end() || sent->second <= now()
+                || body["code"].get<std::string>() != options.oneTimeCode) {
+                return failure(401, "INVALID_OTP", kMessageOneTimeCode, requestId);
+            }
+            codesSent.erase(sent);
+        } else {
+            return invalidField("method", requestId);
+        }
+        return success(issueTokens(*account), requestId);
+    }
+
+    CannedReply sendCode(const RecordedRequest &request, const std::string &requestId)
+    {
+        Json body;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string channel = textOr(body, "channel");
+        if (channel != "phone" && channel != "email")
+            return invalidField("channel", requestId);
+        if (!isNonEmptyText(body, "target"))
+            return invalidField("target", requestId);
+        if (textOr(body, "purpose") != "login")
+            return invalidField("purpose", requestId);
+        // Unknown targets get the same answer: the server does not tell who has an account.
+        const std::string target = body["target"];
+        if (accountByIdentifier(target))
+            codesSent[lowerAscii(target)] = now() + options.oneTimeCodeLifetime;
+        return success(Json{{"sent", true},
+                            {"channel", channel},
+                            {"expires_in_sec", options.oneTimeCodeLifetime.count()}},
+                       requestId);
+    }
+
+    CannedReply refresh(const RecordedRequest &request, const std::string &requestId)
+    {
+        Json body;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (!isNonEmptyText(body, "refresh_token"))
+            return invalidField("refresh_token", requestId);
+        const auto it = refreshTokens.find(body["refresh_token"].get<std::string>());
+        if (it == refreshTokens.end() || it->second.expiresAt <= now())
+            return failure(401, "REFRESH_TOKEN_INVALID", kMessageRefreshInvalid, requestId);
+        const DemoAccount *account = accountById(it->second.userId);
+        // Rotation: a refresh token serves once.
+        refreshTokens.erase(it);
+        if (!account)
+            return failure(401, "REFRESH_TOKEN_INVALID", kMessageRefreshInvalid, requestId);
+        return success(issueTokens(*account), requestId);
+    }
+
+    // --- clinics, locations, devices ------------------------------------------------------
+
+    CannedReply myClinics(const RecordedRequest &request, const std::string &requestId) const
+    {
+        Caller caller;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        const bool eligibleOnly = request.param("setup_eligible_only").value_or("") == "true";
+        const bool eligible = std::any_of(
+            caller.account->roles.begin(),
+            caller.account->roles.end(),
+            [](const std::string &role) { return role == "OWNER" || role == "ADMIN"; });
+        Json list = Json::array();
+        if (eligible || !eligibleOnly) {
+            list.push_back(
+                Json{{"clinic", {{"id", seed.clinic["id"]}, {"name", seed.clinic["name"]}}},
+                     {"roles", caller.account->roles},
+                     {"is_active", true},
+                     {"clinic_member_id", caller.account->memberId}});
+        }
+        return success(list, requestId);
+    }
+
+    CannedReply activeClinic(const RecordedRequest &request, const std::string &requestId) const
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (!isNonEmptyText(body, "clinic_id"))
+            return invalidField("clinic_id", requestId);
+        if (body["clinic_id"] != seed.clinic["id"])
+            return failure(403, "CLINIC_ACCESS_DENIED", kMessageClinicDenied, requestId);
+        return success(Json{{"clinic_id", body["clinic_id"]}}, requestId);
+    }
+
+    CannedReply locations(const RecordedRequest &request, const std::string &requestId) const
+    {
+        Caller caller;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        Json items = Json::array();
+        for (const Json &location : seed.locations) {
+            items.push_back(Json{{"id", location["id"]},
+                                 {"name", location["name"]},
+                                 {"is_active", location["is_active"]}});
+        }
+        return success(Json{{"items", items}}, requestId);
+    }
+
+    CannedReply registerDevice(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = requireClientType(request, requestId))
+            return *refused;
+        if (auto refused = requireAppVersion(request, requestId))
+            return *refused;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        for (const char *key : {"device_token", "platform", "device_name", "app_version"}) {
+            if (!isNonEmptyText(body, key))
+                return invalidField(key, requestId);
+        }
+        if (body["platform"] != "WINDOWS_DESKTOP")
+            return invalidField("platform", requestId);
+        // The same workstation registering again keeps its device, unless it was revoked:
+        // a revoked device stays revoked and the workstation gets a new one.
+        const std::string token = body["device_token"];
+        const Device *found = nullptr;
+        for (const Device &device : devices) {
+            if (device.deviceToken == token && !device.revoked)
+                found = &device;
+        }
+        if (!found) {
+            devices.push_back(Device{newServerId(), token, caller.account->userId});
+            found = &devices.back();
+        }
+        return success(Json{{"id", found->id},
+                            {"platform", "WINDOWS_DESKTOP"},
+                            {"is_active", true},
+                            {"revoked_at", nullptr}},
+                       requestId);
+    }
+
+    // --- bootstrap and delta --------------------------------------------------------------
+
+    Json permissionSnapshot(const DemoAccount &account) const
+    {
+        const auto version = scopeVersions.find(account.userId);
+        return Json{
+            {"user_id", account.userId},
+            {"clinic_member_id", account.memberId},
+            {"role", account.role},
+            {"permissions", account.permissions},
+            {"token_version", 1},
+            {"scope_version",
+             "scope-" + std::to_string(version == scopeVersions.end() ? 1 : version->second)},
+            {"expires_at", formatServerInstant(now() + kSnapshotLifetime)}};
+    }
+
+    Json availabilityScope(const std::string &locationId) const
+    {
+        const std::chrono::sys_days today = clinicDayOf(now());
+        return Json{
+            {"location_id", locationId},
+            {"from_at", formatServerInstant(clinicWallTime(today, 0))},
+            {"to_at", formatServerInstant(clinicWallTime(today + std::chrono::days(14), 0))},
+            {"as_of", formatServerInstant(now())},
+            {"stale_after_minutes", 15},
+            {"horizon_days", 14},
+            {"slot_set_version", "rev-" + std::to_string(head)}};
+    }
+
+    CannedReply bootstrap(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authoriseDesk(request, caller, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (body.value("clinic_id", Json()) != seed.clinic["id"])
+            return invalidField("clinic_id", requestId);
+        if (!isNonEmptyText(body, "location_id") || !knownLocation(body["location_id"]))
+            return invalidField("location_id", requestId);
+        if (body.value("scope", Json()) != kBootstrapScope)
+            return failure(
+                400, "UNSUPPORTED_SCOPE", kMessageValidation, requestId, {{"field", "scope"}});
+        const Json policy = body.value("cache_policy", Json());
+        if (!policy.is_object())
+            return invalidField("cache_policy", requestId);
+        const auto from = parseServerInstant(textOr(policy, "appointments_from"));
+        const auto to = parseServerInstant(textOr(policy, "appointments_to"));
+        if (!from)
+            return invalidField("cache_policy.appointments_from", requestId);
+        if (!to || *to < *from)
+            return invalidField("cache_policy.appointments_to", requestId);
+        const auto patientLimit = policy.find("recent_patient_limit");
+        if (patientLimit == policy.end() || !patientLimit->is_number_integer() || *patientLimit < 0)
+            return invalidField("cache_policy.recent_patient_limit", requestId);
+
+        const std::string locationId = body["location_id"];
+        Json data = Json::object();
+        std::int64_t patients = 0;
+        for (const auto &[key, entity] : entities) {
+            if (entity.deleted || !visibleAt(entity, locationId))
+                continue;
+            if (entity.collection == "appointments") {
+                const auto start = parseServerInstant(textOr(entity.row, "start_at"));
+                if (!start || *start < *from || *start >= *to)
+                    continue;
+            }
+            if (entity.collection == "patients" && patients++ >= patientLimit->get<std::int64_t>())
+                continue;
+            if (!data.contains(entity.collection))
+                data[entity.collection] = Json::array();
+            data[entity.collection].push_back(entity.row);
+        }
+        const Json reference = seed.referenceData.at(locationId);
+        return success(
+            Json{{"server_time", formatServerInstant(now())},
+                 {"sync_contract_version", "1"},
+                 {"cursor", std::to_string(head)},
+                 {"device_policy",
+                  {{"max_offline_hours", 72}, {"require_pin", true}, {"allow_documents", true}}},
+                 {"permission_snapshot", permissionSnapshot(*caller.account)},
+                 {"reference_data", reference},
+                 {"data", data},
+                 {"availability_scope", availabilityScope(locationId)}},
+            requestId);
+    }
+
+    CannedReply delta(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authoriseDesk(request, caller, requestId))
+            return *refused;
+        const std::string locationId = request.param("location_id").value_or("");
+        if (!knownLocation(locationId))
+            return invalidField("location_id", requestId);
+        const std::string scope = request.param("scope").value_or("");
+        if (scope != "cold" && scope != "reconcile")
+            return failure(
+                400, "UNSUPPORTED_SCOPE", kMessageValidation, requestId, {{"field", "scope"}});
+        std::int64_t limit = 0;
+        if (!parseRevisionText(request.param("limit").value_or(""), limit) || limit < 1)
+            return invalidField("limit", requestId);
+        limit = std::min<std::int64_t>(limit, kMaxDeltaLimit);
+        const auto cursorParam = request.param("cursor");
+        if (!cursorParam)
+            return invalidField("cursor", requestId);
+        std::int64_t from = 0;
+        if (!cursorParam->empty() && (!parseRevisionText(*cursorParam, from) || from > head))
+            return failure(
+                400, "INVALID_CURSOR", kMessageValidation, requestId, {{"field", "cursor"}});
+
+        Json page{{"permission_snapshot", permissionSnapshot(*caller.account)},
+                  {"server_time", formatServerInstant(now())},
+                  {"from_cursor", *cursorParam}};
+        if (scope == "reconcile") {
+            Json manifest = Json::array();
+            for (const auto &[key, entity] : entities) {
+                const auto type = manifestTypes().find(entity.collection);
+                if (!entity.deleted && type != manifestTypes().end()
+                    && visibleAt(entity, locationId))
+                    manifest.push_back(Json{{"entity_type", type->second}, {"id", key.second}});
+            }
+            page["to_cursor"] = std::to_string(head);
+            page["has_more"] = false;
+            page["upserts"] = Json::object();
+            page["deletes"] = Json::array();
+            page["manifest"] = manifest;
+            return success(page, requestId);
+        }
+
+        // A pull walks the changes after its cursor up to the head it started at; the page
+        // token carries that head and the last revision sent, so a change made meanwhile is
+        // left for the next pull instead of shifting the pages.
+        std::int64_t to = head;
+        std::int64_t after = from;
+        if (const auto token = request.param("page_token")) {
+            const auto dot = token->find('.');
+            if (dot == std::string::npos || !parseRevisionText(token->substr(0, dot), to)
+                || !parseRevisionText(token->substr(dot + 1), after) || to > head || after < from
+                || after > to) {
+                return failure(400,
+                               "INVALID_PAGE_TOKEN",
+                               kMessageValidation,
+                               requestId,
+                               {{"field", "page_token"}});
+            }
+        }
+        std::vector<const Entity *> changed;
+        for (const auto &[key, entity] : entities) {
+            if (entity.revision > after && entity.revision <= to && visibleAt(entity, locationId))
+                changed.push_back(&entity);
+        }
+        std::sort(changed.begin(), changed.end(), [](const Entity *a, const Entity *b) {
+            return a->revision < b->revision;
+        });
+        const bool more = static_cast<std::int64_t>(changed.size()) > limit;
+        if (more)
+            changed.resize(static_cast<std::size_t>(limit));
+        Json upserts = Json::object();
+        Json deletes = Json::array();
+        for (const Entity *entity : changed) {
+            const auto tombstone = tombstoneTypes().find(entity->collection);
+            if (entity->deleted && tombstone != tombstoneTypes().end()) {
+                deletes.push_back(Json{{"entity_type", tombstone->second},
+                                       {"entity_id", entity->row["id"]},
+                                       {"deleted_at", entity->deletedAt},
+                                       {"reason", "deleted"}});
+                continue;
+            }
+            if (!upserts.contains(entity->collection))
+                upserts[entity->collection] = Json::array();
+            upserts[entity->collection].push_back(entity->row);
+        }
+        page["to_cursor"] = std::to_string(to);
+        page["has_more"] = more;
+        page["upserts"] = upserts;
+        page["deletes"] = deletes;
+        if (more)
+            page["page_token"]
+                = std::to_string(to) + "." + std::to_string(changed.back()->revision);
+        page["availability_scope"] = availabilityScope(locationId);
+        return success(page, requestId);
+    }
+
+    // --- push -----------------------------------------------------------------------------
+
+    // Replaces workstation ids that the server has mapped by its own, at any depth.
+    void mapIds(Json &value) const
+    {
+        if (value.is_string()) {
+            const auto it = idMap.find(value.get<std::string>());
+            if (it != idMap.end())
+                value = it->second;
+        } else if (value.is_structured()) {
+            for (auto &element : value)
+                mapIds(element);
+        }
+    }
+
+    static Json verdict(const Json &action, const std::string &status)
+    {
+        Json result{{"client_action_id", action.value("client_action_id", Json())},
+                    {"status", status},
+                    {"entity_type", action.value("entity_type", Json())},
+                    {"entity_id", action.value("entity_id", Json())}};
+        return result;
+    }
+
+    static Json refusal(const Json &action,
+                        const std::string &status,
+                        int httpStatus,
+                        const std::string &code,
+                        const std::string &message)
+    {
+        Json result = verdict(action, status);
+        result["http_status"] = httpStatus;
+        result["error"] = Json{{"code", code}, {"message", message}};
+        return result;
+    }
+
+    const Entity *overlapping(const std::string &therapistId,
+                              ServerInstant start,
+                              ServerInstant end,
+                              const std::string &exceptId) const
+    {
+        for (const auto &[key, entity] : entities) {
+            if (entity.collection != "appointments" || entity.deleted || key.second == exceptId)
+                continue;
+            const Json &row = entity.row;
+            const std::string status = textOr(row, "status");
+            if (row.value("therapist_profile_id", Json()) != therapistId || status == "CANCELLED"
+                || status == "RESCHEDULED" || status == "NO_SHOW") {
+                continue;
+            }
+            const auto otherStart = parseServerInstant(textOr(row, "start_at"));
+            const auto otherEnd = parseServerInstant(textOr(row, "end_at"));
+            if (otherStart && otherEnd && *otherStart < end && start < *otherEnd)
+                return &entity;
+        }
+        return nullptr;
+    }
+
+    Json conflictVerdict(const Json &action,
+                         const ActionRule &rule,
+                         const Caller &caller,
+                         const std::string &locationId,
+                         const std::string &type,
+                         const Json &serverRow)
+    {
+        OpenConflict conflict;
+        conflict.id = newServerId();
+        conflict.clientActionId = action["client_action_id"];
+        conflict.action = action;
+        conflict.actionType = rule.actionType;
+        conflict.userId = caller.account->userId;
+        conflict.locationId = locationId;
+        conflict.options = Json::array({Json{{"key", "keep_server"},
+                                             {"label_fa", "نسخهٔ سرور بماند"},
+                                             {"requires_reason", false}},
+                                        Json{{"key", "apply_mine_with_override"},
+                                             {"label_fa", "تغییر من با وجود تداخل ثبت شود"},
+                                             {"requires_reason", true},
+                                             {"requires_permission", rule.permission}}});
+        Json result = verdict(action, "conflict");
+        result["http_status"] = 409;
+        result["server_snapshot"] = serverRow;
+        if (serverRow.contains("server_revision"))
+            result["server_revision"] = serverRow["server_revision"];
+        result["conflict"] = Json{{"conflict_id", conflict.id},
+                                  {"type", type},
+                                  {"severity", "blocking"},
+                                  {"local_snapshot", action.value("payload", Json::object())},
+                                  {"server_snapshot", serverRow},
+                                  {"resolution_options", conflict.options}};
+        conflicts[conflict.id] = std::move(conflict);
+        return result;
+    }
+
+    // Applies one well-formed action, or finds why it cannot be applied as sent.
+    Json applyAction(Json action,
+                     const ActionRule &rule,
+                     const Caller &caller,
+                     const std::string &locationId,
+                     bool overrideConflicts)
+    {
+        Json payload = action["payload"];
+        mapIds(payload);
+        std::string entityId = textOr(action, "entity_id");
+        if (const auto mapped = idMap.find(entityId); mapped != idMap.end())
+            entityId = mapped->second;
+        const std::string collection = rule.collection;
+        const std::string type = rule.actionType;
+        Json result;
+
+        if (rule.creates) {
+            Json row = payload;
+            const std::string serverId = newServerId();
+            row["id"] = serverId;
+            if (!row.contains("location_id") && collection != "patients"
+                && collection != "availability_exceptions") {
+                row["location_id"] = locationId;
+            }
+            bool adjusted = false;
+            if (collection == "appointments") {
+                const Json *slot = nullptr;
+                if (const std::string slotId
+                    = textOr(payload, "time_slot_id", textOr(payload, "slot_id"));
+                    !slotId.empty()) {
+                    if (const Entity *found = find("bookable_slots", slotId)) {
+                        slot = &found->row;
+                        row["time_slot_id"] = slotId;
+                        row["start_at"] = found->row["start_at"];
+                        row["end_at"] = found->row["end_at"];
+                    }
+                }
+                const auto start = parseServerInstant(textOr(row, "start_at"));
+                const auto end = parseServerInstant(textOr(row, "end_at"));
+                if (!isNonEmptyText(row, "therapist_profile_id")
+                    || !isNonEmptyText(row, "patient_id") || !start || !end || *end <= *start) {
+                    return refusal(
+                        action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+                }
+                if (!overrideConflicts) {
+                    if (slot && slot->value("status", "") != "free")
+                        return conflictVerdict(
+                            action, rule, caller, locationId, "appointment_slot_taken", *slot);
+                    if (const Entity *other
+                        = overlapping(row["therapist_profile_id"], *start, *end, {}))
+                        return conflictVerdict(action,
+                                               rule,
+                                               caller,
+                                               locationId,
+                                               "appointment_time_overlap",
+                                               other->row);
+                }
+                row["status"] = rule.status;
+                if (!row.contains("base_price")) {
+                    // The price was left to the server: the therapist's default applies.
+                    adjusted = true;
+                    row["base_price"] = 0;
+                    for (const Json &defaults :
+                         seed.referenceData.at(locationId)["therapist_booking_defaults"]) {
+                        if (defaults["therapist_profile_id"] == row["therapist_profile_id"])
+                            row["base_price"] = defaults["base_price"];
+                    }
+                    row["final_amount"] = row["base_price"];
+                }
+                if (const Entity *patient = find("patients", textOr(row, "patient_id"))) {
+                    for (const char *key : {"display_name", "phone", "file_number", "is_minor"})
+                        row[std::string("patient_") + key] = patient->row.value(key, Json());
+                }
+                row["created_by_user_id"] = caller.account->userId;
+                if (slot) {
+                    Json booked = *slot;
+                    booked["status"] = "booked";
+                    store("bookable_slots", booked);
+                }
+            } else if (collection == "patients") {
+                if (!overrideConflicts && isNonEmptyText(row, "phone")) {
+                    for (const auto &[key, entity] : entities) {
+                        if (entity.collection == "patients" && !entity.deleted
+                            && entity.row.value("phone", Json()) == row["phone"]) {
+                            return conflictVerdict(
+                                action, rule, caller, locationId, "PATIENT_DUPLICATE", entity.row);
+                        }
+                    }
+                }
+                row["status"] = rule.status;
+                if (!row.contains("display_name")) {
+                    row["display_name"]
+                        = textOr(row, "first_name") + " " + textOr(row, "last_name");
+                }
+            } else if (collection == "payment_records") {
+                if (!row.contains("amount") || !row["amount"].is_number_integer()
+                    || row["amount"] <= 0)
+                    return refusal(
+                        action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+                row["received_by_user_id"] = caller.account->userId;
+                if (Entity *appointment = find("appointments", textOr(row, "appointment_id"))) {
+                    Json updated = appointment->row;
+                    const std::int64_t paid
+                        = updated.value("amount_paid", 0) + row["amount"].get<std::int64_t>();
+                    updated["amount_paid"] = paid;
+                    updated["is_paid"] = paid >= updated.value("final_amount", 0);
+                    updated["payment_method"] = row.value("method", Json("CASH"));
+                    updated["paid_at"] = formatServerInstant(now());
+                    store("appointments", updated);
+                }
+            } else if (rule.status) {
+                row["status"] = rule.status;
+            }
+            store(collection, row);
+            const Entity &stored = *find(collection, serverId);
+            result = verdict(action, adjusted ? "accepted_with_server_adjustment" : "accepted");
+            result["server_revision"] = stored.revision;
+            if (collection == "payment_records") {
+                // The desk settles its counter payment under the server's id from the snapshot.
+                result["server_snapshot"] = stored.row;
+            } else {
+                result["entity_id"] = serverId;
+                if (!entityId.empty()) {
+                    idMap[entityId] = serverId;
+                    result["id_map"] = Json::array({Json{{"local_id", entityId},
+                                                         {"server_id", serverId},
+                                                         {"entity_type", rule.entityType}}});
+                }
+                const char *key = snapshotKeyFor(collection);
+                result["server_snapshot"] = key ? Json{{key, stored.row}} : stored.row;
+            }
+            if (adjusted)
+                result["result_data"]
+                    = Json{{"adjusted_fields", Json::array({"base_price", "final_amount"})}};
+            return result;
+        }
+
+        // Updates of an existing record.
+        if (type == "BulkShiftAppointments") {
+            Json outcomes = Json::array();
+            for (const Json &item : payload.value("appointments", Json::array())) {
+                const std::string id = textOr(item, "appointment_id");
+                Entity *target = find("appointments", id);
+                const auto start = parseServerInstant(textOr(item, "proposed_start_at"));
+                const auto end = parseServerInstant(textOr(item, "proposed_end_at"));
+                if (!target || target->deleted || !start || !end) {
+                    outcomes.push_back(Json{{"appointment_id", id}, {"status", "skipped"}});
+                    continue;
+                }
+                Json moved = target->row;
+                moved["start_at"] = formatServerInstant(*start);
+                moved["end_at"] = formatServerInstant(*end);
+                store("appointments", moved);
+                outcomes.push_back(Json{{"appointment_id", id},
+                                        {"status", "applied"},
+                                        {"proposed_start_at", moved["start_at"]},
+                                        {"proposed_end_at", moved["end_at"]}});
+            }
+            result = verdict(action, "accepted");
+            result["result_data"] = Json{{"appointments", outcomes}};
+            return result;
+        }
+        Entity *target = find(collection, entityId);
+        if (!target || target->deleted)
+            return refusal(
+                action, "rejected_validation", 404, "ENTITY_NOT_FOUND", kMessageNotFound);
+        const Json base = action.value("base_entity_version", Json());
+        if (!overrideConflicts && base.is_string()
+            && base.get<std::string>() != std::to_string(target->revision)) {
+            return conflictVerdict(
+                action,
+                rule,
+                caller,
+                locationId,
+                collection == "appointments" ? "appointment_changed_on_server" : "stale_revision",
+                target->row);
+        }
+        Json row = target->row;
+        for (auto it = payload.begin(); it != payload.end(); ++it) {
+            if (it.key() != "id" && it.key() != "server_revision")
+                row[it.key()] = it.value();
+        }
+        if (rule.status)
+            row["status"] = rule.status;
+        if (type == "TransitionAppointment" && isNonEmptyText(payload, "new_status"))
+            row["status"] = payload["new_status"];
+        if (collection == "appointments") {
+            if (isNonEmptyText(payload, "new_start_at"))
+                row["start_at"] = payload["new_start_at"];
+            if (isNonEmptyText(payload, "new_end_at"))
+                row["end_at"] = payload["new_end_at"];
+            const auto start = parseServerInstant(textOr(row, "start_at"));
+            const auto end = parseServerInstant(textOr(row, "end_at"));
+            if (!start || !end || *end <= *start)
+                return refusal(
+                    action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+            if (!overrideConflicts
+                && (type == "RescheduleAppointment" || type == "SwapAppointmentTherapist")) {
+                if (const Entity *other
+                    = overlapping(textOr(row, "therapist_profile_id"), *start, *end, entityId))
+                    return conflictVerdict(
+                        action, rule, caller, locationId, "appointment_slot_taken", other->row);
+            }
+            const std::string stamp = formatServerInstant(now());
+            const std::string status = textOr(row, "status");
+            if (status == "CONFIRMED" && type == "ConfirmAppointment")
+                row["confirmed_at"] = stamp;
+            if (status == "CHECKED_IN")
+                row["checked_in_at"] = stamp;
+            if (type == "UndoCheckInAppointment")
+                row["checked_in_at"] = nullptr;
+            if (status == "COMPLETED")
+                row["completed_at"] = stamp;
+            if (status == "CANCELLED")
+                row["cancelled_at"] = stamp;
+        }
+        if (type == "ArchiveDayNote")
+            row["archived_at"] = formatServerInstant(now());
+        store(collection, row);
+        const Entity &stored = *find(collection, entityId);
+        result = verdict(action, "accepted");
+        result["entity_id"] = entityId;
+        result["server_revision"] = stored.revision;
+        const char *key = snapshotKeyFor(collection);
+        result["server_snapshot"] = key ? Json{{key, stored.row}} : stored.row;
+        return result;
+    }
+
+    // The verdict on one action of a push; remembered unless it asks for a later retry.
+    Json judgeAction(const Json &action, const Caller &caller, const std::string &locationId)
+    {
+        if (!action.is_object() || !isNonEmptyText(action, "client_action_id"))
+            return refusal(action.is_object() ? action : Json::object(),
+                           "rejected_validation",
+                           422,
+                           "VALIDATION_ERROR",
+                           kMessageValidation);
+        const std::string clientActionId = action["client_action_id"];
+        const std::string key = textOr(action, "idempotency_key");
+        std::string known = verdicts.count(clientActionId) ? clientActionId : std::string();
+        if (known.empty() && actionsByKey.count(key))
+            known = actionsByKey[key];
+        if (!known.empty()) {
+            Json replay = verdicts[known];
+            replay["status"] = "duplicate_replay";
+            replay["client_action_id"] = clientActionId;
+            return replay;
+        }
+        Json result;
+        const ActionRule *rule = actionRuleFor(textOr(action, "action_type"));
+        const bool wellFormed = isNonEmptyText(action, "action_type")
+                                && isNonEmptyText(action, "entity_type") && !key.empty()
+                                && action.value("contract_version", Json()) == 1
+                                && action.contains("payload") && action["payload"].is_object()
+                                && action.contains("depends_on_action_ids")
+                                && action["depends_on_action_ids"].is_array();
+        if (!wellFormed) {
+            result = refusal(
+                action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+        } else if (!rule) {
+            result = refusal(
+                action, "rejected_validation", 422, "UNKNOWN_ACTION_TYPE", kMessageValidation);
+        } else if (!holdsPermission(caller.account->permissions, rule->permission)) {
+            result = refusal(action,
+                             "rejected_permission",
+                             403,
+                             "PERMISSION_DENIED",
+                             "اجازهٔ این کار را ندارید.");
+        } else {
+            for (const Json &dependency : action["depends_on_action_ids"]) {
+                if (!dependency.is_string())
+                    continue;
+                const auto found = verdicts.find(dependency.get<std::string>());
+                if (found == verdicts.end()) {
+                    // Not delivered yet: ask again later, and do not remember this verdict.
+                    return refusal(
+                        action, "retry_later", 425, "DEPENDENCY_PENDING", kMessageUnavailable);
+                }
+                const std::string status = found->second.value("status", "");
+                if (status != "accepted" && status != "accepted_with_server_adjustment") {
+                    result = refusal(action,
+                                     "rejected_validation",
+                                     422,
+                                     "DEPENDENCY_FAILED",
+                                     kMessageValidation);
+                    break;
+                }
+            }
+            if (result.is_null())
+                result = applyAction(action, *rule, caller, locationId, false);
+        }
+        verdicts[clientActionId] = result;
+        actionsByKey[key] = clientActionId;
+        return result;
+    }
+
+    CannedReply push(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authoriseDesk(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (body.value("clinic_id", Json()) != seed.clinic["id"])
+            return invalidField("clinic_id", requestId);
+        if (!isNonEmptyText(body, "location_id") || !knownLocation(body["location_id"]))
+            return invalidField("location_id", requestId);
+        if (body.value("device_id", Json()) != caller.device->id)
+            return invalidField("device_id", requestId);
+        if (!parseServerInstant(textOr(body, "sent_at_local")))
+            return invalidField("sent_at_local", requestId);
+        if (!body.contains("actions") || !body["actions"].is_array())
+            return invalidField("actions", requestId);
+
+        const std::optional<PushFault> fault = std::exchange(pushFault, std::nullopt);
+        if (fault == PushFault::ServiceUnavailable)
+            return failure(503, "SERVICE_UNAVAILABLE", kMessageUnavailable, requestId);
+        Json results = Json::array();
+        for (const Json &action : body["actions"]) {
+            if (fault == PushFault::RetryLater)
+                results.push_back(refusal(action.is_object() ? action : Json::object(),
+                                          "retry_later",
+                                          503,
+                                          "SERVICE_UNAVAILABLE",
+                                          kMessageUnavailable));
+            else
+                results.push_back(judgeAction(action, caller, body["location_id"]));
+        }
+        if (fault == PushFault::DropAfterApplying)
+            return CannedReply::dropped();
+        return success(Json{{"results", results}}, requestId);
+    }
+
+    CannedReply actionResult(const RecordedRequest &request,
+                             const std::string &clientActionId,
+                             const std::string &requestId) const
+    {
+        Caller caller;
+        if (auto refused = authoriseDesk(request, caller, requestId))
+            return *refused;
+        if (!request.param("clinic_id"))
+            return invalidField("clinic_id", requestId);
+        const auto found = verdicts.find(clientActionId);
+        if (found == verdicts.end())
+            return failure(404, "ACTION_NOT_FOUND", kMessageNotFound, requestId);
+        return success(found->second, requestId);
+    }
+
+    CannedReply resolveConflict(const RecordedRequest &request,
+                                const std::string &conflictId,
+                                const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authoriseDesk(request, caller, requestId))
+            return *refused;
+        if (!request.param("clinic_id"))
+            return invalidField("clinic_id", requestId);
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const auto found = conflicts.find(conflictId);
+        if (found == conflicts.end())
+            return failure(404, "CONFLICT_NOT_FOUND", kMessageNotFound, requestId);
+        OpenConflict &conflict = found->second;
+        if (body.value("client_action_id", Json()) != conflict.clientActionId)
+            return invalidField("client_action_id", requestId);
+        const Json resolution = body.value("resolution", Json());
+        if (!resolution.is_object())
+            return invalidField("resolution", requestId);
+        const std::string key = textOr(resolution, "key");
+        const std::string strategy = textOr(resolution, "strategy");
+        const Json *option = nullptr;
+        for (const Json &candidate : conflict.options) {
+            if (candidate["key"] == key)
+                option = &candidate;
+        }
+        const bool strategyFits
+            = (key == "keep_server" && strategy == "keep_server")
+              || (key == "apply_mine_with_override" && strategy == "keep_incoming");
+        if (!option || !strategyFits)
+            return invalidField("resolution.key", requestId);
+        if (resolution.contains("reason") && !resolution["reason"].is_string())
+            return invalidField("resolution.reason", requestId);
+        if (option->value("requires_reason", false) && textOr(resolution, "reason").empty())
+            return invalidField("resolution.reason", requestId);
+        if (conflict.resolution) {
+            Json replay = *conflict.resolution;
+            replay["status"] = "duplicate_replay";
+            return success(replay, requestId);
+        }
+        if (option->contains("requires_permission")
+            && !holdsPermission(caller.account->permissions, (*option)["requires_permission"])) {
+            return success(refusal(conflict.action,
+                                   "rejected_permission",
+                                   403,
+                                   "PERMISSION_DENIED",
+                                   "اجازهٔ این کار را ندارید."),
+                           requestId);
+        }
+        const ActionRule &rule = *actionRuleFor(conflict.actionType);
+        Json result;
+        if (strategy == "keep_server") {
+            // The workstation's action is dropped; a record the server had stays as it is.
+            result = verdict(conflict.action, "accepted");
+            if (const Entity *kept
+                = find(rule.collection, textOr(conflict.action, "entity_id"));
+                kept && !rule.creates) {
+                result["server_revision"] = kept->revision;
+                result["server_snapshot"] = kept->row;
+            }
+            result["result_data"] = Json{{"resolution", "keep_server"}};
+        } else {
+            result
+                = applyAction(conflict.action, rule, caller, conflict.locationId, true);
+            result["result_data"] = Json{{"resolution", "keep_incoming"}};
+        }
+        conflict.resolution = result;
+        verdicts[conflict.clientActionId] = result;
+        return success(result, requestId);
+    }
+
+    CannedReply updateManifest(const RecordedRequest &request, const std::string &requestId) const
+    {
+        if (request.param("channel").value_or("") != "stable")
+            return invalidField("channel", requestId);
+        if (request.param("platform").value_or("") != "windows")
+            return invalidField("platform", requestId);
+        const std::string current = request.param("current").value_or("");
+        if (current.empty())
+            return invalidField("current", requestId);
+        // The demo server publishes no release: the running version is the newest.
+        const auto plus = current.find('+');
+        std::int64_t build = 0;
+        if (plus != std::string::npos)
+            parseRevisionText(current.substr(plus + 1), build);
+        return success(Json{{"update_available", false},
+                            {"version", current.substr(0, plus)},
+                            {"build", build},
+                            {"url", nullptr},
+                            {"sha256", nullptr},
+                            {"signature", nullptr},
+                            {"notes_fa", nullptr}},
+                       requestId);
+    }
+
+    // --- development controls -------------------------------------------------------------
+
+    CannedReply control(const std::string &command,
+                        const RecordedRequest &request,
+                        const std::string &requestId);
+};
+
+// The development controls; the C++ scenario API goes through the same code.
+CannedReply FakeClinic::Impl::control(const std::string &command,
+                                      const RecordedRequest &request,
+                                      const std::string &requestId)
+{
+    Json body = Json::object();
+    if (!request.body.empty()) {
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+    }
+    const ServerInstant past = now() - std::chrono::seconds(1);
+    if (command == "expire-tokens") {
+        for (auto &[token, grant] : accessTokens)
+            grant.expiresAt = past;
+        if (body.value("refresh", false)) {
+            for (auto &[token, grant] : refreshTokens)
+                grant.expiresAt = past;
+        }
+    } else if (command == "revoke-device") {
+        const std::string deviceId = textOr(body, "device_id");
+        for (Device &device : devices) {
+            if (deviceId.empty() || device.id == deviceId) {
+                device.revoked = true;
+                device.wipeRequired = body.value("wipe_required", false);
+            }
+        }
+    } else if (command == "change-scope") {
+        for (const DemoAccount &account : seed.accounts) {
+            const std::string userId = textOr(body, "user_id");
+            if (userId.empty() || userId == account.userId)
+                scopeVersions[account.userId]
+                    = scopeVersions.count(account.userId) ? scopeVersions[account.userId] + 1 : 2;
+        }
+    } else if (command == "access-changed") {
+        accessChanged = body.value("enabled", true);
+    } else if (command == "next-push") {
+        const std::string fault = textOr(body, "fault");
+        if (fault == "retry_later")
+            pushFault = PushFault::RetryLater;
+        else if (fault == "unavailable")
+            pushFault = PushFault::ServiceUnavailable;
+        else if (fault == "drop")
+            pushFault = PushFault::DropAfterApplying;
+        else
+            return invalidField("fault", requestId);
+    } else if (command == "delay") {
+        if (!body.contains("ms") || !body["ms"].is_number_integer() || body["ms"] < 0)
+            return invalidField("ms", requestId);
+        delay = std::chrono::milliseconds(body["ms"].get<std::int64_t>());
+    } else if (command == "inject") {
+        const std::string collection = textOr(body, "collection");
+        if (collection.empty())
+            return invalidField("collection", requestId);
+        if (body.value("deleted", false)) {
+            Entity *entity = find(collection, textOr(body, "id"));
+            if (!entity)
+                return failure(404, "NOT_FOUND", kMessageNotFound, requestId);
+            store(collection, entity->row, true);
+        } else {
+            const Json row = body.value("row", Json());
+            if (!row.is_object() || !isNonEmptyText(row, "id"))
+                return invalidField("row", requestId);
+            store(collection, row);
+        }
+    } else {
+        return failure(404, "NOT_FOUND", kMessageNotFound, requestId);
+    }
+    return success(Json{{"ok", true}, {"revision", head}}, requestId);
+}
+
+FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->options = std::move(options);
+    m_impl->seed = buildDemoClinicSeed(clinicDayOf(m_impl->now()));
+    for (const SeedRecord &record : m_impl->seed.records)
+        m_impl->store(record.collection, record.row);
+
+    Impl *impl = m_impl.get();
+    const auto serve = [impl](auto body) {
+        return [impl, body](const RecordedRequest &request) {
+            std::lock_guard lock(impl->mutex);
+            const std::string requestId = impl->nextRequestId();
+            return body(request, requestId);
+        };
+    };
+    const auto simple = [serve, impl](CannedReply (Impl::*method)(const RecordedRequest &,
+                                                                  const std::string &)) {
+        return serve([impl, method](const RecordedRequest &request, const std::string &requestId) {
+            return (impl->*method)(request, requestId);
+        });
+    };
+    const auto constant = [serve, impl](CannedReply (Impl::*method)(const RecordedRequest &,
+                                                                    const std::string &) const) {
+        return serve([impl, method](const RecordedRequest &request, const std::string &requestId) {
+            return (impl->*method)(request, requestId);
+        });
+    };
+    // The id in a path is one segment; the rest of the path must match exactly.
+    const auto pathId
+        = [](const std::string &path, const std::string &prefix, const std::string &suffix) {
+              return path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+          };
+
+    server.route("POST", "/v1/auth", simple(&Impl::signIn));
+    server.route("POST", "/v1/auth/otp", simple(&Impl::sendCode));
+    server.route("POST", "/v1/auth/refresh", simple(&Impl::refresh));
+    server.route("POST", "/v1/auth/devices", simple(&Impl::registerDevice));
+    server.route("GET", "/v1/users/me/clinics", constant(&Impl::myClinics));
+    server.route("POST", "/v1/users/me/active-clinic", constant(&Impl::activeClinic));
+    server.route("GET", "/v1/clinic/locations", constant(&Impl::locations));
+    server.route("POST", "/v1/desktop/offline/bootstrap", simple(&Impl::bootstrap));
+    server.route("GET", "/v1/desktop/offline/delta", simple(&Impl::delta));
+    server.route("POST", "/v1/desktop/offline/push", simple(&Impl::push));
+    server.route(
+        "GET",
+        "/v1/desktop/offline/actions/[^/]+",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->actionResult(
+                request, pathId(request.path, "/v1/desktop/offline/actions/", ""), requestId);
+        }));
+    server.route(
+        "POST",
+        "/v1/desktop/offline/conflicts/[^/]+/resolve",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->resolveConflict(
+                request,
+                pathId(request.path, "/v1/desktop/offline/conflicts/", "/resolve"),
+                requestId);
+        }));
+    server.route("GET", "/v1/desktop/updates/manifest", constant(&Impl::updateManifest));
+    if (m_impl->options.controlRoutes) {
+        server.route(
+            "POST",
+            "/dev-control/[a-z-]+",
+            serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+                return impl->control(pathId(request.path, "/dev-control/", ""), request, requestId);
+            }));
+    }
+}
+
+FakeClinic::~FakeClinic() = default;
+
+const DemoClinicSeed &FakeClinic::seed() const
+{
+    return m_impl->seed;
+}
+
+std::string FakeClinic::clinicId() const
+{
+    return m_impl->seed.clinic["id"];
+}
+
+std::string FakeClinic::locationId(std::size_t index) const
+{
+    return m_impl->seed.locations.at(index)["id"];
+}
+
+const DemoAccount &FakeClinic::administrator() const
+{
+    return m_impl->seed.accounts.at(0);
+}
+
+const DemoAccount &FakeClinic::receptionist() const
+{
+    return m_impl->seed.accounts.at(1);
+}
+
+namespace {
+
+RecordedRequest controlRequest(const nlohmann::ordered_json &body)
+{
+    RecordedRequest request;
+    request.body = body.dump();
+    return request;
+}
+
+}  // namespace
+
+void FakeClinic::expireAccessTokens()
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->control("expire-tokens", controlRequest({{"refresh", false}}), "control");
+}
+
+void FakeClinic::expireRefreshTokens()
+{
+    std::lock_guard lock(m_impl->mutex);
+    const ServerInstant past = m_impl->now() - std::chrono::seconds(1);
+    for (auto &[token, grant] : m_impl->refreshTokens)
+        grant.expiresAt = past;
+}
+
+void FakeClinic::revokeDevice(const std::string &deviceId, bool wipeRequired)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->control("revoke-device",
+                    controlRequest({{"device_id", deviceId}, {"wipe_required", wipeRequired}}),
+                    "control");
+}
+
+void FakeClinic::changeScope(const std::string &userId)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->control("change-scope", controlRequest({{"user_id", userId}}), "control");
+}
+
+void FakeClinic::setAccessChanged(bool changed)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->accessChanged = changed;
+}
+
+void FakeClinic::failNextPush(PushFault fault)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->pushFault = fault;
+}
+
+void FakeClinic::setResponseDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->delay = delay;
+}
+
+std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->store(collection, std::move(row));
+}
+
+std::int64_t FakeClinic::injectDeletion(const std::string &collection, const std::string &id)
+{
+    std::lock_guard lock(m_impl->mutex);
+    Impl::Entity *entity = m_impl->find(collection, id);
+    if (!entity)
+        return 0;
+    return m_impl->store(collection, entity->row, true);
+}
+
+std::int64_t FakeClinic::headRevision() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->head;
+}
+
+std::optional<nlohmann::ordered_json> FakeClinic::record(const std::string &collection,
+                                                         const std::string &id) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const Impl::Entity *entity = m_impl->find(collection, id);
+    if (!entity || entity->deleted)
+        return std::nullopt;
+    return entity->row;
+}
+
+std::vector<std::string> FakeClinic::deviceIds() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<std::string> ids;
+    for (const Impl::Device &device : m_impl->devices)
+        ids.push_back(device.id);
+    return ids;
+}
+
+}  // namespace navira::test

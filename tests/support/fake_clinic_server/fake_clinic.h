@@ -1,0 +1,89 @@
+#pragma once
+
+#include "support/fake_clinic_server/clinic_time.h"
+#include "support/fake_clinic_server/demo_clinic_seed.h"
+#include "support/fake_clinic_server/fake_clinic_server.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace navira::test {
+
+// Development settings of the demo clinic. The defaults are what `./dev run` prints.
+inline constexpr const char *kDemoPassword = "ava-demo-1404";
+inline constexpr const char *kDemoOneTimeCode = "246810";
+
+struct FakeClinicOptions
+{
+    std::string password = kDemoPassword;
+    std::string oneTimeCode = kDemoOneTimeCode;
+    ServerClock clock = systemServerNow;
+    std::chrono::seconds accessTokenLifetime{15 * 60};
+    std::chrono::seconds refreshTokenLifetime{30 * 24 * 3600};
+    std::chrono::seconds oneTimeCodeLifetime{5 * 60};
+    // Routes under /dev-control/ that let a developer script the scenarios below over HTTP.
+    bool controlRoutes = false;
+};
+
+// What the next push answers instead of its verdicts.
+enum class PushFault {
+    RetryLater,          // every action answered retry_later, nothing applied
+    ServiceUnavailable,  // 503 in the error shape, nothing applied
+    DropAfterApplying,   // the actions are applied, then the connection closes unanswered
+};
+
+// The clinic server's protocol over a FakeClinicServer: sign-in, clinics and devices, the
+// offline bootstrap, delta pages and pushes, conflict resolution and the update manifest,
+// backed by the seeded demo clinic. Every change gets the next server revision, so what one
+// workstation pushes comes back to every workstation in its next delta.
+//
+// The scenario controls are thread-safe and take effect for the next request.
+class FakeClinic
+{
+public:
+    explicit FakeClinic(FakeClinicServer &server, FakeClinicOptions options = {});
+    ~FakeClinic();
+
+    FakeClinic(const FakeClinic &) = delete;
+    FakeClinic &operator=(const FakeClinic &) = delete;
+
+    const DemoClinicSeed &seed() const;
+    std::string clinicId() const;
+    std::string locationId(std::size_t index = 0) const;
+    const DemoAccount &administrator() const;
+    const DemoAccount &receptionist() const;
+
+    // Scenario controls.
+    void expireAccessTokens();
+    void expireRefreshTokens();
+    // An empty id revokes every registered device.
+    void revokeDevice(const std::string &deviceId, bool wipeRequired);
+    // The user's permission scope changes: snapshots carry a new scope version.
+    void changeScope(const std::string &userId);
+    // While set, every offline-sync call answers DESKTOP_ACCESS_CHANGED.
+    void setAccessChanged(bool changed);
+    void failNextPush(PushFault fault);
+    // Every protocol answer waits this long before its headers.
+    void setResponseDelay(std::chrono::milliseconds delay);
+    // A change made by another workstation; returns its server revision.
+    std::int64_t injectUpsert(const std::string &collection, nlohmann::ordered_json row);
+    std::int64_t injectDeletion(const std::string &collection, const std::string &id);
+
+    // Inspection.
+    std::int64_t headRevision() const;
+    std::optional<nlohmann::ordered_json> record(const std::string &collection,
+                                                 const std::string &id) const;
+    std::vector<std::string> deviceIds() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace navira::test
