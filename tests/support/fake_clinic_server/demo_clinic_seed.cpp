@@ -232,7 +232,6 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                                                         "billing.create",
                                                         "patient.create",
                                                         "patient.update",
-                                                        "availability.create",
                                                         "day_note.create",
                                                         "day_note.update",
                                                         "waitlist.*",
@@ -580,7 +579,8 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
              {"note_date", formatServerDate(clinicToday)},
              {"title", "یادآوری صبح"},
              {"body",
-              "دستگاه کارت‌خوان دوم از ساعت ۱۱ در دسترس است. با خانوادهٔ بیماران "
+              "دستگاه کارت‌خوان دوم از ساعت ۱۱ در دسترس است. با خانوادهٔ "
+              "بیماران "
               "جلسهٔ "
               "ارزیابی "
               "تماس گرفته شود."},

@@ -1423,16 +1423,14 @@ struct FakeClinic::Impl
         if (strategy == "keep_server") {
             // The workstation's action is dropped; a record the server had stays as it is.
             result = verdict(conflict.action, "accepted");
-            if (const Entity *kept
-                = find(rule.collection, textOr(conflict.action, "entity_id"));
+            if (const Entity *kept = find(rule.collection, textOr(conflict.action, "entity_id"));
                 kept && !rule.creates) {
                 result["server_revision"] = kept->revision;
                 result["server_snapshot"] = kept->row;
             }
             result["result_data"] = Json{{"resolution", "keep_server"}};
         } else {
-            result
-                = applyAction(conflict.action, rule, caller, conflict.locationId, true);
+            result = applyAction(conflict.action, rule, caller, conflict.locationId, true);
             result["result_data"] = Json{{"resolution", "keep_incoming"}};
         }
         conflict.resolution = result;

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <string>
+
+namespace {
+
+// Starts the program and answers its base address once it listens, with its banner.
+QString startProgram(QProcess &program, const QStringList &arguments, QString &banner)
+{
+    program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM), arguments);
+    if (!program.waitForStarted(10000))
+        return {};
+    while (!banner.contains(QStringLiteral("one-time code")) && program.waitForReadyRead(10000))
+        banner += QString::fromUtf8(program.readAllStandardOutput());
+    const auto match
+        = QRegularExpression(R"(^fake clinic server listening on http://127\.0\.0\.1:(\d+)\n)")
+              .match(banner);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+TEST(FakeClinicProgramTest, PrintsTheDemoAccountsAndServesControlsOnlyWhenAsked)
+{
+    for (const bool controls : {false, true}) {
+        SCOPED_TRACE(controls);
+        QProcess program;
+        QString banner;
+        QStringList arguments{"--port", "0", "--password", "another-pass", "--otp-code", "135790"};
+        if (controls)
+            arguments << "--dev-controls";
+        const QString port = startProgram(program, arguments, banner);
+        ASSERT_FALSE(port.isEmpty()) << banner.toStdString();
+        EXPECT_TRUE(
+            banner.contains(QStringLiteral("demo password: another-pass, one-time code: 135790")));
+        EXPECT_TRUE(banner.contains(QStringLiteral("demo administrator: +98")));
+        EXPECT_TRUE(banner.contains(QStringLiteral("demo receptionist: +98")));
+
+        httplib::Client client("127.0.0.1", port.toInt());
+        const auto delay = client.Post("/dev-control/delay", R"({"ms":0})", "application/json");
+        const auto signIn = client.Post(
+            "/v1/auth",
+            {{"X-Client-Type", "desktop_windows"}, {"Idempotency-Key", "k"}},
+            R"({"action":"login","method":"password","identifier":"+989351110002","password":"another-pass"})",
+            "application/json");
+        ASSERT_TRUE(delay && signIn);
+        EXPECT_EQ(delay->status, controls ? 200 : 404);
+        EXPECT_EQ(signIn->status, 200);
+
+        program.terminate();
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+}
+
+TEST(FakeClinicProgramTest, RefusesBadSettings)
+{
+    for (const QStringList &arguments : {QStringList{"--password", "short"},
+                                         QStringList{"--otp-code", "12a456"},
+                                         QStringList{"--otp-code", "1234567"},
+                                         QStringList{"--unknown"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess program;
+        program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitCode(), 2);
+    }
+}
+
+}  // namespace
