@@ -298,6 +298,7 @@ struct FakeClinic::Impl
     std::map<std::string, std::string> actionsByKey;  // idempotency key -> client action id
     std::map<std::string, OpenConflict> conflicts;
     bool accessChanged = false;
+    VerdictShape verdictShape = VerdictShape::ErrorEnvelope;
     std::optional<PushFault> pushFault;
     std::chrono::milliseconds delay{0};
     std::int64_t requestCounter = 0;
@@ -503,17 +504,45 @@ struct FakeClinic::Impl
                            {{"header", "X-Device-Id"}});
         }
         if (caller.device->revoked) {
-            return failure(403,
-                           "DEVICE_REVOKED",
-                           kMessageDeviceRevoked,
-                           requestId,
-                           {{"wipe_required", caller.device->wipeRequired}});
+            return accessVerdict("DEVICE_REVOKED",
+                                 kMessageDeviceRevoked,
+                                 requestId,
+                                 {{"wipe_required", caller.device->wipeRequired}});
         }
         if (auto refused = requireClinic(request, requestId))
             return refused;
         if (accessChanged)
-            return failure(403, "DESKTOP_ACCESS_CHANGED", kMessageAccessChanged, requestId);
+            return accessVerdict("DESKTOP_ACCESS_CHANGED", kMessageAccessChanged, requestId);
         return std::nullopt;
+    }
+
+    CannedReply accessVerdict(const std::string &code,
+                              const std::string &message,
+                              const std::string &requestId,
+                              Json details = Json::object()) const
+    {
+        switch (verdictShape) {
+            case VerdictShape::ErrorEnvelope:
+                break;
+            case VerdictShape::DetailsAsJsonText:
+                return failure(403, code, message, requestId, details.dump());
+            case VerdictShape::TopLevelCode:
+                return finish(CannedReply::json(403,
+                                                Json{{"code", code},
+                                                     {"message", message},
+                                                     {"details", details},
+                                                     {"request_id", requestId}}),
+                              requestId);
+            case VerdictShape::InSuccessBody:
+                return finish(CannedReply::json(200,
+                                                Json{{"error",
+                                                      {{"code", code},
+                                                       {"message", message},
+                                                       {"details", details},
+                                                       {"request_id", requestId}}}}),
+                              requestId);
+        }
+        return failure(403, code, message, requestId, std::move(details));
     }
 
     std::optional<CannedReply> requireIdempotencyKey(const RecordedRequest &request,
@@ -944,6 +973,16 @@ struct FakeClinic::Impl
         return result;
     }
 
+    // A repeated action gets what it got the first time; only an applied one is announced as
+    // a replay, so a rejection or an open conflict is not mistaken for success.
+    static Json replayOf(Json stored)
+    {
+        const std::string status = stored.value("status", "");
+        if (status == "accepted" || status == "accepted_with_server_adjustment")
+            stored["status"] = "duplicate_replay";
+        return stored;
+    }
+
     static Json refusal(const Json &action,
                         const std::string &status,
                         int httpStatus,
@@ -1257,8 +1296,7 @@ struct FakeClinic::Impl
         if (known.empty() && actionsByKey.count(key))
             known = actionsByKey[key];
         if (!known.empty()) {
-            Json replay = verdicts[known];
-            replay["status"] = "duplicate_replay";
+            Json replay = replayOf(verdicts[known]);
             replay["client_action_id"] = clientActionId;
             return replay;
         }
@@ -1404,11 +1442,8 @@ struct FakeClinic::Impl
             return invalidField("resolution.reason", requestId);
         if (option->value("requires_reason", false) && textOr(resolution, "reason").empty())
             return invalidField("resolution.reason", requestId);
-        if (conflict.resolution) {
-            Json replay = *conflict.resolution;
-            replay["status"] = "duplicate_replay";
-            return success(replay, requestId);
-        }
+        if (conflict.resolution)
+            return success(replayOf(*conflict.resolution), requestId);
         if (option->contains("requires_permission")
             && !holdsPermission(caller.account->permissions, (*option)["requires_permission"])) {
             return success(refusal(conflict.action,
@@ -1504,6 +1539,18 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
         }
     } else if (command == "access-changed") {
         accessChanged = body.value("enabled", true);
+    } else if (command == "verdict-shape") {
+        const std::string shape = textOr(body, "shape");
+        if (shape == "error")
+            verdictShape = VerdictShape::ErrorEnvelope;
+        else if (shape == "details_text")
+            verdictShape = VerdictShape::DetailsAsJsonText;
+        else if (shape == "top_level")
+            verdictShape = VerdictShape::TopLevelCode;
+        else if (shape == "success_body")
+            verdictShape = VerdictShape::InSuccessBody;
+        else
+            return invalidField("shape", requestId);
     } else if (command == "next-push") {
         const std::string fault = textOr(body, "fault");
         if (fault == "retry_later")
@@ -1686,6 +1733,12 @@ void FakeClinic::failNextPush(PushFault fault)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->pushFault = fault;
+}
+
+void FakeClinic::setVerdictShape(VerdictShape shape)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->verdictShape = shape;
 }
 
 void FakeClinic::setResponseDelay(std::chrono::milliseconds delay)

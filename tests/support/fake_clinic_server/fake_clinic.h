@@ -38,6 +38,15 @@ enum class PushFault {
     DropAfterApplying,   // the actions are applied, then the connection closes unanswered
 };
 
+// How the revocation and access-change verdicts are written. Servers differ here, and the
+// desk reads them all alike.
+enum class VerdictShape {
+    ErrorEnvelope,      // 403 {"error": {"code", "message", "details": {...}, "request_id"}}
+    DetailsAsJsonText,  // the same with `details` as the JSON text of the object
+    TopLevelCode,       // 403 {"code", "message", "details", "request_id"} without an envelope
+    InSuccessBody,      // 200 {"error": {...}}: the verdict on an otherwise successful answer
+};
+
 // The clinic server's protocol over a FakeClinicServer: sign-in, clinics and devices, the
 // offline bootstrap, delta pages and pushes, conflict resolution and the update manifest,
 // backed by the seeded demo clinic. Every change gets the next server revision, so what one
@@ -69,6 +78,7 @@ public:
     // While set, every offline-sync call answers DESKTOP_ACCESS_CHANGED.
     void setAccessChanged(bool changed);
     void failNextPush(PushFault fault);
+    void setVerdictShape(VerdictShape shape);
     // Every protocol answer waits this long before its headers.
     void setResponseDelay(std::chrono::milliseconds delay);
     // A change made by another workstation; returns its server revision.

@@ -311,12 +311,15 @@ TEST_F(OfflineSyncTest, PushVerdicts)
     EXPECT_EQ(results[4]["status"], "retry_later");
     EXPECT_EQ(results[5]["status"], "rejected_validation");
 
-    // The same actions again: every remembered verdict is a replay, the waiting one still waits.
-    const Json again = push(Json::array({overlap, unpriced, waiting}), "batch-2").data()["results"];
-    EXPECT_EQ(again[0]["status"], "duplicate_replay");
+    // The same actions again: an applied one is a replay, the others answer as before.
+    const Json again
+        = push(Json::array({overlap, unpriced, unknown, waiting}), "batch-2").data()["results"];
+    EXPECT_EQ(again[0]["status"], "conflict");
+    EXPECT_EQ(again[0]["conflict"]["conflict_id"], conflict["conflict_id"]);
     EXPECT_EQ(again[1]["status"], "duplicate_replay");
     EXPECT_EQ(again[1]["entity_id"], results[1]["entity_id"]);
-    EXPECT_EQ(again[2]["status"], "retry_later");
+    EXPECT_EQ(again[2]["status"], "rejected_validation");
+    EXPECT_EQ(again[3]["status"], "retry_later");
 }
 
 TEST_F(OfflineSyncTest, PushNeedsItsBatchKeyAndAWellFormedBody)
@@ -457,6 +460,35 @@ TEST_F(OfflineSyncTest, AccessAndScopeChanges)
     const ClinicReply revoked = push(Json::array());
     EXPECT_EQ(revoked.errorCode(), "DEVICE_REVOKED");
     EXPECT_EQ(revoked.body["error"]["details"]["wipe_required"], false);
+}
+
+TEST_F(OfflineSyncTest, VerdictShapes)
+{
+    struct Case
+    {
+        VerdictShape shape;
+        int status;
+        // Where the code and the details are found in the body.
+        const char *envelope;
+        bool detailsAsText;
+    };
+    const std::vector<Case> cases{{VerdictShape::ErrorEnvelope, 403, "error", false},
+                                  {VerdictShape::DetailsAsJsonText, 403, "error", true},
+                                  {VerdictShape::TopLevelCode, 403, "", false},
+                                  {VerdictShape::InSuccessBody, 200, "error", false}};
+    clinic->revokeDevice(deviceId, true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shape));
+        clinic->setVerdictShape(c.shape);
+        const ClinicReply reply = push(Json::array());
+        EXPECT_EQ(reply.status, c.status);
+        const Json &verdict = *c.envelope ? reply.body[c.envelope] : reply.body;
+        EXPECT_EQ(verdict["code"], "DEVICE_REVOKED");
+        EXPECT_EQ(verdict["request_id"], reply.requestId);
+        const Json details = c.detailsAsText ? Json::parse(verdict["details"].get<std::string>())
+                                             : verdict["details"];
+        EXPECT_EQ(details["wipe_required"], true);
+    }
 }
 
 TEST_F(OfflineSyncTest, UpdateManifestOffersNoNewerRelease)
