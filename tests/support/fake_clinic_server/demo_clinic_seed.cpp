@@ -573,41 +573,43 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
     const std::string mainLocation = seed.locations[0]["id"];
     const std::string westLocation = seed.locations[1]["id"];
     // Day notes of the desk.
-    add("day_notes",
-        Json{{"id", demoSeedId("day-note|today")},
-             {"location_id", mainLocation},
-             {"note_date", formatServerDate(clinicToday)},
-             {"title", "یادآوری صبح"},
-             {"body",
-              "دستگاه کارت‌خوان دوم از ساعت ۱۱ در دسترس است. با خانوادهٔ "
-              "بیماران "
-              "جلسهٔ "
-              "ارزیابی "
-              "تماس گرفته شود."},
-             {"visibility", "LOCATION"},
-             {"done", false},
-             {"metadata", Json::object()}});
-    add("day_notes",
-        Json{{"id", demoSeedId("day-note|tomorrow")},
-             {"location_id", mainLocation},
-             {"note_date", formatServerDate(clinicToday + days(1))},
-             {"title", "جلسهٔ هماهنگی درمانگران"},
-             {"body",
-              "ساعت ۱۳:۳۰ در اتاق جلسات؛ نوبت‌های این ساعت "
-              "جابه‌جا "
-              "نشوند."},
-             {"visibility", "LOCATION"},
-             {"done", false},
-             {"metadata", Json::object()}});
-    add("day_notes",
-        Json{{"id", demoSeedId("day-note|west")},
-             {"location_id", westLocation},
-             {"note_date", formatServerDate(clinicToday)},
-             {"title", "شعبهٔ غرب"},
-             {"body", "تعمیر سیستم گرمایش اتاق ۵ تا ظهر."},
-             {"visibility", "LOCATION"},
-             {"done", true},
-             {"metadata", Json::object()}});
+    struct SeedDayNote
+    {
+        const char *key;
+        const std::string &location;
+        int dayOffset;
+        const char *title;
+        const char *body;
+        bool done;
+    };
+    const std::array<SeedDayNote, 3> dayNotes{{
+        {"today",
+         mainLocation,
+         0,
+         "یادآوری صبح",
+         "کارت‌خوان دوم از ساعت ۱۱ در دسترس است. با خانوادهٔ بیماران ارزیابی تماس گرفته "
+         "شود.",
+         false},
+        {"tomorrow",
+         mainLocation,
+         1,
+         "جلسهٔ هماهنگی درمانگران",
+         "ساعت ۱۳:۳۰ در اتاق جلسات؛ نوبت‌های این ساعت جابه‌جا "
+         "نشوند.",
+         false},
+        {"west", westLocation, 0, "شعبهٔ غرب", "تعمیر سیستم گرمایش اتاق ۵ تا ظهر.", true},
+    }};
+    for (const SeedDayNote &note : dayNotes) {
+        add("day_notes",
+            Json{{"id", demoSeedId(std::string("day-note|") + note.key)},
+                 {"location_id", note.location},
+                 {"note_date", formatServerDate(clinicToday + days(note.dayOffset))},
+                 {"title", note.title},
+                 {"body", note.body},
+                 {"visibility", "LOCATION"},
+                 {"done", note.done},
+                 {"metadata", Json::object()}});
+    }
 
     // Holidays: the coming Fridays and one official holiday.
     for (int offset = 0; offset <= 14; ++offset) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <random>
@@ -53,22 +54,6 @@ const std::map<std::string, std::string> &tombstoneTypes()
         {"invoice_summaries", "invoice_summary"},
         {"payment_records", "payment"},
         {"patient_calls", "patient_call"},
-    };
-    return types;
-}
-
-// The manifest lists the records of the entity types a desk prunes against it.
-const std::map<std::string, std::string> &manifestTypes()
-{
-    static const std::map<std::string, std::string> types{
-        {"appointments", "appointment"},
-        {"patients", "patient"},
-        {"patient_calls", "patient_call"},
-        {"day_notes", "day_note"},
-        {"holiday_occurrences", "holiday_occurrence"},
-        {"waitlist_entries", "waitlist_entry"},
-        {"receivable_summaries", "receivable_summary"},
-        {"invoice_summaries", "invoice_summary"},
     };
     return types;
 }
@@ -222,6 +207,21 @@ std::string textOr(const Json &object, const char *key, const std::string &fallb
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// The value a control route names; false for a name it does not know.
+template<typename Value>
+bool namedValue(const std::string &name,
+                std::initializer_list<std::pair<const char *, Value>> choices,
+                Value &out)
+{
+    for (const auto &[candidate, value] : choices) {
+        if (name == candidate) {
+            out = value;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool parseRevisionText(const std::string &text, std::int64_t &out)
@@ -409,30 +409,36 @@ struct FakeClinic::Impl
 
     // --- request checks -------------------------------------------------------------------
 
+    // A refusal when the header is missing, or differs from `expected` when one is given.
+    std::optional<CannedReply> requireHeader(const RecordedRequest &request,
+                                             const char *name,
+                                             const char *code,
+                                             const char *message,
+                                             const std::string &requestId,
+                                             const char *expected = nullptr) const
+    {
+        const std::string value = request.header(name).value_or("");
+        if (expected ? value == expected : !value.empty())
+            return std::nullopt;
+        return failure(400, code, message, requestId, {{"header", name}});
+    }
+
     std::optional<CannedReply> requireClientType(const RecordedRequest &request,
                                                  const std::string &requestId) const
     {
-        if (request.header("X-Client-Type").value_or("") != kClientType) {
-            return failure(400,
-                           "CLIENT_HEADERS_REQUIRED",
-                           kMessageClientHeaders,
-                           requestId,
-                           {{"header", "X-Client-Type"}});
-        }
-        return std::nullopt;
+        return requireHeader(request,
+                             "X-Client-Type",
+                             "CLIENT_HEADERS_REQUIRED",
+                             kMessageClientHeaders,
+                             requestId,
+                             kClientType);
     }
 
     std::optional<CannedReply> requireAppVersion(const RecordedRequest &request,
                                                  const std::string &requestId) const
     {
-        if (request.header("X-App-Version").value_or("").empty()) {
-            return failure(400,
-                           "CLIENT_HEADERS_REQUIRED",
-                           kMessageClientHeaders,
-                           requestId,
-                           {{"header", "X-App-Version"}});
-        }
-        return std::nullopt;
+        return requireHeader(
+            request, "X-App-Version", "CLIENT_HEADERS_REQUIRED", kMessageClientHeaders, requestId);
     }
 
     std::optional<CannedReply> parseBody(const RecordedRequest &request,
@@ -548,14 +554,8 @@ struct FakeClinic::Impl
     std::optional<CannedReply> requireIdempotencyKey(const RecordedRequest &request,
                                                      const std::string &requestId) const
     {
-        if (request.header("Idempotency-Key").value_or("").empty()) {
-            return failure(400,
-                           "IDEMPOTENCY_KEY_REQUIRED",
-                           kMessageIdempotency,
-                           requestId,
-                           {{"header", "Idempotency-Key"}});
-        }
-        return std::nullopt;
+        return requireHeader(
+            request, "Idempotency-Key", "IDEMPOTENCY_KEY_REQUIRED", kMessageIdempotency, requestId);
     }
 
     // --- sign-in --------------------------------------------------------------------------
@@ -882,10 +882,12 @@ struct FakeClinic::Impl
         if (scope == "reconcile") {
             Json manifest = Json::array();
             for (const auto &[key, entity] : entities) {
-                const auto type = manifestTypes().find(entity.collection);
-                if (!entity.deleted && type != manifestTypes().end()
-                    && visibleAt(entity, locationId))
+                // The manifest names what a desk prunes against it: payments are never pruned.
+                const auto type = tombstoneTypes().find(entity.collection);
+                if (!entity.deleted && type != tombstoneTypes().end()
+                    && entity.collection != "payment_records" && visibleAt(entity, locationId)) {
                     manifest.push_back(Json{{"entity_type", type->second}, {"id", key.second}});
+                }
             }
             page["to_cursor"] = std::to_string(head);
             page["has_more"] = false;
@@ -1540,27 +1542,24 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
     } else if (command == "access-changed") {
         accessChanged = body.value("enabled", true);
     } else if (command == "verdict-shape") {
-        const std::string shape = textOr(body, "shape");
-        if (shape == "error")
-            verdictShape = VerdictShape::ErrorEnvelope;
-        else if (shape == "details_text")
-            verdictShape = VerdictShape::DetailsAsJsonText;
-        else if (shape == "top_level")
-            verdictShape = VerdictShape::TopLevelCode;
-        else if (shape == "success_body")
-            verdictShape = VerdictShape::InSuccessBody;
-        else
+        if (!namedValue(textOr(body, "shape"),
+                        {{"error", VerdictShape::ErrorEnvelope},
+                         {"details_text", VerdictShape::DetailsAsJsonText},
+                         {"top_level", VerdictShape::TopLevelCode},
+                         {"success_body", VerdictShape::InSuccessBody}},
+                        verdictShape)) {
             return invalidField("shape", requestId);
+        }
     } else if (command == "next-push") {
-        const std::string fault = textOr(body, "fault");
-        if (fault == "retry_later")
-            pushFault = PushFault::RetryLater;
-        else if (fault == "unavailable")
-            pushFault = PushFault::ServiceUnavailable;
-        else if (fault == "drop")
-            pushFault = PushFault::DropAfterApplying;
-        else
+        PushFault fault{};
+        if (!namedValue(textOr(body, "fault"),
+                        {{"retry_later", PushFault::RetryLater},
+                         {"unavailable", PushFault::ServiceUnavailable},
+                         {"drop", PushFault::DropAfterApplying}},
+                        fault)) {
             return invalidField("fault", requestId);
+        }
+        pushFault = fault;
     } else if (command == "delay") {
         if (!body.contains("ms") || !body["ms"].is_number_integer() || body["ms"] < 0)
             return invalidField("ms", requestId);
