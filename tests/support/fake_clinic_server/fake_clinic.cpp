@@ -285,7 +285,8 @@ struct FakeClinic::Impl
     DemoClinicSeed seed;
 
     mutable std::mutex mutex;
-    std::mt19937_64 random{std::random_device{}()};
+    // Tokens and ids come straight from the system's entropy source.
+    std::random_device entropy;
     std::map<std::string, TokenGrant> accessTokens;
     std::map<std::string, TokenGrant> refreshTokens;
     std::map<std::string, int> scopeVersions;
@@ -310,7 +311,7 @@ struct FakeClinic::Impl
         std::string out;
         char pair[3];
         for (int i = 0; i < bytes; ++i) {
-            std::snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned>(random() & 0xff));
+            std::snprintf(pair, sizeof(pair), "%02x", static_cast<unsigned>(entropy() & 0xff));
             out += pair;
         }
         return out;
