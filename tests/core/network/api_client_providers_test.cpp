@@ -1,7 +1,7 @@
 #include "core/network/api_client_providers.h"
 #include "core/network/desktop_connection_exceptions.h"
 
-#include "api_client_fixture.h"
+#include "support/network/api_client_fixture.h"
 
 #include <gtest/gtest.h>
 

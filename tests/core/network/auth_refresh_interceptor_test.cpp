@@ -2,8 +2,8 @@
 #include "core/network/desktop_connection_exceptions.h"
 #include "foundation/json/json.h"
 
-#include "api_client_fixture.h"
 #include "support/fake_clinic_server/request_latch.h"
+#include "support/network/api_client_fixture.h"
 
 #include <gtest/gtest.h>
 
