@@ -31,6 +31,16 @@ Json validPage()
             {"to_cursor", "cur-2"}};
 }
 
+// The object with `key` removed (for a null `value`) or set to `value`.
+Json withKeyBroken(Json object, const char *key, const Json &value)
+{
+    if (value.is_null())
+        object.erase(key);
+    else
+        object[key] = value;
+    return object;
+}
+
 // Runs `parse` and expects a parse error that names `key`.
 template<typename Parse>
 void expectParseErrorNaming(Parse parse, const std::string &key)
@@ -97,11 +107,7 @@ TEST(DesktopWireModelsTest, BootstrapPackageRequiredKeys)
         {"cursor", nullptr},
     };
     for (const auto &[key, value] : broken) {
-        Json package = validPackage();
-        if (value.is_null())
-            package.erase(key);
-        else
-            package[key] = value;
+        const Json package = withKeyBroken(validPackage(), key, value);
         expectParseErrorNaming([&] { DesktopBootstrapPackage::fromJson(package, kReceived); }, key);
     }
 }
@@ -140,11 +146,7 @@ TEST(DesktopWireModelsTest, DeltaPageRequiredAndTypedKeys)
     const std::pair<const char *, Json> broken[]
         = {{"to_cursor", nullptr}, {"from_cursor", 3}, {"has_more", "yes"}, {"page_token", 5}};
     for (const auto &[key, value] : broken) {
-        Json page = validPage();
-        if (value.is_null())
-            page.erase(key);
-        else
-            page[key] = value;
+        const Json page = withKeyBroken(validPage(), key, value);
         expectParseErrorNaming([&] { DesktopDeltaPackage::fromJson(page, kReceived); }, key);
     }
 
