@@ -10,8 +10,7 @@ namespace {
 
 using test::CannedReply;
 using testing::ApiClientTest;
-using testing::captureCall;
-using testing::waitForTask;
+using testing::runToEnd;
 
 class ApiClientProvidersTest : public ApiClientTest
 {};
@@ -39,7 +38,7 @@ TEST_F(ApiClientProvidersTest, SharedClientSendsTheDefaultsAndEndsTheSessionThro
     server.route("GET", "/v1/desk/probe", CannedReply::apiError(401, "EXPIRED", "Expired"));
     server.route("POST", "/v1/auth/refresh", CannedReply::apiError(401, "REVOKED", "No"));
 
-    const auto outcome = waitForTask(captureCall(shared->send(http::Request::get("/desk/probe"))));
+    const auto outcome = runToEnd(shared->send(http::Request::get("/desk/probe")));
 
     EXPECT_TRUE(isSignInRequired(outcome.failure));
     EXPECT_EQ(hookCalls, 1);

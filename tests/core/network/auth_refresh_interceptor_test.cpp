@@ -20,9 +20,8 @@ using test::RecordedRequest;
 using test::RequestLatch;
 using testing::ApiCallOutcome;
 using testing::ApiClientTest;
-using testing::captureCall;
 using testing::carriesBearer;
-using testing::waitForTask;
+using testing::runToEnd;
 
 using Json = json::Json;
 
@@ -75,15 +74,15 @@ TEST_F(AuthRefreshInterceptorTest, ConcurrentRefusalsCauseOneRefreshAndTwoReplay
         return renewedTokens();
     });
 
-    auto first = captureCall(client->send(http::Request::get("/desk/probe")));
-    auto second = captureCall(client->send(http::Request::get("/desk/probe")));
-    const ApiCallOutcome firstOutcome = waitForTask(std::move(first));
-    const ApiCallOutcome secondOutcome = waitForTask(std::move(second));
+    auto first = client->send(http::Request::get("/desk/probe"));
+    auto second = client->send(http::Request::get("/desk/probe"));
+    const ApiCallOutcome firstOutcome = runToEnd(std::move(first));
+    const ApiCallOutcome secondOutcome = runToEnd(std::move(second));
 
-    ASSERT_TRUE(firstOutcome.response.has_value());
-    ASSERT_TRUE(secondOutcome.response.has_value());
-    EXPECT_EQ(firstOutcome.response->status, 200);
-    EXPECT_EQ(secondOutcome.response->status, 200);
+    ASSERT_TRUE(firstOutcome.value.has_value());
+    ASSERT_TRUE(secondOutcome.value.has_value());
+    EXPECT_EQ(firstOutcome.value->status, 200);
+    EXPECT_EQ(secondOutcome.value->status, 200);
     EXPECT_EQ(refused.arrivals(), 2u);
     EXPECT_EQ(countRequests("/v1/auth/refresh"), 1u);
     std::size_t replays = 0;
@@ -124,7 +123,7 @@ TEST_P(RefusalPassedOnTest, IsNotRefreshed)
     http::Request request;
     request.method = c.method;
     request.path = QString::fromLatin1(c.path);
-    const auto error = call(std::move(request)).httpError();
+    const auto error = call(std::move(request)).error<http::HttpError>();
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 401);
@@ -157,7 +156,7 @@ TEST_F(AuthRefreshInterceptorTest, ReplayRefusedAgainFailsWithTheSecondRefusal)
     });
     server.route("POST", "/v1/auth/refresh", renewedTokens());
 
-    const auto error = call(http::Request::get("/desk/probe")).httpError();
+    const auto error = call(http::Request::get("/desk/probe")).error<http::HttpError>();
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 401);
@@ -183,14 +182,14 @@ TEST_F(AuthRefreshInterceptorTest, ReplayFailingWith500FailsTheCallerAndLaterFai
         return CannedReply::data({{"access_token", seen == 1 ? "access-2" : "access-3"}});
     });
 
-    const auto error = call(http::Request::get("/desk/probe")).httpError();
+    const auto error = call(http::Request::get("/desk/probe")).error<http::HttpError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 500);
 
     // The token of the first refresh is refused too: the next failure refreshes again.
     const ApiCallOutcome later = call(http::Request::get("/desk/other"));
-    ASSERT_TRUE(later.response.has_value());
-    EXPECT_EQ(later.response->status, 200);
+    ASSERT_TRUE(later.value.has_value());
+    EXPECT_EQ(later.value->status, 200);
     EXPECT_EQ(countRequests("/v1/auth/refresh"), 2u);
 }
 
@@ -219,7 +218,7 @@ TEST_P(RefreshFailureTest, EndsTheSessionOnlyWhenTheRefreshTokenIsRefused)
 
     const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
 
-    const auto error = outcome.httpError();
+    const auto error = outcome.error<http::HttpError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 401);
     EXPECT_EQ(isSignInRequired(outcome.failure), c.endsSession);
@@ -269,8 +268,8 @@ TEST_F(AuthRefreshInterceptorTest, RefreshAnswerShapesAreAcceptedAlike)
 
         const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
 
-        ASSERT_TRUE(outcome.response.has_value());
-        EXPECT_EQ(outcome.response->status, 200);
+        ASSERT_TRUE(outcome.value.has_value());
+        EXPECT_EQ(outcome.value->status, 200);
         ASSERT_TRUE(store->tokens().has_value());
         EXPECT_TRUE(store->tokens()->accessToken == "access-2");
         EXPECT_TRUE(store->tokens()->refreshToken == "refresh-2");
@@ -287,7 +286,7 @@ TEST_F(AuthRefreshInterceptorTest, RefreshWithoutNewRefreshTokenOrExpiriesKeepsT
                                      {{"access_token", "access-2"},
                                       {"access_expires_at", "2026-12-14T11:00:00Z"}}}}));
 
-    ASSERT_TRUE(call(http::Request::get("/desk/probe")).response.has_value());
+    ASSERT_TRUE(call(http::Request::get("/desk/probe")).value.has_value());
 
     ASSERT_TRUE(store->tokens().has_value());
     EXPECT_TRUE(store->tokens()->accessToken == "access-2");
@@ -301,7 +300,7 @@ TEST_F(AuthRefreshInterceptorTest, RefreshRequestCarriesOnlyTheClientTypeAndTheR
     routeProbeAcceptingRenewedToken();
     server.route("POST", "/v1/auth/refresh", renewedTokens());
 
-    ASSERT_TRUE(call(http::Request::get("/desk/probe")).response.has_value());
+    ASSERT_TRUE(call(http::Request::get("/desk/probe")).value.has_value());
 
     std::optional<RecordedRequest> refresh;
     for (const auto &request : server.requests()) {
@@ -323,7 +322,7 @@ TEST_F(AuthRefreshInterceptorTest, MalformedRefreshAnswerNamesTheKeyAndKeepsTheS
 
     const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
 
-    const auto error = outcome.httpError();
+    const auto error = outcome.error<http::HttpError>();
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->status(), 401);
     EXPECT_FALSE(isSignInRequired(outcome.failure));
@@ -361,7 +360,7 @@ TEST_F(AuthRefreshInterceptorTest, UnreadableStoreLeavesTheRefusalAndTheSession)
 
     const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
 
-    ASSERT_TRUE(outcome.httpError().has_value());
+    ASSERT_TRUE(outcome.error<http::HttpError>().has_value());
     EXPECT_FALSE(isSignInRequired(outcome.failure));
     EXPECT_EQ(countRequests("/v1/auth/refresh"), 0u);
     EXPECT_EQ(sessionEndCalls, 0);
@@ -375,7 +374,7 @@ TEST_F(AuthRefreshInterceptorTest, FailureTextsNeverCarryTokens)
 
     const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
 
-    const auto error = outcome.httpError();
+    const auto error = outcome.error<http::HttpError>();
     ASSERT_TRUE(error.has_value());
     const std::string text = error->what();
     for (const char *secret : {"access-1", "refresh-1", "Bearer"})

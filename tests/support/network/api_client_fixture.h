@@ -4,8 +4,8 @@
 #include "core/network/api_session_store.h"
 #include "core/network/wire_protocol.h"
 #include "foundation/http/http_client.h"
-#include "support/database/wait_for_task.h"
 #include "support/fake_clinic_server/fake_clinic_server.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +20,7 @@
 namespace navira::testing {
 
 // The end of one client call: its answer or what it threw.
-struct ApiCallOutcome
-{
-    std::optional<http::Response> response;
-    std::exception_ptr failure;
-
-    std::optional<http::HttpError> httpError() const
-    {
-        try {
-            if (failure)
-                std::rethrow_exception(failure);
-        } catch (const http::HttpError &error) {
-            return error;
-        } catch (...) {
-        }
-        return std::nullopt;
-    }
-};
-
-inline QCoro::Task<ApiCallOutcome> captureCall(QCoro::Task<http::Response> call)
-{
-    ApiCallOutcome outcome;
-    try {
-        outcome.response = co_await std::move(call);
-    } catch (...) {
-        outcome.failure = std::current_exception();
-    }
-    co_return outcome;
-}
+using ApiCallOutcome = TaskOutcome<http::Response>;
 
 // Token texts are compared, never printed: a failing check must not show a token.
 inline bool carriesBearer(const test::RecordedRequest &request, const std::string &token)
@@ -89,7 +62,7 @@ protected:
 
     ApiCallOutcome call(http::Request request)
     {
-        return navira::testing::waitForTask(captureCall(client->send(std::move(request))));
+        return runToEnd(client->send(std::move(request)));
     }
 
     std::size_t countRequests(const std::string &path) const
