@@ -1,5 +1,7 @@
 #include "core/config/app_config.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace navira {
@@ -61,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"https://dev.navira.test/v1", kLocal},
                       AddressCase{"https://desk-server.local/v1", kLocal},
                       AddressCase{"https://printer.office.LOCAL/v1", kLocal},
-                      AddressCase{"https://local.clinic.example/v1", nullptr}));
+                      AddressCase{"https://local.clinic.example/v1", nullptr}),
+    [](const auto &info) { return testing::caseName(info.index, info.param.url); });
 
 TEST(AppConfigTest, OtherBuildsAcceptTheLocalServer)
 {

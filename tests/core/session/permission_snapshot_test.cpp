@@ -1,6 +1,8 @@
 #include "core/session/permission_snapshot.h"
 #include "core/session/desk_actor.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityCase{"{}", false},
         ValidityCase{"[]", false},
         ValidityCase{"", false},
-        ValidityCase{"{broken", false}));
+        ValidityCase{"{broken", false}),
+    [](const auto &info) { return testing::caseName(info.index, info.param.snapshot); });
 
 #undef NV_SNAPSHOT
 

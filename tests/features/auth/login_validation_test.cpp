@@ -1,6 +1,8 @@
 #include "features/auth/application/login_validation.h"
 #include "features/auth/auth_texts.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace navira {
@@ -66,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentifierCase{"re za@clinic.com", "reza@cliniccom", false, false, "phone"},
         IdentifierCase{"a@b@c.com", "a@b@ccom", false, false, "phone"},
         IdentifierCase{"reza@clinic.c-om", "reza@clinic.c-om", true, true, "email"},
-        IdentifierCase{"", "", false, false, "phone"}));
+        IdentifierCase{"", "", false, false, "phone"}),
+    [](const auto &info) { return testing::caseName(info.index, info.param.typed); });
 
 TEST(LoginValidationTest, EmailTestAllowsNoBlankInsideByAnyDefinition)
 {
