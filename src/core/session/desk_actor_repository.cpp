@@ -186,9 +186,4 @@ QCoro::Task<std::optional<ConnectionRecord>> resolveActiveConnection(db::LocalDa
     return database.read([](sql::Connection &c) { return rows::activeConnection(c); });
 }
 
-db::Where activeClinicScope(const db::ColumnSpec &column)
-{
-    return rows::activeClinicScope(column);
-}
-
 }  // namespace navira

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/local_database.h"
+#include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/session/desk_actor.h"
 #include "foundation/time/clock.h"
@@ -64,8 +65,14 @@ void captureGrantsWithin(sql::Connection &connection,
 // The active clinic connection, or none.
 QCoro::Task<std::optional<ConnectionRecord>> resolveActiveConnection(db::LocalDatabase &database);
 
-// The condition that the column holds the clinic of an active connection; repositories add it
-// to their queries to read only the active clinic's rows.
-db::Where activeClinicScope(const db::ColumnSpec &column);
+// The condition that the column of table D holds the clinic of an active connection;
+// repositories add it to their queries to read only the active clinic's rows.
+template<class D>
+db::Where<D> activeClinicScope(typename D::Column column)
+{
+    using Connections = db::ClinicConnectionsTable;
+    return db::Where<D>::template inSelect<Connections>(
+        column, Connections::clinicId, db::Where<Connections>::eq(Connections::isActive, true));
+}
 
 }  // namespace navira

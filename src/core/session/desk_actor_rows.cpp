@@ -10,13 +10,8 @@ namespace {
 
 using Grants = db::DeskActorGrantsTable;
 using Connections = db::ClinicConnectionsTable;
-using db::col;
-using db::Where;
-
-QDateTime storedTimeOf(Instant instant)
-{
-    return instant.toDateTime();
-}
+using GrantsWhere = db::Where<Grants>;
+using ConnectionsWhere = db::Where<Connections>;
 
 GrantRecord grantRecordOf(const db::DeskActorGrant &row)
 {
@@ -27,8 +22,7 @@ GrantRecord grantRecordOf(const db::DeskActorGrant &row)
     record.role = row.role;
     record.permissionsJson = row.permissionsJson;
     record.isActiveActor = row.isActiveActor;
-    if (row.activeSince)
-        record.activeSince = Instant::fromDateTime(*row.activeSince);
+    record.activeSince = row.activeSince;
     record.tookOverOffline = row.tookOverOffline;
     return record;
 }
@@ -38,21 +32,20 @@ GrantRecord grantRecordOf(const db::DeskActorGrant &row)
 std::optional<GrantRecord> activeGrant(sql::Connection &connection)
 {
     const auto row
-        = db::selectOne<Grants>(connection, Where::eq(col<Grants>(Grants::isActiveActor), true));
+        = db::selectOne<Grants>(connection, GrantsWhere::eq(Grants::isActiveActor, true));
     return row ? std::optional(grantRecordOf(*row)) : std::nullopt;
 }
 
 std::optional<GrantRecord> grantOf(sql::Connection &connection, const QString &userId)
 {
-    const auto row
-        = db::selectOne<Grants>(connection, Where::eq(col<Grants>(Grants::userId), userId));
+    const auto row = db::selectOne<Grants>(connection, GrantsWhere::eq(Grants::userId, userId));
     return row ? std::optional(grantRecordOf(*row)) : std::nullopt;
 }
 
 std::optional<ConnectionRecord> activeConnection(sql::Connection &connection)
 {
-    const auto row = db::selectOne<Connections>(
-        connection, Where::eq(col<Connections>(Connections::isActive), true));
+    const auto row
+        = db::selectOne<Connections>(connection, ConnectionsWhere::eq(Connections::isActive, true));
     if (!row)
         return std::nullopt;
     return ConnectionRecord{
@@ -67,10 +60,10 @@ void upsertGrant(sql::Connection &connection, const GrantRecord &row, Instant ca
     companion.displayName = row.displayName;
     companion.role = row.role;
     companion.permissionsJson = row.permissionsJson;
-    companion.grantsCapturedAt = storedTimeOf(capturedAt);
+    companion.grantsCapturedAt = capturedAt;
     companion.isActiveActor = row.isActiveActor;
-    companion.activeSince = row.activeSince ? db::Value<QDateTime>(storedTimeOf(*row.activeSince))
-                                            : db::Value<QDateTime>::null();
+    // Present either way: none writes NULL.
+    companion.activeSince = row.activeSince;
     companion.tookOverOffline = row.tookOverOffline;
     db::upsert<Grants>(connection, companion);
 }
@@ -85,10 +78,10 @@ void recordSignedInUser(sql::Connection &connection,
     changes.clinicId = clinicId;
     changes.displayName = displayName;
     changes.permissionsJson = QString::fromLatin1(kEmptiedGrants);
-    if (db::update<Grants>(connection, changes, Where::eq(col<Grants>(Grants::userId), userId)))
+    if (db::update<Grants>(connection, changes, GrantsWhere::eq(Grants::userId, userId)))
         return;
     changes.userId = userId;
-    changes.grantsCapturedAt = storedTimeOf(now);
+    changes.grantsCapturedAt = now;
     db::insert<Grants>(connection, changes);
 }
 
@@ -96,7 +89,7 @@ void setDisplayName(sql::Connection &connection, const QString &userId, const QS
 {
     db::DeskActorGrantsCompanion changes;
     changes.displayName = name;
-    db::update<Grants>(connection, changes, Where::eq(col<Grants>(Grants::userId), userId));
+    db::update<Grants>(connection, changes, GrantsWhere::eq(Grants::userId, userId));
 }
 
 bool activate(sql::Connection &connection,
@@ -104,7 +97,7 @@ bool activate(sql::Connection &connection,
               Instant since,
               bool tookOverOffline)
 {
-    return db::switchActiveActor(connection, userId, storedTimeOf(since), tookOverOffline);
+    return db::switchActiveActor(connection, userId, since, tookOverOffline);
 }
 
 void emptyAllGrants(sql::Connection &connection)
@@ -112,25 +105,16 @@ void emptyAllGrants(sql::Connection &connection)
     const QString emptied = QString::fromLatin1(kEmptiedGrants);
     db::DeskActorGrantsCompanion grants;
     grants.permissionsJson = emptied;
-    db::update<Grants>(connection, grants, Where::isNotNull(col<Grants>(Grants::userId)));
+    db::update<Grants>(connection, grants, GrantsWhere::isNotNull(Grants::userId));
     db::ClinicConnectionsCompanion connections;
     connections.permissionsJson = emptied;
-    connections.cacheValidUntil = db::Value<QDateTime>::null();
-    db::update<Connections>(
-        connection, connections, Where::isNotNull(col<Connections>(Connections::id)));
+    connections.cacheValidUntil = db::Value<Instant>::null();
+    db::update<Connections>(connection, connections, ConnectionsWhere::isNotNull(Connections::id));
 }
 
 void deleteAllGrants(sql::Connection &connection)
 {
     db::deleteWhere<Grants>(connection);
-}
-
-db::Where activeClinicScope(const db::ColumnSpec &column)
-{
-    return Where::inSelect(column,
-                           db::tableInfo<Connections>(),
-                           col<Connections>(Connections::clinicId),
-                           Where::eq(col<Connections>(Connections::isActive), true));
 }
 
 }  // namespace navira::desk_actor_rows

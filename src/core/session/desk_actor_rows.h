@@ -37,7 +37,4 @@ bool activate(sql::Connection &connection,
 void emptyAllGrants(sql::Connection &connection);
 void deleteAllGrants(sql::Connection &connection);
 
-// The column's value is the clinic of an active connection.
-db::Where activeClinicScope(const db::ColumnSpec &column);
-
 }  // namespace navira::desk_actor_rows

@@ -1,7 +1,7 @@
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
 #include "core/time/clinic_time_providers.h"
-#include "support/database/wait_for_task.h"
+#include "support/task_outcome.h"
 #include "support/platform/platform_fakes.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include "core/session/desk_actor_repository.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -72,8 +72,8 @@ public:
             row.role = "owner";
             row.permissionsJson = permissions;
             row.mobilePolicyJson = "{}";
-            row.connectedAt = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
-            row.cacheValidUntil = QDateTime::fromSecsSinceEpoch(1'900'000'000, Qt::UTC);
+            row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
+            row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
             row.isActive = active;
             db::insert<db::ClinicConnectionsTable>(c, row);
         }));
@@ -83,7 +83,7 @@ public:
     {
         using T = db::DeskActorGrantsTable;
         return await(database->read([=](sql::Connection &c) {
-            return db::selectOne<T>(c, db::Where::eq(db::col<T>(T::userId), userId));
+            return db::selectOne<T>(c, db::Where<T>::eq(T::userId, userId));
         }));
     }
     std::vector<db::DeskActorGrant> grantRows()

@@ -39,7 +39,7 @@ TEST_F(DeskActorRepositoryTest, CapturingMakesTheFirstUserTheActorAndKeepsTheAct
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isActiveActor);
     EXPECT_EQ(first->role, "reception");
-    const QDateTime since = first->activeSince.value();
+    EXPECT_EQ(first->activeSince, clock->now());
 
     advance(60);
     await(repository->captureGrants("c1", snapshot("s1", 1, "2026-03-01T10:00:00Z"), "", "u2"));
@@ -49,7 +49,7 @@ TEST_F(DeskActorRepositoryTest, CapturingMakesTheFirstUserTheActorAndKeepsTheAct
 
     // Capturing the active user again keeps its activity; the name survives a capture.
     await(repository->establishOnlineActor("c1", "  Sara  ", "u1"));
-    const QDateTime onlineSince = grantRow("u1")->activeSince.value();
+    const Instant onlineSince = grantRow("u1")->activeSince.value();
     advance(60);
     await(repository->captureGrants("c1", snapshot("s2"), "owner", "u1"));
     const auto recaptured = grantRow("u1");
@@ -57,8 +57,7 @@ TEST_F(DeskActorRepositoryTest, CapturingMakesTheFirstUserTheActorAndKeepsTheAct
     EXPECT_EQ(recaptured->activeSince, onlineSince);
     EXPECT_EQ(recaptured->displayName, "Sara");
     EXPECT_EQ(recaptured->permissionsJson, snapshot("s2"));
-    EXPECT_EQ(recaptured->grantsCapturedAt.toSecsSinceEpoch(), clock->now().toUnixSeconds());
-    EXPECT_NE(since, QDateTime());
+    EXPECT_EQ(recaptured->grantsCapturedAt, clock->now());
 }
 
 TEST_F(DeskActorRepositoryTest, CaptureJoinsTheCallersTransaction)
@@ -150,7 +149,7 @@ TEST_F(DeskActorRepositoryTest, OfflineTakeoverChecksClinicScopeExpiryAndTokenVe
     EXPECT_TRUE(row->isActiveActor);
     EXPECT_TRUE(row->tookOverOffline);
     EXPECT_EQ(row->displayName, "Sara");
-    EXPECT_EQ(row->activeSince->toSecsSinceEpoch(), clock->now().toUnixSeconds());
+    EXPECT_EQ(row->activeSince, clock->now());
     const auto owner = grantRow("owner-1");
     EXPECT_FALSE(owner->isActiveActor);
     EXPECT_FALSE(owner->activeSince.has_value());
@@ -195,7 +194,7 @@ TEST_F(DeskActorRepositoryTest, ActiveClinicScopeReadsOnlyTheActiveClinicsRows)
     await(repository->captureGrants("c0", snapshot(), "", "u2"));
     await(repository->captureGrants("c3", snapshot(), "", "u3"));
     const auto rows = await(database->read([](sql::Connection &c) {
-        return db::select<Grants>(c, activeClinicScope(db::col<Grants>(Grants::clinicId)));
+        return db::select<Grants>(c, activeClinicScope<Grants>(Grants::clinicId));
     }));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].userId, "u1");

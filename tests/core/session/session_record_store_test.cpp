@@ -1,8 +1,8 @@
 #include "core/session/session_record_store.h"
 #include "core/config/secret_store.h"
 #include "core/session/session_providers.h"
-#include "support/database/wait_for_task.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
