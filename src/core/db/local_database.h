@@ -61,14 +61,14 @@ struct DatabaseJobRunner
 
 }  // namespace detail
 
-// What the database object needs from its surroundings. The storage and the clock must outlive
-// the object.
+// What the database object needs from its surroundings; the object shares the storage and the
+// clock for its whole life.
 struct LocalDatabaseEnvironment
 {
-    platform::SecureStorage *secureStorage = nullptr;
+    std::shared_ptr<platform::SecureStorage> secureStorage;
     // Resolves the application support folder; what it throws fails the opening.
     std::function<QString()> supportFolder;
-    const Clock *clock = nullptr;
+    std::shared_ptr<const Clock> clock;
     // Empty: migrateSchema (the versioned schema of this build).
     MigrationHook migration;
     // Whether the SQLite library that was loaded can encrypt; empty: "PRAGMA cipher;" answers a

@@ -1,6 +1,10 @@
 #include "core/db/local_database_providers.h"
 
+#include "core/config/secret_store.h"
+#include "core/time/clinic_time_providers.h"
+
 #include <QCoroTask>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -27,19 +31,30 @@ std::optional<QString> supportFolderOrNothing(const LocalDatabaseEnvironment &en
     }
 }
 
+QString applicationSupportFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        throw std::runtime_error("the application support folder cannot be resolved");
+    return folder;
+}
+
 }  // namespace
 
 const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentProvider{
-    "localDatabaseEnvironmentProvider", [](state::Ref &) -> LocalDatabaseEnvironment {
-        throw std::logic_error("the database environment is provided by the application");
+    "localDatabaseEnvironmentProvider", [](state::Ref &ref) {
+        LocalDatabaseEnvironment environment;
+        environment.secureStorage = createSecretStore(ref);
+        environment.supportFolder = applicationSupportFolder;
+        environment.clock = ref.read(clockProvider);
+        return environment;
     }};
 
 const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider{
     "localDatabaseProvider", [](state::Ref &ref) {
         // Read, not watched: one database object per process. Rebuilding it on a change of the
         // environment would run a second opening (and key store) beside the closing first one.
-        auto database
-            = std::make_shared<LocalDatabase>(ref.read(localDatabaseEnvironmentProvider));
+        auto database = std::make_shared<LocalDatabase>(ref.read(localDatabaseEnvironmentProvider));
         ref.onDispose([database] { closeReleasedDatabase(database); });
         return database;
     }};

@@ -9,9 +9,9 @@
 
 namespace navira::db {
 
-// Where the database lives and what it keys itself with: the platform's secure storage, the
-// application support folder and the clock. The application overrides this provider when it
-// starts (tests with their fakes); reading it without an override is a programming error.
+// Where the database lives and what it keys itself with: a secret store of its own from
+// createSecretStore (over the application's plug-in channels), the application support folder
+// and the workstation clock. Tests override it with their fakes.
 extern const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentProvider;
 
 // The process's one database object. Reading it opens nothing; the first job does. Disposing the

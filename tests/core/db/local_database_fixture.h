@@ -24,11 +24,12 @@ public:
     LocalDatabaseEnvironment environment()
     {
         LocalDatabaseEnvironment env;
-        env.secureStorage = &secureStorage;
+        env.secureStorage
+            = std::shared_ptr<platform::SecureStorage>(std::shared_ptr<void>(), &secureStorage);
         env.supportFolder = [path = folder.path()] {
             return path;
         };
-        env.clock = &clock;
+        env.clock = std::shared_ptr<const Clock>(std::shared_ptr<void>(), &clock);
         return env;
     }
     std::unique_ptr<LocalDatabase> makeDatabase()

@@ -47,6 +47,20 @@ WhereClause WhereClause::in(const ColumnSpec &column, const std::vector<SqlValue
     return w;
 }
 
+WhereClause WhereClause::inSelect(const ColumnSpec &column,
+                                  const TableInfo &table,
+                                  const ColumnSpec &selected,
+                                  const WhereClause &filter)
+{
+    WhereClause w;
+    w.m_sql = quoteIdentifier(column.sqlName) + QLatin1String(" IN (SELECT ")
+              + quoteIdentifier(selected.sqlName) + QLatin1String(" FROM ")
+              + quoteIdentifier(table.name) + QLatin1String(" WHERE ") + filter.sql()
+              + QLatin1Char(')');
+    w.m_params = filter.params();
+    return w;
+}
+
 WhereClause WhereClause::combined(const WhereClause &a, const char *op, const WhereClause &b)
 {
     WhereClause w;

@@ -48,6 +48,10 @@ public:
     static WhereClause isNull(const ColumnSpec &column);
     static WhereClause isNotNull(const ColumnSpec &column);
     static WhereClause in(const ColumnSpec &column, const std::vector<SqlValue> &values);
+    static WhereClause inSelect(const ColumnSpec &column,
+                                const TableInfo &table,
+                                const ColumnSpec &selected,
+                                const WhereClause &filter);
     static WhereClause combined(const WhereClause &a, const char *op, const WhereClause &b);
     static WhereClause negated(const WhereClause &clause);
 
@@ -105,6 +109,14 @@ public:
     static Where in(Column column, const std::vector<SqlValue> &values)
     {
         return Where(WhereClause::in(col<D>(column), values));
+    }
+    // The column's value is among the `selected` values of table S's rows that `filter`
+    // matches (an IN test against a subquery).
+    template<class S>
+    static Where inSelect(Column column, typename S::Column selected, const Where<S> &filter)
+    {
+        return Where(WhereClause::inSelect(
+            col<D>(column), tableInfo<S>(), col<S>(selected), filter.clause()));
     }
 
     Where operator&&(const Where &other) const

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/session/session_records.h"
+#include "foundation/platform/secure_storage.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+// The one place where the sign-in subsystem's entries meet the secret store: each record is read
+// strictly (see session_records.h), written whole, and removed by deleting its entry. Absent and
+// empty values are no record. Failures of the store itself pass through unchanged, and a failed
+// write leaves the previous value in place. No value ever reaches a log or an error text.
+class SessionRecordStore
+{
+public:
+    enum class Flag { DeviceRevoked, OnlineSignInRequired };
+
+    explicit SessionRecordStore(std::shared_ptr<platform::SecureStorage> storage);
+
+    QCoro::Task<std::optional<AuthSession>> readSession();
+    QCoro::Task<> writeSession(AuthSession session);
+    QCoro::Task<> clearSession();
+
+    QCoro::Task<std::optional<WorkstationSetup>> readSetup();
+    QCoro::Task<> writeSetup(WorkstationSetup setup);
+    QCoro::Task<> clearSetup();
+
+    // Newest first; empty when none are saved.
+    QCoro::Task<std::vector<OfflineUserCredential>> readOfflineUsers();
+    QCoro::Task<> writeOfflineUsers(std::vector<OfflineUserCredential> accounts);
+    QCoro::Task<> clearOfflineUsers();
+
+    // The empty snapshot when none is stored.
+    QCoro::Task<PinLockoutSnapshot> readPinLockout();
+    QCoro::Task<> writePinLockout(PinLockoutSnapshot snapshot);
+    QCoro::Task<> clearPinLockout();
+
+    // Set exactly while the entry holds "true".
+    QCoro::Task<bool> readFlag(Flag flag);
+    QCoro::Task<> setFlag(Flag flag);
+    QCoro::Task<> clearFlag(Flag flag);
+
+private:
+    // The stored text, or none when the entry is absent or empty.
+    QCoro::Task<std::optional<std::string>> readEntry(const char *entry);
+    QCoro::Task<> writeEntry(const char *entry, session_records::Json value);
+
+    std::shared_ptr<platform::SecureStorage> m_storage;
+};
+
+// The signed-in session, shared by the lock controller, the token refresh and the start-up
+// coordinator, each over its own secret store.
+class AuthSessionStore
+{
+public:
+    explicit AuthSessionStore(std::shared_ptr<platform::SecureStorage> storage);
+
+    QCoro::Task<std::optional<AuthSession>> read();
+    QCoro::Task<> save(AuthSession session);
+    QCoro::Task<> clear();
+
+    // The stored session's tokens, or none without a session or with an empty access token
+    // (no usable session).
+    QCoro::Task<std::optional<SessionTokens>> readTokens();
+    // Replaces the four token fields of the stored session (a session made of the tokens alone
+    // when none is stored), keeping clinic, location and time zone; returns what was saved.
+    QCoro::Task<AuthSession> replaceTokens(SessionTokens tokens);
+
+private:
+    SessionRecordStore m_records;
+};
+
+}  // namespace navira
