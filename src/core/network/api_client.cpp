@@ -1,36 +1,15 @@
 #include "core/network/api_client.h"
 
+#include "core/config/app_config.h"
 #include "core/network/wire_protocol.h"
-
-#include <QSysInfo>
 
 namespace navira {
 
-namespace {
-
-constexpr char kFallbackDeviceLabel[] = "desktop-workstation";
-
-QString buildDeviceLabel()
-{
-#ifdef NAVIRA_DEVICE_LABEL
-    const QString configured = QStringLiteral(NAVIRA_DEVICE_LABEL).trimmed();
-    if (!configured.isEmpty())
-        return configured;
-#endif
-    const QString host = QSysInfo::machineHostName().trimmed();
-    return host.isEmpty() ? QString::fromLatin1(kFallbackDeviceLabel) : host;
-}
-
-}  // namespace
-
 ApiClientSettings ApiClientSettings::fromBuild()
 {
-#ifdef NAVIRA_API_BASE_URL
-    const QUrl baseUrl(QStringLiteral(NAVIRA_API_BASE_URL));
-#else
-    const QUrl baseUrl(QString::fromLatin1(kDefaultApiBaseUrl));
-#endif
-    return ApiClientSettings{baseUrl, QByteArray(kDefaultAppVersion), buildDeviceLabel()};
+    const AppConfig &config = appConfig();
+    return ApiClientSettings{
+        QUrl(config.apiBaseUrl), config.appVersion.toUtf8(), config.deviceLabel};
 }
 
 std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &settings,

@@ -13,11 +13,6 @@
 
 namespace navira {
 
-// The production API address, used when the build names none.
-inline constexpr char kDefaultApiBaseUrl[] = "https://api.navira.ir/v1";
-// The application version sent as X-App-Version and in the device registration.
-inline constexpr char kDefaultAppVersion[] = "2.0.0+8";
-
 inline constexpr std::chrono::seconds kApiConnectTimeout{12};
 inline constexpr std::chrono::seconds kApiReceiveTimeout{30};
 
@@ -29,9 +24,7 @@ struct ApiClientSettings
     QByteArray appVersion;
     QString deviceLabel;
 
-    // The build's values: NAVIRA_API_BASE_URL when the build sets it, else the production
-    // address; the device label NAVIRA_DEVICE_LABEL when set, else the host name, else
-    // "desktop-workstation".
+    // The application configuration's server address, version and device label.
     static ApiClientSettings fromBuild();
 };
 
