@@ -49,3 +49,10 @@ TEST(Sqlite3mc, FullTextModuleIsCompiledIn)
         << (err ? err : "");
     sqlite3_free(err);
 }
+
+// The cipher does not cover temporary files (sorts and index builds that outgrow memory,
+// temporary tables), so the build keeps them in memory whatever a connection asks for.
+TEST(Sqlite3mc, TemporaryStorageIsAlwaysInMemory)
+{
+    EXPECT_EQ(sqlite3_compileoption_used("TEMP_STORE=3"), 1);
+}
