@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace navira {
 
@@ -48,7 +49,87 @@ int faWeight(char16_t c)
     return c + 16384;
 }
 
+void appendFaSortKey(const QString &text, std::vector<quint32> &out)
+{
+    SearchKeyCursor cursor(text, NormalizeOptions{.preserveAlefMadda = true});
+    for (int unit = cursor.next(); unit >= 0; unit = cursor.next())
+        out.push_back(quint32(faWeight(char16_t(unit))));
+}
+
+// One text's key inside the shared buffer of a sort. head packs the first three weights, each
+// plus one (zero past the key's end, so a shorter key still sorts first), so most comparisons
+// are settled by one integer compare without touching the buffer.
+struct FaKeyEntry
+{
+    quint64 head;
+    quint32 offset;
+    quint32 length;
+    quint32 position;
+};
+
+constexpr int kFaHeadWeights = 3;
+constexpr int kFaHeadBits = 17;  // the largest weight, 0xFFFF + 16384, plus one fits
+static_assert(0xFFFF + 16384 + 1 < (1 << kFaHeadBits));
+
+quint64 faKeyHead(const quint32 *weights, quint32 length)
+{
+    quint64 head = 0;
+    for (int i = 0; i < kFaHeadWeights; ++i)
+        head = (head << kFaHeadBits) | (quint32(i) < length ? weights[i] + 1 : 0);
+    return head;
+}
+
 }  // namespace
+
+std::vector<quint32> FaCollator::sortKey(const QString &text)
+{
+    std::vector<quint32> key;
+    key.reserve(std::size_t(text.size()));
+    appendFaSortKey(text, key);
+    return key;
+}
+
+std::vector<qsizetype> FaCollator::collationOrder(const QList<QString> &texts)
+{
+    Q_ASSERT(quint64(texts.size()) < std::numeric_limits<quint32>::max());
+    std::vector<quint32> weights;
+    qsizetype units = 0;
+    for (const QString &text : texts)
+        units += text.size();
+    weights.reserve(std::size_t(units));
+    std::vector<FaKeyEntry> entries;
+    entries.reserve(std::size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto offset = quint32(weights.size());
+        appendFaSortKey(texts[i], weights);
+        entries.push_back({0, offset, quint32(weights.size()) - offset, quint32(i)});
+    }
+    for (FaKeyEntry &entry : entries)
+        entry.head = faKeyHead(weights.data() + entry.offset, entry.length);
+
+    const quint32 *base = weights.data();
+    std::sort(entries.begin(), entries.end(), [base](const FaKeyEntry &a, const FaKeyEntry &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        // Equal heads: both keys are longer than the head, or both are the same short key.
+        const quint32 *l = base + a.offset;
+        const quint32 *r = base + b.offset;
+        const quint32 common = std::min(a.length, b.length);
+        for (quint32 i = kFaHeadWeights; i < common; ++i) {
+            if (l[i] != r[i])
+                return l[i] < r[i];
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        return a.position < b.position;
+    });
+
+    std::vector<qsizetype> order;
+    order.reserve(entries.size());
+    for (const FaKeyEntry &entry : entries)
+        order.push_back(qsizetype(entry.position));
+    return order;
+}
 
 int FaCollator::compare(const QString &a, const QString &b)
 {
