@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -31,10 +32,11 @@ public:
     // For std::sort and friends.
     static bool less(const QString &a, const QString &b) { return compare(a, b) < 0; }
 
-    // The weight of each code unit of the text's normalised form. Every code unit has a weight
-    // of its own, so comparing two keys weight by weight (the shorter first when one is a prefix
+    // The collation key of a text: every code unit of its normalised form as its place in
+    // weight order, two bytes each, high byte first. Every code unit has a weight of its own, so
+    // comparing two keys byte by byte (QByteArray's order, the shorter first when one is a prefix
     // of the other) orders exactly as compare() does.
-    static std::vector<quint32> sortKey(const QString &text);
+    static QByteArray sortKey(const QString &text);
 
     // The positions of texts in collation order; equal texts keep their input order. Each text
     // is normalised once, where sorting with compare() normalises both sides of every

@@ -183,11 +183,9 @@ private:
 
 int sortKeyCompare(const QString &a, const QString &b)
 {
-    const std::vector<quint32> l = FaCollator::sortKey(a);
-    const std::vector<quint32> r = FaCollator::sortKey(b);
-    if (l == r)
-        return 0;
-    return std::lexicographical_compare(l.begin(), l.end(), r.begin(), r.end()) ? -1 : 1;
+    const QByteArray l = FaCollator::sortKey(a);
+    const QByteArray r = FaCollator::sortKey(b);
+    return l == r ? 0 : (l < r ? -1 : 1);
 }
 
 TEST(FaCollator, AgreesWithComparingBuiltKeys)
