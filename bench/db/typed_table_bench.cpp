@@ -131,57 +131,14 @@ constexpr const char *kRawUpsertSql
       "\"updated_at_local\" = ?14, \"idempotency_key\" = ?15, \"depends_on_action_ids_json\" = "
       "?16, \"local_summary\" = ?17";
 
-void bindText(sqlite3_stmt *stmt, int index, const QString &text)
-{
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
-
-void BM_RawUpsert(benchmark::State &state)
-{
-    const auto &rows = fixtureRows();
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_open(":memory:", &db);
-        sqlite3_exec(
-            db, createTableSql<SyncOutboxTable>().toUtf8().constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, kRawUpsertSql, -1, &stmt, nullptr);
-        for (const OutboxFixtureRow &r : rows) {
-            bindText(stmt, 1, r.id);
-            bindText(stmt, 2, r.clinicId);
-            bindText(stmt, 3, r.locationId);
-            bindText(stmt, 4, r.deviceId);
-            bindText(stmt, 5, r.actorUserId);
-            bindText(stmt, 6, r.actionType);
-            bindText(stmt, 7, r.entityType);
-            bindText(stmt, 8, r.id);
-            bindText(stmt, 9, r.payload);
-            bindText(stmt, 10, r.status);
-            sqlite3_bind_int64(stmt, 11, 100);
-            sqlite3_bind_int64(stmt, 12, r.notBefore.toUnixSeconds());
-            sqlite3_bind_int64(stmt, 13, r.at.toUnixSeconds());
-            sqlite3_bind_int64(stmt, 14, r.at.toUnixSeconds());
-            bindText(stmt, 15, r.key);
-            bindText(stmt, 16, r.dependsOn);
-            bindText(stmt, 17, r.summary);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
 // The same rows with every text already in UTF-8 and every time in seconds.
 struct OutboxUtf8Row
 {
     std::string id, clinicId, locationId, deviceId, actorUserId, actionType, entityType, payload,
-        status, key, dependsOn, summary;
+        status;
     qint64 notBefore;
     qint64 at;
+    std::string key, dependsOn, summary;
 };
 
 const std::vector<OutboxUtf8Row> &fixtureUtf8Rows()
@@ -199,25 +156,41 @@ const std::vector<OutboxUtf8Row> &fixtureUtf8Rows()
                            r.entityType.toStdString(),
                            r.payload.toStdString(),
                            r.status.toStdString(),
+                           r.notBefore.toUnixSeconds(),
+                           r.at.toUnixSeconds(),
                            r.key.toStdString(),
                            r.dependsOn.toStdString(),
-                           r.summary.toStdString(),
-                           r.notBefore.toUnixSeconds(),
-                           r.at.toUnixSeconds()});
+                           r.summary.toStdString()});
         }
         return out;
     }();
     return rows;
 }
 
-void bindUtf8(sqlite3_stmt *stmt, int index, const std::string &text)
+// UTF-16 for SQLite to convert, or UTF-8 as it stands.
+void bindRawText(sqlite3_stmt *stmt, int index, const QString &text)
+{
+    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+void bindRawText(sqlite3_stmt *stmt, int index, const std::string &text)
 {
     sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_STATIC);
 }
 
-void BM_RawUpsertUtf8(benchmark::State &state)
+qint64 rawSeconds(navira::Instant at)
 {
-    const auto &rows = fixtureUtf8Rows();
+    return at.toUnixSeconds();
+}
+
+qint64 rawSeconds(qint64 seconds)
+{
+    return seconds;
+}
+
+template<class Row>
+void runRawUpsert(benchmark::State &state, const std::vector<Row> &rows)
+{
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open(":memory:", &db);
@@ -226,24 +199,24 @@ void BM_RawUpsertUtf8(benchmark::State &state)
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(db, kRawUpsertSql, -1, &stmt, nullptr);
-        for (const OutboxUtf8Row &r : rows) {
-            bindUtf8(stmt, 1, r.id);
-            bindUtf8(stmt, 2, r.clinicId);
-            bindUtf8(stmt, 3, r.locationId);
-            bindUtf8(stmt, 4, r.deviceId);
-            bindUtf8(stmt, 5, r.actorUserId);
-            bindUtf8(stmt, 6, r.actionType);
-            bindUtf8(stmt, 7, r.entityType);
-            bindUtf8(stmt, 8, r.id);
-            bindUtf8(stmt, 9, r.payload);
-            bindUtf8(stmt, 10, r.status);
+        for (const Row &r : rows) {
+            bindRawText(stmt, 1, r.id);
+            bindRawText(stmt, 2, r.clinicId);
+            bindRawText(stmt, 3, r.locationId);
+            bindRawText(stmt, 4, r.deviceId);
+            bindRawText(stmt, 5, r.actorUserId);
+            bindRawText(stmt, 6, r.actionType);
+            bindRawText(stmt, 7, r.entityType);
+            bindRawText(stmt, 8, r.id);
+            bindRawText(stmt, 9, r.payload);
+            bindRawText(stmt, 10, r.status);
             sqlite3_bind_int64(stmt, 11, 100);
-            sqlite3_bind_int64(stmt, 12, r.notBefore);
-            sqlite3_bind_int64(stmt, 13, r.at);
-            sqlite3_bind_int64(stmt, 14, r.at);
-            bindUtf8(stmt, 15, r.key);
-            bindUtf8(stmt, 16, r.dependsOn);
-            bindUtf8(stmt, 17, r.summary);
+            sqlite3_bind_int64(stmt, 12, rawSeconds(r.notBefore));
+            sqlite3_bind_int64(stmt, 13, rawSeconds(r.at));
+            sqlite3_bind_int64(stmt, 14, rawSeconds(r.at));
+            bindRawText(stmt, 15, r.key);
+            bindRawText(stmt, 16, r.dependsOn);
+            bindRawText(stmt, 17, r.summary);
             sqlite3_step(stmt);
             sqlite3_reset(stmt);
         }
@@ -252,6 +225,18 @@ void BM_RawUpsertUtf8(benchmark::State &state)
         sqlite3_close(db);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawUpsert(benchmark::State &state)
+{
+    runRawUpsert(state, fixtureRows());
+}
+
+void BM_RawUpsertUtf8(benchmark::State &state)
+{
+    // Made before the clock starts.
+    const auto &rows = fixtureUtf8Rows();
+    runRawUpsert(state, rows);
 }
 
 void BM_LayerUpsert(benchmark::State &state)
