@@ -1,5 +1,10 @@
 // Upserting outbox-sized rows in one transaction through the typed-table layer, beside the same
 // rows bound by hand with the raw SQLite C API. The typed layer should stay within 1.5x.
+//
+// Two raw baselines: one binds the QStrings as UTF-16 and lets SQLite convert them, as a caller
+// of the C API holding QStrings would; the other binds UTF-8 made before the clock starts, the
+// least any binding can cost. The layer converts to UTF-8 itself inside the clock, so the second
+// ratio is the honest upper bound of what it adds.
 
 #include "core/db/tables/sync_tables.h"
 #include "core/db/typed/table_operations.h"
@@ -8,13 +13,19 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
-
+#include <cstring>
+#include <string>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -106,26 +117,80 @@ void BM_TypedUpsert(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void bindText(sqlite3_stmt *stmt, int index, const QString &text)
+// The upsert text the typed layer builds for these columns, written out by hand.
+constexpr const char *kRawUpsertSql
+    = "INSERT INTO \"sync_outbox\" (\"client_action_id\", \"clinic_id\", \"location_id\", "
+      "\"device_id\", \"actor_user_id\", \"action_type\", \"entity_type\", \"entity_id\", "
+      "\"payload_json\", \"status\", \"priority\", \"not_before_at\", \"created_at_local\", "
+      "\"updated_at_local\", \"idempotency_key\", \"depends_on_action_ids_json\", "
+      "\"local_summary\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+      "?15, ?16, ?17) ON CONFLICT(\"client_action_id\") DO UPDATE SET \"clinic_id\" = ?2, "
+      "\"location_id\" = ?3, \"device_id\" = ?4, \"actor_user_id\" = ?5, \"action_type\" = ?6, "
+      "\"entity_type\" = ?7, \"entity_id\" = ?8, \"payload_json\" = ?9, \"status\" = ?10, "
+      "\"priority\" = ?11, \"not_before_at\" = ?12, \"created_at_local\" = ?13, "
+      "\"updated_at_local\" = ?14, \"idempotency_key\" = ?15, \"depends_on_action_ids_json\" = "
+      "?16, \"local_summary\" = ?17";
+
+// The same rows with every text already in UTF-8 and every time in seconds.
+struct OutboxUtf8Row
+{
+    std::string id, clinicId, locationId, deviceId, actorUserId, actionType, entityType, payload,
+        status;
+    qint64 notBefore;
+    qint64 at;
+    std::string key, dependsOn, summary;
+};
+
+const std::vector<OutboxUtf8Row> &fixtureUtf8Rows()
+{
+    static const std::vector<OutboxUtf8Row> rows = [] {
+        std::vector<OutboxUtf8Row> out;
+        out.reserve(kRows);
+        for (const OutboxFixtureRow &r : fixtureRows()) {
+            out.push_back({r.id.toStdString(),
+                           r.clinicId.toStdString(),
+                           r.locationId.toStdString(),
+                           r.deviceId.toStdString(),
+                           r.actorUserId.toStdString(),
+                           r.actionType.toStdString(),
+                           r.entityType.toStdString(),
+                           r.payload.toStdString(),
+                           r.status.toStdString(),
+                           r.notBefore.toUnixSeconds(),
+                           r.at.toUnixSeconds(),
+                           r.key.toStdString(),
+                           r.dependsOn.toStdString(),
+                           r.summary.toStdString()});
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// UTF-16 for SQLite to convert, or UTF-8 as it stands.
+void bindRawText(sqlite3_stmt *stmt, int index, const QString &text)
 {
     sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
-void BM_RawUpsert(benchmark::State &state)
+void bindRawText(sqlite3_stmt *stmt, int index, const std::string &text)
 {
-    const auto &rows = fixtureRows();
-    static const char *kSql
-        = "INSERT INTO \"sync_outbox\" (\"client_action_id\", \"clinic_id\", \"location_id\", "
-          "\"device_id\", \"actor_user_id\", \"action_type\", \"entity_type\", \"entity_id\", "
-          "\"payload_json\", \"status\", \"priority\", \"not_before_at\", \"created_at_local\", "
-          "\"updated_at_local\", \"idempotency_key\", \"depends_on_action_ids_json\", "
-          "\"local_summary\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-          "?15, ?16, ?17) ON CONFLICT(\"client_action_id\") DO UPDATE SET \"clinic_id\" = ?2, "
-          "\"location_id\" = ?3, \"device_id\" = ?4, \"actor_user_id\" = ?5, \"action_type\" = ?6, "
-          "\"entity_type\" = ?7, \"entity_id\" = ?8, \"payload_json\" = ?9, \"status\" = ?10, "
-          "\"priority\" = ?11, \"not_before_at\" = ?12, \"created_at_local\" = ?13, "
-          "\"updated_at_local\" = ?14, \"idempotency_key\" = ?15, \"depends_on_action_ids_json\" = "
-          "?16, \"local_summary\" = ?17";
+    sqlite3_bind_text(stmt, index, text.data(), int(text.size()), SQLITE_STATIC);
+}
+
+qint64 rawSeconds(navira::Instant at)
+{
+    return at.toUnixSeconds();
+}
+
+qint64 rawSeconds(qint64 seconds)
+{
+    return seconds;
+}
+
+template<class Row>
+void runRawUpsert(benchmark::State &state, const std::vector<Row> &rows)
+{
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_open(":memory:", &db);
@@ -133,25 +198,25 @@ void BM_RawUpsert(benchmark::State &state)
             db, createTableSql<SyncOutboxTable>().toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(db, kSql, -1, &stmt, nullptr);
-        for (const OutboxFixtureRow &r : rows) {
-            bindText(stmt, 1, r.id);
-            bindText(stmt, 2, r.clinicId);
-            bindText(stmt, 3, r.locationId);
-            bindText(stmt, 4, r.deviceId);
-            bindText(stmt, 5, r.actorUserId);
-            bindText(stmt, 6, r.actionType);
-            bindText(stmt, 7, r.entityType);
-            bindText(stmt, 8, r.id);
-            bindText(stmt, 9, r.payload);
-            bindText(stmt, 10, r.status);
+        sqlite3_prepare_v2(db, kRawUpsertSql, -1, &stmt, nullptr);
+        for (const Row &r : rows) {
+            bindRawText(stmt, 1, r.id);
+            bindRawText(stmt, 2, r.clinicId);
+            bindRawText(stmt, 3, r.locationId);
+            bindRawText(stmt, 4, r.deviceId);
+            bindRawText(stmt, 5, r.actorUserId);
+            bindRawText(stmt, 6, r.actionType);
+            bindRawText(stmt, 7, r.entityType);
+            bindRawText(stmt, 8, r.id);
+            bindRawText(stmt, 9, r.payload);
+            bindRawText(stmt, 10, r.status);
             sqlite3_bind_int64(stmt, 11, 100);
-            sqlite3_bind_int64(stmt, 12, r.notBefore.toUnixSeconds());
-            sqlite3_bind_int64(stmt, 13, r.at.toUnixSeconds());
-            sqlite3_bind_int64(stmt, 14, r.at.toUnixSeconds());
-            bindText(stmt, 15, r.key);
-            bindText(stmt, 16, r.dependsOn);
-            bindText(stmt, 17, r.summary);
+            sqlite3_bind_int64(stmt, 12, rawSeconds(r.notBefore));
+            sqlite3_bind_int64(stmt, 13, rawSeconds(r.at));
+            sqlite3_bind_int64(stmt, 14, rawSeconds(r.at));
+            bindRawText(stmt, 15, r.key);
+            bindRawText(stmt, 16, r.dependsOn);
+            bindRawText(stmt, 17, r.summary);
             sqlite3_step(stmt);
             sqlite3_reset(stmt);
         }
@@ -160,6 +225,18 @@ void BM_RawUpsert(benchmark::State &state)
         sqlite3_close(db);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawUpsert(benchmark::State &state)
+{
+    runRawUpsert(state, fixtureRows());
+}
+
+void BM_RawUpsertUtf8(benchmark::State &state)
+{
+    // Made before the clock starts.
+    const auto &rows = fixtureUtf8Rows();
+    runRawUpsert(state, rows);
 }
 
 void BM_LayerUpsert(benchmark::State &state)
@@ -203,14 +280,62 @@ void BM_LayerUpsert(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_LayerUpsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypedUpsert)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond);
+const char *const kBenchNames[]
+    = {"BM_LayerUpsert", "BM_TypedUpsert", "BM_RawUpsert", "BM_RawUpsertUtf8"};
+// With --benchmark_repetitions, the fastest run beside the mean: on a shared machine other work
+// only ever adds time, so the minimum is the figure least disturbed by it.
+double fastestRun(const std::vector<double> &runs)
+{
+    return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
+}
+BENCHMARK(BM_LayerUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+BENCHMARK(BM_TypedUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+BENCHMARK(BM_RawUpsertUtf8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+
+bool hasFilterArgument(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--benchmark_filter", 18) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Runs this program again once per benchmark, each alone in a new process, with the caller's
+// arguments. A benchmark run after another in the same process inherits that run's heap (free
+// lists, fragmentation, pages kept or given back) and comes out slower than when run alone, so
+// whichever side ran later would look worse.
+int runEachInItsOwnProcess(int argc, char **argv)
+{
+    int status = 0;
+    for (const char *name : kBenchNames) {
+        std::vector<std::string> args(argv, argv + argc);
+        args.push_back(std::string("--benchmark_filter=^") + name + "$");
+        std::vector<char *> childArgv;
+        for (std::string &arg : args)
+            childArgv.push_back(arg.data());
+        childArgv.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv.data(), environ)
+            != 0) {
+            std::perror("posix_spawn");
+            return 1;
+        }
+        int childStatus = 0;
+        if (waitpid(child, &childStatus, 0) < 0 || !WIFEXITED(childStatus)
+            || WEXITSTATUS(childStatus) != 0)
+            status = 1;
+    }
+    return status;
+}
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    if (!hasFilterArgument(argc, argv))
+        return runEachInItsOwnProcess(argc, argv);
     // Every iteration opens and closes a whole in-memory database. Left alone, glibc hands those
     // pages back to the kernel at each close and faults them in again, and which side pays for
     // that depends on the heap's layout rather than on the code measured; keep them instead.

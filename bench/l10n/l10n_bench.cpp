@@ -86,6 +86,20 @@ void BM_SortWithFaCollator(benchmark::State &state)
 }
 BENCHMARK(BM_SortWithFaCollator)->Unit(benchmark::kMillisecond);
 
+// The way the desk sorts its lists: each name normalised once into its weights, then sorted
+// by those. The time includes building the keys and moving the names into their order.
+void BM_SortByCollationKey(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<QString> names = benchPatientNames();
+        state.ResumeTiming();
+        navira::FaCollator::sortBy(names, [](const QString &name) { return name; });
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+BENCHMARK(BM_SortByCollationKey)->Unit(benchmark::kMillisecond);
+
 void BM_SortByCodePoint(benchmark::State &state)
 {
     for (auto _ : state) {

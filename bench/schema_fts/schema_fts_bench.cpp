@@ -1,6 +1,10 @@
 // Finding patients by a two-letter prefix among 100,000: the full-text table that the triggers
-// keep, beside a LIKE '%…%' scan of the search text that the screens use today.
+// keep, beside a LIKE '%…%' scan of the search text that the screens use today. Each query runs
+// on the encrypted mirror file opened as the application opens it, on a plain file with the
+// same settings (what the cipher costs), on the encrypted file with SQLite's default page cache
+// (what the mirror's cache brings) and in memory.
 
+#include "core/db/local_database.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/patient_tables.h"
 #include "core/db/typed/table_operations.h"
@@ -11,7 +15,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <array>
 #include <memory>
 
 namespace {
@@ -37,44 +43,87 @@ const QStringList kLastNames = {
     "ایزدی", "دلاوری", "افشار",  "وکیلی",   "هاشمی",
 };
 
-// One in-memory mirror at the current schema holding the patients, built once.
-navira::sql::Connection &patientsDatabase()
+enum class Store { EncryptedFile, PlainFile, EncryptedFileDefaultCache, InMemory };
+
+// Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
+const QString kFtsBenchKey = QStringLiteral("ZnRzLWJlbmNoLWtleS1ub3QtYS1zZWNyZXQtMDAwMDAwMA");
+// SQLite's own default, for the comparison.
+constexpr int kDefaultPageCacheKiB = 2000;
+
+void fillPatients(navira::sql::Connection &connection)
 {
-    static std::unique_ptr<navira::sql::Connection> db = [] {
-        auto connection
-            = std::make_unique<navira::sql::Connection>(navira::sql::Connection::kInMemory);
-        openSchema(*connection);
-        const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
-        connection->transaction([&](navira::sql::Connection &c) {
-            for (int i = 0; i < kPatients; ++i) {
-                const QString first = kFirstNames[i % kFirstNames.size()];
-                const QString last = kLastNames[(i / kFirstNames.size()) % kLastNames.size()];
-                const QString display = first + QLatin1Char(' ') + last;
-                const QString phone
-                    = QStringLiteral("09%1").arg(120'000'000 + i * 37, 9, 10, QLatin1Char('0'));
-                const QString fileNumber = QStringLiteral("F-%1").arg(i, 6, 10, QLatin1Char('0'));
-                PatientsCompanion p;
-                p.id = QStringLiteral("p-%1").arg(i);
-                p.clinicId = QStringLiteral("c1");
-                p.localCreatedAt = at;
-                p.localUpdatedAt = at;
-                p.userId = p.id.value();
-                p.firstName = first;
-                p.lastName = last;
-                p.displayName = display;
-                p.phone = phone;
-                p.fileNumber = fileNumber;
-                p.status = QStringLiteral("ACTIVE");
-                p.isMinor = false;
-                p.guardianSummaryJson = QStringLiteral("[]");
-                p.openFlagsJson = QStringLiteral("[]");
-                p.searchText = PersianSearchNormalizer::normalizeWithDigitVariants(
-                    display + QLatin1Char(' ') + phone + QLatin1Char(' ') + fileNumber);
-                insert<PatientsTable>(c, p);
-            }
-        });
-        return connection;
-    }();
+    const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
+    connection.transaction([&](navira::sql::Connection &c) {
+        for (int i = 0; i < kPatients; ++i) {
+            const QString first = kFirstNames[i % kFirstNames.size()];
+            const QString last = kLastNames[(i / kFirstNames.size()) % kLastNames.size()];
+            const QString display = first + QLatin1Char(' ') + last;
+            const QString phone
+                = QStringLiteral("09%1").arg(120'000'000 + i * 37, 9, 10, QLatin1Char('0'));
+            const QString fileNumber = QStringLiteral("F-%1").arg(i, 6, 10, QLatin1Char('0'));
+            PatientsCompanion p;
+            p.id = QStringLiteral("p-%1").arg(i);
+            p.clinicId = QStringLiteral("c1");
+            p.localCreatedAt = at;
+            p.localUpdatedAt = at;
+            p.userId = p.id.value();
+            p.firstName = first;
+            p.lastName = last;
+            p.displayName = display;
+            p.phone = phone;
+            p.fileNumber = fileNumber;
+            p.status = QStringLiteral("ACTIVE");
+            p.isMinor = false;
+            p.guardianSummaryJson = QStringLiteral("[]");
+            p.openFlagsJson = QStringLiteral("[]");
+            p.searchText = PersianSearchNormalizer::normalizeWithDigitVariants(
+                display + QLatin1Char(' ') + phone + QLatin1Char(' ') + fileNumber);
+            insert<PatientsTable>(c, p);
+        }
+    });
+    // The file as a mirror that has run for a while: the log folded into the main file.
+    connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// A connection opened as the application opens the mirror, keyed or not.
+std::unique_ptr<navira::sql::Connection> openMirrorFile(const QString &path, bool keyed)
+{
+    auto connection = keyed ? std::make_unique<navira::sql::Connection>(path, kFtsBenchKey)
+                            : std::make_unique<navira::sql::Connection>(path);
+    configureMirrorConnection(*connection);
+    openSchema(*connection);
+    return connection;
+}
+
+// The patients in each store at the current schema, each built once for the whole run.
+navira::sql::Connection &patientsDatabase(Store store)
+{
+    static QTemporaryDir folder;
+    static std::array<std::unique_ptr<navira::sql::Connection>, 4> databases;
+    auto &db = databases[std::size_t(store)];
+    if (db)
+        return *db;
+    const QString encryptedPath = folder.filePath(QStringLiteral("encrypted.sqlite"));
+    switch (store) {
+        case Store::EncryptedFile:
+            db = openMirrorFile(encryptedPath, true);
+            fillPatients(*db);
+            break;
+        case Store::PlainFile:
+            db = openMirrorFile(folder.filePath(QStringLiteral("plain.sqlite")), false);
+            fillPatients(*db);
+            break;
+        case Store::EncryptedFileDefaultCache:
+            patientsDatabase(Store::EncryptedFile);
+            db = openMirrorFile(encryptedPath, true);
+            db->execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kDefaultPageCacheKiB));
+            break;
+        case Store::InMemory:
+            db = std::make_unique<navira::sql::Connection>(navira::sql::Connection::kInMemory);
+            openSchema(*db);
+            fillPatients(*db);
+            break;
+    }
     return *db;
 }
 
@@ -88,9 +137,9 @@ qint64 drain(navira::sql::Statement &statement)
     return rows;
 }
 
-void BM_FullTextPrefix(benchmark::State &state, const char *typed)
+void BM_FullTextPrefix(benchmark::State &state, Store store, const char *typed)
 {
-    navira::sql::Connection &db = patientsDatabase();
+    navira::sql::Connection &db = patientsDatabase(store);
     const QString query = QLatin1Char('"')
                           + PersianSearchNormalizer::normalize(QString::fromUtf8(typed))
                           + QLatin1String("\"*");
@@ -102,9 +151,9 @@ void BM_FullTextPrefix(benchmark::State &state, const char *typed)
     state.counters["rows"] = double(rows);
 }
 
-void BM_LikeScan(benchmark::State &state, const char *typed)
+void BM_LikeScan(benchmark::State &state, Store store, const char *typed)
 {
-    navira::sql::Connection &db = patientsDatabase();
+    navira::sql::Connection &db = patientsDatabase(store);
     const QString pattern = QLatin1Char('%')
                             + PersianSearchNormalizer::normalize(QString::fromUtf8(typed))
                             + QLatin1Char('%');
@@ -116,14 +165,42 @@ void BM_LikeScan(benchmark::State &state, const char *typed)
     state.counters["rows"] = double(rows);
 }
 
-// A name prefix ("رض": رضا, رضایی) and a phone prefix typed in Persian digits.
-BENCHMARK_CAPTURE(BM_FullTextPrefix, name_two_letters, "رض")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LikeScan, name_two_letters, "رض")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullTextPrefix, rare_two_letters, "ژا")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LikeScan, rare_two_letters, "ژا")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FullTextPrefix, phone_digits, "۰۹۱۲۳")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LikeScan, phone_digits, "۰۹۱۲۳")->Unit(benchmark::kMillisecond);
+// A name prefix ("رض": رضا, رضایی), a rare one and a phone prefix typed in Persian digits, in
+// every store. The first query of a store fills its cache, as a desk's first search does; the
+// figures are the warm ones after it.
+void registerSearchBenchmarks()
+{
+    const std::pair<Store, const char *> stores[] = {
+        {Store::EncryptedFile, "encrypted_file"},
+        {Store::PlainFile, "plain_file"},
+        {Store::EncryptedFileDefaultCache, "encrypted_file_default_cache"},
+        {Store::InMemory, "in_memory"},
+    };
+    const std::pair<const char *, const char *> queries[] = {
+        {"name_two_letters", "رض"},
+        {"rare_two_letters", "ژا"},
+        {"phone_digits", "۰۹۱۲۳"},
+    };
+    for (const auto &[query, typed] : queries) {
+        for (const auto &[store, storeName] : stores) {
+            const std::string suffix = std::string("/") + query + "/" + storeName;
+            benchmark::RegisterBenchmark(
+                ("BM_FullTextPrefix" + suffix).c_str(), BM_FullTextPrefix, store, typed)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ("BM_LikeScan" + suffix).c_str(), BM_LikeScan, store, typed)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    registerSearchBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -37,6 +37,15 @@ std::function<QCoro::Task<QString>()> keyCreationOf(LocalDbKeyStore &keyStore)
 
 }  // namespace
 
+void configureMirrorConnection(sql::Connection &connection)
+{
+    connection.execute("PRAGMA foreign_keys = ON");
+    connection.execute("PRAGMA journal_mode = WAL");
+    connection.execute("PRAGMA synchronous = FULL");
+    // Negative: a size in KiB rather than in pages.
+    connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kMirrorPageCacheKiB));
+}
+
 namespace detail {
 
 // Runs on the worker: opens the file, proves the cipher, keys the connection and prepares it.
@@ -54,9 +63,7 @@ struct MirrorConnectionOpener
             throw LocalDatabaseSecurityException(
                 QString::fromLatin1(LocalDatabaseSecurityException::kCipherUnavailable));
         connection.applyKey(key);
-        connection.execute("PRAGMA foreign_keys = ON");
-        connection.execute("PRAGMA journal_mode = WAL");
-        connection.execute("PRAGMA synchronous = FULL");
+        configureMirrorConnection(connection);
         migration(connection);
         return connection;
     }

@@ -28,6 +28,16 @@ namespace navira::db {
 // statement runs. Called once per database object, on the database worker's thread.
 using MigrationHook = std::function<void(sql::Connection &)>;
 
+// The mirror's page cache, in KiB. Every page read from the file is decrypted on the way in, and
+// SQLite's default cache of 2 MB holds a small share of a busy clinic's mirror (about 62 MB with
+// 100,000 patients), so every search would decrypt the same pages again. The cache fills only as
+// pages are read, so a small clinic's mirror costs no more than its file.
+inline constexpr int kMirrorPageCacheKiB = 64 * 1024;
+
+// Prepares a keyed connection to the mirror file the way the application runs it: foreign keys,
+// write-ahead logging with full synchronous writes and the page cache above.
+void configureMirrorConnection(sql::Connection &connection);
+
 namespace detail {
 
 // A caller's job behind a virtual call. The coroutine that waits for the opening holds only this

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace navira {
 
@@ -27,6 +31,34 @@ public:
 
     // For std::sort and friends.
     static bool less(const QString &a, const QString &b) { return compare(a, b) < 0; }
+
+    // The collation key of a text: every code unit of its normalised form as its place in
+    // weight order, two bytes each, high byte first. Every code unit has a weight of its own, so
+    // comparing two keys byte by byte (QByteArray's order, the shorter first when one is a prefix
+    // of the other) orders exactly as compare() does.
+    static QByteArray sortKey(const QString &text);
+
+    // The positions of texts in collation order; equal texts keep their input order. Each text
+    // is normalised once, where sorting with compare() normalises both sides of every
+    // comparison again.
+    static std::vector<qsizetype> collationOrder(const QList<QString> &texts);
+
+    // Sorts a list (a std::vector or QList) in collation order of key(item), computing each
+    // item's key once; items with equal keys keep their order. Lists of any length shown to the
+    // receptionist (patients, therapists, search results) sort this way.
+    template<typename List, typename KeyFn>
+    static void sortBy(List &items, KeyFn key)
+    {
+        QList<QString> texts;
+        texts.reserve(qsizetype(items.size()));
+        for (const auto &item : items)
+            texts.push_back(key(item));
+        List sorted;
+        sorted.reserve(items.size());
+        for (const qsizetype position : collationOrder(texts))
+            sorted.push_back(std::move(items[position]));
+        items = std::move(sorted);
+    }
 };
 
 }  // namespace navira

@@ -111,6 +111,10 @@ int SearchKeyCursor::next()
             length += writeCodePoint(m_pending + length, folded);
         } else if (c < 0x80) {
             m_pending[length++] = char16_t(c >= U'A' && c <= U'Z' ? c + 0x20 : c);
+        } else if (c >= 0x0600 && c <= 0x06FF) {
+            // The Arabic block has no letter case; most of a Persian name lands here, and
+            // asking Qt for a lower case costs more than all the rest of the walk.
+            m_pending[length++] = char16_t(c);
         } else if (c == 0x0130) {
             // The one character whose full lower-case form is two code points.
             m_pending[length++] = u'i';

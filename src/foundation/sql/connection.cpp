@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -57,19 +58,33 @@ void ConnectionCore::close() noexcept
             sqlite3_finalize(stmt);
     }
     m_cache.clear();
+    m_recent.fill({});
     // close_v2 never fails with SQLITE_BUSY: anything still unfinalized keeps the handle as a
     // zombie until it is finalized, instead of leaking the file.
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
 
+StatementSlot *ConnectionCore::findSlot(std::string_view sql)
+{
+    RecentText &recent
+        = m_recent[(reinterpret_cast<std::uintptr_t>(sql.data()) >> 4) % kRecentTexts];
+    if (recent.data == sql.data() && recent.size == sql.size() && *recent.text == sql)
+        return recent.slot;
+    const auto found = m_cache.find(sql);
+    if (found == m_cache.end())
+        return nullptr;
+    recent = {sql.data(), sql.size(), &found->first, &found->second};
+    return &found->second;
+}
+
 sqlite3_stmt *ConnectionCore::acquire(std::string_view sql, StatementSlot *&slot)
 {
     if (!m_db)
         throw SqlError(SQLITE_MISUSE, QStringLiteral("the database is closed"));
-    auto found = m_cache.find(sql);
-    if (found != m_cache.end() && !found->second.idle.empty()) {
-        slot = &found->second;
+    StatementSlot *const found = findSlot(sql);
+    if (found && !found->idle.empty()) {
+        slot = found;
         sqlite3_stmt *stmt = slot->idle.back();
         slot->idle.pop_back();
         return stmt;
@@ -104,8 +119,8 @@ sqlite3_stmt *ConnectionCore::acquire(std::string_view sql, StatementSlot *&slot
         }
     }
 
-    if (found != m_cache.end()) {
-        slot = &found->second;
+    if (found) {
+        slot = found;
     } else if (m_cache.size() < kMaxCachedTexts) {
         slot = &m_cache.emplace(std::string(sql), StatementSlot{}).first->second;
     } else {

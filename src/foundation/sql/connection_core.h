@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,12 +70,29 @@ private:
     static int onAuthorize(
         void *self, int action, const char *, const char *, const char *, const char *);
 
+    // The slot last found for a text at one address. Callers that run one statement per row
+    // hand the same text object every time (the typed layer builds each statement text once and
+    // keeps it), so the text is found by its address and length and only confirmed by a compare,
+    // instead of hashing hundreds of bytes of SQL for every row. A text that moved or changed
+    // fails the compare and is looked up by its content.
+    struct RecentText
+    {
+        const char *data = nullptr;
+        std::size_t size = 0;
+        const std::string *text = nullptr;
+        StatementSlot *slot = nullptr;
+    };
+
+    StatementSlot *findSlot(std::string_view sql);
+
     static constexpr std::size_t kMaxCachedTexts = 256;
     static constexpr std::size_t kMaxIdlePerText = 4;
+    static constexpr std::size_t kRecentTexts = 16;
 
     sqlite3 *m_db;
     QString m_path;
     std::unordered_map<std::string, StatementSlot, SqlTextHash, std::equal_to<>> m_cache;
+    std::array<RecentText, kRecentTexts> m_recent{};
     QSet<QString> m_pending;
     QSet<QString> m_committed;
     QByteArray m_dropping;    // the table whose DROP was just authorized

@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace navira::db {
 namespace {
@@ -104,11 +105,13 @@ TEST_F(LocalDatabaseTest, TheFirstStatementCreatesTheKeyTheEnvelopeAndThePrepare
 
     EXPECT_EQ(await(mirrorJournalMode(*db)), QStringLiteral("wal"));
     const auto pragmas = await(db->read([](sql::Connection &c) {
-        return std::make_pair(c.queryValue("PRAGMA synchronous")->toInt64(),
-                              c.queryValue("PRAGMA foreign_keys")->toInt64());
+        return std::make_tuple(c.queryValue("PRAGMA synchronous")->toInt64(),
+                               c.queryValue("PRAGMA foreign_keys")->toInt64(),
+                               c.queryValue("PRAGMA cache_size")->toInt64());
     }));
-    EXPECT_EQ(pragmas.first, 2);  // FULL
-    EXPECT_EQ(pragmas.second, 1);
+    EXPECT_EQ(std::get<0>(pragmas), 2);  // FULL
+    EXPECT_EQ(std::get<1>(pragmas), 1);
+    EXPECT_EQ(std::get<2>(pragmas), -kMirrorPageCacheKiB);
     await(db->close());
 }
 

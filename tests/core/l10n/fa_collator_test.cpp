@@ -146,35 +146,101 @@ int builtKeyCompare(const QString &a, const QString &b)
     return l.size() == r.size() ? 0 : (l.size() < r.size() ? -1 : 1);
 }
 
+// Random texts from pieces where the normaliser and the weights have edges: white space runs,
+// dropped marks, folded variants, both digit forms, case, a surrogate pair and the one character
+// whose lower case is two code units.
+class EdgeTextSource
+{
+public:
+    explicit EdgeTextSource(unsigned seed) : m_rng(seed) {}
+
+    QString next()
+    {
+        static const char32_t supplementary = 0x10400;
+        static const QString pieces[] = {
+            QStringLiteral(" "),      QStringLiteral("\t"),
+            QStringLiteral("\u00A0"), QStringLiteral("\u200C"),
+            QStringLiteral("\u064E"), QStringLiteral("آ"),
+            QStringLiteral("ا"),      QStringLiteral("و"),
+            QStringLiteral("ه"),      QStringLiteral("ي"),
+            QStringLiteral("ی"),      QStringLiteral("ك"),
+            QStringLiteral("1"),      QStringLiteral("۲"),
+            QStringLiteral("A"),      QStringLiteral("b"),
+            QStringLiteral("\u0130"), QString::fromUcs4(&supplementary, 1),
+            QStringLiteral("!"),
+        };
+        std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
+        std::uniform_int_distribution<int> length(0, 6);
+        QString t;
+        for (int n = length(m_rng); n > 0; --n)
+            t += pieces[piece(m_rng)];
+        return t;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+int sortKeyCompare(const QString &a, const QString &b)
+{
+    const QByteArray l = FaCollator::sortKey(a);
+    const QByteArray r = FaCollator::sortKey(b);
+    return l == r ? 0 : (l < r ? -1 : 1);
+}
+
 TEST(FaCollator, AgreesWithComparingBuiltKeys)
 {
-    const char32_t supplementary = 0x10400;
-    const QString pieces[] = {
-        QStringLiteral(" "),      QStringLiteral("\t"),     QStringLiteral("\u00A0"),
-        QStringLiteral("\u200C"), QStringLiteral("\u064E"), QStringLiteral("آ"),
-        QStringLiteral("ا"),      QStringLiteral("و"),      QStringLiteral("ه"),
-        QStringLiteral("ي"),      QStringLiteral("ی"),      QStringLiteral("ك"),
-        QStringLiteral("1"),      QStringLiteral("۲"),      QStringLiteral("A"),
-        QStringLiteral("b"),      QStringLiteral("\u0130"), QString::fromUcs4(&supplementary, 1),
-        QStringLiteral("!"),
-    };
-    std::mt19937 rng(11);
-    std::uniform_int_distribution<int> piece(0, int(std::size(pieces)) - 1);
-    std::uniform_int_distribution<int> length(0, 6);
-    auto randomText = [&] {
-        QString t;
-        for (int n = length(rng); n > 0; --n)
-            t += pieces[piece(rng)];
-        return t;
-    };
+    EdgeTextSource texts(11);
     for (int i = 0; i < 5000; ++i) {
-        const QString a = randomText();
+        const QString a = texts.next();
         // Half the pairs share a prefix, so that the end of one key meets the other's middle.
-        const QString b = (i % 2) ? a + randomText() : randomText();
+        const QString b = (i % 2) ? a + texts.next() : texts.next();
         SCOPED_TRACE((a + QStringLiteral(" | ") + b).toStdString());
         ASSERT_EQ(FaCollator::compare(a, b), builtKeyCompare(a, b));
         ASSERT_EQ(FaCollator::compare(b, a), builtKeyCompare(b, a));
+        ASSERT_EQ(sortKeyCompare(a, b), builtKeyCompare(a, b));
     }
+}
+
+// Sorting by keys built once must give the very order of a stable sort with compare(), ties
+// (variant spellings, invisible characters) included.
+TEST(FaCollator, SortByKeysGivesTheOrderOfComparing)
+{
+    struct Patient
+    {
+        int id;
+        QString name;
+    };
+    EdgeTextSource texts(23);
+    std::vector<Patient> patients;
+    QList<QString> names;
+    for (int i = 0; i < 3000; ++i) {
+        // Every third name repeats an earlier one with its own spelling around it, so equal
+        // keys meet with and without a shared head.
+        QString name
+            = (i % 3 == 2) ? patients[std::size_t(i / 2)].name + texts.next() : texts.next();
+        if (i % 5 == 0)
+            name = texts.next() + name;
+        patients.push_back({i, name});
+        names.push_back(name);
+    }
+    std::vector<Patient> expected = patients;
+    std::stable_sort(expected.begin(), expected.end(), [](const Patient &a, const Patient &b) {
+        return FaCollator::less(a.name, b.name);
+    });
+
+    FaCollator::sortBy(patients, [](const Patient &p) { return p.name; });
+    ASSERT_EQ(patients.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(patients[i].id, expected[i].id) << "position " << i;
+
+    FaCollator::sortBy(names, [](const QString &name) { return name; });
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(names[qsizetype(i)], expected[i].name) << "position " << i;
+
+    std::vector<Patient> none;
+    FaCollator::sortBy(none, [](const Patient &p) { return p.name; });
+    EXPECT_TRUE(none.empty());
 }
 
 }  // namespace

@@ -154,5 +154,18 @@ TEST(PersianSearchNormalizer, DigitVariantsRepeatTheKeyInPersianDigits)
     }
 }
 
+// Letters of the Arabic block skip the case lookup; none of them has a lower-case form that
+// differs, so the key stays what a full lower-casing gives.
+TEST(PersianSearchNormalizer, ArabicBlockLettersKeepTheirLowerCaseForm)
+{
+    for (char16_t c = 0x0600; c <= 0x06FF; ++c) {
+        const QString text(QChar{c});
+        const QString key = PersianSearchNormalizer::normalize(text, {.preserveAlefMadda = true});
+        if (key.size() != 1 || key.at(0) != QChar(c))
+            continue;  // dropped or folded before any case rule applies
+        EXPECT_EQ(key, text.toLower()) << std::hex << int(c);
+    }
+}
+
 }  // namespace
 }  // namespace navira

@@ -280,6 +280,22 @@ TEST_F(SqlConnection, ReusedStatementsAreResetAndUnbound)
     EXPECT_EQ(inner.int64(0), 1);
 }
 
+// Statements are found again by the address of their text; a text rewritten in place, or a
+// different text at an address an earlier one had, must still run as written.
+TEST_F(SqlConnection, ATextRewrittenInPlaceRunsAsWritten)
+{
+    std::string sql = "SELECT 1";
+    const char *const address = sql.data();
+    for (const char digit : {'1', '2', '1', '3'}) {
+        sql.back() = digit;
+        ASSERT_EQ(sql.data(), address);
+        EXPECT_EQ(db.queryValue(sql)->toInt64(), digit - '0');
+    }
+    // The same texts held by other objects find their statements by content.
+    EXPECT_EQ(db.queryValue(std::string("SELECT 2"))->toInt64(), 2);
+    EXPECT_EQ(db.queryValue(QStringLiteral("SELECT 3"))->toInt64(), 3);
+}
+
 TEST_F(SqlConnection, RowReturningPragmasAndCounters)
 {
     EXPECT_FALSE(db.queryValue("PRAGMA cipher")->toText().isEmpty());

@@ -6,8 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 namespace navira::sql {
 namespace {
@@ -75,6 +84,99 @@ TEST(SqlEncryption, NothingWrittenAppearsOnDiskInTheClear)
     EXPECT_EQ(reopened.queryValue("SELECT count(*) FROM notes")->toInt64(), 50);
     EXPECT_EQ(reopened.queryValue("SELECT body FROM notes WHERE id = 1")->toText(),
               kMarker + QStringLiteral("0"));
+}
+
+// Points SQLite's temporary files at a folder of the test for the life of the object.
+class TemporaryFilesRedirect
+{
+public:
+    explicit TemporaryFilesRedirect(const QString &folder) : m_previous(sqlite3_temp_directory)
+    {
+        sqlite3_temp_directory
+            = sqlite3_mprintf("%s", QDir(folder).canonicalPath().toUtf8().constData());
+    }
+    ~TemporaryFilesRedirect()
+    {
+        sqlite3_free(sqlite3_temp_directory);
+        sqlite3_temp_directory = m_previous;
+    }
+    TemporaryFilesRedirect(const TemporaryFilesRedirect &) = delete;
+    TemporaryFilesRedirect &operator=(const TemporaryFilesRedirect &) = delete;
+
+private:
+    char *m_previous;
+};
+
+// The files below a folder that hold the marker, and on Linux also the files the process has
+// open there: SQLite removes a temporary file from its folder as soon as it has opened it, so
+// only the open descriptor still shows what was written to it.
+QStringList filesHoldingMarker(const QString &folder, const QByteArray &marker)
+{
+    QStringList found;
+    const QString root = QDir(folder).canonicalPath();
+    QDirIterator files(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(marker))
+            found << file.fileName();
+    }
+#ifdef Q_OS_LINUX
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString link = descriptors.filePath(fd);
+        char target[4096];
+        const ssize_t length
+            = ::readlink(link.toLocal8Bit().constData(), target, sizeof target - 1);
+        if (length <= 0)
+            continue;
+        const QString targetPath = QString::fromLocal8Bit(target, length);
+        if (!targetPath.startsWith(root + QLatin1Char('/')))
+            continue;
+        QFile file(link);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(marker))
+            found << targetPath;
+    }
+#endif
+    return found;
+}
+
+// The cipher covers the main file and the write-ahead log only; a sort or an index build that
+// outgrows memory must not spill the rows into a temporary file in the clear.
+TEST(SqlEncryption, SpillingSortsAndIndexBuildsWriteNoClearTextAnywhere)
+{
+    testing::TempFolder temporaryFiles;
+    const TemporaryFilesRedirect redirect(temporaryFiles.path());
+    testing::TempEncryptedDatabase encrypted;
+    Connection &db = encrypted.connection();
+    const QByteArray marker = kMarker.toUtf8();
+
+    // A small page cache keeps the sorter's memory budget small, so the sort would spill here
+    // long before it does in the application.
+    db.execute("PRAGMA cache_size = 32");
+    db.exec("CREATE TABLE patients (id INTEGER PRIMARY KEY, full_name TEXT NOT NULL)");
+    const QString padding(300, QLatin1Char('x'));
+    db.transaction([&](Connection &c) {
+        for (int i = 0; i < 6000; ++i)
+            c.execute("INSERT INTO patients (full_name) VALUES (?)",
+                      QString::number((i * 7919) % 6000) + kMarker + padding);
+    });
+
+    Statement sorted = db.query("SELECT full_name FROM patients ORDER BY full_name DESC");
+    ASSERT_TRUE(sorted.step());
+    // The sort has finished and its runs are open while the rows are read.
+    const QStringList whileSorting = filesHoldingMarker(temporaryFiles.path(), marker);
+    EXPECT_TRUE(whileSorting.isEmpty()) << whileSorting.join(u' ').toStdString();
+    int rows = 1;
+    while (sorted.step())
+        ++rows;
+    EXPECT_EQ(rows, 6000);
+
+    db.exec("CREATE INDEX patients_by_name ON patients (full_name)");
+    db.queryValue("PRAGMA wal_checkpoint(FULL)");
+    for (const QString &folder : {temporaryFiles.path(), encrypted.folder().path()}) {
+        const QStringList found = filesHoldingMarker(folder, marker);
+        EXPECT_TRUE(found.isEmpty()) << found.join(u' ').toStdString();
+    }
 }
 
 TEST(SqlEncryption, FailedKeyedOpensAreClearAndNeverShowTheKey)
