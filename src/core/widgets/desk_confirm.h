@@ -18,16 +18,16 @@ enum class DeskConfirmTone { danger, warning, primary };
 
 struct DeskConfirmDetail
 {
-    QString label;
-    QString value;
+    QString label{};
+    QString value{};
 };
 
 struct DeskConfirmOptions
 {
-    std::optional<QString> description;
-    std::vector<DeskConfirmDetail> details;
+    std::optional<QString> description{};
+    std::vector<DeskConfirmDetail> details{};
     DeskConfirmTone tone = DeskConfirmTone::primary;
-    std::vector<QString> warnings;
+    std::vector<QString> warnings{};
 };
 
 // The direction a detail value is laid out in: its first strong character decides (Hebrew or

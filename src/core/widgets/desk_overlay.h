@@ -31,8 +31,8 @@ struct DeskRouteOutcome
 {
     bool done = false;
     QVariant result;
-    std::vector<std::coroutine_handle<>> waiters;
-    std::vector<std::function<void(const QVariant &)>> callbacks;
+    std::vector<std::coroutine_handle<>> waiters{};
+    std::vector<std::function<void(const QVariant &)>> callbacks{};
 };
 
 // Awaits the result of one route.
@@ -139,7 +139,7 @@ QCoro::Task<QVariant> showDeskDialog(QWidget *context,
 
 struct DeskSlideoverOptions
 {
-    std::optional<QString> subtitle;
+    std::optional<QString> subtitle{};
     int width = 576;
     QWidget *footer = nullptr;
 };

@@ -21,14 +21,14 @@ enum class DeskStateTone { red, amber, slate, brand };
 
 struct DeskStateAction
 {
-    QString label;
-    std::function<void()> onPressed;
+    QString label{};
+    std::function<void()> onPressed{};
 };
 
 struct DeskStateToneColors
 {
-    QColor accent;
-    QColor soft;
+    QColor accent{};
+    QColor soft{};
     bool liveRegion = false;
 };
 

@@ -31,19 +31,19 @@ enum class DeskToastVariant { success, info, warning, error };
 
 struct DeskToastAction
 {
-    QString label;
-    std::function<void()> onPressed;
+    QString label{};
+    std::function<void()> onPressed{};
 };
 
 struct DeskToastData
 {
     int id = 0;
-    QString message;
-    std::optional<QString> title;
+    QString message{};
+    std::optional<QString> title{};
     DeskToastVariant variant = DeskToastVariant::info;
     std::chrono::milliseconds duration{5000};
-    std::vector<DeskToastAction> actions;
-    std::optional<QString> requestId;
+    std::vector<DeskToastAction> actions{};
+    std::optional<QString> requestId{};
     bool selectableMessage = false;
 
     // Ids are never reused, so one id is one toast.
@@ -52,10 +52,10 @@ struct DeskToastData
 
 struct DeskToastOptions
 {
-    std::optional<QString> title;
-    std::optional<std::chrono::milliseconds> duration;
-    std::vector<DeskToastAction> actions;
-    std::optional<QString> requestId;
+    std::optional<QString> title{};
+    std::optional<std::chrono::milliseconds> duration{};
+    std::vector<DeskToastAction> actions{};
+    std::optional<QString> requestId{};
     bool selectableMessage = false;
 };
 
