@@ -61,6 +61,7 @@ QWidget *screenSkeletonContent()
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -86,6 +87,7 @@ QWidget *listSkeletonContent()
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(16, 16, 16, 16);
     column->addWidget(new DeskListSkeletonRows(6, box));
+    column->addStretch(1);
     return box;
 }
 

@@ -27,6 +27,8 @@ namespace navira {
 
 namespace {
 
+constexpr int kPreferredCardWidth = 360;
+
 std::atomic<int> &toastIdCounter()
 {
     static std::atomic<int> counter{0};
@@ -559,8 +561,9 @@ void DeskToastHost::relayout()
     int y = kEdge;
     const int maxWidth = std::max(0, width() - 2 * kEdge);
     for (DeskToastCard *card : cards()) {
-        const int w
-            = std::clamp(card->sizeHint().width(), 300, std::min(400, std::max(300, maxWidth)));
+        const int w = std::clamp(std::max(card->sizeHint().width(), kPreferredCardWidth),
+                                 300,
+                                 std::min(400, std::max(300, maxWidth)));
         const int h
             = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
         const double entry = deskEaseOut(card->entryProgress());
