@@ -11,20 +11,12 @@
 
 namespace navira {
 
-namespace {
-
-void paintButtonFocusRing(QPainter &p, const QRectF &area, bool focused)
+void deskPaintFocusRing(QPainter &p, const QRectF &area, double radius)
 {
-    if (!focused)
-        return;
-    const AppThemeData &theme = AppTheme::current();
-    QPen pen(theme.scheme.primary, 2);
-    p.setPen(pen);
+    p.setPen(QPen(AppTheme::current().scheme.primary, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(area.adjusted(1, 1, -1, -1), theme.radius, theme.radius);
+    p.drawRoundedRect(area.adjusted(1, 1, -1, -1), radius, radius);
 }
-
-}  // namespace
 
 DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int> weight)
 {
@@ -86,7 +78,8 @@ void DeskFilledButton::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(bg);
     p.drawRoundedRect(rect(), radius, radius);
-    paintButtonFocusRing(p, rect(), hasFocus());
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), AppTheme::current().radius);
     p.setPen(m_foreground);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -158,7 +151,8 @@ void DeskGlyphButton::paintEvent(QPaintEvent *)
         const int radius = AppTheme::current().radius;
         p.drawRoundedRect(rect(), radius, radius);
     }
-    paintButtonFocusRing(p, rect(), hasFocus());
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), AppTheme::current().radius);
 }
 
 NvHost *hostedGlyphButton(DeskGlyphButton *button)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 
 namespace navira {
 
@@ -76,6 +77,9 @@ NvHost *hostedGlyphButton(DeskGlyphButton *button);
 // The pixel size and weight of a text style changed to `pixelSize` (a style enlarged or reduced
 // for one use, as the components ask for).
 DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int> weight = {});
+
+// The 2 px focus ring in the primary colour, drawn inside `area`.
+void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
 
 // Gives `label` the style in `color`.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);

@@ -116,11 +116,8 @@ protected:
                             : colors.deskSurface());
             p.drawRoundedRect(rect(), 5, 5);
         }
-        if (hasFocus()) {
-            p.setPen(QPen(AppTheme::current().scheme.primary, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
-        }
+        if (hasFocus())
+            deskPaintFocusRing(p, rect(), 5);
         p.setPen(m_selected ? AppTheme::current().scheme.primary
                             : (dark ? QColor::fromRgba(DeskPalette::kToggleTextDark)
                                     : colors.deskTextSubtle()));
@@ -223,11 +220,8 @@ void JalaliDayCell::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(AppTheme::current().scheme.primary, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 7, 7);
-    }
+    if (hasFocus())
+        deskPaintFocusRing(p, r, 7);
     QColor label = AppTheme::current().scheme.onSurface;
     if (m_selected)
         label = colors.deskSurface();
