@@ -21,17 +21,17 @@ protected:
     void SetUp() override
     {
         DeskWidgetFixture::SetUp();
-        m_server.set(isoInstant("2025-03-20T08:00:00Z"));  // 30 Esfand 1403 in Tehran
-        ServerTime::process().setClock(&m_server);
-        ServerTime::process().configureServerTime(QStringLiteral("Asia/Tehran"));
+        m_serverTime.configureServerTime(QStringLiteral("Asia/Tehran"));
+        m_serverTime.install();
     }
     void TearDown() override
     {
-        ServerTime::process().setClock(nullptr);
+        m_serverTime.uninstall();
         DeskWidgetFixture::TearDown();
     }
 
-    ManualClock m_server;
+    // 30 Esfand 1403 in Tehran.
+    ServerTime m_serverTime{std::make_shared<ManualClock>(isoInstant("2025-03-20T08:00:00Z"))};
 };
 
 TEST_F(JalaliPickerTest, GridsAcrossALeapYear)

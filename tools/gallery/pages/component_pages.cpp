@@ -379,16 +379,16 @@ NAVIRA_GALLERY_PAGE(skeletons_card, "اسکلت‌های بارگذاری و ک�
 NAVIRA_GALLERY_PAGE(date_picker, "انتخاب تاریخ در اسفند کبیسه", 700, 560)
 {
     // 25 Esfand 1403 (a leap Esfand of 30 days) is today; the range ends at Nowruz.
-    ServerTime::process().configureServerTime(QStringLiteral("Asia/Tehran"));
-    static ManualClock serverClock(
-        Instant::parseIso(QStringLiteral("2025-03-15T07:00:00Z")).value());
-    ServerTime::process().setClock(&serverClock);
+    ServerTime serverTime(std::make_shared<ManualClock>(
+        Instant::parseIso(QStringLiteral("2025-03-15T07:00:00Z")).value()));
+    serverTime.configureServerTime(QStringLiteral("Asia/Tehran"));
+    serverTime.install();
     auto *picker
         = makeJalaliDatePicker(Instant::parseIso(QStringLiteral("2025-03-18T07:00:00Z")).value(),
                                Instant::parseIso(QStringLiteral("2025-02-22T07:00:00Z")).value(),
                                Instant::parseIso(QStringLiteral("2025-03-20T07:00:00Z")).value());
     pushDeskDialog(ctx.window, picker);
-    ServerTime::process().setClock(nullptr);
+    serverTime.uninstall();
 }
 
 NAVIRA_GALLERY_PAGE(phone_text, "متن تلفن", 640, 260)
