@@ -2,6 +2,7 @@
 
 // Asks the user to confirm one consequential step; answers true only for the confirm button.
 
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 
