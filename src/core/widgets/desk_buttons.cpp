@@ -1,0 +1,163 @@
+#include "core/widgets/desk_buttons.h"
+
+#include "core/theme/desk_colors.h"
+#include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace navira {
+
+void deskPaintFocusRing(QPainter &p, const QRectF &area, double radius)
+{
+    p.setPen(QPen(AppTheme::current().scheme.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(area.adjusted(1, 1, -1, -1), radius, radius);
+}
+
+DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int> weight)
+{
+    style.pixelSize = pixelSize;
+    if (weight)
+        style.weight = *weight;
+    return style;
+}
+
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)
+{
+    DeskTextStyle s = style;
+    s.color = color;
+    s.applyTo(label);
+}
+
+DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
+{
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    const AppThemeData &theme = AppTheme::current();
+    m_background = theme.scheme.primary;
+    m_foreground = theme.primaryOnDark;
+    setFont(theme.labelLarge.font());
+}
+
+void DeskFilledButton::setColors(const QColor &background, const QColor &foreground)
+{
+    m_background = background;
+    m_foreground = foreground;
+    update();
+}
+
+void DeskFilledButton::setPadding(int horizontal, int vertical)
+{
+    m_padH = horizontal;
+    m_padV = vertical;
+    updateGeometry();
+}
+
+QSize DeskFilledButton::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(text()) + 2 * m_padH,
+                 AppTheme::current().labelLarge.lineHeight + 2 * m_padV);
+}
+
+void DeskFilledButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int radius = AppTheme::current().radius;
+    QColor bg = m_background;
+    if (isDown())
+        bg = bg.darker(112);
+    else if (underMouse())
+        bg = isDarkMode(this) ? bg.lighter(110) : bg.darker(106);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(rect(), radius, radius);
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), AppTheme::current().radius);
+    p.setPen(m_foreground);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+DeskGlyphButton::DeskGlyphButton(std::optional<NvGlyphId> glyph,
+                                 const QString &text,
+                                 double glyphSize,
+                                 QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    if (glyph) {
+        m_icon = new NvIcon(*glyph, this);
+        m_icon->setIconSize(glyphSize);
+        m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(m_icon);
+    }
+    m_label = new QLabel(this);
+    m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_label);
+    setLabel(text);
+    setTextStyle(AppTheme::current().labelLarge);
+    setColor(AppTheme::current().scheme.primary);
+}
+
+void DeskGlyphButton::setGlyph(NvGlyphId glyph)
+{
+    if (m_icon)
+        m_icon->setGlyph(glyph);
+}
+
+void DeskGlyphButton::setLabel(const QString &text)
+{
+    setText(text);
+    m_label->setText(text);
+    m_label->setVisible(!text.isEmpty());
+    setAccessibleName(text);
+}
+
+void DeskGlyphButton::setColor(const QColor &color)
+{
+    m_color = color;
+    if (m_icon)
+        m_icon->setColor(color);
+    QPalette pal = m_label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    m_label->setPalette(pal);
+}
+
+void DeskGlyphButton::setTextStyle(const DeskTextStyle &style)
+{
+    m_label->setFont(style.font());
+}
+
+void DeskGlyphButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        const DeskColors colors(this);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.deskHover());
+        const int radius = AppTheme::current().radius;
+        p.drawRoundedRect(rect(), radius, radius);
+    }
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), AppTheme::current().radius);
+}
+
+NvHost *hostedGlyphButton(DeskGlyphButton *button)
+{
+    return new NvHost(button);
+}
+
+}  // namespace navira

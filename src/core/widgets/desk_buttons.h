@@ -1,0 +1,87 @@
+#pragma once
+
+// Buttons whose colours come from a component rather than the theme's button kinds: a filled
+// button in a tone's colour, and a text button with a glyph. Both draw the theme's 2 px focus
+// ring in the primary colour while they have the keyboard focus.
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/nv_glyphs.h"
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <optional>
+
+class QLabel;
+class QPainter;
+
+namespace navira {
+
+class NvIcon;
+class NvHost;
+
+// A filled button: the label in `foreground` on `background`, radius 8, in the label-large style.
+class DeskFilledButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    explicit DeskFilledButton(const QString &text, QWidget *parent = nullptr);
+
+    void setColors(const QColor &background, const QColor &foreground);
+    void setPadding(int horizontal, int vertical);
+    QColor background() const { return m_background; }
+    QColor foreground() const { return m_foreground; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_background;
+    QColor m_foreground;
+    int m_padH = 16;
+    int m_padV = 8;
+};
+
+// A text button with an optional glyph before its optional text, in one colour. Put it inside an
+// NvHost (hostedGlyphButton) so its glyph plays while the button is in use.
+class DeskGlyphButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    DeskGlyphButton(std::optional<NvGlyphId> glyph,
+                    const QString &text,
+                    double glyphSize,
+                    QWidget *parent = nullptr);
+
+    void setGlyph(NvGlyphId glyph);
+    void setLabel(const QString &text);
+    void setColor(const QColor &color);
+    void setTextStyle(const DeskTextStyle &style);
+    QString label() const { return text(); }
+    QColor color() const { return m_color; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    NvIcon *m_icon = nullptr;
+    QLabel *m_label = nullptr;
+    QColor m_color;
+};
+
+// `button` inside a new NvHost; the host is the widget to place.
+NvHost *hostedGlyphButton(DeskGlyphButton *button);
+
+// The pixel size and weight of a text style changed to `pixelSize` (a style enlarged or reduced
+// for one use, as the components ask for).
+DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int> weight = {});
+
+// The 2 px focus ring in the primary colour, drawn inside `area`.
+void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
+
+// Gives `label` the style in `color`.
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);
+
+}  // namespace navira

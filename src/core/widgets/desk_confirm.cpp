@@ -1,0 +1,238 @@
+#include "core/widgets/desk_confirm.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/nv_icon.h"
+#include "core/widgets/widget_texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace navira {
+
+namespace {
+
+bool isRtlStrong(uint c)
+{
+    return (c >= 0x0590 && c <= 0x05FF) || (c >= 0x0600 && c <= 0x06FF)
+           || (c >= 0x0750 && c <= 0x077F) || (c >= 0xFB50 && c <= 0xFDFF)
+           || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+// A panel with a rounded background and an optional border, for the details and warnings.
+class ConfirmInset : public QWidget
+{
+public:
+    ConfirmInset(QColor background, QColor border, QWidget *parent)
+        : QWidget(parent), m_background(background), m_border(border)
+    {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(m_border, 1));
+        p.setBrush(m_background);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+
+private:
+    QColor m_background;
+    QColor m_border;
+};
+
+QLabel *confirmLabel(const QString &text, const DeskTextStyle &style, QColor color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    deskStyleLabel(label, style, color);
+    return label;
+}
+
+}  // namespace
+
+Qt::LayoutDirection deskDirectionOf(const QString &value)
+{
+    for (const uint c : value.toUcs4()) {
+        if (isRtlStrong(c))
+            return Qt::RightToLeft;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return Qt::LeftToRight;
+    }
+    return Qt::RightToLeft;
+}
+
+DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
+                                     const QString &title,
+                                     const DeskConfirmOptions &options,
+                                     QWidget *parent)
+    : QWidget(parent), m_tone(options.tone)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    const bool dark = colors.isDarkMode();
+    setMaximumWidth(DeskConfirm::kMaxWidth);
+    setAccessibleName(title);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 20);
+    column->setSpacing(0);
+    column->addWidget(
+        confirmLabel(title, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+
+    if (options.description && !options.description->trimmed().isEmpty()) {
+        column->addSpacing(8);
+        column->addWidget(
+            confirmLabel(*options.description, theme.bodyMedium, colors.deskTextMuted(), this));
+    }
+
+    if (!options.details.empty()) {
+        column->addSpacing(16);
+        auto *panel = new ConfirmInset(colors.deskSurfaceSubtle(), colors.deskBorderFaint(), this);
+        auto *rows = new QVBoxLayout(panel);
+        rows->setContentsMargins(12, 2, 12, 2);
+        rows->setSpacing(0);
+        for (size_t i = 0; i < options.details.size(); ++i) {
+            if (i > 0) {
+                auto *line = new QWidget(panel);
+                line->setFixedHeight(1);
+                line->setAutoFillBackground(true);
+                QPalette pal = line->palette();
+                pal.setColor(QPalette::Window, DeskPalette::kConfirmDivider.pick(dark));
+                line->setPalette(pal);
+                rows->addWidget(line);
+            }
+            const DeskConfirmDetail &d = options.details[i];
+            auto *row = new QHBoxLayout;
+            row->setContentsMargins(0, 9, 0, 9);
+            auto *label = confirmLabel(
+                d.label, theme.bodySmall, DeskPalette::kConfirmDetailLabel.pick(dark), panel);
+            label->setWordWrap(false);
+            row->addWidget(label);
+            row->addStretch(1);
+            auto *value = confirmLabel(d.value,
+                                       deskStyleAt(theme.labelLarge, 12),
+                                       DeskPalette::kConfirmDetailValue.pick(dark),
+                                       panel);
+            value->setWordWrap(false);
+            value->setLayoutDirection(deskDirectionOf(d.value));
+            value->setObjectName(QStringLiteral("deskConfirmValue"));
+            row->addWidget(value);
+            rows->addLayout(row);
+        }
+        column->addWidget(panel);
+    }
+
+    if (!options.warnings.empty()) {
+        column->addSpacing(16);
+        QColor border = colors.deskCaution();
+        border.setAlphaF(0.35f);
+        auto *alert = new ConfirmInset(colors.deskCautionBg(), border, this);
+        alert->setObjectName(QStringLiteral("deskConfirmWarnings"));
+        auto *lines = new QVBoxLayout(alert);
+        lines->setContentsMargins(12, 12, 12, 12);
+        lines->setSpacing(6);
+        auto *heading = new QHBoxLayout;
+        heading->setSpacing(6);
+        auto *glyph = new NvIcon(NvGlyphId::Warning, alert);
+        glyph->setIconSize(16);
+        glyph->setColor(colors.deskCaution());
+        heading->addWidget(glyph);
+        heading->addWidget(confirmLabel(
+            WidgetTexts::kReadBeforeConfirm, theme.labelLarge, colors.deskCaution(), alert));
+        heading->addStretch(1);
+        lines->addLayout(heading);
+        for (const QString &warning : options.warnings) {
+            auto *line = new QHBoxLayout;
+            line->setSpacing(6);
+            auto *bullet = confirmLabel(WidgetTexts::kBullet,
+                                        theme.bodySmall,
+                                        DeskPalette::kConfirmBullet.pick(dark),
+                                        alert);
+            bullet->setWordWrap(false);
+            line->addWidget(bullet, 0, Qt::AlignTop);
+            line->addWidget(
+                confirmLabel(
+                    warning, theme.bodySmall, DeskPalette::kConfirmWarningText.pick(dark), alert),
+                1);
+            lines->addLayout(line);
+        }
+        column->addWidget(alert);
+    }
+
+    column->addSpacing(20);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *cancel = new QPushButton(WidgetTexts::kCancel, this);
+    cancel->setProperty("deskVariant", "text");
+    QPalette cancelPalette = cancel->palette();
+    cancelPalette.setColor(QPalette::ButtonText, colors.deskTextSubtle());
+    cancel->setPalette(cancelPalette);
+    m_cancel = cancel;
+    m_confirm = new DeskFilledButton(confirmLabelText, this);
+    m_confirm->setColors(toneColor(), colors.deskSurface());
+    // In the right-to-left row the end edge is the left one: cancel, then confirm after it.
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_confirm);
+    column->addLayout(buttons);
+
+    connect(m_confirm, &QAbstractButton::clicked, this, [this] {
+        if (auto *route = DeskOverlayRoute::of(this))
+            route->close(true);
+    });
+    connect(cancel, &QAbstractButton::clicked, this, [this] {
+        if (auto *route = DeskOverlayRoute::of(this))
+            route->close(false);
+    });
+}
+
+QColor DeskConfirmDialog::toneColor() const
+{
+    switch (m_tone) {
+        case DeskConfirmTone::danger:
+            return QColor::fromRgba(DeskPalette::kDangerStrong);
+        case DeskConfirmTone::warning:
+            return DeskColors(this).deskCaution();
+        case DeskConfirmTone::primary:
+            break;
+    }
+    return QColor::fromRgba(DeskPalette::kBrand);
+}
+
+QSize DeskConfirmDialog::sizeHint() const
+{
+    return QSize(DeskConfirm::kMaxWidth, heightForWidth(DeskConfirm::kMaxWidth));
+}
+
+void DeskConfirmDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(DeskColors(this).deskSurface());
+    p.drawRoundedRect(rect(), 14, 14);
+}
+
+QCoro::Task<bool> DeskConfirm::show(QWidget *context,
+                                    const QString &confirmLabel,
+                                    const QString &title,
+                                    DeskConfirmOptions options)
+{
+    QColor barrier(Qt::black);
+    barrier.setAlphaF(float(DeskPalette::kConfirmBarrierOpacity));
+    auto *dialog = new DeskConfirmDialog(confirmLabel, title, options);
+    const QVariant answer = co_await showDeskDialog(context, dialog, barrier);
+    // Any close without an answer (barrier, Esc, lock) is a no.
+    co_return answer.isValid() && answer.toBool();
+}
+
+}  // namespace navira

@@ -1,0 +1,217 @@
+#pragma once
+
+// Dialogs and side panels are layers inside the main window, above every page: one overlay
+// host per top-level window stacks them, so that a single call can close them all.
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace navira {
+
+class DeskAnimation;
+class DeskGlyphButton;
+class DeskOverlayHost;
+
+// What a closed route answered: an invalid QVariant means no value (cancelled, dismissed or
+// refused).
+struct DeskRouteOutcome
+{
+    bool done = false;
+    QVariant result;
+    std::vector<std::coroutine_handle<>> waiters{};
+    std::vector<std::function<void(const QVariant &)>> callbacks{};
+};
+
+// Awaits the result of one route.
+struct DeskRouteAwaiter
+{
+    std::shared_ptr<DeskRouteOutcome> outcome;
+    bool await_ready() const noexcept { return !outcome || outcome->done; }
+    void await_suspend(std::coroutine_handle<> handle) { outcome->waiters.push_back(handle); }
+    QVariant await_resume() const { return outcome ? outcome->result : QVariant(); }
+};
+
+// One dialog or side panel: its barrier over the window and its page.
+class DeskOverlayRoute : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class Kind { dialog, panel };
+
+    struct Style
+    {
+        Kind kind = Kind::dialog;
+        QColor barrier;
+        int forwardMs = 420;
+        int reverseMs = 240;
+        int panelWidth = 576;
+        QString barrierLabel;
+    };
+
+    DeskOverlayRoute(QWidget *page, Style style, DeskOverlayHost *host);
+    ~DeskOverlayRoute() override;
+
+    // The route that `widget` is shown in, if any.
+    static DeskOverlayRoute *of(const QWidget *widget);
+
+    Kind kind() const { return m_style.kind; }
+    QWidget *page() const { return m_page; }
+    bool isClosed() const { return m_outcome->done; }
+    // 0 (hidden) to 1 (in place), before easing.
+    double progress() const;
+
+    // Closes with `result` (none by default): the result is delivered at once, then the route
+    // leaves with its exit animation. A second call does nothing.
+    void close(const QVariant &result = {});
+    // A close asked by the user (barrier, Esc, a close button): refused while the guard says no.
+    void maybeClose();
+    void setCloseGuard(std::function<bool()> guard) { m_guard = std::move(guard); }
+
+    // Runs `callback` with the result when the route closes (at once when already closed).
+    void onClosed(std::function<void(const QVariant &)> callback);
+    DeskRouteAwaiter result() const { return {m_outcome}; }
+
+    // The page's place in the route at the current progress.
+    QRect pageGeometry() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applyProgress();
+    QRect restingPageGeometry() const;
+
+    QPointer<QWidget> m_page;
+    Style m_style;
+    std::shared_ptr<DeskRouteOutcome> m_outcome = std::make_shared<DeskRouteOutcome>();
+    std::unique_ptr<DeskAnimation> m_animation;
+    std::function<bool()> m_guard;
+    bool m_entered = false;
+};
+
+// The layer of a top-level window that holds its routes, topmost last.
+class DeskOverlayHost : public QWidget
+{
+    Q_OBJECT
+public:
+    // The host of `context`'s window, made on first use.
+    static DeskOverlayHost *of(QWidget *context);
+    static DeskOverlayHost *find(const QWidget *context);
+
+    std::vector<DeskOverlayRoute *> routes() const;
+    // Open (not closing) routes only.
+    std::vector<DeskOverlayRoute *> openRoutes() const;
+    void push(DeskOverlayRoute *route);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit DeskOverlayHost(QWidget *window);
+    void updateVisibility();
+    friend class DeskOverlayRoute;
+};
+
+// Opens `content` as a centred modal dialog over `context`'s window. The barrier is black at
+// 54 % unless given.
+DeskOverlayRoute *pushDeskDialog(QWidget *context,
+                                 QWidget *content,
+                                 std::optional<QColor> barrierColor = std::nullopt);
+QCoro::Task<QVariant> showDeskDialog(QWidget *context,
+                                     QWidget *content,
+                                     std::optional<QColor> barrierColor = std::nullopt);
+
+struct DeskSlideoverOptions
+{
+    std::optional<QString> subtitle{};
+    int width = 576;
+    QWidget *footer = nullptr;
+};
+
+// Opens a side panel docked to the right edge of `context`'s window. At most two are open at
+// once: a third is refused with the error toast "اول پنل باز را ببندید" and gives nullptr (its
+// body and footer are deleted).
+DeskOverlayRoute *pushDeskSlideover(QWidget *context,
+                                    QWidget *body,
+                                    const QString &title,
+                                    DeskSlideoverOptions options = {});
+QCoro::Task<QVariant> showDeskSlideover(QWidget *context,
+                                        QWidget *body,
+                                        const QString &title,
+                                        DeskSlideoverOptions options = {});
+
+// Side panels open in the process.
+int deskOpenPanelCount();
+
+// Closes every open dialog, side panel and the command palette (which opens as a dialog) of
+// `context`'s window, each without a result. The lock screen calls this when the desk locks, so
+// nothing that was open stays readable behind it. Returns how many were closed.
+int closeAllDeskOverlays(QWidget *context);
+
+// The body of a side panel: header with title, subtitle and close button, a scrolling body and
+// an optional fixed footer.
+class DeskSlideoverPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    DeskSlideoverPanel(const QString &title,
+                       const std::optional<QString> &subtitle,
+                       QWidget *body,
+                       QWidget *footer,
+                       QWidget *parent = nullptr);
+
+    DeskGlyphButton *closeButton() const { return m_close; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DeskGlyphButton *m_close = nullptr;
+};
+
+// The entrance of content that is shown or changes: it fades in and rises 8 px into place over
+// 320 ms, again whenever the trigger changes.
+class DeskEnter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DeskEnter(QWidget *child,
+                       const std::optional<QString> &trigger = std::nullopt,
+                       QWidget *parent = nullptr);
+    ~DeskEnter() override;
+
+    void setTrigger(const std::optional<QString> &trigger);
+    double progress() const;
+    QWidget *child() const { return m_child; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void restart();
+    void place();
+
+    QPointer<QWidget> m_child;
+    std::optional<QString> m_trigger;
+    std::unique_ptr<DeskAnimation> m_animation;
+};
+
+}  // namespace navira

@@ -1,0 +1,577 @@
+#include "core/widgets/desk_toast.h"
+
+#include "core/errors/desk_error_message.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_services.h"
+#include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
+#include "core/widgets/widget_texts.h"
+
+#include <QAccessible>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+
+namespace navira {
+
+namespace {
+
+constexpr int kPreferredCardWidth = 360;
+
+std::atomic<int> &toastIdCounter()
+{
+    static std::atomic<int> counter{0};
+    return counter;
+}
+
+DeskToneColor toastAccentOf(DeskToastVariant variant)
+{
+    switch (variant) {
+        case DeskToastVariant::success:
+            return DeskPalette::kToastSuccess;
+        case DeskToastVariant::info:
+            return DeskPalette::kToastInfo;
+        case DeskToastVariant::warning:
+            return DeskPalette::kToastWarning;
+        case DeskToastVariant::error:
+            break;
+    }
+    return DeskPalette::kToastError;
+}
+
+NvGlyphId toastGlyphOf(DeskToastVariant variant)
+{
+    switch (variant) {
+        case DeskToastVariant::success:
+            return NvGlyphId::Done;
+        case DeskToastVariant::info:
+            return NvGlyphId::Info;
+        case DeskToastVariant::warning:
+            return NvGlyphId::Warning;
+        case DeskToastVariant::error:
+            break;
+    }
+    return NvGlyphId::Alert;
+}
+
+// Two soft layers under a rounded rectangle, offset downward.
+void paintToastShadow(QPainter &p, const QRectF &r, double radius)
+{
+    p.setPen(Qt::NoPen);
+    const QColor near = QColor::fromRgba(DeskPalette::kShadowNear);
+    const QColor far = QColor::fromRgba(DeskPalette::kShadowFar);
+    for (int i = 4; i >= 1; --i) {
+        p.setBrush(far);
+        p.drawRoundedRect(r.adjusted(-i, -i + 2, i, i + 2), radius + i, radius + i);
+    }
+    p.setBrush(near);
+    p.drawRoundedRect(r.adjusted(-1, 0, 1, 2), radius + 1, radius + 1);
+}
+
+}  // namespace
+
+// ---- controller ----
+
+DeskToastController::DeskToastController(QObject *parent)
+    : StateNotifier<std::vector<DeskToastData>>({}, parent)
+{}
+
+DeskToastController &DeskToastController::app()
+{
+    static auto *controller = new DeskToastController;
+    return *controller;
+}
+
+std::chrono::milliseconds DeskToastController::defaultDuration(DeskToastVariant variant)
+{
+    return variant == DeskToastVariant::error ? std::chrono::milliseconds(8000)
+                                              : std::chrono::milliseconds(5000);
+}
+
+int DeskToastController::show(const QString &message,
+                              DeskToastVariant variant,
+                              DeskToastOptions options)
+{
+    const int id = ++toastIdCounter();
+    DeskToastData data;
+    data.id = id;
+    data.message = message;
+    data.title = std::move(options.title);
+    data.variant = variant;
+    data.duration = options.duration.value_or(defaultDuration(variant));
+    data.actions = std::move(options.actions);
+    data.requestId = std::move(options.requestId);
+    data.selectableMessage = options.selectableMessage;
+    if (m_disposed)
+        return id;
+    auto next = state();
+    next.push_back(std::move(data));
+    setState(std::move(next));
+    if (int(state().size()) > kMaxVisible)
+        dismiss(state().front().id);
+    return id;
+}
+
+int DeskToastController::showToast(DeskToastVariant variant,
+                                   const QString &text,
+                                   std::optional<DeskToastAction> action)
+{
+    DeskToastOptions options;
+    if (action)
+        options.actions.push_back(std::move(*action));
+    return show(text, variant, std::move(options));
+}
+
+void DeskToastController::dismiss(int id)
+{
+    if (m_disposed)
+        return;
+    const auto &list = state();
+    if (std::none_of(list.begin(), list.end(), [id](const auto &t) { return t.id == id; }))
+        return;
+    auto next = list;
+    std::erase_if(next, [id](const auto &t) { return t.id == id; });
+    setState(std::move(next));
+}
+
+// ---- posting ----
+
+DeskToastController &DeskToast::controllerFor(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *host = qobject_cast<const DeskToastHost *>(w))
+            return host->controller();
+    }
+    return DeskToastController::app();
+}
+
+int DeskToast::show(const QWidget *context, const QString &message, DeskToastVariant variant)
+{
+    return controllerFor(context).show(message, variant);
+}
+
+int DeskToast::success(const QWidget *context, const QString &message)
+{
+    return controllerFor(context).show(message, DeskToastVariant::success);
+}
+
+int DeskToast::error(const QWidget *context, const QString &message)
+{
+    return controllerFor(context).show(message, DeskToastVariant::error);
+}
+
+int DeskToast::notify(const QWidget *context,
+                      const QString &message,
+                      const QString &title,
+                      DeskToastVariant variant,
+                      std::vector<DeskToastAction> actions,
+                      std::optional<QString> requestId,
+                      bool selectableMessage)
+{
+    DeskToastOptions options;
+    options.title = title;
+    options.actions = std::move(actions);
+    options.requestId = std::move(requestId);
+    options.selectableMessage = selectableMessage;
+    return controllerFor(context).show(message, variant, std::move(options));
+}
+
+int DeskSaveToast::show(const QWidget *context,
+                        const QString &title,
+                        std::optional<QString> displayId)
+{
+    DeskToastOptions options;
+    options.title = title;
+    options.selectableMessage = true;
+    return DeskToast::controllerFor(context).show(
+        displayId.value_or(QString()), DeskToastVariant::success, std::move(options));
+}
+
+int DeskSaveToast::showFailure(const QWidget *context,
+                               const std::exception_ptr &error,
+                               std::optional<QString> title)
+{
+    DeskToastOptions options;
+    options.title = title.value_or(WidgetTexts::kNotSaved);
+    options.requestId = requestIdOf(error);
+    return DeskToast::controllerFor(context).show(
+        deskErrorMessage(error), DeskToastVariant::error, std::move(options));
+}
+
+// ---- tracking-identifier row ----
+
+ToastCopyId::ToastCopyId(const QString &requestId, QWidget *parent)
+    : QWidget(parent), m_requestId(requestId)
+{
+    const AppThemeData &theme = AppTheme::current();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_text = new QLabel(this);
+    m_text->setLayoutDirection(Qt::LeftToRight);
+    m_text->setTextFormat(Qt::PlainText);
+    // Isolated left to right, so the identifier keeps its order inside right-to-left text.
+    const QString full = WidgetTexts::kTrackingIdPrefix + QChar(0x2066) + requestId + QChar(0x2069);
+    m_text->setToolTip(full);
+    // The bundled font's digits are of one width already (Qt 6.4 cannot ask for "tnum").
+    m_text->setFont(theme.bodySmall.font());
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, DeskColors(this).deskTextMuted());
+    m_text->setPalette(pal);
+    m_text->setMinimumWidth(40);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_text->setProperty("deskFullText", full);
+    row->addWidget(m_text, 1);
+    m_button = new DeskGlyphButton(NvGlyphId::Copy, WidgetTexts::kCopy, 14, this);
+    m_button->setTextStyle(theme.labelMedium);
+    m_button->setColor(DeskColors(this).deskTextSubtle());
+    row->addWidget(hostedGlyphButton(m_button));
+    connect(m_button, &QAbstractButton::clicked, this, &ToastCopyId::copy);
+    m_text->setText(full);
+}
+
+void ToastCopyId::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QString full = m_text->property("deskFullText").toString();
+    m_text->setText(m_text->fontMetrics().elidedText(full, Qt::ElideRight, m_text->width()));
+}
+
+ToastCopyId::~ToastCopyId()
+{
+    if (m_timer)
+        deskTimerSource().cancel(m_timer);
+}
+
+void ToastCopyId::copy()
+{
+    if (!deskClipboard().setText(m_requestId))
+        return;
+    setCopied(true);
+    if (m_timer)
+        deskTimerSource().cancel(m_timer);
+    QPointer<ToastCopyId> self(this);
+    m_timer = deskTimerSource().singleShot(kCopiedFor, [self] {
+        if (!self)
+            return;
+        self->m_timer = 0;
+        self->setCopied(false);
+    });
+}
+
+void ToastCopyId::setCopied(bool copied)
+{
+    m_copied = copied;
+    const DeskColors colors(this);
+    m_button->setGlyph(copied ? NvGlyphId::Check : NvGlyphId::Copy);
+    m_button->setLabel(copied ? WidgetTexts::kCopied : WidgetTexts::kCopy);
+    m_button->setColor(copied ? colors.deskSuccess() : colors.deskTextSubtle());
+}
+
+// ---- card ----
+
+DeskToastCard::DeskToastCard(const DeskToastData &data,
+                             DeskToastController *controller,
+                             QWidget *parent)
+    : QFrame(parent), m_data(data), m_controller(controller)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const bool dark = isDarkMode(parent);
+    setObjectName(QStringLiteral("desk-toast-%1").arg(data.id));
+    setMinimumWidth(300);
+    setMaximumWidth(400);
+    setAttribute(Qt::WA_Hover);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(19, 15, 15, 21);  // inside the shadow's margin
+    row->setSpacing(10);
+    auto *glyph = new NvIcon(toastGlyphOf(data.variant), this);
+    glyph->setIconSize(20);
+    glyph->setColor(accent());
+    row->addWidget(glyph, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(0, 1, 0, 0);
+    column->setSpacing(0);
+    const bool hasTitle = data.title && !data.title->trimmed().isEmpty();
+    if (hasTitle) {
+        m_title = new QLabel(*data.title, this);
+        m_title->setWordWrap(true);
+        m_title->setTextFormat(Qt::PlainText);
+        deskStyleLabel(m_title, theme.titleMedium, DeskPalette::kToastTitle.pick(dark));
+        column->addWidget(m_title);
+    }
+    if (!data.message.isEmpty()) {
+        if (hasTitle)
+            column->addSpacing(3);
+        m_message = new QLabel(data.message, this);
+        m_message->setWordWrap(true);
+        m_message->setTextFormat(Qt::PlainText);
+        if (data.selectableMessage)
+            m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        deskStyleLabel(
+            m_message,
+            hasTitle ? theme.bodyMedium : theme.titleMedium,
+            hasTitle ? DeskPalette::kToastMessage.pick(dark) : DeskPalette::kToastTitle.pick(dark));
+        column->addWidget(m_message);
+    }
+    if (data.requestId) {
+        column->addSpacing(8);
+        m_copyRow = new ToastCopyId(*data.requestId, this);
+        column->addWidget(m_copyRow);
+    }
+    if (!data.actions.empty()) {
+        column->addSpacing(8);
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(4);
+        actions->setContentsMargins(0, 0, 0, 0);
+        for (const DeskToastAction &action : data.actions) {
+            auto *button = new QPushButton(action.label, this);
+            button->setProperty("deskVariant", "text");
+            button->setCursor(Qt::PointingHandCursor);
+            auto onPressed = action.onPressed;
+            connect(button, &QPushButton::clicked, this, [this, onPressed] {
+                QPointer<DeskToastCard> self(this);
+                if (onPressed)
+                    onPressed();
+                if (self)
+                    dismissSelf();
+            });
+            actions->addWidget(button);
+            m_actionButtons.push_back(button);
+        }
+        actions->addStretch(1);
+        column->addLayout(actions);
+    }
+    row->addLayout(column, 1);
+
+    auto *close = new DeskGlyphButton(NvGlyphId::Close, QString(), 14, this);
+    close->setAccessibleName(WidgetTexts::kCloseToast);
+    close->setToolTip(WidgetTexts::kCloseToast);
+    close->setColor(DeskColors::forDarkMode(dark).deskTextMuted());
+    connect(close, &QAbstractButton::clicked, this, &DeskToastCard::dismissSelf);
+    m_close = close;
+    row->addWidget(hostedGlyphButton(close), 0, Qt::AlignTop);
+
+    QStringList spoken;
+    if (hasTitle)
+        spoken << *data.title;
+    if (!data.message.isEmpty())
+        spoken << data.message;
+    setAccessibleName(spoken.join(QStringLiteral(". ")));
+
+    // Neither the entrance nor the life is shortened by the reduce-motion wish: a notice must
+    // stay long enough to be read.
+    m_life
+        = std::make_unique<DeskAnimation>([this](double) { update(); }, [this] { dismissSelf(); });
+    m_life->setDurationMs(int(data.duration.count()));
+}
+
+DeskToastCard::~DeskToastCard() = default;
+
+QColor DeskToastCard::accent() const
+{
+    return toastAccentOf(m_data.variant).pick(isDarkMode(parentWidget()));
+}
+
+double DeskToastCard::lifeProgress() const
+{
+    return m_life->value();
+}
+
+double DeskToastCard::entryProgress() const
+{
+    return m_entry ? m_entry->value() : 0.0;
+}
+
+bool DeskToastCard::isLifePaused() const
+{
+    return m_life->isPaused();
+}
+
+void DeskToastCard::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0);
+    setGraphicsEffect(effect);
+    QPointer<DeskToastCard> self(this);
+    m_entry = std::make_unique<DeskAnimation>(
+        [self](double v) {
+            if (!self)
+                return;
+            emit self->entryMoved();
+            if (auto *e = qobject_cast<QGraphicsOpacityEffect *>(self->graphicsEffect()))
+                e->setOpacity(deskEaseOut(v));
+        },
+        [self] {
+            if (self)
+                self->setGraphicsEffect(nullptr);
+        });
+    m_entry->setDurationMs(kEntryMs);
+    m_entry->forward();
+    m_life->forward();
+    if (underMouse())
+        m_life->pause();
+    QAccessibleEvent announce(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+}
+
+void DeskToastCard::enterEvent(QEnterEvent *event)
+{
+    QFrame::enterEvent(event);
+    m_life->pause();
+}
+
+void DeskToastCard::leaveEvent(QEvent *event)
+{
+    QFrame::leaveEvent(event);
+    m_life->resume();
+}
+
+void DeskToastCard::dismissSelf()
+{
+    if (m_controller)
+        m_controller->dismiss(m_data.id);
+}
+
+void DeskToastCard::paintEvent(QPaintEvent *)
+{
+    const bool dark = isDarkMode(parentWidget());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(5, 3, -5, -7);
+    const double radius = 8;
+    paintToastShadow(p, r, radius);
+    QPainterPath shape;
+    shape.addRoundedRect(r, radius, radius);
+    p.fillPath(shape, DeskPalette::kToastBackground.pick(dark));
+    // The countdown bar along the bottom edge, shrinking towards the start side.
+    p.save();
+    p.setClipPath(shape);
+    QColor bar = accent();
+    bar.setAlphaF(0.55f);
+    const double w = r.width() * (1 - m_life->value());
+    const QRectF barRect = layoutDirection() == Qt::RightToLeft
+                               ? QRectF(r.right() - w, r.bottom() - 2, w, 2)
+                               : QRectF(r.left(), r.bottom() - 2, w, 2);
+    p.fillRect(barRect, bar);
+    p.restore();
+    p.setPen(QPen(DeskPalette::kToastBorder.pick(dark), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+// ---- host ----
+
+DeskToastHost::DeskToastHost(QWidget *child, DeskToastController *controller, QWidget *parent)
+    : QWidget(parent)
+    , m_child(child)
+    , m_controller(controller ? controller : &DeskToastController::app())
+{
+    if (child) {
+        child->setParent(this);
+        child->show();
+    }
+    m_connection
+        = connect(m_controller.data(), &state::NotifierBase::changed, this, [this] { sync(); });
+    sync();
+}
+
+DeskToastHost::~DeskToastHost()
+{
+    disconnect(m_connection);
+}
+
+std::vector<DeskToastCard *> DeskToastHost::cards() const
+{
+    std::vector<DeskToastCard *> out;
+    for (int id : m_order) {
+        if (auto card = m_cards.value(id))
+            out.push_back(card);
+    }
+    return out;
+}
+
+DeskToastCard *DeskToastHost::card(int id) const
+{
+    return m_cards.value(id);
+}
+
+void DeskToastHost::sync()
+{
+    if (!m_controller)
+        return;
+    const auto &list = m_controller->state();
+    std::vector<int> order;
+    for (const DeskToastData &t : list)
+        order.push_back(t.id);
+    // A removed card disappears at once; it is deleted later, as its own timer may be the
+    // caller.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (std::find(order.begin(), order.end(), it.key()) == order.end()) {
+            if (it.value()) {
+                it.value()->hide();
+                it.value()->deleteLater();
+            }
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const DeskToastData &t : list) {
+        if (m_cards.contains(t.id))
+            continue;
+        auto *card = new DeskToastCard(t, m_controller, this);
+        connect(card, &DeskToastCard::entryMoved, this, &DeskToastHost::relayout);
+        m_cards.insert(t.id, card);
+    }
+    m_order = std::move(order);
+    relayout();
+    for (DeskToastCard *card : cards()) {
+        card->raise();
+        card->show();
+    }
+}
+
+void DeskToastHost::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_child)
+        m_child->setGeometry(rect());
+    relayout();
+}
+
+void DeskToastHost::relayout()
+{
+    int y = kEdge;
+    const int maxWidth = std::max(0, width() - 2 * kEdge);
+    for (DeskToastCard *card : cards()) {
+        const int w = std::clamp(std::max(card->sizeHint().width(), kPreferredCardWidth),
+                                 300,
+                                 std::min(400, std::max(300, maxWidth)));
+        const int h
+            = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
+        const double entry = deskEaseOut(card->entryProgress());
+        const int slide = int((1 - entry) * 0.2 * h);
+        const int x = layoutDirection() == Qt::RightToLeft ? width() - kEdge - w : kEdge;
+        card->setGeometry(x, y - slide, w, h);
+        y += h + kGap;
+    }
+}
+
+}  // namespace navira

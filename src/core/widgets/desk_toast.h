@@ -1,0 +1,228 @@
+#pragma once
+
+// The desk's short notices: one app-wide controller holds the visible toasts, any code posts
+// through it (or the posting functions that find it from a widget), and DeskToastHost shows them
+// as a stack of cards at the top start corner of a page.
+
+#include "foundation/state/state_notifier.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAbstractButton;
+class QLabel;
+
+namespace navira {
+
+class DeskAnimation;
+class DeskGlyphButton;
+
+enum class DeskToastVariant { success, info, warning, error };
+
+struct DeskToastAction
+{
+    QString label{};
+    std::function<void()> onPressed{};
+};
+
+struct DeskToastData
+{
+    int id = 0;
+    QString message{};
+    std::optional<QString> title{};
+    DeskToastVariant variant = DeskToastVariant::info;
+    std::chrono::milliseconds duration{5000};
+    std::vector<DeskToastAction> actions{};
+    std::optional<QString> requestId{};
+    bool selectableMessage = false;
+
+    // Ids are never reused, so one id is one toast.
+    bool operator==(const DeskToastData &other) const { return id == other.id; }
+};
+
+struct DeskToastOptions
+{
+    std::optional<QString> title{};
+    std::optional<std::chrono::milliseconds> duration{};
+    std::vector<DeskToastAction> actions{};
+    std::optional<QString> requestId{};
+    bool selectableMessage = false;
+};
+
+// The visible toasts, oldest first; never more than kMaxVisible.
+class DeskToastController : public state::StateNotifier<std::vector<DeskToastData>>
+{
+    Q_OBJECT
+public:
+    static constexpr int kMaxVisible = 4;
+
+    explicit DeskToastController(QObject *parent = nullptr);
+
+    // The one controller of the application; it lives as long as the process.
+    static DeskToastController &app();
+
+    // Posts a toast and returns its id. Ids are shared by every controller of the process,
+    // ascending from 1, and never reused.
+    int show(const QString &message, DeskToastVariant variant, DeskToastOptions options = {});
+    // The plain entry point for screens: a toast of that kind with one optional action.
+    int showToast(DeskToastVariant variant,
+                  const QString &text,
+                  std::optional<DeskToastAction> action = std::nullopt);
+    // Removes the toast of that id; an unknown id, or any call after dispose(), changes nothing.
+    void dismiss(int id);
+    void dispose() { m_disposed = true; }
+
+    static std::chrono::milliseconds defaultDuration(DeskToastVariant variant);
+
+private:
+    bool m_disposed = false;
+};
+
+// Posting functions: they use the controller of the nearest DeskToastHost around `context`,
+// else the application's controller.
+struct DeskToast
+{
+    static DeskToastController &controllerFor(const QWidget *context);
+    static int show(const QWidget *context,
+                    const QString &message,
+                    DeskToastVariant variant = DeskToastVariant::info);
+    static int success(const QWidget *context, const QString &message);
+    static int error(const QWidget *context, const QString &message);
+    static int notify(const QWidget *context,
+                      const QString &message,
+                      const QString &title,
+                      DeskToastVariant variant,
+                      std::vector<DeskToastAction> actions = {},
+                      std::optional<QString> requestId = std::nullopt,
+                      bool selectableMessage = false);
+};
+
+// The standard confirmations of saving.
+struct DeskSaveToast
+{
+    static int show(const QWidget *context,
+                    const QString &title,
+                    std::optional<QString> displayId = std::nullopt);
+    // Titled "ذخیره نشد" unless given; the message and tracking id come from the error.
+    static int showFailure(const QWidget *context,
+                           const std::exception_ptr &error,
+                           std::optional<QString> title = std::nullopt);
+};
+
+// The tracking-identifier row of a toast: the identifier and a copy button that shows
+// "کپی شد" for 2 seconds after a copy.
+class ToastCopyId : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kCopiedFor{2000};
+
+    explicit ToastCopyId(const QString &requestId, QWidget *parent = nullptr);
+    ~ToastCopyId() override;
+
+    bool isCopied() const { return m_copied; }
+    DeskGlyphButton *copyButton() const { return m_button; }
+    void copy();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void setCopied(bool copied);
+
+    QString m_requestId;
+    QLabel *m_text = nullptr;
+    DeskGlyphButton *m_button = nullptr;
+    bool m_copied = false;
+    quint64 m_timer = 0;
+};
+
+// One visible toast.
+class DeskToastCard : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int kEntryMs = 420;
+
+    DeskToastCard(const DeskToastData &data, DeskToastController *controller, QWidget *parent);
+    ~DeskToastCard() override;
+
+    int toastId() const { return m_data.id; }
+    // 0 to 1 of the toast's life; stands still while the pointer rests on the card.
+    double lifeProgress() const;
+    double entryProgress() const;
+    bool isLifePaused() const;
+    QWidget *closeButton() const { return m_close; }
+    ToastCopyId *copyRow() const { return m_copyRow; }
+    const std::vector<QAbstractButton *> &actionButtons() const { return m_actionButtons; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *messageLabel() const { return m_message; }
+    QColor accent() const;
+
+signals:
+    void entryMoved();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void dismissSelf();
+
+    DeskToastData m_data;
+    QPointer<DeskToastController> m_controller;
+    std::unique_ptr<DeskAnimation> m_entry;
+    std::unique_ptr<DeskAnimation> m_life;
+    QLabel *m_title = nullptr;
+    QLabel *m_message = nullptr;
+    ToastCopyId *m_copyRow = nullptr;
+    QWidget *m_close = nullptr;
+    std::vector<QAbstractButton *> m_actionButtons;
+    bool m_started = false;
+};
+
+// Shows `child` and, over it, the visible toasts of `controller` (the application's when none).
+class DeskToastHost : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kEdge = 20;
+    static constexpr int kGap = 8;
+
+    explicit DeskToastHost(QWidget *child = nullptr,
+                           DeskToastController *controller = nullptr,
+                           QWidget *parent = nullptr);
+    ~DeskToastHost() override;
+
+    DeskToastController &controller() const { return *m_controller; }
+    // The cards shown, oldest first.
+    std::vector<DeskToastCard *> cards() const;
+    DeskToastCard *card(int id) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void sync();
+    void relayout();
+
+    QPointer<QWidget> m_child;
+    QPointer<DeskToastController> m_controller;
+    QHash<int, QPointer<DeskToastCard>> m_cards;
+    std::vector<int> m_order;
+    QMetaObject::Connection m_connection;
+};
+
+}  // namespace navira

@@ -1,0 +1,145 @@
+// gallery [folder] [--only name,name...]
+// Renders every registered page of the shared components (and of the screens that add theirs)
+// offscreen, in the light and the dark theme, to <folder>/<page>-light.png and -dark.png, and
+// writes <folder>/index.html that shows them side by side. Exits non-zero when a page fails to
+// render or an asked-for page does not exist.
+
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
+#include "engine/bundled_fonts.h"
+#include "gallery_page.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPointer>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+using namespace navira;           // NOLINT: local to this tool
+using namespace navira::gallery;  // NOLINT
+
+bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file)
+{
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    ManualTickerSource frames;
+    ManualClock clock;
+    ManualTimerSource timers(clock);
+    FakeDeskClipboard clipboard;
+    setNvTickerSource(&frames);
+    setDeskTimerSource(&timers);
+    setDeskClipboard(&clipboard);
+    QImage image;
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.setAutoFillBackground(true);
+        QPalette pal = window.palette();
+        pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
+        window.setPalette(pal);
+        window.resize(page.size);
+        GalleryContext ctx{&window, dark, &frames, &timers, &clipboard};
+        page.build(ctx);
+        window.show();
+        ctx.advanceMs(700);
+        // The first control of a page takes the focus when the window shows; only an open
+        // dialog or panel is meant to hold it in a picture.
+        if (QWidget *focused = QApplication::focusWidget();
+            focused && !DeskOverlayRoute::of(focused)) {
+            focused->clearFocus();
+            ctx.advanceMs(20);
+        }
+        image = window.grab().toImage();
+        closeAllDeskOverlays(&window);
+        ctx.advanceMs(400);
+    }
+    // Toasts posted to the application's controller must not leak into the next page.
+    for (const auto &t : DeskToastController::app().state())
+        DeskToastController::app().dismiss(t.id);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setNvTickerSource(nullptr);
+    setDeskTimerSource(nullptr);
+    setDeskClipboard(nullptr);
+    if (image.isNull() || !image.save(file)) {
+        std::fprintf(stderr, "could not render %s\n", qPrintable(file));
+        return false;
+    }
+    return true;
+}
+
+bool writeGalleryIndex(const QString &folder, const std::vector<GalleryPage> &pages)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&file);
+    out << "<!doctype html><html lang=\"fa\" dir=\"rtl\"><meta charset=\"utf-8\">"
+           "<title>Navira Desk gallery</title><style>body{font-family:sans-serif;margin:24px}"
+           "section{margin-bottom:32px}img{max-width:48%;border:1px solid #ccc;margin:4px}"
+           "</style><h1>Navira Desk gallery</h1>\n";
+    for (const GalleryPage &page : pages) {
+        const QString name = page.name.toHtmlEscaped();
+        out << "<section><h2>" << page.caption.toHtmlEscaped() << " <small>(" << name
+            << ")</small></h2><img src=\"" << name << "-light.png\" alt=\"" << name
+            << " light\"><img src=\"" << name << "-dark.png\" alt=\"" << name
+            << " dark\"></section>\n";
+    }
+    out << "</html>\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    navira::engine::loadBundledFonts();
+
+    QString folder = QStringLiteral("gallery");
+    QStringList only;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--only") && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            folder = arg;
+    }
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "could not create %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    std::vector<GalleryPage> pages;
+    for (const GalleryPage &page : galleryPages()) {
+        if (only.isEmpty() || only.contains(page.name))
+            pages.push_back(page);
+    }
+    int status = 0;
+    for (const QString &name : only) {
+        if (std::none_of(
+                pages.begin(), pages.end(), [&](const auto &p) { return p.name == name; })) {
+            std::fprintf(stderr, "no gallery page named %s\n", qPrintable(name));
+            status = 1;
+        }
+    }
+    for (const GalleryPage &page : pages) {
+        for (bool dark : {false, true}) {
+            const QString file = QDir(folder).filePath(
+                page.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+            if (!renderGalleryPage(page, dark, file))
+                status = 1;
+        }
+    }
+    if (!writeGalleryIndex(folder, pages))
+        status = 1;
+    std::printf("%s: %d pages\n", qPrintable(folder), int(pages.size()));
+    return status;
+}
