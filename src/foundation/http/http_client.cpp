@@ -581,6 +581,11 @@ std::shared_ptr<QNetworkAccessManager> HttpClient::transport() const
     return m_state->transport;
 }
 
+std::shared_ptr<TimerSource> HttpClient::timers() const
+{
+    return m_state->timers;
+}
+
 QUrl HttpClient::resolveUrl(const Request &request) const
 {
     return joinedRequestUrl(m_state->baseUrl, request);

@@ -82,6 +82,7 @@ public:
     QList<std::shared_ptr<Interceptor>> interceptors() const;
 
     std::shared_ptr<QNetworkAccessManager> transport() const;
+    std::shared_ptr<TimerSource> timers() const;
 
     // The address a request goes to: its own absolute `url`, else the base URL joined with its
     // `path` (one slash between them), with the request's query appended.

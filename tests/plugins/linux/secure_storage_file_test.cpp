@@ -25,6 +25,22 @@ mode_t fileMode(const QString &path)
     return status.st_mode & 0777;
 }
 
+using StorageOperations = std::vector<std::pair<const char *, std::function<void()>>>;
+
+// Each operation fails with the storage's own error code.
+void expectStorageErrorFromEach(const StorageOperations &operations)
+{
+    for (const auto &[operation, run] : operations) {
+        SCOPED_TRACE(operation);
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::PlatformError &error) {
+            EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
+        }
+    }
+}
+
 class SecureStorageFileTest : public ::testing::Test
 {
 protected:
@@ -89,7 +105,7 @@ TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
         file.write(content);
         file.close();
 
-        const std::vector<std::pair<const char *, std::function<void()>>> operations{
+        const StorageOperations operations{
             {"read",
              [&] {
                  storage.read("k");
@@ -107,15 +123,7 @@ TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
                  storage.remove("k");
              }},
         };
-        for (const auto &[operation, run] : operations) {
-            SCOPED_TRACE(operation);
-            try {
-                run();
-                ADD_FAILURE() << "no error";
-            } catch (const platform::PlatformError &error) {
-                EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
-            }
-        }
+        expectStorageErrorFromEach(operations);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), content);
         file.close();
@@ -159,7 +167,7 @@ TEST_F(SecureStorageFileTest, ASymbolicLinkAtTheFileNameIsRefused)
     ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("support/Navira"))));
     ASSERT_TRUE(QFile::link(elsewhere, storage.filePath()));
 
-    const std::vector<std::pair<const char *, std::function<void()>>> operations{
+    const StorageOperations operations{
         {"write",
          [&] {
              storage.write("k", "secret");
@@ -173,15 +181,7 @@ TEST_F(SecureStorageFileTest, ASymbolicLinkAtTheFileNameIsRefused)
              (void)storage.read("k");
          }},
     };
-    for (const auto &[operation, run] : operations) {
-        SCOPED_TRACE(operation);
-        try {
-            run();
-            ADD_FAILURE() << "no error";
-        } catch (const platform::PlatformError &error) {
-            EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
-        }
-    }
+    expectStorageErrorFromEach(operations);
     QFile target(elsewhere);
     ASSERT_TRUE(target.open(QIODevice::ReadOnly));
     EXPECT_EQ(target.readAll(), QByteArray("{}"));
