@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
+using navira::Json;
 using navira::engine::Engine;
 using navira::engine::PluginRegistrar;
-using navira::platform::json;
 using navira::platform::PlatformError;
 
 struct NaviraViewController
@@ -25,7 +25,7 @@ namespace navira::engine::detail {
 struct PendingReply
 {
     bool done = false;
-    std::optional<json> value;
+    std::optional<Json> value;
     std::optional<PlatformError> error;
     std::coroutine_handle<> waiter;
 
@@ -44,7 +44,7 @@ public:
     explicit PendingReplyAwaiter(std::shared_ptr<PendingReply> reply) : m_reply(std::move(reply)) {}
     bool await_ready() const noexcept { return m_reply->done; }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { m_reply->waiter = waiter; }
-    json await_resume()
+    Json await_resume()
     {
         if (m_reply->error) {
             throw *m_reply->error;
@@ -90,20 +90,20 @@ struct NaviraMethodCall
 namespace {
 
 NaviraMethodCall *newMethodCall(std::string method,
-                                const json &arguments,
+                                const Json &arguments,
                                 std::shared_ptr<PendingReply> reply)
 {
     auto *call = new NaviraMethodCall;
     call->method = std::move(method);
-    call->arguments = arguments.dump(-1, ' ', false, json::error_handler_t::replace);
+    call->arguments = arguments.dump(-1, ' ', false, Json::error_handler_t::replace);
     call->reply = std::move(reply);
     return call;
 }
 
-QCoro::Task<json> callPlugin(NaviraMethodCallHandler handler,
+QCoro::Task<Json> callPlugin(NaviraMethodCallHandler handler,
                              void *userData,
                              std::string method,
-                             json arguments)
+                             Json arguments)
 {
     auto reply = std::make_shared<PendingReply>();
     NaviraMethodCall *call = newMethodCall(std::move(method), arguments, reply);
@@ -230,7 +230,7 @@ void navira_plugin_registrar_set_method_handler(NaviraPluginRegistrarRef registr
         channels.removeMethodHandler(channel);
         return;
     }
-    channels.setMethodHandler(channel, [handler, user_data](std::string method, json arguments) {
+    channels.setMethodHandler(channel, [handler, user_data](std::string method, Json arguments) {
         return callPlugin(handler, user_data, std::move(method), std::move(arguments));
     });
 }
@@ -243,13 +243,14 @@ void navira_plugin_registrar_send_event(NaviraPluginRegistrarRef registrar,
     if (!registrar || !channel || !event) {
         return;
     }
-    const json payload = payload_json ? json::parse(payload_json, nullptr, false) : json();
-    if (payload.is_discarded()) {
+    const std::optional<Json> payload
+        = payload_json ? navira::json::tryParse(std::string_view(payload_json)) : Json();
+    if (!payload) {
         qWarning("a plug-in sent an event on %s that is not JSON; dropped", channel);
         return;
     }
     try {
-        toRegistrar(registrar)->engine().channels().sendEvent(channel, event, payload);
+        toRegistrar(registrar)->engine().channels().sendEvent(channel, event, *payload);
     } catch (const std::exception &error) {
         qWarning("a listener of %s failed: %s", channel, error.what());
     }
@@ -306,12 +307,13 @@ void navira_method_call_reply(NaviraMethodCallRef call, const char *result_json)
         return;
     }
     const std::unique_ptr<NaviraMethodCall> owned(call);
-    json value = result_json ? json::parse(result_json, nullptr, false) : json();
-    if (value.is_discarded()) {
+    std::optional<Json> value
+        = result_json ? navira::json::tryParse(std::string_view(result_json)) : Json();
+    if (!value) {
         owned->reply->error = PlatformError(navira::platform::kErrorInvalidReply,
                                             owned->method + ": the plug-in's reply is not JSON");
     } else {
-        owned->reply->value = std::move(value);
+        owned->reply->value = std::move(*value);
     }
     owned->reply->complete();
 }

@@ -45,7 +45,6 @@ namespace navira::engine {
 namespace {
 
 using navira::testing::runToEnd;
-using platform::json;
 
 struct ControllerDeleter
 {
@@ -130,7 +129,7 @@ struct CHandlerCase
 void answerCall(NaviraMethodCallRef call, void *userData)
 {
     const auto *testCase = static_cast<const CHandlerCase *>(userData);
-    const json arguments = json::parse(navira_method_call_get_arguments(call));
+    const Json arguments = Json::parse(navira_method_call_get_arguments(call));
     EXPECT_STREQ(navira_method_call_get_method(call), "read");
     EXPECT_EQ(arguments.at("key"), "k");
     const auto answer = [call, testCase] {
@@ -149,12 +148,14 @@ void answerCall(NaviraMethodCallRef call, void *userData)
 
 TEST_F(EngineTest, AChannelCallCrossesTheCInterfaceBothWays)
 {
-    static const std::array<CHandlerCase, 5> kCases{{
+    static const std::string kDeepReply(100000, '[');
+    static const std::array<CHandlerCase, 6> kCases{{
         {"value at once", false, "\"v\"", nullptr},
         {"value later", true, "\"v\"", nullptr},
         {"error at once", false, nullptr, "storage_error"},
         {"error later", true, nullptr, "storage_error"},
         {"reply that is not JSON", false, "{oops", platform::kErrorInvalidReply},
+        {"reply nested too deep", false, kDeepReply.c_str(), platform::kErrorInvalidReply},
     }};
     const auto controller = createController();
     NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
@@ -190,9 +191,9 @@ TEST_F(EngineTest, PlugInEventsReachTheApplicationsListeners)
     const auto controller = createController();
     NaviraEngineRef engine = navira_view_controller_get_engine(controller.get());
     QCoreApplication::processEvents();
-    std::vector<json> heard;
+    std::vector<Json> heard;
     g_seen.channels->addEventListener("navira/connectivity",
-                                      [&](const std::string &event, const json &payload) {
+                                      [&](const std::string &event, const Json &payload) {
                                           EXPECT_EQ(event, "changed");
                                           heard.push_back(payload);
                                       });
@@ -200,7 +201,7 @@ TEST_F(EngineTest, PlugInEventsReachTheApplicationsListeners)
     navira_plugin_registrar_send_event(registrar, "navira/connectivity", "changed", "[\"wifi\"]");
     navira_plugin_registrar_send_event(registrar, "navira/connectivity", "changed", "not json");
     ASSERT_EQ(heard.size(), 1u);
-    EXPECT_EQ(heard.front(), json::parse("[\"wifi\"]"));
+    EXPECT_EQ(heard.front(), Json::parse("[\"wifi\"]"));
 }
 
 bool takeCloseEvents(void *message, intptr_t *result, void *userData)

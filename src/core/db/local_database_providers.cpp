@@ -2,6 +2,7 @@
 
 #include "core/config/secret_store.h"
 #include "core/time/clinic_time_providers.h"
+#include "foundation/errors/foundation_error.h"
 
 #include <QCoroTask>
 #include <QStandardPaths>
@@ -17,7 +18,7 @@ QCoro::Task<> closeReleasedDatabase(std::shared_ptr<LocalDatabase> database)
 {
     try {
         co_await database->close();
-    } catch (...) {
+    } catch (const FoundationError &) {
         // Closing never fails in a way anyone could act on while the application ends.
     }
 }

@@ -7,9 +7,8 @@
 #include "foundation/crypto/constant_time.h"
 #include "foundation/crypto/secure_random.h"
 #include "foundation/crypto/sha256.h"
+#include "foundation/json/json.h"
 #include "foundation/platform/platform_error.h"
-
-#include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +20,6 @@
 namespace navira::db {
 
 namespace {
-
-using KeyStoreJson = nlohmann::ordered_json;
 
 constexpr qsizetype kKeyStoreKeyBytes = 32;
 static_assert(std::string_view(LocalDbKeyStore::kSealLabel).size() == 22,
@@ -46,7 +43,7 @@ QByteArrayView keyStoreLabel()
 }
 
 // Decodes an envelope member that must be a non-empty Base64url string.
-QByteArray keyStoreEnvelopeBytes(const KeyStoreJson &envelope, const char *member)
+QByteArray keyStoreEnvelopeBytes(const Json &envelope, const char *member)
 {
     const auto found = envelope.find(member);
     if (found == envelope.end() || !found->is_string())
@@ -64,8 +61,7 @@ QByteArray keyStoreEnvelopeBytes(const KeyStoreJson &envelope, const char *membe
 QString openKeyStoreEnvelope(const QByteArray &text, const std::string &sealSecret)
 {
     try {
-        const KeyStoreJson envelope
-            = KeyStoreJson::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        const Json envelope = json::parse(text);
         if (!envelope.is_object())
             throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
         const auto version = envelope.find("v");
@@ -90,7 +86,8 @@ QString openKeyStoreEnvelope(const QByteArray &text, const std::string &sealSecr
         return QString::fromLatin1(plaintext);
     } catch (const LocalDatabaseSecurityException &) {
         throw;
-    } catch (...) {
+    } catch (const std::exception &) {
+        // JSON, Base64 and cipher failures, and sizes the cipher refuses (invalid_argument).
         throwKeyStoreCode(LocalDatabaseSecurityException::kTampered);
     }
 }
@@ -179,7 +176,7 @@ QCoro::Task<> LocalDbKeyStore::seal(const QString &passphrase, const QString &se
     const crypto::SealedBytes sealed
         = crypto::chacha20Poly1305Seal(*secret, nonce, passphrase.toUtf8(), keyStoreLabel());
 
-    KeyStoreJson envelope = KeyStoreJson::object();
+    Json envelope = Json::object();
     envelope["v"] = 2;
     envelope["nonce"] = crypto::toBase64Url(nonce, crypto::Base64Padding::Keep).toStdString();
     envelope["ciphertext"]
@@ -207,7 +204,7 @@ QCoro::Task<> LocalDbKeyStore::forgetLegacyCopy(const QString &passphrase)
         }
         co_await m_storage.remove(kLegacyKeyEntry);
         co_await m_storage.remove(kLegacyChecksumEntry);
-    } catch (...) {
+    } catch (const FoundationError &) {
         // The passphrase is already in hand; whatever stopped the clean-up, it is tried again at
         // the next opening rather than failing this one.
     }
@@ -220,7 +217,7 @@ QCoro::Task<> LocalDbKeyStore::deleteSealedKey()
     for (const char *entry : kEntries) {
         try {
             co_await m_storage.remove(entry);
-        } catch (...) {
+        } catch (const FoundationError &) {
             // Each entry gets its own attempt; what stays behind is found incomplete next time.
         }
     }

@@ -2,8 +2,7 @@
 
 #include "core/db/local_database_security_exception.h"
 #include "core/db/utc_iso_text.h"
-
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +16,8 @@ namespace navira::db {
 
 namespace {
 
-using RebuildJson = nlohmann::ordered_json;
-
 // The integer part of a JSON number; nothing for any other value or a number beyond 64 bits.
-std::optional<qint64> rebuildIntegerPart(const RebuildJson &value)
+std::optional<qint64> rebuildIntegerPart(const Json &value)
 {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()
@@ -37,22 +34,18 @@ std::optional<qint64> rebuildIntegerPart(const RebuildJson &value)
     return std::nullopt;
 }
 
-std::optional<RebuildJson> readRebuildJsonFile(const QString &path)
+std::optional<Json> readJsonFile(const QString &path)
 {
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray content = file.readAll();
-    RebuildJson parsed = RebuildJson::parse(
-        content.constData(), content.constData() + content.size(), nullptr, false);
-    if (parsed.is_discarded())
-        return std::nullopt;
-    return parsed;
+    return json::tryParse(content);
 }
 
 qint64 lostPendingCount(const QString &supportFolder)
 {
-    const auto facts = readRebuildJsonFile(
+    const auto facts = readJsonFile(
         QDir(supportFolder).filePath(QString::fromLatin1(LocalMirrorRebuild::kSyncFactsFileName)));
     if (!facts || !facts->is_object())
         return 0;
@@ -80,7 +73,7 @@ void removeDatabaseFile(const QString &path)
 void LocalMirrorRebuild::record(const QString &supportFolder, const Clock &clock)
 {
     const qint64 lost = lostPendingCount(supportFolder);
-    RebuildJson marker = RebuildJson::object();
+    Json marker = Json::object();
     marker["at"] = utcIsoText(clock.now()).toStdString();
     marker["pending_count_lost"] = lost;
     const std::string content = marker.dump();
@@ -98,7 +91,7 @@ void LocalMirrorRebuild::record(const QString &supportFolder, const Clock &clock
 
 std::optional<LocalMirrorRebuild> LocalMirrorRebuild::read(const QString &supportFolder)
 {
-    const auto marker = readRebuildJsonFile(markerPath(supportFolder));
+    const auto marker = readJsonFile(markerPath(supportFolder));
     if (!marker || !marker->is_object())
         return std::nullopt;
     const auto at = marker->find("at");

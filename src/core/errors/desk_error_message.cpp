@@ -3,8 +3,7 @@
 #include "core/errors/desk_exception.h"
 #include "core/errors/error_texts.h"
 #include "foundation/http/http_error.h"
-
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <limits>
 #include <string>
@@ -12,8 +11,6 @@
 namespace navira {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // How a failed request reads to the message rules.
 enum class RequestFailure {
@@ -40,12 +37,14 @@ RequestFailure requestFailureOf(const http::HttpError &error)
         case http::HttpErrorKind::Cancelled:
         case http::HttpErrorKind::Tls:
         case http::HttpErrorKind::BadResponse:
+        case http::HttpErrorKind::ResponseTooLarge:
             break;
     }
     return RequestFailure::other;
 }
 
-// What the message rules see of a caught error.
+// What the message rules see of a caught error. It points into the caught exception (no copy
+// of a possibly large body) and is valid only while withCaughtError's visitor runs.
 struct CaughtError
 {
     enum class Shape { other, text, request, refusal, json };
@@ -53,8 +52,8 @@ struct CaughtError
     QString text;  // the text error, or the refusal's message
     RequestFailure failure = RequestFailure::other;
     // The answer of a failed request, when one arrived.
-    std::optional<http::Response> response;
-    Json json;
+    const http::Response *response = nullptr;
+    const Json *json = nullptr;
 };
 
 CaughtError caughtText(QString text)
@@ -65,47 +64,61 @@ CaughtError caughtText(QString text)
     return c;
 }
 
-CaughtError caughtJson(Json json)
+CaughtError caughtJson(const Json &json)
 {
     CaughtError c;
     c.shape = CaughtError::Shape::json;
-    c.json = std::move(json);
+    c.json = &json;
     return c;
 }
 
-CaughtError classifyError(const std::exception_ptr &error)
+// Rethrows the error and hands what the rules see of it to `visit`, inside the handler, so the
+// exception object (and the answer it keeps) is read in place.
+template<typename Visitor>
+auto withCaughtError(const std::exception_ptr &error, Visitor visit)
 {
-    CaughtError c;
     if (!error)
-        return c;
+        return visit(CaughtError{});
     try {
         std::rethrow_exception(error);
     } catch (const DeskStateException &e) {
+        CaughtError c;
         c.shape = CaughtError::Shape::refusal;
         c.text = e.message();
+        return visit(c);
     } catch (const OutboxActionException &e) {
+        CaughtError c;
         c.shape = CaughtError::Shape::refusal;
         c.text = e.message();
+        return visit(c);
     } catch (const http::HttpError &e) {
+        CaughtError c;
         c.shape = CaughtError::Shape::request;
         c.failure = requestFailureOf(e);
-        c.response = e.response();
+        c.response = e.response() ? &*e.response() : nullptr;
+        return visit(c);
     } catch (const std::exception &) {
         // Its what() is for logs and may name paths or internals: never shown.
     } catch (const QString &text) {
-        c = caughtText(text);
+        return visit(caughtText(text));
     } catch (const std::string &text) {
-        c = caughtText(QString::fromStdString(text));
+        return visit(caughtText(QString::fromStdString(text)));
     } catch (const char *text) {
-        c = caughtText(QString::fromUtf8(text));
+        return visit(caughtText(QString::fromUtf8(text)));
     } catch (const Json &json) {
-        c = caughtJson(json);
+        return visit(caughtJson(json));
     } catch (const nlohmann::json &json) {
-        c = caughtJson(
-            Json::parse(json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+        // Key order does not matter to the rules; the copy goes through the guarded parser.
+        Json ordered;
+        try {
+            ordered = json::parse(json::dump(Json(json)));
+        } catch (const json::JsonError &) {
+            return visit(CaughtError{});
+        }
+        return visit(caughtJson(ordered));
     } catch (...) {
     }
-    return c;
+    return visit(CaughtError{});
 }
 
 // The error body to read: a request error's decoded body, or the value itself; only objects.
@@ -115,7 +128,7 @@ const Json *envelopeOf(const CaughtError &c)
     if (c.shape == CaughtError::Shape::request && c.response && c.response->hasJson)
         body = &c.response->json;
     else if (c.shape == CaughtError::Shape::json)
-        body = &c.json;
+        body = c.json;
     return body && body->is_object() ? body : nullptr;
 }
 
@@ -184,14 +197,14 @@ std::optional<int> httpStatusFrom(const CaughtError &c)
             return c.response->status;
         return std::nullopt;
     }
-    if (c.shape != CaughtError::Shape::json || !c.json.is_object())
+    if (c.shape != CaughtError::Shape::json || !c.json->is_object())
         return std::nullopt;
-    const Json *status = memberOf(c.json, "status");
+    const Json *status = memberOf(*c.json, "status");
     if (!status || status->is_null())
-        status = memberOf(c.json, "statusCode");
+        status = memberOf(*c.json, "statusCode");
     if (const std::optional<int> value = integerValue(status))
         return value;
-    if (const Json *response = objectMember(&c.json, "response"))
+    if (const Json *response = objectMember(c.json, "response"))
         return integerValue(memberOf(*response, "status"));
     return std::nullopt;
 }
@@ -221,6 +234,29 @@ std::optional<QString> requestIdFrom(const CaughtError &c)
         }
     }
     return std::nullopt;
+}
+
+QString deskErrorMessageOf(const CaughtError &c)
+{
+    switch (c.shape) {
+        case CaughtError::Shape::text: {
+            const QString trimmed = c.text.trimmed();
+            return trimmed.isEmpty() ? error_texts::kGeneric : trimmed;
+        }
+        case CaughtError::Shape::request:
+            if (c.failure == RequestFailure::offline)
+                return error_texts::kInternetDown;
+            break;
+        case CaughtError::Shape::refusal:
+            return c.text;
+        default:
+            break;
+    }
+    if (std::optional<QString> message = apiMessageOf(c))
+        return *message;
+    if (std::optional<int> status = httpStatusFrom(c))
+        return httpErrorMessage(*status);
+    return error_texts::kGeneric;
 }
 
 }  // namespace
@@ -257,41 +293,22 @@ QString httpErrorMessage(int status)
 
 QString deskErrorMessage(const std::exception_ptr &error)
 {
-    const CaughtError c = classifyError(error);
-    switch (c.shape) {
-        case CaughtError::Shape::text: {
-            const QString trimmed = c.text.trimmed();
-            return trimmed.isEmpty() ? error_texts::kGeneric : trimmed;
-        }
-        case CaughtError::Shape::request:
-            if (c.failure == RequestFailure::offline)
-                return error_texts::kInternetDown;
-            break;
-        case CaughtError::Shape::refusal:
-            return c.text;
-        default:
-            break;
-    }
-    if (std::optional<QString> message = apiMessageOf(c))
-        return *message;
-    if (std::optional<int> status = httpStatusFrom(c))
-        return httpErrorMessage(*status);
-    return error_texts::kGeneric;
+    return withCaughtError(error, deskErrorMessageOf);
 }
 
 std::optional<QString> apiErrorMessage(const std::exception_ptr &error)
 {
-    return apiMessageOf(classifyError(error));
+    return withCaughtError(error, apiMessageOf);
 }
 
 std::optional<int> httpStatusOf(const std::exception_ptr &error)
 {
-    return httpStatusFrom(classifyError(error));
+    return withCaughtError(error, httpStatusFrom);
 }
 
 std::optional<QString> requestIdOf(const std::exception_ptr &error)
 {
-    return requestIdFrom(classifyError(error));
+    return withCaughtError(error, requestIdFrom);
 }
 
 }  // namespace navira

@@ -3,7 +3,8 @@
 namespace navira {
 
 DeskException::DeskException(const char *typeName, QString message)
-    : m_message(std::move(message)), m_what(std::string(typeName) + ": " + m_message.toStdString())
+    : FoundationError(std::string(typeName) + ": " + message.toStdString())
+    , m_message(std::move(message))
 {}
 
 }  // namespace navira

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/errors/foundation_error.h"
+
 #include <QString>
 
 #include <exception>
@@ -9,11 +11,11 @@ namespace navira {
 
 // The base of every failure the application raises itself. Its message is meant for people
 // when the type says so (DeskStateException, OutboxActionException); what() is for logs and
-// reads "<Type>: <message>".
-class DeskException : public std::exception
+// reads "<Type>: <message>". It shares the foundation's base, so one catch stops any failure of
+// ours.
+class DeskException : public FoundationError
 {
 public:
-    const char *what() const noexcept override { return m_what.c_str(); }
     const QString &message() const { return m_message; }
 
 protected:
@@ -21,7 +23,6 @@ protected:
 
 private:
     QString m_message;
-    std::string m_what;
 };
 
 // The desk refuses an operation for a reason the user must read (a file type that is not

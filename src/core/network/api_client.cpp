@@ -16,14 +16,13 @@ std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &setting
                                                 std::shared_ptr<ApiSessionStore> store,
                                                 SessionEndHook onSessionEnd)
 {
-    http::Headers headers;
-    headers.set(wire::kClientTypeHeader, wire::kDesktopClientType);
-    headers.set(wire::kAppVersionHeader, settings.appVersion);
-    http::Timeouts timeouts;
-    timeouts.connect = kApiConnectTimeout;
-    timeouts.receive = kApiReceiveTimeout;
-    auto client = std::make_shared<http::HttpClient>(
-        http::HttpClient::Config{settings.baseUrl, timeouts, headers});
+    http::HttpClient::Config config;
+    config.baseUrl = settings.baseUrl;
+    config.defaultHeaders.set(wire::kClientTypeHeader, wire::kDesktopClientType);
+    config.defaultHeaders.set(wire::kAppVersionHeader, settings.appVersion);
+    config.timeouts.connect = kApiConnectTimeout;
+    config.timeouts.receive = kApiReceiveTimeout;
+    auto client = std::make_shared<http::HttpClient>(std::move(config));
     client->addInterceptor(std::make_shared<AuthRefreshInterceptor>(
         std::weak_ptr<http::HttpClient>(client), std::move(store), std::move(onSessionEnd)));
     return client;

@@ -134,11 +134,13 @@ http::HttpClient &AuthRefreshInterceptor::refreshClient(const http::HttpClient &
 {
     if (!m_refreshClient) {
         // Only the client type: the refresh must carry neither the app version nor a bearer token.
-        http::Headers headers;
-        headers.set(wire::kClientTypeHeader, wire::kDesktopClientType);
-        m_refreshClient = std::make_unique<http::HttpClient>(
-            http::HttpClient::Config{client.baseUrl(), client.timeouts(), headers},
-            client.transport());
+        http::HttpClient::Config config;
+        config.baseUrl = client.baseUrl();
+        config.timeouts = client.timeouts();
+        config.maxResponseBytes = client.maxResponseBytes();
+        config.timers = client.timers();
+        config.defaultHeaders.set(wire::kClientTypeHeader, wire::kDesktopClientType);
+        m_refreshClient = std::make_unique<http::HttpClient>(config, client.transport());
     }
     return *m_refreshClient;
 }

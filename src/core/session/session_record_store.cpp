@@ -33,7 +33,7 @@ QCoro::Task<std::optional<std::string>> SessionRecordStore::readEntry(const char
     co_return stored;
 }
 
-QCoro::Task<> SessionRecordStore::writeEntry(const char *entry, session_records::Json value)
+QCoro::Task<> SessionRecordStore::writeEntry(const char *entry, Json value)
 {
     co_await m_storage->write(entry, json::dump(value));
 }

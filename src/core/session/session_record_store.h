@@ -48,7 +48,7 @@ public:
 private:
     // The stored text, or none when the entry is absent or empty.
     QCoro::Task<std::optional<std::string>> readEntry(const char *entry);
-    QCoro::Task<> writeEntry(const char *entry, session_records::Json value);
+    QCoro::Task<> writeEntry(const char *entry, Json value);
 
     std::shared_ptr<platform::SecureStorage> m_storage;
 };

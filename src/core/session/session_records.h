@@ -8,7 +8,7 @@
 #include "core/errors/desk_exception.h"
 #include "foundation/time/instant.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <QString>
 
@@ -120,8 +120,6 @@ struct PinLockoutSnapshot
 // the entry's stored text (present and not empty); what they do with a value of the wrong JSON
 // kind differs per record, as the comments say.
 namespace session_records {
-
-using Json = nlohmann::ordered_json;
 
 inline constexpr const char *kSessionEntry = "desk_auth_session_v1";
 inline constexpr const char *kSetupEntry = "desk_setup_v2";

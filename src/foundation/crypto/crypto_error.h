@@ -1,15 +1,15 @@
 #pragma once
 
-#include <stdexcept>
+#include "foundation/errors/foundation_error.h"
 
 namespace navira::crypto {
 
 // The cryptographic library itself failed (no memory, no entropy). Never caused by the data
 // handed in, so callers may report it but should not treat it as tampering.
-class CryptoError : public std::runtime_error
+class CryptoError : public FoundationError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using FoundationError::FoundationError;
 };
 
 // Sealed bytes did not authenticate: wrong key, nonce or associated data, or bytes that were

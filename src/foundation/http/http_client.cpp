@@ -1,11 +1,16 @@
 #include "foundation/http/http_client.h"
 
+#include "foundation/json/json.h"
+#include "foundation/time/qt_timer_source.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
@@ -19,9 +24,11 @@ struct HttpClient::State
 {
     QUrl baseUrl;
     Timeouts timeouts;
+    qint64 maxResponseBytes = 0;
     Headers defaultHeaders;
     QList<std::shared_ptr<Interceptor>> interceptors;
     std::shared_ptr<QNetworkAccessManager> transport;
+    std::shared_ptr<TimerSource> timers;
 };
 
 namespace {
@@ -33,19 +40,32 @@ bool isHeaderTokenChar(char c)
            || kSpecials.find(c) != std::string_view::npos;
 }
 
-// Header text that could end the field early would let a value smuggle in other headers.
-void checkSendableHeaders(const Headers &headers)
+bool isHttpToken(const QByteArray &text)
 {
-    for (const auto &[name, value] : headers.fields()) {
-        const bool nameOk
-            = !name.isEmpty() && std::all_of(name.begin(), name.end(), isHeaderTokenChar);
-        if (!nameOk)
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isHeaderTokenChar);
+}
+
+bool isSendableHeaderValue(const QByteArray &value)
+{
+    return std::none_of(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+// Header text that could end the field early would let a value smuggle in other headers; a
+// method is written into the request line, so it must be a plain token too.
+void checkSendableRequest(const Request &request)
+{
+    if (!isHttpToken(request.method))
+        throw std::invalid_argument("HTTP method cannot be sent");
+    for (const auto &[name, value] : request.headers.fields()) {
+        if (!isHttpToken(name))
             throw std::invalid_argument("HTTP header name cannot be sent");
-        for (const char c : value) {
-            if (c == '\r' || c == '\n' || c == '\0')
-                throw std::invalid_argument("HTTP header value cannot be sent: "
-                                            + name.toStdString());
-        }
+        if (!isSendableHeaderValue(value))
+            throw std::invalid_argument("HTTP header value cannot be sent: " + name.toStdString());
+    }
+    if (const auto *raw = std::get_if<RawBody>(&request.body)) {
+        if (!isSendableHeaderValue(raw->contentType))
+            throw std::invalid_argument("HTTP body content type cannot be sent");
     }
 }
 
@@ -109,28 +129,42 @@ Timeouts effectiveTimeouts(const Timeouts &defaults, const RequestOptions &optio
         limits.send = *options.sendTimeout;
     if (options.receiveTimeout)
         limits.receive = *options.receiveTimeout;
+    if (options.receiveTotalTimeout)
+        limits.receiveTotal = *options.receiveTotalTimeout;
     return limits;
 }
 
-// Follows one reply through its phases and aborts it when a time-out expires or the cancel
-// token fires. The abort is queued rather than done inside the timer's or the caller's own
-// call, so the awaiting coroutine never resumes (and tears this object down) from within it.
+// What one exchange may take, in time and in bytes.
+struct ExchangeLimits
+{
+    Timeouts timeouts;
+    qint64 maxResponseBytes = 0;  // 0: none
+};
+
+// Follows one reply through its phases and aborts it when a time-out expires, the answer grows
+// past its limit or the cancel token fires. The abort is queued rather than done inside the
+// timer's or the caller's own call, so the awaiting coroutine never resumes (and tears this
+// object down) from within it.
 class ReplyWatch
 {
 public:
     enum class Phase { Connecting, Sending, Receiving };
 
-    ReplyWatch(QNetworkReply *reply, qint64 bodyBytes, const Timeouts &limits, CancelToken token)
-        : m_reply(reply), m_bodyBytes(bodyBytes), m_token(std::move(token))
+    ReplyWatch(QNetworkReply *reply,
+               qint64 bodyBytes,
+               const ExchangeLimits &limits,
+               TimerSource &timers,
+               CancelToken token)
+        : m_reply(reply)
+        , m_bodyBytes(bodyBytes)
+        , m_limits(limits)
+        , m_timers(timers)
+        , m_token(std::move(token))
     {
-        arm(m_connectTimer, limits.connect, HttpErrorKind::ConnectTimeout);
-        arm(m_sendTimer, limits.send, HttpErrorKind::SendTimeout);
-        arm(m_receiveTimer, limits.receive, HttpErrorKind::ReceiveTimeout);
-
         m_connections.push_back(
             QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [this] {
                 if (m_phase == Phase::Connecting)
-                    restart(m_connectTimer);
+                    arm(m_connectTimer, m_limits.timeouts.connect, HttpErrorKind::ConnectTimeout);
             }));
         // Qt 6.4 reports the request as sent once its head is written, while a body may still
         // be going out; only the upload's own progress says when the body is done.
@@ -144,17 +178,20 @@ public:
             reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) {
                 onUploadProgress(sent, total);
             }));
-        const auto answerActivity = [this] {
-            onAnswerActivity();
-        };
         m_connections.push_back(
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, answerActivity));
-        m_connections.push_back(
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, answerActivity));
-        m_connections.push_back(
-            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, answerActivity));
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+                onAnswerActivity();
+                checkAnnouncedLength();
+            }));
+        m_connections.push_back(QObject::connect(
+            reply, &QNetworkReply::readyRead, reply, [this] { onAnswerActivity(); }));
+        m_connections.push_back(QObject::connect(
+            reply, &QNetworkReply::downloadProgress, reply, [this](qint64 received, qint64) {
+                onAnswerActivity();
+                checkReceivedLength(received);
+            }));
 
-        restart(m_connectTimer);
+        arm(m_connectTimer, m_limits.timeouts.connect, HttpErrorKind::ConnectTimeout);
         m_cancelSubscription = m_token.subscribe([this] { fail(HttpErrorKind::Cancelled); });
     }
 
@@ -170,28 +207,22 @@ public:
 
     void stop()
     {
-        m_connectTimer.stop();
-        m_sendTimer.stop();
-        m_receiveTimer.stop();
+        m_connectTimer.cancel();
+        m_sendTimer.cancel();
+        m_receiveTimer.cancel();
+        m_receiveTotalTimer.cancel();
     }
 
     std::optional<HttpErrorKind> abortReason() const { return m_reason; }
     Phase phase() const { return m_phase; }
 
 private:
-    void arm(QTimer &timer, std::chrono::milliseconds limit, HttpErrorKind kind)
+    // (Re)starts a limit from now; a zero limit is none.
+    void arm(ScopedTimer &timer, std::chrono::milliseconds limit, HttpErrorKind kind)
     {
-        timer.setSingleShot(true);
-        if (limit.count() <= 0)
+        if (limit.count() <= 0 || m_reason)
             return;
-        timer.setInterval(limit);
-        QObject::connect(&timer, &QTimer::timeout, &timer, [this, kind] { fail(kind); });
-    }
-
-    void restart(QTimer &timer)
-    {
-        if (timer.interval() > 0 && !m_reason)
-            timer.start();
+        timer = ScopedTimer(m_timers, m_timers.singleShot(limit, [this, kind] { fail(kind); }));
     }
 
     void onUploadProgress(qint64 sent, qint64 total)
@@ -200,7 +231,7 @@ private:
             return;
         enterSending();
         if (m_phase == Phase::Sending)
-            restart(m_sendTimer);
+            arm(m_sendTimer, m_limits.timeouts.send, HttpErrorKind::SendTimeout);
         if (total > 0 && sent >= total)
             enterReceiving();
     }
@@ -210,8 +241,8 @@ private:
         if (m_phase != Phase::Connecting)
             return;
         m_phase = Phase::Sending;
-        m_connectTimer.stop();
-        restart(m_sendTimer);
+        m_connectTimer.cancel();
+        arm(m_sendTimer, m_limits.timeouts.send, HttpErrorKind::SendTimeout);
     }
 
     void enterReceiving()
@@ -219,9 +250,10 @@ private:
         if (m_phase == Phase::Receiving)
             return;
         m_phase = Phase::Receiving;
-        m_connectTimer.stop();
-        m_sendTimer.stop();
-        restart(m_receiveTimer);
+        m_connectTimer.cancel();
+        m_sendTimer.cancel();
+        arm(m_receiveTimer, m_limits.timeouts.receive, HttpErrorKind::ReceiveTimeout);
+        arm(m_receiveTotalTimer, m_limits.timeouts.receiveTotal, HttpErrorKind::ReceiveTimeout);
     }
 
     void onAnswerActivity()
@@ -229,7 +261,21 @@ private:
         if (m_phase != Phase::Receiving)
             enterReceiving();
         else
-            restart(m_receiveTimer);
+            arm(m_receiveTimer, m_limits.timeouts.receive, HttpErrorKind::ReceiveTimeout);
+    }
+
+    // A declared length over the limit is refused before its body arrives.
+    void checkAnnouncedLength()
+    {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            checkReceivedLength(length.toLongLong());
+    }
+
+    void checkReceivedLength(qint64 bytes)
+    {
+        if (m_limits.maxResponseBytes > 0 && bytes > m_limits.maxResponseBytes)
+            fail(HttpErrorKind::ResponseTooLarge);
     }
 
     void fail(HttpErrorKind kind)
@@ -247,11 +293,14 @@ private:
 
     QNetworkReply *m_reply;
     qint64 m_bodyBytes;
+    ExchangeLimits m_limits;
+    TimerSource &m_timers;
     CancelToken m_token;
     int m_cancelSubscription = 0;
-    QTimer m_connectTimer;
-    QTimer m_sendTimer;
-    QTimer m_receiveTimer;
+    ScopedTimer m_connectTimer;
+    ScopedTimer m_sendTimer;
+    ScopedTimer m_receiveTimer;
+    ScopedTimer m_receiveTotalTimer;
     Phase m_phase = Phase::Connecting;
     std::optional<HttpErrorKind> m_reason;
     std::vector<QMetaObject::Connection> m_connections;
@@ -311,25 +360,37 @@ Response readAnswer(QNetworkReply *reply, int status)
     return response;
 }
 
-// Returns false when the body claims to be JSON and is not.
-bool parseJsonBody(Response &response)
+// Bodies up to this size parse on the calling (UI) thread; longer ones on a worker thread, so a
+// large answer never stalls the screen.
+constexpr qsizetype kInlineParseBytes = 256 * 1024;
+
+// Returns false when the body claims to be JSON and is not (or nests too deep).
+QCoro::Task<bool> parseJsonBody(Response &response)
 {
     const auto contentType = response.headers.value("Content-Type");
     if (!contentType || !isJsonContentType(*contentType))
-        return true;
+        co_return true;
     response.hasJson = true;
     if (response.body.trimmed().isEmpty())
-        return true;
-    response.json = nlohmann::ordered_json::parse(response.body.cbegin(),
-                                                  response.body.cend(),
-                                                  nullptr,
-                                                  /*allow_exceptions=*/false);
-    if (response.json.is_discarded()) {
+        co_return true;
+    std::optional<Json> parsed;
+    if (response.body.size() <= kInlineParseBytes) {
+        parsed = json::tryParse(response.body);
+    } else {
+        // A named future, not a temporary lambda inside co_await: GCC 12 destroys such
+        // temporaries twice. The body is shared with the worker, not copied.
+        QFuture<std::optional<Json>> parsing = QtConcurrent::run(
+            static_cast<std::optional<Json> (*)(const QByteArray &)>(&json::tryParse),
+            response.body);
+        parsed = co_await parsing;
+    }
+    if (!parsed) {
         response.json = nullptr;
         response.hasJson = false;
-        return false;
+        co_return false;
     }
-    return true;
+    response.json = std::move(*parsed);
+    co_return true;
 }
 
 struct EncodedBody
@@ -342,8 +403,13 @@ struct EncodedBody
 EncodedBody encodeBody(const RequestBody &body)
 {
     EncodedBody encoded;
-    if (const auto *json = std::get_if<nlohmann::ordered_json>(&body)) {
-        encoded.data = QByteArray::fromStdString(json->dump());
+    if (const auto *document = std::get_if<Json>(&body)) {
+        try {
+            encoded.data = QByteArray::fromStdString(document->dump());
+        } catch (const nlohmann::json::exception &) {
+            // Strings that are not UTF-8 cannot be JSON; sending them replaced would alter data.
+            throw std::invalid_argument("JSON body holds text that is not UTF-8");
+        }
         encoded.contentType = "application/json";
         encoded.present = true;
     } else if (const auto *raw = std::get_if<RawBody>(&body)) {
@@ -377,16 +443,19 @@ struct ReplyDeleter
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// One exchange on the wire, without interceptors.
+// One exchange on the wire, without interceptors. The transport and the timer source stay alive
+// while it runs, even if the client goes.
 QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transport,
+                                   std::shared_ptr<TimerSource> timers,
                                    QUrl url,
-                                   Timeouts limits,
+                                   Timeouts timeouts,
+                                   qint64 maxResponseBytes,
                                    const Request &request)
 {
+    const EncodedBody body = encodeBody(request.body);
     if (request.options.cancelToken.isCancelled())
         throw HttpError(HttpErrorKind::Cancelled, request, url);
-
-    const EncodedBody body = encodeBody(request.body);
+    const ExchangeLimits limits{timeouts, maxResponseBytes};
     QNetworkRequest wire(url);
     wire.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::SameOriginRedirectPolicy);
@@ -401,7 +470,7 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
 
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         issueRequest(*transport, wire, request.method, body));
-    ReplyWatch watch(reply.get(), body.data.size(), limits, request.options.cancelToken);
+    ReplyWatch watch(reply.get(), body.data.size(), limits, *timers, request.options.cancelToken);
 
     co_await qCoro(reply.get()).waitForFinished();
     watch.stop();
@@ -410,9 +479,17 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : 0;
 
-    if (status > 0 && isStatusError(error)) {
+    // Our own abort wins over whatever status had arrived before it; an answer over its size
+    // limit is refused even when it was complete before the abort came round.
+    if (const auto reason = watch.abortReason();
+        reason && (error != QNetworkReply::NoError || *reason == HttpErrorKind::ResponseTooLarge))
+        throw HttpError(*reason, request, url, std::nullopt, error);
+
+    // Qt reports some statuses as errors outside its content and server ranges (400 as a
+    // protocol error, 407 as a proxy error): any status of 400 or above is the server's answer.
+    if (status > 0 && (status >= 400 || isStatusError(error))) {
         Response response = readAnswer(reply.get(), status);
-        const bool parsed = parseJsonBody(response);
+        const bool parsed = co_await parseJsonBody(response);
         if (status >= 400)
             throw HttpError(HttpErrorKind::HttpStatus, request, url, std::move(response), error);
         if (!parsed)
@@ -420,10 +497,7 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
         co_return response;
     }
 
-    HttpErrorKind kind = kindOfNetworkError(error, watch.phase());
-    if (error == QNetworkReply::OperationCanceledError && watch.abortReason())
-        kind = *watch.abortReason();
-    throw HttpError(kind, request, url, std::nullopt, error);
+    throw HttpError(kindOfNetworkError(error, watch.phase()), request, url, std::nullopt, error);
 }
 
 }  // namespace
@@ -433,9 +507,11 @@ HttpClient::HttpClient(Config config, std::shared_ptr<QNetworkAccessManager> tra
 {
     m_state->baseUrl = std::move(config.baseUrl);
     m_state->timeouts = config.timeouts;
+    m_state->maxResponseBytes = config.maxResponseBytes;
     m_state->defaultHeaders = std::move(config.defaultHeaders);
     m_state->transport
         = transport ? std::move(transport) : std::make_shared<QNetworkAccessManager>();
+    m_state->timers = config.timers ? std::move(config.timers) : std::make_shared<QtTimerSource>();
 }
 
 HttpClient::~HttpClient() = default;
@@ -458,6 +534,16 @@ Timeouts HttpClient::timeouts() const
 void HttpClient::setTimeouts(const Timeouts &timeouts)
 {
     m_state->timeouts = timeouts;
+}
+
+qint64 HttpClient::maxResponseBytes() const
+{
+    return m_state->maxResponseBytes;
+}
+
+void HttpClient::setMaxResponseBytes(qint64 bytes)
+{
+    m_state->maxResponseBytes = bytes;
 }
 
 const Headers &HttpClient::defaultHeaders() const
@@ -495,6 +581,11 @@ std::shared_ptr<QNetworkAccessManager> HttpClient::transport() const
     return m_state->transport;
 }
 
+std::shared_ptr<TimerSource> HttpClient::timers() const
+{
+    return m_state->timers;
+}
+
 QUrl HttpClient::resolveUrl(const Request &request) const
 {
     return joinedRequestUrl(m_state->baseUrl, request);
@@ -514,16 +605,18 @@ QCoro::Task<Response> HttpClient::run(std::shared_ptr<State> state, Request requ
     for (const auto &interceptor : chain)
         co_await interceptor->onRequest(request);
 
-    checkSendableHeaders(request.headers);
+    checkSendableRequest(request);
     const QUrl url = joinedRequestUrl(state->baseUrl, request);
     const Timeouts limits = effectiveTimeouts(state->timeouts, request.options);
+    const qint64 maxBytes = request.options.maxResponseBytes.value_or(state->maxResponseBytes);
 
     std::optional<HttpError> failure;
     std::optional<Response> response;
     try {
-        response = co_await exchangeOnce(state->transport, url, limits, request);
-    } catch (const HttpError &error) {
-        failure = error;
+        response = co_await exchangeOnce(
+            state->transport, state->timers, url, limits, maxBytes, request);
+    } catch (HttpError &error) {
+        failure = std::move(error);
     }
 
     if (failure) {

@@ -5,6 +5,7 @@
 #include "foundation/http/interceptor.h"
 #include "foundation/http/request.h"
 #include "foundation/http/response.h"
+#include "foundation/time/timer_source.h"
 
 #include <QList>
 #include <QUrl>
@@ -28,17 +29,31 @@ namespace navira::http {
 // above are failures of kind HttpStatus with the answer kept; redirects are followed only
 // within the same origin, so a bearer token never travels to another host.
 //
-// A call in flight keeps the client's state and transport alive, so destroying the client
-// object does not cut short calls that are still running.
+// Answer bodies are limited in size (Config::maxResponseBytes, RequestOptions::
+// maxResponseBytes) and JSON bodies go through the depth-limited parser; long ones are parsed
+// on a worker thread.
+//
+// A call in flight keeps the client's state, transport and timer source alive, so destroying
+// the client object does not cut short calls that are still running.
+// Large enough for a clinic's whole start-up package, small enough that a runaway answer
+// cannot exhaust memory.
+inline constexpr qint64 kDefaultMaxResponseBytes = 64LL * 1024 * 1024;
+
+struct HttpClientConfig
+{
+    QUrl baseUrl;
+    Timeouts timeouts;
+    Headers defaultHeaders;
+    // Bytes of the longest answer body accepted (0: no limit).
+    qint64 maxResponseBytes = kDefaultMaxResponseBytes;
+    // Runs every time-out; without one the client uses Qt timers on its own thread.
+    std::shared_ptr<TimerSource> timers;
+};
+
 class HttpClient
 {
 public:
-    struct Config
-    {
-        QUrl baseUrl;
-        Timeouts timeouts;
-        Headers defaultHeaders;
-    };
+    using Config = HttpClientConfig;
 
     // `transport` lets clients share one connection pool; without one the client makes its own.
     explicit HttpClient(Config config = {},
@@ -54,6 +69,9 @@ public:
     Timeouts timeouts() const;
     void setTimeouts(const Timeouts &timeouts);
 
+    qint64 maxResponseBytes() const;
+    void setMaxResponseBytes(qint64 bytes);
+
     // Defaults apply to calls that start after the change.
     const Headers &defaultHeaders() const;
     std::optional<QByteArray> defaultHeader(const QByteArray &name) const;
@@ -64,13 +82,15 @@ public:
     QList<std::shared_ptr<Interceptor>> interceptors() const;
 
     std::shared_ptr<QNetworkAccessManager> transport() const;
+    std::shared_ptr<TimerSource> timers() const;
 
     // The address a request goes to: its own absolute `url`, else the base URL joined with its
     // `path` (one slash between them), with the request's query appended.
     QUrl resolveUrl(const Request &request) const;
 
     // Throws HttpError for every failure of the exchange (after the error hooks), whatever a
-    // hook throws, and std::invalid_argument for a header that cannot be sent.
+    // hook throws, and std::invalid_argument for a method, header or body that cannot be sent
+    // (nothing goes out then).
     QCoro::Task<Response> send(Request request);
 
 private:

@@ -48,6 +48,8 @@ const char *httpErrorKindName(HttpErrorKind kind)
             return "HTTP status";
         case HttpErrorKind::BadResponse:
             return "bad response";
+        case HttpErrorKind::ResponseTooLarge:
+            return "response too large";
     }
     return "HTTP failure";
 }
@@ -57,7 +59,7 @@ HttpError::HttpError(HttpErrorKind kind,
                      QUrl url,
                      std::optional<Response> response,
                      QNetworkReply::NetworkError networkError)
-    : std::runtime_error(describeHttpFailure(kind, request.method, url, response))
+    : FoundationError(describeHttpFailure(kind, request.method, url, response))
     , m_kind(kind)
     , m_request(std::move(request))
     , m_url(std::move(url))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/errors/foundation_error.h"
 #include "foundation/http/request.h"
 #include "foundation/http/response.h"
 
@@ -25,7 +26,8 @@ enum class HttpErrorKind {
     Tls,                // TLS handshake or certificate failure
     Protocol,           // the HTTP exchange itself broke (bad protocol, refused redirect)
     HttpStatus,         // the server answered with a status of 400 or above
-    BadResponse,        // an answer of 2xx/3xx whose JSON body does not parse
+    BadResponse,        // an answer of 2xx/3xx whose JSON body does not parse (or nests too deep)
+    ResponseTooLarge,   // the answer's body is longer than the request's limit
 };
 
 const char *httpErrorKindName(HttpErrorKind kind);
@@ -34,7 +36,7 @@ const char *httpErrorKindName(HttpErrorKind kind);
 // interceptors), so an error interceptor can replay it, and the answer when there was one.
 // what() names the kind, method, host and path only: never header values, bodies or the query,
 // which may carry tokens or signed addresses.
-class HttpError : public std::runtime_error
+class HttpError : public FoundationError
 {
 public:
     HttpError(HttpErrorKind kind,

@@ -20,17 +20,17 @@ Request Request::get(QString path)
     return makeRequestWith("GET", std::move(path), std::monostate{});
 }
 
-Request Request::post(QString path, nlohmann::ordered_json body)
+Request Request::post(QString path, Json body)
 {
     return makeRequestWith("POST", std::move(path), std::move(body));
 }
 
-Request Request::put(QString path, nlohmann::ordered_json body)
+Request Request::put(QString path, Json body)
 {
     return makeRequestWith("PUT", std::move(path), std::move(body));
 }
 
-Request Request::patch(QString path, nlohmann::ordered_json body)
+Request Request::patch(QString path, Json body)
 {
     return makeRequestWith("PATCH", std::move(path), std::move(body));
 }

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <chrono>
 #include <optional>
@@ -27,17 +27,21 @@ namespace navira::http {
 //  - send: while the body is being written, the longest time without upload progress.
 //  - receive: once the request is written, the longest time without any sign of the answer
 //    (headers or body bytes); it restarts with every chunk, so a slow but moving download
-//    never expires.
+//    does not expire by it.
+//  - receiveTotal: once the request is written, the longest time for the whole answer; it
+//    never restarts, so a server that drips a byte now and then cannot hold a call forever.
+// Every limit runs on the client's TimerSource.
 struct Timeouts
 {
     std::chrono::milliseconds connect{0};
     std::chrono::milliseconds send{0};
     std::chrono::milliseconds receive{0};
+    std::chrono::milliseconds receiveTotal{0};
 
     friend bool operator==(const Timeouts &, const Timeouts &) = default;
 };
 
-// Bytes sent as they are, with their content type.
+// Bytes sent as they are, with their content type (which must be fit for a header value).
 struct RawBody
 {
     QByteArray data;
@@ -45,7 +49,7 @@ struct RawBody
 };
 
 // No body, a JSON document (sent as application/json, UTF-8) or raw bytes.
-using RequestBody = std::variant<std::monostate, nlohmann::ordered_json, RawBody>;
+using RequestBody = std::variant<std::monostate, Json, RawBody>;
 
 // Settings of one request that are not sent as such.
 struct RequestOptions
@@ -54,6 +58,11 @@ struct RequestOptions
     std::optional<std::chrono::milliseconds> connectTimeout;
     std::optional<std::chrono::milliseconds> sendTimeout;
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    std::optional<std::chrono::milliseconds> receiveTotalTimeout;
+
+    // A set value replaces the client's largest accepted answer body for this request, in
+    // bytes (zero: no limit). A longer answer is cut off as soon as it is seen to be too long.
+    std::optional<qint64> maxResponseBytes;
 
     CancelToken cancelToken;
 
@@ -67,6 +76,7 @@ struct RequestOptions
 
 struct Request
 {
+    // An HTTP token ("GET", "PATCH", ...); anything else is refused before sending.
     QByteArray method = "GET";
     // Relative to the client's base URL ("/auth/refresh" under "https://host/v1"); interceptors
     // read it to decide by path. Ignored when `url` is set.
@@ -81,9 +91,9 @@ struct Request
     RequestOptions options;
 
     static Request get(QString path);
-    static Request post(QString path, nlohmann::ordered_json body);
-    static Request put(QString path, nlohmann::ordered_json body);
-    static Request patch(QString path, nlohmann::ordered_json body);
+    static Request post(QString path, Json body);
+    static Request put(QString path, Json body);
+    static Request patch(QString path, Json body);
     static Request del(QString path);
 
     Request &withQuery(const QString &key, const QString &value);

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 namespace navira::http {
 
@@ -16,7 +16,7 @@ struct Response
     QByteArray body;
     // The parsed body when the content type names JSON (null for an empty body); otherwise null
     // with hasJson false.
-    nlohmann::ordered_json json;
+    Json json;
     bool hasJson = false;
     // Where the answer came from (after redirects).
     QUrl url;

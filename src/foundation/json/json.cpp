@@ -96,16 +96,22 @@ const Json *findField(const Json &object, std::string_view field)
 }  // namespace
 
 JsonError::JsonError(const std::string &message, std::string field)
-    : std::runtime_error(message), m_field(std::move(field))
+    : FoundationError(message), m_field(std::move(field))
 {}
 
 Json parse(std::string_view text)
 {
+    // nlohmann would stop at a NUL and accept whatever came before it.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw JsonError("NUL byte in JSON text at byte " + std::to_string(nul));
     checkJsonDepth(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error &e) {
         throw JsonError("malformed JSON at byte " + std::to_string(e.byte));
+    } catch (const nlohmann::json::exception &) {
+        // Out-of-range numbers and the like: nlohmann's message quotes the offending text.
+        throw JsonError("JSON value out of range");
     }
 }
 
@@ -117,6 +123,20 @@ Json parse(const QByteArray &text)
 Json parse(const QString &text)
 {
     return parse(text.toUtf8());
+}
+
+std::optional<Json> tryParse(std::string_view text)
+{
+    try {
+        return parse(text);
+    } catch (const JsonError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> tryParse(const QByteArray &text)
+{
+    return tryParse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 std::string dump(const Json &value)

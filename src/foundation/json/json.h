@@ -5,6 +5,8 @@
 // exception type whose message names the field but never echoes its value (payloads may hold
 // personal data or secrets).
 
+#include "foundation/errors/foundation_error.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -15,15 +17,22 @@
 #include <string>
 #include <string_view>
 
+namespace navira {
+
+// The one JSON value type of the code base: keeps key order and integer versus real.
+using Json = nlohmann::ordered_json;
+
+}  // namespace navira
+
 namespace navira::json {
 
-using Json = nlohmann::ordered_json;
+using navira::Json;
 
 // Deepest nesting accepted by parse(); deeper input is refused before nlohmann sees it, so a
 // hostile document cannot exhaust the stack in the parser, dump or destruction.
 inline constexpr int kMaxDepth = 256;
 
-class JsonError : public std::runtime_error
+class JsonError : public FoundationError
 {
 public:
     explicit JsonError(const std::string &message, std::string field = {});
@@ -35,11 +44,15 @@ private:
     std::string m_field;
 };
 
-// Parses UTF-8 text. Malformed or too deeply nested input throws JsonError with the byte
-// position; the text itself is never part of the message.
+// Parses UTF-8 text. Malformed or too deeply nested input, a number out of range and text with
+// a NUL byte throw JsonError with at most the byte position; the text itself is never part of
+// the message.
 Json parse(std::string_view text);
 Json parse(const QByteArray &text);
 Json parse(const QString &text);
+// The same checks; nothing instead of JsonError, for callers that only need to know "not JSON".
+std::optional<Json> tryParse(std::string_view text);
+std::optional<Json> tryParse(const QByteArray &text);
 
 // Compact form (no spaces). Invalid UTF-8 inside strings is replaced by U+FFFD rather than
 // throwing, so a stray byte cannot stop a log line or a file write.

@@ -42,13 +42,13 @@ const char *connectionKindName(ConnectionKind kind)
     return "other";
 }
 
-QList<ConnectionKind> connectionKindsFromJson(const json &list)
+QList<ConnectionKind> connectionKindsFromJson(const Json &list)
 {
     if (!list.is_array()) {
         throw PlatformError(kErrorInvalidReply, "connectivity: expected a list of kinds");
     }
     QList<ConnectionKind> kinds;
-    for (const json &item : list) {
+    for (const Json &item : list) {
         kinds.append(item.is_string() ? connectionKindFromName(item.get<std::string>())
                                       : ConnectionKind::Other);
     }
@@ -59,7 +59,7 @@ Connectivity::Connectivity(PlatformChannels &channels, QObject *parent)
     : QObject(parent), m_channels(channels)
 {
     m_listener = m_channels.addEventListener(kConnectivityChannel,
-                                             [this](const std::string &event, const json &payload) {
+                                             [this](const std::string &event, const Json &payload) {
                                                  if (event != kConnectivityChangedEvent) {
                                                      return;
                                                  }
@@ -79,7 +79,7 @@ Connectivity::~Connectivity()
 
 QCoro::Task<QList<ConnectionKind>> Connectivity::current()
 {
-    const json reply = co_await m_channels.invoke(kConnectivityChannel, "check");
+    const Json reply = co_await m_channels.invoke(kConnectivityChannel, "check");
     co_return connectionKindsFromJson(reply);
 }
 

@@ -34,6 +34,6 @@ private:
 };
 
 // Exposed for the plug-in fakes and tests; malformed entries become ConnectionKind::Other.
-QList<ConnectionKind> connectionKindsFromJson(const json &list);
+QList<ConnectionKind> connectionKindsFromJson(const Json &list);
 
 }  // namespace navira::platform

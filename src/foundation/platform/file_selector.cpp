@@ -7,7 +7,7 @@ namespace navira::platform {
 
 namespace {
 
-std::optional<QString> toOptionalPath(const json &reply, const char *what)
+std::optional<QString> toOptionalPath(const Json &reply, const char *what)
 {
     const auto path = replies::toOptionalString(reply, what);
     if (!path) {
@@ -18,19 +18,19 @@ std::optional<QString> toOptionalPath(const json &reply, const char *what)
 
 }  // namespace
 
-json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
+Json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
                          const FileDialogOptions &options)
 {
-    json groups = json::array();
+    Json groups = Json::array();
     for (const FileTypeGroup &group : typeGroups) {
-        json extensions = json::array();
+        Json extensions = Json::array();
         for (const QString &extension : group.extensions) {
             extensions.push_back(extension.toStdString());
         }
         groups.push_back(
-            json{{"label", group.label.toStdString()}, {"extensions", std::move(extensions)}});
+            Json{{"label", group.label.toStdString()}, {"extensions", std::move(extensions)}});
     }
-    return json{{"acceptedTypeGroups", std::move(groups)},
+    return Json{{"acceptedTypeGroups", std::move(groups)},
                 {"initialDirectory", options.initialDirectory.toStdString()},
                 {"confirmButtonText", options.confirmButtonText.toStdString()}};
 }
@@ -38,7 +38,7 @@ json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
 QCoro::Task<std::optional<QString>> FileSelector::openFile(std::vector<FileTypeGroup> typeGroups,
                                                            FileDialogOptions options)
 {
-    const json reply = co_await m_channels.invoke(
+    const Json reply = co_await m_channels.invoke(
         kFileSelectorChannel, "openFile", fileDialogArguments(typeGroups, options));
     co_return toOptionalPath(reply, "file selector openFile");
 }
@@ -46,7 +46,7 @@ QCoro::Task<std::optional<QString>> FileSelector::openFile(std::vector<FileTypeG
 QCoro::Task<QStringList> FileSelector::openFiles(std::vector<FileTypeGroup> typeGroups,
                                                  FileDialogOptions options)
 {
-    const json reply = co_await m_channels.invoke(
+    const Json reply = co_await m_channels.invoke(
         kFileSelectorChannel, "openFiles", fileDialogArguments(typeGroups, options));
     QStringList paths;
     for (const std::string &path : replies::toStringList(reply, "file selector openFiles")) {
@@ -57,7 +57,7 @@ QCoro::Task<QStringList> FileSelector::openFiles(std::vector<FileTypeGroup> type
 
 QCoro::Task<std::optional<QString>> FileSelector::pickFolder(FileDialogOptions options)
 {
-    const json reply = co_await m_channels.invoke(
+    const Json reply = co_await m_channels.invoke(
         kFileSelectorChannel, "getDirectoryPath", fileDialogArguments({}, options));
     co_return toOptionalPath(reply, "file selector getDirectoryPath");
 }

@@ -41,7 +41,7 @@ private:
 };
 
 // The wire form of the dialog arguments, shared with the plug-ins.
-json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
+Json fileDialogArguments(const std::vector<FileTypeGroup> &typeGroups,
                          const FileDialogOptions &options);
 
 }  // namespace navira::platform

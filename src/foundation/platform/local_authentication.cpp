@@ -7,13 +7,13 @@ namespace navira::platform {
 
 QCoro::Task<bool> LocalAuthentication::isDeviceSupported()
 {
-    const json reply = co_await m_channels.invoke(kLocalAuthenticationChannel, "isDeviceSupported");
+    const Json reply = co_await m_channels.invoke(kLocalAuthenticationChannel, "isDeviceSupported");
     co_return replies::toBool(reply, "local authentication isDeviceSupported");
 }
 
 QCoro::Task<bool> LocalAuthentication::canCheckBiometrics()
 {
-    const json reply
+    const Json reply
         = co_await m_channels.invoke(kLocalAuthenticationChannel, "canCheckBiometrics");
     co_return replies::toBool(reply, "local authentication canCheckBiometrics");
 }
@@ -32,13 +32,13 @@ QCoro::Task<bool> LocalAuthentication::isAvailable()
 QCoro::Task<bool> LocalAuthentication::authenticate(QString reason, AuthenticationOptions options)
 {
     // Built before the await: g++ 12 miscompiles braced JSON lists inside co_await operands.
-    json arguments = json::object();
+    Json arguments = Json::object();
     arguments["localizedReason"] = reason.toStdString();
     arguments["biometricOnly"] = options.biometricOnly;
     arguments["useErrorDialogs"] = options.useErrorDialogs;
     arguments["stickyAuth"] = options.stickyAuth;
     arguments["sensitiveTransaction"] = options.sensitiveTransaction;
-    const json reply = co_await m_channels.invoke(
+    const Json reply = co_await m_channels.invoke(
         kLocalAuthenticationChannel, "authenticate", std::move(arguments));
     co_return replies::toBool(reply, "local authentication authenticate");
 }

@@ -19,7 +19,7 @@ bool PlatformChannels::hasMethodHandler(const std::string &channel) const
     return m_handlers.contains(channel);
 }
 
-QCoro::Task<json> PlatformChannels::invoke(std::string channel, std::string method, json arguments)
+QCoro::Task<Json> PlatformChannels::invoke(std::string channel, std::string method, Json arguments)
 {
     const auto found = m_handlers.find(channel);
     if (found == m_handlers.end()) {
@@ -32,7 +32,7 @@ QCoro::Task<json> PlatformChannels::invoke(std::string channel, std::string meth
 
 void PlatformChannels::sendEvent(const std::string &channel,
                                  const std::string &event,
-                                 const json &payload)
+                                 const Json &payload)
 {
     // Listeners may add or remove listeners while they run: deliver to a snapshot, skipping
     // any that were removed meanwhile.

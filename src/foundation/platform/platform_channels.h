@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/json/json.h"
 #include "foundation/platform/platform_error.h"
 
 #include <QCoro/QCoroTask>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -11,8 +11,6 @@
 #include <string>
 
 namespace navira::platform {
-
-using json = nlohmann::ordered_json;
 
 // The messenger between the application and the plug-ins: a call names a channel and a method,
 // carries JSON arguments and completes later with a JSON reply or a PlatformError. Plug-ins
@@ -23,8 +21,8 @@ class PlatformChannels
 public:
     // A plug-in's answer to one call. Arguments come by value: the handler is a coroutine and
     // must not hold references into the caller's frame.
-    using MethodHandler = std::function<QCoro::Task<json>(std::string method, json arguments)>;
-    using EventListener = std::function<void(const std::string &event, const json &payload)>;
+    using MethodHandler = std::function<QCoro::Task<Json>(std::string method, Json arguments)>;
+    using EventListener = std::function<void(const std::string &event, const Json &payload)>;
     using ListenerId = std::uint64_t;
 
     PlatformChannels() = default;
@@ -38,11 +36,11 @@ public:
 
     // Fails with kErrorUnavailable when no plug-in answers on the channel, and with whatever
     // error the plug-in gives (kErrorNotImplemented for a method it does not know).
-    QCoro::Task<json> invoke(std::string channel,
+    QCoro::Task<Json> invoke(std::string channel,
                              std::string method,
-                             json arguments = json::object());
+                             Json arguments = Json::object());
 
-    void sendEvent(const std::string &channel, const std::string &event, const json &payload);
+    void sendEvent(const std::string &channel, const std::string &event, const Json &payload);
     ListenerId addEventListener(const std::string &channel, EventListener listener);
     void removeEventListener(ListenerId id);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/errors/foundation_error.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -12,11 +14,11 @@ inline constexpr const char *kErrorInvalidArgument = "invalid_argument";
 inline constexpr const char *kErrorInvalidReply = "invalid_reply";
 
 // A platform call that failed: the plug-in's code and message travel unchanged to the caller.
-class PlatformError : public std::runtime_error
+class PlatformError : public FoundationError
 {
 public:
     PlatformError(std::string code, std::string message)
-        : std::runtime_error(code + ": " + message)
+        : FoundationError(code + ": " + message)
         , m_code(std::move(code))
         , m_message(std::move(message))
     {}

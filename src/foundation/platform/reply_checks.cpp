@@ -11,7 +11,7 @@ namespace {
 
 }  // namespace
 
-bool toBool(const json &reply, const char *what)
+bool toBool(const Json &reply, const char *what)
 {
     if (!reply.is_boolean()) {
         throwInvalidReply(what, "a boolean");
@@ -19,7 +19,7 @@ bool toBool(const json &reply, const char *what)
     return reply.get<bool>();
 }
 
-std::string toString(const json &reply, const char *what)
+std::string toString(const Json &reply, const char *what)
 {
     if (!reply.is_string()) {
         throwInvalidReply(what, "a string");
@@ -27,7 +27,7 @@ std::string toString(const json &reply, const char *what)
     return reply.get<std::string>();
 }
 
-std::optional<std::string> toOptionalString(const json &reply, const char *what)
+std::optional<std::string> toOptionalString(const Json &reply, const char *what)
 {
     if (reply.is_null()) {
         return std::nullopt;
@@ -35,20 +35,20 @@ std::optional<std::string> toOptionalString(const json &reply, const char *what)
     return toString(reply, what);
 }
 
-std::vector<std::string> toStringList(const json &reply, const char *what)
+std::vector<std::string> toStringList(const Json &reply, const char *what)
 {
     if (!reply.is_array()) {
         throwInvalidReply(what, "a list of strings");
     }
     std::vector<std::string> list;
     list.reserve(reply.size());
-    for (const json &item : reply) {
+    for (const Json &item : reply) {
         list.push_back(toString(item, what));
     }
     return list;
 }
 
-const json &member(const json &object, const char *key, const char *what)
+const Json &member(const Json &object, const char *key, const char *what)
 {
     if (!object.is_object() || !object.contains(key)) {
         throw PlatformError(kErrorInvalidReply, std::string(what) + ": missing " + key);
@@ -56,7 +56,7 @@ const json &member(const json &object, const char *key, const char *what)
     return object.at(key);
 }
 
-double toNumber(const json &reply, const char *what)
+double toNumber(const Json &reply, const char *what)
 {
     if (!reply.is_number()) {
         throwInvalidReply(what, "a number");

@@ -10,11 +10,11 @@
 // kErrorInvalidReply, never a crash or a silently wrong value.
 namespace navira::platform::replies {
 
-bool toBool(const json &reply, const char *what);
-std::string toString(const json &reply, const char *what);
-std::optional<std::string> toOptionalString(const json &reply, const char *what);
-std::vector<std::string> toStringList(const json &reply, const char *what);
-const json &member(const json &object, const char *key, const char *what);
-double toNumber(const json &reply, const char *what);
+bool toBool(const Json &reply, const char *what);
+std::string toString(const Json &reply, const char *what);
+std::optional<std::string> toOptionalString(const Json &reply, const char *what);
+std::vector<std::string> toStringList(const Json &reply, const char *what);
+const Json &member(const Json &object, const char *key, const char *what);
+double toNumber(const Json &reply, const char *what);
 
 }  // namespace navira::platform::replies

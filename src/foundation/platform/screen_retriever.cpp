@@ -7,13 +7,13 @@ namespace navira::platform {
 
 namespace {
 
-json rectToJson(const QRect &rect)
+Json rectToJson(const QRect &rect)
 {
-    return json{
+    return Json{
         {"x", rect.x()}, {"y", rect.y()}, {"width", rect.width()}, {"height", rect.height()}};
 }
 
-QRect rectFromJson(const json &object, const char *what)
+QRect rectFromJson(const Json &object, const char *what)
 {
     const auto part = [&](const char *key) {
         return static_cast<int>(replies::toNumber(replies::member(object, key, what), what));
@@ -23,16 +23,16 @@ QRect rectFromJson(const json &object, const char *what)
 
 }  // namespace
 
-json displayToJson(const Display &display)
+Json displayToJson(const Display &display)
 {
-    return json{{"id", display.id.toStdString()},
+    return Json{{"id", display.id.toStdString()},
                 {"name", display.name.toStdString()},
                 {"geometry", rectToJson(display.geometry)},
                 {"workArea", rectToJson(display.workArea)},
                 {"scaleFactor", display.scaleFactor}};
 }
 
-Display displayFromJson(const json &object)
+Display displayFromJson(const Json &object)
 {
     constexpr const char *kWhat = "screen retriever display";
     Display display;
@@ -48,7 +48,7 @@ Display displayFromJson(const json &object)
 
 QCoro::Task<Display> ScreenRetriever::primaryDisplay()
 {
-    const json reply = co_await m_channels.invoke(kScreenRetrieverChannel, "getPrimaryDisplay");
+    const Json reply = co_await m_channels.invoke(kScreenRetrieverChannel, "getPrimaryDisplay");
     co_return displayFromJson(reply);
 }
 

@@ -17,8 +17,8 @@ struct Display
     double scaleFactor = 1.0;
 };
 
-json displayToJson(const Display &display);
-Display displayFromJson(const json &object);
+Json displayToJson(const Display &display);
+Display displayFromJson(const Json &object);
 
 class ScreenRetriever
 {

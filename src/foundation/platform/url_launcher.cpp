@@ -7,8 +7,8 @@ namespace navira::platform {
 
 QCoro::Task<bool> UrlLauncher::launch(QUrl url)
 {
-    json arguments = json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}};
-    const json reply
+    Json arguments = Json{{"url", url.toString(QUrl::FullyEncoded).toStdString()}};
+    const Json reply
         = co_await m_channels.invoke(kUrlLauncherChannel, "launch", std::move(arguments));
     co_return replies::toBool(reply, "url launcher launch");
 }

@@ -9,7 +9,7 @@ WindowManager::WindowManager(PlatformChannels &channels, QObject *parent)
     : QObject(parent), m_channels(channels)
 {
     m_listener = m_channels.addEventListener(kWindowManagerChannel,
-                                             [this](const std::string &event, const json &) {
+                                             [this](const std::string &event, const Json &) {
                                                  if (event == kWindowCloseEvent) {
                                                      emit closeRequested();
                                                  }
@@ -21,7 +21,7 @@ WindowManager::~WindowManager()
     m_channels.removeEventListener(m_listener);
 }
 
-QCoro::Task<json> WindowManager::call(const char *method, json arguments)
+QCoro::Task<Json> WindowManager::call(const char *method, Json arguments)
 {
     co_return co_await m_channels.invoke(kWindowManagerChannel, method, std::move(arguments));
 }
@@ -33,25 +33,25 @@ QCoro::Task<> WindowManager::waitUntilReadyToShow()
 
 QCoro::Task<> WindowManager::setTitle(QString title)
 {
-    json arguments = json{{"title", title.toStdString()}};
+    Json arguments = Json{{"title", title.toStdString()}};
     co_await call("setTitle", std::move(arguments));
 }
 
 QCoro::Task<QString> WindowManager::title()
 {
-    const json reply = co_await call("getTitle");
+    const Json reply = co_await call("getTitle");
     co_return QString::fromStdString(replies::toString(reply, "window title"));
 }
 
 QCoro::Task<> WindowManager::setSize(QSize size)
 {
-    json arguments = json{{"width", size.width()}, {"height", size.height()}};
+    Json arguments = Json{{"width", size.width()}, {"height", size.height()}};
     co_await call("setSize", std::move(arguments));
 }
 
 QCoro::Task<QSize> WindowManager::size()
 {
-    const json reply = co_await call("getSize");
+    const Json reply = co_await call("getSize");
     constexpr const char *kWhat = "window size";
     co_return QSize(
         static_cast<int>(replies::toNumber(replies::member(reply, "width", kWhat), kWhat)),
@@ -65,7 +65,7 @@ QCoro::Task<> WindowManager::maximize()
 
 QCoro::Task<bool> WindowManager::isMaximized()
 {
-    const json reply = co_await call("isMaximized");
+    const Json reply = co_await call("isMaximized");
     co_return replies::toBool(reply, "window isMaximized");
 }
 
@@ -86,25 +86,25 @@ QCoro::Task<> WindowManager::focus()
 
 QCoro::Task<bool> WindowManager::isVisible()
 {
-    const json reply = co_await call("isVisible");
+    const Json reply = co_await call("isVisible");
     co_return replies::toBool(reply, "window isVisible");
 }
 
 QCoro::Task<> WindowManager::setSkipTaskbar(bool skip)
 {
-    json arguments = json{{"isSkipTaskbar", skip}};
+    Json arguments = Json{{"isSkipTaskbar", skip}};
     co_await call("setSkipTaskbar", std::move(arguments));
 }
 
 QCoro::Task<> WindowManager::setPreventClose(bool prevent)
 {
-    json arguments = json{{"isPreventClose", prevent}};
+    Json arguments = Json{{"isPreventClose", prevent}};
     co_await call("setPreventClose", std::move(arguments));
 }
 
 QCoro::Task<bool> WindowManager::isPreventClose()
 {
-    const json reply = co_await call("isPreventClose");
+    const Json reply = co_await call("isPreventClose");
     co_return replies::toBool(reply, "window isPreventClose");
 }
 

@@ -41,7 +41,7 @@ signals:
     void closeRequested();
 
 private:
-    QCoro::Task<json> call(const char *method, json arguments = json::object());
+    QCoro::Task<Json> call(const char *method, Json arguments = Json::object());
 
     PlatformChannels &m_channels;
     PlatformChannels::ListenerId m_listener = 0;

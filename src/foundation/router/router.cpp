@@ -38,7 +38,8 @@ Router::Resolution Router::resolve(const Location &requested, NavigationKind kin
             break;
         location = next;
     }
-    qCWarning(lcRouter) << "redirects from" << requested.toString() << "never settle";
+    // The path only: query values can be personal (a phone number to search for).
+    qCWarning(lcRouter) << "redirects from" << requested.path() << "never settle";
     RouteMatch loop;
     loop.status = MatchStatus::RedirectLoop;
     loop.location = requested;
@@ -65,7 +66,7 @@ void Router::go(const QString &location)
 bool Router::acceptOverlay(const Resolution &resolution, const QString &requested)
 {
     if (resolution.match.status == MatchStatus::RedirectLoop) {
-        qCWarning(lcRouter) << "overlay" << requested << "refused";
+        qCWarning(lcRouter) << "overlay" << Location::parse(requested).path() << "refused";
         return false;
     }
     if (resolution.redirected) {

@@ -139,13 +139,19 @@ void ConnectionCore::release(sqlite3_stmt *stmt, StatementSlot *slot) noexcept
         sqlite3_finalize(stmt);
 }
 
-void ConnectionCore::throwError(int rc, const QString &sql) const
+void ConnectionCore::throwError(int rc, const QString &sql, bool ranWithBoundValues) const
 {
-    const int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
-    const QString message
-        = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
     // The connection's last error may belong to an earlier call when rc came from elsewhere.
-    throw SqlError((code & 0xff) == (rc & 0xff) ? code : rc, message, sql);
+    code = (code & 0xff) == (rc & 0xff) ? code : rc;
+    // SQLite's own text can quote what a statement read from its parameters (a full-text query
+    // "patient:…" fails with "no such column: patient"). Constraint texts name only the
+    // constraint and its columns; for anything else a run with bound values gets the generic
+    // text of its code.
+    const bool ownTextIsSafe = !ranWithBoundValues || (code & 0xff) == SQLITE_CONSTRAINT;
+    const QString message = m_db && ownTextIsSafe ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                                  : QString::fromUtf8(sqlite3_errstr(code));
+    throw SqlError(code, message, sql);
 }
 
 void ConnectionCore::run(const char *sql)
@@ -160,7 +166,7 @@ void ConnectionCore::run(const char *sql)
         const QString text = QString::fromUtf8(sql);
         try {
             throwError(rc, text);
-        } catch (...) {
+        } catch (const SqlError &) {
             release(stmt, slot);
             throw;
         }
@@ -389,7 +395,7 @@ void Connection::exec(const SqlText &script)
             const QString failing = QString::fromUtf8(sqlite3_sql(stmt)).trimmed();
             try {
                 c.throwError(rc, failing);
-            } catch (...) {
+            } catch (const SqlError &) {
                 sqlite3_finalize(stmt);
                 throw;
             }
@@ -413,6 +419,15 @@ qint64 Connection::changes() const noexcept
     return isOpen() ? sqlite3_changes64(m_core->db()) : 0;
 }
 
+bool Connection::rollbackOpenTransaction()
+{
+    if (!inTransaction())
+        return false;
+    m_core->run("ROLLBACK");
+    m_core->transactionDepth = 0;
+    return true;
+}
+
 QSet<QString> Connection::takeCommittedTables()
 {
     return m_core ? m_core->takeCommittedTables() : QSet<QString>();
@@ -420,9 +435,13 @@ QSet<QString> Connection::takeCommittedTables()
 
 Connection::Scope::Scope(Connection &connection) : m_core(&connection.core())
 {
-    // Outermost only when no transaction is open at all: a transaction begun by hand with BEGIN
-    // is joined as a savepoint rather than failing.
-    m_outermost = m_core->transactionDepth == 0 && sqlite3_get_autocommit(m_core->db()) != 0;
+    // A transaction that no scope opened (a BEGIN by hand, or a script that failed midway) is
+    // never joined: its commit or rollback belongs to nobody, so work done inside it could
+    // vanish without an error.
+    if (m_core->transactionDepth == 0 && sqlite3_get_autocommit(m_core->db()) == 0)
+        throw SqlError(21 /* SQLITE_MISUSE */,
+                       QStringLiteral("a transaction opened outside transaction() is still open"));
+    m_outermost = m_core->transactionDepth == 0;
     if (m_outermost) {
         m_core->run("BEGIN IMMEDIATE");
     } else {

@@ -113,11 +113,15 @@ public:
 
     // Runs fn(*this) in a transaction: BEGIN IMMEDIATE at the outermost level, a SAVEPOINT when
     // nested. Commits (or releases) when fn returns; rolls back (or back to the savepoint) when fn
-    // throws, and rethrows. A caught failure of a nested call undoes only the nested part.
+    // throws, and rethrows. A caught failure of a nested call undoes only the nested part. At the
+    // outermost level a transaction opened some other way (exec("BEGIN ...")) is not joined:
+    // SqlError (SQLITE_MISUSE) instead.
     template<typename Fn>
     auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Connection &>;
 
     bool inTransaction() const noexcept;
+    // Rolls back whatever transaction is open, however it was begun; true when there was one.
+    bool rollbackOpenTransaction();
     qint64 lastInsertRowId() const noexcept;
     // Rows changed by the most recent INSERT, UPDATE or DELETE.
     qint64 changes() const noexcept;

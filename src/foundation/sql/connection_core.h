@@ -49,7 +49,9 @@ public:
     sqlite3_stmt *acquire(std::string_view sql, StatementSlot *&slot);
     void release(sqlite3_stmt *stmt, StatementSlot *slot) noexcept;
 
-    [[noreturn]] void throwError(int rc, const QString &sql) const;
+    // `ranWithBoundValues`: the failure came from running a statement with parameters, whose
+    // values SQLite's own message might repeat.
+    [[noreturn]] void throwError(int rc, const QString &sql, bool ranWithBoundValues = false) const;
     // Runs one statement without parameters to the end.
     void run(const char *sql);
     void close() noexcept;

@@ -116,6 +116,22 @@ void DatabaseWorker::enqueue(std::unique_ptr<detail::Job> job)
     job->complete();
 }
 
+void DatabaseWorker::rollBackLeftoverTransaction(detail::Job &job)
+{
+    try {
+        if (!m_connection->rollbackOpenTransaction())
+            return;
+        job.failAfterRun(std::make_exception_ptr(
+            SqlError(21 /* SQLITE_MISUSE */,
+                     QStringLiteral("the job left a transaction open; it was rolled back"))));
+    } catch (const SqlError &) {
+        // The rollback itself failed: the connection cannot be trusted for the next job.
+        job.failAfterRun(std::current_exception());
+        m_connection->close();
+        m_connection.reset();
+    }
+}
+
 void DatabaseWorker::threadMain()
 {
     for (;;) {
@@ -129,6 +145,8 @@ void DatabaseWorker::threadMain()
             m_queue.pop_front();
         }
         job->run(m_connection);
+        if (m_connection)
+            rollBackLeftoverTransaction(*job);
         if (m_connection) {
             QSet<QString> tables = m_connection->takeCommittedTables();
             if (!tables.isEmpty()) {

@@ -100,6 +100,8 @@ public:
     virtual void run(std::optional<Connection> &connection) = 0;
     // Stores a refusal for the awaiter without running.
     virtual void refuse(std::exception_ptr reason) = 0;
+    // Turns a run that succeeded into a failure (one that failed keeps its own error).
+    virtual void failAfterRun(std::exception_ptr reason) = 0;
     virtual void complete() = 0;
 };
 
@@ -123,6 +125,11 @@ public:
         }
     }
     void refuse(std::exception_ptr reason) override { m_state->error = std::move(reason); }
+    void failAfterRun(std::exception_ptr reason) override
+    {
+        if (!m_state->error)
+            m_state->error = std::move(reason);
+    }
     void complete() override { m_state->finish(); }
 
 private:
@@ -146,6 +153,8 @@ using JobResult = detail::JobResult<Fn>;
 // - An exception thrown by a job is rethrown at the caller's co_await.
 // - Tables changed by transactions that committed during a job are announced with tablesChanged
 //   on the UI thread, before the job's caller resumes; a rolled-back job announces nothing.
+// - A job that leaves a transaction open (a BEGIN by hand, a script that failed midway) has it
+//   rolled back when it ends and fails with SqlError, so later jobs never run inside it.
 // - Opening is itself a job, so the file is opened, keyed and prepared on the worker thread. A
 //   job that reaches the worker while no connection is open fails with SqlError.
 // - Destroying the worker lets the running and queued jobs finish (their callers resume later
@@ -246,6 +255,7 @@ private:
     [[noreturn]] static void throwNotOpen();
     void enqueue(std::unique_ptr<detail::Job> job);
     void threadMain();
+    void rollBackLeftoverTransaction(detail::Job &job);
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

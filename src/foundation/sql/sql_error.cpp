@@ -17,7 +17,7 @@ QByteArray composeSqlErrorText(int code, const QString &message, const QString &
 }  // namespace
 
 SqlError::SqlError(int code, QString message, QString sql)
-    : std::runtime_error(composeSqlErrorText(code, message, redactedSql(sql)).toStdString())
+    : FoundationError(composeSqlErrorText(code, message, redactedSql(sql)).toStdString())
     , m_code(code)
     , m_message(std::move(message))
     , m_sql(redactedSql(sql))

@@ -3,14 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
+#include "foundation/errors/foundation_error.h"
 
 namespace navira::sql {
 
 // A failure reported by SQLite or by this layer. It carries SQLite's extended result code, SQLite's
 // own message and the text of the failing statement. Bound values never appear in it, and the
 // text of a statement that sets a database key is replaced by a fixed label.
-class SqlError : public std::runtime_error
+class SqlError : public FoundationError
 {
 public:
     SqlError(int code, QString message, QString sql = {});

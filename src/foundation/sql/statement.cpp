@@ -165,8 +165,8 @@ bool Statement::step()
     // A failed statement must be reset before the connection's error is read again; the error
     // is read first.
     try {
-        m_core->throwError(rc, sql());
-    } catch (...) {
+        m_core->throwError(rc, sql(), parameterCount() > 0);
+    } catch (const SqlError &) {
         sqlite3_reset(m_stmt);
         throw;
     }

@@ -21,6 +21,12 @@ constexpr quint16 kCounterSeedMask = 0x07FF;
 
 UuidV7Generator::UuidV7Generator() : UuidV7Generator(MillisecondClock(), RandomSource()) {}
 
+UuidV7Generator &UuidV7Generator::shared()
+{
+    static UuidV7Generator generator;
+    return generator;
+}
+
 UuidV7Generator::UuidV7Generator(MillisecondClock clock, RandomSource random)
     : m_clock(clock ? std::move(clock) : MillisecondClock(&QDateTime::currentMSecsSinceEpoch))
     , m_random(random ? std::move(random) : RandomSource(&crypto::secureRandomBytes))

@@ -22,6 +22,10 @@ namespace navira {
 // rand_b (62 bits) is fresh secure randomness in every value, which keeps values of separate
 // generators and processes apart. Safe to call from several threads; the clock and random
 // source are called under a lock.
+//
+// The order holds only within one generator: two generators reading the same clock interleave
+// out of order. So the application makes every identifier with shared(), the process's one
+// generator; the constructor taking a clock is for tests.
 class UuidV7Generator
 {
 public:
@@ -30,7 +34,9 @@ public:
     // Returns exactly the requested number of bytes. The secure random generator otherwise.
     using RandomSource = std::function<QByteArray(qsizetype)>;
 
-    UuidV7Generator();
+    // The process-wide generator, on the system clock and the secure random generator.
+    static UuidV7Generator &shared();
+
     // An empty clock or random source means the default one.
     explicit UuidV7Generator(MillisecondClock clock, RandomSource random = {});
 
@@ -43,6 +49,8 @@ public:
     Uuid next();
 
 private:
+    UuidV7Generator();
+
     std::mutex m_mutex;
     MillisecondClock m_clock;
     RandomSource m_random;

@@ -23,9 +23,9 @@ void ChannelPlugin::install(ChannelPlugin *plugin)
         plugin);
 }
 
-void ChannelPlugin::sendEvent(const char *event, const json &payload)
+void ChannelPlugin::sendEvent(const char *event, const Json &payload)
 {
-    const std::string text = payload.dump(-1, ' ', false, json::error_handler_t::replace);
+    const std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
     navira_plugin_registrar_send_event(m_registrar, m_channel.c_str(), event, text.c_str());
 }
 
@@ -51,8 +51,9 @@ void ChannelPlugin::onCall(NaviraMethodCallRef call, void *userData)
 QCoro::Task<> ChannelPlugin::answer(NaviraMethodCallRef call)
 {
     const std::string method = navira_method_call_get_method(call);
-    json arguments = json::parse(navira_method_call_get_arguments(call), nullptr, false);
-    if (arguments.is_discarded() || !arguments.is_object()) {
+    std::optional<Json> arguments
+        = json::tryParse(std::string_view(navira_method_call_get_arguments(call)));
+    if (!arguments || !arguments->is_object()) {
         navira_method_call_reply_error(
             call, platform::kErrorInvalidArgument, "the arguments are not a JSON object");
         co_return;
@@ -60,8 +61,8 @@ QCoro::Task<> ChannelPlugin::answer(NaviraMethodCallRef call)
     std::string code;
     std::string message;
     try {
-        const json reply = co_await handle(method, std::move(arguments));
-        const std::string text = reply.dump(-1, ' ', false, json::error_handler_t::replace);
+        const Json reply = co_await handle(method, std::move(*arguments));
+        const std::string text = reply.dump(-1, ' ', false, Json::error_handler_t::replace);
         navira_method_call_reply(call, text.c_str());
         co_return;
     } catch (const platform::PlatformError &error) {
@@ -74,7 +75,7 @@ QCoro::Task<> ChannelPlugin::answer(NaviraMethodCallRef call)
     navira_method_call_reply_error(call, code.c_str(), message.c_str());
 }
 
-std::string stringArgument(const json &arguments, const char *key)
+std::string stringArgument(const Json &arguments, const char *key)
 {
     const auto found = arguments.find(key);
     if (found == arguments.end() || !found->is_string()) {
@@ -84,7 +85,7 @@ std::string stringArgument(const json &arguments, const char *key)
     return found->get<std::string>();
 }
 
-bool boolArgument(const json &arguments, const char *key)
+bool boolArgument(const Json &arguments, const char *key)
 {
     const auto found = arguments.find(key);
     if (found == arguments.end() || !found->is_boolean()) {
@@ -94,7 +95,7 @@ bool boolArgument(const json &arguments, const char *key)
     return found->get<bool>();
 }
 
-int intArgument(const json &arguments, const char *key)
+int intArgument(const Json &arguments, const char *key)
 {
     const auto found = arguments.find(key);
     if (found == arguments.end() || !found->is_number_integer()) {

@@ -11,8 +11,6 @@ class QWidget;
 
 namespace navira::plugins {
 
-using platform::json;
-
 // Base of a plug-in that answers one channel through the engine's C interface. A subclass
 // answers in `handle` (a coroutine) and fails with platform::PlatformError; the base turns
 // the outcome into the C reply. Installed plug-ins belong to their registrar and are deleted
@@ -29,9 +27,9 @@ public:
     static void install(ChannelPlugin *plugin);
 
 protected:
-    virtual QCoro::Task<json> handle(std::string method, json arguments) = 0;
+    virtual QCoro::Task<Json> handle(std::string method, Json arguments) = 0;
 
-    void sendEvent(const char *event, const json &payload);
+    void sendEvent(const char *event, const Json &payload);
     // The top-level window of the engine's view; null once it was destroyed.
     QWidget *window() const;
     NaviraPluginRegistrarRef registrar() const { return m_registrar; }
@@ -46,8 +44,8 @@ private:
 };
 
 // Argument readers: a missing or mistyped argument is platform::kErrorInvalidArgument.
-std::string stringArgument(const json &arguments, const char *key);
-bool boolArgument(const json &arguments, const char *key);
-int intArgument(const json &arguments, const char *key);
+std::string stringArgument(const Json &arguments, const char *key);
+bool boolArgument(const Json &arguments, const char *key);
+int intArgument(const Json &arguments, const char *key);
 
 }  // namespace navira::plugins

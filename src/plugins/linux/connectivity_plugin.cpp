@@ -39,7 +39,7 @@ public:
     }
 
 protected:
-    QCoro::Task<json> handle(std::string method, json) override
+    QCoro::Task<Json> handle(std::string method, Json) override
     {
         if (method == "check") {
             co_return kinds();
@@ -48,26 +48,26 @@ protected:
     }
 
 private:
-    static json kinds()
+    static Json kinds()
     {
         const QNetworkInformation *information = QNetworkInformation::instance();
         if (!information) {
-            return json::array({"other"});
+            return Json::array({"other"});
         }
         if (information->reachability() == QNetworkInformation::Reachability::Disconnected) {
-            return json::array({"none"});
+            return Json::array({"none"});
         }
         switch (information->transportMedium()) {
             case QNetworkInformation::TransportMedium::Ethernet:
-                return json::array({"ethernet"});
+                return Json::array({"ethernet"});
             case QNetworkInformation::TransportMedium::WiFi:
-                return json::array({"wifi"});
+                return Json::array({"wifi"});
             case QNetworkInformation::TransportMedium::Cellular:
-                return json::array({"mobile"});
+                return Json::array({"mobile"});
             case QNetworkInformation::TransportMedium::Bluetooth:
-                return json::array({"bluetooth"});
+                return Json::array({"bluetooth"});
             default:
-                return json::array({"other"});
+                return Json::array({"other"});
         }
     }
 

@@ -12,7 +12,7 @@ bool isLaunchableUrl(const QUrl &url)
            && (scheme == QLatin1String("https") || scheme == QLatin1String("http"));
 }
 
-QString fileDialogNameFilters(const platform::json &arguments)
+QString fileDialogNameFilters(const Json &arguments)
 {
     static const QRegularExpression kExtension(QStringLiteral("^[A-Za-z0-9]+$"));
     static const QRegularExpression kFilterSyntax(QStringLiteral("[();]"));
@@ -21,13 +21,13 @@ QString fileDialogNameFilters(const platform::json &arguments)
         return {};
     }
     QStringList filters;
-    for (const platform::json &group : *groups) {
+    for (const Json &group : *groups) {
         if (!group.is_object()) {
             throw platform::PlatformError(platform::kErrorInvalidArgument,
                                           "a file type group is not an object");
         }
         QStringList patterns;
-        for (const platform::json &extension : group.value("extensions", platform::json::array())) {
+        for (const Json &extension : group.value("extensions", Json::array())) {
             const QString text = QString::fromStdString(
                 extension.is_string() ? extension.get<std::string>() : std::string());
             if (!kExtension.match(text).hasMatch()) {

@@ -15,6 +15,6 @@ bool isLaunchableUrl(const QUrl &url);
 // QFileDialog's filter text ("label (*.a *.b);;...") from the wire's type groups. Extensions
 // must be letters and digits (else kErrorInvalidArgument), and the characters of the filter
 // syntax are taken out of labels, so no text from the caller changes the filter's meaning.
-QString fileDialogNameFilters(const platform::json &arguments);
+QString fileDialogNameFilters(const Json &arguments);
 
 }  // namespace navira::plugins

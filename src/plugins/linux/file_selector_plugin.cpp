@@ -19,7 +19,7 @@ public:
     {}
 
 protected:
-    QCoro::Task<json> handle(std::string method, json arguments) override
+    QCoro::Task<Json> handle(std::string method, Json arguments) override
     {
         QFileDialog::FileMode mode;
         if (method == "openFile") {
@@ -33,17 +33,17 @@ protected:
         }
         const QStringList picked = runDialog(mode, arguments);
         if (mode == QFileDialog::ExistingFiles) {
-            json paths = json::array();
+            Json paths = Json::array();
             for (const QString &path : picked) {
                 paths.push_back(path.toStdString());
             }
             co_return paths;
         }
-        co_return picked.isEmpty() ? json(nullptr) : json(picked.front().toStdString());
+        co_return picked.isEmpty() ? Json(nullptr) : Json(picked.front().toStdString());
     }
 
 private:
-    QStringList runDialog(QFileDialog::FileMode mode, const json &arguments)
+    QStringList runDialog(QFileDialog::FileMode mode, const Json &arguments)
     {
         const QString filters = fileDialogNameFilters(arguments);
         QPointer<QFileDialog> dialog = new QFileDialog(

@@ -15,10 +15,10 @@ public:
     {}
 
 protected:
-    QCoro::Task<json> handle(std::string method, json) override
+    QCoro::Task<Json> handle(std::string method, Json) override
     {
         if (method == "isDeviceSupported" || method == "canCheckBiometrics") {
-            co_return json(false);
+            co_return Json(false);
         }
         if (method == "authenticate") {
             throw platform::PlatformError("not_available",

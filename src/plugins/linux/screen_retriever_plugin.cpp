@@ -18,7 +18,7 @@ public:
     {}
 
 protected:
-    QCoro::Task<json> handle(std::string method, json) override
+    QCoro::Task<Json> handle(std::string method, Json) override
     {
         if (method != "getPrimaryDisplay") {
             notImplemented(method);

@@ -23,6 +23,9 @@ namespace navira::plugins {
 // set to 0600 before any data goes in, then renamed), so a crash leaves the old or the new file,
 // never a half-written one. A file that cannot be read or is not such a JSON object fails every
 // operation with "storage_error" and is never overwritten, so no secret is silently lost.
+// Writers hold an exclusive lock on "<file>.lock" across load-modify-save, so concurrent
+// writers (threads or processes) never drop each other's keys. A symbolic link at the file's
+// name is refused rather than followed.
 class SecureStorageFile
 {
 public:
@@ -32,6 +35,7 @@ public:
     explicit SecureStorageFile(QString folder);
 
     QString filePath() const;
+    QString lockFilePath() const;
 
     std::optional<std::string> read(const std::string &key) const;
     void write(const std::string &key, const std::string &value);
@@ -40,8 +44,8 @@ public:
     bool containsKey(const std::string &key) const;
 
 private:
-    platform::json load() const;
-    void save(const platform::json &values) const;
+    Json load() const;
+    void save(const Json &values) const;
 
     QString m_folder;
 };

@@ -17,22 +17,22 @@ public:
     {}
 
 protected:
-    QCoro::Task<json> handle(std::string method, json arguments) override
+    QCoro::Task<Json> handle(std::string method, Json arguments) override
     {
         if (method == "read") {
             const auto value = m_file.read(stringArgument(arguments, "key"));
-            co_return value ? json(*value) : json(nullptr);
+            co_return value ? Json(*value) : Json(nullptr);
         }
         if (method == "write") {
             m_file.write(stringArgument(arguments, "key"), stringArgument(arguments, "value"));
-            co_return json();
+            co_return Json();
         }
         if (method == "delete") {
             m_file.remove(stringArgument(arguments, "key"));
-            co_return json();
+            co_return Json();
         }
         if (method == "containsKey") {
-            co_return json(m_file.containsKey(stringArgument(arguments, "key")));
+            co_return Json(m_file.containsKey(stringArgument(arguments, "key")));
         }
         notImplemented(method);
     }

@@ -18,7 +18,7 @@ public:
     {}
 
 protected:
-    QCoro::Task<json> handle(std::string method, json arguments) override
+    QCoro::Task<Json> handle(std::string method, Json arguments) override
     {
         if (method != "launch") {
             notImplemented(method);
@@ -28,7 +28,7 @@ protected:
             throw platform::PlatformError(platform::kErrorInvalidArgument,
                                           "only http and https addresses are opened");
         }
-        co_return json(QDesktopServices::openUrl(url));
+        co_return Json(QDesktopServices::openUrl(url));
     }
 };
 

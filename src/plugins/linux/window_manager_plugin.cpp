@@ -27,21 +27,21 @@ public:
     }
 
 protected:
-    QCoro::Task<json> handle(std::string method, json arguments) override
+    QCoro::Task<Json> handle(std::string method, Json arguments) override
     {
         // Asked before the window is needed, so that an unknown method is "not implemented"
         // even without a window.
         if (method == "setPreventClose") {
             m_preventClose = boolArgument(arguments, "isPreventClose");
-            co_return json();
+            co_return Json();
         }
         if (method == "isPreventClose") {
-            co_return json(m_preventClose);
+            co_return Json(m_preventClose);
         }
         if (method == "setSkipTaskbar") {
             // Qt has no portable taskbar hint on Linux; the flag is kept for the answer only.
             m_skipTaskbar = boolArgument(arguments, "isSkipTaskbar");
-            co_return json();
+            co_return Json();
         }
         QWidget *const target = window();
         if (!target) {
@@ -51,7 +51,7 @@ protected:
     }
 
 private:
-    json apply(QWidget &target, const std::string &method, const json &arguments)
+    Json apply(QWidget &target, const std::string &method, const Json &arguments)
     {
         if (method == "waitUntilReadyToShow") {
             return nullptr;
@@ -68,7 +68,7 @@ private:
             return nullptr;
         }
         if (method == "getSize") {
-            return json{{"width", target.width()}, {"height", target.height()}};
+            return Json{{"width", target.width()}, {"height", target.height()}};
         }
         if (method == "maximize") {
             target.setWindowState(target.windowState() | Qt::WindowMaximized);
@@ -115,7 +115,7 @@ private:
         if (static_cast<QEvent *>(message)->type() != QEvent::Close || !plugin->m_preventClose) {
             return false;
         }
-        plugin->sendEvent(platform::kWindowCloseEvent, json::object());
+        plugin->sendEvent(platform::kWindowCloseEvent, Json::object());
         *result = 0;
         return true;
     }

@@ -9,7 +9,7 @@
 #include "foundation/crypto/secure_random.h"
 #include "foundation/crypto/sha256.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,8 +17,6 @@
 #include <string>
 
 namespace navira::db::keytest {
-
-using Json = nlohmann::ordered_json;
 
 inline std::string base64UrlText(const QByteArray &bytes)
 {

@@ -23,8 +23,6 @@
 namespace navira::db {
 namespace {
 
-using keytest::Json;
-
 std::set<std::string> schemaTableNames(sql::Connection &connection)
 {
     std::set<std::string> names;

@@ -21,8 +21,6 @@
 namespace navira::db {
 namespace {
 
-using keytest::Json;
-
 constexpr const char *kSecret = LocalDbKeyStore::kSealSecretEntry;
 constexpr const char *kCreatedAt = LocalDbKeyStore::kCreatedAtEntry;
 constexpr const char *kLegacyKey = LocalDbKeyStore::kLegacyKeyEntry;

@@ -4,14 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <stdexcept>
 
 namespace navira {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const QString kInternetDown = QStringLiteral("اینترنت قطع است");
 const QString kGeneric = QStringLiteral("خطایی رخ داد");

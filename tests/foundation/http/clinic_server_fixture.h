@@ -1,25 +1,32 @@
 #pragma once
 
 #include "foundation/http/http_client.h"
+#include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QTest>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace navira::http::testing {
 
-// A fake clinic server on a free port and a client whose base URL is its "/v1".
+// A fake clinic server on a free port and a client whose base URL is its "/v1". The client's
+// time-outs run on virtual time: nothing expires until the test advances `timers`.
 class ClinicServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.start());
-        client = std::make_unique<HttpClient>(HttpClient::Config{apiBase(), {}, {}});
+        HttpClient::Config config;
+        config.baseUrl = apiBase();
+        config.timers = timers;
+        client = std::make_unique<HttpClient>(std::move(config));
     }
 
     void TearDown() override
@@ -39,6 +46,15 @@ protected:
         return seen.empty() ? navira::test::RecordedRequest{} : seen.front();
     }
 
+    // True once the earliest armed limit falls `limit` after now: the call has reached the
+    // phase whose limit that is (give the other limits longer values).
+    bool waitForArmedLimit(std::chrono::milliseconds limit)
+    {
+        return QTest::qWaitFor([&] { return timers->nextDue() == clock.now() + limit; }, 10000);
+    }
+
+    ManualClock clock;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
     navira::test::FakeClinicServer server;
     std::unique_ptr<HttpClient> client;
 };

@@ -76,7 +76,9 @@ TEST(FakeClinicServerProgramTest, ServesHealthUntilTerminated)
               .match(QString::fromUtf8(banner));
     ASSERT_TRUE(match.hasMatch()) << banner.toStdString();
 
-    HttpClient client(HttpClient::Config{QUrl(match.captured(1) + "/v1"), {}, {}});
+    HttpClient::Config config;
+    config.baseUrl = QUrl(match.captured(1) + "/v1");
+    HttpClient client(config);
     const auto health = finishCall(client.send(Request::get("/health")));
     const auto missing = finishCall(client.send(Request::get("/clinic/unknown"))).httpError();
 

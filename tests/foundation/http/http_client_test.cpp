@@ -8,6 +8,7 @@
 
 #include <QNetworkAccessManager>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -222,10 +223,10 @@ TEST_F(HttpClientTest, AbsoluteUrlIgnoresBaseAndKeepsItsQuery)
 TEST_F(HttpClientTest, JsonBodyIsSentInKeyOrderAsApplicationJson)
 {
     server.route("POST", "/v1/desktop/offline/push", CannedReply::data({{"results", {}}}));
-    nlohmann::ordered_json body;
+    Json body;
     body["clinic_id"] = "c-1";
     body["location_id"] = "l-1";
-    body["actions"] = nlohmann::ordered_json::array();
+    body["actions"] = Json::array();
     body["name"] = "نوبت";
 
     const auto outcome = finishCall(client->send(Request::post("/desktop/offline/push", body)));
@@ -276,7 +277,7 @@ struct BodyCase
     const char *name;
     int status;
     const char *contentType;
-    const char *body;
+    std::string body;
     std::optional<HttpErrorKind> expectedKind;  // none: success
     bool expectJson;
 };
@@ -311,7 +312,7 @@ TEST_P(ResponseBodyTest, ClassifiesAnswersByStatusAndBody)
     EXPECT_EQ(error->kind(), *c.expectedKind);
     ASSERT_TRUE(error->response().has_value());
     EXPECT_EQ(error->response()->status, c.status);
-    EXPECT_EQ(error->response()->body, QByteArray(c.body));
+    EXPECT_EQ(error->response()->body, QByteArray::fromStdString(c.body));
     EXPECT_EQ(error->response()->hasJson, c.expectJson);
 }
 
@@ -351,6 +352,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "application/json",
                  "{",
                  HttpErrorKind::HttpStatus,
+                 false},
+        // Qt reports these two outside its ranges of status errors.
+        BodyCase{"bad_request",
+                 400,
+                 "application/json",
+                 R"({"error":{"code":"VALIDATION"}})",
+                 HttpErrorKind::HttpStatus,
+                 true},
+        BodyCase{"proxy_authentication_required",
+                 407,
+                 "application/json",
+                 R"({"error":{"code":"X"}})",
+                 HttpErrorKind::HttpStatus,
+                 true},
+        BodyCase{"teapot", 418, "text/plain", "short and stout", HttpErrorKind::HttpStatus, false},
+        // Nesting deep enough to exhaust the stack when parsed, copied or freed.
+        BodyCase{"deep_error_body",
+                 400,
+                 "application/json",
+                 std::string(100000, '[') + std::string(100000, ']'),
+                 HttpErrorKind::HttpStatus,
+                 false},
+        BodyCase{"deep_ok_body",
+                 200,
+                 "application/json",
+                 std::string(100000, '['),
+                 HttpErrorKind::BadResponse,
+                 false},
+        // Long enough to be parsed away from the calling thread.
+        BodyCase{"large_ok_body",
+                 200,
+                 "application/json",
+                 "[" + std::string(400000, ' ') + "1]",
+                 {},
+                 true},
+        BodyCase{"large_deep_body",
+                 200,
+                 "application/json",
+                 std::string(400000, '{'),
+                 HttpErrorKind::BadResponse,
                  false}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -375,10 +416,28 @@ TEST_F(HttpClientTest, ErrorTextNamesNoSecrets)
     }
 }
 
-TEST_F(HttpClientTest, HeaderThatWouldSplitTheRequestIsRefusedBeforeSending)
+struct UnsendableCase
 {
-    Request request = Request::get("/health");
-    request.headers.set("Authorization", "Bearer a\r\nX-Injected: 1");
+    const char *name;
+    std::function<void(Request &)> spoil;
+};
+
+void PrintTo(const UnsendableCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class UnsendableRequestTest :
+    public ClinicServerTest,
+    public ::testing::WithParamInterface<UnsendableCase>
+{};
+
+// Text that would end a header line or the request line early, and a body that cannot be
+// written as JSON, are refused before anything is sent.
+TEST_P(UnsendableRequestTest, IsRefusedBeforeSending)
+{
+    Request request = Request::post("/health", {{"a", 1}});
+    GetParam().spoil(request);
 
     const auto outcome = finishCall(client->send(request));
 
@@ -386,6 +445,40 @@ TEST_F(HttpClientTest, HeaderThatWouldSplitTheRequestIsRefusedBeforeSending)
     EXPECT_THROW(std::rethrow_exception(outcome.failure), std::invalid_argument);
     EXPECT_EQ(server.requestCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Http,
+    UnsendableRequestTest,
+    ::testing::Values(UnsendableCase{"header_value",
+                                     [](Request &r) {
+                                         r.headers.set("Authorization",
+                                                       "Bearer a\r\nX-Injected: 1");
+                                     }},
+                      UnsendableCase{"header_name",
+                                     [](Request &r) {
+                                         r.headers.set("X Bad:", "1");
+                                     }},
+                      UnsendableCase{"method_with_header",
+                                     [](Request &r) {
+                                         r.method = "GET\r\nX-Injected: 1\r\nX-Other:";
+                                     }},
+                      UnsendableCase{"method_with_space",
+                                     [](Request &r) {
+                                         r.method = "GET /other HTTP/1.1";
+                                     }},
+                      UnsendableCase{"empty_method",
+                                     [](Request &r) {
+                                         r.method.clear();
+                                     }},
+                      UnsendableCase{"raw_content_type",
+                                     [](Request &r) {
+                                         r.body = RawBody{"x", "text/plain\r\nX-Injected: 1"};
+                                     }},
+                      UnsendableCase{"json_body_not_utf8",
+                                     [](Request &r) {
+                                         r.body = Json{{"name", std::string("a\xff")}};
+                                     }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HttpClientTest, CallOutlivesTheClientObject)
 {
@@ -404,10 +497,11 @@ TEST_F(HttpClientTest, CallOutlivesTheClientObject)
 TEST_F(HttpClientTest, ClientsCanShareOneTransport)
 {
     client->setDefaultHeader("X-App-Version", "2.0.0+8");
-    HttpClient second(
-        HttpClient::Config{
-            client->baseUrl(), client->timeouts(), {{"X-Client-Type", "desktop_windows"}}},
-        client->transport());
+    HttpClient::Config config;
+    config.baseUrl = client->baseUrl();
+    config.timeouts = client->timeouts();
+    config.defaultHeaders = {{"X-Client-Type", "desktop_windows"}};
+    HttpClient second(config, client->transport());
 
     ASSERT_TRUE(finishCall(second.send(Request::get("/health"))).succeeded());
 
@@ -419,7 +513,9 @@ TEST_F(HttpClientTest, ClientsCanShareOneTransport)
 
 TEST(HttpClientUrlTest, ResolvesWithoutSending)
 {
-    HttpClient client(HttpClient::Config{QUrl("https://api.example.test/v1"), {}, {}});
+    HttpClient::Config config;
+    config.baseUrl = QUrl("https://api.example.test/v1");
+    HttpClient client(config);
     Request request = Request::get("/desktop/offline/actions/a-1");
     request.withQuery("clinic_id", "c 1+2");
     EXPECT_EQ(

@@ -236,7 +236,7 @@ TEST_P(HttpReplayTest, ErrorHookCanReplayThroughTheClient)
     const bool accepted = c.freshTokenAccepted;
     server.route("GET", "/v1/clinic/locations", [accepted](const navira::test::RecordedRequest &r) {
         if (accepted && r.header("Authorization") == "Bearer fresh")
-            return CannedReply::data({{"locations", nlohmann::ordered_json::array()}});
+            return CannedReply::data({{"locations", Json::array()}});
         return CannedReply::apiError(401, "UNAUTHENTICATED", "token expired");
     });
     auto replay = std::make_shared<ReplayOnceInterceptor>(*client);

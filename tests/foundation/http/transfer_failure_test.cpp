@@ -27,11 +27,11 @@ using navira::test::StalledListener;
 using testing::ClinicServerTest;
 using testing::finishCall;
 
-// Long enough never to be reached by a passing case, short enough to end a test that fails.
+// Real time the server holds back; the client's limits are virtual and never wait for it.
 constexpr std::chrono::milliseconds kServerStall{3000};
 constexpr std::chrono::milliseconds kShortLimit{150};
 // Limits that no case reaches, so only the limit under test can expire.
-constexpr std::chrono::milliseconds kLongLimit{10000};
+constexpr std::chrono::milliseconds kLongLimit{100000};
 
 enum class Target { FakeServer, SilentListener, UnreachableListener };
 
@@ -106,7 +106,10 @@ TEST_P(HttpTimeoutTest, ReportsTheExpiredPhase)
         request.body = RawBody{QByteArray(c.bodyBytes, 'b'), "application/octet-stream"};
     request.options = c.options;
 
-    const auto error = finishCall(client->send(request)).httpError();
+    auto call = client->send(request);
+    ASSERT_TRUE(waitForArmedLimit(kShortLimit));
+    timers->advance(kShortLimit);
+    const auto error = finishCall(std::move(call)).httpError();
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), c.expected) << error->what();
@@ -169,7 +172,10 @@ TEST_F(HttpTransferTest, ClientDefaultTimeoutAppliesWithoutRequestOptions)
     server.route("GET", "/v1/slow", stalledBeforeHeaders());
     client->setTimeouts(Timeouts{kLongLimit, kLongLimit, kShortLimit});
 
-    const auto error = finishCall(client->send(Request::get("/slow"))).httpError();
+    auto call = client->send(Request::get("/slow"));
+    ASSERT_TRUE(waitForArmedLimit(kShortLimit));
+    timers->advance(kShortLimit);
+    const auto error = finishCall(std::move(call)).httpError();
 
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->kind(), HttpErrorKind::ReceiveTimeout);
@@ -184,8 +190,93 @@ TEST_F(HttpTransferTest, ZeroRequestTimeoutLiftsTheClientLimit)
     Request request = Request::get("/late");
     request.options.receiveTimeout = std::chrono::milliseconds(0);
 
-    EXPECT_TRUE(finishCall(client->send(request)).succeeded());
+    auto call = client->send(request);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+    timers->advance(std::chrono::seconds(1));
+    EXPECT_TRUE(finishCall(std::move(call)).succeeded());
 }
+
+// A server that sends a few bytes now and then keeps restarting the idle limit; the overall
+// limit still ends the call. Limits: idle 4 s, overall 5 s (virtual).
+TEST_F(HttpTransferTest, DrippingAnswerHitsTheOverallReceiveLimit)
+{
+    constexpr std::chrono::milliseconds kIdle{4000};
+    constexpr std::chrono::milliseconds kOverall{5000};
+    CannedReply drip = CannedReply::data({{"payload", std::string(4096, 'x')}});
+    drip.dripInterval = std::chrono::milliseconds(20);
+    server.route("GET", "/v1/drip", drip);
+    Request request = Request::get("/drip");
+    request.options = limits(kLongLimit, kLongLimit, kIdle);
+    request.options.receiveTotalTimeout = kOverall;
+
+    auto call = client->send(request);
+    ASSERT_TRUE(waitForArmedLimit(kIdle));
+    timers->advance(std::chrono::seconds(3));
+    // More bytes arrive: the idle limit moves past the overall one, which stays where it was.
+    ASSERT_TRUE(waitForArmedLimit(std::chrono::seconds(2)));
+    timers->advance(std::chrono::seconds(2));
+    const auto error = finishCall(std::move(call)).httpError();
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::ReceiveTimeout) << error->what();
+}
+
+struct SizeLimitCase
+{
+    const char *name;
+    qint64 clientLimit;
+    std::optional<qint64> requestLimit;
+    bool midBodyStall;  // the server stops after half the body, so only an early abort ends it
+    bool refused;
+};
+
+void PrintTo(const SizeLimitCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class HttpSizeLimitTest :
+    public ClinicServerTest,
+    public ::testing::WithParamInterface<SizeLimitCase>
+{};
+
+// The answer below is 2 MB; a limit under that refuses it as soon as it is seen to be longer.
+TEST_P(HttpSizeLimitTest, RefusesAnswersOverTheLimit)
+{
+    const SizeLimitCase &c = GetParam();
+    CannedReply big = CannedReply::data({{"payload", std::string(2 * 1024 * 1024, 'x')}});
+    if (c.midBodyStall)
+        big.delayMidBody = std::chrono::seconds(60);
+    server.route("GET", "/v1/big", big);
+    client->setMaxResponseBytes(c.clientLimit);
+    Request request = Request::get("/big");
+    request.options.maxResponseBytes = c.requestLimit;
+
+    const auto outcome = finishCall(client->send(request));
+
+    if (!c.refused) {
+        ASSERT_TRUE(outcome.succeeded());
+        EXPECT_EQ(outcome.response->json["data"]["payload"].get_ref<const std::string &>().size(),
+                  2u * 1024 * 1024);
+        return;
+    }
+    const auto error = outcome.httpError();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), HttpErrorKind::ResponseTooLarge) << error->what();
+    EXPECT_FALSE(error->response().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http,
+    HttpSizeLimitTest,
+    ::testing::Values(
+        SizeLimitCase{"default_limit_is_generous", kDefaultMaxResponseBytes, {}, false, false},
+        SizeLimitCase{"client_limit", 1024 * 1024, {}, false, true},
+        SizeLimitCase{"client_limit_mid_body", 1024 * 1024, {}, true, true},
+        SizeLimitCase{"request_raises_limit", 1024 * 1024, 8 * 1024 * 1024, false, false},
+        SizeLimitCase{"request_lowers_limit", 0, 512 * 1024, true, true},
+        SizeLimitCase{"no_limit", 0, {}, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Records the kind of every failure its error hook sees.
 class KindRecorder : public Interceptor

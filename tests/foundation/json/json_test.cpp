@@ -45,6 +45,36 @@ TEST(JsonParse, DeepNestingIsRefusedButBracketsInsideStringsDoNotCount)
     EXPECT_NO_THROW(parse(std::string_view(allowed)));
 }
 
+// Numbers nlohmann cannot hold raise its own exception type, whose message quotes them.
+TEST(JsonParse, NumbersOutOfRangeAreJsonErrorsWithoutTheNumber)
+{
+    const std::string hugeInteger = "9" + std::string(400, '7');
+    const std::string cases[] = {"1e400", "[-1e400]", "{\"n\": 7e999}", hugeInteger};
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(text);
+        try {
+            parse(std::string_view(text));
+            FAIL() << "expected JsonError";
+        } catch (const JsonError &e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.find("400"), std::string::npos);
+            EXPECT_EQ(message.find("999"), std::string::npos);
+            EXPECT_EQ(message.find("777"), std::string::npos);
+        }
+    }
+}
+
+TEST(JsonParse, TextWithANulByteIsRefused)
+{
+    using namespace std::string_literals;
+    const std::string cases[] = {"{\"a\":\"b\"}\0garbage"s, "\0"s, "[1,\0 2]"s, "\"a\0b\""s};
+    for (const std::string &text : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW(parse(std::string_view(text)), JsonError);
+        EXPECT_THROW(parse(QByteArray::fromStdString(text)), JsonError);
+    }
+}
+
 TEST(JsonParse, KeepsKeyOrderAndIntegerVersusReal)
 {
     const Json value = parse(QByteArray(R"({"z":1,"a":2.0,"m":"ناویرا"})"));

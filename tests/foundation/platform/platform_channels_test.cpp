@@ -48,7 +48,7 @@ TEST_F(PlatformChannelsTest, SecureStorageRoundTripThroughTheRegistrar)
     }
     const auto &first = fakes.secureStorage.calls().front();
     EXPECT_EQ(first.method, "read");
-    EXPECT_EQ(first.arguments, (json{{"key", "desk_setup_v2"}}));
+    EXPECT_EQ(first.arguments, (Json{{"key", "desk_setup_v2"}}));
 }
 
 TEST_F(PlatformChannelsTest, AnInjectedFailureReachesTheCallerWithItsCode)
@@ -139,7 +139,7 @@ TEST_F(PlatformChannelsTest, AFakeMadeUnavailableAnswersAgainWhenRestored)
 TEST_F(PlatformChannelsTest, AReplyOfTheWrongKindIsAnInvalidReply)
 {
     channels.setMethodHandler(kSecureStorageChannel,
-                              [](std::string, json) -> QCoro::Task<json> { co_return json(42); });
+                              [](std::string, Json) -> QCoro::Task<Json> { co_return Json(42); });
     const auto outcome = runToEnd(storage.read("k"));
     ASSERT_TRUE(outcome.error<PlatformError>());
     EXPECT_EQ(outcome.error<PlatformError>()->code(), kErrorInvalidReply);
@@ -197,14 +197,14 @@ TEST_F(PlatformChannelsTest, WrappersSendTheirArgumentsOnTheWire)
                                                     {QStringLiteral("/scans"), {}}));
     EXPECT_EQ(*picked.value, (QStringList{"/scans/a.pdf", "/scans/b.png"}));
     EXPECT_EQ(fakes.fileSelector.calls().back().arguments.at("acceptedTypeGroups"),
-              json::parse(R"([{"label":"سند","extensions":["pdf","png"]}])"));
+              Json::parse(R"([{"label":"سند","extensions":["pdf","png"]}])"));
     EXPECT_FALSE(runToEnd(selector.pickFolder()).value->has_value());
 
     LocalAuthentication auth(channels);
     fakes.localAuthentication.canCheckBiometrics = false;
     EXPECT_FALSE(*runToEnd(auth.isAvailable()).value);
     EXPECT_TRUE(*runToEnd(auth.authenticate(QStringLiteral("دلیل"))).value);
-    const json &authArguments = fakes.localAuthentication.calls().back().arguments;
+    const Json &authArguments = fakes.localAuthentication.calls().back().arguments;
     EXPECT_EQ(authArguments.at("localizedReason"), "دلیل");
     EXPECT_EQ(authArguments.at("biometricOnly"), true);
 

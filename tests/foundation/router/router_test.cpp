@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <functional>
 #include <memory>
@@ -316,6 +318,33 @@ TEST_F(RedirectLoopTest, LoopedPageRecoversOnRefreshOnceTheRedirectSettles)
     router.refresh();
     EXPECT_EQ(router.current().status, MatchStatus::Matched);
     EXPECT_EQ(router.currentLocation().toString(), "/a");
+}
+
+// Warnings name the path only: a query can carry a phone number or a name.
+TEST_F(RedirectLoopTest, WarningsNeverCarryTheQuery)
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { logged << message; });
+    Router router(routes, "/ok", hookOf([](const QString &p) -> std::optional<QString> {
+                      if (p == "/a")
+                          return "/b?phone=09121234567";
+                      if (p == "/b")
+                          return "/a?phone=09121234567";
+                      return std::nullopt;
+                  }));
+    router.go("/a?phone=09121234567&name=Sara");
+    EXPECT_FALSE(router.push("/a?phone=09121234567&name=Sara"));
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(logged.size(), 3);
+    for (const QString &message : logged) {
+        SCOPED_TRACE(message.toStdString());
+        EXPECT_TRUE(message.contains("/a"));
+        EXPECT_FALSE(message.contains("0912"));
+        EXPECT_FALSE(message.contains("Sara"));
+    }
 }
 
 }  // namespace

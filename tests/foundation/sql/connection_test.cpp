@@ -195,6 +195,15 @@ TEST_F(SqlConnection, ErrorsCarryCodeMessageAndStatementButNoBoundValues)
          kSqliteRange,
          QStringLiteral("column index out of range"),
          QStringLiteral("SELECT ?")},
+        // The full-text query language reads a bound "column:term" and names the column.
+        {"full-text query naming a column",
+         [&] {
+             db.exec("CREATE VIRTUAL TABLE IF NOT EXISTS notes USING fts5(body)");
+             db.queryValue("SELECT rowid FROM notes WHERE notes MATCH ?", "sara0912:x");
+         },
+         kSqliteError,
+         QStringLiteral("SQL logic error"),
+         QStringLiteral("SELECT rowid FROM notes WHERE notes MATCH ?")},
         {"failing statement of a script",
          [&] {
              db.exec("CREATE TABLE ok1 (x); INSERT INTO missing VALUES (1); CREATE TABLE ok2 (x)");
@@ -214,6 +223,7 @@ TEST_F(SqlConnection, ErrorsCarryCodeMessageAndStatementButNoBoundValues)
             EXPECT_EQ(error.sql(), c.sql);
             EXPECT_THAT(error.what(), HasSubstr(c.sql.toStdString()));
             EXPECT_THAT(error.what(), Not(HasSubstr(secretValue.toStdString())));
+            EXPECT_THAT(error.what(), Not(HasSubstr("sara0912")));
         }
     }
     // The script stopped at its failing statement: what ran before it stays, nothing after.

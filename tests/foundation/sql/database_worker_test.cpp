@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <coroutine>
+#include <functional>
 #include <future>
 #include <latch>
 #include <memory>
@@ -148,6 +149,50 @@ TEST_F(SqlDatabaseWorker, AJobsExceptionReachesTheAwaitingCaller)
     EXPECT_EQ(waitForTask(worker->read(
                   [](Connection &c) { return c.queryValue("SELECT count(*) FROM t")->toInt64(); })),
               0);
+}
+
+// A job that leaves a transaction open must not swallow the next job's work: before, the next
+// transaction joined it as a savepoint, "committed" without error, announced nothing and lost its
+// rows when the file was reopened.
+TEST_F(SqlDatabaseWorker, ATransactionLeftOpenIsRolledBackAndFailsItsJob)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(Connection &)> body;
+    } leaks[] = {
+        {"script that fails midway",
+         [](Connection &c) {
+             c.exec("BEGIN; INSERT INTO t (v) VALUES ('lost'); INSERT INTO missing VALUES (1);");
+         }},
+        {"begin by hand that returns",
+         [](Connection &c) {
+             c.exec("BEGIN IMMEDIATE");
+             c.execute("INSERT INTO t (v) VALUES ('lost')");
+         }},
+    };
+    for (const auto &leak : leaks) {
+        SCOPED_TRACE(leak.name);
+        EXPECT_THROW(waitForTask(worker->write(leak.body)), SqlError);
+
+        QSignalSpy announced(worker.get(), &DatabaseWorker::tablesChanged);
+        waitForTask(worker->transaction(
+            [](Connection &c) { c.execute("INSERT INTO t (v) VALUES ('kept')"); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(announced.size(), 1);
+        EXPECT_EQ(announced.front().front().value<QSet<QString>>(), QSet<QString>{"t"});
+    }
+
+    waitForTask(worker->close());
+    waitForTask(worker->open(folder.filePath(QStringLiteral("w.sqlite")), key));
+    const auto kept = waitForTask(worker->read([](Connection &c) {
+        QStringList values;
+        Statement s = c.prepare("SELECT v FROM t ORDER BY rowid");
+        while (s.step())
+            values << s.text(0);
+        return values;
+    }));
+    EXPECT_EQ(kept, QStringList({"kept", "kept"}));
 }
 
 TEST_F(SqlDatabaseWorker, CommittedTablesAreAnnouncedOnTheUiThreadBeforeTheCallerResumes)

@@ -103,6 +103,23 @@ TEST_F(SqlTransaction, OuterFailureUndoesCommittedInnerParts)
     EXPECT_TRUE(values("a").isEmpty());
 }
 
+TEST_F(SqlTransaction, NeverJoinsATransactionOpenedByHand)
+{
+    db.exec("BEGIN");
+    insert("a", "by hand");
+
+    EXPECT_THROW(db.transaction([&](Connection &) { insert("b", "inside"); }), SqlError);
+    EXPECT_TRUE(db.inTransaction());
+    EXPECT_TRUE(db.rollbackOpenTransaction());
+    EXPECT_FALSE(db.rollbackOpenTransaction());
+
+    EXPECT_TRUE(values("a").isEmpty());
+    EXPECT_TRUE(values("b").isEmpty());
+    // Scopes work normally again once nothing stray is open.
+    db.transaction([&](Connection &) { insert("c", "after"); });
+    EXPECT_EQ(values("c"), QStringList{"after"});
+}
+
 TEST(SqlTransactionLocking, TheOuterTransactionTakesTheWriteLockAtOnce)
 {
     // BEGIN IMMEDIATE: another connection cannot start writing even before the first write.

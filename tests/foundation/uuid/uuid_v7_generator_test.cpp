@@ -189,7 +189,7 @@ TEST_F(UuidV7GeneratorTest, RefusesARandomSourceThatDeliversTheWrongAmount)
 
 TEST(UuidV7GeneratorDefaults, UsesTheSystemClockAndSecureRandomness)
 {
-    UuidV7Generator generator;
+    UuidV7Generator &generator = UuidV7Generator::shared();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const Uuid first = generator.next();
     const Uuid second = generator.next();
@@ -199,6 +199,22 @@ TEST(UuidV7GeneratorDefaults, UsesTheSystemClockAndSecureRandomness)
     EXPECT_LT(first, second);
     // 62 fresh random bits each: equal tails would mean no randomness at all.
     EXPECT_NE(first.toRfc4122().right(8), second.toRfc4122().right(8));
+}
+
+// Every part of the application that makes identifiers gets the same generator, so values made
+// alternately from two places still sort in the order they were made.
+TEST(UuidV7SharedGenerator, IsOneGeneratorForTheWholeProcess)
+{
+    UuidV7Generator &outbox = UuidV7Generator::shared();
+    UuidV7Generator &documents = UuidV7Generator::shared();
+    EXPECT_EQ(&outbox, &documents);
+
+    QString previous;
+    for (int i = 0; i < 2000; ++i) {
+        const QString value = (i % 2 ? outbox : documents).generate();
+        ASSERT_LT(previous, value) << "at " << i;
+        previous = value;
+    }
 }
 
 }  // namespace

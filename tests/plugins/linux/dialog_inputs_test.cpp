@@ -5,8 +5,6 @@
 namespace navira::plugins {
 namespace {
 
-using platform::json;
-
 TEST(DialogInputsTest, OnlyWebAddressesAreLaunched)
 {
     const std::vector<std::pair<const char *, bool>> cases{
@@ -40,7 +38,7 @@ TEST(DialogInputsTest, TypeGroupsBecomeNameFilters)
     };
     for (const auto &[arguments, filters] : cases) {
         SCOPED_TRACE(arguments);
-        EXPECT_EQ(fileDialogNameFilters(json::parse(arguments)), QString::fromUtf8(filters));
+        EXPECT_EQ(fileDialogNameFilters(Json::parse(arguments)), QString::fromUtf8(filters));
     }
 }
 
@@ -48,8 +46,8 @@ TEST(DialogInputsTest, AnExtensionThatIsNotPlainLettersIsRefused)
 {
     for (const char *extension : {"pdf *", "*", "", "p.df", "pdf);;all (*"}) {
         SCOPED_TRACE(extension);
-        const json arguments{{"acceptedTypeGroups",
-                              json::array({json{{"label", "a"}, {"extensions", {extension}}}})}};
+        const Json arguments{{"acceptedTypeGroups",
+                              Json::array({Json{{"label", "a"}, {"extensions", {extension}}}})}};
         try {
             fileDialogNameFilters(arguments);
             ADD_FAILURE() << "accepted";

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -16,6 +23,22 @@ mode_t fileMode(const QString &path)
     {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
     return status.st_mode & 0777;
+}
+
+using StorageOperations = std::vector<std::pair<const char *, std::function<void()>>>;
+
+// Each operation fails with the storage's own error code.
+void expectStorageErrorFromEach(const StorageOperations &operations)
+{
+    for (const auto &[operation, run] : operations) {
+        SCOPED_TRACE(operation);
+        try {
+            run();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::PlatformError &error) {
+            EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
+        }
+    }
 }
 
 class SecureStorageFileTest : public ::testing::Test
@@ -71,6 +94,8 @@ TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
         {"not JSON", "{\"k\": "},
         {"not an object", "[\"k\"]"},
         {"a value that is not text", "{\"k\": 1}"},
+        {"nested past the parser's depth", QByteArray(100000, '[')},
+        {"text after a NUL byte", QByteArray("{\"k\": \"v\"}\0{", 13)},
     };
     for (const auto &[name, content] : cases) {
         SCOPED_TRACE(name);
@@ -80,7 +105,7 @@ TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
         file.write(content);
         file.close();
 
-        const std::vector<std::pair<const char *, std::function<void()>>> operations{
+        const StorageOperations operations{
             {"read",
              [&] {
                  storage.read("k");
@@ -98,20 +123,69 @@ TEST_F(SecureStorageFileTest, ADamagedFileIsReportedAndKept)
                  storage.remove("k");
              }},
         };
-        for (const auto &[operation, run] : operations) {
-            SCOPED_TRACE(operation);
-            try {
-                run();
-                ADD_FAILURE() << "no error";
-            } catch (const platform::PlatformError &error) {
-                EXPECT_EQ(error.code(), SecureStorageFile::kErrorStorage);
-            }
-        }
+        expectStorageErrorFromEach(operations);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), content);
         file.close();
         ASSERT_TRUE(QFile::remove(storage.filePath()));
     }
+}
+
+// Two writers with their own store objects, as two threads (or the desk and a helper process)
+// would have: without a lock across load-modify-save, one's save drops the other's keys.
+TEST_F(SecureStorageFileTest, ConcurrentWritersKeepEveryKey)
+{
+    constexpr int kKeysPerWriter = 60;
+    const QString path = folder.filePath(QStringLiteral("support/Navira"));
+    auto writeKeys = [&path](const char *prefix) {
+        SecureStorageFile own(path);
+        for (int i = 0; i < kKeysPerWriter; ++i)
+            own.write(prefix + std::to_string(i), "v");
+    };
+    std::thread first(writeKeys, "a");
+    std::thread second(writeKeys, "b");
+    first.join();
+    second.join();
+
+    for (const char *prefix : {"a", "b"}) {
+        for (int i = 0; i < kKeysPerWriter; ++i) {
+            SCOPED_TRACE(prefix + std::to_string(i));
+            EXPECT_TRUE(storage.containsKey(prefix + std::to_string(i)));
+        }
+    }
+}
+
+// A link at the file's name would carry the secrets to wherever it points.
+TEST_F(SecureStorageFileTest, ASymbolicLinkAtTheFileNameIsRefused)
+{
+    const QString elsewhere = folder.filePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile target(elsewhere);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("{}");
+    }
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("support/Navira"))));
+    ASSERT_TRUE(QFile::link(elsewhere, storage.filePath()));
+
+    const StorageOperations operations{
+        {"write",
+         [&] {
+             storage.write("k", "secret");
+         }},
+        {"remove",
+         [&] {
+             storage.remove("k");
+         }},
+        {"read",
+         [&] {
+             (void)storage.read("k");
+         }},
+    };
+    expectStorageErrorFromEach(operations);
+    QFile target(elsewhere);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray("{}"));
+    EXPECT_TRUE(QFileInfo(storage.filePath()).isSymLink());
 }
 
 TEST(SecureStorageFileWithoutFolderTest, EveryOperationFails)

@@ -84,7 +84,7 @@ std::optional<std::string> RecordedRequest::param(const std::string &name) const
     return it->second;
 }
 
-CannedReply CannedReply::json(int status, const nlohmann::ordered_json &body)
+CannedReply CannedReply::json(int status, const Json &body)
 {
     CannedReply reply;
     reply.status = status;
@@ -92,9 +92,9 @@ CannedReply CannedReply::json(int status, const nlohmann::ordered_json &body)
     return reply;
 }
 
-CannedReply CannedReply::data(const nlohmann::ordered_json &data, int status)
+CannedReply CannedReply::data(const Json &data, int status)
 {
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    Json body = Json::object();
     body["data"] = data;
     return json(status, body);
 }
@@ -102,15 +102,15 @@ CannedReply CannedReply::data(const nlohmann::ordered_json &data, int status)
 CannedReply CannedReply::apiError(int status,
                                   const std::string &code,
                                   const std::string &message,
-                                  nlohmann::ordered_json details,
+                                  Json details,
                                   const std::string &requestId)
 {
-    nlohmann::ordered_json error = nlohmann::ordered_json::object();
+    Json error = Json::object();
     error["code"] = code;
     error["message"] = message;
     error["details"] = std::move(details);
     error["request_id"] = requestId;
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    Json body = Json::object();
     body["error"] = std::move(error);
     return json(status, body);
 }
@@ -170,7 +170,7 @@ struct FakeClinicServer::Impl
         return CannedReply::apiError(404,
                                      "NOT_FOUND",
                                      "No route for " + request.method + " " + request.path,
-                                     nlohmann::ordered_json::object(),
+                                     Json::object(),
                                      "req-" + std::to_string(requestId));
     }
 
@@ -204,6 +204,21 @@ struct FakeClinicServer::Impl
         out.status = reply.status;
         for (const auto &[name, value] : reply.headers)
             out.set_header(name, value);
+        if (reply.dripInterval.count() > 0) {
+            const std::string body = reply.body;
+            const std::chrono::milliseconds interval = reply.dripInterval;
+            const std::size_t piece = std::max<std::size_t>(reply.dripBytes, 1);
+            out.set_content_provider(body.size(),
+                                     reply.contentType,
+                                     [this, body, interval, piece](
+                                         std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                         if (offset > 0 && !pause(interval))
+                                             return false;
+                                         return sink.write(body.data() + offset,
+                                                           std::min(piece, body.size() - offset));
+                                     });
+            return;
+        }
         if (reply.delayMidBody.count() <= 0 || reply.body.size() < 2) {
             out.set_content(reply.body, reply.contentType);
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <chrono>
 #include <cstddef>
@@ -42,17 +42,21 @@ struct CannedReply
     std::chrono::milliseconds delayBeforeHeaders{0};
     // Send the headers and the first half of the body, then wait this long before the rest.
     std::chrono::milliseconds delayMidBody{0};
+    // Send the headers, then the body `dripBytes` at a time with this pause before each piece
+    // (a server that never stalls long enough for an idle time-out but never finishes either).
+    std::chrono::milliseconds dripInterval{0};
+    std::size_t dripBytes = 8;
     // Close the connection without sending a byte of an answer.
     bool dropConnection = false;
 
-    static CannedReply json(int status, const nlohmann::ordered_json &body);
+    static CannedReply json(int status, const Json &body);
     // The API's success envelope: {"data": data}.
-    static CannedReply data(const nlohmann::ordered_json &data, int status = 200);
+    static CannedReply data(const Json &data, int status = 200);
     // The API's error envelope: {"error": {"code", "message", "details", "request_id"}}.
     static CannedReply apiError(int status,
                                 const std::string &code,
                                 const std::string &message,
-                                nlohmann::ordered_json details = nlohmann::ordered_json::object(),
+                                Json details = Json::object(),
                                 const std::string &requestId = "req-fake");
     static CannedReply dropped();
 };

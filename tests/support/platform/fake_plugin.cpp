@@ -19,7 +19,7 @@ FakePlugin::~FakePlugin()
 
 void FakePlugin::registerHandler()
 {
-    m_channels.setMethodHandler(m_channel, [this](std::string method, json arguments) {
+    m_channels.setMethodHandler(m_channel, [this](std::string method, Json arguments) {
         return handle(std::move(method), std::move(arguments));
     });
 }
@@ -49,12 +49,12 @@ void FakePlugin::setAvailable(bool available)
     }
 }
 
-void FakePlugin::sendEvent(const std::string &event, const json &payload)
+void FakePlugin::sendEvent(const std::string &event, const Json &payload)
 {
     m_channels.sendEvent(m_channel, event, payload);
 }
 
-std::string FakePlugin::stringArgument(const json &arguments, const char *key)
+std::string FakePlugin::stringArgument(const Json &arguments, const char *key)
 {
     if (!arguments.is_object() || !arguments.contains(key) || !arguments.at(key).is_string()) {
         throw PlatformError(kErrorInvalidArgument, std::string("missing text argument ") + key);
@@ -62,7 +62,7 @@ std::string FakePlugin::stringArgument(const json &arguments, const char *key)
     return arguments.at(key).get<std::string>();
 }
 
-QCoro::Task<json> FakePlugin::handle(std::string method, json arguments)
+QCoro::Task<Json> FakePlugin::handle(std::string method, Json arguments)
 {
     m_calls.push_back(RecordedCall{method, arguments});
     if (m_deferred) {

@@ -11,7 +11,7 @@ namespace navira::platform::testing {
 struct RecordedCall
 {
     std::string method;
-    json arguments;
+    Json arguments;
 };
 
 // Base of the in-memory plug-ins: records every call, and fails calls on request.
@@ -38,9 +38,9 @@ public:
 
 protected:
     // Unknown methods: throwNotImplemented(channel(), method).
-    virtual json answer(const std::string &method, const json &arguments) = 0;
-    void sendEvent(const std::string &event, const json &payload);
-    static std::string stringArgument(const json &arguments, const char *key);
+    virtual Json answer(const std::string &method, const Json &arguments) = 0;
+    void sendEvent(const std::string &event, const Json &payload);
+    static std::string stringArgument(const Json &arguments, const char *key);
 
 private:
     struct Failure
@@ -49,7 +49,7 @@ private:
         std::string message;
     };
 
-    QCoro::Task<json> handle(std::string method, json arguments);
+    QCoro::Task<Json> handle(std::string method, Json arguments);
     void registerHandler();
 
     PlatformChannels &m_channels;

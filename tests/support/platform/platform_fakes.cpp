@@ -6,12 +6,12 @@ namespace navira::platform::testing {
 
 namespace {
 
-json optionalPathToJson(const std::optional<QString> &path)
+Json optionalPathToJson(const std::optional<QString> &path)
 {
-    return path ? json(path->toStdString()) : json(nullptr);
+    return path ? Json(path->toStdString()) : Json(nullptr);
 }
 
-bool boolArgument(const json &arguments, const char *key)
+bool boolArgument(const Json &arguments, const char *key)
 {
     if (!arguments.is_object() || !arguments.contains(key) || !arguments.at(key).is_boolean()) {
         throw PlatformError(kErrorInvalidArgument, std::string("missing flag argument ") + key);
@@ -25,11 +25,11 @@ FakeSecureStorage::FakeSecureStorage(PlatformChannels &channels)
     : FakePlugin(channels, kSecureStorageChannel)
 {}
 
-json FakeSecureStorage::answer(const std::string &method, const json &arguments)
+Json FakeSecureStorage::answer(const std::string &method, const Json &arguments)
 {
     if (method == "read") {
         const auto found = values.find(stringArgument(arguments, "key"));
-        return found == values.end() ? json(nullptr) : json(found->second);
+        return found == values.end() ? Json(nullptr) : Json(found->second);
     }
     if (method == "write") {
         values[stringArgument(arguments, "key")] = stringArgument(arguments, "value");
@@ -52,13 +52,13 @@ FakeConnectivity::FakeConnectivity(PlatformChannels &channels)
 void FakeConnectivity::changeKinds(std::vector<std::string> kinds)
 {
     m_kinds = std::move(kinds);
-    sendEvent(kConnectivityChangedEvent, json(m_kinds));
+    sendEvent(kConnectivityChangedEvent, Json(m_kinds));
 }
 
-json FakeConnectivity::answer(const std::string &method, const json &)
+Json FakeConnectivity::answer(const std::string &method, const Json &)
 {
     if (method == "check") {
-        return json(m_kinds);
+        return Json(m_kinds);
     }
     throwNotImplemented(channel(), method);
 }
@@ -67,7 +67,7 @@ FakeFileSelector::FakeFileSelector(PlatformChannels &channels)
     : FakePlugin(channels, kFileSelectorChannel)
 {}
 
-json FakeFileSelector::answer(const std::string &method, const json &)
+Json FakeFileSelector::answer(const std::string &method, const Json &)
 {
     const auto takeOptional = [](std::deque<std::optional<QString>> &queue) {
         std::optional<QString> next;
@@ -84,7 +84,7 @@ json FakeFileSelector::answer(const std::string &method, const json &)
         return takeOptional(m_folders);
     }
     if (method == "openFiles") {
-        json paths = json::array();
+        Json paths = Json::array();
         if (!m_fileLists.empty()) {
             for (const QString &path : m_fileLists.front()) {
                 paths.push_back(path.toStdString());
@@ -100,7 +100,7 @@ FakeUrlLauncher::FakeUrlLauncher(PlatformChannels &channels)
     : FakePlugin(channels, kUrlLauncherChannel)
 {}
 
-json FakeUrlLauncher::answer(const std::string &method, const json &arguments)
+Json FakeUrlLauncher::answer(const std::string &method, const Json &arguments)
 {
     if (method == "launch") {
         launched.push_back(stringArgument(arguments, "url"));
@@ -113,7 +113,7 @@ FakeLocalAuthentication::FakeLocalAuthentication(PlatformChannels &channels)
     : FakePlugin(channels, kLocalAuthenticationChannel)
 {}
 
-json FakeLocalAuthentication::answer(const std::string &method, const json &arguments)
+Json FakeLocalAuthentication::answer(const std::string &method, const Json &arguments)
 {
     if (method == "isDeviceSupported") {
         return deviceSupported;
@@ -132,7 +132,7 @@ FakeScreenRetriever::FakeScreenRetriever(PlatformChannels &channels)
     : FakePlugin(channels, kScreenRetrieverChannel)
 {}
 
-json FakeScreenRetriever::answer(const std::string &method, const json &)
+Json FakeScreenRetriever::answer(const std::string &method, const Json &)
 {
     if (method == "getPrimaryDisplay") {
         return displayToJson(primary);
@@ -147,13 +147,13 @@ FakeWindowManager::FakeWindowManager(PlatformChannels &channels)
 void FakeWindowManager::pressCloseButton()
 {
     if (preventClose) {
-        sendEvent(kWindowCloseEvent, json::object());
+        sendEvent(kWindowCloseEvent, Json::object());
     } else {
         visible = false;
     }
 }
 
-json FakeWindowManager::answer(const std::string &method, const json &arguments)
+Json FakeWindowManager::answer(const std::string &method, const Json &arguments)
 {
     if (method == "waitUntilReadyToShow") {
         return nullptr;
@@ -170,7 +170,7 @@ json FakeWindowManager::answer(const std::string &method, const json &arguments)
         return nullptr;
     }
     if (method == "getSize") {
-        return json{{"width", size.width()}, {"height", size.height()}};
+        return Json{{"width", size.width()}, {"height", size.height()}};
     }
     if (method == "maximize") {
         maximized = true;

@@ -20,7 +20,7 @@ public:
     std::map<std::string, std::string> values;
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 };
 
 class FakeConnectivity : public FakePlugin
@@ -33,7 +33,7 @@ public:
     void changeKinds(std::vector<std::string> kinds);
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 
 private:
     std::vector<std::string> m_kinds{"ethernet"};
@@ -49,7 +49,7 @@ public:
     void queueFolder(std::optional<QString> path) { m_folders.push_back(std::move(path)); }
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 
 private:
     std::deque<std::optional<QString>> m_files;
@@ -65,7 +65,7 @@ public:
     std::vector<std::string> launched;
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 };
 
 class FakeLocalAuthentication : public FakePlugin
@@ -78,7 +78,7 @@ public:
     std::vector<std::string> reasons;
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 };
 
 class FakeScreenRetriever : public FakePlugin
@@ -88,7 +88,7 @@ public:
     Display primary{"0", "fake", QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), 1.0};
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 };
 
 class FakeWindowManager : public FakePlugin
@@ -110,7 +110,7 @@ public:
     void pressCloseButton();
 
 protected:
-    json answer(const std::string &method, const json &arguments) override;
+    Json answer(const std::string &method, const Json &arguments) override;
 };
 
 // All seven, registered on one set of channels.

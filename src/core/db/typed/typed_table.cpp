@@ -146,19 +146,19 @@ QString textOf(Instant v)
     return v.toDateTime().toLocalTime().toString(Qt::ISODateWithMs);
 }
 
-nlohmann::ordered_json jsonOf(const QString &v)
+Json jsonOf(const QString &v)
 {
     return v.toStdString();
 }
-nlohmann::ordered_json jsonOf(qint64 v)
+Json jsonOf(qint64 v)
 {
     return v;
 }
-nlohmann::ordered_json jsonOf(bool v)
+Json jsonOf(bool v)
 {
     return v;
 }
-nlohmann::ordered_json jsonOf(Instant v)
+Json jsonOf(Instant v)
 {
     return v.toMillis();
 }

@@ -7,7 +7,7 @@
 #include "core/db/typed/column.h"
 #include "core/db/typed/table_declaration.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/json/json.h"
 
 #include <QHash>
 #include <QString>
@@ -172,14 +172,14 @@ QString textOf(const std::optional<T> &v)
     return v ? textOf(*v) : QStringLiteral("null");
 }
 
-nlohmann::ordered_json jsonOf(const QString &v);
-nlohmann::ordered_json jsonOf(qint64 v);
-nlohmann::ordered_json jsonOf(bool v);
-nlohmann::ordered_json jsonOf(Instant v);
+Json jsonOf(const QString &v);
+Json jsonOf(qint64 v);
+Json jsonOf(bool v);
+Json jsonOf(Instant v);
 template<class T>
-nlohmann::ordered_json jsonOf(const std::optional<T> &v)
+Json jsonOf(const std::optional<T> &v)
 {
-    return v ? jsonOf(*v) : nlohmann::ordered_json(nullptr);
+    return v ? jsonOf(*v) : Json(nullptr);
 }
 
 std::size_t hashOf(const QString &v);
@@ -330,9 +330,9 @@ IntegrityReport validateIntegrity(const Insertable &insertable, bool isInserting
 // --- JSON, text, equality, hash ------------------------------------------------------------
 
 template<class D>
-nlohmann::ordered_json toJson(const typename D::Row &row)
+Json toJson(const typename D::Row &row)
 {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    Json out = Json::object();
     D::forEachField(row, [&](const ColumnSpec &c, const auto &field) {
         out[std::string(c.fieldName)] = detail::jsonOf(field);
     });
