@@ -244,7 +244,6 @@ TEST_F(NvHostTest, PressAndFocusMakeTheHostActive)
 
 TEST_F(NvHostTest, FocusAloneDoesNotCountAfterTouchInput)
 {
-
     const std::unique_ptr<QPointingDevice> touchDevice(QTest::createTouchDevice());
     QPointingDevice *touch = touchDevice.get();
     QTest::touchEvent(&window, touch).press(0, QPoint(1, 1), &window);

@@ -23,7 +23,7 @@ std::string firstText(sqlite3 *db, const char *sql)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // The linked library must be the pinned cipher build, not a system SQLite that happens to be
 // found first: only the cipher build answers PRAGMA cipher.
@@ -44,8 +44,9 @@ TEST(Sqlite3mc, FullTextModuleIsCompiledIn)
     ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
     std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     char *err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db.get(), "CREATE VIRTUAL TABLE t USING fts5(x)", nullptr, nullptr, &err),
-              SQLITE_OK)
+    EXPECT_EQ(
+        sqlite3_exec(db.get(), "CREATE VIRTUAL TABLE t USING fts5(x)", nullptr, nullptr, &err),
+        SQLITE_OK)
         << (err ? err : "");
     sqlite3_free(err);
 }

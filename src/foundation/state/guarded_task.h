@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+#include <exception>
+#include <functional>
+#include <type_traits>
+#include <utility>
+
+namespace navira::state {
+
+namespace detail {
+
+template<typename T>
+struct GuardedHandlers
+{
+    using Apply
+        = std::conditional_t<std::is_void_v<T>, std::function<void()>, std::function<void(T)>>;
+    Apply apply;
+    std::function<void(std::exception_ptr)> fail;
+};
+
+template<typename T>
+QCoro::Task<> runGuardedTask(QPointer<QObject> owner, QCoro::Task<T> work, GuardedHandlers<T> h)
+{
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<T>) {
+        try {
+            co_await std::move(work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!owner)
+            co_return;
+        if (!failure) {
+            if (h.apply)
+                h.apply();
+            co_return;
+        }
+    } else {
+        std::optional<T> result;
+        try {
+            result.emplace(co_await std::move(work));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!owner)
+            co_return;
+        if (!failure) {
+            if (h.apply)
+                h.apply(std::move(*result));
+            co_return;
+        }
+    }
+    if (h.fail)
+        h.fail(failure);
+}
+
+}  // namespace detail
+
+// Runs `work` and hands its result to `apply`, or its failure to `fail`, only while `owner`
+// still exists. The work itself must not touch the owner: it carries what it needs (services by
+// shared pointer, arguments by value), so everything that touches the owner sits in the two
+// handlers and the owner's death needs no check after each await. Neither handler runs after the
+// owner is gone, and a failure then is dropped. Handlers must not throw.
+//
+//   runGuarded(this, m_repository->loadDay(date), [this](DayView day) { show(day); },
+//              [this](std::exception_ptr e) { toast(e); });
+template<typename T, typename Apply>
+void runGuarded(QObject *owner,
+                QCoro::Task<T> work,
+                Apply apply,
+                std::function<void(std::exception_ptr)> fail = {})
+{
+    detail::GuardedHandlers<T> handlers{std::move(apply), std::move(fail)};
+    detail::runGuardedTask<T>(QPointer<QObject>(owner), std::move(work), std::move(handlers));
+}
+
+}  // namespace navira::state
