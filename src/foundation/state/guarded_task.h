@@ -14,11 +14,20 @@ namespace navira::state {
 namespace detail {
 
 template<typename T>
+struct GuardedApply
+{
+    using Type = std::function<void(T)>;
+};
+template<>
+struct GuardedApply<void>
+{
+    using Type = std::function<void()>;
+};
+
+template<typename T>
 struct GuardedHandlers
 {
-    using Apply
-        = std::conditional_t<std::is_void_v<T>, std::function<void()>, std::function<void(T)>>;
-    Apply apply;
+    typename GuardedApply<T>::Type apply;
     std::function<void(std::exception_ptr)> fail;
 };
 
