@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -34,37 +35,29 @@ struct GuardedHandlers
 template<typename T>
 QCoro::Task<> runGuardedTask(QPointer<QObject> owner, QCoro::Task<T> work, GuardedHandlers<T> h)
 {
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr failure;
-    if constexpr (std::is_void_v<T>) {
-        try {
+    try {
+        if constexpr (std::is_void_v<T>) {
             co_await std::move(work);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!owner)
-            co_return;
-        if (!failure) {
-            if (h.apply)
-                h.apply();
-            co_return;
-        }
-    } else {
-        std::optional<T> result;
-        try {
+            result.emplace(true);
+        } else {
             result.emplace(co_await std::move(work));
-        } catch (...) {
-            failure = std::current_exception();
         }
-        if (!owner)
-            co_return;
-        if (!failure) {
-            if (h.apply)
-                h.apply(std::move(*result));
-            co_return;
-        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (h.fail)
-        h.fail(failure);
+    if (!owner)
+        co_return;
+    if (failure) {
+        if (h.fail)
+            h.fail(failure);
+    } else if (h.apply) {
+        if constexpr (std::is_void_v<T>)
+            h.apply();
+        else
+            h.apply(std::move(*result));
+    }
 }
 
 }  // namespace detail
