@@ -111,10 +111,7 @@ TEST_F(DeskSettingsTest, AFileThatCannotBeReadThrows)
 
 TEST_F(DeskSettingsTest, WriteLeavesTheSixKeysInOrderAndCreatesTheFolder)
 {
-    putFile("{}");
-    QFile::remove(filePath());
-    QDir(folder()).removeRecursively();
-
+    ASSERT_FALSE(QDir(folder()).exists());
     waitForTask(store()->write(DeskSettings::defaults()));
     EXPECT_EQ(fileContent(), QByteArray(kDefaultFile));
 
@@ -206,7 +203,11 @@ TEST_F(DeskSettingsControllerTest, UpdateShowsAtOnceThenWritesAndApplies)
     EXPECT_EQ(fileContent(), QByteArray("{}"));
 
     waitForTask(std::move(update));
-    EXPECT_EQ(waitForTask(store()->read()), dark);
+    EXPECT_EQ(fileContent(),
+              QByteArray(R"({"start_with_os":false,"launch_minimized":false,)"
+                         R"("lock_timeout_minutes":8,"biometric_unlock_enabled":true,)"
+                         R"("theme_mode":"dark","calendar_system":"jalali"})"))
+        << "a file that held only {} gets all six keys";
     ASSERT_EQ(applier->applied.size(), 1u);
     EXPECT_EQ(applier->applied[0], dark);
 }
