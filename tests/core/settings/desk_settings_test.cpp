@@ -1,6 +1,6 @@
 #include "core/settings/application/desk_settings_providers.h"
 #include "support/database/temp_folder.h"
-#include "support/database/wait_for_task.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
