@@ -100,8 +100,10 @@ TEST_F(TableWatchTest, ANotifierReQueriesOnCommitsAndSyncRuns)
     EXPECT_TRUE(container.read(idMapCountProvider).isLoading());
     waitForCount(0);
 
+    const auto beforeCommit = container.notifier(idMapCountProvider).generation();
     insertIdMap("l1");
-    EXPECT_TRUE(container.read(idMapCountProvider).isLoading()) << "the commit started a load";
+    EXPECT_EQ(container.notifier(idMapCountProvider).generation(), beforeCommit + 1)
+        << "the commit started one load";
     waitForCount(1);
 
     // A sync run that wrote directly (as if another path had) is seen through the counter.
