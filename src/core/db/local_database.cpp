@@ -3,7 +3,6 @@
 #include "core/db/local_database_security_exception.h"
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
-#include "core/db/reference_cache.h"
 #include "core/db/schema/search_schema.h"
 
 #include <QDir>
@@ -162,47 +161,6 @@ void LocalDatabase::forwardTablesChanged(const QSet<QString> &tables)
         QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size())));
     if (!announced.isEmpty())
         emit tablesChanged(announced);
-}
-
-// Not coroutines: each hands its statement to a job and returns that job's task.
-
-QCoro::Task<> LocalDatabase::upsertReferenceCache(
-    QString cacheKey, QString clinicId, QString locationId, QString payloadJson, Instant updatedAt)
-{
-    return write([=](sql::Connection &connection) {
-        db::upsertReferenceCache(
-            connection, cacheKey, clinicId, locationId, payloadJson, updatedAt);
-    });
-}
-
-QCoro::Task<std::optional<QString>> LocalDatabase::readReferenceCache(QString cacheKey,
-                                                                      QString clinicId,
-                                                                      QString locationId)
-{
-    return read([=](sql::Connection &connection) {
-        return db::readReferenceCache(connection, cacheKey, clinicId, locationId);
-    });
-}
-
-QCoro::Task<> LocalDatabase::deleteReferenceCacheByKey(QString cacheKey,
-                                                       QString clinicId,
-                                                       QString locationId)
-{
-    return write([=](sql::Connection &connection) {
-        db::deleteReferenceCacheByKey(connection, cacheKey, clinicId, locationId);
-    });
-}
-
-QCoro::Task<> LocalDatabase::clearReferenceCacheScope(QString clinicId, QString locationId)
-{
-    return write([=](sql::Connection &connection) {
-        db::clearReferenceCacheScope(connection, clinicId, locationId);
-    });
-}
-
-QCoro::Task<> LocalDatabase::clearReferenceCache()
-{
-    return write([](sql::Connection &connection) { db::clearReferenceCache(connection); });
 }
 
 }  // namespace navira::db

@@ -158,19 +158,6 @@ public:
     NAVIRA_DB_TABLES(NAVIRA_DB_TABLE_ACCESSOR)
 #undef NAVIRA_DB_TABLE_ACCESSOR
 
-    // The reference cache, one statement per job (see reference_cache.h).
-    QCoro::Task<> upsertReferenceCache(QString cacheKey,
-                                       QString clinicId,
-                                       QString locationId,
-                                       QString payloadJson,
-                                       Instant updatedAt);
-    QCoro::Task<std::optional<QString>> readReferenceCache(QString cacheKey,
-                                                           QString clinicId,
-                                                           QString locationId);
-    QCoro::Task<> deleteReferenceCacheByKey(QString cacheKey, QString clinicId, QString locationId);
-    QCoro::Task<> clearReferenceCacheScope(QString clinicId, QString locationId);
-    QCoro::Task<> clearReferenceCache();
-
 signals:
     void tablesChanged(const QSet<QString> &tables);
 

@@ -60,6 +60,12 @@ const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider{
         return database;
     }};
 
+const state::Provider<std::shared_ptr<ReferenceCacheRepository>> referenceCacheRepositoryProvider{
+    "referenceCacheRepositoryProvider", [](state::Ref &ref) {
+        // Watched: a new database object brings a new repository over it.
+        return std::make_shared<ReferenceCacheRepository>(*ref.watch(localDatabaseProvider));
+    }};
+
 const state::Provider<std::optional<LocalMirrorRebuild>> localMirrorRebuildProvider{
     "localMirrorRebuildProvider", [](state::Ref &ref) -> std::optional<LocalMirrorRebuild> {
         const auto folder = supportFolderOrNothing(ref.watch(localDatabaseEnvironmentProvider));

@@ -2,6 +2,7 @@
 
 #include "core/db/local_database.h"
 #include "core/db/local_mirror_rebuild.h"
+#include "core/db/reference_cache_repository.h"
 #include "foundation/state/provider_container.h"
 
 #include <memory>
@@ -18,6 +19,10 @@ extern const state::Provider<LocalDatabaseEnvironment> localDatabaseEnvironmentP
 // provider (the container ending with the application) closes the database; an opening still
 // running is waited for first. Watchers are made again when the object is replaced.
 extern const state::Provider<std::shared_ptr<LocalDatabase>> localDatabaseProvider;
+
+// The reference cache's statements over the process's database.
+extern const state::Provider<std::shared_ptr<ReferenceCacheRepository>>
+    referenceCacheRepositoryProvider;
 
 // The record of an unacknowledged mirror rebuild, or nothing. Read once; the shell's banner
 // acknowledges it with acknowledgeLocalMirrorRebuild, which also makes this read again.

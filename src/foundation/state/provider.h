@@ -102,9 +102,31 @@ public:
 
     FamilyMember<Kind, Arg> operator()(Arg arg) const { return {this, std::move(arg)}; }
     const Create &create() const { return m_create; }
+    bool autoDispose() const { return m_autoDispose; }
+
+protected:
+    BasicFamily(const char *name, Create create, bool autoDispose)
+        : ProviderBase(name), m_create(std::move(create)), m_autoDispose(autoDispose)
+    {}
 
 private:
     Create m_create;
+    bool m_autoDispose = false;
+};
+
+// A family whose members live only while someone listens to them or watches them. Once the last
+// listener and watcher of a member are gone, the member is disposed and forgotten when the event
+// loop next runs (so a screen that drops and takes a subscription in one go keeps it). A member
+// that is only read is forgotten the same way. For families keyed by something that keeps
+// changing, such as a date: the members of past days do not pile up.
+template<typename Kind_, typename Arg>
+class BasicAutoDisposeFamily : public BasicFamily<Kind_, Arg>
+{
+public:
+    using Create = typename BasicFamily<Kind_, Arg>::Create;
+    BasicAutoDisposeFamily(const char *name, Create create)
+        : BasicFamily<Kind_, Arg>(name, std::move(create), true)
+    {}
 };
 
 // Declaring and using providers, in short:
@@ -125,6 +147,8 @@ private:
 //   Family<T, Arg>         create: T(Ref&, const Arg&)           read: const T&
 //   NotifierProvider<N>    create: std::unique_ptr<N>(Ref&)       read: const N::StateType&
 //   NotifierFamily<N, Arg> create: std::unique_ptr<N>(Ref&, const Arg&)
+// AutoDisposeFamily and AutoDisposeNotifierFamily are the same families whose members unused by
+// any listener or watcher are disposed (see BasicAutoDisposeFamily).
 // N derives from StateNotifier<State>. Services that must not be copied are provided as
 // std::shared_ptr<Service>.
 template<typename T>
@@ -135,5 +159,9 @@ template<typename N>
 using NotifierProvider = BasicProvider<detail::NotifierKind<N>>;
 template<typename N, typename Arg>
 using NotifierFamily = BasicFamily<detail::NotifierKind<N>, Arg>;
+template<typename T, typename Arg>
+using AutoDisposeFamily = BasicAutoDisposeFamily<detail::ValueKind<T>, Arg>;
+template<typename N, typename Arg>
+using AutoDisposeNotifierFamily = BasicAutoDisposeFamily<detail::NotifierKind<N>, Arg>;
 
 }  // namespace navira::state

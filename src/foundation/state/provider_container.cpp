@@ -29,9 +29,12 @@ void runDisposeHooksOf(detail::Entry &e)
     }
 }
 
-void dropDependentEdges(detail::Entry &dependent)
+// Answers whether a member of an auto-dispose family lost a watcher (it may now be unused).
+bool dropDependentEdges(detail::Entry &dependent)
 {
+    bool autoDisposeTouched = false;
     for (detail::Entry *target : dependent.dependencies) {
+        autoDisposeTouched = autoDisposeTouched || target->autoDispose;
         auto &edges = target->dependents;
         edges.erase(std::remove_if(edges.begin(),
                                    edges.end(),
@@ -41,6 +44,19 @@ void dropDependentEdges(detail::Entry &dependent)
                     edges.end());
     }
     dependent.dependencies.clear();
+    return autoDisposeTouched;
+}
+
+bool hasLiveListener(const detail::Entry &e)
+{
+    return std::any_of(
+        e.listeners.begin(), e.listeners.end(), [](const auto &weak) { return !weak.expired(); });
+}
+
+bool isUnusedMember(const detail::Entry &e)
+{
+    return !e.creating && e.dependents.empty() && !hasLiveListener(e)
+           && !e.overrideCreate.has_value();
 }
 
 bool createdBefore(const detail::Entry *a, const detail::Entry *b)
@@ -50,8 +66,32 @@ bool createdBefore(const detail::Entry *a, const detail::Entry *b)
 
 }  // namespace
 
+void detail::SweepScheduler::schedule()
+{
+    if (pending)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+            pending = false;
+            sweep();
+        },
+        Qt::QueuedConnection);
+}
+
+ProviderContainer::ProviderContainer() : m_sweeper(std::make_shared<detail::SweepScheduler>())
+{
+    m_sweeper->sweep = [this] {
+        sweepUnusedMembers();
+    };
+}
+
 ProviderContainer::~ProviderContainer()
 {
+    // A sweep still queued is dropped with its context; subscriptions released from here on ask
+    // for none.
+    m_sweeper.reset();
     std::vector<detail::Entry *> created;
     std::vector<detail::Entry *> all;
     for (auto &[key, entry] : m_entries)
@@ -75,6 +115,12 @@ void Ref::onDispose(std::function<void()> hook)
     m_entry.disposeHooks.push_back(std::move(hook));
 }
 
+void Ref::own(Subscription subscription)
+{
+    auto kept = std::make_shared<Subscription>(std::move(subscription));
+    onDispose([kept] { kept->cancel(); });
+}
+
 void ProviderContainer::create(detail::Entry &e,
                                const std::function<std::shared_ptr<void>(Ref &)> &make)
 {
@@ -90,12 +136,45 @@ void ProviderContainer::create(detail::Entry &e,
         // read tries again.
         e.creating = false;
         e.stale = false;
-        dropDependentEdges(e);
+        if (dropDependentEdges(e))
+            scheduleSweep();
         runDisposeHooksOf(e);
         throw;
     }
     e.creating = false;
     e.createdSeq = m_nextSeq++;
+    // Made by a read alone, it is forgotten again unless someone listens or watches meanwhile.
+    if (e.autoDispose)
+        scheduleSweep();
+}
+
+void ProviderContainer::scheduleSweep()
+{
+    if (m_sweeper)
+        m_sweeper->schedule();
+}
+
+void ProviderContainer::sweepUnusedMembers()
+{
+    for (auto &[key, table] : m_families) {
+        if (!table->autoDispose)
+            continue;
+        std::vector<detail::Entry *> members;
+        table->collect(members);
+        std::vector<detail::Entry *> unused;
+        for (detail::Entry *e : members) {
+            if (isUnusedMember(*e))
+                unused.push_back(e);
+        }
+        if (unused.empty())
+            continue;
+        invalidateEntries(unused, false);
+        // A dispose hook may have listened to a member again, or made one: those stay.
+        std::erase_if(unused, [](const detail::Entry *e) {
+            return e->value != nullptr || !isUnusedMember(*e);
+        });
+        table->erase(unused);
+    }
 }
 
 void ProviderContainer::prepareRead(detail::Entry &e)
@@ -117,7 +196,19 @@ void ProviderContainer::addDependency(detail::Entry &dependent,
 
 Subscription ProviderContainer::addListener(detail::Entry &e, detail::ChangeCallback callback)
 {
-    auto listener = std::make_shared<detail::Listener>(detail::Listener{std::move(callback)});
+    std::shared_ptr<detail::Listener> listener;
+    if (e.autoDispose) {
+        // Dropping the last subscription of such a member lets the sweep forget it.
+        listener = std::shared_ptr<detail::Listener>(
+            new detail::Listener{std::move(callback)},
+            [sweeper = std::weak_ptr<detail::SweepScheduler>(m_sweeper)](detail::Listener *gone) {
+                delete gone;
+                if (auto alive = sweeper.lock())
+                    alive->schedule();
+            });
+    } else {
+        listener = std::make_shared<detail::Listener>(detail::Listener{std::move(callback)});
+    }
     auto &listeners = e.listeners;
     listeners.erase(
         std::remove_if(
@@ -134,7 +225,8 @@ std::shared_ptr<void> ProviderContainer::disposeEntry(detail::Entry &e)
     // Detached before the hooks run, so a hook that changes some state cannot reach this
     // instance again through a cascade.
     e.notifierSubscription.cancel();
-    dropDependentEdges(e);
+    if (dropDependentEdges(e))
+        scheduleSweep();
     e.stale = false;
     std::shared_ptr<void> value = std::exchange(e.value, nullptr);
     runDisposeHooksOf(e);

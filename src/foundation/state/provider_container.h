@@ -4,6 +4,9 @@
 #include "foundation/state/state_notifier.h"
 #include "foundation/state/subscription.h"
 
+#include <QObject>
+
+#include <algorithm>
 #include <any>
 #include <concepts>
 #include <cstdint>
@@ -55,12 +58,16 @@ struct Entry
     std::any overrideCreate;        // std::function<Made(Ref&)> of a test's replacement
     std::function<void()> rebuild;  // makes the instance again (set at first creation)
     const void *(*statePointer)(const void *value) = nullptr;  // notifiers: their state
+    bool autoDispose = false;                                  // a member of an auto-dispose family
 };
 
 struct FamilyTableBase
 {
     virtual ~FamilyTableBase() = default;
     virtual void collect(std::vector<Entry *> &out) = 0;
+    // Forgets the members (their instances already disposed).
+    virtual void erase(const std::vector<Entry *> &members) = 0;
+    bool autoDispose = false;
 };
 
 template<typename Kind, typename Arg>
@@ -74,6 +81,24 @@ struct FamilyTable final : FamilyTableBase
         for (auto &[arg, entry] : members)
             out.push_back(entry.get());
     }
+    void erase(const std::vector<Entry *> &doomed) override
+    {
+        std::erase_if(members, [&](const auto &member) {
+            return std::find(doomed.begin(), doomed.end(), member.second.get()) != doomed.end();
+        });
+    }
+};
+
+// Runs the sweep of unused auto-dispose members once from the event loop, however often it was
+// asked for meanwhile. Subscriptions hold it weakly, so one that outlives its container asks
+// nothing.
+struct SweepScheduler
+{
+    QObject context;
+    bool pending = false;
+    std::function<void()> sweep;
+
+    void schedule();
 };
 
 }  // namespace detail
@@ -110,6 +135,9 @@ public:
     // Runs when this instance is disposed: hooks run in reverse order of registration.
     void onDispose(std::function<void()> hook);
 
+    // Keeps the subscription for as long as this instance lives.
+    void own(Subscription subscription);
+
     ProviderContainer &container() const { return m_container; }
 
 private:
@@ -133,7 +161,7 @@ private:
 class ProviderContainer
 {
 public:
-    ProviderContainer() = default;
+    ProviderContainer();
     ProviderContainer(const ProviderContainer &) = delete;
     ProviderContainer &operator=(const ProviderContainer &) = delete;
     // Disposes every instance, the most recently created first. Listeners are not told.
@@ -213,10 +241,13 @@ private:
     std::shared_ptr<void> disposeEntry(detail::Entry &e);
     void prepareRead(detail::Entry &e);
     Subscription addListener(detail::Entry &e, detail::ChangeCallback callback);
+    void scheduleSweep();
+    void sweepUnusedMembers();
 
     std::unordered_map<const void *, std::unique_ptr<detail::Entry>> m_entries;
     std::unordered_map<const void *, std::unique_ptr<detail::FamilyTableBase>> m_families;
     std::uint64_t m_nextSeq = 1;
+    std::shared_ptr<detail::SweepScheduler> m_sweeper;
 };
 
 // ---- implementation of the templates ----
@@ -236,18 +267,22 @@ template<typename Kind, typename Arg>
 detail::FamilyTable<Kind, Arg> &ProviderContainer::tableOf(const BasicFamily<Kind, Arg> &family)
 {
     auto &slot = m_families[&family];
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<detail::FamilyTable<Kind, Arg>>();
+        slot->autoDispose = family.autoDispose();
+    }
     return static_cast<detail::FamilyTable<Kind, Arg> &>(*slot);
 }
 
 template<typename Kind, typename Arg>
 detail::Entry &ProviderContainer::entryOf(const FamilyMember<Kind, Arg> &member)
 {
-    auto &slot = tableOf(*member.family).members[member.arg];
+    auto &table = tableOf(*member.family);
+    auto &slot = table.members[member.arg];
     if (!slot) {
         slot = std::make_unique<detail::Entry>();
         slot->name = member.family->name();
+        slot->autoDispose = table.autoDispose;
     }
     return *slot;
 }
@@ -455,9 +490,7 @@ auto &Ref::notifier(const Source &source)
 template<typename Source, typename Callback>
 void Ref::listen(const Source &source, Callback callback)
 {
-    auto subscription
-        = std::make_shared<Subscription>(m_container.listen(source, std::move(callback)));
-    onDispose([subscription] { subscription->cancel(); });
+    own(m_container.listen(source, std::move(callback)));
 }
 
 }  // namespace navira::state

@@ -1,8 +1,8 @@
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
 #include "core/time/clinic_time_providers.h"
-#include "support/task_outcome.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -26,13 +26,13 @@ TEST_F(LocalDatabaseProvidersTest, OneDatabaseObjectIsClosedWhenTheProviderIsDis
     EXPECT_EQ(container.read(localDatabaseProvider), database);
     EXPECT_TRUE(filesInFolder().isEmpty());
 
-    await(database->clearReferenceCache());
+    await(ReferenceCacheRepository(*database).clear());
     EXPECT_TRUE(exists(LocalDatabase::kDatabaseFileName));
 
     container.invalidate(localDatabaseProvider);
     EXPECT_NE(container.read(localDatabaseProvider), database);
     try {
-        await(database->clearReferenceCache());
+        await(ReferenceCacheRepository(*database).clear());
         FAIL() << "a disposed database still runs statements";
     } catch (const sql::SqlError &error) {
         EXPECT_EQ(error.primaryCode(), 21);

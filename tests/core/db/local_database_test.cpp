@@ -2,6 +2,7 @@
 #include "core/db/local_database_security_exception.h"
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
+#include "core/db/reference_cache_repository.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/table_registry.h"
 #include "foundation/sql/connection.h"
@@ -116,16 +117,16 @@ TEST_F(LocalDatabaseTest, TheFirstStatementCreatesTheKeyTheEnvelopeAndThePrepare
 TEST_F(LocalDatabaseTest, AReopenedDatabaseUsesTheSameKey)
 {
     auto first = makeDatabase();
-    await(first->upsertReferenceCache(QStringLiteral("clinic"),
-                                      QStringLiteral("c1"),
-                                      QStringLiteral("l1"),
-                                      QStringLiteral("{\"name\":\"one\"}"),
-                                      clock.now()));
+    await(ReferenceCacheRepository(*first).upsert(QStringLiteral("clinic"),
+                                                  QStringLiteral("c1"),
+                                                  QStringLiteral("l1"),
+                                                  QStringLiteral("{\"name\":\"one\"}"),
+                                                  clock.now()));
     await(first->close());
     const auto keyMaterial = storage.values;
 
     auto second = makeDatabase();
-    EXPECT_EQ(await(second->readReferenceCache(
+    EXPECT_EQ(await(ReferenceCacheRepository(*second).read(
                   QStringLiteral("clinic"), QStringLiteral("c1"), QStringLiteral("l1"))),
               QStringLiteral("{\"name\":\"one\"}"));
     EXPECT_EQ(storage.values, keyMaterial);
@@ -136,11 +137,11 @@ TEST_F(LocalDatabaseTest, TheFileHoldsNoneOfItsTextAndOpensWithNoOtherKey)
 {
     const QString secretText = QStringLiteral("patient-note-QZXJ-7731");
     auto db = makeDatabase();
-    await(db->upsertReferenceCache(QStringLiteral("settings"),
-                                   QStringLiteral("c1"),
-                                   QStringLiteral("l1"),
-                                   secretText,
-                                   clock.now()));
+    await(ReferenceCacheRepository(*db).upsert(QStringLiteral("settings"),
+                                               QStringLiteral("c1"),
+                                               QStringLiteral("l1"),
+                                               secretText,
+                                               clock.now()));
     await(db->write([&](sql::Connection &c) {
         c.execute(
             "INSERT INTO sync_id_maps (local_id, server_id, entity_type, client_action_id, "
@@ -254,7 +255,7 @@ TEST_F(LocalDatabaseTest, AFailedOpeningStaysFailedWithTheSameError)
         auto db = makeDatabase(std::move(env));
 
         EXPECT_EQ(openingFailureOf(mirrorJournalMode(*db)), c.expected);
-        EXPECT_EQ(openingFailureOf(db->readReferenceCache(QStringLiteral("k"), {}, {})),
+        EXPECT_EQ(openingFailureOf(ReferenceCacheRepository(*db).read(QStringLiteral("k"), {}, {})),
                   c.expected);
         EXPECT_EQ(openingFailureOf(db->transaction([](sql::Connection &) {})), c.expected);
         EXPECT_EQ(runs, 1);
@@ -278,7 +279,7 @@ TEST_F(LocalDatabaseTest, WithoutTheCipherNothingIsWrittenToTheFile)
 TEST_F(LocalDatabaseTest, ADamagedEnvelopeLeavesTheDatabaseFilesAsTheyAre)
 {
     auto first = makeDatabase();
-    await(first->clearReferenceCache());
+    await(ReferenceCacheRepository(*first).clear());
     await(first->close());
     const QByteArray before = databaseBytes();
     QFile envelope(folder.filePath(QString::fromLatin1(LocalDbKeyStore::kEnvelopeFileName)));
@@ -296,11 +297,11 @@ TEST_F(LocalDatabaseTest, ADamagedEnvelopeLeavesTheDatabaseFilesAsTheyAre)
 TEST_F(LocalDatabaseTest, ALostHalfOfTheKeyRebuildsAnEmptyMirror)
 {
     auto first = makeDatabase();
-    await(first->upsertReferenceCache(QStringLiteral("clinic"),
-                                      QStringLiteral("c1"),
-                                      QStringLiteral("l1"),
-                                      QStringLiteral("{}"),
-                                      clock.now()));
+    await(ReferenceCacheRepository(*first).upsert(QStringLiteral("clinic"),
+                                                  QStringLiteral("c1"),
+                                                  QStringLiteral("l1"),
+                                                  QStringLiteral("{}"),
+                                                  clock.now()));
     await(first->close());
     const std::string oldSecret = storage.values[LocalDbKeyStore::kSealSecretEntry];
     ASSERT_TRUE(
@@ -311,7 +312,7 @@ TEST_F(LocalDatabaseTest, ALostHalfOfTheKeyRebuildsAnEmptyMirror)
     facts.close();
 
     auto second = makeDatabase();
-    EXPECT_EQ(await(second->readReferenceCache(
+    EXPECT_EQ(await(ReferenceCacheRepository(*second).read(
                   QStringLiteral("clinic"), QStringLiteral("c1"), QStringLiteral("l1"))),
               std::nullopt);
     EXPECT_NE(storage.values[LocalDbKeyStore::kSealSecretEntry], oldSecret);
@@ -379,12 +380,12 @@ TEST_F(LocalDatabaseTest, CommittedWritesAnnounceTheirTablesButNotTheReferenceCa
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.takeFirst().at(0).value<QSet<QString>>(), QSet<QString>{"sync_id_maps"});
 
-    await(db->upsertReferenceCache(QStringLiteral("therapists"),
-                                   QStringLiteral("c1"),
-                                   QStringLiteral("l1"),
-                                   QStringLiteral("[]"),
-                                   clock.now()));
-    await(db->clearReferenceCache());
+    await(ReferenceCacheRepository(*db).upsert(QStringLiteral("therapists"),
+                                               QStringLiteral("c1"),
+                                               QStringLiteral("l1"),
+                                               QStringLiteral("[]"),
+                                               clock.now()));
+    await(ReferenceCacheRepository(*db).clear());
     EXPECT_EQ(spy.count(), 0);
     await(db->close());
 }

@@ -1,4 +1,5 @@
 #include "core/db/local_database.h"
+#include "core/db/reference_cache_repository.h"
 #include "local_database_fixture.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,11 @@ const QString kLocation2 = QStringLiteral("location-2");
 class ReferenceCacheTest : public LocalDatabaseFixture
 {
 public:
-    void SetUp() override { db = makeDatabase(); }
+    void SetUp() override
+    {
+        db = makeDatabase();
+        cache = std::make_unique<ReferenceCacheRepository>(*db);
+    }
     void TearDown() override { await(db->close()); }
 
     void upsert(const QString &key,
@@ -26,13 +31,13 @@ public:
                 const QString &location,
                 const QString &payload)
     {
-        await(db->upsertReferenceCache(key, clinic, location, payload, clock.now()));
+        await(cache->upsert(key, clinic, location, payload, clock.now()));
     }
     std::optional<QString> readCache(const QString &key,
                                      const QString &clinic,
                                      const QString &location)
     {
-        return await(db->readReferenceCache(key, clinic, location));
+        return await(cache->read(key, clinic, location));
     }
     // Every row as "key clinic location".
     QStringList rows()
@@ -49,6 +54,7 @@ public:
     }
 
     std::unique_ptr<LocalDatabase> db;
+    std::unique_ptr<ReferenceCacheRepository> cache;
 };
 
 TEST_F(ReferenceCacheTest, AKeyHoldsOneRowForTheWholeWorkstation)
@@ -87,7 +93,7 @@ TEST_F(ReferenceCacheTest, DeletesAndClearsReachOnlyTheirScope)
     struct Case
     {
         const char *name;
-        std::function<QCoro::Task<>(LocalDatabase &)> operation;
+        std::function<QCoro::Task<>(ReferenceCacheRepository &)> operation;
         QStringList left;
     };
     const QString clinicRow = QStringLiteral("clinic clinic-a location-1");
@@ -97,33 +103,33 @@ TEST_F(ReferenceCacheTest, DeletesAndClearsReachOnlyTheirScope)
     const QString therapistsRow = QStringLiteral("therapists clinic-a location-1");
     const Case cases[] = {
         {"delete a key in its scope",
-         [&](LocalDatabase &d) {
-             return d.deleteReferenceCacheByKey(QStringLiteral("therapists"), kClinicA, kLocation1);
+         [&](ReferenceCacheRepository &d) {
+             return d.deleteByKey(QStringLiteral("therapists"), kClinicA, kLocation1);
          },
          {clinicRow, locationRow, recentsRow, settingsRow}},
         {"delete a key in another location",
-         [&](LocalDatabase &d) {
-             return d.deleteReferenceCacheByKey(QStringLiteral("therapists"), kClinicA, kLocation2);
+         [&](ReferenceCacheRepository &d) {
+             return d.deleteByKey(QStringLiteral("therapists"), kClinicA, kLocation2);
          },
          {clinicRow, locationRow, recentsRow, settingsRow, therapistsRow}},
         {"clear a scope",
-         [&](LocalDatabase &d) { return d.clearReferenceCacheScope(kClinicA, kLocation1); },
+         [&](ReferenceCacheRepository &d) { return d.clearScope(kClinicA, kLocation1); },
          {locationRow, recentsRow, settingsRow}},
         {"clear the empty scope",
-         [&](LocalDatabase &d) { return d.clearReferenceCacheScope(QString(), QString()); },
+         [&](ReferenceCacheRepository &d) { return d.clearScope(QString(), QString()); },
          {clinicRow, locationRow, settingsRow, therapistsRow}},
-        {"clear everything", [&](LocalDatabase &d) { return d.clearReferenceCache(); }, {}},
+        {"clear everything", [&](ReferenceCacheRepository &d) { return d.clear(); }, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        await(db->clearReferenceCache());
+        await(cache->clear());
         upsert(QStringLiteral("clinic"), kClinicA, kLocation1, QStringLiteral("{}"));
         upsert(QStringLiteral("therapists"), kClinicA, kLocation1, QStringLiteral("[]"));
         upsert(QStringLiteral("location"), kClinicA, kLocation2, QStringLiteral("{}"));
         upsert(QStringLiteral("settings"), kClinicB, kLocation1, QStringLiteral("{}"));
         upsert(QStringLiteral("search_recents"), QString(), QString(), QStringLiteral("[]"));
 
-        await(c.operation(*db));
+        await(c.operation(*cache));
         EXPECT_EQ(rows(), c.left);
     }
 }

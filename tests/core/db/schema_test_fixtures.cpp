@@ -105,9 +105,9 @@ QString fixtureText(std::string_view s)
 
 bool isEarlyColumn(const OldFileSpec &oldFile, const QString &table, const QString &column)
 {
-    return std::any_of(oldFile.earlyColumns.begin(), oldFile.earlyColumns.end(), [&](const auto &c) {
-        return c.first == table && c.second == column;
-    });
+    return std::any_of(oldFile.earlyColumns.begin(),
+                       oldFile.earlyColumns.end(),
+                       [&](const auto &c) { return c.first == table && c.second == column; });
 }
 
 }  // namespace
