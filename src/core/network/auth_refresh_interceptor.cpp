@@ -21,17 +21,10 @@ bool refreshWasRefused(int status)
     return false;
 }
 
-// The status of a refused refresh. The HTTP layer reports a 400 answer as a protocol failure
-// without its answer (Qt raises ProtocolInvalidOperationError for 400 only); that error stands
-// for the 400 until the layer keeps such answers.
+// The status of a refused refresh; 0 when no answer came (no network, a time-out).
 int refusalStatusOf(const http::HttpError &failure)
 {
-    if (failure.kind() == http::HttpErrorKind::HttpStatus)
-        return failure.status();
-    if (failure.kind() == http::HttpErrorKind::Protocol && !failure.response()
-        && failure.networkError() == QNetworkReply::ProtocolInvalidOperationError)
-        return 400;
-    return 0;
+    return failure.kind() == http::HttpErrorKind::HttpStatus ? failure.status() : 0;
 }
 
 }  // namespace
