@@ -9,8 +9,8 @@
 
 namespace navira {
 
-// Where screens post their failure notices. The application's toast controller stands behind it;
-// tests put a recording fake here. Null until one is provided: notices are then dropped.
+// Where screens post their failure notices. By default the application's toast controller
+// stands behind it; tests put a recording fake here.
 class DeskToastSink
 {
 public:
@@ -20,9 +20,16 @@ public:
     virtual void showError(const QString &message, const std::optional<QString> &requestId) = 0;
 };
 
+// Error toasts on the application's one toast controller.
+class AppToastSink : public DeskToastSink
+{
+public:
+    void showError(const QString &message, const std::optional<QString> &requestId) override;
+};
+
 inline const state::Provider<std::shared_ptr<DeskToastSink>> deskToastSinkProvider{
-    "deskToastSinkProvider", [](state::Ref &) {
-        return std::shared_ptr<DeskToastSink>();
+    "deskToastSinkProvider", [](state::Ref &) -> std::shared_ptr<DeskToastSink> {
+        return std::make_shared<AppToastSink>();
     }};
 
 }  // namespace navira

@@ -2,6 +2,7 @@
 #include "core/errors/desk_exception.h"
 #include "core/screen/desk_feature_registry.h"
 #include "core/screen/desk_toast_sink.h"
+#include "core/widgets/desk_toast.h"
 #include "foundation/router/router.h"
 #include "support/manual_gate.h"
 
@@ -167,6 +168,29 @@ TEST(DeskFeatureRegistryTest, RoutesCarryTheirPageFactory)
 
     registry.setUpProviders(container);
     EXPECT_EQ(container.read(greetingProvider), QStringLiteral("درود"));
+}
+
+}  // namespace
+}  // namespace navira
+
+namespace navira {
+namespace {
+
+// Without an override a screen's failure reaches the application's toast stack as an error
+// toast that keeps the request identifier for support.
+TEST(AppToastSinkTest, PostsAnErrorToastOnTheApplicationController)
+{
+    state::ProviderContainer container;
+    const auto sink = container.read(deskToastSinkProvider);
+    ASSERT_TRUE(sink);
+    sink->showError(QStringLiteral("ارتباط با سرور برقرار نشد"), QStringLiteral("req-42"));
+
+    const auto &shown = DeskToastController::app().state();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().message, QStringLiteral("ارتباط با سرور برقرار نشد"));
+    EXPECT_EQ(shown.back().variant, DeskToastVariant::error);
+    EXPECT_EQ(shown.back().requestId, std::optional<QString>(QStringLiteral("req-42")));
+    DeskToastController::app().dismiss(shown.back().id);
 }
 
 }  // namespace
