@@ -1,0 +1,67 @@
+#include "core/db/server_rows/server_row_mappers.h"
+
+#include "core/db/typed/column.h"
+
+#include <array>
+
+namespace navira::db {
+
+bool canApplyServerUpsert(sql::Connection &connection,
+                          std::string_view table,
+                          const QString &id,
+                          bool force)
+{
+    if (force)
+        return true;
+    // The table name comes from the table declarations, never from the record.
+    const std::optional<sql::Value> state
+        = connection.queryValue(QStringLiteral("SELECT sync_state FROM ") + quoteIdentifier(table)
+                                    + QStringLiteral(" WHERE id = ? LIMIT 1"),
+                                id);
+    if (!state)
+        return true;
+    const QString text = state->isNull() ? QString() : state->toText();
+    return text == u"clean" || text == u"deleted";
+}
+
+bool serverFileRecordMayOverwrite(sql::Connection &connection, const QString &id, bool force)
+{
+    if (force)
+        return true;
+    const std::optional<sql::Value> status
+        = connection.queryValue("SELECT upload_status FROM local_files WHERE id = ? LIMIT 1", id);
+    if (!status || status->isNull())
+        return true;
+    const QString text = status->toText();
+    return text != u"local" && text != u"staged";
+}
+
+std::span<const ServerReadModelStep> serverReadModelSteps()
+{
+    static const std::array<ServerReadModelStep, 13> kSteps{{
+        {"patients", &upsertServerPatients},
+        {"patient_calls", &upsertServerPatientCalls},
+        {"waitlist_entries", &upsertServerWaitlistEntries},
+        {"waitlist_contact_attempts", &upsertServerWaitlistContactAttempts},
+        {"availability_exceptions", &upsertServerAvailabilityExceptions},
+        {"appointment_status_history", &upsertServerAppointmentStatusHistory},
+        {"day_notes", &upsertServerDayNotes},
+        {"holiday_occurrences", &upsertServerHolidayOccurrences},
+        {"appointments", &upsertServerAppointments},
+        {"receivable_summaries", &upsertServerReceivableSummaries},
+        {"invoice_summaries", &upsertServerInvoiceSummaries},
+        {"local_payment_records", &upsertServerLocalPaymentRecords},
+        {"local_files", &upsertServerLocalFiles},
+    }};
+    return kSteps;
+}
+
+void upsertServerReadModels(sql::Connection &connection,
+                            const json::Json &payload,
+                            const ServerRowContext &context)
+{
+    for (const ServerReadModelStep &step : serverReadModelSteps())
+        step.upsert(connection, payload, context);
+}
+
+}  // namespace navira::db
