@@ -14,7 +14,7 @@ namespace {
 
 using json::Json;
 
-Instant isoInstant(const char *text)
+Instant serverRowInstant(const char *text)
 {
     return *Instant::parseIso(QString::fromLatin1(text));
 }
@@ -98,10 +98,10 @@ TEST_F(ServerRowMappersTest, DemoAppointmentBecomesACleanRow)
     EXPECT_EQ(a->clinicId, QStringLiteral("clinic-1"));
     EXPECT_EQ(a->locationId, QStringLiteral("loc-west"));
     EXPECT_EQ(a->serverRevision, 7);
-    EXPECT_EQ(a->serverUpdatedAt, isoInstant("2026-02-28T09:00:00Z"));
+    EXPECT_EQ(a->serverUpdatedAt, serverRowInstant("2026-02-28T09:00:00Z"));
     EXPECT_EQ(a->syncState, QStringLiteral("clean"));
     EXPECT_EQ(a->localCreatedAt, kApplied);
-    EXPECT_EQ(a->startAt, isoInstant("2026-03-01T05:30:00Z"));
+    EXPECT_EQ(a->startAt, serverRowInstant("2026-03-01T05:30:00Z"));
     EXPECT_EQ(a->status, QStringLiteral("CONFIRMED"));
     EXPECT_EQ(a->sessionLengthMin, 45);
     EXPECT_EQ(a->basePrice, 1200000);
@@ -186,7 +186,7 @@ TEST_F(ServerRowMappersTest, RecordsMissingRequiredFieldsAreSkippedAndOthersWrit
 }
 
 // One small record per table under the overwrite rule, and a text column it sets.
-struct RuleCase
+struct ServerRuleCase
 {
     const char *collection;
     const char *table;
@@ -194,7 +194,7 @@ struct RuleCase
     const char *key;
 };
 
-std::vector<RuleCase> ruleCases()
+std::vector<ServerRuleCase> serverRuleCases()
 {
     return {
         {"patients", "patients", Json{{"id", "r-1"}}, "first_name"},
@@ -229,14 +229,14 @@ std::vector<RuleCase> ruleCases()
 class ServerRowRuleTest : public ServerRowMappersTest
 {
 protected:
-    QString stored(const RuleCase &c, const char *column)
+    QString stored(const ServerRuleCase &c, const char *column)
     {
         const auto value
             = db.queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE id = 'r-1'")
                                 .arg(QString::fromLatin1(column), QString::fromLatin1(c.table)));
         return value && !value->isNull() ? value->toText() : QStringLiteral("<null>");
     }
-    void write(const RuleCase &c, const char *value, bool force)
+    void write(const ServerRuleCase &c, const char *value, bool force)
     {
         Json record = c.record;
         record[c.key] = value;
@@ -246,7 +246,7 @@ protected:
 
 TEST_F(ServerRowRuleTest, UnsyncedLocalRowsAreKeptUnlessTheWriteIsForced)
 {
-    for (const RuleCase &c : ruleCases()) {
+    for (const ServerRuleCase &c : serverRuleCases()) {
         SCOPED_TRACE(c.table);
         write(c, "first", false);
         for (const char *state :
@@ -264,7 +264,7 @@ TEST_F(ServerRowRuleTest, UnsyncedLocalRowsAreKeptUnlessTheWriteIsForced)
 
 TEST_F(ServerRowRuleTest, ATombstonedRowSentAgainAsLiveBecomesVisible)
 {
-    for (const RuleCase &c : ruleCases()) {
+    for (const ServerRuleCase &c : serverRuleCases()) {
         SCOPED_TRACE(c.table);
         write(c, "first", false);
         db.execute(QStringLiteral("UPDATE %1 SET sync_state = 'deleted', server_deleted_at = 1 "
@@ -289,6 +289,12 @@ TEST_F(ServerRowMappersTest, CanApplyServerUpsertAnswersFromTheStoredState)
     setSyncState("patients", "p-1", "whatever");
     EXPECT_FALSE(canApplyServerUpsert(db, "patients", QStringLiteral("p-1"), false));
     EXPECT_TRUE(canApplyServerUpsert(db, "patients", QStringLiteral("p-1"), true));
+    // Only declared tables with a sync state are ever named in the lookup.
+    EXPECT_THROW(
+        canApplyServerUpsert(db, "patients; DROP TABLE patients", QStringLiteral("p"), false),
+        TypedTableError);
+    EXPECT_THROW(canApplyServerUpsert(db, "local_files", QStringLiteral("p"), false),
+                 TypedTableError);
 }
 
 TEST_F(ServerRowMappersTest, AMalformedRecordFailsTheCallAndTheTransactionKeepsNothing)
@@ -520,7 +526,7 @@ TEST_F(ServerRowMappersTest, ADeletedWaitlistEntryTakesItsContactAttemptsExceptT
     EXPECT_FALSE(row<WaitlistContactAttemptsTable>("a-1"));
     EXPECT_TRUE(row<WaitlistContactAttemptsTable>("a-2"));
     EXPECT_EQ(row<WaitlistEntriesTable>("w-1")->serverDeletedAt,
-              isoInstant("2026-03-02T07:00:00Z"));
+              serverRowInstant("2026-03-02T07:00:00Z"));
 }
 
 TEST_F(ServerRowMappersTest, MoneyRecordsTakeAmountsAsSentAndTheirDefaults)

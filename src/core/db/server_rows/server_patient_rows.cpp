@@ -3,6 +3,8 @@
 #include "core/db/server_rows/server_row_mapping.h"
 #include "core/db/tables/all_tables.h"
 
+#include <QStringList>
+
 namespace navira::db {
 
 void upsertServerPatients(sql::Connection &connection,
@@ -14,13 +16,8 @@ void upsertServerPatients(sql::Connection &connection,
     using C = PatientsCompanion;
     ServerRowMapping<D> m({"patients"}, ServerRowGuard::SyncState);
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
-        .computed(&C::clinicId, serverCallClinic<D>)
-        .column(&C::locationId, {"location_id"}, &R::text, serverCallLocation<D>)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
         // A live record clears a tombstone's deletion time (see the appointments).
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope({.clinic = ServerEnvelope::Clinic::Call})
         .column(&C::userId,
                 {"user_id"},
                 &R::text,
@@ -95,12 +92,7 @@ void upsertServerPatientCalls(sql::Connection &connection,
                 }})
         .column(&C::outcome, {"outcome"}, &R::text, RequiredField{})
         .column(&C::calledAt, {"called_at"}, &R::date, RequiredField{})
-        .column(&C::clinicId, {"clinic_id"}, &R::text, serverCallClinic<D>)
-        .column(&C::locationId, {"location_id"}, &R::text, serverCallLocation<D>)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope()
         .column(&C::note, {"note"}, &R::text)
         .column(&C::durationSec, {"duration_sec"}, &R::intish)
         .column(&C::followUpAt, {"follow_up_at"}, &R::date)
@@ -125,13 +117,8 @@ void upsertServerDayNotes(sql::Connection &connection,
     ServerRowMapping<D> m({"day_notes"}, ServerRowGuard::SyncState);
     m.column(&C::id, {"id", "day_note_id"}, &R::text, RequiredField{})
         .column(&C::noteDate, {"note_date", "date"}, &R::date, RequiredField{})
-        .column(&C::clinicId, {"clinic_id"}, &R::text, serverCallClinic<D>)
-        .column(&C::locationId, {"location_id"}, &R::text, serverCallLocation<D>)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
         // A live record clears a tombstone's deletion time (see the appointments).
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope()
         .column(&C::title, {"title"}, &R::text)
         .column(&C::body, {"body"}, &R::text, QString())
         .column(&C::resourceRefsJson, {"resource_refs"}, &R::jsonText, QStringLiteral("[]"))

@@ -1,5 +1,6 @@
 #include "core/db/server_rows/server_row_mappers.h"
 
+#include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
 
 #include <array>
@@ -13,11 +14,13 @@ bool canApplyServerUpsert(sql::Connection &connection,
 {
     if (force)
         return true;
-    // The table name comes from the table declarations, never from the record.
-    const std::optional<sql::Value> state
-        = connection.queryValue(QStringLiteral("SELECT sync_state FROM ") + quoteIdentifier(table)
-                                    + QStringLiteral(" WHERE id = ? LIMIT 1"),
-                                id);
+    // Only a declared table with a sync state is ever named in the statement.
+    const QString tableName = QString::fromUtf8(table.data(), qsizetype(table.size()));
+    checkedColumn(tableName, u"sync_state");
+    const std::optional<sql::Value> state = connection.queryValue(
+        QStringLiteral("SELECT sync_state FROM ") + quoteIdentifier(tableName)
+            + QStringLiteral(" WHERE id = ? LIMIT 1"),
+        id);
     if (!state)
         return true;
     const QString text = state->isNull() ? QString() : state->toText();

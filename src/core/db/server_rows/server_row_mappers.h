@@ -39,7 +39,7 @@ struct ServerRowContext
 // Whether a server record may overwrite the stored row `id` of the table: always when forced;
 // otherwise when there is no row or it is "clean" or "deleted". A row holding a local change the
 // server has not confirmed (or whose push ended in a conflict, rejection or failure) is kept.
-// `table` must be the SQL name of a mirrored entity table.
+// `table` is the SQL name of a mirrored entity table; any other name throws TypedTableError.
 bool canApplyServerUpsert(sql::Connection &connection,
                           std::string_view table,
                           const QString &id,

@@ -27,6 +27,34 @@ struct ServerRowDraft
     typename D::Companion row;
 };
 
+// Fallbacks to the call: its clinic, its location, its apply time.
+template<class D>
+std::optional<QString> serverCallClinic(const ServerRowDraft<D> &draft)
+{
+    return draft.call.clinicId;
+}
+template<class D>
+std::optional<QString> serverCallLocation(const ServerRowDraft<D> &draft)
+{
+    return draft.call.locationId;
+}
+template<class D>
+std::optional<Instant> serverAppliedAt(const ServerRowDraft<D> &draft)
+{
+    return draft.call.appliedAt;
+}
+
+// Where the bookkeeping columns of a table with the sync envelope come from.
+struct ServerEnvelope
+{
+    enum class Clinic { RecordOrCall, Call };
+    enum class Location { RecordOrCall, Record, NotWritten };
+    Clinic clinic = Clinic::RecordOrCall;
+    Location location = Location::RecordOrCall;
+    // Tables whose records carry no deletion time leave a stored one as it is.
+    bool deletedAt = true;
+};
+
 // What keeps a stored row from being overwritten by a server record.
 enum class ServerRowGuard {
     None,          // every well-formed record is written
@@ -148,12 +176,34 @@ public:
         return *this;
     }
 
-    // The bookkeeping columns every server write sets on a table with the sync envelope: both
-    // local times the apply time and the row clean.
+    // The bookkeeping columns of a table with the sync envelope, read from the record: clinic and
+    // location (each from the record, else the call's, unless the table says otherwise), the
+    // server's revision and times; then both local times the apply time and the row clean.
+    ServerRowMapping &serverEnvelope(ServerEnvelope envelope = {})
+    {
+        if (envelope.clinic == ServerEnvelope::Clinic::Call)
+            computed(&Companion::clinicId, serverCallClinic<D>);
+        else
+            column(&Companion::clinicId, {"clinic_id"}, &ServerRecord::text, serverCallClinic<D>);
+        if (envelope.location == ServerEnvelope::Location::RecordOrCall)
+            column(&Companion::locationId,
+                   {"location_id"},
+                   &ServerRecord::text,
+                   serverCallLocation<D>);
+        else if (envelope.location == ServerEnvelope::Location::Record)
+            column(&Companion::locationId, {"location_id"}, &ServerRecord::text);
+        column(&Companion::serverRevision, {"server_revision"}, &ServerRecord::intish);
+        column(&Companion::serverUpdatedAt, {"server_updated_at"}, &ServerRecord::date);
+        if (envelope.deletedAt)
+            column(&Companion::serverDeletedAt, {"server_deleted_at"}, &ServerRecord::date);
+        return cleanEnvelope();
+    }
+
+    // Both local times the apply time and the row clean: what every server write sets.
     ServerRowMapping &cleanEnvelope()
     {
-        computed(&Companion::localCreatedAt, [](const Draft &d) { return d.call.appliedAt; });
-        computed(&Companion::localUpdatedAt, [](const Draft &d) { return d.call.appliedAt; });
+        computed(&Companion::localCreatedAt, serverAppliedAt<D>);
+        computed(&Companion::localUpdatedAt, serverAppliedAt<D>);
         computed(&Companion::syncState, [](const Draft &) { return QStringLiteral("clean"); });
         return *this;
     }
@@ -242,23 +292,6 @@ private:
     std::function<void(Draft &)> m_finish;
     std::function<void(sql::Connection &, const Draft &)> m_afterWrite;
 };
-
-// Fallbacks to the call: its clinic, its location, its apply time.
-template<class D>
-std::optional<QString> serverCallClinic(const ServerRowDraft<D> &draft)
-{
-    return draft.call.clinicId;
-}
-template<class D>
-std::optional<QString> serverCallLocation(const ServerRowDraft<D> &draft)
-{
-    return draft.call.locationId;
-}
-template<class D>
-std::optional<Instant> serverAppliedAt(const ServerRowDraft<D> &draft)
-{
-    return draft.call.appliedAt;
-}
 
 namespace detail {
 template<class F>

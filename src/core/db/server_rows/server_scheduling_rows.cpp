@@ -150,11 +150,7 @@ void upsertServerAvailabilityExceptions(sql::Connection &connection,
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
         .column(&C::therapistProfileId, {"therapist_profile_id"}, &R::text, RequiredField{})
         .column(&C::exceptionDate, {"exception_date"}, &R::date, RequiredField{})
-        .column(&C::clinicId, {"clinic_id"}, &R::text, serverCallClinic<D>)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope({.location = ServerEnvelope::Location::NotWritten})
         .column(&C::fullDayOff, {"full_day_off"}, &R::literalTrue, false)
         .column(&C::startTime, {"start_time"}, &R::timeOfDay)
         .column(&C::endTime, {"end_time"}, &R::timeOfDay)
@@ -176,13 +172,8 @@ void upsertServerHolidayOccurrences(sql::Connection &connection,
     ServerRowMapping<D> m({"holiday_occurrences"}, ServerRowGuard::None);
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
         .column(&C::date, {"date"}, &R::date, RequiredField{})
-        .column(&C::clinicId, {"clinic_id"}, &R::text, serverCallClinic<D>)
         // A holiday without a location is the whole clinic's.
-        .column(&C::locationId, {"location_id"}, &R::text)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope({.location = ServerEnvelope::Location::Record})
         .column(&C::nameFa, {"name_fa"}, &R::text, QString())
         .column(&C::kind, {"kind"}, &R::text, QStringLiteral("official"))
         .column(&C::scope, {"scope"}, &R::text, QStringLiteral("OFFICIAL"))
@@ -205,12 +196,7 @@ void upsertServerWaitlistEntries(sql::Connection &connection,
     ServerRowMapping<D> m({"waitlist_entries"}, ServerRowGuard::None);
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
         .column(&C::patientId, {"patient_id"}, &R::text, RequiredField{})
-        .column(&C::clinicId, {"clinic_id"}, &R::text, serverCallClinic<D>)
-        .column(&C::locationId, {"location_id"}, &R::text, serverCallLocation<D>)
-        .column(&C::serverRevision, {"server_revision"}, &R::intish)
-        .column(&C::serverUpdatedAt, {"server_updated_at"}, &R::date)
-        .column(&C::serverDeletedAt, {"server_deleted_at"}, &R::date)
-        .cleanEnvelope()
+        .serverEnvelope()
         // Delta records may carry only the fields that changed: a key the record lacks keeps the
         // stored value.
         .columnWhenPresent(&C::patientDisplayName, "patient_display_name", &R::text, QString())
