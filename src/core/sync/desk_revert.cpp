@@ -1,0 +1,207 @@
+#include "core/sync/desk_revert.h"
+
+#include "core/db/table_registry.h"
+
+#include <limits>
+
+namespace navira {
+
+namespace {
+
+using json::Json;
+
+Json jsonOfStoredValue(const sql::Value &value)
+{
+    switch (value.type()) {
+        case sql::Value::Type::Null:
+            return nullptr;
+        case sql::Value::Type::Integer:
+            return value.toInt64();
+        case sql::Value::Type::Real:
+            return value.toDouble();
+        case sql::Value::Type::Text:
+            return json::utf8(value.toText());
+        case sql::Value::Type::Blob:
+            break;
+    }
+    throw DeskRevertValueError("unsupported column value blob");
+}
+
+QString quotedName(std::string_view name)
+{
+    return db::quoteIdentifier(name);
+}
+
+// A step with its names resolved against the declarations and its values ready to bind.
+struct PreparedRevertStep
+{
+    QString table;
+    QString id;
+    bool deletes = false;
+    bool whole = true;
+    QStringList columns;  // quoted
+    std::vector<sql::Value> values;
+};
+
+PreparedRevertStep prepareRevertStep(const RevertStep &step)
+{
+    const db::TableInfo *table = db::findTable(step.table);
+    if (table == nullptr)
+        throw db::TypedTableError("revert recipe names an undeclared table");
+    db::checkedColumn(step.table, u"id");
+    PreparedRevertStep prepared;
+    prepared.table = quotedName(table->name);
+    prepared.id = step.id;
+    prepared.whole = step.whole;
+    if (!step.row) {
+        prepared.deletes = true;
+        return prepared;
+    }
+    if (!step.row->is_object())
+        throw DeskRevertValueError("revert row must be an object");
+    for (auto it = step.row->begin(); it != step.row->end(); ++it) {
+        const db::ColumnSpec &column = db::checkedColumn(step.table, json::qstring(it.key()));
+        prepared.columns << quotedName(column.sqlName);
+        prepared.values.push_back(revertVariable(it.value()));
+    }
+    return prepared;
+}
+
+void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step)
+{
+    if (step.deletes) {
+        connection.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(step.table), step.id);
+        return;
+    }
+    if (step.columns.isEmpty())
+        return;
+    QStringList assignments;
+    for (const QString &column : step.columns)
+        assignments << column + QStringLiteral(" = ?");
+    auto update = connection.prepare(
+        QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(step.table, assignments.join(u", ")));
+    int index = 0;
+    for (const sql::Value &value : step.values)
+        update.bindValue(++index, value);
+    update.bindText(++index, QStringView(step.id));
+    update.run();
+    if (connection.changes() > 0 || !step.whole)
+        return;
+    QStringList placeholders;
+    for (qsizetype i = 0; i < step.columns.size(); ++i)
+        placeholders << QStringLiteral("?");
+    auto insert = connection.prepare(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(step.table, step.columns.join(u", "), placeholders.join(u", ")));
+    index = 0;
+    for (const sql::Value &value : step.values)
+        insert.bindValue(++index, value);
+    insert.run();
+}
+
+}  // namespace
+
+sql::Value revertVariable(const Json &value)
+{
+    switch (value.type()) {
+        case Json::value_t::null:
+            return {};
+        case Json::value_t::number_integer:
+            return sql::Value(value.get<qint64>());
+        case Json::value_t::number_unsigned:
+            if (value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+                return sql::Value(qint64(value.get<quint64>()));
+            break;
+        case Json::value_t::number_float:
+            return sql::Value(value.get<double>());
+        case Json::value_t::boolean:
+            return sql::Value(value.get<bool>());
+        case Json::value_t::string:
+            return sql::Value(json::qstring(value.get<std::string>()));
+        default:
+            break;
+    }
+    throw DeskRevertValueError(std::string("unsupported column value ") + value.type_name());
+}
+
+DeskRevert DeskRevert::captureRows(sql::Connection &connection,
+                                   const db::TableInfo &table,
+                                   const QStringList &ids,
+                                   const std::vector<const db::ColumnSpec *> &columns)
+{
+    QStringList selected;
+    for (const db::ColumnSpec *column : columns)
+        selected << quotedName(column->sqlName);
+    const QString selectList = columns.empty() ? QStringLiteral("*") : selected.join(u", ");
+    const QString tableName = QString::fromUtf8(table.name.data(), qsizetype(table.name.size()));
+    const QString sql
+        = QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(selectList, quotedName(table.name));
+    std::vector<RevertStep> steps;
+    for (const QString &id : ids) {
+        auto statement = connection.query(sql, id);
+        if (!statement.step())
+            continue;
+        Json row = Json::object();
+        for (int i = 0; i < statement.columnCount(); ++i)
+            row[json::utf8(statement.columnName(i))] = jsonOfStoredValue(statement.value(i));
+        steps.push_back(RevertStep{tableName, id, std::move(row), columns.empty()});
+    }
+    return DeskRevert(std::move(steps));
+}
+
+QString DeskRevert::encode() const
+{
+    Json array = Json::array();
+    for (const RevertStep &step : m_steps) {
+        Json object = Json::object();
+        object["table"] = json::utf8(step.table);
+        object["id"] = json::utf8(step.id);
+        object["row"] = step.row ? *step.row : Json(nullptr);
+        object["whole"] = step.whole;
+        array.push_back(std::move(object));
+    }
+    return json::qstring(json::dump(array));
+}
+
+std::optional<DeskRevert> DeskRevert::decode(const std::optional<QString> &text)
+{
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    const Json parsed = json::parse(*text);
+    if (!parsed.is_array())
+        throw json::JsonError("revert recipe must be a JSON array");
+    std::vector<RevertStep> steps;
+    for (const Json &element : parsed) {
+        RevertStep step;
+        step.table = json::required<QString>(element, "table");
+        step.id = json::required<QString>(element, "id");
+        const auto row = json::optional<Json>(element, "row");
+        if (row) {
+            if (!row->is_object())
+                throw json::JsonError("revert row must be an object or null", "row");
+            step.row = *row;
+        }
+        step.whole = json::optional<bool>(element, "whole").value_or(true);
+        steps.push_back(std::move(step));
+    }
+    return DeskRevert(std::move(steps));
+}
+
+void DeskRevert::apply(sql::Connection &connection) const
+{
+    std::vector<PreparedRevertStep> prepared;
+    prepared.reserve(m_steps.size());
+    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it)
+        prepared.push_back(prepareRevertStep(*it));
+    for (const PreparedRevertStep &step : prepared)
+        runPreparedStep(connection, step);
+}
+
+DeskRevert operator+(const DeskRevert &left, const DeskRevert &right)
+{
+    std::vector<RevertStep> steps = left.m_steps;
+    steps.insert(steps.end(), right.m_steps.begin(), right.m_steps.end());
+    return DeskRevert(std::move(steps));
+}
+
+}  // namespace navira

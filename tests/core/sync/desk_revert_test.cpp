@@ -1,0 +1,211 @@
+#include "outbox_fixture.h"
+
+#include "core/db/tables/file_tables.h"
+#include "core/sync/desk_revert.h"
+
+namespace navira {
+namespace {
+
+using Files = db::LocalFilesTable;
+using Conflicts = db::SyncConflictsTable;
+
+class DeskRevertTest : public OutboxFixture
+{
+public:
+    void addFile(const char *id, const char *name, qint64 size)
+    {
+        await(database->write([=](sql::Connection &c) {
+            db::LocalFilesCompanion f;
+            f.id = QString::fromLatin1(id);
+            f.clinicId = QStringLiteral("clinic-1");
+            f.ownerUserId = QStringLiteral("user-1");
+            f.fileKind = QStringLiteral("document");
+            f.localPath = QStringLiteral("/tmp/x");
+            f.sha256 = QStringLiteral("00");
+            f.mimeType = QStringLiteral("application/pdf");
+            f.sizeBytes = size;
+            f.createdAt = Instant::fromUnixSeconds(1'700'000'000);
+            f.fileName = QString::fromLatin1(name);
+            db::insert<Files>(c, f);
+        }));
+    }
+    void addConflict(const char *id)
+    {
+        await(database->write([=](sql::Connection &c) {
+            db::SyncConflictsCompanion k;
+            k.id = QString::fromLatin1(id);
+            k.clinicId = QStringLiteral("clinic-1");
+            k.locationId = QStringLiteral("location-1");
+            k.clientActionId = QStringLiteral("a");
+            k.entityType = QStringLiteral("appointment");
+            k.conflictType = QStringLiteral("overlap");
+            k.severity = QStringLiteral("high");
+            k.localSnapshotJson = QStringLiteral("{}");
+            k.serverSnapshotJson = QStringLiteral("{}");
+            k.resolutionOptionsJson = QStringLiteral("[]");
+            db::insert<Conflicts>(c, k);
+        }));
+    }
+    std::optional<db::LocalFile> file(const char *id)
+    {
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Files>(c,
+                                        db::Where<Files>::eq(Files::id, QString::fromLatin1(id)));
+        }));
+    }
+    bool conflictExists(const char *id)
+    {
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Conflicts>(
+                       c, db::Where<Conflicts>::eq(Conflicts::id, QString::fromLatin1(id)))
+                .has_value();
+        }));
+    }
+    DeskRevert capture(QStringList ids, std::vector<Files::Column> columns = {})
+    {
+        return await(database->read(
+            [=](sql::Connection &c) { return DeskRevert::capture<Files>(c, ids, columns); }));
+    }
+    void apply(const DeskRevert &revert)
+    {
+        await(database->transaction([=](sql::Connection &c) { revert.apply(c); }));
+    }
+    void change(const char *id, const char *name, qint64 size, const char *note)
+    {
+        db::LocalFilesCompanion f;
+        f.fileName = QString::fromLatin1(name);
+        f.sizeBytes = size;
+        f.note = QString::fromLatin1(note);
+        await(database->write([=](sql::Connection &c) {
+            db::update<Files>(c, f, db::Where<Files>::eq(Files::id, QString::fromLatin1(id)));
+        }));
+    }
+    void remove(const char *id)
+    {
+        await(database->write([=](sql::Connection &c) {
+            db::deleteWhere<Files>(c, db::Where<Files>::eq(Files::id, QString::fromLatin1(id)));
+        }));
+    }
+};
+
+TEST_F(DeskRevertTest, CreatedThenCaptureAppliesInReverse)
+{
+    addFile("f-1", "a.pdf", 10);
+    const DeskRevert captured
+        = capture({QStringLiteral("f-1")}, {Files::fileName, Files::sizeBytes, Files::note});
+    // The call-log pattern: a new row, then some columns of an existing one.
+    addConflict("c-1");
+    const DeskRevert recipe = DeskRevert::created<Conflicts>(QStringLiteral("c-1")) + captured;
+    ASSERT_EQ(recipe.steps().size(), 2u);
+    change("f-1", "b.pdf", 20, "changed");
+
+    apply(DeskRevert::decode(recipe.encode()).value());
+
+    EXPECT_FALSE(conflictExists("c-1"));
+    const auto restored = file("f-1");
+    EXPECT_EQ(restored->fileName, u"a.pdf");
+    EXPECT_EQ(restored->sizeBytes, 10);
+    EXPECT_FALSE(restored->note);
+
+    // Applied again: the created row is already gone, which is no error.
+    EXPECT_NO_THROW(apply(recipe));
+}
+
+TEST_F(DeskRevertTest, AWholeRowComesBackAPartialRowDoesNot)
+{
+    addFile("f-1", "a.pdf", 10);
+    addFile("f-2", "b.pdf", 20);
+    const DeskRevert whole = capture({QStringLiteral("f-1")});
+    const DeskRevert partial = capture({QStringLiteral("f-2")}, {Files::fileName});
+    EXPECT_TRUE(whole.steps().front().whole);
+    EXPECT_FALSE(partial.steps().front().whole);
+    const auto before = file("f-1");
+    remove("f-1");
+    remove("f-2");
+
+    apply(whole + partial);
+
+    EXPECT_EQ(file("f-1"), before);
+    EXPECT_FALSE(file("f-2"));
+}
+
+TEST_F(DeskRevertTest, EmptyAndAbsentRecipes)
+{
+    const DeskRevert none = capture({QStringLiteral("nope"), QStringLiteral("gone")});
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.encode(), u"[]");
+    EXPECT_NO_THROW(apply(none));
+    EXPECT_TRUE(DeskRevert::decode(QStringLiteral("[]")).value().isEmpty());
+    EXPECT_FALSE(DeskRevert::decode(QString()));
+    EXPECT_FALSE(DeskRevert::decode(std::nullopt));
+}
+
+TEST_F(DeskRevertTest, StoredFormKeepsKindsAndDefaultsToWhole)
+{
+    const auto decoded = DeskRevert::decode(QStringLiteral(
+        R"([{"table":"local_files","id":"f","row":{"size_bytes":1,"file_name":"x","note":null,)"
+        R"("category":2.0}}])"));
+    ASSERT_TRUE(decoded);
+    const RevertStep &step = decoded->steps().front();
+    EXPECT_TRUE(step.whole);
+    EXPECT_TRUE((*step.row)["size_bytes"].is_number_integer());
+    EXPECT_TRUE((*step.row)["category"].is_number_float());
+    EXPECT_EQ(decoded->encode(),
+              QStringLiteral(R"([{"table":"local_files","id":"f","row":{"size_bytes":1,)"
+                             R"("file_name":"x","note":null,"category":2.0},"whole":true}])"));
+    EXPECT_EQ(revertVariable(json::Json(1)), sql::Value(qint64(1)));
+    EXPECT_EQ(revertVariable(json::Json(2.0)), sql::Value(2.0));
+    EXPECT_EQ(revertVariable(json::Json(true)), sql::Value(qint64(1)));
+    EXPECT_EQ(revertVariable(json::Json(nullptr)), sql::Value());
+}
+
+TEST_F(DeskRevertTest, MalformedStoredTextFailsWhole)
+{
+    for (const char *text : {"{",
+                             R"({"table":"x"})",
+                             R"([{"table":1,"id":"a"}])",
+                             R"([{"table":"local_files","id":"a","row":[1]}])",
+                             R"([{"table":"local_files","id":"a","whole":"yes"}])"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(DeskRevert::decode(QString::fromLatin1(text)), json::JsonError);
+    }
+}
+
+TEST_F(DeskRevertTest, UndeclaredNamesAndValuesAreRefusedBeforeAnyWrite)
+{
+    addFile("f-1", "a.pdf", 10);
+    const auto restoreName = [](const char *table, const char *column, json::Json value) {
+        json::Json row = json::Json::object();
+        row[column] = std::move(value);
+        return RevertStep{QString::fromLatin1(table), QStringLiteral("f-1"), row, false};
+    };
+    // The last step runs first; the bad earlier step must stop the recipe before it.
+    const RevertStep good = restoreName("local_files", "file_name", "restored");
+    const struct
+    {
+        const char *label;
+        RevertStep bad;
+    } cases[] = {
+        {"table", restoreName("no_such_table", "file_name", "x")},
+        {"injected table", restoreName("local_files WHERE 1; DROP TABLE patients; --", "id", "x")},
+        {"column", restoreName("local_files", "secret_column", "x")},
+        {"injected column", restoreName("local_files", "file_name\" = 'x', \"note", "x")},
+        {"delete in undeclared table",
+         RevertStep{QStringLiteral("sqlite_master"), QStringLiteral("f-1"), std::nullopt, true}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_THROW(apply(DeskRevert({c.bad, good})), db::TypedTableError);
+        EXPECT_EQ(file("f-1")->fileName, u"a.pdf");
+    }
+    try {
+        apply(DeskRevert({restoreName("local_files", "note", json::Json::array({1})), good}));
+        ADD_FAILURE() << "applied";
+    } catch (const DeskRevertValueError &e) {
+        EXPECT_STREQ(e.what(), "unsupported column value array");
+    }
+    EXPECT_EQ(file("f-1")->fileName, u"a.pdf");
+}
+
+}  // namespace
+}  // namespace navira
