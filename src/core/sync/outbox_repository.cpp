@@ -1,0 +1,467 @@
+#include "core/sync/outbox_repository.h"
+
+#include "core/db/typed/table_operations.h"
+#include "core/db/utc_iso_text.h"
+#include "core/sync/desktop_action_contract.h"
+#include "core/sync/sync_retry_policy.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+
+namespace navira {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOutbox, "navira.sync.outbox")
+
+using Outbox = db::SyncOutboxTable;
+using json::Json;
+
+const QString kStatusQueued = QStringLiteral("queued");
+const QString kStatusPushing = QStringLiteral("pushing");
+const QString kStatusFailed = QStringLiteral("failed");
+const QString kStatusBlocked = QStringLiteral("blocked");
+
+qint64 outboxSeconds(Instant instant)
+{
+    return db::detail::storedSeconds(instant);
+}
+
+QString outboxJsonText(const Json &value)
+{
+    return json::qstring(json::dump(value));
+}
+
+std::vector<db::SyncOutboxData> outboxRowsOf(sql::Statement &statement)
+{
+    std::vector<db::SyncOutboxData> rows;
+    while (statement.step())
+        rows.push_back(db::mapRow<Outbox>(db::detail::rawRowOf(statement)));
+    return rows;
+}
+
+enum class DependencyState { Ready, Terminal, Missing, Waiting };
+
+DependencyState dependencyStateOf(const std::optional<QString> &status)
+{
+    if (!status)
+        return DependencyState::Missing;
+    if (*status == u"accepted" || *status == u"adjusted")
+        return DependencyState::Ready;
+    if (*status == u"rejected" || *status == u"conflicted" || *status == u"discarded"
+        || *status == kStatusBlocked) {
+        return DependencyState::Terminal;
+    }
+    return DependencyState::Waiting;
+}
+
+QHash<QString, QString> dependencyStatuses(sql::Connection &connection, const QStringList &ids)
+{
+    QHash<QString, QString> statuses;
+    if (ids.isEmpty())
+        return statuses;
+    QStringList placeholders;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        placeholders << QStringLiteral("?");
+    auto statement = connection.prepare(
+        QStringLiteral(
+            "SELECT client_action_id, status FROM sync_outbox WHERE client_action_id IN (%1)")
+            .arg(placeholders.join(u',')));
+    int index = 0;
+    for (const QString &id : ids)
+        statement.bindText(++index, QStringView(id));
+    while (statement.step())
+        statuses.insert(statement.text(0), statement.text(1));
+    return statuses;
+}
+
+void markBlockedByDeadDependencies(sql::Connection &connection,
+                                   const QHash<QString, QString> &statuses,
+                                   Instant now,
+                                   const db::SyncOutboxData &row,
+                                   const QStringList &dependencies,
+                                   const char *reason)
+{
+    const bool missingReason = std::string_view(reason) == "dependency_missing";
+    Json dependencyObject = Json::object();
+    for (const QString &id : dependencies) {
+        const auto it = statuses.constFind(id);
+        const QString status = it != statuses.constEnd()
+                                   ? *it
+                                   : (missingReason ? QStringLiteral("missing") : QString());
+        dependencyObject[json::utf8(id)] = json::utf8(status);
+    }
+    Json response = Json::object();
+    response["reason"] = reason;
+    response["dependency_statuses"] = std::move(dependencyObject);
+    response["blocked_at"] = json::utf8(db::utcIsoText(now));
+
+    db::SyncOutboxCompanion blocked;
+    blocked.status = kStatusBlocked;
+    blocked.updatedAtLocal = now;
+    blocked.nextRetryAt = db::Value<Instant>::null();
+    blocked.serverResponseJson = outboxJsonText(response);
+    db::update<Outbox>(
+        connection, blocked, db::Where<Outbox>::eq(Outbox::clientActionId, row.clientActionId));
+}
+
+std::vector<db::SyncOutboxData> withoutBlockedDependencies(sql::Connection &connection,
+                                                           std::vector<db::SyncOutboxData> rows,
+                                                           Instant now)
+{
+    std::vector<QStringList> dependencies;
+    dependencies.reserve(rows.size());
+    QStringList all;
+    for (const db::SyncOutboxData &row : rows) {
+        dependencies.push_back(OutboxRepository::decodeDependencyIds(row.dependsOnActionIdsJson));
+        for (const QString &id : dependencies.back()) {
+            if (!all.contains(id))
+                all << id;
+        }
+    }
+    if (all.isEmpty())
+        return rows;
+    const QHash<QString, QString> statuses = dependencyStatuses(connection, all);
+
+    std::vector<db::SyncOutboxData> kept;
+    kept.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        bool terminal = false;
+        bool missing = false;
+        bool waiting = false;
+        for (const QString &id : dependencies[i]) {
+            const auto it = statuses.constFind(id);
+            switch (dependencyStateOf(it == statuses.constEnd() ? std::nullopt
+                                                                : std::optional<QString>(*it))) {
+                case DependencyState::Terminal:
+                    terminal = true;
+                    break;
+                case DependencyState::Missing:
+                    missing = true;
+                    break;
+                case DependencyState::Waiting:
+                    waiting = true;
+                    break;
+                case DependencyState::Ready:
+                    break;
+            }
+        }
+        if (terminal) {
+            markBlockedByDeadDependencies(
+                connection, statuses, now, rows[i], dependencies[i], "dependency_terminal_state");
+        } else if (missing) {
+            markBlockedByDeadDependencies(
+                connection, statuses, now, rows[i], dependencies[i], "dependency_missing");
+        } else if (!waiting) {
+            kept.push_back(std::move(rows[i]));
+        }
+    }
+    return kept;
+}
+
+// Rows of one workstation identity go together; rows left by an earlier registration of the
+// device or another location come in a later round.
+std::vector<db::SyncOutboxData> singleIdentityGroup(std::vector<db::SyncOutboxData> rows)
+{
+    if (rows.size() < 2)
+        return rows;
+    std::vector<db::SyncOutboxData> group;
+    const db::SyncOutboxData first = rows.front();
+    for (db::SyncOutboxData &row : rows) {
+        if (row.clinicId == first.clinicId && row.locationId == first.locationId
+            && row.deviceId == first.deviceId) {
+            group.push_back(std::move(row));
+        }
+    }
+    return group;
+}
+
+}  // namespace
+
+OutboxRepository::OutboxRepository(std::shared_ptr<db::LocalDatabase> database,
+                                   std::shared_ptr<const Clock> clock,
+                                   std::shared_ptr<UuidV7Generator> ids)
+    : m_database(std::move(database))
+    , m_clock(std::move(clock))
+    , m_ids(ids ? std::move(ids) : std::make_shared<UuidV7Generator>())
+    , m_actors(m_database, m_clock)
+{}
+
+// --- enqueue -------------------------------------------------------------------------------
+
+QCoro::Task<QString> OutboxRepository::enqueue(OutboxDraft draft, EnqueueOptions options)
+{
+    return m_database->transaction(
+        [this, draft = std::move(draft), options = std::move(options)](sql::Connection &c) {
+            return enqueueWithin(c, draft, options);
+        });
+}
+
+QString OutboxRepository::enqueueWithin(sql::Connection &connection,
+                                        const OutboxDraft &draft,
+                                        const EnqueueOptions &options)
+{
+    DesktopActionContract::validate(draft.actionType, draft.entityType, draft.payload);
+    const QString clientActionId = draft.clientActionId ? *draft.clientActionId : m_ids->generate();
+    const Instant now = m_clock->now();
+    const QString idempotencyKey = draft.clinicId + u':' + draft.deviceId + u':' + clientActionId;
+    const QString revertJson = options.revert ? options.revert->encode() : QString();
+
+    connection.transaction([&](sql::Connection &c) {
+        QStringList dependencies = draft.dependsOnActionIds;
+        for (const QString &id : pendingCreateActionIds(c, draft)) {
+            if (!dependencies.contains(id))
+                dependencies << id;
+        }
+        Json dependencyList = Json::array();
+        for (const QString &id : dependencies)
+            dependencyList.push_back(json::utf8(id));
+
+        db::SyncOutboxCompanion row;
+        row.clientActionId = clientActionId;
+        row.clinicId = draft.clinicId;
+        row.locationId = draft.locationId;
+        row.deviceId = draft.deviceId;
+        row.actorUserId = draft.actorUserId;
+        row.actionType = draft.actionType;
+        row.entityType = draft.entityType;
+        row.entityId = draft.entityId;
+        row.baseServerRevision = draft.baseServerRevision;
+        row.baseServerUpdatedAt = draft.baseServerUpdatedAt;
+        row.payloadJson = outboxJsonText(draft.payload.is_null() ? Json::object() : draft.payload);
+        row.status = kStatusQueued;
+        row.priority = qint64(100);
+        if (options.undoWindow && options.undoWindow->count() > 0)
+            row.notBeforeAt = now + *options.undoWindow;
+        else
+            row.notBeforeAt = db::Value<Instant>::null();
+        row.createdAtLocal = now;
+        row.updatedAtLocal = now;
+        row.attemptCount = qint64(0);
+        row.idempotencyKey = idempotencyKey;
+        row.dependsOnActionIdsJson = outboxJsonText(dependencyList);
+        row.localSummary = draft.localSummary;
+        if (options.revert)
+            row.revertJson = revertJson;
+        db::insert<Outbox>(c, row);
+    });
+    return clientActionId;
+}
+
+QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection,
+                                                     const OutboxDraft &draft)
+{
+    QStringList ids;
+    if (!draft.entityId || draft.actionType.startsWith(u"Create"))
+        return ids;
+    // GLOB, not LIKE: the prefix is matched with its case, as action types are.
+    auto statement = connection.query(
+        "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id = ? "
+        "AND action_type GLOB 'Create*' AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        draft.entityType,
+        *draft.entityId);
+    while (statement.step())
+        ids << statement.text(0);
+    return ids;
+}
+
+// --- push queue ----------------------------------------------------------------------------
+
+QString OutboxRepository::duePushRowsSql(bool byPushUser)
+{
+    // One ordered index range per status, each stopping at the batch size, merged: the index on
+    // (status, priority, created_at_local) already keeps equal keys in rowid order, so no row of
+    // the outbox beyond the due head is read.
+    const QString part
+        = QStringLiteral(
+              "SELECT rowid AS outbox_rowid, * FROM sync_outbox WHERE status = '%1' "
+              "AND (next_retry_at IS NULL OR next_retry_at <= ?1) "
+              "AND (not_before_at IS NULL OR not_before_at <= ?1)%2 "
+              "ORDER BY priority, created_at_local, rowid LIMIT %3")
+              .arg(QStringLiteral("%1"),
+                   byPushUser ? QStringLiteral(" AND actor_user_id = ?2") : QString(),
+                   QString::number(kPushBatchSize));
+    return QStringLiteral(
+               "SELECT * FROM (%1) UNION ALL SELECT * FROM (%2) "
+               "ORDER BY priority, created_at_local, outbox_rowid LIMIT %3")
+        .arg(part.arg(kStatusQueued), part.arg(kStatusFailed), QString::number(kPushBatchSize));
+}
+
+std::vector<db::SyncOutboxData> OutboxRepository::selectPushBatch(
+    sql::Connection &connection, const std::optional<QString> &pushUser, Instant now)
+{
+    auto statement = connection.prepare(duePushRowsSql(pushUser.has_value()));
+    statement.bindInt64(1, outboxSeconds(now));
+    if (pushUser)
+        statement.bindText(2, QStringView(*pushUser));
+    std::vector<db::SyncOutboxData> due = outboxRowsOf(statement);
+    return singleIdentityGroup(withoutBlockedDependencies(connection, std::move(due), now));
+}
+
+QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::nextPushBatch()
+{
+    const std::optional<QString> pushUser = co_await pushSessionUserId();
+    co_return co_await pushBatchJob(pushUser);
+}
+
+QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::pushBatchJob(
+    std::optional<QString> pushUser)
+{
+    const Instant now = m_clock->now();
+    return m_database->write(
+        [pushUser, now](sql::Connection &c) { return selectPushBatch(c, pushUser, now); });
+}
+
+QCoro::Task<std::optional<QString>> OutboxRepository::pushSessionUserId()
+{
+    return m_actors.resolvePushSessionUserId();
+}
+
+bool OutboxRepository::claimWithin(sql::Connection &connection,
+                                   const QString &clientActionId,
+                                   Instant now)
+{
+    const qint64 at = outboxSeconds(now);
+    return connection.execute(
+               "UPDATE sync_outbox SET status = 'pushing', updated_at_local = ?1, "
+               "first_attempted_at = COALESCE(first_attempted_at, ?1), last_attempted_at = ?1, "
+               "attempt_count = attempt_count + 1 WHERE client_action_id = ?2 "
+               "AND status IN ('queued', 'failed') "
+               "AND (not_before_at IS NULL OR not_before_at <= ?1)",
+               at,
+               clientActionId)
+           == 1;
+}
+
+QCoro::Task<bool> OutboxRepository::markPushing(QString clientActionId)
+{
+    const Instant now = m_clock->now();
+    return m_database->write([id = std::move(clientActionId), now](sql::Connection &c) {
+        return claimWithin(c, id, now);
+    });
+}
+
+QCoro::Task<> OutboxRepository::markRetryableFailure(QString clientActionId,
+                                                     Instant nextRetryAt,
+                                                     QString response)
+{
+    const Instant now = m_clock->now();
+    return m_database->write([=](sql::Connection &c) {
+        db::SyncOutboxCompanion failed;
+        failed.status = kStatusFailed;
+        failed.updatedAtLocal = now;
+        failed.lastAttemptedAt = now;
+        failed.nextRetryAt = nextRetryAt;
+        failed.serverResponseJson = response;
+        db::update<Outbox>(
+            c, failed, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+    });
+}
+
+QCoro::Task<> OutboxRepository::markTerminalFailure(QString clientActionId, QString source)
+{
+    const Instant now = m_clock->now();
+    return m_database->write([=](sql::Connection &c) {
+        Json response = Json::object();
+        response["reason"] = "retry_attempt_limit_exceeded";
+        response["source"] = json::utf8(source);
+        response["blocked_at"] = json::utf8(db::utcIsoText(now));
+        db::SyncOutboxCompanion blocked;
+        blocked.status = kStatusBlocked;
+        blocked.updatedAtLocal = now;
+        blocked.lastAttemptedAt = now;
+        blocked.nextRetryAt = db::Value<Instant>::null();
+        blocked.serverResponseJson = outboxJsonText(response);
+        db::update<Outbox>(
+            c, blocked, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+    });
+}
+
+QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::pushingActions()
+{
+    return m_database->read([](sql::Connection &c) {
+        auto statement = c.query(
+            "SELECT * FROM sync_outbox WHERE status = 'pushing' ORDER BY created_at_local, rowid");
+        return outboxRowsOf(statement);
+    });
+}
+
+QCoro::Task<> OutboxRepository::recoverInterruptedPushes()
+{
+    const Instant now = m_clock->now();
+    return m_database->write([now](sql::Connection &c) {
+        c.execute(
+            "UPDATE sync_outbox SET status = 'failed', next_retry_at = NULL, "
+            "updated_at_local = ? WHERE status = 'pushing'",
+            outboxSeconds(now));
+    });
+}
+
+QCoro::Task<qint64> OutboxRepository::requeueStuckActions()
+{
+    const Instant now = m_clock->now();
+    return m_database->write([now](sql::Connection &c) {
+        const qint64 at = outboxSeconds(now);
+        const qint64 stuck = c.execute(
+            "UPDATE sync_outbox SET status = 'queued', attempt_count = 0, next_retry_at = NULL, "
+            "updated_at_local = ? WHERE status IN ('blocked', 'failed')",
+            at);
+        const qint64 unresolved = c.execute(
+            "UPDATE sync_outbox SET status = 'queued', attempt_count = 0, next_retry_at = NULL, "
+            "updated_at_local = ? WHERE status = 'conflicted' AND client_action_id NOT IN "
+            "(SELECT client_action_id FROM sync_conflicts)",
+            at);
+        return stuck + unresolved;
+    });
+}
+
+QCoro::Task<qint64> OutboxRepository::resetTransientBackoff()
+{
+    const Instant now = m_clock->now();
+    return m_database->write([now](sql::Connection &c) {
+        return c.execute(
+            "UPDATE sync_outbox SET next_retry_at = NULL, updated_at_local = ? "
+            "WHERE status = 'failed' AND next_retry_at IS NOT NULL",
+            outboxSeconds(now));
+    });
+}
+
+QCoro::Task<qint64> OutboxRepository::discardStaleUiPreferenceRows()
+{
+    const Instant now = m_clock->now();
+    return m_database->write([now](sql::Connection &c) {
+        const qint64 discarded = c.execute(
+            "UPDATE sync_outbox SET status = 'discarded', next_retry_at = NULL, "
+            "updated_at_local = ? WHERE entity_type = 'ui_preferences' "
+            "AND status IN ('rejected', 'blocked')",
+            outboxSeconds(now));
+        c.execute(
+            "DELETE FROM local_payment_records WHERE server_payment_request_id IS NULL "
+            "AND server_revision IS NULL AND id IN (SELECT entity_id FROM sync_outbox "
+            "WHERE entity_type = 'payment' AND status = 'discarded' "
+            "AND entity_id IS NOT NULL)");
+        return discarded;
+    });
+}
+
+QStringList OutboxRepository::decodeDependencyIds(const QString &text)
+{
+    QStringList ids;
+    Json decoded;
+    try {
+        decoded = json::parse(text);
+    } catch (const json::JsonError &) {
+        // Not fatal: the row is pushed without waiting, and the server judges it.
+        qCWarning(lcOutbox) << "outbox dependency list is not valid JSON; treated as none";
+        return ids;
+    }
+    if (!decoded.is_array())
+        return ids;
+    for (const Json &element : decoded) {
+        if (element.is_string())
+            ids << json::qstring(element.get<std::string>());
+    }
+    return ids;
+}
+
+}  // namespace navira

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/db/local_database.h"
+#include "core/db/tables/sync_tables.h"
+#include "core/session/desk_actor_repository.h"
+#include "core/sync/desk_revert.h"
+#include "core/sync/outbox_draft.h"
+#include "foundation/sql/connection.h"
+#include "foundation/time/clock.h"
+#include "foundation/uuid/uuid_v7_generator.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+// What enqueue stores with a draft besides the draft itself.
+struct EnqueueOptions
+{
+    // The hold during which the push queue leaves the row alone and undo may withdraw it; none or
+    // zero: due at once.
+    std::optional<Duration> undoWindow;
+    std::optional<DeskRevert> revert;
+};
+
+// The outbox: every local change the server must learn of, and the push queue over it. It keeps no
+// state of its own; services make their own over the one database. The database, the clock and the
+// identifier generator must outlive it and its calls.
+class OutboxRepository
+{
+public:
+    static constexpr int kPushBatchSize = 25;
+
+    OutboxRepository(std::shared_ptr<db::LocalDatabase> database,
+                     std::shared_ptr<const Clock> clock,
+                     std::shared_ptr<UuidV7Generator> ids = {});
+
+    // --- enqueue ---------------------------------------------------------------------------
+
+    // Validates the draft (nothing is written when the contract refuses it) and stores it as one
+    // queued row in its own transaction. Returns the client action identifier, which, with the
+    // idempotency key, is fixed here for the life of the row: retries and restarts resend both.
+    QCoro::Task<QString> enqueue(OutboxDraft draft, EnqueueOptions options = {});
+
+    // The same inside a transaction the caller already runs: the caller's change to the mirror
+    // and the outbox row commit together or not at all. Call it from within the caller's
+    // database job; a failure rolls back only what enqueue wrote and propagates, so the caller's
+    // transaction rolls back too unless the caller catches it. A draft whose client action
+    // identifier is already stored fails and writes nothing.
+    QString enqueueWithin(sql::Connection &connection,
+                          const OutboxDraft &draft,
+                          const EnqueueOptions &options = {});
+
+    // The queued create actions of the draft's entity that the server has not accepted yet; the
+    // draft waits for them. Empty for a create action or a draft without an entity.
+    static QStringList pendingCreateActionIds(sql::Connection &connection,
+                                              const OutboxDraft &draft);
+
+    // --- push queue --------------------------------------------------------------------------
+
+    // At most 25 due rows of one identity group, without the rows whose dependencies are not
+    // accepted yet; rows whose dependencies are dead or missing are blocked on the way.
+    QCoro::Task<std::vector<db::SyncOutboxData>> nextPushBatch();
+    // The user whose session pushes rows; none without an active connection.
+    QCoro::Task<std::optional<QString>> pushSessionUserId();
+    // Claims a due row for one push: true for exactly one of several claimers.
+    QCoro::Task<bool> markPushing(QString clientActionId);
+    QCoro::Task<> markRetryableFailure(QString clientActionId,
+                                       Instant nextRetryAt,
+                                       QString response);
+    QCoro::Task<> markTerminalFailure(QString clientActionId, QString source);
+    // Rows an interrupted run left claimed, oldest first.
+    QCoro::Task<std::vector<db::SyncOutboxData>> pushingActions();
+    // Rows still claimed after their results were looked up become due at once.
+    QCoro::Task<> recoverInterruptedPushes();
+    QCoro::Task<qint64> requeueStuckActions();
+    QCoro::Task<qint64> resetTransientBackoff();
+    QCoro::Task<qint64> discardStaleUiPreferenceRows();
+
+    // The batch steps inside one database job, for a known push user and instant.
+    static std::vector<db::SyncOutboxData> selectPushBatch(sql::Connection &connection,
+                                                           const std::optional<QString> &pushUser,
+                                                           Instant now);
+    static bool claimWithin(sql::Connection &connection,
+                            const QString &clientActionId,
+                            Instant now);
+    // The statement that selects due rows, for the query-plan check.
+    static QString duePushRowsSql(bool byPushUser);
+
+    // The identifiers of a stored dependency list; text that is not a JSON list counts as none.
+    static QStringList decodeDependencyIds(const QString &json);
+
+private:
+    QCoro::Task<std::vector<db::SyncOutboxData>> pushBatchJob(std::optional<QString> pushUser);
+
+    std::shared_ptr<db::LocalDatabase> m_database;
+    std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<UuidV7Generator> m_ids;
+    DeskActorRepository m_actors;
+};
+
+}  // namespace navira

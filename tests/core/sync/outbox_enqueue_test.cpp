@@ -1,0 +1,269 @@
+#include "outbox_fixture.h"
+
+#include "core/db/tables/calendar_tables.h"
+#include "core/sync/desktop_action_contract.h"
+
+#include <QRegularExpression>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OutboxEnqueueTest : public OutboxFixture
+{};
+
+TEST_F(OutboxEnqueueTest, StoresOneQueuedRowWithAFixedIdentity)
+{
+    OutboxDraft d = draft(
+        "CancelAppointment", "appointment", "appt-1", R"({"actor":"CLINIC","reason":"sick"})");
+    d.priority = 7;
+    d.baseServerRevision = 12;
+    d.baseServerUpdatedAt = clock->now() - 3600s;
+    const DeskRevert revert = DeskRevert::created<db::SyncConflictsTable>(QStringLiteral("c-1"));
+
+    const QString id = enqueue(d, {30s, revert});
+
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(id)
+            .hasMatch())
+        << id.toStdString();
+    const auto stored = row(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, u"queued");
+    EXPECT_EQ(stored->priority, 100);
+    EXPECT_EQ(stored->attemptCount, 0);
+    EXPECT_EQ(stored->idempotencyKey, QStringLiteral("clinic-1:device-1:") + id);
+    EXPECT_EQ(stored->notBeforeAt, clock->now() + 30s);
+    EXPECT_EQ(stored->createdAtLocal, clock->now());
+    EXPECT_EQ(stored->updatedAtLocal, clock->now());
+    EXPECT_FALSE(stored->nextRetryAt || stored->firstAttemptedAt || stored->lastAttemptedAt);
+    EXPECT_EQ(stored->payloadJson, QStringLiteral(R"({"actor":"CLINIC","reason":"sick"})"));
+    EXPECT_EQ(stored->dependsOnActionIdsJson, u"[]");
+    EXPECT_EQ(stored->baseServerRevision, 12);
+    EXPECT_EQ(stored->entityId, u"appt-1");
+    EXPECT_EQ(stored->localSummary, u"label");
+    EXPECT_EQ(stored->revertJson, revert.encode());
+    EXPECT_FALSE(stored->serverResponseJson);
+}
+
+TEST_F(OutboxEnqueueTest, WithoutOrWithAZeroWindowTheRowIsDueAtOnce)
+{
+    const QString none = enqueue(confirm("a-1"));
+    const QString zero = enqueue(confirm("a-2"), {0s, std::nullopt});
+    EXPECT_FALSE(row(none)->notBeforeAt);
+    EXPECT_FALSE(row(zero)->notBeforeAt);
+    EXPECT_FALSE(row(none)->revertJson);
+}
+
+TEST_F(OutboxEnqueueTest, ARecordIdServesAsActionIdEntityAndKey)
+{
+    const OutboxDraft d = OutboxDraft::createDayNote(
+        scope(), QStringLiteral("note-1"), QDate(2026, 3, 1), QStringLiteral("body"), std::nullopt);
+    const QString id = enqueue(d);
+    EXPECT_EQ(id, u"note-1");
+    const auto stored = row(id);
+    EXPECT_EQ(stored->entityId, u"note-1");
+    EXPECT_EQ(stored->idempotencyKey, u"clinic-1:device-1:note-1");
+    EXPECT_EQ(stored->payloadJson,
+              QStringLiteral(R"({"date":"2026-03-01","body":"body","visibility":null})"));
+    EXPECT_EQ(stored->localSummary, QStringLiteral("ثبت یادداشت روز"));
+}
+
+TEST_F(OutboxEnqueueTest, ARefusedDraftWritesNothing)
+{
+    const OutboxDraft empty = OutboxDraft::updateDayNote(scope(), QStringLiteral("n"), QString());
+    try {
+        enqueue(empty);
+        ADD_FAILURE() << "accepted";
+    } catch (const DesktopActionContractError &e) {
+        EXPECT_STREQ(e.what(), "day note update must change at least one field");
+    }
+    EXPECT_EQ(outboxCount(), 0);
+}
+
+TEST_F(OutboxEnqueueTest, ADuplicateActionIdFailsAndLeavesTheFirstRow)
+{
+    enqueue(confirm("a-1", "action-1"));
+    const auto first = row(QStringLiteral("action-1"));
+    advance(5);
+    OutboxDraft again
+        = draft("CancelAppointment", "appointment", "a-1", R"({"actor":"CLINIC","reason":"x"})");
+    again.clientActionId = QStringLiteral("action-1");
+    EXPECT_ANY_THROW(enqueue(again));
+    EXPECT_EQ(row(QStringLiteral("action-1")), first);
+    EXPECT_EQ(outboxCount(), 1);
+}
+
+TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
+{
+    const QString create = enqueue([] {
+        OutboxDraft d = draft("CreatePatient", "patient", "p-1", R"({"phone":"09120000000"})");
+        d.clientActionId = QStringLiteral("p-1");
+        return d;
+    }());
+    const OutboxDraft update = OutboxDraft::updatePatient(
+        scope(), QStringLiteral("p-1"), json::parse(std::string_view(R"({"first_name":"a"})")));
+    const QString firstUpdate = enqueue(update);
+    EXPECT_EQ(row(firstUpdate)->dependsOnActionIdsJson, u"[\"p-1\"]");
+
+    // An explicit dependency also found implicitly is stored once, explicit order first.
+    OutboxDraft withExplicit = update;
+    withExplicit.dependsOnActionIds = {QStringLiteral("other"), create};
+    EXPECT_EQ(row(enqueue(withExplicit))->dependsOnActionIdsJson, u"[\"other\",\"p-1\"]");
+
+    // A patient call is a create on the patient: it waits for nothing implicitly, and later
+    // updates of the patient wait for it too.
+    const OutboxDraft call = OutboxDraft::createPatientCall(scope(),
+                                                            QStringLiteral("call-1"),
+                                                            QStringLiteral("p-1"),
+                                                            QStringLiteral("ANSWERED"),
+                                                            QString(),
+                                                            std::nullopt,
+                                                            clock->now(),
+                                                            std::nullopt,
+                                                            QString(),
+                                                            QStringLiteral("تماس"));
+    EXPECT_EQ(row(enqueue(call))->dependsOnActionIdsJson, u"[]");
+    EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"p-1\",\"call-1\"]");
+
+    // Accepted or adjusted creates are no longer waited for; a rejected one still is.
+    setStatus(create, "accepted");
+    setStatus(QStringLiteral("call-1"), "rejected");
+    EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"call-1\"]");
+    setStatus(QStringLiteral("call-1"), "adjusted");
+    EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[]");
+}
+
+TEST_F(OutboxEnqueueTest, JoinsTheCallersTransaction)
+{
+    using Cursors = db::SyncCursorsTable;
+    const auto writeCursorAndEnqueue = [this](bool fail) {
+        return database->transaction([this, fail](sql::Connection &c) {
+            db::SyncCursorsCompanion cursor;
+            cursor.scopeKey = QStringLiteral("scope");
+            cursor.clinicId = QStringLiteral("clinic-1");
+            db::insert<Cursors>(c, cursor);
+            outbox->enqueueWithin(c, confirm("a-1", "action-1"));
+            if (fail)
+                throw std::runtime_error("the caller's later step failed");
+        });
+    };
+    EXPECT_ANY_THROW(await(writeCursorAndEnqueue(true)));
+    EXPECT_EQ(outboxCount(), 0);
+    EXPECT_TRUE(
+        await(database->read([](sql::Connection &c) { return db::select<Cursors>(c); })).empty());
+
+    await(writeCursorAndEnqueue(false));
+    EXPECT_EQ(outboxCount(), 1);
+}
+
+struct FactoryCase
+{
+    const char *label;
+    OutboxDraft draft;
+    const char *actionType;
+    const char *payload;
+    bool recordId;
+};
+
+TEST_F(OutboxEnqueueTest, FactoriesBuildConformingDrafts)
+{
+    const OutboxDraftScope s = scope();
+    const QString e = QStringLiteral("e-1");
+    const Instant at = Instant::parseIso(u"2026-03-01T10:00:00Z").value();
+    const FactoryCase cases[] = {
+        {"update note",
+         OutboxDraft::updateDayNote(s, e, QStringLiteral("b")),
+         "UpdateDayNote",
+         R"({"body":"b"})",
+         false},
+        {"archive note", OutboxDraft::archiveDayNote(s, e), "ArchiveDayNote", "{}", false},
+        {"waitlist entry",
+         OutboxDraft::createWaitlistEntry(s,
+                                          e,
+                                          QStringLiteral("p"),
+                                          QString(),
+                                          {1, 3},
+                                          QStringLiteral("09:00"),
+                                          QString(),
+                                          2,
+                                          QStringLiteral("DESK"),
+                                          at,
+                                          QStringLiteral("  n ")),
+         "CreateWaitlistEntry",
+         R"({"patient_id":"p","preferred_weekdays":[1,3],"preferred_time_start":"09:00",)"
+         R"("priority":2,"source":"DESK","wanted_until":"2026-03-01T10:00:00.000Z","notes":"n"})",
+         true},
+        {"cancel waitlist",
+         OutboxDraft::cancelWaitlistEntry(s, e, QStringLiteral(" r ")),
+         "CancelWaitlistEntry",
+         R"({"reason":"r"})",
+         false},
+        {"decline waitlist",
+         OutboxDraft::declineWaitlistEntry(s, e, QStringLiteral("r")),
+         "DeclineWaitlistEntry",
+         R"({"reason":"r"})",
+         false},
+        {"requeue blank",
+         OutboxDraft::requeueWaitlistEntry(s, e, QStringLiteral("  ")),
+         "RequeueWaitlistEntry",
+         "{}",
+         false},
+        {"convert", OutboxDraft::convertWaitlistEntry(s, e), "ConvertWaitlistEntry", "{}", false},
+        {"contact",
+         OutboxDraft::logWaitlistContact(
+             s, e, QStringLiteral("SMS"), QStringLiteral("REACHED"), at, QString()),
+         "LogWaitlistContact",
+         R"({"channel":"SMS","outcome":"REACHED","attempted_at":"2026-03-01T10:00:00.000Z"})",
+         false},
+        {"offer",
+         OutboxDraft::offerWaitlistSlot(s, e, QStringLiteral("slot"), at),
+         "OfferWaitlistSlot",
+         R"({"slot_id":"slot","offer_expires_at":"2026-03-01T10:00:00.000Z"})",
+         false},
+        {"full day off",
+         OutboxDraft::createAvailabilityException(s,
+                                                  e,
+                                                  QStringLiteral("t"),
+                                                  QStringLiteral("2026-03-02"),
+                                                  true,
+                                                  QStringLiteral("09:00"),
+                                                  std::nullopt,
+                                                  QString()),
+         "CreateAvailabilityException",
+         R"({"therapist_profile_id":"t","exception_date":"2026-03-02","full_day_off":true})",
+         true},
+        {"file",
+         OutboxDraft::registerPatientFile(s,
+                                          e,
+                                          QStringLiteral("p"),
+                                          QStringLiteral("tk"),
+                                          QStringLiteral("a.pdf"),
+                                          QStringLiteral("application/pdf"),
+                                          10,
+                                          QStringLiteral("OTHER"),
+                                          QString(),
+                                          QStringLiteral("ثبت سند a.pdf")),
+         "RegisterPatientFile",
+         R"({"patient_id":"p","upload_ticket":"tk","file_name":"a.pdf",)"
+         R"("content_type":"application/pdf","file_size_bytes":10,"category":"OTHER"})",
+         true},
+    };
+    for (const FactoryCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.draft.actionType, QString::fromLatin1(c.actionType));
+        EXPECT_EQ(json::dump(c.draft.payload), c.payload);
+        EXPECT_EQ(c.draft.entityId, e);
+        EXPECT_EQ(c.draft.clientActionId.has_value(), c.recordId);
+        EXPECT_EQ(c.draft.actorUserId, u"user-1");
+        EXPECT_FALSE(c.draft.localSummary.isEmpty());
+        EXPECT_NO_THROW(DesktopActionContract::validate(
+            c.draft.actionType, c.draft.entityType, c.draft.payload));
+    }
+}
+
+}  // namespace
+}  // namespace navira
