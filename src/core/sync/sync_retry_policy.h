@@ -19,6 +19,13 @@ public:
 
     static constexpr std::array<qint64, 6> kWaitSeconds = {1, 5, 15, 60, 300, 900};
 
+    // Whether a failure of a row that had made `attemptsBefore` attempts when it was selected
+    // blocks the row rather than scheduling a retry.
+    static constexpr bool reachesAttemptLimit(qint64 attemptsBefore)
+    {
+        return attemptsBefore + 1 >= kAttemptLimit;
+    }
+
     static Instant nextRetryAt(qint64 attempt, Instant from)
     {
         const qint64 index = qBound<qint64>(0, attempt, qint64(kWaitSeconds.size()) - 1);
