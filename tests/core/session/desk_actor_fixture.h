@@ -24,14 +24,20 @@ public:
 
     DeskActorFixture()
     {
+        database = openDatabase();
+        repository = std::make_shared<DeskActorRepository>(database, clock);
+    }
+
+    // A database object over the fixture's mirror file (a second one stands for a restart).
+    std::shared_ptr<db::LocalDatabase> openDatabase()
+    {
         db::LocalDatabaseEnvironment env;
         env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
         env.supportFolder = [path = folder.path()] {
             return path;
         };
         env.clock = clock;
-        database = std::make_shared<db::LocalDatabase>(std::move(env));
-        repository = std::make_shared<DeskActorRepository>(database, clock);
+        return std::make_shared<db::LocalDatabase>(std::move(env));
     }
     ~DeskActorFixture() override { await(database->close()); }
 

@@ -29,23 +29,6 @@ public:
             db::insert<Files>(c, f);
         }));
     }
-    void addConflict(const char *id)
-    {
-        await(database->write([=](sql::Connection &c) {
-            db::SyncConflictsCompanion k;
-            k.id = QString::fromLatin1(id);
-            k.clinicId = QStringLiteral("clinic-1");
-            k.locationId = QStringLiteral("location-1");
-            k.clientActionId = QStringLiteral("a");
-            k.entityType = QStringLiteral("appointment");
-            k.conflictType = QStringLiteral("overlap");
-            k.severity = QStringLiteral("high");
-            k.localSnapshotJson = QStringLiteral("{}");
-            k.serverSnapshotJson = QStringLiteral("{}");
-            k.resolutionOptionsJson = QStringLiteral("[]");
-            db::insert<Conflicts>(c, k);
-        }));
-    }
     std::optional<db::LocalFile> file(const char *id)
     {
         return await(database->read([=](sql::Connection &c) {
@@ -94,7 +77,7 @@ TEST_F(DeskRevertTest, CreatedThenCaptureAppliesInReverse)
     const DeskRevert captured
         = capture({QStringLiteral("f-1")}, {Files::fileName, Files::sizeBytes, Files::note});
     // The call-log pattern: a new row, then some columns of an existing one.
-    addConflict("c-1");
+    addConflict("c-1", "a");
     const DeskRevert recipe = DeskRevert::created<Conflicts>(QStringLiteral("c-1")) + captured;
     ASSERT_EQ(recipe.steps().size(), 2u);
     change("f-1", "b.pdf", 20, "changed");

@@ -367,27 +367,29 @@ void PrintTo(const ContractCase &c, std::ostream *os)
     *os << c.label;
 }
 
+// The message of the contract's refusal; "" when it accepts the draft.
+std::string refusalOf(const QString &actionType,
+                      const QString &entityType,
+                      const json::Json &payload)
+{
+    try {
+        DesktopActionContract::validate(actionType, entityType, payload);
+    } catch (const DesktopActionContractError &e) {
+        return e.what();
+    }
+    return {};
+}
+
 class DesktopActionContractTest : public ::testing::TestWithParam<ContractCase>
 {};
 
 TEST_P(DesktopActionContractTest, AcceptsOrRefusesWithTheFirstViolation)
 {
     const ContractCase &c = GetParam();
-    const json::Json payload = json::parse(std::string_view(c.payload));
-    const auto run = [&] {
-        DesktopActionContract::validate(
-            QString::fromUtf8(c.actionType), QString::fromUtf8(c.entityType), payload);
-    };
-    if (std::string(c.error).empty()) {
-        EXPECT_NO_THROW(run());
-        return;
-    }
-    try {
-        run();
-        ADD_FAILURE() << "accepted";
-    } catch (const DesktopActionContractError &e) {
-        EXPECT_EQ(std::string(e.what()), c.error);
-    }
+    EXPECT_EQ(refusalOf(QString::fromUtf8(c.actionType),
+                        QString::fromUtf8(c.entityType),
+                        json::parse(std::string_view(c.payload))),
+              c.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases,
@@ -400,55 +402,39 @@ INSTANTIATE_TEST_SUITE_P(Cases,
 // Value rules whose payloads are built here: length limits count the trimmed text.
 TEST(DesktopActionContractLimits, CountTrimmedCharacters)
 {
-    const auto payment = [](const std::string &note) {
+    const QString payment = QStringLiteral("RecordAppointmentCounterPayment");
+    const QString appointment = QStringLiteral("appointment");
+    const auto paymentWithNote = [](const std::string &note) {
         json::Json p = json::Json::object();
         p["amount"] = 100;
         p["method"] = "CARD_TERMINAL";
         p["note"] = note;
         return p;
     };
-    const QString type = QStringLiteral("RecordAppointmentCounterPayment");
-    const QString entity = QStringLiteral("appointment");
-    EXPECT_NO_THROW(DesktopActionContract::validate(type, entity, payment(kNote500)));
-    EXPECT_THROW(DesktopActionContract::validate(type, entity, payment(kNote501)),
-                 DesktopActionContractError);
-
+    EXPECT_EQ(refusalOf(payment, appointment, paymentWithNote(kNote500)), "");
+    EXPECT_EQ(refusalOf(payment, appointment, paymentWithNote(kNote501)),
+              "counter payment note must be at most 500 chars");
     // Persian text counts characters, not UTF-8 bytes.
     std::string persian;
     for (int i = 0; i < 500; ++i)
-        persian += "\xD8\xA7";  // ا
-    EXPECT_NO_THROW(DesktopActionContract::validate(type, entity, payment(persian)));
+        persian += "\xD8\xA7";  // alef
+    EXPECT_EQ(refusalOf(payment, appointment, paymentWithNote(persian)), "");
 
+    const QString callType = QStringLiteral("CreatePatientCall");
+    const QString patient = QStringLiteral("patient");
     json::Json call = json::Json::object();
     call["outcome"] = "ANSWERED";
     call["note"] = repeated('c', 1001);
-    const QString callType = QStringLiteral("CreatePatientCall");
-    const QString patient = QStringLiteral("patient");
-    try {
-        DesktopActionContract::validate(callType, patient, call);
-        ADD_FAILURE() << "accepted";
-    } catch (const DesktopActionContractError &e) {
-        EXPECT_STREQ(e.what(), "call note must be at most 1000 chars");
-    }
+    EXPECT_EQ(refusalOf(callType, patient, call), "call note must be at most 1000 chars");
     call["note"] = repeated('c', 1000);
     call["follow_up_note"] = repeated('f', 501);
-    try {
-        DesktopActionContract::validate(callType, patient, call);
-        ADD_FAILURE() << "accepted";
-    } catch (const DesktopActionContractError &e) {
-        EXPECT_STREQ(e.what(), "call follow-up note must be at most 500 chars");
-    }
+    EXPECT_EQ(refusalOf(callType, patient, call), "call follow-up note must be at most 500 chars");
 
     json::Json note = json::Json::object();
     note["date"] = "2026-01-01";
     note["body"] = kBody2001;
-    try {
-        DesktopActionContract::validate(
-            QStringLiteral("CreateDayNote"), QStringLiteral("day_note"), note);
-        ADD_FAILURE() << "accepted";
-    } catch (const DesktopActionContractError &e) {
-        EXPECT_STREQ(e.what(), "day note body must be at most 2000 chars");
-    }
+    EXPECT_EQ(refusalOf(QStringLiteral("CreateDayNote"), QStringLiteral("day_note"), note),
+              "day note body must be at most 2000 chars");
 }
 
 TEST(DesktopActionContractLimits, UnknownTypeNamesTheArgument)

@@ -91,6 +91,25 @@ public:
         setRow(clientActionId, change);
     }
 
+    // A conflict row of an outbox action.
+    void addConflict(const char *id, const char *clientActionId)
+    {
+        await(database->write([=](sql::Connection &c) {
+            db::SyncConflictsCompanion k;
+            k.id = QString::fromLatin1(id);
+            k.clinicId = QStringLiteral("clinic-1");
+            k.locationId = QStringLiteral("location-1");
+            k.clientActionId = QString::fromLatin1(clientActionId);
+            k.entityType = QStringLiteral("appointment");
+            k.conflictType = QStringLiteral("overlap");
+            k.severity = QStringLiteral("high");
+            k.localSnapshotJson = QStringLiteral("{}");
+            k.serverSnapshotJson = QStringLiteral("{}");
+            k.resolutionOptionsJson = QStringLiteral("[]");
+            db::insert<db::SyncConflictsTable>(c, k);
+        }));
+    }
+
     std::vector<QString> batchIds()
     {
         std::vector<QString> ids;

@@ -243,13 +243,7 @@ TEST_F(OutboxPushQueueTest, ARowLeftPushingByACrashIsDueAgainWithItsKey)
 
     // The process dies mid-push; a new one opens the same mirror.
     await(database->close());
-    db::LocalDatabaseEnvironment env;
-    env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-    env.supportFolder = [path = folder.path()] {
-        return path;
-    };
-    env.clock = clock;
-    database = std::make_shared<db::LocalDatabase>(std::move(env));
+    database = openDatabase();
     remakeOutbox();
     advance(60);
 
@@ -278,20 +272,7 @@ TEST_F(OutboxPushQueueTest, RequeueResetAndStaleCleanUp)
     setRow(QStringLiteral("r1"), failed);
     setStatus(QStringLiteral("r2"), "conflicted");
     setStatus(QStringLiteral("r3"), "conflicted");
-    await(database->write([](sql::Connection &c) {
-        db::SyncConflictsCompanion k;
-        k.id = QStringLiteral("k");
-        k.clinicId = QStringLiteral("clinic-1");
-        k.locationId = QStringLiteral("location-1");
-        k.clientActionId = QStringLiteral("r3");
-        k.entityType = QStringLiteral("appointment");
-        k.conflictType = QStringLiteral("overlap");
-        k.severity = QStringLiteral("high");
-        k.localSnapshotJson = QStringLiteral("{}");
-        k.serverSnapshotJson = QStringLiteral("{}");
-        k.resolutionOptionsJson = QStringLiteral("[]");
-        db::insert<db::SyncConflictsTable>(c, k);
-    }));
+    addConflict("k", "r3");
 
     EXPECT_EQ(await(outbox->resetTransientBackoff()), 1);
     EXPECT_FALSE(row(QStringLiteral("r1"))->nextRetryAt);
