@@ -183,7 +183,11 @@ OutboxRepository::OutboxRepository(std::shared_ptr<db::LocalDatabase> database,
                                    std::shared_ptr<UuidV7Generator> ids)
     : m_database(std::move(database))
     , m_clock(std::move(clock))
-    , m_ids(ids ? std::move(ids) : std::make_shared<UuidV7Generator>())
+    // Without a generator of its own the process's one generator serves, which lives for the
+    // whole process.
+    , m_ids(ids ? std::move(ids)
+                : std::shared_ptr<UuidV7Generator>(std::shared_ptr<void>(),
+                                                   &UuidV7Generator::shared()))
     , m_actors(m_database, m_clock)
 {}
 
