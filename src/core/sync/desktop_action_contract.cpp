@@ -189,9 +189,9 @@ const std::vector<ActionSpec> &actionSpecs()
 const ActionSpec *findActionSpec(const QString &actionType)
 {
     const std::string wanted = actionType.toStdString();
-    for (const ActionSpec &spec : actionSpecs()) {
-        if (spec.actionType == wanted)
-            return &spec;
+    for (const ActionSpec &rule : actionSpecs()) {
+        if (rule.actionType == wanted)
+            return &rule;
     }
     return nullptr;
 }
@@ -381,23 +381,23 @@ DesktopActionContractError::DesktopActionContractError(const std::string &messag
 
 std::optional<QString> DesktopActionContract::entityTypeOf(const QString &actionType)
 {
-    const ActionSpec *spec = findActionSpec(actionType);
-    if (spec == nullptr)
+    const ActionSpec *rule = findActionSpec(actionType);
+    if (rule == nullptr)
         return std::nullopt;
-    return QString::fromLatin1(spec->entityType.data(), qsizetype(spec->entityType.size()));
+    return QString::fromLatin1(rule->entityType.data(), qsizetype(rule->entityType.size()));
 }
 
 void DesktopActionContract::validate(const QString &actionType,
                                      const QString &entityType,
                                      const json::Json &payload)
 {
-    const ActionSpec *spec = findActionSpec(actionType);
-    if (spec == nullptr) {
+    const ActionSpec *rule = findActionSpec(actionType);
+    if (rule == nullptr) {
         throw DesktopActionContractError(
             "unsupported desktop offline action", QStringLiteral("actionType"), actionType);
     }
-    const std::string type(spec->actionType);
-    const std::string expectedEntity(spec->entityType);
+    const std::string type(rule->actionType);
+    const std::string expectedEntity(rule->entityType);
     if (entityType.toStdString() != expectedEntity)
         refuseDraft("action_type " + type + " requires entity_type " + expectedEntity);
 
@@ -406,12 +406,12 @@ void DesktopActionContract::validate(const QString &actionType,
         refuseDraft(type + " payload must be an object");
 
     const std::vector<std::string> unexpected
-        = payload.is_object() ? keysOutside(payload, spec->allowed) : std::vector<std::string>{};
+        = payload.is_object() ? keysOutside(payload, rule->allowed) : std::vector<std::string>{};
     if (!unexpected.empty())
         refuseDraft("unexpected " + type + " payload fields: " + joinKeys(unexpected));
 
     std::vector<std::string> missing;
-    for (std::string_view key : spec->required) {
+    for (std::string_view key : rule->required) {
         if (!present(contractField(payload, key)))
             missing.emplace_back(key);
     }

@@ -262,18 +262,18 @@ void DeskCard::paintEvent(QPaintEvent *)
 
 // ---- badge ----
 
-DeskBadge::DeskBadge(Spec spec, QWidget *parent) : QWidget(parent), m_spec(std::move(spec))
+DeskBadge::DeskBadge(Look look, QWidget *parent) : QWidget(parent), m_look(std::move(look))
 {
-    setAccessibleName(m_spec.semanticLabel.value_or(m_spec.label));
+    setAccessibleName(m_look.semanticLabel.value_or(m_look.label));
     setFont(AppTheme::current().labelMedium.font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QColor DeskBadge::background() const
 {
-    if (m_spec.background)
-        return *m_spec.background;
-    QColor c = m_spec.color;
+    if (m_look.background)
+        return *m_look.background;
+    QColor c = m_look.color;
     c.setAlphaF(0.11f);
     return c;
 }
@@ -282,7 +282,7 @@ QSize DeskBadge::sizeHint() const
 {
     const int lead = showsGlyph() ? 12 + 4 : showsDot() ? 5 + 4 : 0;
     const QFontMetrics fm(font());
-    return QSize(6 + lead + fm.horizontalAdvance(m_spec.label) + 6,
+    return QSize(6 + lead + fm.horizontalAdvance(m_look.label) + 6,
                  2 + AppTheme::current().labelMedium.lineHeight + 2);
 }
 
@@ -299,17 +299,17 @@ void DeskBadge::paintEvent(QPaintEvent *)
     // The glyph or dot stands at the start side, the label after it.
     const int leadStart = rtl ? width() - 6 - lead : 6;
     if (showsGlyph()) {
-        nvPaintGlyph(p, QRectF(leadStart, cy - 6, 12, 12), nvGlyph(*m_spec.glyph), m_spec.color);
+        nvPaintGlyph(p, QRectF(leadStart, cy - 6, 12, 12), nvGlyph(*m_look.glyph), m_look.color);
     } else if (showsDot()) {
-        p.setBrush(m_spec.color);
+        p.setBrush(m_look.color);
         p.drawEllipse(QRectF(leadStart, cy - 2.5, 5, 5));
     }
     const int used = lead ? lead + 4 : 0;
     const QRect textRect = rtl ? QRect(6, 0, width() - 12 - used, height())
                                : QRect(6 + used, 0, width() - 12 - used, height());
-    p.setPen(m_spec.color);
+    p.setPen(m_look.color);
     p.setFont(font());
-    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), m_spec.label);
+    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), m_look.label);
 }
 
 }  // namespace navira

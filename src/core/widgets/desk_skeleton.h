@@ -118,7 +118,7 @@ class DeskBadge : public QWidget
 {
     Q_OBJECT
 public:
-    struct Spec
+    struct Look
     {
         QString label;
         QColor color;
@@ -128,12 +128,12 @@ public:
         std::optional<QString> semanticLabel;  // the label when absent
     };
 
-    explicit DeskBadge(Spec spec, QWidget *parent = nullptr);
+    explicit DeskBadge(Look look, QWidget *parent = nullptr);
 
     QColor background() const;
-    bool showsDot() const { return !m_spec.glyph && m_spec.dot; }
-    bool showsGlyph() const { return m_spec.glyph.has_value(); }
-    const Spec &spec() const { return m_spec; }
+    bool showsDot() const { return !m_look.glyph && m_look.dot; }
+    bool showsGlyph() const { return m_look.glyph.has_value(); }
+    const Look &look() const { return m_look; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -142,7 +142,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    Spec m_spec;
+    Look m_look;
 };
 
 }  // namespace navira

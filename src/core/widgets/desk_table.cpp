@@ -25,24 +25,24 @@ namespace {
 constexpr int kTableSidePadding = 16;
 constexpr int kTableCellGap = 12;
 
-DeskBadge::Spec syncBadgeSpec(const QString &syncState, const QWidget *context)
+DeskBadge::Look syncBadgeSpec(const QString &syncState, const QWidget *context)
 {
     const DeskColors colors(context);
-    DeskBadge::Spec spec;
-    spec.dot = true;
-    spec.label = DeskSyncBadge::labelOf(syncState);
-    if (spec.label == WidgetTexts::kSyncLocal) {
-        spec.color = colors.deskCaution();
-        spec.background = colors.deskCautionBg();
-    } else if (spec.label == WidgetTexts::kSyncReview) {
-        spec.color = colors.deskDanger();
-        spec.background = colors.deskDangerBg();
+    DeskBadge::Look look;
+    look.dot = true;
+    look.label = DeskSyncBadge::labelOf(syncState);
+    if (look.label == WidgetTexts::kSyncLocal) {
+        look.color = colors.deskCaution();
+        look.background = colors.deskCautionBg();
+    } else if (look.label == WidgetTexts::kSyncReview) {
+        look.color = colors.deskDanger();
+        look.background = colors.deskDangerBg();
     } else {
-        spec.color = colors.deskSuccess();
-        spec.background = colors.deskSuccessBg();
+        look.color = colors.deskSuccess();
+        look.background = colors.deskSuccessBg();
     }
-    spec.semanticLabel = WidgetTexts::kSyncStatePrefix + spec.label;
-    return spec;
+    look.semanticLabel = WidgetTexts::kSyncStatePrefix + look.label;
+    return look;
 }
 
 }  // namespace

@@ -97,10 +97,10 @@ TEST_F(DeskStateTest, SkeletonsStayPlainUnderReducedMotion)
 
 TEST_F(DeskStateTest, BadgeTintsAndLeadingMark)
 {
-    DeskBadge::Spec spec;
-    spec.label = QStringLiteral("فعال");
-    spec.color = QColor::fromRgba(0xFF109385);
-    DeskBadge tinted(spec);
+    DeskBadge::Look look;
+    look.label = QStringLiteral("فعال");
+    look.color = QColor::fromRgba(0xFF109385);
+    DeskBadge tinted(look);
     QColor expected = QColor::fromRgba(0xFF109385);
     expected.setAlphaF(0.11f);
     EXPECT_EQ(tinted.background(), expected);

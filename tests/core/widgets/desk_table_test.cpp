@@ -149,7 +149,7 @@ TEST_F(DeskTableTest, PageHeaderCountAndSyncBadges)
                  {"deleted", "همگام"}};
     for (const auto &c : cases) {
         DeskSyncBadge badge(QString::fromUtf8(c.state));
-        EXPECT_EQ(badge.spec().label, QString::fromUtf8(c.label)) << c.state;
+        EXPECT_EQ(badge.look().label, QString::fromUtf8(c.label)) << c.state;
         EXPECT_TRUE(badge.showsDot());
         EXPECT_EQ(badge.accessibleName(),
                   QStringLiteral("وضعیت همگامسازی: ") + QString::fromUtf8(c.label));

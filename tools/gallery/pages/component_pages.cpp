@@ -311,32 +311,32 @@ NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌
     column->addLayout(sync);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
-    DeskBadge::Spec arrived{QStringLiteral("حاضر"),
+    DeskBadge::Look arrived{QStringLiteral("حاضر"),
                             colors.deskSuccess(),
                             colors.deskSuccessBg(),
                             false,
                             NvGlyphId::Arrived,
                             std::nullopt};
-    DeskBadge::Spec late{QStringLiteral("با تأخیر"),
+    DeskBadge::Look late{QStringLiteral("با تأخیر"),
                          colors.deskWarn(),
                          colors.deskWarnBg(),
                          true,
                          std::nullopt,
                          std::nullopt};
-    DeskBadge::Spec brand{QStringLiteral("بیمه تکمیلی"),
+    DeskBadge::Look brand{QStringLiteral("بیمه تکمیلی"),
                           QColor::fromRgba(DeskPalette::kBrand),
                           std::nullopt,
                           false,
                           std::nullopt,
                           std::nullopt};
-    DeskBadge::Spec hold{QStringLiteral("در انتظار"),
+    DeskBadge::Look hold{QStringLiteral("در انتظار"),
                          colors.deskCaution(),
                          colors.deskCautionBg(),
                          false,
                          NvGlyphId::Pending,
                          std::nullopt};
-    for (const auto &spec : {arrived, late, brand, hold})
-        badges->addWidget(new DeskBadge(spec));
+    for (const auto &look : {arrived, late, brand, hold})
+        badges->addWidget(new DeskBadge(look));
     badges->addWidget(new DeskCountBadge(27, QStringLiteral("نوبت")));
     badges->addStretch(1);
     column->addLayout(badges);
