@@ -42,13 +42,22 @@ QCoro::Task<> DeskSettingsController::load()
 
 QCoro::Task<> DeskSettingsController::update(DeskSettings settings)
 {
-    ++m_updates;
+    QPointer<DeskSettingsController> self(this);
+    const std::uint64_t mine = ++m_updates;
     setState(settings);
     auto store = m_store;
     auto applier = m_applier;
     co_await store->write(settings);
-    if (applier)
+    if (!applier)
+        co_return;
+    try {
         co_await applier->applySettings(settings);
+    } catch (const DeskSettingsNotAppliedException &refused) {
+        // A later update already shows the user's newer choice.
+        if (self && self->m_updates == mine)
+            self->setState(refused.kept());
+        throw;
+    }
 }
 
 }  // namespace navira

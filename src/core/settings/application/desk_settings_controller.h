@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/desk_exception.h"
 #include "core/settings/data/desk_settings_store.h"
 #include "core/settings/domain/desk_settings.h"
 #include "foundation/state/state_notifier.h"
@@ -10,6 +11,20 @@
 #include <memory>
 
 namespace navira {
+
+// The desktop services could not apply a setting (the system refused launch at login). The
+// message is Persian, for the screen to show; `kept` is what the services stored instead.
+class DeskSettingsNotAppliedException : public DeskStateException
+{
+public:
+    DeskSettingsNotAppliedException(QString message, DeskSettings kept)
+        : DeskStateException(std::move(message)), m_kept(kept)
+    {}
+    const DeskSettings &kept() const { return m_kept; }
+
+private:
+    DeskSettings m_kept;
+};
 
 // Where the desktop services take each changed setting (their own copy, the file, launch at
 // login). Until they exist nothing is applied beyond the file.

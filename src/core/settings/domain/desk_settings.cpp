@@ -1,5 +1,7 @@
 #include "core/settings/domain/desk_settings.h"
 
+#include "core/config/app_config.h"
+
 #include <QString>
 
 namespace navira {
@@ -27,6 +29,14 @@ QString settingsEnumName(const json::Json &object, const char *key)
 QString deskThemeModeName(DeskThemeMode mode)
 {
     return mode == DeskThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+DeskSettings DeskSettings::defaults()
+{
+    DeskSettings d;
+    d.startWithOs = appConfig().defaultStartWithOs;
+    d.launchMinimized = appConfig().defaultLaunchMinimized;
+    return d;
 }
 
 DeskSettings DeskSettings::fromJson(const json::Json &object)

@@ -24,7 +24,8 @@ struct DeskSettings
     DeskThemeMode themeMode = DeskThemeMode::light;
     ScheduleCalendarSystem calendarSystem = ScheduleCalendarSystem::jalali;
 
-    static DeskSettings defaults() { return {}; }
+    // The table's defaults; the two start-up switches follow the build's configuration.
+    static DeskSettings defaults();
 
     // Key by key: an absent or null key gives its default; a boolean or the minutes of another
     // JSON type (a fraction included) throws json::JsonError naming the key. The two

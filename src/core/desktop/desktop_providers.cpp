@@ -1,0 +1,25 @@
+#include "core/desktop/desktop_providers.h"
+
+#include "core/config/secret_store.h"
+#include "core/desktop/qt_desktop_tray.h"
+#include "core/settings/application/desk_settings_providers.h"
+
+#include <QCoreApplication>
+
+namespace navira {
+
+const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvider{
+    "desktopBootstrapProvider", [](state::Ref &ref) {
+        DesktopBootstrap::Services services;
+        if (platform::PlatformChannels *channels = ref.read(platformChannelsProvider))
+            services.window = std::make_shared<platform::WindowManager>(*channels);
+        services.tray = std::make_shared<QtDesktopTray>();
+        services.launchAtLogin
+            = std::make_shared<AutostartFileLaunchAtLogin>(userAutostartFolder());
+        services.store = ref.read(deskSettingsStoreProvider);
+        services.trayImageCandidates = DesktopBootstrap::defaultTrayImageCandidates();
+        services.executablePath = QCoreApplication::applicationFilePath();
+        return std::make_shared<DesktopBootstrap>(std::move(services));
+    }};
+
+}  // namespace navira

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/desktop/desktop_bootstrap.h"
+#include "foundation/state/provider_container.h"
+
+#include <memory>
+
+namespace navira {
+
+// The one set of desktop services of the process: the window through the window-manager plug-in,
+// the Qt tray, the user's autostart entry and the settings store. Start-up runs initialize() on
+// it and makes it the settings applier.
+extern const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvider;
+
+}  // namespace navira
