@@ -22,4 +22,11 @@ const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvide
         return std::make_shared<DesktopBootstrap>(std::move(services));
     }};
 
+void useDesktopServicesForSettings(state::ProviderContainer &container)
+{
+    container.overrideWith(deskSettingsApplierProvider, [](state::Ref &ref) {
+        return std::shared_ptr<DeskSettingsApplier>(ref.read(desktopBootstrapProvider));
+    });
+}
+
 }  // namespace navira

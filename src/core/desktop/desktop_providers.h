@@ -12,4 +12,8 @@ namespace navira {
 // it and makes it the settings applier.
 extern const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvider;
 
+// Makes the container's desktop services take every settings update (before the settings are
+// first read): DeskSettingsController::update then waits for DesktopBootstrap::applySettings.
+void useDesktopServicesForSettings(state::ProviderContainer &container);
+
 }  // namespace navira

@@ -1,5 +1,7 @@
 #include "core/desktop/desktop_bootstrap.h"
+#include "core/desktop/desktop_providers.h"
 #include "core/desktop/desktop_texts.h"
+#include "core/desktop/qt_desktop_tray.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "support/database/temp_folder.h"
 #include "support/platform/platform_fakes.h"
@@ -359,13 +361,12 @@ TEST_F(DesktopBootstrapTest, ApplyingSettingsWritesTheFileAndRegistersAtLogin)
 // the screen gets the Persian message.
 TEST_F(DesktopBootstrapTest, ARefusedLoginEntryIsReportedAndTheSwitchStaysOff)
 {
-    auto bootstrap = make();
+    std::shared_ptr<DesktopBootstrap> bootstrap = make();
     launchAtLogin->fail = true;
     state::ProviderContainer container;
     container.overrideWithValue(deskSettingsStoreProvider, store);
-    container.overrideWith(deskSettingsApplierProvider, [&](state::Ref &) {
-        return std::shared_ptr<DeskSettingsApplier>(bootstrap.get(), [](DeskSettingsApplier *) {});
-    });
+    container.overrideWithValue(desktopBootstrapProvider, bootstrap);
+    useDesktopServicesForSettings(container);
     auto &controller = container.notifier(deskSettingsProvider);
     waitForTask(controller.load());
 
@@ -382,6 +383,11 @@ TEST_F(DesktopBootstrapTest, ARefusedLoginEntryIsReportedAndTheSwitchStaysOff)
     EXPECT_EQ(container.read(deskSettingsProvider), kept) << "the switch goes back off";
     EXPECT_EQ(bootstrap->settings(), kept);
     EXPECT_EQ(waitForTask(store->read()), kept) << "the file holds the switch off";
+}
+
+TEST(QtDesktopTrayTest, OffscreenHasNoNotificationArea)
+{
+    EXPECT_FALSE(QtDesktopTray().isSupported());
 }
 
 }  // namespace
