@@ -7,6 +7,11 @@
 
 namespace navira {
 
+const state::Provider<QList<router::Route>> deskRouteListProvider{"deskRouteListProvider",
+                                                                  [](state::Ref &) {
+                                                                      return deskRoutes();
+                                                                  }};
+
 const state::Provider<ShellDestinations> routePermissionsProvider{
     "routePermissionsProvider", [](state::Ref &ref) {
         if (ref.watch(lockStatusProvider, &LockStatus::isLocked))
@@ -23,8 +28,9 @@ const state::Provider<std::shared_ptr<router::Router>> routerProvider{
             return deskRedirect(
                 target.location.path(), locked, container->read(routePermissionsProvider));
         };
-        auto desk = std::make_shared<router::Router>(
-            deskRoutes(), QString::fromLatin1(desk_paths::kLock), std::move(redirect));
+        auto desk = std::make_shared<router::Router>(ref.read(deskRouteListProvider),
+                                                     QString::fromLatin1(desk_paths::kLock),
+                                                     std::move(redirect));
         QPointer<router::Router> weak(desk.get());
         const auto refresh = [weak] {
             if (weak)

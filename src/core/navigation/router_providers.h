@@ -9,6 +9,10 @@
 
 namespace navira {
 
+// The routes the router matches. The desk's pages by default; start-up overrides it with the
+// feature registry's routes (DeskFeatureRegistry::routes), whose indexes makePage reads.
+extern const state::Provider<QList<router::Route>> deskRouteListProvider;
+
 // The destinations the router lets through: only settings while locked, else the acting
 // person's. Follows only whether the desk is locked, not the rest of the lock state.
 extern const state::Provider<ShellDestinations> routePermissionsProvider;
