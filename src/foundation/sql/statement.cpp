@@ -194,6 +194,13 @@ QString Statement::columnName(int index) const
     return QString::fromUtf8(sqlite3_column_name(m_stmt, index));
 }
 
+std::string_view Statement::columnLabel(int index) const
+{
+    checkColumn(index);
+    const char *name = sqlite3_column_name(m_stmt, index);
+    return name ? std::string_view(name) : std::string_view();
+}
+
 bool Statement::hasColumn(std::string_view label) const
 {
     const int count = sqlite3_column_count(m_stmt);

@@ -86,6 +86,9 @@ public:
 
     int columnCount() const;
     QString columnName(int index) const;
+    // The label of a result column as SQLite holds it, in UTF-8, without a copy; valid while the
+    // statement lives. For readers that match labels once and then read every row by position.
+    std::string_view columnLabel(int index) const;
     bool hasColumn(std::string_view label) const;
     // The index of the result column with this label; SqlError when there is none.
     int columnIndex(std::string_view label) const;

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -294,6 +296,101 @@ TEST_F(TypedTableTest, QueryWithNullInNotNullColumnFailsAsAWhole)
         return rows;
     };
     EXPECT_THROW(readAll(), TypedTableError);
+}
+
+// Reading a result straight from the statement gives what the label map gives, whatever the
+// layout of the result: columns reordered, missing, repeated, under a prefix, or stored in
+// another class than declared.
+TEST_F(TypedTableTest, ReadingByPositionGivesWhatTheLabelMapGives)
+{
+    using T = SyncCursorsTable;
+    struct Case
+    {
+        const char *sql;
+        const char *prefix;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"SELECT 'k' AS scope_key, 'c' AS clinic_id, NULL AS location_id, 'x' AS cursor, "
+         "5 AS server_revision, 60 AS completed_at",
+         nullptr,
+         false},
+        {"SELECT 60 AS completed_at, 5 AS server_revision, 'x' AS cursor, 'l' AS location_id, "
+         "'c' AS clinic_id, 'k' AS scope_key",
+         nullptr,
+         false},
+        {"SELECT 'c' AS clinic_id, 'k' AS scope_key", nullptr, false},
+        {"SELECT 'first' AS scope_key, 'c' AS clinic_id, 'second' AS scope_key", nullptr, false},
+        {"SELECT 'bare' AS scope_key, 'k' AS \"p.scope_key\", 'c' AS \"p.clinic_id\", "
+         "'c2' AS clinic_id",
+         "p",
+         false},
+        {"SELECT 7 AS scope_key, 'c' AS clinic_id, 2.5 AS cursor, ' 42 ' AS server_revision, "
+         "9.9 AS completed_at",
+         nullptr,
+         false},
+        {"SELECT 'a' AS scope_key, 'c' AS clinic_id UNION ALL SELECT 'b', 'd'", nullptr, false},
+        {"SELECT 'k' AS scope_key", nullptr, true},
+        {"SELECT 'k' AS scope_key, NULL AS clinic_id", nullptr, true},
+        {"SELECT 'k' AS scope_key, 'c' AS clinic_id, 'many' AS server_revision", nullptr, true},
+        {"SELECT 'a' AS scope_key, 'c' AS clinic_id UNION ALL SELECT 'b', NULL", nullptr, true},
+    };
+    using Rows = std::vector<SyncCursor>;
+    const auto readAll = [&](const Case &c, bool byPosition) -> std::optional<Rows> {
+        const std::optional<QString> prefix
+            = c.prefix ? std::optional<QString>(QString::fromLatin1(c.prefix)) : std::nullopt;
+        auto statement = db.prepare(c.sql);
+        try {
+            if (byPosition)
+                return readRows<T>(statement, prefix);
+            Rows rows;
+            while (statement.step())
+                rows.push_back(mapRow<T>(detail::rawRowOf(statement), prefix));
+            return rows;
+        } catch (const TypedTableError &) {
+            return std::nullopt;
+        }
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::optional<Rows> byLabel = readAll(c, false);
+        const std::optional<Rows> byPosition = readAll(c, true);
+        EXPECT_EQ(byLabel.has_value(), !c.fails);
+        EXPECT_EQ(byPosition.has_value(), !c.fails);
+        if (byLabel && byPosition) {
+            EXPECT_EQ(*byLabel, *byPosition);
+        }
+    }
+
+    // What the layouts read as, beyond agreeing.
+    const auto only = [&](const Case &c) {
+        return readAll(c, true).value().at(0);
+    };
+    EXPECT_EQ(only(cases[1]).locationId, "l");
+    EXPECT_EQ(only(cases[1]).completedAt, Instant::fromUnixSeconds(60));
+    EXPECT_FALSE(only(cases[2]).serverRevision.has_value());
+    EXPECT_EQ(only(cases[3]).scopeKey, "second");  // the later label counts
+    EXPECT_EQ(only(cases[4]).scopeKey, "k");
+    EXPECT_EQ(only(cases[4]).clinicId, "c");
+    const SyncCursor converted = only(cases[5]);
+    EXPECT_EQ(converted.scopeKey, "7");
+    EXPECT_EQ(converted.cursor, "2.5");
+    EXPECT_EQ(converted.serverRevision, 42);
+    EXPECT_EQ(converted.completedAt, Instant::fromUnixSeconds(9));
+}
+
+// A cached statement over "*" is prepared again by SQLite when the table gains a column; the
+// columns are matched on each run, so the new column is read.
+TEST_F(TypedTableTest, ARunAfterAColumnIsAddedReadsTheNewColumn)
+{
+    using T = SyncCursorsTable;
+    Connection narrow(Connection::kInMemory);
+    narrow.exec(
+        "CREATE TABLE sync_cursors (scope_key TEXT NOT NULL PRIMARY KEY, clinic_id TEXT NOT NULL)");
+    narrow.exec("INSERT INTO sync_cursors VALUES ('k', 'c')");
+    EXPECT_FALSE(select<T>(narrow).at(0).cursor.has_value());
+    narrow.exec("ALTER TABLE sync_cursors ADD COLUMN cursor TEXT DEFAULT 'z'");
+    EXPECT_EQ(select<T>(narrow).at(0).cursor, "z");
 }
 
 TEST_F(TypedTableTest, PaymentRecordWritesRequiredColumnsAlwaysAndNullableOnlyWhenSet)

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -81,6 +82,42 @@ WhereClause WhereClause::negated(const WhereClause &clause)
 
 namespace detail {
 
+void resolveColumnPositions(const sql::Statement &statement,
+                            std::span<const ColumnSpec> columns,
+                            const std::optional<QString> &tablePrefix,
+                            std::span<int> positions)
+{
+    std::fill(positions.begin(), positions.end(), -1);
+    const QByteArray prefix
+        = tablePrefix ? tablePrefix->toUtf8() + QByteArrayLiteral(".") : QByteArray();
+    const std::string_view prefixView(prefix.constData(), std::size_t(prefix.size()));
+    const int count = statement.columnCount();
+    // Results mostly list a table's columns in declaration order, so the column after the last
+    // one matched is tried first and a whole result costs about one compare per column.
+    std::size_t next = 0;
+    for (int i = 0; i < count; ++i) {
+        std::string_view label = statement.columnLabel(i);
+        if (!label.starts_with(prefixView))
+            continue;
+        label.remove_prefix(prefixView.size());
+        std::size_t found = columns.size();
+        if (next < columns.size() && columns[next].sqlName == label) {
+            found = next;
+        } else {
+            for (std::size_t j = 0; j < columns.size(); ++j) {
+                if (columns[j].sqlName == label) {
+                    found = j;
+                    break;
+                }
+            }
+        }
+        if (found == columns.size())
+            continue;
+        positions[found] = i;
+        next = found + 1;
+    }
+}
+
 RawRow rawRowOf(const sql::Statement &statement)
 {
     RawRow row;
@@ -95,12 +132,6 @@ void bindParams(sql::Statement &statement, const std::vector<SqlValue> &params, 
 {
     for (const SqlValue &value : params)
         statement.bindValue(first++, value);
-}
-
-void bindColumns(sql::Statement &statement, const ColumnValues &values, int first)
-{
-    for (const auto &entry : values)
-        statement.bindValue(first++, entry.second);
 }
 
 QString selectSql(const TableInfo &table,
@@ -125,22 +156,32 @@ QString selectSql(const TableInfo &table,
 
 namespace {
 
-QString buildInsertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+// The indexes of the columns in a mask, lowest first.
+template<class F>
+void forEachColumnIn(quint64 columns, F &&f)
+{
+    for (int index = 0; columns != 0; ++index, columns >>= 1) {
+        if (columns & 1)
+            f(index);
+    }
+}
+
+QString buildInsertSql(const TableInfo &table, quint64 columns, bool upsert)
 {
     QString sql = QLatin1String("INSERT INTO ") + quoteIdentifier(table.name);
-    if (values.empty())
+    if (columns == 0)
         return sql + QLatin1String(" DEFAULT VALUES");
     QStringList names;
     QStringList marks;
     QStringList assignments;
     int parameter = 0;
-    for (const auto &entry : values) {
-        const QString name = quoteIdentifier(table.columns[std::size_t(entry.first)].sqlName);
+    forEachColumnIn(columns, [&](int index) {
+        const QString name = quoteIdentifier(table.columns[std::size_t(index)].sqlName);
         const QString mark = QLatin1Char('?') + QString::number(++parameter);
         names << name;
         marks << mark;
         assignments << name + QLatin1String(" = ") + mark;
-    }
+    });
     sql += QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
            + marks.join(QLatin1String(", ")) + QLatin1Char(')');
     if (upsert)
@@ -151,9 +192,9 @@ QString buildInsertSql(const TableInfo &table, const ColumnValues &values, bool 
 
 }  // namespace
 
-const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+const std::string &insertSql(const TableInfo &table, quint64 columns, bool upsert)
 {
-    // Keyed by table, statement kind and the set of columns (no table has more than 63).
+    // Keyed by table, statement kind and the set of columns.
     struct Key
     {
         const char *table;
@@ -170,22 +211,28 @@ const std::string &insertSql(const TableInfo &table, const ColumnValues &values,
         }
     };
     thread_local std::unordered_map<Key, std::string, KeyHash> cache;
-    quint64 mask = 0;
-    for (const auto &entry : values)
-        mask |= quint64(1) << entry.first;
-    const Key key{table.name.data(), mask, upsert};
+    const Key key{table.name.data(), columns, upsert};
     auto it = cache.find(key);
     if (it == cache.end())
-        it = cache.emplace(key, buildInsertSql(table, values, upsert).toStdString()).first;
+        it = cache.emplace(key, buildInsertSql(table, columns, upsert).toStdString()).first;
     return it->second;
 }
 
-QString updateSql(const TableInfo &table, const ColumnValues &values, const WhereClause &where)
+const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert)
+{
+    quint64 mask = 0;
+    for (const auto &entry : values)
+        mask |= quint64(1) << entry.first;
+    return insertSql(table, mask, upsert);
+}
+
+QString updateSql(const TableInfo &table, quint64 columns, const WhereClause &where)
 {
     QStringList assignments;
-    for (const auto &entry : values)
-        assignments << quoteIdentifier(table.columns[std::size_t(entry.first)].sqlName)
+    forEachColumnIn(columns, [&](int index) {
+        assignments << quoteIdentifier(table.columns[std::size_t(index)].sqlName)
                            + QLatin1String(" = ?");
+    });
     return QLatin1String("UPDATE ") + quoteIdentifier(table.name) + QLatin1String(" SET ")
            + assignments.join(QLatin1String(", ")) + QLatin1String(" WHERE ") + where.sql();
 }

@@ -8,8 +8,10 @@
 
 #include <QString>
 
+#include <array>
 #include <concepts>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -160,6 +162,66 @@ struct OrderBy
 };
 
 namespace detail {
+// For each declared column, the position of the result column that carries it ("<prefix>.<name>"
+// with a prefix), or -1 when the result has none. When two result columns carry the same label
+// the later one counts, as it does in a RawRow.
+void resolveColumnPositions(const sql::Statement &statement,
+                            std::span<const ColumnSpec> columns,
+                            const std::optional<QString> &tablePrefix,
+                            std::span<int> positions);
+}  // namespace detail
+
+// Reads the rows of one statement's result as row records of D, exactly as mapRow reads them
+// from a RawRow. The declared columns are matched to the result's labels once, when the reader is
+// made, and every row after that is read by position. Make it after the first successful step:
+// only then are the labels those of the run (a statement re-prepared after a schema change may
+// have other columns), and they stay so until the statement is reset.
+template<class D>
+class RowReader
+{
+public:
+    explicit RowReader(const sql::Statement &statement,
+                       const std::optional<QString> &tablePrefix = {})
+    {
+        const auto &cols = D::columns();
+        detail::resolveColumnPositions(statement,
+                                       std::span<const ColumnSpec>(cols.data(), cols.size()),
+                                       tablePrefix,
+                                       m_positions);
+    }
+
+    // The record of the statement's current row.
+    typename D::Row read(const sql::Statement &statement) const
+    {
+        typename D::Row row;
+        std::size_t index = 0;
+        D::forEachField(row, [&](const ColumnSpec &c, auto &field) {
+            const int at = m_positions[index++];
+            detail::readField<D>(at < 0 ? SqlValue() : statement.value(at), c, field);
+        });
+        return row;
+    }
+
+private:
+    std::array<int, D::kColumnCount> m_positions{};
+};
+
+// Steps the statement to its end and reads every row as a record of D.
+template<class D>
+std::vector<typename D::Row> readRows(sql::Statement &statement,
+                                      const std::optional<QString> &tablePrefix = {})
+{
+    std::vector<typename D::Row> rows;
+    std::optional<RowReader<D>> reader;
+    while (statement.step()) {
+        if (!reader)
+            reader.emplace(statement, tablePrefix);
+        rows.push_back(reader->read(statement));
+    }
+    return rows;
+}
+
+namespace detail {
 
 RawRow rawRowOf(const sql::Statement &statement);
 void bindParams(sql::Statement &statement, const std::vector<SqlValue> &params, int first = 1);
@@ -172,33 +234,65 @@ QString selectSql(const TableInfo &table,
                   const WhereClause *where,
                   const std::vector<OrderTerm> &order,
                   bool limited);
-// INSERT (or upsert) text for the set of columns a write sets. Upserts reuse the numbered
-// parameters of the VALUES list in the update part, so each value is bound once. The text is
-// built once per table and column set and then reused.
+// INSERT (or upsert) text for the set of columns a write sets (a mask over column indexes).
+// Upserts reuse the numbered parameters of the VALUES list in the update part, so each value is
+// bound once. The text is built once per table and column set and then reused.
+const std::string &insertSql(const TableInfo &table, quint64 columns, bool upsert);
 const std::string &insertSql(const TableInfo &table, const ColumnValues &values, bool upsert);
-QString updateSql(const TableInfo &table, const ColumnValues &values, const WhereClause &where);
+QString updateSql(const TableInfo &table, quint64 columns, const WhereClause &where);
 QString deleteSql(const TableInfo &table, const WhereClause *where);
-void bindColumns(sql::Statement &statement, const ColumnValues &values, int first = 1);
 [[noreturn]] void throwRefused(const IntegrityReport &report, std::string_view insertable);
 
-// The columns a write sets, refused before any statement when the integrity check fails. The
-// list lives in a per-thread scratch buffer reused by the next write on the same thread, so a
-// write allocates nothing for it; it is only read before that next write.
+// The columns a write sets, refused before any statement when the integrity check fails.
 template<class D, class Insertable>
-const ColumnValues &checkedColumns(const Insertable &insertable, bool isInserting)
+WrittenColumns checkedColumns(const Insertable &insertable, bool isInserting)
 {
-    thread_local ColumnValues scratch;
-    scratch.clear();
-    scratch.reserve(D::kColumnCount);
-    appendWrittenColumns<D>(insertable, scratch);
+    const WrittenColumns written = writtenColumnsOf<D>(insertable);
     const auto &cols = D::columns();
     const IntegrityReport report
-        = integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()), scratch, isInserting);
-    if (!report.isValid()) {
-        scratch.clear();
+        = integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()), written, isInserting);
+    if (!report.isValid())
         throwRefused(report, Insertable::kTypeName);
-    }
-    return scratch;
+    return written;
+}
+
+inline void bindField(sql::Statement &statement, int index, const QString &v)
+{
+    statement.bindText(index, QStringView(v));
+}
+inline void bindField(sql::Statement &statement, int index, qint64 v)
+{
+    statement.bindInt64(index, v);
+}
+inline void bindField(sql::Statement &statement, int index, bool v)
+{
+    statement.bindInt64(index, v ? 1 : 0);
+}
+inline void bindField(sql::Statement &statement, int index, Instant v)
+{
+    statement.bindInt64(index, storedSeconds(v));
+}
+
+// Binds the values an insertable writes (those checkedColumns counts), in column order, to
+// parameters 1, 2, ... straight from its fields, each in its stored form as toColumns gives it.
+template<class D, class Insertable>
+void bindWrittenColumns(sql::Statement &statement, const Insertable &insertable)
+{
+    int parameter = 0;
+    D::forEachField(insertable, [&](const ColumnSpec &, const auto &field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<Insertable, typename D::Companion>) {
+            if (field.isNull())
+                statement.bindNull(++parameter);
+            else if (field.isPresent())
+                bindField(statement, ++parameter, field.value());
+        } else if constexpr (IsOptional<Field>::value) {
+            if (field)
+                bindField(statement, ++parameter, *field);
+        } else {
+            bindField(statement, ++parameter, field);
+        }
+    });
 }
 
 }  // namespace detail
@@ -223,10 +317,7 @@ std::vector<typename D::Row> select(sql::Connection &connection,
     }
     if (limit)
         statement.bindInt64(next, *limit);
-    std::vector<typename D::Row> rows;
-    while (statement.step())
-        rows.push_back(mapRow<D>(detail::rawRowOf(statement)));
-    return rows;
+    return readRows<D>(statement);
 }
 
 template<class D>
@@ -243,9 +334,10 @@ std::optional<typename D::Row> selectOne(sql::Connection &connection, const Wher
 template<class D, class Insertable>
 void insert(sql::Connection &connection, const Insertable &insertable)
 {
-    const ColumnValues &values = detail::checkedColumns<D>(insertable, true);
-    sql::Statement statement = connection.prepare(detail::insertSql(tableInfo<D>(), values, false));
-    detail::bindColumns(statement, values);
+    const detail::WrittenColumns written = detail::checkedColumns<D>(insertable, true);
+    sql::Statement statement
+        = connection.prepare(detail::insertSql(tableInfo<D>(), written.written, false));
+    detail::bindWrittenColumns<D>(statement, insertable);
     statement.run();
 }
 
@@ -253,10 +345,10 @@ void insert(sql::Connection &connection, const Insertable &insertable)
 template<class D, class Insertable>
 void upsert(sql::Connection &connection, const Insertable &insertable)
 {
-    const ColumnValues &values = detail::checkedColumns<D>(insertable, true);
+    const detail::WrittenColumns written = detail::checkedColumns<D>(insertable, true);
     sql::Statement statement
-        = connection.prepare(detail::insertSql(tableInfo<D>(), values, !values.empty()));
-    detail::bindColumns(statement, values);
+        = connection.prepare(detail::insertSql(tableInfo<D>(), written.written, written.count > 0));
+    detail::bindWrittenColumns<D>(statement, insertable);
     statement.run();
 }
 
@@ -267,13 +359,13 @@ qint64 update(sql::Connection &connection,
               const typename D::Companion &companion,
               const Where<D> &where)
 {
-    const ColumnValues &values = detail::checkedColumns<D>(companion, false);
-    if (values.empty())
+    const detail::WrittenColumns written = detail::checkedColumns<D>(companion, false);
+    if (written.count == 0)
         return 0;
     sql::Statement statement
-        = connection.prepare(detail::updateSql(tableInfo<D>(), values, where.clause()));
-    detail::bindColumns(statement, values);
-    detail::bindParams(statement, where.params(), int(values.size()) + 1);
+        = connection.prepare(detail::updateSql(tableInfo<D>(), written.written, where.clause()));
+    detail::bindWrittenColumns<D>(statement, companion);
+    detail::bindParams(statement, where.params(), written.count + 1);
     statement.run();
     return connection.changes();
 }

@@ -51,23 +51,21 @@ std::optional<int> TableInfo::columnIndex(QStringView sqlName) const
 namespace detail {
 
 IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
-                            const ColumnValues &written,
+                            const WrittenColumns &written,
                             bool isInserting)
 {
     IntegrityReport report;
-    std::size_t next = 0;
     for (int i = 0; i < int(columns.size()); ++i) {
-        const bool inMap = next < written.size() && written[next].first == i;
+        const quint64 bit = quint64(1) << i;
         const ColumnSpec &c = columns[std::size_t(i)];
-        if (!inMap) {
+        if (!(written.written & bit)) {
             if (isInserting && c.required())
                 report.failures.push_back(
                     {fieldName(c), IntegrityFailure::Reason::RequiredMissing});
             continue;
         }
-        if (written[next].second.isNull() && !c.nullable)
+        if ((written.nulls & bit) && !c.nullable)
             report.failures.push_back({fieldName(c), IntegrityFailure::Reason::NullNotAllowed});
-        ++next;
     }
     return report;
 }

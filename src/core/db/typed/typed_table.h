@@ -196,8 +196,32 @@ std::size_t hashOf(const std::optional<T> &v)
 
 // --- reading -------------------------------------------------------------------------------
 
+namespace detail {
+// One raw value into its field by the column's declaration: NULL clears a nullable field and
+// fails a NOT NULL one; a value the kind cannot take fails.
+template<class D, class Field>
+void readField(const SqlValue &value, const ColumnSpec &c, Field &field)
+{
+    if constexpr (IsOptional<Field>::value) {
+        if (value.isNull()) {
+            field.reset();
+        } else {
+            typename Field::value_type v{};
+            readInto(value, c, v);
+            field = std::move(v);
+        }
+    } else {
+        if (value.isNull())
+            throwNullInRequired(D::kEntityName, c);
+        readInto(value, c, field);
+    }
+}
+}  // namespace detail
+
 // Makes the row record of a result row; columns are read under "<prefix>.<column>" when a
 // prefix is given. A label the row lacks counts as NULL; NULL in a NOT NULL column fails.
+// Reading straight from a statement (RowReader, readRows) gives the same rows without building
+// the label map.
 template<class D>
 typename D::Row mapRow(const RawRow &raw, const std::optional<QString> &tablePrefix = {})
 {
@@ -205,21 +229,7 @@ typename D::Row mapRow(const RawRow &raw, const std::optional<QString> &tablePre
     const QString prefix = tablePrefix ? *tablePrefix + QLatin1Char('.') : QString();
     D::forEachField(row, [&](const ColumnSpec &c, auto &field) {
         const auto it = raw.constFind(prefix + detail::sqlName(c));
-        const SqlValue value = it == raw.constEnd() ? SqlValue{} : *it;
-        using Field = std::remove_cvref_t<decltype(field)>;
-        if constexpr (detail::IsOptional<Field>::value) {
-            if (value.isNull()) {
-                field.reset();
-            } else {
-                typename Field::value_type v{};
-                detail::readInto(value, c, v);
-                field = std::move(v);
-            }
-        } else {
-            if (value.isNull())
-                detail::throwNullInRequired(D::kEntityName, c);
-            detail::readInto(value, c, field);
-        }
+        detail::readField<D>(it == raw.constEnd() ? SqlValue{} : *it, c, field);
     });
     return row;
 }
@@ -267,16 +277,6 @@ void appendCompanionColumns(const typename D::Companion &companion,
     });
 }
 
-// The columns an insertable writes, appended to out; a companion's present null in a NOT NULL
-// column is kept as NULL here, for the integrity check to name.
-template<class D, class Insertable>
-void appendWrittenColumns(const Insertable &insertable, ColumnValues &out)
-{
-    if constexpr (std::is_same_v<Insertable, typename D::Companion>)
-        appendCompanionColumns<D>(insertable, out, nullptr);
-    else
-        appendRowColumns<D>(insertable, out);
-}
 }  // namespace detail
 
 // A row record writes every NOT NULL column and each nullable column that holds a value; it
@@ -307,9 +307,46 @@ ColumnValues toColumns(const typename D::Companion &companion)
 // --- integrity -----------------------------------------------------------------------------
 
 namespace detail {
+// The columns a write sets, as masks over the column indexes (no table has more than 63): every
+// column written, and those among them written as NULL.
+struct WrittenColumns
+{
+    quint64 written = 0;
+    quint64 nulls = 0;
+    int count = 0;
+};
+
+// What an insertable writes: a row record every NOT NULL column and each nullable column that
+// holds a value; a companion exactly its present slots, a present null as NULL.
+template<class D, class Insertable>
+WrittenColumns writtenColumnsOf(const Insertable &insertable)
+{
+    WrittenColumns w;
+    int index = 0;
+    D::forEachField(insertable, [&](const ColumnSpec &, const auto &field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        bool present = true;
+        bool null = false;
+        if constexpr (std::is_same_v<Insertable, typename D::Companion>) {
+            present = field.isPresent();
+            null = field.isNull();
+        } else if constexpr (IsOptional<Field>::value) {
+            present = field.has_value();
+        }
+        if (present) {
+            w.written |= quint64(1) << index;
+            if (null)
+                w.nulls |= quint64(1) << index;
+            ++w.count;
+        }
+        ++index;
+    });
+    return w;
+}
+
 // The integrity check over the columns a write would set (see validateIntegrity).
 IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
-                            const ColumnValues &written,
+                            const WrittenColumns &written,
                             bool isInserting);
 
 }  // namespace detail
@@ -319,12 +356,10 @@ IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
 template<class D, class Insertable>
 IntegrityReport validateIntegrity(const Insertable &insertable, bool isInserting = false)
 {
-    ColumnValues written;
-    written.reserve(D::kColumnCount);
-    detail::appendWrittenColumns<D>(insertable, written);
     const auto &cols = D::columns();
-    return detail::integrityOf(
-        std::span<const ColumnSpec>(cols.data(), cols.size()), written, isInserting);
+    return detail::integrityOf(std::span<const ColumnSpec>(cols.data(), cols.size()),
+                               detail::writtenColumnsOf<D>(insertable),
+                               isInserting);
 }
 
 // --- JSON, text, equality, hash ------------------------------------------------------------
