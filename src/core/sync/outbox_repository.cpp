@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <string>
+
 namespace navira {
 
 namespace {
@@ -32,14 +34,6 @@ QString outboxJsonText(const Json &value)
     return json::qstring(json::dump(value));
 }
 
-std::vector<db::SyncOutboxData> outboxRowsOf(sql::Statement &statement)
-{
-    std::vector<db::SyncOutboxData> rows;
-    while (statement.step())
-        rows.push_back(db::mapRow<Outbox>(db::detail::rawRowOf(statement)));
-    return rows;
-}
-
 enum class DependencyState { Ready, Terminal, Missing, Waiting };
 
 DependencyState dependencyStateOf(const std::optional<QString> &status)
@@ -55,23 +49,31 @@ DependencyState dependencyStateOf(const std::optional<QString> &status)
     return DependencyState::Waiting;
 }
 
+// Dependencies are looked up a fixed number at a time, the places left over bound to NULL (which
+// matches nothing): one statement text however many there are, each found through the primary key.
+constexpr int kDependencyLookupChunk = 32;
+
+const std::string &dependencyStatusesText()
+{
+    static const std::string text = OutboxRepository::dependencyStatusesSql().toStdString();
+    return text;
+}
+
 QHash<QString, QString> dependencyStatuses(sql::Connection &connection, const QStringList &ids)
 {
     QHash<QString, QString> statuses;
-    if (ids.isEmpty())
-        return statuses;
-    QStringList placeholders;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        placeholders << QStringLiteral("?");
-    auto statement = connection.prepare(
-        QStringLiteral(
-            "SELECT client_action_id, status FROM sync_outbox WHERE client_action_id IN (%1)")
-            .arg(placeholders.join(u',')));
-    int index = 0;
-    for (const QString &id : ids)
-        statement.bindText(++index, QStringView(id));
-    while (statement.step())
-        statuses.insert(statement.text(0), statement.text(1));
+    for (qsizetype first = 0; first < ids.size(); first += kDependencyLookupChunk) {
+        auto statement = connection.prepare(dependencyStatusesText());
+        for (int place = 0; place < kDependencyLookupChunk; ++place) {
+            const qsizetype at = first + place;
+            if (at < ids.size())
+                statement.bindText(place + 1, QStringView(ids[at]));
+            else
+                statement.bindNull(place + 1);
+        }
+        while (statement.step())
+            statuses.insert(statement.text(0), statement.text(1));
+    }
     return statuses;
 }
 
@@ -165,15 +167,24 @@ std::vector<db::SyncOutboxData> singleIdentityGroup(std::vector<db::SyncOutboxDa
 {
     if (rows.size() < 2)
         return rows;
+    const QString clinicId = rows.front().clinicId;
+    const QString locationId = rows.front().locationId;
+    const QString deviceId = rows.front().deviceId;
     std::vector<db::SyncOutboxData> group;
-    const db::SyncOutboxData first = rows.front();
+    group.reserve(rows.size());
     for (db::SyncOutboxData &row : rows) {
-        if (row.clinicId == first.clinicId && row.locationId == first.locationId
-            && row.deviceId == first.deviceId) {
+        if (row.clinicId == clinicId && row.locationId == locationId && row.deviceId == deviceId)
             group.push_back(std::move(row));
-        }
     }
     return group;
+}
+
+// The statement texts of the batch, made once.
+const std::string &duePushRowsText(bool byPushUser)
+{
+    static const std::string byUser = OutboxRepository::duePushRowsSql(true).toStdString();
+    static const std::string anyUser = OutboxRepository::duePushRowsSql(false).toStdString();
+    return byPushUser ? byUser : anyUser;
 }
 
 }  // namespace
@@ -273,32 +284,40 @@ QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection
 
 QString OutboxRepository::duePushRowsSql(bool byPushUser)
 {
-    // One ordered index range per status, each stopping at the batch size, merged: the index on
-    // (status, priority, created_at_local) already keeps equal keys in rowid order, so no row of
-    // the outbox beyond the due head is read.
-    const QString part
-        = QStringLiteral(
-              "SELECT rowid AS outbox_rowid, * FROM sync_outbox WHERE status = '%1' "
-              "AND (next_retry_at IS NULL OR next_retry_at <= ?1) "
-              "AND (not_before_at IS NULL OR not_before_at <= ?1)%2 "
-              "ORDER BY priority, created_at_local, rowid LIMIT %3")
-              .arg(QStringLiteral("%1"),
-                   byPushUser ? QStringLiteral(" AND actor_user_id = ?2") : QString(),
-                   QString::number(kPushBatchSize));
-    return QStringLiteral(
-               "SELECT * FROM (%1) UNION ALL SELECT * FROM (%2) "
-               "ORDER BY priority, created_at_local, outbox_rowid LIMIT %3")
-        .arg(part.arg(kStatusQueued), part.arg(kStatusFailed), QString::number(kPushBatchSize));
+    // Each status is one range of the index on (status, priority, created_at_local), whose equal
+    // keys already run in rowid order; the two ranges are merged in that order without a sort, and
+    // the merge stops at the batch size, so no row of the outbox beyond the due head is read.
+    const auto part = [byPushUser](const QString &status) {
+        return QStringLiteral(
+                   "SELECT rowid AS outbox_rowid, * FROM sync_outbox WHERE status = '%1' "
+                   "AND (next_retry_at IS NULL OR next_retry_at <= ?1) "
+                   "AND (not_before_at IS NULL OR not_before_at <= ?1)")
+                   .arg(status)
+               + (byPushUser ? QStringLiteral(" AND actor_user_id = ?2") : QString());
+    };
+    return part(kStatusQueued) + QLatin1String(" UNION ALL ") + part(kStatusFailed)
+           + QLatin1String(" ORDER BY priority, created_at_local, outbox_rowid LIMIT ")
+           + QString::number(kPushBatchSize);
+}
+
+QString OutboxRepository::dependencyStatusesSql()
+{
+    QStringList places;
+    for (int i = 0; i < kDependencyLookupChunk; ++i)
+        places << QStringLiteral("?");
+    return QLatin1String(
+               "SELECT client_action_id, status FROM sync_outbox WHERE client_action_id IN (")
+           + places.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 std::vector<db::SyncOutboxData> OutboxRepository::selectPushBatch(
     sql::Connection &connection, const std::optional<QString> &pushUser, Instant now)
 {
-    auto statement = connection.prepare(duePushRowsSql(pushUser.has_value()));
+    auto statement = connection.prepare(duePushRowsText(pushUser.has_value()));
     statement.bindInt64(1, outboxSeconds(now));
     if (pushUser)
         statement.bindText(2, QStringView(*pushUser));
-    std::vector<db::SyncOutboxData> due = outboxRowsOf(statement);
+    std::vector<db::SyncOutboxData> due = db::readRows<Outbox>(statement);
     return singleIdentityGroup(withoutBlockedDependencies(connection, std::move(due), now));
 }
 
@@ -386,7 +405,7 @@ QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::pushingActions()
     return m_database->read([](sql::Connection &c) {
         auto statement = c.query(
             "SELECT * FROM sync_outbox WHERE status = 'pushing' ORDER BY created_at_local, rowid");
-        return outboxRowsOf(statement);
+        return db::readRows<Outbox>(statement);
     });
 }
 
@@ -451,6 +470,8 @@ QCoro::Task<qint64> OutboxRepository::discardStaleUiPreferenceRows()
 QStringList OutboxRepository::decodeDependencyIds(const QString &text)
 {
     QStringList ids;
+    if (text == u"[]")
+        return ids;  // most rows wait for nothing: no parser for them
     Json decoded;
     try {
         decoded = json::parse(text);

@@ -91,6 +91,8 @@ public:
                             Instant now);
     // The statement that selects due rows, for the query-plan check.
     static QString duePushRowsSql(bool byPushUser);
+    // The statement that reads the statuses of dependencies, for the same check.
+    static QString dependencyStatusesSql();
 
     // The identifiers of a stored dependency list; text that is not a JSON list counts as none.
     static QStringList decodeDependencyIds(const QString &json);

@@ -145,6 +145,30 @@ TEST_F(OutboxPushQueueTest, DeadAndMissingDependenciesBlockWaitingOnesSkip)
     EXPECT_FALSE(row(onFailed)->serverResponseJson);
 }
 
+TEST_F(OutboxPushQueueTest, ALongDependencyListCountsToItsLastEntry)
+{
+    // More dependencies than one lookup takes; those at the end decide as much as the first.
+    QStringList accepted;
+    for (int i = 0; i < 40; ++i) {
+        OutboxDraft d = confirm("other");
+        d.clientActionId = QStringLiteral("dep-%1").arg(i);
+        accepted << enqueue(d);
+        setStatus(accepted.back(), "accepted");
+    }
+    const QString lateDependency = enqueue(confirm("other", "late-dep"));
+    const QString allAccepted = queueDependent("all-accepted", accepted);
+    const QString lastMissing = queueDependent("last-missing", accepted + QStringList{"nobody"});
+    const QString lastWaiting
+        = queueDependent("last-waiting", accepted.mid(0, 39) + QStringList{lateDependency});
+
+    EXPECT_EQ(batchIds(), (std::vector<QString>{lateDependency, allAccepted}));
+    EXPECT_EQ(row(lastMissing)->status, u"blocked");
+    EXPECT_EQ(response(lastMissing)["reason"], "dependency_missing");
+    EXPECT_EQ(response(lastMissing)["dependency_statuses"].size(), 41u);
+    EXPECT_EQ(response(lastMissing)["dependency_statuses"]["dep-39"], "accepted");
+    EXPECT_EQ(row(lastWaiting)->status, u"queued");
+}
+
 TEST_F(OutboxPushQueueTest, OnlyTheFirstIdentityGroupGoes)
 {
     queueMany(2, "old", scope("device-old"));
@@ -319,6 +343,24 @@ TEST_F(OutboxPushQueueTest, TheDueRowsQueryReadsThroughTheStatusIndex)
         }
         EXPECT_EQ(searches, 2);
     }
+}
+
+TEST_F(OutboxPushQueueTest, TheDependencyLookupFindsEachRowByItsKey)
+{
+    const QStringList plan = await(database->read([](sql::Connection &c) {
+        QStringList lines;
+        auto statement = c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ")
+                                   + OutboxRepository::dependencyStatusesSql());
+        while (statement.step())
+            lines << statement.text(3);
+        return lines;
+    }));
+    SCOPED_TRACE(plan.join(u" | ").toStdString());
+    ASSERT_FALSE(plan.isEmpty());
+    for (const QString &line : plan)
+        EXPECT_FALSE(line.startsWith(u"SCAN sync_outbox"));
+    EXPECT_TRUE(plan.front().startsWith(u"SEARCH sync_outbox USING INDEX"));
+    EXPECT_TRUE(plan.front().contains(u"(client_action_id=?)"));
 }
 
 }  // namespace
