@@ -3,6 +3,7 @@
 #include "foundation/sql/sql_error.h"
 
 #include <cmath>
+#include <utility>
 
 namespace navira::sql {
 
@@ -73,7 +74,14 @@ double Value::toDouble() const
     throwValueMismatch("a real", *this);
 }
 
-QString Value::toText() const
+QString Value::toText() &&
+{
+    if (type() == Type::Text)
+        return std::move(std::get<QString>(m_data));
+    return std::as_const(*this).toText();
+}
+
+QString Value::toText() const &
 {
     switch (type()) {
         case Type::Integer:

@@ -36,7 +36,9 @@ public:
     // Integer or real; text: a decimal number.
     double toDouble() const;
     // The text form of any non-NULL value (blobs are read as UTF-8).
-    QString toText() const;
+    QString toText() const &;
+    // The same from a value no longer needed: text is moved out rather than shared.
+    QString toText() &&;
     // The bytes of a blob or of the UTF-8 form of text.
     QByteArray toBlob() const;
 

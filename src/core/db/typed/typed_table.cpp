@@ -70,9 +70,9 @@ IntegrityReport integrityOf(std::span<const ColumnSpec> columns,
     return report;
 }
 
-QString readText(const SqlValue &raw)
+QString readText(SqlValue &&raw)
 {
-    return raw.toText();
+    return std::move(raw).toText();
 }
 
 qint64 readInteger(const SqlValue &raw, const ColumnSpec &column)

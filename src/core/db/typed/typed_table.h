@@ -117,14 +117,14 @@ inline SqlValue toSql(Instant v)
 }
 
 // Raw value -> field value by the column's kind; throws TypedTableError when it cannot convert.
-QString readText(const SqlValue &raw);
+QString readText(SqlValue &&raw);
 qint64 readInteger(const SqlValue &raw, const ColumnSpec &column);
 bool readBoolean(const SqlValue &raw, const ColumnSpec &column);
 Instant readDateTime(const SqlValue &raw, const ColumnSpec &column);
 
-inline void readInto(const SqlValue &raw, const ColumnSpec &, QString &out)
+inline void readInto(SqlValue &&raw, const ColumnSpec &, QString &out)
 {
-    out = readText(raw);
+    out = readText(std::move(raw));
 }
 inline void readInto(const SqlValue &raw, const ColumnSpec &c, qint64 &out)
 {
@@ -200,20 +200,20 @@ namespace detail {
 // One raw value into its field by the column's declaration: NULL clears a nullable field and
 // fails a NOT NULL one; a value the kind cannot take fails.
 template<class D, class Field>
-void readField(const SqlValue &value, const ColumnSpec &c, Field &field)
+void readField(SqlValue value, const ColumnSpec &c, Field &field)
 {
     if constexpr (IsOptional<Field>::value) {
         if (value.isNull()) {
             field.reset();
         } else {
             typename Field::value_type v{};
-            readInto(value, c, v);
+            readInto(std::move(value), c, v);
             field = std::move(v);
         }
     } else {
         if (value.isNull())
             throwNullInRequired(D::kEntityName, c);
-        readInto(value, c, field);
+        readInto(std::move(value), c, field);
     }
 }
 }  // namespace detail
