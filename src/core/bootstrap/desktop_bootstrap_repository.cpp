@@ -89,61 +89,68 @@ QCoro::Task<std::optional<db::ClinicConnection>> readLatestConnection(db::LocalD
 QCoro::Task<> writeBootstrapPackage(db::LocalDatabase &database,
                                     DesktopBootstrapPackage package,
                                     QString deviceId,
-                                    QString clinicId,
                                     QString locationId,
-                                    QString snapshotJson,
                                     Instant now)
 {
     return database.transaction(
-        [package = std::move(package), deviceId, clinicId, locationId, snapshotJson, now](
-            sql::Connection &c) {
-            db::ClinicConnectionsCompanion inactive;
-            inactive.isActive = false;
-            db::update<Connections>(
-                c, inactive, db::Where<Connections>::isNotNull(Connections::id));
-            const db::ClinicConnectionsCompanion connection = bootstrapConnectionRow(
-                package, deviceId, clinicId, locationId, snapshotJson, now);
-            db::upsert<Connections>(c, connection);
-            const QString userId = package.userId();
-            captureGrantsWithin(c, clinicId, snapshotJson, package.role(), userId, now);
-            rows::upsertBootstrapCursor(
-                c, clinicId, connection.locationId.value(), package.cursor, now);
-
-            db::ServerRowContext context{clinicId, locationId, now, std::nullopt, false};
-            if (!userId.isEmpty())
-                context.actorUserId = userId;
-            db::upsertServerReadModels(c, package.data, context);
-
-            for (std::string_view key : kBootstrapReferenceKeys) {
-                rows::persistCollectionCache(c,
-                                             rows::keyText(key),
-                                             clinicId,
-                                             locationId,
-                                             now,
-                                             db::serverMetadataValue(package.referenceData, key));
-            }
-            for (std::string_view key : kBootstrapCachedCollections) {
-                const json::Json &value = db::serverMetadataValue(package.data, key);
-                if (!value.is_null())
-                    rows::persistCollectionCache(c,
-                                                 QStringLiteral("data:") + rows::keyText(key),
-                                                 clinicId,
-                                                 locationId,
-                                                 now,
-                                                 value);
-            }
-            if (!rows::isEmptyJson(package.availabilityScope))
-                rows::persistCollectionCache(c,
-                                             QStringLiteral("data:availability_scope"),
-                                             clinicId,
-                                             locationId,
-                                             now,
-                                             package.availabilityScope);
-            rows::cacheServerClock(c, package.serverTime, package.receivedAt, clinicId, locationId);
+        [package = std::move(package), deviceId, locationId, now](sql::Connection &c) {
+            writeBootstrapPackageWithin(c, package, deviceId, locationId, now);
         });
 }
 
 }  // namespace
+
+QString bootstrapClinicId(const DesktopBootstrapPackage &package)
+{
+    return rows::jsonIdText(package.clinic(), "id").value_or(QString());
+}
+
+void writeBootstrapPackageWithin(sql::Connection &c,
+                                 const DesktopBootstrapPackage &package,
+                                 const QString &deviceId,
+                                 const QString &locationId,
+                                 Instant now)
+{
+    const QString clinicId = bootstrapClinicId(package);
+    const QString snapshotJson = package.permissionsJson();
+    db::ClinicConnectionsCompanion inactive;
+    inactive.isActive = false;
+    db::update<Connections>(c, inactive, db::Where<Connections>::isNotNull(Connections::id));
+    const db::ClinicConnectionsCompanion connection
+        = bootstrapConnectionRow(package, deviceId, clinicId, locationId, snapshotJson, now);
+    db::upsert<Connections>(c, connection);
+    const QString userId = package.userId();
+    captureGrantsWithin(c, clinicId, snapshotJson, package.role(), userId, now);
+    rows::upsertBootstrapCursor(c, clinicId, connection.locationId.value(), package.cursor, now);
+
+    db::ServerRowContext context{clinicId, locationId, now, std::nullopt, false};
+    if (!userId.isEmpty())
+        context.actorUserId = userId;
+    db::upsertServerReadModels(c, package.data, context);
+
+    for (std::string_view key : kBootstrapReferenceKeys) {
+        rows::persistCollectionCache(c,
+                                     rows::keyText(key),
+                                     clinicId,
+                                     locationId,
+                                     now,
+                                     db::serverMetadataValue(package.referenceData, key));
+    }
+    for (std::string_view key : kBootstrapCachedCollections) {
+        const json::Json &value = db::serverMetadataValue(package.data, key);
+        if (!value.is_null())
+            rows::persistCollectionCache(
+                c, QStringLiteral("data:") + rows::keyText(key), clinicId, locationId, now, value);
+    }
+    if (!rows::isEmptyJson(package.availabilityScope))
+        rows::persistCollectionCache(c,
+                                     QStringLiteral("data:availability_scope"),
+                                     clinicId,
+                                     locationId,
+                                     now,
+                                     package.availabilityScope);
+    rows::cacheServerClock(c, package.serverTime, package.receivedAt, clinicId, locationId);
+}
 
 DesktopBootstrapRepository::DesktopBootstrapRepository(std::shared_ptr<db::LocalDatabase> database,
                                                        std::shared_ptr<const Clock> clock,
@@ -185,7 +192,7 @@ QCoro::Task<> DesktopBootstrapRepository::applyBootstrap(DesktopBootstrapPackage
         throw DesktopSignInRequiredException();
     co_await invalidateOfflineCredential(package.permissionSnapshot);
 
-    const QString clinicId = rows::jsonIdText(package.clinic(), "id").value_or(QString());
+    const QString clinicId = bootstrapClinicId(package);
     const Instant now = m_clock->now();
 
     const auto stored = co_await readLatestConnection(*m_database);
@@ -197,8 +204,7 @@ QCoro::Task<> DesktopBootstrapRepository::applyBootstrap(DesktopBootstrapPackage
         if (bootstrapNeedsWipe(*stored, clinicId, locationId, snapshotJson))
             co_await clearLocalCacheForLogout();
     }
-    co_await writeBootstrapPackage(
-        *m_database, std::move(package), deviceId, clinicId, locationId, snapshotJson, now);
+    co_await writeBootstrapPackage(*m_database, std::move(package), deviceId, locationId, now);
 }
 
 }  // namespace navira

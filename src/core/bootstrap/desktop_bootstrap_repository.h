@@ -40,6 +40,18 @@ struct DesktopBootstrapHooks
     std::function<void()> resetServerClock;
 };
 
+// The package's clinic: the reference data's clinic id as text, empty when absent.
+QString bootstrapClinicId(const DesktopBootstrapPackage &package);
+
+// What applyBootstrap writes in its one transaction, inside the caller's: every connection
+// inactive, this device's connection row, the grants, the cursor, the mirrored rows, the reference
+// cache and the clock offset. Checks nothing and wipes nothing.
+void writeBootstrapPackageWithin(sql::Connection &connection,
+                                 const DesktopBootstrapPackage &package,
+                                 const QString &deviceId,
+                                 const QString &locationId,
+                                 Instant now);
+
 class DesktopBootstrapRepository
 {
 public:
