@@ -3,6 +3,8 @@
 #include "core/db/reference_cache_repository.h"
 #include "core/db/tables/sync_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/session/desk_actor_repository.h"
+#include "core/session/permission_snapshot.h"
 #include "core/time/clinic_time.h"
 
 namespace navira::bootstrap_rows {
@@ -100,6 +102,20 @@ void upsertBootstrapCursor(sql::Connection &connection,
     row.cursor = cursor;
     row.completedAt = completedAt;
     db::upsert<db::SyncCursorsTable>(connection, row);
+}
+
+void writePermissionSnapshotWithin(sql::Connection &connection,
+                                   const AcceptedPermissionSnapshot &snapshot,
+                                   Instant now)
+{
+    db::ClinicConnectionsCompanion row;
+    row.permissionsJson = snapshot.snapshotJson;
+    row.cacheValidUntil = db::Value<Instant>(permissionSnapshotExpiry(snapshot.snapshotJson));
+    db::update<Connections>(
+        connection, row, db::Where<Connections>::eq(Connections::id, snapshot.connectionId));
+    const QString role = json::as<QString>(snapshot.role, "role");
+    captureGrantsWithin(
+        connection, snapshot.clinicId, snapshot.snapshotJson, role, snapshot.userId, now);
 }
 
 }  // namespace navira::bootstrap_rows

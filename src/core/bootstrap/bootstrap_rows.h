@@ -12,6 +12,22 @@
 
 #include <optional>
 
+namespace navira {
+
+// A newer permission snapshot that passed every check, ready to be written.
+struct AcceptedPermissionSnapshot
+{
+    QString clinicId;
+    QString connectionId;
+    QString userId;
+    QString snapshotJson;
+    // The snapshot's `role` member as sent (null when absent): it must be text, else the write
+    // fails inside its transaction.
+    json::Json role;
+};
+
+}  // namespace navira
+
 namespace navira::bootstrap_rows {
 
 inline constexpr const char *kBootstrapCursorKey = "bootstrap";
@@ -56,5 +72,10 @@ void upsertBootstrapCursor(sql::Connection &connection,
                            const QString &locationId,
                            const QString &cursor,
                            Instant completedAt);
+
+// Stores the snapshot on its connection and in the user's grants, which move together.
+void writePermissionSnapshotWithin(sql::Connection &connection,
+                                   const AcceptedPermissionSnapshot &snapshot,
+                                   Instant now);
 
 }  // namespace navira::bootstrap_rows

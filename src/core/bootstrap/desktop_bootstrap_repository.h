@@ -21,6 +21,8 @@
 
 namespace navira {
 
+struct AcceptedPermissionSnapshot;
+
 struct DesktopBootstrapHooks
 {
     using Step = std::function<QCoro::Task<>()>;
@@ -73,8 +75,10 @@ public:
                                  QString locationId);
 
     // --- Delta pages and reconciliation -----------------------------------------------------
-    // Applies one page for the active connection's clinic and location, after its permission
-    // snapshot. The cursor moves only when `advanceCursor` (the last page of an ordinary pull).
+    // Applies one page for the active connection's clinic and location, after the checks of its
+    // permission snapshot (see applyPermissionSnapshot); the snapshot is written in the page's own
+    // transaction, so a page that fails leaves the grants as they were. The cursor moves only
+    // when `advanceCursor` (the last page of an ordinary pull).
     QCoro::Task<> applyDelta(bool advanceCursor,
                              QString clinicId,
                              DesktopDeltaPackage delta,
@@ -100,6 +104,11 @@ public:
     QCoro::Task<> clearLocalCacheForLogout();
 
 protected:
+    // The checks of a newer snapshot before it is written: not valid, no active connection,
+    // another clinic or user throw DesktopSignInRequiredException; a stale offline account is
+    // invalidated; another scope version wipes and throws DesktopAccessChangedException.
+    QCoro::Task<AcceptedPermissionSnapshot> acceptPermissionSnapshot(QString clinicId,
+                                                                     json::Json snapshot);
     // Invalidates a stale saved offline account with the snapshot's user and token version;
     // on any failure runs onAccessChanged and rethrows.
     QCoro::Task<> invalidateOfflineCredential(const json::Json &snapshot);

@@ -248,35 +248,40 @@ std::map<std::string, std::vector<db::SqlValue>> manifestIdsByType(const json::J
 
 // The database jobs are made outside the coroutines: a coroutine frame may not hold a lambda.
 QCoro::Task<> writeDeltaPage(db::LocalDatabase &database,
+                             AcceptedPermissionSnapshot snapshot,
                              bool advanceCursor,
                              QString clinicId,
                              DesktopDeltaPackage delta,
                              QString locationId,
                              Instant now)
 {
-    return database.transaction(
-        [delta = std::move(delta), advanceCursor, clinicId, locationId, now](sql::Connection &c) {
-            db::upsertServerReadModels(
-                c,
-                delta.upserts,
-                db::ServerRowContext{clinicId, locationId, now, std::nullopt, false});
-            mergeAvailabilityDelta(c, delta, clinicId, locationId, now);
-            for (const DesktopTombstone &tombstone : delta.deletes)
-                applyDeltaTombstone(c, tombstone, clinicId, locationId, now);
-            if (advanceCursor)
-                rows::upsertBootstrapCursor(c, clinicId, locationId, delta.toCursor, now);
+    // The snapshot is written with the page: a page that fails keeps the grants as they were.
+    return database.transaction([snapshot = std::move(snapshot),
+                                 delta = std::move(delta),
+                                 advanceCursor,
+                                 clinicId,
+                                 locationId,
+                                 now](sql::Connection &c) {
+        rows::writePermissionSnapshotWithin(c, snapshot, now);
+        db::upsertServerReadModels(
+            c, delta.upserts, db::ServerRowContext{clinicId, locationId, now, std::nullopt, false});
+        mergeAvailabilityDelta(c, delta, clinicId, locationId, now);
+        for (const DesktopTombstone &tombstone : delta.deletes)
+            applyDeltaTombstone(c, tombstone, clinicId, locationId, now);
+        if (advanceCursor)
+            rows::upsertBootstrapCursor(c, clinicId, locationId, delta.toCursor, now);
 
-            using Connections = db::ClinicConnectionsTable;
-            using W = db::Where<Connections>;
-            db::ClinicConnectionsCompanion touched;
-            touched.lastDeltaAt = now;
-            db::update<Connections>(c,
-                                    touched,
-                                    W::eq(Connections::clinicId, clinicId)
-                                        && W::eq(Connections::locationId, locationId)
-                                        && W::eq(Connections::isActive, true));
-            rows::cacheServerClock(c, delta.serverTime, delta.receivedAt, clinicId, locationId);
-        });
+        using Connections = db::ClinicConnectionsTable;
+        using W = db::Where<Connections>;
+        db::ClinicConnectionsCompanion touched;
+        touched.lastDeltaAt = now;
+        db::update<Connections>(c,
+                                touched,
+                                W::eq(Connections::clinicId, clinicId)
+                                    && W::eq(Connections::locationId, locationId)
+                                    && W::eq(Connections::isActive, true));
+        rows::cacheServerClock(c, delta.serverTime, delta.receivedAt, clinicId, locationId);
+    });
 }
 
 QCoro::Task<qint64> pruneToManifest(db::LocalDatabase &database,
@@ -300,11 +305,13 @@ QCoro::Task<> DesktopBootstrapRepository::applyDelta(bool advanceCursor,
                                                      DesktopDeltaPackage delta,
                                                      QString locationId)
 {
-    co_await applyPermissionSnapshot(clinicId, delta.permissionSnapshot);
+    AcceptedPermissionSnapshot snapshot
+        = co_await acceptPermissionSnapshot(clinicId, delta.permissionSnapshot);
     DesktopBootstrapPrivacyGuard::validatePayload(delta.upserts);
     const Instant now = m_clock->now();
 
     co_await writeDeltaPage(*m_database,
+                            std::move(snapshot),
                             advanceCursor,
                             std::move(clinicId),
                             std::move(delta),

@@ -3,6 +3,7 @@
 
 #include "core/bootstrap/bootstrap_rows.h"
 #include "core/bootstrap/desktop_bootstrap_repository.h"
+#include "core/db/server_rows/server_record.h"
 #include "core/db/typed/table_operations.h"
 #include "core/network/desktop_connection_exceptions.h"
 #include "core/session/desk_actor_repository.h"
@@ -29,26 +30,12 @@ QCoro::Task<std::optional<db::ClinicConnection>> readActiveConnection(db::LocalD
     return database.read([](sql::Connection &c) { return rows::activeConnectionRow(c); });
 }
 
-// The connection's stored snapshot and the captured grants move together.
 QCoro::Task<> writePermissionSnapshot(db::LocalDatabase &database,
-                                      json::Json snapshot,
-                                      QString snapshotJson,
-                                      QString clinicId,
-                                      const db::ClinicConnection &connection,
+                                      AcceptedPermissionSnapshot snapshot,
                                       Instant now)
 {
-    return database.transaction([snapshot = std::move(snapshot),
-                                 snapshotJson,
-                                 clinicId,
-                                 connectionId = connection.id,
-                                 userId = connection.userId,
-                                 now](sql::Connection &c) {
-        db::ClinicConnectionsCompanion row;
-        row.permissionsJson = snapshotJson;
-        row.cacheValidUntil = db::Value<Instant>(permissionSnapshotExpiry(snapshotJson));
-        db::update<Connections>(c, row, db::Where<Connections>::eq(Connections::id, connectionId));
-        const QString role = json::required<QString>(snapshot, "role");
-        captureGrantsWithin(c, clinicId, snapshotJson, role, userId, now);
+    return database.transaction([snapshot = std::move(snapshot), now](sql::Connection &c) {
+        rows::writePermissionSnapshotWithin(c, snapshot, now);
     });
 }
 
@@ -70,12 +57,13 @@ QCoro::Task<> writeDeviceRevoked(db::LocalDatabase &database, bool wipeRequired,
 
 }  // namespace
 
-QCoro::Task<> DesktopBootstrapRepository::applyPermissionSnapshot(QString clinicId,
-                                                                  json::Json snapshot)
+QCoro::Task<AcceptedPermissionSnapshot> DesktopBootstrapRepository::acceptPermissionSnapshot(
+    QString clinicId, json::Json snapshot)
 {
-    const QString snapshotJson = QString::fromStdString(json::dump(snapshot));
+    AcceptedPermissionSnapshot accepted;
+    accepted.snapshotJson = QString::fromStdString(json::dump(snapshot));
     const bool valid
-        = snapshot.is_object() && permissionSnapshotValid(snapshotJson, m_clock->now());
+        = snapshot.is_object() && permissionSnapshotValid(accepted.snapshotJson, m_clock->now());
     const auto connection = co_await readActiveConnection(*m_database);
     if (!valid || !connection || connection->clinicId != clinicId
         || rows::jsonText(snapshot, "user_id") != connection->userId)
@@ -84,12 +72,22 @@ QCoro::Task<> DesktopBootstrapRepository::applyPermissionSnapshot(QString clinic
     co_await invalidateOfflineCredential(snapshot);
 
     if (permissionSnapshotScope(connection->permissionsJson)
-        != permissionSnapshotScope(snapshotJson)) {
+        != permissionSnapshotScope(accepted.snapshotJson))
         co_await requireBootstrap();
-        co_return;
-    }
-    co_await writePermissionSnapshot(
-        *m_database, std::move(snapshot), snapshotJson, clinicId, *connection, m_clock->now());
+
+    accepted.clinicId = clinicId;
+    accepted.connectionId = connection->id;
+    accepted.userId = connection->userId;
+    accepted.role = db::serverMetadataValue(snapshot, "role");
+    co_return accepted;
+}
+
+QCoro::Task<> DesktopBootstrapRepository::applyPermissionSnapshot(QString clinicId,
+                                                                  json::Json snapshot)
+{
+    AcceptedPermissionSnapshot accepted
+        = co_await acceptPermissionSnapshot(std::move(clinicId), std::move(snapshot));
+    co_await writePermissionSnapshot(*m_database, std::move(accepted), m_clock->now());
 }
 
 QCoro::Task<> DesktopBootstrapRepository::requireBootstrap()

@@ -162,6 +162,9 @@ TEST_F(DesktopDeltaApplicationTest, FailingThirdPageKeepsEarlierPagesAndTheCurso
                  {"bookable_slots", Json::array({{{"id", "s1"}}})}};
     DesktopDeltaPackage third = page(upserts, "c-3");
     third.deletes = {tombstone("patient", "pat-1")};
+    third.permissionSnapshot = snapshot("scope-1", "user-1", "2026-03-01T12:00:00Z");
+    const auto grantsBefore = rows<db::DeskActorGrantsTable>().front();
+    const auto connectionBefore = rows<db::ClinicConnectionsTable>().front();
     const auto result = outcome(repository->applyDelta(true, kClinic, std::move(third), kLocation));
 
     EXPECT_TRUE(result.error<json::JsonError>());
@@ -172,6 +175,12 @@ TEST_F(DesktopDeltaApplicationTest, FailingThirdPageKeepsEarlierPagesAndTheCurso
     EXPECT_EQ(cursor()->cursor, "cursor-1");
     EXPECT_EQ(lastDeltaAt(), secondPageAt);
     EXPECT_EQ(cached("data:bookable_slots"), std::nullopt);
+    EXPECT_EQ(rows<db::DeskActorGrantsTable>().front().permissionsJson,
+              grantsBefore.permissionsJson);
+    EXPECT_EQ(rows<db::DeskActorGrantsTable>().front().grantsCapturedAt,
+              grantsBefore.grantsCapturedAt);
+    EXPECT_EQ(rows<db::ClinicConnectionsTable>().front().cacheValidUntil,
+              connectionBefore.cacheValidUntil);
 }
 
 TEST_F(DesktopDeltaApplicationTest, ForbiddenKeyOrForeignSnapshotFailsThePageBeforeAnyWrite)
