@@ -23,8 +23,9 @@ QCoro::Task<DesktopBootstrapPackage> DesktopConnectionApi::bootstrap(
     http::Request call = http::Request::post(wire::kOfflineBootstrapPath, request.toJson());
     call.headers
         = wire::desktopHeaders({deviceId, m_appVersion, request.clinicId, {}, accessToken});
-    const http::Response response = co_await sendWithAccessGuard(*m_client, std::move(call));
-    co_return DesktopBootstrapPackage::fromJson(wire::extractData(response.json), m_clock->now());
+    http::Response response = co_await sendWithAccessGuard(*m_client, std::move(call));
+    co_return DesktopBootstrapPackage::fromJson(wire::extractData(std::move(response.json)),
+                                                m_clock->now());
 }
 
 QCoro::Task<RegisteredDesktopDevice> DesktopConnectionApi::registerDevice(

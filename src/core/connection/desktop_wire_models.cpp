@@ -31,6 +31,15 @@ json::Json wireObjectMember(const json::Json &object, const char *key)
     return found != object.end() ? objectMap(*found) : json::Json::object();
 }
 
+// The same, moved out of the object.
+json::Json takeWireObjectMember(json::Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_object())
+        return json::Json::object();
+    return std::move(*found);
+}
+
 // A member as text: text unchanged, a number or boolean in its JSON form, else empty text.
 QString wireTextForm(const json::Json &object, const char *key)
 {
@@ -174,16 +183,21 @@ QString DesktopBootstrapPackage::clinicMemberId() const
 DesktopBootstrapPackage DesktopBootstrapPackage::fromJson(const json::Json &data,
                                                           Instant receivedAt)
 {
+    return fromJson(json::Json(data), receivedAt);
+}
+
+DesktopBootstrapPackage DesktopBootstrapPackage::fromJson(json::Json &&data, Instant receivedAt)
+{
     DesktopBootstrapPackage package;
     package.serverTime = requiredWireInstant(data, "server_time");
     package.receivedAt = receivedAt;
     package.syncContractVersion = json::required<QString>(data, "sync_contract_version");
     package.cursor = json::required<QString>(data, "cursor");
-    package.devicePolicy = wireObjectMember(data, "device_policy");
-    package.permissionSnapshot = wireObjectMember(data, "permission_snapshot");
-    package.referenceData = wireObjectMember(data, "reference_data");
-    package.data = wireObjectMember(data, "data");
-    package.availabilityScope = wireObjectMember(data, "availability_scope");
+    package.devicePolicy = takeWireObjectMember(data, "device_policy");
+    package.permissionSnapshot = takeWireObjectMember(data, "permission_snapshot");
+    package.referenceData = takeWireObjectMember(data, "reference_data");
+    package.data = takeWireObjectMember(data, "data");
+    package.availabilityScope = takeWireObjectMember(data, "availability_scope");
     return package;
 }
 
@@ -199,14 +213,17 @@ DesktopTombstone DesktopTombstone::fromJson(const json::Json &object)
 
 DesktopDeltaPackage DesktopDeltaPackage::fromJson(const json::Json &data, Instant receivedAt)
 {
+    return fromJson(json::Json(data), receivedAt);
+}
+
+DesktopDeltaPackage DesktopDeltaPackage::fromJson(json::Json &&data, Instant receivedAt)
+{
     DesktopDeltaPackage page;
-    page.permissionSnapshot = wireObjectMember(data, "permission_snapshot");
     page.serverTime = requiredWireInstant(data, "server_time");
     page.receivedAt = receivedAt;
     page.fromCursor = json::required<QString>(data, "from_cursor");
     page.toCursor = json::required<QString>(data, "to_cursor");
     page.hasMore = json::optional<bool>(data, "has_more").value_or(false);
-    page.upserts = wireObjectMember(data, "upserts");
     const auto deletes = data.find("deletes");
     if (deletes != data.end() && deletes->is_array()) {
         for (const auto &element : *deletes) {
@@ -215,7 +232,9 @@ DesktopDeltaPackage DesktopDeltaPackage::fromJson(const json::Json &data, Instan
         }
     }
     page.pageToken = json::optional<QString>(data, "page_token");
-    page.availabilityScope = wireObjectMember(data, "availability_scope");
+    page.permissionSnapshot = takeWireObjectMember(data, "permission_snapshot");
+    page.upserts = takeWireObjectMember(data, "upserts");
+    page.availabilityScope = takeWireObjectMember(data, "availability_scope");
     return page;
 }
 

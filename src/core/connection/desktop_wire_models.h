@@ -96,6 +96,9 @@ struct DesktopBootstrapPackage
     // `data` is the answer's unwrapped object; `receivedAt` the workstation's UTC clock now.
     // Missing or mistyped required keys throw JsonError naming the key.
     static DesktopBootstrapPackage fromJson(const json::Json &data, Instant receivedAt);
+    // The same, taking the members out of `data`: a package of many thousand records is then
+    // held once, not beside the answer it came from.
+    static DesktopBootstrapPackage fromJson(json::Json &&data, Instant receivedAt);
 };
 
 // One deletion of a delta page.
@@ -123,6 +126,8 @@ struct DesktopDeltaPackage
     json::Json availabilityScope = json::Json::object();
 
     static DesktopDeltaPackage fromJson(const json::Json &data, Instant receivedAt);
+    // The same, taking the members out of `data` instead of copying them.
+    static DesktopDeltaPackage fromJson(json::Json &&data, Instant receivedAt);
 };
 
 struct DesktopConflictResolutionRequest

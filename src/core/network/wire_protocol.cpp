@@ -47,6 +47,16 @@ json::Json extractData(const json::Json &body)
     return body;
 }
 
+json::Json extractData(json::Json &&body)
+{
+    if (!body.is_object())
+        return json::Json::object();
+    const auto data = body.find("data");
+    if (data != body.end() && data->is_object())
+        return std::move(*data);
+    return std::move(body);
+}
+
 std::optional<std::string> errorCode(const json::Json &body)
 {
     if (!body.is_object())

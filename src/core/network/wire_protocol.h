@@ -95,6 +95,8 @@ inline constexpr char kAccessChangedCode[] = "DESKTOP_ACCESS_CHANGED";
 
 // The useful object of an answer body (null, a list or a scalar body gives an empty object).
 json::Json extractData(const json::Json &body);
+// The same, moved out of the body, which is left unspecified: a large answer is not copied.
+json::Json extractData(json::Json &&body);
 
 // The error code of a body: `error.code` when `error` is an object, else the body's own `code`;
 // none for a body that is not an object. A code that is present but not text is a malformed

@@ -106,10 +106,13 @@ void emptyAllGrants(sql::Connection &connection)
     db::DeskActorGrantsCompanion grants;
     grants.permissionsJson = emptied;
     db::update<Grants>(connection, grants, GrantsWhere::isNotNull(Grants::userId));
-    db::ClinicConnectionsCompanion connections;
-    connections.permissionsJson = emptied;
-    connections.cacheValidUntil = db::Value<Instant>::null();
-    db::update<Connections>(connection, connections, ConnectionsWhere::isNotNull(Connections::id));
+    for (const db::ClinicConnection &stored : db::select<Connections>(connection)) {
+        db::ClinicConnectionsCompanion changes;
+        changes.permissionsJson = emptiedConnectionGrants(stored.permissionsJson);
+        changes.cacheValidUntil = db::Value<Instant>::null();
+        db::update<Connections>(
+            connection, changes, ConnectionsWhere::eq(Connections::id, stored.id));
+    }
 }
 
 void deleteAllGrants(sql::Connection &connection)

@@ -32,8 +32,8 @@ bool activate(sql::Connection &connection,
               const QString &userId,
               Instant since,
               bool tookOverOffline);
-// Every grant row and every connection gets emptied grants; connections also lose their cache
-// validity. Rows and flags stay.
+// Every grant row and every connection gets emptied grants (a connection keeps the scope version
+// last in force); connections also lose their cache validity. Rows and flags stay.
 void emptyAllGrants(sql::Connection &connection);
 void deleteAllGrants(sql::Connection &connection);
 

@@ -52,6 +52,16 @@ std::optional<QString> permissionSnapshotScope(const QString &snapshot)
     return json::toQString(*member);
 }
 
+QString emptiedConnectionGrants(const QString &snapshot)
+{
+    const auto scope = permissionSnapshotScope(snapshot);
+    if (!scope)
+        return QString::fromLatin1(kEmptiedGrants);
+    json::Json emptied = json::Json::object();
+    emptied["scope_version"] = json::utf8(*scope);
+    return QString::fromStdString(json::dump(emptied));
+}
+
 std::optional<qint64> permissionSnapshotTokenVersion(const QString &snapshot)
 {
     const json::Json object = snapshotObject(snapshot);

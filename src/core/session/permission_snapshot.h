@@ -16,6 +16,12 @@ namespace navira {
 // What emptied grants hold; never valid.
 inline constexpr const char *kEmptiedGrants = "{}";
 
+// What a connection's grants become when they are emptied: "{}", keeping only the scope version
+// of the snapshot when it had one. The scope last in force is what tells a new permission scope
+// from the same one after a refused session, so the next bootstrap does not wipe unsent work.
+// Never valid.
+QString emptiedConnectionGrants(const QString &snapshot);
+
 // expires_at, when it is text and parses as an ISO-8601 date-time (without a zone: local time).
 std::optional<Instant> permissionSnapshotExpiry(const QString &snapshot);
 

@@ -36,6 +36,10 @@ bool isInternalTable(const char *table) noexcept
 ConnectionCore::ConnectionCore(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path))
 {
     sqlite3_extended_result_codes(m_db, 1);
+    // Statements are cached and bound again for every row. Without the planner's stability
+    // guarantee SQLite expires a statement whenever a parameter that could change its plan (a
+    // bound LIMIT, a LIKE pattern) is bound again, so every use of it would be prepared anew.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
     sqlite3_update_hook(m_db, &ConnectionCore::onUpdate, this);
     sqlite3_commit_hook(m_db, &ConnectionCore::onCommit, this);
     sqlite3_rollback_hook(m_db, &ConnectionCore::onRollback, this);

@@ -1,6 +1,7 @@
 #include "desk_actor_fixture.h"
 
 #include "core/errors/desk_exception.h"
+#include "core/session/permission_snapshot.h"
 
 namespace navira {
 namespace {
@@ -173,7 +174,9 @@ TEST_F(DeskActorRepositoryTest, InvalidatingEmptiesEveryGrantButKeepsTheActor)
         [](sql::Connection &c) { return db::select<db::ClinicConnectionsTable>(c); }));
     ASSERT_EQ(connections.size(), 2u);
     for (const auto &connection : connections) {
-        EXPECT_EQ(connection.permissionsJson, "{}");
+        // Only the scope version last in force stays, so the grants are no longer valid.
+        EXPECT_EQ(connection.permissionsJson, R"({"scope_version":"s1"})");
+        EXPECT_FALSE(permissionSnapshotValid(connection.permissionsJson, clock->now()));
         EXPECT_FALSE(connection.cacheValidUntil.has_value());
     }
     const auto actor = await(repository->resolveActor());

@@ -1,0 +1,122 @@
+#pragma once
+
+// The only code that writes server data into the mirror. Each operation reads what it needs from
+// the database and writes in one transaction, so a package or page that fails leaves the mirror,
+// the cursor and the grants exactly as they were. The repository keeps no state of its own; the
+// services it calls out to (the lock controller, the document uploader, print jobs, the staged
+// files and the offline accounts) come in as hooks, bound by the provider.
+
+#include "core/connection/desktop_wire_models.h"
+#include "core/db/local_database.h"
+#include "foundation/json/json.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/instant.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace navira {
+
+struct AcceptedPermissionSnapshot;
+
+struct DesktopBootstrapHooks
+{
+    using Step = std::function<QCoro::Task<>()>;
+
+    // Access must be re-established online (the lock controller's sign-in demand). Awaited.
+    Step onAccessChanged;
+    // Stops document uploads and waits for the one running.
+    Step pauseFileTransfers;
+    // Closes the open print jobs and deletes their folders; its failure stops the wipe.
+    Step clearPrivatePrintJobs;
+    // Deletes every staged document and the staged-file key; logs its failures, never throws.
+    Step evictStagedFiles;
+    // The offline-account store's invalidation of a stale saved account of the user, for this
+    // token version. Empty: the repository has no store and skips the step.
+    std::function<QCoro::Task<>(QString userId, qint64 tokenVersion)> invalidateOfflineCredential;
+    // Sets the measured server clock offset in memory to zero; empty: the process's server time.
+    std::function<void()> resetServerClock;
+};
+
+// The package's clinic: the reference data's clinic id as text, empty when absent.
+QString bootstrapClinicId(const DesktopBootstrapPackage &package);
+
+// What applyBootstrap writes in its one transaction, inside the caller's: every connection
+// inactive, this device's connection row, the grants, the cursor, the mirrored rows, the reference
+// cache and the clock offset. Checks nothing and wipes nothing.
+void writeBootstrapPackageWithin(sql::Connection &connection,
+                                 const DesktopBootstrapPackage &package,
+                                 const QString &deviceId,
+                                 const QString &locationId,
+                                 Instant now);
+
+class DesktopBootstrapRepository
+{
+public:
+    // The database and the clock must outlive the repository and its calls.
+    DesktopBootstrapRepository(std::shared_ptr<db::LocalDatabase> database,
+                               std::shared_ptr<const Clock> clock,
+                               DesktopBootstrapHooks hooks = {});
+    virtual ~DesktopBootstrapRepository() = default;
+
+    // --- Bootstrap -------------------------------------------------------------------------
+    // Writes a downloaded package: the connection row of `deviceId` (the only active one
+    // afterwards), the grants, the cursor, the mirrored rows, the reference cache and the clock
+    // offset. A change of clinic, location or permission scope against the stored connection
+    // wipes the local data first. Throws DeskStateException (a forbidden key),
+    // DesktopSignInRequiredException (no valid snapshot) or DesktopDeviceRevokedException.
+    // The package is moved in and its data written from where it lies, never copied.
+    QCoro::Task<> applyBootstrap(DesktopBootstrapPackage package,
+                                 QString deviceId,
+                                 QString locationId);
+
+    // --- Delta pages and reconciliation -----------------------------------------------------
+    // Applies one page for the active connection's clinic and location, after the checks of its
+    // permission snapshot (see applyPermissionSnapshot); the snapshot is written in the page's own
+    // transaction, so a page that fails leaves the grants as they were. The cursor moves only
+    // when `advanceCursor` (the last page of an ordinary pull).
+    QCoro::Task<> applyDelta(bool advanceCursor,
+                             QString clinicId,
+                             DesktopDeltaPackage delta,
+                             QString locationId);
+    // Deletes the synchronised rows of the listed entity types that the manifest no longer
+    // names; rows with local work stay. Returns the number of rows deleted.
+    QCoro::Task<qint64> reconcileFromManifest(json::Json manifest);
+
+    // --- Permission snapshots and revocation --------------------------------------------------
+    // Stores a newer snapshot of the connection's user on the connection and in the grants.
+    // Throws DesktopSignInRequiredException (not valid, no active connection, another clinic or
+    // user) or, after the wipe, DesktopAccessChangedException (another scope version).
+    QCoro::Task<> applyPermissionSnapshot(QString clinicId, json::Json snapshot);
+    // Never completes normally: demands the online sign-in, wipes the local data, then throws
+    // DesktopAccessChangedException.
+    QCoro::Task<> requireBootstrap();
+    // Marks every connection revoked and inactive; deletes nothing.
+    QCoro::Task<> markDeviceRevoked(bool wipeRequired);
+
+    // --- Local wipe ---------------------------------------------------------------------------
+    // Empties every mirrored and sync table, the reference cache, staged documents and print
+    // jobs; keeps the installation record.
+    QCoro::Task<> clearLocalCacheForLogout();
+
+protected:
+    // The checks of a newer snapshot before it is written: not valid, no active connection,
+    // another clinic or user throw DesktopSignInRequiredException; a stale offline account is
+    // invalidated; another scope version wipes and throws DesktopAccessChangedException.
+    QCoro::Task<AcceptedPermissionSnapshot> acceptPermissionSnapshot(QString clinicId,
+                                                                     json::Json snapshot);
+    // Invalidates a stale saved offline account with the snapshot's user and token version;
+    // on any failure runs onAccessChanged and rethrows.
+    QCoro::Task<> invalidateOfflineCredential(const json::Json &snapshot);
+    QCoro::Task<> runHook(const DesktopBootstrapHooks::Step &step);
+
+    std::shared_ptr<db::LocalDatabase> m_database;
+    std::shared_ptr<const Clock> m_clock;
+    DesktopBootstrapHooks m_hooks;
+};
+
+}  // namespace navira
