@@ -1388,6 +1388,8 @@ struct FakeClinic::Impl
         }
         if (fault == PushFault::DropAfterApplying)
             return CannedReply::dropped();
+        if (fault == PushFault::MissingResult && !results.empty())
+            results.erase(results.size() - 1);
         return success(Json{{"results", results}}, requestId);
     }
 
@@ -1556,7 +1558,8 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
         if (!namedValue(textOr(body, "fault"),
                         {{"retry_later", PushFault::RetryLater},
                          {"unavailable", PushFault::ServiceUnavailable},
-                         {"drop", PushFault::DropAfterApplying}},
+                         {"drop", PushFault::DropAfterApplying},
+                         {"missing_result", PushFault::MissingResult}},
                         fault)) {
             return invalidField("fault", requestId);
         }
@@ -1694,6 +1697,23 @@ RecordedRequest controlRequest(const nlohmann::ordered_json &body)
 }
 
 }  // namespace
+
+DeskWorkstation FakeClinic::setUpWorkstation(const DemoAccount &account,
+                                             const std::string &deviceToken)
+{
+    std::lock_guard lock(m_impl->mutex);
+    const Json tokens = m_impl->issueTokens(account)["tokens"];
+    DeskWorkstation workstation{tokens["access_token"], tokens["refresh_token"], {}};
+    for (const Impl::Device &device : m_impl->devices) {
+        if (device.deviceToken == deviceToken && !device.revoked)
+            workstation.deviceId = device.id;
+    }
+    if (workstation.deviceId.empty()) {
+        m_impl->devices.push_back(Impl::Device{m_impl->newServerId(), deviceToken, account.userId});
+        workstation.deviceId = m_impl->devices.back().id;
+    }
+    return workstation;
+}
 
 void FakeClinic::expireAccessTokens()
 {

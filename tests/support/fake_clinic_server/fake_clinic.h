@@ -36,6 +36,15 @@ enum class PushFault {
     RetryLater,          // every action answered retry_later, nothing applied
     ServiceUnavailable,  // 503 in the error shape, nothing applied
     DropAfterApplying,   // the actions are applied, then the connection closes unanswered
+    MissingResult,       // the actions are applied, but the last one's verdict is left out
+};
+
+// A workstation past its sign-in and device registration.
+struct DeskWorkstation
+{
+    std::string accessToken;
+    std::string refreshToken;
+    std::string deviceId;
 };
 
 // How the revocation and access-change verdicts are written. Servers differ here, and the
@@ -67,6 +76,11 @@ public:
     std::string locationId(std::size_t index = 0) const;
     const DemoAccount &administrator() const;
     const DemoAccount &receptionist() const;
+
+    // Signs the account in and registers a workstation with the device token, as the sign-in
+    // and the set-up would over HTTP; for tests that start after them.
+    DeskWorkstation setUpWorkstation(const DemoAccount &account,
+                                     const std::string &deviceToken = "desk-device-token");
 
     // Scenario controls.
     void expireAccessTokens();

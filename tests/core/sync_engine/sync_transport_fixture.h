@@ -1,0 +1,224 @@
+#pragma once
+
+#include "../sync/outbox_fixture.h"
+#include "core/db/tables/desk_tables.h"
+#include "core/network/api_client.h"
+#include "core/network/api_session_store.h"
+#include "core/network/desktop_connection_exceptions.h"
+#include "core/sync_engine/desktop_sync_transport.h"
+#include "support/fake_clinic_server/fake_clinic.h"
+#include "support/fake_clinic_server/fake_clinic_server.h"
+
+#include <QUrl>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace navira {
+
+// Stands in for the bootstrap repository and the result application: it records what sync hands
+// it and keeps the stored cursor the way the delta writer does.
+class RecordingSyncMirror final : public DesktopSyncMirrorWriter, public SyncPushResultWriter
+{
+public:
+    struct AppliedPage
+    {
+        bool advanceCursor = false;
+        QString clinicId;
+        QString locationId;
+        QString toCursor;
+        json::Json upserts;
+    };
+
+    explicit RecordingSyncMirror(std::shared_ptr<db::LocalDatabase> database)
+        : m_database(std::move(database))
+    {}
+
+    QCoro::Task<> applyDelta(bool advanceCursor,
+                             QString clinicId,
+                             DesktopDeltaPackage delta,
+                             QString locationId) override
+    {
+        pages.push_back({advanceCursor, clinicId, locationId, delta.toCursor, delta.upserts});
+        if (advanceCursor)
+            co_await storeCursorJob(*m_database, clinicId, locationId, delta.toCursor);
+    }
+    QCoro::Task<> applyPermissionSnapshot(QString clinicId, json::Json snapshot) override
+    {
+        snapshots.push_back({clinicId, snapshot});
+        co_return;
+    }
+    QCoro::Task<qint64> reconcileFromManifest(QList<json::Json> manifest) override
+    {
+        manifests.push_back(manifest);
+        co_return manifestRemoves;
+    }
+    QCoro::Task<> requireBootstrap() override
+    {
+        ++bootstrapsRequired;
+        co_return;
+    }
+    QCoro::Task<> applyPushResult(SyncPushResult result) override
+    {
+        applied.push_back(result);
+        co_return;
+    }
+
+    std::vector<AppliedPage> pages;
+    std::vector<std::pair<QString, json::Json>> snapshots;
+    std::vector<QList<json::Json>> manifests;
+    std::vector<SyncPushResult> applied;
+    qint64 manifestRemoves = 0;
+    int bootstrapsRequired = 0;
+
+private:
+    // Not a coroutine: GCC mishandles coroutine frames that hold a lambda.
+    static QCoro::Task<> storeCursorJob(db::LocalDatabase &database,
+                                        const QString &clinicId,
+                                        const QString &locationId,
+                                        const QString &cursor)
+    {
+        return database.write([=](sql::Connection &c) {
+            db::SyncCursorsCompanion row;
+            row.scopeKey = QStringLiteral("bootstrap");
+            row.clinicId = clinicId;
+            row.locationId = locationId;
+            row.cursor = cursor;
+            db::upsert<db::SyncCursorsTable>(c, row);
+        });
+    }
+
+    std::shared_ptr<db::LocalDatabase> m_database;
+};
+
+// The demo clinic on a real server on 127.0.0.1, a workstation signed in and registered there,
+// its mirror and outbox, and the transport over the shared client.
+class SyncTransportFixture : public OutboxFixture
+{
+public:
+    SyncTransportFixture()
+    {
+        clinic = std::make_unique<test::FakeClinic>(server);
+        if (!server.start())
+            throw std::runtime_error("the fake clinic server could not start");
+        workstation = clinic->setUpWorkstation(clinic->receptionist());
+        sessionStore = std::make_shared<InMemoryApiSessionStore>(
+            ApiSessionTokens{QString::fromStdString(workstation.accessToken),
+                             QString::fromStdString(workstation.refreshToken),
+                             QStringLiteral("2099-01-01T00:00:00Z"),
+                             QStringLiteral("2099-01-01T00:00:00Z")});
+        client = makeApiClient(
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")},
+            sessionStore,
+            []() -> QCoro::Task<void> { co_return; });
+        client->setDefaultHeader("Authorization",
+                                 QByteArray::fromStdString("Bearer " + workstation.accessToken));
+        mirror = std::make_shared<RecordingSyncMirror>(database);
+        transport = std::make_shared<DesktopSyncApiTransport>(
+            client, database, mirror, mirror, QByteArrayLiteral("2.0.0+8"), clock);
+    }
+    ~SyncTransportFixture() override { server.stop(); }
+
+    QString clinicId() const { return QString::fromStdString(clinic->clinicId()); }
+    QString locationId() const { return QString::fromStdString(clinic->locationId()); }
+    QString deviceId() const { return QString::fromStdString(workstation.deviceId); }
+
+    // The workstation's active clinic connection; its id is the registered device.
+    void connect(const QString &device = {}, const QString &location = {})
+    {
+        const QString id = device.isEmpty() ? deviceId() : device;
+        const QString loc = location.isEmpty() ? locationId() : location;
+        const QString clinicText = clinicId();
+        const QString user = QString::fromStdString(clinic->receptionist().userId);
+        await(database->write([=](sql::Connection &c) {
+            db::ClinicConnectionsCompanion row;
+            row.id = id;
+            row.clinicId = clinicText;
+            row.clinicName = "Clinic";
+            row.locationId = loc;
+            row.locationName = "Branch";
+            row.userId = user;
+            row.clinicMemberId = "m";
+            row.role = "reception";
+            row.permissionsJson = "{}";
+            row.mobilePolicyJson = "{}";
+            row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
+            row.isActive = true;
+            db::insert<db::ClinicConnectionsTable>(c, row);
+        }));
+    }
+
+    void storeCursor(const QString &clinic,
+                     const QString &location,
+                     const std::optional<QString> &cursor)
+    {
+        await(database->write([=](sql::Connection &c) {
+            db::SyncCursorsCompanion row;
+            row.scopeKey = QStringLiteral("bootstrap");
+            row.clinicId = clinic;
+            row.locationId = location;
+            row.cursor = cursor ? db::Value<QString>(*cursor) : db::Value<QString>::null();
+            db::upsert<db::SyncCursorsTable>(c, row);
+        }));
+    }
+    std::optional<QString> storedCursor()
+    {
+        using Cursors = db::SyncCursorsTable;
+        const auto row = await(database->read([](sql::Connection &c) {
+            return db::selectOne<Cursors>(
+                c, db::Where<Cursors>::eq(Cursors::scopeKey, QStringLiteral("bootstrap")));
+        }));
+        return row ? row->cursor : std::nullopt;
+    }
+
+    OutboxDraftScope deskScope(const QString &device = {}) const
+    {
+        return {clinicId(),
+                locationId(),
+                device.isEmpty() ? deviceId() : device,
+                QString::fromStdString(clinic->receptionist().userId)};
+    }
+
+    // A day note created offline, queued in the outbox; its client action identifier.
+    QString queueDayNote(const char *body, const QString &device = {})
+    {
+        OutboxDraft d = draft("CreateDayNote", "day_note", nullptr, "{}", deskScope(device));
+        d.entityId = QStringLiteral("local-note-%1").arg(++m_localIds);
+        d.payload = json::Json{{"date", "2026-03-01"}, {"body", body}};
+        return enqueue(d);
+    }
+
+    std::vector<db::SyncOutboxData> rowsOf(const std::vector<QString> &ids)
+    {
+        std::vector<db::SyncOutboxData> out;
+        for (const QString &id : ids)
+            out.push_back(row(id).value());
+        return out;
+    }
+
+    std::vector<test::RecordedRequest> requestsTo(const std::string &path) const
+    {
+        std::vector<test::RecordedRequest> found;
+        for (const auto &request : server.requests()) {
+            if (request.path == path)
+                found.push_back(request);
+        }
+        return found;
+    }
+
+    test::FakeClinicServer server;
+    std::unique_ptr<test::FakeClinic> clinic;
+    test::DeskWorkstation workstation;
+    std::shared_ptr<InMemoryApiSessionStore> sessionStore;
+    std::shared_ptr<http::HttpClient> client;
+    std::shared_ptr<RecordingSyncMirror> mirror;
+    std::shared_ptr<DesktopSyncApiTransport> transport;
+
+private:
+    int m_localIds = 0;
+};
+
+}  // namespace navira
