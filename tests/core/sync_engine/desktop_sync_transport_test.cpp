@@ -19,9 +19,6 @@ using test::RecordedRequest;
 using testing::failureAs;
 using testing::runToEnd;
 
-constexpr char kPushPath[] = "/v1/desktop/offline/push";
-constexpr char kDeltaPath[] = "/v1/desktop/offline/delta";
-
 // --- batch key ---------------------------------------------------------------------------------
 
 TEST(SyncBatchKeyTest, HashesUtf16CodeUnits)
@@ -166,7 +163,7 @@ TEST_F(SyncTransportTest, PushSendsTheBatchWithItsHeadersAndKey)
         EXPECT_EQ(result.idMap.size(), 1);
     }
     EXPECT_EQ(results[0].clientActionId, first);
-    const auto pushes = requestsTo(kPushPath);
+    const auto pushes = requestsTo(kFakePushPath);
     ASSERT_EQ(pushes.size(), 1u);
     const RecordedRequest &sent = pushes[0];
     const std::string sentAt = json::utf8(db::utcIsoText(clock->now()));
@@ -208,7 +205,7 @@ TEST_F(SyncTransportTest, AnEmptyBatchSendsNothing)
 {
     connect();
     EXPECT_TRUE(await(transport->pushActions({})).isEmpty());
-    EXPECT_TRUE(requestsTo(kPushPath).empty());
+    EXPECT_TRUE(requestsTo(kFakePushPath).empty());
 }
 
 TEST_F(SyncTransportTest, ARowOfAnOlderRegistrationGoesOutUnderTheCurrentOne)
@@ -219,7 +216,7 @@ TEST_F(SyncTransportTest, ARowOfAnOlderRegistrationGoesOutUnderTheCurrentOne)
 
     await(transport->pushActions(rows));
 
-    const RecordedRequest sent = requestsTo(kPushPath).at(0);
+    const RecordedRequest sent = requestsTo(kFakePushPath).at(0);
     EXPECT_EQ(sent.header("X-Device-Id"), workstation.deviceId);
     EXPECT_EQ(json::parse(sent.body)["device_id"], workstation.deviceId);
     EXPECT_EQ(sent.header("Idempotency-Key")->rfind(clinic->clinicId() + ":device-old:batch:1:", 0),
@@ -233,7 +230,7 @@ TEST_F(SyncTransportTest, AnUndecodablePayloadFailsBeforeAnythingIsSent)
     rows[0].payloadJson = QStringLiteral("{broken");
 
     EXPECT_TRUE(failureAs<json::JsonError>(runToEnd(transport->pushActions(rows)).failure));
-    EXPECT_TRUE(requestsTo(kPushPath).empty());
+    EXPECT_TRUE(requestsTo(kFakePushPath).empty());
 }
 
 TEST_F(SyncTransportTest, APushAppliedButUnansweredIsReplayedUnderTheSameActionKeys)
@@ -250,7 +247,7 @@ TEST_F(SyncTransportTest, APushAppliedButUnansweredIsReplayedUnderTheSameActionK
     ASSERT_EQ(replay.size(), 1);
     EXPECT_EQ(replay[0].status, SyncPushStatus::duplicateReplay);
     EXPECT_EQ(clinic->headRevision(), before + 1) << "the day note exists once";
-    const auto pushes = requestsTo(kPushPath);
+    const auto pushes = requestsTo(kFakePushPath);
     ASSERT_EQ(pushes.size(), 2u);
     EXPECT_EQ(pushes[0].header("Idempotency-Key"), pushes[1].header("Idempotency-Key"));
     EXPECT_EQ(json::parse(pushes[0].body)["actions"], json::parse(pushes[1].body)["actions"]);
@@ -261,7 +258,7 @@ TEST_F(SyncTransportTest, APushAppliedButUnansweredIsReplayedUnderTheSameActionK
     ASSERT_EQ(again.size(), 1);
     EXPECT_EQ(again[0].status, SyncPushStatus::duplicateReplay);
     EXPECT_EQ(clinic->headRevision(), before + 1);
-    const auto all = requestsTo(kPushPath);
+    const auto all = requestsTo(kFakePushPath);
     EXPECT_NE(all.back().header("Idempotency-Key"), pushes[0].header("Idempotency-Key"));
     EXPECT_EQ(json::parse(all.back().body)["actions"], json::parse(pushes[0].body)["actions"]);
 }
@@ -411,7 +408,7 @@ TEST_F(SyncTransportTest, NothingIsPulledWithoutAConnectionOrAMatchingCursor)
         storeCursor(clinicText, location, cursor);
         EXPECT_EQ(await(transport->pullLatest()), 0);
     }
-    EXPECT_TRUE(requestsTo(kDeltaPath).empty());
+    EXPECT_TRUE(requestsTo(kFakeDeltaPath).empty());
 }
 
 TEST_F(SyncTransportTest, AnEmptyCursorPullsTheWholeClinicAndMovesTheCursorLast)
@@ -427,7 +424,7 @@ TEST_F(SyncTransportTest, AnEmptyCursorPullsTheWholeClinicAndMovesTheCursorLast)
         EXPECT_FALSE(mirror->pages[i].advanceCursor) << i;
     EXPECT_TRUE(mirror->pages.back().advanceCursor);
     EXPECT_EQ(storedCursor(), QString::number(clinic->headRevision()));
-    const auto requests = requestsTo(kDeltaPath);
+    const auto requests = requestsTo(kFakeDeltaPath);
     ASSERT_EQ(requests.size(), mirror->pages.size());
     for (const RecordedRequest &request : requests) {
         EXPECT_EQ(request.param("cursor"), "");
@@ -446,7 +443,7 @@ public:
         auto shared = std::make_shared<std::vector<CannedReply>>(std::move(pages));
         auto mutex = std::make_shared<std::mutex>();
         auto next = std::make_shared<std::size_t>(0);
-        server.route("GET", kDeltaPath, [=](const RecordedRequest &) {
+        server.route("GET", kFakeDeltaPath, [=](const RecordedRequest &) {
             std::lock_guard lock(*mutex);
             const std::size_t index = std::min(*next, shared->size() - 1);
             ++*next;
@@ -499,7 +496,7 @@ TEST_F(ScriptedDeltaTest, PagesFollowTheirTokensAndOnlyTheLastMovesTheCursor)
 
     EXPECT_EQ(await(transport->pullLatest()), 5);
 
-    const auto requests = requestsTo(kDeltaPath);
+    const auto requests = requestsTo(kFakeDeltaPath);
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_FALSE(requests[0].param("page_token"));
     EXPECT_EQ(requests[1].param("page_token"), "t1");
@@ -608,7 +605,7 @@ TEST_F(SyncTransportTest, ReconcilePullsWithoutMovingTheCursorThenHandsOverTheMa
     EXPECT_EQ(storedCursor(), QStringLiteral("5"));
     for (const auto &page : mirror->pages)
         EXPECT_FALSE(page.advanceCursor);
-    const auto requests = requestsTo(kDeltaPath);
+    const auto requests = requestsTo(kFakeDeltaPath);
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests.front().param("cursor"), "");
     EXPECT_EQ(requests.back().param("scope"), "reconcile");

@@ -17,6 +17,9 @@
 
 namespace navira {
 
+inline constexpr char kFakePushPath[] = "/v1/desktop/offline/push";
+inline constexpr char kFakeDeltaPath[] = "/v1/desktop/offline/delta";
+
 // Stands in for the bootstrap repository and the result application: it records what sync hands
 // it and keeps the stored cursor the way the delta writer does.
 class RecordingSyncMirror final : public DesktopSyncMirrorWriter, public SyncPushResultWriter
@@ -59,10 +62,29 @@ public:
         ++bootstrapsRequired;
         co_return;
     }
+    // Settles the outbox row the way the result application does, without the mirror side.
     QCoro::Task<> applyPushResult(SyncPushResult result) override
     {
         applied.push_back(result);
-        co_return;
+        co_await settleRowJob(
+            *m_database, result.clientActionId, outboxStatusOf(result.status), result.rawJson);
+    }
+
+    static QString outboxStatusOf(SyncPushStatus status)
+    {
+        switch (status) {
+            case SyncPushStatus::accepted:
+            case SyncPushStatus::duplicateReplay:
+                return QStringLiteral("accepted");
+            case SyncPushStatus::adjusted:
+                return QStringLiteral("adjusted");
+            case SyncPushStatus::conflict:
+                return QStringLiteral("conflicted");
+            case SyncPushStatus::retryLater:
+                return QStringLiteral("failed");
+            default:
+                return QStringLiteral("rejected");
+        }
     }
 
     std::vector<AppliedPage> pages;
@@ -86,6 +108,21 @@ private:
             row.locationId = locationId;
             row.cursor = cursor;
             db::upsert<db::SyncCursorsTable>(c, row);
+        });
+    }
+
+    static QCoro::Task<> settleRowJob(db::LocalDatabase &database,
+                                      const QString &clientActionId,
+                                      const QString &status,
+                                      const QString &response)
+    {
+        return database.write([=](sql::Connection &c) {
+            using Outbox = db::SyncOutboxTable;
+            db::SyncOutboxCompanion row;
+            row.status = status;
+            row.serverResponseJson = response;
+            db::update<Outbox>(
+                c, row, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
         });
     }
 

@@ -1,0 +1,319 @@
+#include "core/sync_engine/sync_engine.h"
+
+#include "core/network/desktop_connection_exceptions.h"
+#include "core/sync/sync_retry_policy.h"
+#include "foundation/json/json.h"
+
+#include <QHash>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+namespace navira {
+
+namespace {
+
+const QString kNetworkUnavailable = QStringLiteral("network_unavailable");
+const QString kMissingPushResult = QStringLiteral("missing_push_result");
+
+std::optional<DesktopDeviceRevokedException> revocationOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopDeviceRevokedException &revoked) {
+        return revoked;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// The unqualified name of the error's type, as a person reading the outbox would want it.
+QString engineErrorTypeName(const std::exception_ptr &error)
+{
+    const std::type_info *type = nullptr;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        type = &typeid(e);
+    } catch (...) {
+        return QStringLiteral("unknown");
+    }
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> demangled(
+        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type->name());
+    const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
+    return scope < 0 ? name : name.mid(scope + 2);
+}
+
+QString engineErrorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QString();
+    }
+}
+
+SyncPushResult revokedVerdictFor(const db::SyncOutboxData &row, bool wipeRequired)
+{
+    SyncPushResult verdict;
+    verdict.clientActionId = row.clientActionId;
+    verdict.status = SyncPushStatus::rejectedDeviceRevoked;
+    verdict.entityType = row.entityType;
+    verdict.entityId = row.entityId;
+    verdict.rawJson = QString::fromUtf8(DesktopDeviceRevokedException(wipeRequired).what());
+    return verdict;
+}
+
+bool wipeFlagIn(const json::Json &object)
+{
+    if (!object.is_object())
+        return false;
+    const auto details = object.find("details");
+    if (details == object.end() || !details->is_object())
+        return false;
+    const auto wipe = details->find("wipe_required");
+    return wipe != details->end() && wipe->is_boolean() && wipe->get<bool>();
+}
+
+}  // namespace
+
+bool isSyncHandOverError(const std::exception_ptr &error)
+{
+    if (isSignInRequired(error))
+        return true;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopAccessChangedException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+SyncEngine::SyncEngine(std::shared_ptr<OutboxRepository> outbox,
+                       std::shared_ptr<SyncPushResultWriter> results,
+                       std::shared_ptr<DesktopSyncTransport> transport,
+                       std::shared_ptr<const Clock> clock,
+                       DeviceRevokedHandler onDeviceRevoked)
+    : m_outbox(std::move(outbox))
+    , m_results(std::move(results))
+    , m_transport(std::move(transport))
+    , m_clock(std::move(clock))
+    , m_onDeviceRevoked(std::move(onDeviceRevoked))
+{}
+
+QCoro::Task<> SyncEngine::handleRevocation(bool wipeRequired)
+{
+    stop();
+    if (m_onDeviceRevoked)
+        co_await m_onDeviceRevoked(wipeRequired);
+}
+
+QCoro::Task<> SyncEngine::recoverInterruptedPushes()
+{
+    const std::vector<db::SyncOutboxData> pushing = co_await m_outbox->pushingActions();
+    if (pushing.empty())
+        co_return;
+    for (const db::SyncOutboxData &row : pushing) {
+        std::exception_ptr failure;
+        try {
+            const auto verdict = co_await m_transport->recoverActionResult(
+                row.clientActionId, row.clinicId, row.deviceId);
+            if (verdict)
+                co_await m_results->applyPushResult(*verdict);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure)
+            continue;
+        if (const auto revoked = revocationOf(failure)) {
+            co_await handleRevocation(revoked->wipeRequired());
+            std::rethrow_exception(failure);
+        }
+        if (isSyncHandOverError(failure)) {
+            stop();
+            std::rethrow_exception(failure);
+        }
+        // The server unreachable or failing: the row is pushed again below with its own key.
+    }
+    co_await m_outbox->recoverInterruptedPushes();
+}
+
+QCoro::Task<> SyncEngine::markRetryable(db::SyncOutboxData row, QString reason)
+{
+    // The attempt count as the batch read it; the claim has added one since.
+    if (SyncRetryPolicy::reachesAttemptLimit(row.attemptCount)) {
+        co_await m_outbox->markTerminalFailure(row.clientActionId, reason);
+    } else {
+        co_await m_outbox->markRetryableFailure(
+            row.clientActionId,
+            SyncRetryPolicy::nextRetryAt(row.attemptCount, m_clock->now()),
+            reason);
+    }
+}
+
+QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
+{
+    SyncRunSummary summary;
+    if (m_stopped)
+        co_return summary;
+    co_await recoverInterruptedPushes();
+
+    std::exception_ptr pullFailure;
+    try {
+        summary.pulled = co_await m_transport->pullLatest();
+    } catch (...) {
+        pullFailure = std::current_exception();
+    }
+    if (pullFailure) {
+        if (const auto revoked = revocationOf(pullFailure)) {
+            co_await handleRevocation(revoked->wipeRequired());
+            co_return SyncRunSummary{0, 0, 0, 1, false, 0};
+        }
+        if (isSyncHandOverError(pullFailure)) {
+            stop();
+            std::rethrow_exception(pullFailure);
+        }
+        if (isOfflineError(pullFailure))
+            co_return SyncRunSummary{0, 0, 0, 0, true, 0};
+        std::rethrow_exception(pullFailure);
+    }
+
+    for (int batches = 0; !m_stopped && batches < kMaxBatchesPerRun; ++batches) {
+        const std::vector<db::SyncOutboxData> batch = co_await m_outbox->nextPushBatch();
+        if (batch.empty())
+            break;
+        std::vector<db::SyncOutboxData> claimed;
+        for (const db::SyncOutboxData &row : batch) {
+            if (co_await m_outbox->markPushing(row.clientActionId))
+                claimed.push_back(row);
+        }
+        if (claimed.empty() || m_stopped)
+            break;
+
+        QList<SyncPushResult> verdicts;
+        std::exception_ptr pushFailure;
+        try {
+            verdicts = co_await m_transport->pushActions(claimed);
+        } catch (...) {
+            pushFailure = std::current_exception();
+        }
+        if (pushFailure) {
+            if (const auto revoked = revocationOf(pushFailure)) {
+                for (const db::SyncOutboxData &row : claimed)
+                    co_await m_results->applyPushResult(
+                        revokedVerdictFor(row, revoked->wipeRequired()));
+                co_await handleRevocation(revoked->wipeRequired());
+                summary.rejected += qint64(claimed.size());
+                break;
+            }
+            if (isSyncHandOverError(pushFailure)) {
+                // The claimed rows stay "pushing" until the next run looks them up.
+                stop();
+                std::rethrow_exception(pushFailure);
+            }
+            const bool offline = isOfflineError(pushFailure);
+            const QString reason
+                = offline ? kNetworkUnavailable : transportErrorReason(pushFailure);
+            for (const db::SyncOutboxData &row : claimed)
+                co_await markRetryable(row, reason);
+            if (offline) {
+                summary.offline = true;
+                break;
+            }
+            continue;
+        }
+
+        QHash<QString, SyncPushResult> byAction;
+        for (const SyncPushResult &verdict : verdicts)
+            byAction.insert(verdict.clientActionId, verdict);
+        bool retryDue = false;
+        for (const db::SyncOutboxData &row : claimed) {
+            const auto found = byAction.constFind(row.clientActionId);
+            if (found == byAction.constEnd()) {
+                co_await markRetryable(row, kMissingPushResult);
+                retryDue = true;
+                continue;
+            }
+            const SyncPushResult &verdict = *found;
+            if (verdict.status == SyncPushStatus::retryLater) {
+                co_await markRetryable(row, verdict.rawJson);
+                retryDue = true;
+                continue;
+            }
+            co_await m_results->applyPushResult(verdict);
+            switch (verdict.status) {
+                case SyncPushStatus::accepted:
+                case SyncPushStatus::duplicateReplay:
+                    ++summary.accepted;
+                    break;
+                case SyncPushStatus::adjusted:
+                    ++summary.adjusted;
+                    break;
+                case SyncPushStatus::conflict:
+                    ++summary.conflicted;
+                    break;
+                case SyncPushStatus::rejectedDeviceRevoked:
+                    co_await handleRevocation(wipeRequiredOf(verdict.rawJson));
+                    ++summary.rejected;
+                    break;
+                case SyncPushStatus::rejectedValidation:
+                case SyncPushStatus::rejectedPermission:
+                    ++summary.rejected;
+                    break;
+                case SyncPushStatus::retryLater:
+                    break;
+            }
+        }
+        if (retryDue || m_stopped)
+            break;
+    }
+    co_return summary;
+}
+
+QCoro::Task<qint64> SyncEngine::reconcileNow()
+{
+    if (m_stopped)
+        co_return 0;
+    std::exception_ptr failure;
+    try {
+        co_return co_await m_transport->reconcile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (const auto revoked = revocationOf(failure))
+        co_await handleRevocation(revoked->wipeRequired());
+    std::rethrow_exception(failure);
+}
+
+QString SyncEngine::transportErrorReason(const std::exception_ptr &error)
+{
+    QString text = engineErrorText(error);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (text.size() > kReasonTextLimit)
+        text = text.left(kReasonTextLimit) + QChar(0x2026);
+    return QStringLiteral("transport_error:") + engineErrorTypeName(error) + u':' + text;
+}
+
+bool SyncEngine::wipeRequiredOf(const QString &rawJson)
+{
+    const auto decoded = json::tryParse(rawJson.toUtf8());
+    if (!decoded || !decoded->is_object())
+        return false;
+    if (wipeFlagIn(*decoded))
+        return true;
+    const auto error = decoded->find("error");
+    return error != decoded->end() && wipeFlagIn(*error);
+}
+
+}  // namespace navira
