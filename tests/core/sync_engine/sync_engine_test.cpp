@@ -47,38 +47,6 @@ public:
 
     QString statusOf(const QString &id) { return row(id)->status; }
 
-    // The push answers each action with the status at its position ("" leaves its verdict
-    // out), applying nothing.
-    void scriptPush(std::vector<std::string> statuses)
-    {
-        server.route("POST", kFakePushPath, [statuses](const RecordedRequest &request) {
-            const json::Json body = json::parse(request.body);
-            json::Json results = json::Json::array();
-            std::size_t index = 0;
-            for (const json::Json &action : body["actions"]) {
-                const std::string status = statuses.at(std::min(index++, statuses.size() - 1));
-                if (status.empty())
-                    continue;
-                json::Json verdict{{"client_action_id", action["client_action_id"]},
-                                   {"status", status},
-                                   {"entity_type", action["entity_type"]}};
-                if (status == "rejected_device_revoked")
-                    verdict["error"]
-                        = {{"code", "DEVICE_REVOKED"}, {"details", {{"wipe_required", true}}}};
-                results.push_back(verdict);
-            }
-            return CannedReply::data({{"results", results}});
-        });
-    }
-
-    std::size_t pushCount() const
-    {
-        std::size_t count = 0;
-        for (const auto &request : server.requests())
-            count += request.path == kFakePushPath ? 1 : 0;
-        return count;
-    }
-
     std::shared_ptr<SyncEngine> engine;
     std::vector<bool> revocations;
 };

@@ -1,0 +1,397 @@
+#include "core/sync_engine/sync_controller.h"
+
+#include "core/network/desktop_connection_exceptions.h"
+#include "core/sync_engine/desktop_sync_transport.h"
+#include "core/sync_engine/sync_texts.h"
+
+#include <QCoroSignal>
+
+#include <optional>
+#include <utility>
+
+namespace navira {
+
+namespace {
+
+qint64 controllerCount(sql::Connection &connection, const char *sql)
+{
+    const auto value = connection.queryValue(sql);
+    return value ? value->toInt64() : 0;
+}
+
+// Not coroutines: GCC refuses coroutine frames that hold a lambda's type.
+// The rows still unsent and the open conflicts.
+QCoro::Task<std::pair<qint64, qint64>> readMirrorSyncCounts(db::LocalDatabase &database)
+{
+    return database.read([](sql::Connection &c) {
+        return std::pair<qint64, qint64>{
+            controllerCount(c,
+                            "SELECT COUNT(*) FROM sync_outbox "
+                            "WHERE status IN ('queued', 'failed', 'blocked', 'pushing')"),
+            controllerCount(c, "SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'")};
+    });
+}
+
+QCoro::Task<QString> readCacheSizeLabel(db::LocalDatabase &database)
+{
+    return database.read([](sql::Connection &c) {
+        return cacheSizeLabel(controllerCount(c, "PRAGMA page_count"),
+                              controllerCount(c, "PRAGMA page_size"));
+    });
+}
+
+bool isRevocation(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopDeviceRevokedException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// Runs a task to its end with nobody waiting; what it throws has nowhere to go.
+QCoro::Task<> runControllerTaskDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> awaitRunCompletion(std::shared_ptr<SyncRunCompletion> completion)
+{
+    if (!completion->done)
+        co_await qCoro(completion.get(), &SyncRunCompletion::finished);
+}
+
+void finishRunCompletion(SyncRunCompletion &completion, std::exception_ptr failure)
+{
+    completion.done = true;
+    completion.failure = std::move(failure);
+    emit completion.finished();
+}
+
+}  // namespace
+
+SyncController::SyncController(SyncControllerDeps deps, QObject *parent)
+    : StateNotifier(SyncSnapshot{}, parent)
+    , m_deps(std::move(deps))
+    , m_lastReconcile(Instant::fromUnixSeconds(0))
+    , m_initialised(std::make_shared<SyncRunCompletion>())
+{
+    if (m_deps.connectivity) {
+        m_connectivitySubscription = state::Subscription(connect(
+            m_deps.connectivity.get(), &SyncConnectivity::onlineChanged, this, [this](bool online) {
+                handleConnectivityChanged(online);
+            }));
+    }
+    // The freshness window over five, kept between 50 ms and 30 s.
+    m_healthTimer = ScopedTimer(*m_deps.timers,
+                                m_deps.timers->repeating(kHealthTick, [this] { healthTick(); }));
+    startDetached(initialise());
+}
+
+SyncController::~SyncController()
+{
+    dispose();
+}
+
+void SyncController::dispose()
+{
+    m_disposed = true;
+    m_cadenceTimer.cancel();
+    m_healthTimer.cancel();
+    m_connectivitySubscription.cancel();
+}
+
+void SyncController::startDetached(QCoro::Task<> task)
+{
+    runControllerTaskDetached(std::move(task));
+}
+
+QCoro::Task<> SyncController::initialised()
+{
+    co_await awaitRunCompletion(m_initialised);
+}
+
+QCoro::Task<> SyncController::initialise()
+{
+    std::exception_ptr failure;
+    try {
+        if (m_deps.facts) {
+            const auto stored = co_await m_deps.facts->read();
+            if (!m_lastSuccess && stored)
+                m_lastSuccess = stored->lastSyncAt;
+        }
+        co_await m_deps.outbox->discardStaleUiPreferenceRows();
+        m_networkUp = co_await m_deps.connectivity->isOnline();
+        if (!m_enabled) {
+            m_cadenceTimer.cancel();
+            co_await refreshFromDb();
+        } else if (m_networkUp) {
+            // Enabled while the steps above ran.
+            scheduleNextSync();
+            startDetached(syncNow());
+        } else {
+            co_await refreshFromDb();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    finishRunCompletion(*m_initialised, failure);
+}
+
+QCoro::Task<> SyncController::syncNow()
+{
+    if (!m_enabled || !m_networkUp) {
+        co_await refreshFromDb();
+        co_return;
+    }
+    if (m_inFlight) {
+        // Joins the run in flight; no second run follows.
+        const auto joined = m_inFlight;
+        co_await awaitRunCompletion(joined);
+        if (joined->failure)
+            std::rethrow_exception(joined->failure);
+        co_return;
+    }
+    const auto flight = std::make_shared<SyncRunCompletion>();
+    m_inFlight = flight;
+    std::exception_ptr failure;
+    try {
+        co_await runOnce();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (m_inFlight == flight)
+        m_inFlight.reset();
+    finishRunCompletion(*flight, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SyncController::runOnce()
+{
+    publish(state().copyWith(DeskSyncState::pending, state().activity));
+    bool productive = false;
+    std::exception_ptr failure;
+    try {
+        const SyncRunSummary summary = co_await m_deps.engine->syncNow();
+        if (m_deps.engine->isStopped()) {
+            // A revocation, or sync was disabled meanwhile.
+            co_await setSyncEnabled(false);
+            ++m_idleStreak;
+            scheduleNextSync();
+            co_return;
+        }
+        if (summary.offline) {
+            m_serverReachable = false;
+            co_await refreshFromDb();
+        } else {
+            productive = summary.pulled > 0 || summary.accepted > 0 || summary.adjusted > 0
+                         || summary.conflicted > 0;
+            m_serverReachable = true;
+            co_await refreshFromDb(true);
+            if (m_deps.onSynced)
+                m_deps.onSynced();
+            co_await reconcileHourly();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::exception_ptr unrecorded;
+    if (failure) {
+        productive = false;
+        try {
+            co_await recordFailure(failure);
+            co_await refreshFromDb();
+        } catch (...) {
+            unrecorded = std::current_exception();
+        }
+    }
+    m_idleStreak = productive ? 0 : m_idleStreak + 1;
+    scheduleNextSync();
+    if (unrecorded)
+        std::rethrow_exception(unrecorded);
+}
+
+QCoro::Task<> SyncController::recordFailure(std::exception_ptr error)
+{
+    const bool revoked = isRevocation(error);
+    const bool handOver = isSyncHandOverError(error);
+    if (revoked || handOver) {
+        m_enabled = false;
+        m_deps.engine->stop();
+        m_cadenceTimer.cancel();
+    }
+    if (handOver && m_deps.onSignInRequired)
+        co_await m_deps.onSignInRequired();
+    if (isOfflineError(error))
+        m_serverReachable = false;
+    else
+        m_lastFailure = m_deps.clock->now();
+}
+
+QCoro::Task<> SyncController::reconcileHourly()
+{
+    const Instant now = m_deps.clock->now();
+    if (now - m_lastReconcile < kReconcileInterval)
+        co_return;
+    // Set before the attempt: a failed reconcile is not tried again within the hour.
+    m_lastReconcile = now;
+    std::exception_ptr failure;
+    try {
+        const qint64 removed = co_await m_deps.engine->reconcileNow();
+        if (removed > 0) {
+            co_await refreshFromDb();
+            if (m_deps.onSynced)
+                m_deps.onSynced();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        co_await recordFailure(failure);
+        co_await refreshFromDb();
+    }
+}
+
+QCoro::Task<> SyncController::setSyncEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        co_return;
+    m_enabled = enabled;
+    if (!enabled) {
+        m_deps.engine->stop();
+        m_cadenceTimer.cancel();
+        endVisibleActivity();
+        co_await refreshFromDb();
+        co_return;
+    }
+    m_deps.engine->resume();
+    m_serverReachable = true;
+    m_networkUp = co_await m_deps.connectivity->isOnline();
+    if (!m_networkUp) {
+        co_await refreshFromDb();
+        co_return;
+    }
+    co_await m_deps.outbox->requeueStuckActions();
+    m_idleStreak = 0;
+    scheduleNextSync();
+    co_await refreshFromDb();
+    co_await syncNow();
+}
+
+QCoro::Task<> SyncController::pauseAndDrain()
+{
+    co_await setSyncEnabled(false);
+    if (const auto flight = m_inFlight)
+        co_await awaitRunCompletion(flight);
+}
+
+void SyncController::beginVisiblePull()
+{
+    publish(state().copyWith(state().state, DeskSyncActivity::pulling));
+}
+
+void SyncController::endVisibleActivity()
+{
+    if (state().activity != DeskSyncActivity::idle)
+        publish(state().copyWith(state().state, DeskSyncActivity::idle));
+}
+
+void SyncController::handleConnectivityChanged(bool online)
+{
+    if (m_disposed || online == m_networkUp)
+        return;
+    m_networkUp = online;
+    if (online && m_enabled) {
+        m_serverReachable = true;
+        m_idleStreak = 0;
+        // The next run that reaches the server reconciles.
+        m_lastReconcile = Instant::fromUnixSeconds(0);
+        scheduleNextSync();
+        startDetached(networkCameBack());
+    } else {
+        m_cadenceTimer.cancel();
+        startDetached(refreshFromDb());
+    }
+}
+
+QCoro::Task<> SyncController::networkCameBack()
+{
+    co_await m_deps.outbox->resetTransientBackoff();
+    co_await refreshFromDb();
+    co_await syncNow();
+}
+
+void SyncController::scheduleNextSync()
+{
+    m_cadenceTimer.cancel();
+    if (!m_enabled || m_disposed)
+        return;
+    m_cadenceTimer = ScopedTimer(
+        *m_deps.timers, m_deps.timers->singleShot(m_deps.cadence.intervalFor(m_idleStreak), [this] {
+            if (m_enabled && m_networkUp)
+                startDetached(syncNow());
+        }));
+}
+
+void SyncController::healthTick()
+{
+    if (m_inFlight)
+        return;
+    const DeskSyncState resolved = resolveState(state());
+    if (resolved != state().state)
+        publish(state().copyWith(resolved, state().activity));
+}
+
+DeskSyncState SyncController::resolveState(const SyncSnapshot &snapshot) const
+{
+    if (!m_enabled || !m_networkUp || !m_serverReachable)
+        return DeskSyncState::offline;
+    if (m_lastFailure)
+        return DeskSyncState::failed;
+    if (!m_lastSuccess || m_deps.clock->now() - *m_lastSuccess > kFreshnessWindow)
+        return DeskSyncState::stale;
+    if (snapshot.openConflictCount > 0)
+        return DeskSyncState::conflict;
+    if (snapshot.pendingCount == 0)
+        return DeskSyncState::synced;
+    return DeskSyncState::pending;
+}
+
+QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
+{
+    const auto [pending, openConflicts] = co_await readMirrorSyncCounts(*m_deps.database);
+    QString label = sync_texts::kUnknownSize;
+    try {
+        label = co_await readCacheSizeLabel(*m_deps.database);
+    } catch (...) {
+        // The size stays unknown; the counts are what matter.
+    }
+    if (updateLastSync) {
+        m_lastSuccess = m_deps.clock->now();
+        m_lastFailure.reset();
+    }
+    SyncSnapshot next = state();
+    next.pendingCount = pending;
+    next.openConflictCount = openConflicts;
+    next.localCacheSizeLabel = label;
+    next.lastSuccessfulSyncAt = m_lastSuccess;
+    next.lastFailedAttemptAt = m_lastFailure;
+    next.state = resolveState(next);
+    publish(next);
+    if (m_deps.facts) {
+        startDetached(m_deps.facts->write(SyncFacts{m_lastSuccess, pending, openConflicts}));
+    }
+}
+
+void SyncController::publish(SyncSnapshot snapshot)
+{
+    setState(std::move(snapshot));
+}
+
+}  // namespace navira

@@ -1,0 +1,15 @@
+#pragma once
+
+// The Persian texts of the sync state shown by the shell and the settings.
+
+#include <QString>
+
+namespace navira::sync_texts {
+
+inline const QString kNoSyncYet = QStringLiteral("هنوز همگامسازی نشده است.");
+inline const QString kLastSuccessfulSync = QStringLiteral("آخرین همگامسازی موفق: ");
+inline const QString kLastFailedAttempt = QStringLiteral("آخرین تلاش بینتیجه: ");
+inline const QString kUnknownSize = QStringLiteral("—");
+inline const QString kNoSyncLabel = QStringLiteral("—");
+
+}  // namespace navira::sync_texts

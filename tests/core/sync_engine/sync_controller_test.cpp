@@ -1,0 +1,371 @@
+#include "sync_transport_fixture.h"
+
+#include "core/sync_engine/sync_controller.h"
+#include "foundation/platform/connectivity.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/platform/platform_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CannedReply;
+
+// --- cadence, size label and connectivity ------------------------------------------------------
+
+TEST(AdaptiveSyncCadenceTest, DoublesFromThirtySecondsUpToFiveMinutes)
+{
+    const std::pair<int, std::chrono::seconds> cases[] = {{-3, 30s},
+                                                          {0, 30s},
+                                                          {1, 60s},
+                                                          {2, 120s},
+                                                          {3, 240s},
+                                                          {4, 300s},
+                                                          {5, 300s},
+                                                          {60, 300s},
+                                                          {INT_MAX, 300s}};
+    for (const auto &[streak, expected] : cases)
+        EXPECT_EQ(AdaptiveSyncCadence::baseIntervalFor(streak), expected) << streak;
+}
+
+TEST(AdaptiveSyncCadenceTest, JitterSpreadsTheIntervalByAFifthEitherWay)
+{
+    const std::tuple<double, int, Duration> cases[] = {
+        {0.0, 0, 24'000ms},
+        {0.5, 0, 30'000ms},
+        {0.999999, 0, 36'000ms},
+        {0.0, 9, 240'000ms},
+        {0.25, 4, 270'000ms},
+    };
+    for (const auto &[u, streak, expected] : cases) {
+        const AdaptiveSyncCadence cadence([u = u] { return u; });
+        EXPECT_EQ(cadence.intervalFor(streak), expected) << u << " " << streak;
+    }
+    const AdaptiveSyncCadence random;
+    for (int i = 0; i < 200; ++i) {
+        const Duration interval = random.intervalFor(i % 6);
+        const auto base = AdaptiveSyncCadence::baseIntervalFor(i % 6);
+        EXPECT_GE(interval, base * 8 / 10);
+        EXPECT_LE(interval, base * 12 / 10);
+    }
+}
+
+TEST(SyncSnapshotTest, TheCacheSizeIsLabelledInItsUnit)
+{
+    const std::tuple<qint64, qint64, const char *> cases[] = {
+        {0, 4096, "0 B"},
+        {10, 0, "0 B"},
+        {1, 1023, "1023 B"},
+        {3, 512, "1.5 KB"},
+        {256, 4096, "1.0 MB"},
+        {262144, 4096, "1.00 GB"},
+    };
+    for (const auto &[pages, size, label] : cases)
+        EXPECT_EQ(cacheSizeLabel(pages, size), QString::fromLatin1(label)) << label;
+}
+
+TEST(SyncSnapshotTest, HealthDetailNamesTheLastSuccessAndFailure)
+{
+    const Instant now = Instant::fromUnixSeconds(1'772'353'800);
+    SyncSnapshot snapshot;
+    EXPECT_EQ(snapshot.lastSyncLabel(), QStringLiteral("—"));
+    EXPECT_FALSE(snapshot.ageLabel(now));
+    EXPECT_EQ(snapshot.healthDetail(now), QStringLiteral("هنوز همگامسازی نشده است."));
+    snapshot.lastSuccessfulSyncAt = now - 600s;
+    snapshot.lastFailedAttemptAt = now - 60s;
+    const QStringList lines = snapshot.healthDetail(now).split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("آخرین همگامسازی موفق: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("آخرین تلاش بینتیجه: ")));
+}
+
+class SyncConnectivityTest : public ::testing::Test
+{
+public:
+    platform::PlatformChannels channels;
+    platform::testing::FakeConnectivity plugin{channels};
+    platform::Connectivity connectivity{channels};
+    DeviceSyncConnectivity sync{connectivity};
+};
+
+TEST_F(SyncConnectivityTest, TheNetworkIsUpWithAConnectionAndNoNone)
+{
+    const std::pair<std::vector<std::string>, bool> cases[] = {
+        {{"ethernet"}, true},
+        {{"wifi", "vpn"}, true},
+        {{}, false},
+        {{"none"}, false},
+        {{"wifi", "none"}, false},
+    };
+    for (const auto &[kinds, up] : cases) {
+        plugin.setKinds(kinds);
+        EXPECT_EQ(testing::waitForTask(sync.isOnline()), up) << kinds.size();
+    }
+    std::vector<bool> events;
+    QObject::connect(
+        &sync, &SyncConnectivity::onlineChanged, [&](bool up) { events.push_back(up); });
+    plugin.changeKinds({"none"});
+    plugin.changeKinds({"wifi"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events, (std::vector<bool>{false, true}));
+}
+
+TEST_F(SyncConnectivityTest, ABrokenCheckNeverHoldsSyncBack)
+{
+    plugin.failNextCall("UNAVAILABLE");
+    EXPECT_TRUE(testing::waitForTask(sync.isOnline()));
+}
+
+// --- the controller over the fake clinic -------------------------------------------------------
+
+class SyncControllerTest : public SyncTransportFixture
+{
+public:
+    void SetUp() override
+    {
+        connect();
+        storeCursor(clinicId(), locationId(), QString::number(clinic->headRevision()));
+        outboxRepo = std::make_shared<OutboxRepository>(database, clock);
+        engine = std::make_shared<SyncEngine>(
+            outboxRepo, mirror, transport, clock, [this](bool) -> QCoro::Task<> {
+                ++revocations;
+                co_return;
+            });
+        facts = std::make_shared<SyncFactsStore>([path = folder.path()] { return path; });
+        SyncControllerDeps deps{database,
+                                engine,
+                                outboxRepo,
+                                std::make_shared<DeviceSyncConnectivity>(connectivity),
+                                facts,
+                                clock,
+                                timers,
+                                AdaptiveSyncCadence([] { return 0.5; }),
+                                [this] { ++synced; },
+                                [this]() -> QCoro::Task<> {
+                                    ++signInsRequired;
+                                    co_return;
+                                }};
+        controller = std::make_unique<SyncController>(std::move(deps));
+        states = controller->listen([this](const SyncSnapshot &s) { seen.push_back(s.state); });
+        await(controller->initialised());
+    }
+
+    void TearDown() override
+    {
+        await(controller->pauseAndDrain());
+        controller.reset();
+    }
+
+    std::size_t requestsNamed(const std::string &needle) const
+    {
+        std::size_t count = 0;
+        for (const auto &request : server.requests())
+            count += (request.path + "?" + request.query).find(needle) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    DeskSyncState state() const { return controller->state().state; }
+    // The event arrives; a request then only refreshes, so the state is settled after it.
+    void networkDown()
+    {
+        plugin.changeKinds({"none"});
+        QCoreApplication::processEvents();
+        await(controller->syncNow());
+    }
+    void settle()
+    {
+        // Lets detached work (a run started by an event) reach its end.
+        for (int i = 0; i < 20 && !controller->isRunInFlight(); ++i)
+            QCoreApplication::processEvents();
+        await(controller->syncNow());
+    }
+
+    platform::testing::FakeConnectivity plugin{channels};
+    platform::Connectivity connectivity{channels};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    std::shared_ptr<OutboxRepository> outboxRepo;
+    std::shared_ptr<SyncEngine> engine;
+    std::shared_ptr<SyncFactsStore> facts;
+    std::unique_ptr<SyncController> controller;
+    state::Subscription states;
+    std::vector<DeskSyncState> seen;
+    int revocations = 0;
+    int synced = 0;
+    int signInsRequired = 0;
+};
+
+TEST_F(SyncControllerTest, WhileDisabledARequestOnlyRefreshes)
+{
+    queueDayNote("waiting");
+
+    await(controller->syncNow());
+
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(state(), DeskSyncState::offline);
+    EXPECT_EQ(controller->state().pendingCount, 1);
+    EXPECT_EQ(timers->activeCount(), 1u) << "only the health tick";
+}
+
+TEST_F(SyncControllerTest, EnablingRunsOnceReconcilesAndArmsTheCadence)
+{
+    queueDayNote("one");
+
+    await(controller->setSyncEnabled(true));
+
+    EXPECT_EQ(state(), DeskSyncState::synced);
+    EXPECT_EQ(controller->state().pendingCount, 0);
+    EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << "the first run that reaches the server";
+    EXPECT_EQ(synced, 1);
+    EXPECT_EQ(controller->idleStreak(), 0) << "the run pushed an action";
+    EXPECT_EQ(timers->nextDue(), clock->now() + 30s) << "the health tick and the cadence";
+    const auto stored = await(facts->read());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->lastSyncAt, clock->now());
+    EXPECT_EQ(stored->pendingCount, 0);
+}
+
+TEST_F(SyncControllerTest, TwoRequestsMakeOneRun)
+{
+    await(controller->setSyncEnabled(true));
+    server.clearRequests();
+
+    auto first = controller->syncNow();
+    auto second = controller->syncNow();
+    await(std::move(second));
+    await(std::move(first));
+
+    EXPECT_EQ(requestsNamed("scope=cold"), 1u);
+}
+
+TEST_F(SyncControllerTest, IdleRunsSlowTheCadenceAndProductiveOnesResetIt)
+{
+    await(controller->setSyncEnabled(true));
+    ASSERT_EQ(controller->idleStreak(), 1) << "nothing pulled or pushed";
+    for (int expected = 2; expected <= 4; ++expected) {
+        server.clearRequests();
+        timers->advance(AdaptiveSyncCadence::baseIntervalFor(expected - 1));
+        settle();
+        EXPECT_EQ(controller->idleStreak(), expected);
+        EXPECT_GE(requestsNamed("scope=cold"), 1u) << "a timed run";
+    }
+    struct Case
+    {
+        const char *status;
+        int streakAfter;
+    };
+    // Rejections move nothing; a conflict does.
+    const Case cases[] = {{"rejected_validation", 5}, {"conflict", 0}};
+    for (const Case &c : cases) {
+        queueDayNote("x");
+        scriptPush({c.status});
+        await(controller->syncNow());
+        EXPECT_EQ(controller->idleStreak(), c.streakAfter) << c.status;
+    }
+}
+
+TEST_F(SyncControllerTest, AServerErrorFailsTheRunAndTheNextGoodRunClearsIt)
+{
+    await(controller->setSyncEnabled(true));
+    server.route("GET", kFakeDeltaPath, CannedReply::apiError(500, "INTERNAL", "boom"));
+
+    await(controller->syncNow());
+    EXPECT_EQ(state(), DeskSyncState::failed);
+    EXPECT_TRUE(controller->state().lastFailedAttemptAt);
+
+    server.route("GET", kFakeDeltaPath, [this](const test::RecordedRequest &) {
+        return CannedReply::data({{"server_time", "2026-03-01T08:30:00Z"},
+                                  {"from_cursor", "x"},
+                                  {"to_cursor", std::to_string(clinic->headRevision())},
+                                  {"has_more", false}});
+    });
+    await(controller->syncNow());
+    EXPECT_EQ(state(), DeskSyncState::synced);
+    EXPECT_FALSE(controller->state().lastFailedAttemptAt);
+}
+
+TEST_F(SyncControllerTest, AnUnreachableServerIsOfflineAlthoughTheNetworkIsUp)
+{
+    await(controller->setSyncEnabled(true));
+    server.stop();
+
+    await(controller->syncNow());
+
+    EXPECT_EQ(state(), DeskSyncState::offline);
+}
+
+TEST_F(SyncControllerTest, TheNetworkComingBackRunsAtOnceAndReconcilesAgain)
+{
+    await(controller->setSyncEnabled(true));
+    const QString failed = queueDayNote("waiting");
+    db::SyncOutboxCompanion wait;
+    wait.status = QStringLiteral("failed");
+    wait.nextRetryAt = clock->now() + 900s;
+    setRow(failed, wait);
+
+    networkDown();
+    EXPECT_EQ(state(), DeskSyncState::offline);
+    EXPECT_EQ(timers->activeCount(), 1u) << "the cadence timer is cancelled";
+
+    struct Case
+    {
+        std::chrono::seconds away;
+        bool stale;
+    };
+    // Exactly 900 seconds is still fresh.
+    for (const Case c : {Case{899s, false}, Case{901s, true}}) {
+        if (c.away == 901s)
+            networkDown();
+        seen.clear();
+        server.clearRequests();
+        clock->advance(c.away);
+        plugin.changeKinds({"ethernet"});
+        settle();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), DeskSyncState::stale) > 0, c.stale)
+            << c.away.count();
+        EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << c.away.count();
+        EXPECT_EQ(state(), DeskSyncState::synced);
+    }
+    EXPECT_EQ(row(failed)->status, QStringLiteral("accepted")) << "its retry wait was lifted";
+}
+
+TEST_F(SyncControllerTest, ARevocationDisablesSync)
+{
+    await(controller->setSyncEnabled(true));
+    clinic->revokeDevice(workstation.deviceId, true);
+
+    await(controller->syncNow());
+
+    EXPECT_EQ(revocations, 1);
+    EXPECT_FALSE(controller->isSyncEnabled());
+    EXPECT_EQ(timers->activeCount(), 1u) << "no cadence timer";
+    server.clearRequests();
+    await(controller->syncNow());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(SyncControllerTest, AChangedAccessHandsOverToTheSignIn)
+{
+    await(controller->setSyncEnabled(true));
+    clinic->setAccessChanged(true);
+
+    await(controller->syncNow());
+
+    EXPECT_EQ(signInsRequired, 1);
+    EXPECT_EQ(mirror->bootstrapsRequired, 1);
+    EXPECT_FALSE(controller->isSyncEnabled());
+}
+
+TEST_F(SyncControllerTest, OpenConflictsWithPendingRowsShowAsConflict)
+{
+    await(controller->setSyncEnabled(true));
+    addConflict("k-1", "a-1");
+    await(controller->syncNow());
+    EXPECT_EQ(state(), DeskSyncState::conflict);
+    EXPECT_EQ(controller->state().openConflictCount, 1);
+}
+
+}  // namespace
+}  // namespace navira
