@@ -338,24 +338,9 @@ bool isOfflineError(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const http::HttpError &failure) {
-        switch (failure.kind()) {
-            case http::HttpErrorKind::ConnectTimeout:
-            case http::HttpErrorKind::SendTimeout:
-            case http::HttpErrorKind::ReceiveTimeout:
-            case http::HttpErrorKind::ConnectionRefused:
-            case http::HttpErrorKind::HostNotFound:
-            case http::HttpErrorKind::ConnectionClosed:
-            case http::HttpErrorKind::ConnectionFailed:
-            case http::HttpErrorKind::Protocol:
-                return true;
-            case http::HttpErrorKind::Cancelled:
-            case http::HttpErrorKind::Tls:
-            case http::HttpErrorKind::HttpStatus:
-            case http::HttpErrorKind::BadResponse:
-            case http::HttpErrorKind::ResponseTooLarge:
-                return false;
-        }
-        return false;
+        // A certificate failure is not among these: it is never taken for a missing network.
+        return failure.isTimeout() || failure.isConnectionFailure()
+               || failure.kind() == http::HttpErrorKind::Protocol;
     } catch (...) {
         return false;
     }

@@ -40,17 +40,6 @@ QCoro::Task<QString> readCacheSizeLabel(db::LocalDatabase &database)
     });
 }
 
-bool isRevocation(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopDeviceRevokedException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Runs a task to its end with nobody waiting; what it throws has nowhere to go.
 QCoro::Task<> runControllerTaskDetached(QCoro::Task<> task)
 {
@@ -219,7 +208,7 @@ QCoro::Task<> SyncController::runOnce()
 
 QCoro::Task<> SyncController::recordFailure(std::exception_ptr error)
 {
-    const bool revoked = isRevocation(error);
+    const bool revoked = deviceRevocationOf(error).has_value();
     const bool handOver = isSyncHandOverError(error);
     if (revoked || handOver) {
         m_enabled = false;

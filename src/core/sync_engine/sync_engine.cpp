@@ -20,17 +20,6 @@ namespace {
 const QString kNetworkUnavailable = QStringLiteral("network_unavailable");
 const QString kMissingPushResult = QStringLiteral("missing_push_result");
 
-std::optional<DesktopDeviceRevokedException> revocationOf(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const DesktopDeviceRevokedException &revoked) {
-        return revoked;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // The unqualified name of the error's type, as a person reading the outbox would want it.
 QString engineErrorTypeName(const std::exception_ptr &error)
 {
@@ -85,6 +74,17 @@ bool wipeFlagIn(const json::Json &object)
 
 }  // namespace
 
+std::optional<DesktopDeviceRevokedException> deviceRevocationOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DesktopDeviceRevokedException &revoked) {
+        return revoked;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 bool isSyncHandOverError(const std::exception_ptr &error)
 {
     if (isSignInRequired(error))
@@ -134,7 +134,7 @@ QCoro::Task<> SyncEngine::recoverInterruptedPushes()
         }
         if (!failure)
             continue;
-        if (const auto revoked = revocationOf(failure)) {
+        if (const auto revoked = deviceRevocationOf(failure)) {
             co_await handleRevocation(revoked->wipeRequired());
             std::rethrow_exception(failure);
         }
@@ -174,7 +174,7 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         pullFailure = std::current_exception();
     }
     if (pullFailure) {
-        if (const auto revoked = revocationOf(pullFailure)) {
+        if (const auto revoked = deviceRevocationOf(pullFailure)) {
             co_await handleRevocation(revoked->wipeRequired());
             co_return SyncRunSummary{0, 0, 0, 1, false, 0};
         }
@@ -207,7 +207,7 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
             pushFailure = std::current_exception();
         }
         if (pushFailure) {
-            if (const auto revoked = revocationOf(pushFailure)) {
+            if (const auto revoked = deviceRevocationOf(pushFailure)) {
                 for (const db::SyncOutboxData &row : claimed)
                     co_await m_results->applyPushResult(
                         revokedVerdictFor(row, revoked->wipeRequired()));
@@ -289,7 +289,7 @@ QCoro::Task<qint64> SyncEngine::reconcileNow()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (const auto revoked = revocationOf(failure))
+    if (const auto revoked = deviceRevocationOf(failure))
         co_await handleRevocation(revoked->wipeRequired());
     std::rethrow_exception(failure);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/desktop_connection_exceptions.h"
 #include "core/sync/outbox_repository.h"
 #include "core/sync_engine/desktop_sync_mirror.h"
 #include "core/sync_engine/desktop_sync_transport.h"
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace navira {
 
@@ -77,6 +79,9 @@ private:
     DeviceRevokedHandler m_onDeviceRevoked;
     bool m_stopped = false;
 };
+
+// The revocation an error carries, if it is one.
+std::optional<DesktopDeviceRevokedException> deviceRevocationOf(const std::exception_ptr &error);
 
 // A required sign-in or a change of access: the engine stops and hands over.
 bool isSyncHandOverError(const std::exception_ptr &error);

@@ -539,6 +539,16 @@ TEST_F(ScriptedDeltaTest, APullThatStopsHalfWayKeepsTheCursorAndThePagesApplied)
         EXPECT_EQ(mirror->pages.size(), c.pagesApplied) << c.name;
         EXPECT_EQ(storedCursor(), QStringLiteral("c0")) << c.name;
     }
+
+    // The next pull starts again from the stored cursor and completes.
+    server.clearRequests();
+    script({CannedReply::data(page("c3", true, "t1")),
+            CannedReply::data(page("c3", false, std::nullopt))});
+    EXPECT_EQ(await(transport->pullLatest()), 0);
+    const auto resumed = requestsTo(kFakeDeltaPath);
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(resumed[0].param("cursor"), "c0");
+    EXPECT_EQ(storedCursor(), QStringLiteral("c3"));
 }
 
 // --- counter payments and reconcile ------------------------------------------------------------

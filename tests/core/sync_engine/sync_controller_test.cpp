@@ -369,3 +369,82 @@ TEST_F(SyncControllerTest, OpenConflictsWithPendingRowsShowAsConflict)
 
 }  // namespace
 }  // namespace navira
+
+namespace navira {
+namespace {
+
+// --- end to end: faults of the push, the back-off ladder and the requeue on enabling -----------
+
+TEST_F(SyncControllerTest, AFaultyPushEndsItsRunOrCostsItsBatchAWait)
+{
+    await(controller->setSyncEnabled(true));
+    struct Case
+    {
+        test::PushFault fault;
+        std::size_t pushes;
+        int acceptedInRun;
+    };
+    // A retry or a missing verdict ends the run after its batch; a 503 costs only that batch.
+    const Case cases[] = {
+        {test::PushFault::RetryLater, 1, 0},
+        {test::PushFault::MissingResult, 1, 24},
+        {test::PushFault::ServiceUnavailable, 2, 5},
+    };
+    for (const Case &c : cases) {
+        std::vector<QString> ids;
+        for (int i = 0; i < 30; ++i)
+            ids.push_back(queueDayNote("x"));
+        server.clearRequests();
+        clinic->failNextPush(c.fault);
+
+        await(controller->syncNow());
+
+        EXPECT_EQ(pushCount(), c.pushes) << int(c.fault);
+        int accepted = 0;
+        for (const QString &id : ids)
+            accepted += row(id)->status == u"accepted" ? 1 : 0;
+        EXPECT_EQ(accepted, c.acceptedInRun) << int(c.fault);
+        EXPECT_EQ(row(ids[24])->status, QStringLiteral("failed")) << int(c.fault);
+        EXPECT_EQ(row(ids[24])->nextRetryAt, clock->now() + 1s) << int(c.fault);
+
+        // Once the wait is over everything goes, a missing verdict as a replay of what the
+        // server already applied.
+        clock->advance(1s);
+        await(controller->syncNow());
+        for (const QString &id : ids)
+            EXPECT_EQ(row(id)->status, QStringLiteral("accepted")) << int(c.fault);
+    }
+}
+
+TEST_F(SyncControllerTest, RetriesClimbTheLadderUntilTheThirtySecondAttemptBlocks)
+{
+    await(controller->setSyncEnabled(true));
+    const QString id = queueDayNote("stubborn");
+    const std::chrono::seconds ladder[] = {1s, 5s, 15s, 60s, 300s, 900s};
+    for (int attempt = 1; attempt <= 32; ++attempt) {
+        clinic->failNextPush(attempt % 2 ? test::PushFault::RetryLater
+                                         : test::PushFault::ServiceUnavailable);
+        await(controller->syncNow());
+        const auto stored = row(id);
+        ASSERT_EQ(stored->attemptCount, attempt);
+        if (attempt == 32) {
+            EXPECT_EQ(stored->status, QStringLiteral("blocked"));
+            break;
+        }
+        ASSERT_EQ(stored->status, QStringLiteral("failed")) << attempt;
+        ASSERT_EQ(*stored->nextRetryAt - clock->now(), Duration(ladder[std::min(attempt - 1, 5)]))
+            << attempt;
+        clock->set(*stored->nextRetryAt);
+    }
+    server.clearRequests();
+    await(controller->syncNow());
+    EXPECT_EQ(pushCount(), 0u) << "a blocked row waits for the user";
+
+    await(controller->setSyncEnabled(false));
+    await(controller->setSyncEnabled(true));
+
+    EXPECT_EQ(row(id)->status, QStringLiteral("accepted")) << "enabling requeued it";
+}
+
+}  // namespace
+}  // namespace navira
