@@ -137,14 +137,19 @@ void Win32Window::AttachEngineView(HWND child)
 {
     m_child = child;
     SetParent(child, m_window);
+    fitChildToClientArea();
+    SetFocus(child);
+}
+
+void Win32Window::fitChildToClientArea()
+{
     const RECT client = ClientRect();
-    MoveWindow(child,
+    MoveWindow(m_child,
                client.left,
                client.top,
                client.right - client.left,
                client.bottom - client.top,
                TRUE);
-    SetFocus(child);
 }
 
 void Win32Window::SetQuitWhenDestroyed(bool quitWhenDestroyed)
@@ -201,13 +206,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
         }
         case WM_SIZE:
             if (m_child) {
-                const RECT client = ClientRect();
-                MoveWindow(m_child,
-                           client.left,
-                           client.top,
-                           client.right - client.left,
-                           client.bottom - client.top,
-                           TRUE);
+                fitChildToClientArea();
             }
             return 0;
         case WM_ACTIVATE:

@@ -57,6 +57,9 @@ protected:
     virtual void OnWindowDestroyed();
 
 private:
+    // The child takes the whole client area, repainted.
+    void fitChildToClientArea();
+
     bool m_quitWhenDestroyed = false;
     HWND m_window = nullptr;
     HWND m_child = nullptr;

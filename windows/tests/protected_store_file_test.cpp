@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace navira::plugins {
 namespace {
 
@@ -48,6 +50,14 @@ TEST(ProtectedStoreFile, RoundTripsThroughDataProtection)
     store.Remove("never-written");
     EXPECT_EQ(store.Read("session"), std::nullopt);
     EXPECT_EQ(store.Read("device"), "d-1");
+}
+
+TEST(ProtectedStoreFile, WithoutAFolderNothingIsReadOrWritten)
+{
+    ProtectedStoreFile store(L"");
+    expectStorageError([&] { store.Read("session"); });
+    expectStorageError([&] { store.Write("session", "x"); });
+    expectStorageError([&] { store.Remove("session"); });
 }
 
 struct DamageCase

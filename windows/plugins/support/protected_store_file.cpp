@@ -6,6 +6,7 @@
 #include <dpapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -115,8 +116,16 @@ std::string ProtectedStoreFile::CurrentUserSid()
     return sid;
 }
 
+void ProtectedStoreFile::RequireFolder() const
+{
+    if (m_folder.empty()) {
+        failStorage("the application support folder is unknown");
+    }
+}
+
 Json ProtectedStoreFile::Load() const
 {
+    RequireFolder();
     const std::optional<std::vector<char>> bytes = readWholeFile(FilePath());
     if (!bytes) {
         return Json::object();
@@ -191,6 +200,7 @@ bool ProtectedStoreFile::ContainsKey(const std::string &key) const
 
 void ProtectedStoreFile::Write(const std::string &key, const std::string &value)
 {
+    RequireFolder();
     try {
         host::CreateFolderTree(m_folder);
         host::LockedFile lock;
@@ -205,6 +215,7 @@ void ProtectedStoreFile::Write(const std::string &key, const std::string &value)
 
 void ProtectedStoreFile::Remove(const std::string &key)
 {
+    RequireFolder();
     try {
         host::CreateFolderTree(m_folder);
         host::LockedFile lock;

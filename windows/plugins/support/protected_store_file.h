@@ -38,6 +38,8 @@ public:
     static std::string CurrentUserSid();
 
 private:
+    // Without a folder nothing is read or written (the file would land in the drive's root).
+    void RequireFolder() const;
     Json Load() const;
     void Save(const Json &values) const;
 
