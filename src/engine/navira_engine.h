@@ -8,8 +8,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(NAVIRA_ENGINE_BUILDING)
 #define NAVIRA_ENGINE_EXPORT __declspec(dllexport)
+#elif defined(_WIN32)
+#define NAVIRA_ENGINE_EXPORT __declspec(dllimport)
 #else
 #define NAVIRA_ENGINE_EXPORT __attribute__((visibility("default")))
 #endif
@@ -36,6 +38,10 @@ typedef struct
     /* The host's command-line arguments without the program name, passed to the entry point. */
     int entrypoint_argc;
     const char *const *entrypoint_argv;
+    /* The ICU data file and the application code library, for an engine that loads them
+     * itself; NULL when the engine carries both (the Linux engine does and ignores them). */
+    const char *icu_data_path;
+    const char *application_library_path;
 } NaviraEngineProject;
 
 /* Creates the engine (and the application object, unless the process has one) with a view of
@@ -50,7 +56,8 @@ NAVIRA_ENGINE_EXPORT NaviraEngineRef
 navira_view_controller_get_engine(NaviraViewControllerRef controller);
 NAVIRA_ENGINE_EXPORT NaviraViewRef
 navira_view_controller_get_view(NaviraViewControllerRef controller);
-/* Offers a message of the top-level window (on Linux a QEvent*) to the plug-ins first. True
+/* Offers a message of the top-level window (on Linux a QEvent*, on Windows a NaviraWin32Message*)
+ * to the plug-ins first. True
  * when one of them handled it; *result then holds its answer. */
 NAVIRA_ENGINE_EXPORT bool navira_view_controller_handle_top_level_message(
     NaviraViewControllerRef controller, void *message, intptr_t *result);
@@ -109,6 +116,24 @@ NAVIRA_ENGINE_EXPORT void navira_method_call_reply(NaviraMethodCallRef call,
 NAVIRA_ENGINE_EXPORT void navira_method_call_reply_error(NaviraMethodCallRef call,
                                                          const char *code,
                                                          const char *message);
+
+#if defined(_WIN32)
+/* A message of the host's top-level window as Windows delivered it (HWND, UINT, WPARAM,
+ * LPARAM), without the Windows headers. */
+typedef struct
+{
+    void *window;
+    unsigned int message;
+    uintptr_t wparam;
+    intptr_t lparam;
+} NaviraWin32Message;
+
+/* The DPI of a monitor (an HMONITOR); 96 when it cannot be told. */
+NAVIRA_ENGINE_EXPORT unsigned int navira_get_dpi_for_monitor(void *monitor);
+/* The host opened a console after the engine was loaded: point the engine's standard output
+ * and error at it too. */
+NAVIRA_ENGINE_EXPORT void navira_resync_output_streams(void);
+#endif
 
 #ifdef __cplusplus
 }

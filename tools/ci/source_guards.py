@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECKED_FOLDERS = ("src", "tests", "tools", "bench", "linux")
+CHECKED_FOLDERS = ("src", "tests", "tools", "bench", "linux", "windows")
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".h", ".hpp")
 
 # Rank of each top folder under src/: a file may include headers of its own rank or lower.
