@@ -138,17 +138,6 @@ std::optional<QString> bulkShiftText(const Json &object, const char *key)
     return json::qstring(it->get<std::string>());
 }
 
-std::optional<Instant> bulkShiftInstant(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    const QString text = json::qstring(it->get<std::string>()).trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    return Instant::parseIso(text);
-}
-
 }  // namespace
 
 std::optional<std::string> DesktopBootstrapRepository::collectionKeyForEntity(
@@ -317,8 +306,10 @@ void DesktopBootstrapRepository::applyBulkShiftOutcomeIn(sql::Connection &connec
             const std::optional<QString> status = bulkShiftText(*item, "status");
             if (!id || id->isEmpty() || status != u"applied")
                 continue;
-            const std::optional<Instant> start = bulkShiftInstant(*item, "proposed_start_at");
-            const std::optional<Instant> end = bulkShiftInstant(*item, "proposed_end_at");
+            const std::optional<Instant> start
+                = db::serverDate(item->value("proposed_start_at", Json()));
+            const std::optional<Instant> end
+                = db::serverDate(item->value("proposed_end_at", Json()));
             c.execute(
                 "UPDATE appointments SET start_at = COALESCE(?1, start_at), "
                 "end_at = COALESCE(?2, end_at), local_updated_at = ?3, "

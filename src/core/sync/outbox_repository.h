@@ -140,9 +140,6 @@ public:
     // Drops the queued creations of a waitlist entry that never left the workstation.
     QCoro::Task<bool> withdrawUnsentCreate(QString entityId);
 
-    const std::shared_ptr<db::LocalDatabase> &database() const { return m_database; }
-    const std::shared_ptr<const Clock> &clock() const { return m_clock; }
-
 private:
     QCoro::Task<std::vector<db::SyncOutboxData>> pushBatchJob(std::optional<QString> pushUser);
 

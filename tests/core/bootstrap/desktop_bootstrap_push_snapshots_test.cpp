@@ -44,7 +44,7 @@ protected:
                    QString::fromLatin1(value),
                    QString::fromLatin1(id));
     }
-    std::optional<QString> text(const char *table, const char *id, const char *column)
+    std::optional<sql::Value> stored(const char *table, const char *id, const char *column)
     {
         const auto value
             = db.queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
@@ -52,17 +52,17 @@ protected:
                             QString::fromLatin1(id));
         if (!value || value->isNull())
             return std::nullopt;
-        return value->toText();
+        return value;
+    }
+    std::optional<QString> text(const char *table, const char *id, const char *column)
+    {
+        const auto value = stored(table, id, column);
+        return value ? std::optional<QString>(value->toText()) : std::nullopt;
     }
     std::optional<qint64> integer(const char *table, const char *id, const char *column)
     {
-        const auto value
-            = db.queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-                                .arg(QString::fromLatin1(column), QString::fromLatin1(table)),
-                            QString::fromLatin1(id));
-        if (!value || value->isNull())
-            return std::nullopt;
-        return value->toInt64();
+        const auto value = stored(table, id, column);
+        return value ? std::optional<qint64>(value->toInt64()) : std::nullopt;
     }
     void applySnapshot(const char *entityId,
                        const char *entityType,
