@@ -9,6 +9,7 @@
 #include "core/connection/desktop_wire_models.h"
 #include "core/db/local_database.h"
 #include "foundation/json/json.h"
+#include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/instant.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace navira {
 
@@ -102,6 +104,55 @@ public:
     // Empties every mirrored and sync table, the reference cache, staged documents and print
     // jobs; keeps the installation record.
     QCoro::Task<> clearLocalCacheForLogout();
+
+    // --- push snapshots and entity sync states ------------------------------------------------
+    //
+    // The server's verdict on one pushed action, brought into the mirror. Every form runs inside
+    // the caller's transaction (the result application of the outbox), so the verdict, the outbox
+    // row and the mirror commit together or not at all; a failure propagates.
+
+    // Writes the server's snapshot of an accepted record over the local row even when the row
+    // holds unsynced changes. A counter payment the server settled under its own identifier is
+    // re-keyed instead; an empty snapshot only marks the record "clean".
+    static void applyPushSnapshotIn(sql::Connection &connection,
+                                    const QString &clinicId,
+                                    const std::optional<QString> &entityId,
+                                    const QString &entityType,
+                                    const QString &locationId,
+                                    Instant now,
+                                    std::optional<qint64> serverRevision,
+                                    const json::Json &snapshot);
+
+    // Sets one record's sync state and error message (the message is always written, so a state
+    // without one clears an earlier message) and its server revision when given. An empty
+    // identifier or an entity type without a mirrored table writes nothing.
+    static void markEntitySyncStateIn(sql::Connection &connection,
+                                      const QString &entityId,
+                                      const QString &entityType,
+                                      Instant now,
+                                      const QString &syncState,
+                                      std::optional<qint64> serverRevision = std::nullopt,
+                                      const std::optional<QString> &errorMessage = std::nullopt);
+
+    // Finishes a document upload: "uploaded", the server's object key when there is one.
+    static void markLocalFileUploadedIn(sql::Connection &connection,
+                                        const QString &localFileId,
+                                        const std::optional<QString> &serverObjectKey);
+
+    // Moves the appointments of an accepted bulk shift to their new times, all or none. An
+    // identifier or status that is neither text nor null throws json::JsonError naming the key.
+    static void applyBulkShiftOutcomeIn(sql::Connection &connection,
+                                        Instant now,
+                                        const json::Json &resultData);
+
+    // The collections a snapshot feeds, as one object keyed as the server-row mappers read it
+    // (possibly empty).
+    static json::Json pushSnapshotPayload(const std::optional<QString> &entityId,
+                                          const QString &entityType,
+                                          std::optional<qint64> serverRevision,
+                                          const json::Json &snapshot);
+    // The collection a snapshot that is the record itself belongs to; none for other types.
+    static std::optional<std::string> collectionKeyForEntity(const QString &entityType);
 
 protected:
     // The checks of a newer snapshot before it is written: not valid, no active connection,

@@ -5,6 +5,7 @@
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/desk_revert.h"
 #include "core/sync/outbox_draft.h"
+#include "core/sync/sync_push_result.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 #include "foundation/uuid/uuid_v7_generator.h"
@@ -15,9 +16,17 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace navira {
+
+// A push result that cannot be applied (a conflict for an action no outbox row holds).
+class SyncResultError : public std::invalid_argument
+{
+public:
+    using std::invalid_argument::invalid_argument;
+};
 
 // What enqueue stores with a draft besides the draft itself.
 struct EnqueueOptions
@@ -96,6 +105,42 @@ public:
 
     // The identifiers of a stored dependency list; text that is not a JSON list counts as none.
     static QStringList decodeDependencyIds(const QString &json);
+
+    // --- push results ------------------------------------------------------------------------
+
+    // Writes the server's verdict on one action everywhere it matters, in one transaction: the
+    // identifier maps and their rewrites, the row's final status and the server's answer, the
+    // mirrored record (the snapshot of an accepted action, else its sync state) and a reported
+    // conflict. Any failure rolls all of it back and propagates; the row stays as it was.
+    QCoro::Task<> applyPushResult(SyncPushResult result);
+    // The same inside the caller's transaction, at a known instant. A result carrying a conflict
+    // for an action no row holds throws SyncResultError and writes nothing.
+    static void applyPushResultIn(sql::Connection &connection,
+                                  const SyncPushResult &result,
+                                  Instant now);
+    static std::optional<db::SyncOutboxData> actionOrNull(sql::Connection &connection,
+                                                          const QString &clientActionId);
+    // The row status a verdict ends in ("rejected" before the preferences rule).
+    static QString outboxStatusFor(SyncPushStatus status);
+    // The stored object key of an uploaded file in a snapshot, or none.
+    static std::optional<QString> serverObjectKey(const json::Json &snapshot);
+
+    // --- undo window -------------------------------------------------------------------------
+
+    // Clears the hold of a row still queued and never sent, so the next push takes it at once.
+    // True when a row changed; a row already sent, withdrawn or released is left alone.
+    QCoro::Task<bool> releaseUndoWindow(QString clientActionId);
+    // Deletes the row, in one statement, only while it is queued, unclaimed, its hold still
+    // running, and no newer open action stands on it (the same entity, a dependency on it, or one
+    // of the guard identifiers). True when the row was deleted. Runs inside the caller's
+    // transaction, beside the revert of the local change.
+    static bool withdrawUndoableActionIn(sql::Connection &connection,
+                                         const QString &clientActionId,
+                                         const QStringList &guardEntityIds,
+                                         Instant now);
+    QCoro::Task<bool> withdrawUndoableAction(QString clientActionId, QStringList guardEntityIds);
+    // Drops the queued creations of a waitlist entry that never left the workstation.
+    QCoro::Task<bool> withdrawUnsentCreate(QString entityId);
 
 private:
     QCoro::Task<std::vector<db::SyncOutboxData>> pushBatchJob(std::optional<QString> pushUser);

@@ -9,7 +9,7 @@
 #define NAVIRA_APPOINTMENTS_COLUMNS(C)                                                             \
     NAVIRA_SYNC_ENVELOPE_COLUMNS(C)                                                                \
     C(therapistProfileId, therapist_profile_id, Text, NotNull, noDefault, plain)                   \
-    C(patientId, patient_id, Text, Nullable, noDefault, plain)                                     \
+    C(patientId, patient_id, Text, Nullable, noDefault, refersTo("patient"))                       \
     C(timeSlotId, time_slot_id, Text, Nullable, noDefault, plain)                                  \
     C(seriesId, series_id, Text, Nullable, noDefault, plain)                                       \
     C(seriesIndex, series_index, Integer, Nullable, noDefault, plain)                              \
@@ -31,9 +31,14 @@
     C(isLateCancellation, is_late_cancellation, Boolean, NotNull, defaultBoolean(false), plain)    \
     C(noShowReason, no_show_reason, Text, Nullable, noDefault, plain)                              \
     C(noShowNotedBy, no_show_noted_by, Text, Nullable, noDefault, plain)                           \
-    C(rescheduledToId, rescheduled_to_id, Text, Nullable, noDefault, plain)                        \
-    C(rescheduledFromId, rescheduled_from_id, Text, Nullable, noDefault, plain)                    \
-    C(originalAppointmentId, original_appointment_id, Text, Nullable, noDefault, plain)            \
+    C(rescheduledToId, rescheduled_to_id, Text, Nullable, noDefault, refersTo("appointment"))      \
+    C(rescheduledFromId, rescheduled_from_id, Text, Nullable, noDefault, refersTo("appointment"))  \
+    C(originalAppointmentId,                                                                       \
+      original_appointment_id,                                                                     \
+      Text,                                                                                        \
+      Nullable,                                                                                    \
+      noDefault,                                                                                   \
+      refersTo("appointment"))                                                                     \
     C(rescheduleCount, reschedule_count, Integer, NotNull, defaultInteger(0), plain)               \
     C(basePrice, base_price, Integer, NotNull, noDefault, plain)                                   \
     C(discountPercent, discount_percent, Integer, NotNull, defaultInteger(0), plain)               \
@@ -60,15 +65,15 @@
 
 // Read-only copy of the server's history: no sync envelope, only the server's revision and the
 // time of the last apply.
-#define NAVIRA_APPOINTMENT_STATUS_HISTORY_COLUMNS(C)                        \
-    C(id, id, Text, NotNull, noDefault, plain)                              \
-    C(appointmentId, appointment_id, Text, NotNull, noDefault, plain)       \
-    C(clinicId, clinic_id, Text, NotNull, noDefault, plain)                 \
-    C(oldStatus, old_status, Text, Nullable, noDefault, plain)              \
-    C(newStatus, new_status, Text, NotNull, noDefault, plain)               \
-    C(changedBy, changed_by, Text, Nullable, noDefault, plain)              \
-    C(changedAt, changed_at, DateTime, NotNull, noDefault, plain)           \
-    C(serverRevision, server_revision, Integer, Nullable, noDefault, plain) \
+#define NAVIRA_APPOINTMENT_STATUS_HISTORY_COLUMNS(C)                                    \
+    C(id, id, Text, NotNull, noDefault, plain)                                          \
+    C(appointmentId, appointment_id, Text, NotNull, noDefault, refersTo("appointment")) \
+    C(clinicId, clinic_id, Text, NotNull, noDefault, plain)                             \
+    C(oldStatus, old_status, Text, Nullable, noDefault, plain)                          \
+    C(newStatus, new_status, Text, NotNull, noDefault, plain)                           \
+    C(changedBy, changed_by, Text, Nullable, noDefault, plain)                          \
+    C(changedAt, changed_at, DateTime, NotNull, noDefault, plain)                       \
+    C(serverRevision, server_revision, Integer, Nullable, noDefault, plain)             \
     C(localUpdatedAt, local_updated_at, DateTime, NotNull, noDefault, plain)
 
 // Every save leaves the key at its default, so the table holds at most the one row "current".
@@ -99,5 +104,8 @@ NAVIRA_DECLARE_TABLE(AppointmentSeriesDraftsTable,
                      appointment_series_drafts,
                      id,
                      NAVIRA_APPOINTMENT_SERIES_DRAFTS_COLUMNS)
+
+// The entity type of each table's records, as actions and the server name it.
+NAVIRA_TABLE_ENTITY(AppointmentsTable, "appointment")
 
 }  // namespace navira::db

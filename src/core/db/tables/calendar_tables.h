@@ -63,4 +63,8 @@ NAVIRA_DECLARE_TABLE(AvailabilityExceptionsTable,
                      id,
                      NAVIRA_AVAILABILITY_EXCEPTIONS_COLUMNS)
 
+// The entity type of each table's records, as actions and the server name it.
+NAVIRA_TABLE_ENTITY(DayNotesTable, "day_note")
+NAVIRA_TABLE_ENTITY(AvailabilityExceptionsTable, "availability_exception")
+
 }  // namespace navira::db

@@ -18,7 +18,7 @@
     C(uploadStatus, upload_status, Text, NotNull, defaultText("local"), plain) \
     C(serverObjectKey, server_object_key, Text, Nullable, noDefault, plain)    \
     C(lastErrorMessage, last_error_message, Text, Nullable, noDefault, plain)  \
-    C(patientId, patient_id, Text, Nullable, noDefault, plain)                 \
+    C(patientId, patient_id, Text, Nullable, noDefault, refersTo("patient"))   \
     C(category, category, Text, NotNull, defaultText("OTHER"), plain)          \
     C(fileName, file_name, Text, NotNull, defaultText(""), plain)              \
     C(note, note, Text, Nullable, noDefault, plain)
@@ -58,5 +58,8 @@ NAVIRA_DECLARE_TABLE(ShiftCloseoutSavesTable,
                      shift_closeout_saves,
                      id,
                      NAVIRA_SHIFT_CLOSEOUT_SAVES_COLUMNS)
+
+// The entity type of each table's records, as actions and the server name it.
+NAVIRA_TABLE_ENTITY(LocalFilesTable, "file")
 
 }  // namespace navira::db

@@ -8,8 +8,8 @@
 #define NAVIRA_LOCAL_PAYMENT_RECORDS_COLUMNS(C)                                            \
     NAVIRA_SYNC_ENVELOPE_COLUMNS(C)                                                        \
     C(paymentLocationId, payment_location_id, Text, NotNull, noDefault, plain)             \
-    C(patientId, patient_id, Text, NotNull, noDefault, plain)                              \
-    C(appointmentId, appointment_id, Text, Nullable, noDefault, plain)                     \
+    C(patientId, patient_id, Text, NotNull, noDefault, refersTo("patient"))                \
+    C(appointmentId, appointment_id, Text, Nullable, noDefault, refersTo("appointment"))   \
     C(billingInvoiceId, billing_invoice_id, Text, Nullable, noDefault, plain)              \
     C(receivableAccountId, receivable_account_id, Text, Nullable, noDefault, plain)        \
     C(amount, amount, Integer, NotNull, noDefault, plain)                                  \
@@ -22,7 +22,7 @@
     C(referenceCode, reference_code, Text, Nullable, noDefault, plain)                     \
     C(cardLastFour, card_last_four, Text, Nullable, noDefault, plain)                      \
     C(note, note, Text, Nullable, noDefault, plain)                                        \
-    C(proofFileId, proof_file_id, Text, Nullable, noDefault, plain)                        \
+    C(proofFileId, proof_file_id, Text, Nullable, noDefault, refersTo("file"))             \
     C(allocationJson, allocation_json, Text, NotNull, noDefault, plain)                    \
     C(serverPaymentRequestId, server_payment_request_id, Text, Nullable, noDefault, plain) \
     C(serverTransactionId, server_transaction_id, Text, Nullable, noDefault, plain)        \
@@ -30,7 +30,7 @@
 
 #define NAVIRA_RECEIVABLE_SUMMARIES_COLUMNS(C)                              \
     NAVIRA_SYNC_ENVELOPE_COLUMNS(C)                                         \
-    C(patientId, patient_id, Text, NotNull, noDefault, plain)               \
+    C(patientId, patient_id, Text, NotNull, noDefault, refersTo("patient")) \
     C(guarantorUserId, guarantor_user_id, Text, Nullable, noDefault, plain) \
     C(payerType, payer_type, Text, NotNull, noDefault, plain)               \
     C(openBalance, open_balance, Integer, NotNull, noDefault, plain)        \
@@ -41,7 +41,7 @@
 
 #define NAVIRA_INVOICE_SUMMARIES_COLUMNS(C)                                        \
     NAVIRA_SYNC_ENVELOPE_COLUMNS(C)                                                \
-    C(patientId, patient_id, Text, NotNull, noDefault, plain)                      \
+    C(patientId, patient_id, Text, NotNull, noDefault, refersTo("patient"))        \
     C(receivableAccountId, receivable_account_id, Text, NotNull, noDefault, plain) \
     C(invoiceNumber, invoice_number, Text, Nullable, noDefault, plain)             \
     C(status, status, Text, NotNull, noDefault, plain)                             \
@@ -75,5 +75,10 @@ NAVIRA_DECLARE_TABLE(InvoiceSummariesTable,
                      invoice_summaries,
                      id,
                      NAVIRA_INVOICE_SUMMARIES_COLUMNS)
+
+// The entity type of each table's records, as actions and the server name it.
+NAVIRA_TABLE_ENTITY(LocalPaymentRecordsTable, "payment")
+NAVIRA_TABLE_ENTITY(ReceivableSummariesTable, "receivable_summary")
+NAVIRA_TABLE_ENTITY(InvoiceSummariesTable, "invoice_summary")
 
 }  // namespace navira::db

@@ -12,7 +12,7 @@
     C(actorUserId, actor_user_id, Text, NotNull, noDefault, plain)                         \
     C(actionType, action_type, Text, NotNull, noDefault, plain)                            \
     C(entityType, entity_type, Text, NotNull, noDefault, plain)                            \
-    C(entityId, entity_id, Text, Nullable, noDefault, plain)                               \
+    C(entityId, entity_id, Text, Nullable, noDefault, refersToAnyEntity)                   \
     C(baseServerRevision, base_server_revision, Integer, Nullable, noDefault, plain)       \
     C(baseServerUpdatedAt, base_server_updated_at, DateTime, Nullable, noDefault, plain)   \
     C(payloadJson, payload_json, Text, NotNull, noDefault, plain)                          \
@@ -37,7 +37,7 @@
     C(locationId, location_id, Text, NotNull, noDefault, plain)                           \
     C(clientActionId, client_action_id, Text, NotNull, noDefault, plain)                  \
     C(entityType, entity_type, Text, NotNull, noDefault, plain)                           \
-    C(entityId, entity_id, Text, Nullable, noDefault, plain)                              \
+    C(entityId, entity_id, Text, Nullable, noDefault, refersToAnyEntity)                  \
     C(conflictType, conflict_type, Text, NotNull, noDefault, plain)                       \
     C(severity, severity, Text, NotNull, noDefault, plain)                                \
     C(localSnapshotJson, local_snapshot_json, Text, NotNull, noDefault, plain)            \

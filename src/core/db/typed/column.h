@@ -26,6 +26,18 @@ struct ColumnDefault
     constexpr bool has() const { return kind != Kind::None; }
 };
 
+// The extra constraint of a column and, for a column whose values are identifiers of records of an
+// entity type ("patient", "appointment", ...), that type: when the server gives such a record a new
+// identifier, every column that refers to its type is rewritten.
+struct ColumnExtra
+{
+    bool unique = false;
+    std::string_view refersTo;
+};
+
+// Refers to a record of whatever entity type the row names (an outbox row's entity).
+inline constexpr std::string_view kAnyEntity = "*";
+
 struct ColumnSpec
 {
     std::string_view sqlName;
@@ -34,6 +46,7 @@ struct ColumnSpec
     bool nullable;
     ColumnDefault defaultValue;
     bool unique;
+    std::string_view refersTo;
 
     // Required on insert: NOT NULL and nothing the database could fill in.
     constexpr bool required() const { return !nullable && !defaultValue.has(); }

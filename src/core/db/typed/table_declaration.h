@@ -10,8 +10,10 @@
 //
 // Each column: field name, SQL name, kind (Text, Integer, Boolean, DateTime), NotNull or Nullable,
 // a constant default (noDefault, defaultText("…"), defaultInteger(n), defaultBoolean(b)) and an
-// extra constraint (plain or unique; booleans always get their 0/1 check). A DateTime field is an
-// Instant (UTC) in memory and whole seconds in the file; rows compare by the stored second, so a
+// extra (plain, unique, or refersTo("entity type") for a column holding identifiers of another
+// entity's records; booleans always get their 0/1 check). A table whose rows are the records of
+// an entity type says so once with NAVIRA_TABLE_ENTITY after its declaration. A DateTime field is
+// an Instant (UTC) in memory and whole seconds in the file; rows compare by the stored second, so a
 // row read back equals the row written (see detail::fieldEqual).
 //
 // From that list the macro makes the row record (one field per column), the companion (one
@@ -65,8 +67,13 @@ using FieldType = std::conditional_t<Nullable, std::optional<KindValue<K>>, Kind
 namespace decl {
 inline constexpr bool NotNull = false;
 inline constexpr bool Nullable = true;
-inline constexpr bool plain = false;
-inline constexpr bool unique = true;
+inline constexpr ColumnExtra plain{};
+inline constexpr ColumnExtra unique{true, {}};
+constexpr ColumnExtra refersTo(std::string_view entityType)
+{
+    return ColumnExtra{false, entityType};
+}
+inline constexpr ColumnExtra refersToAnyEntity{false, kAnyEntity};
 inline constexpr ColumnDefault noDefault = ColumnDefault::none();
 constexpr ColumnDefault defaultText(std::string_view text)
 {
@@ -81,6 +88,13 @@ constexpr ColumnDefault defaultBoolean(bool value)
     return ColumnDefault::ofBoolean(value);
 }
 }  // namespace decl
+
+// The entity type whose records a table holds; none for tables of other data.
+template<class Table>
+struct TableEntity
+{
+    static constexpr std::string_view kEntityType{};
+};
 
 }  // namespace navira::db
 
@@ -98,7 +112,15 @@ constexpr ColumnDefault defaultBoolean(bool value)
                                  using namespace ::navira::db::decl; \
                                  return def;                         \
                              }(),                                    \
-                             ::navira::db::decl::extra},
+                             ::navira::db::decl::extra.unique,       \
+                             ::navira::db::decl::extra.refersTo},
+#define NAVIRA_TABLE_ENTITY(TableClass, entityType)                \
+    template<>                                                     \
+    struct TableEntity<TableClass>                                 \
+    {                                                              \
+        static constexpr std::string_view kEntityType{entityType}; \
+    };
+
 #define NAVIRA_DB_VISIT(field, ...) f(specs[field], r.field);
 #define NAVIRA_DB_VISIT_PAIR(field, ...) f(specs[field], a.field, b.field);
 

@@ -61,6 +61,8 @@ struct TableInfo
     std::string_view name;
     std::span<const ColumnSpec> columns;
     int primaryKey;
+    // The entity type whose records the table holds (NAVIRA_TABLE_ENTITY); empty for others.
+    std::string_view entityType;
 
     std::optional<int> columnIndex(QStringView sqlName) const;
     const ColumnSpec &primaryKeyColumn() const { return columns[std::size_t(primaryKey)]; }
@@ -70,8 +72,10 @@ template<class D>
 TableInfo tableInfo()
 {
     const auto &cols = D::columns();
-    return TableInfo{
-        D::kEntityName, std::span<const ColumnSpec>(cols.data(), cols.size()), D::kPrimaryKey};
+    return TableInfo{D::kEntityName,
+                     std::span<const ColumnSpec>(cols.data(), cols.size()),
+                     D::kPrimaryKey,
+                     TableEntity<D>::kEntityType};
 }
 
 namespace detail {

@@ -1,0 +1,216 @@
+#include "core/sync/id_map_repository.h"
+
+#include "core/db/table_registry.h"
+#include "core/db/typed/column.h"
+#include "core/db/typed/table_operations.h"
+
+#include <array>
+#include <string_view>
+
+namespace navira {
+
+namespace {
+
+using json::Json;
+
+// The JSON texts of the sync tables that may name a record anywhere inside them.
+struct IdMapJsonColumn
+{
+    std::string_view table;
+    std::string_view column;
+};
+constexpr std::array<IdMapJsonColumn, 3> kIdMapJsonColumns{{
+    {"sync_outbox", "payload_json"},
+    {"sync_conflicts", "local_snapshot_json"},
+    {"sync_conflicts", "server_snapshot_json"},
+}};
+
+QString idMapName(std::string_view name)
+{
+    return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+
+bool idMapSame(std::string_view declared, const QString &text)
+{
+    return !declared.empty() && text == QLatin1String(declared.data(), qsizetype(declared.size()));
+}
+
+bool rewriteIdMapJsonValue(Json &value, const std::string &localId, const std::string &serverId)
+{
+    bool changed = false;
+    if (value.is_string()) {
+        if (value.get_ref<const std::string &>() == localId) {
+            value = serverId;
+            changed = true;
+        }
+    } else if (value.is_object() || value.is_array()) {
+        for (Json &element : value) {
+            if (rewriteIdMapJsonValue(element, localId, serverId))
+                changed = true;
+        }
+    }
+    return changed;
+}
+
+void replaceIdMapValue(sql::Connection &connection,
+                       const db::TableInfo &table,
+                       const db::ColumnSpec &column,
+                       const QString &localId,
+                       const QString &serverId)
+{
+    connection.execute(
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+            .arg(db::quoteIdentifier(table.name), db::quoteIdentifier(column.sqlName)),
+        serverId,
+        localId);
+}
+
+void replaceIdMapPrimaryKey(sql::Connection &connection,
+                            const db::TableInfo &table,
+                            const QString &localId,
+                            const QString &serverId)
+{
+    if (localId == serverId)
+        return;
+    const QString name = db::quoteIdentifier(table.name);
+    const QString key = db::quoteIdentifier(table.primaryKeyColumn().sqlName);
+    const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(name, key);
+    if (!connection.queryValue(exists, localId))
+        return;
+    // A delta brought the server's copy first: it stands, the local copy goes.
+    if (connection.queryValue(exists, serverId)) {
+        connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key), localId);
+        return;
+    }
+    replaceIdMapValue(connection, table, table.primaryKeyColumn(), localId, serverId);
+}
+
+void replaceIdMapJson(sql::Connection &connection,
+                      const IdMapJsonColumn &target,
+                      const QString &localId,
+                      const QString &serverId)
+{
+    const QString table = idMapName(target.table);
+    const QString column = idMapName(target.column);
+    db::checkedColumn(table, column);
+    std::vector<std::pair<qint64, QString>> changed;
+    {
+        // instr, not LIKE: an exact substring, whatever the identifier holds.
+        auto statement
+            = connection.query(QStringLiteral("SELECT rowid, %2 FROM %1 WHERE instr(%2, ?) > 0")
+                                   .arg(db::quoteIdentifier(table), db::quoteIdentifier(column)),
+                               localId);
+        while (statement.step()) {
+            const QString text = statement.text(1);
+            const QString rewritten = IdMapRepository::rewriteJsonString(text, localId, serverId);
+            if (rewritten != text)
+                changed.emplace_back(statement.int64(0), rewritten);
+        }
+    }
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                               .arg(db::quoteIdentifier(table), db::quoteIdentifier(column));
+    for (const auto &[rowid, text] : changed)
+        connection.execute(update, text, rowid);
+}
+
+void rewriteIdMapReferences(sql::Connection &connection, const SyncIdMapping &mapping)
+{
+    for (const db::TableInfo &table : db::allTables()) {
+        for (const db::ColumnSpec &column : table.columns) {
+            if (column.refersTo == db::kAnyEntity)
+                replaceIdMapValue(connection, table, column, mapping.localId, mapping.serverId);
+        }
+    }
+    for (const IdMapJsonColumn &target : kIdMapJsonColumns)
+        replaceIdMapJson(connection, target, mapping.localId, mapping.serverId);
+    for (const IdMapRepository::Reference &reference :
+         IdMapRepository::referencesTo(mapping.entityType)) {
+        if (reference.primaryKey)
+            replaceIdMapPrimaryKey(connection, *reference.table, mapping.localId, mapping.serverId);
+        else
+            replaceIdMapValue(
+                connection, *reference.table, *reference.column, mapping.localId, mapping.serverId);
+    }
+}
+
+}  // namespace
+
+IdMapRepository::IdMapRepository(std::shared_ptr<db::LocalDatabase> database)
+    : m_database(std::move(database))
+{}
+
+QCoro::Task<> IdMapRepository::applyMappings(QString clientActionId,
+                                             Instant mappedAt,
+                                             QList<SyncIdMapping> mappings)
+{
+    return m_database->transaction(
+        [=](sql::Connection &c) { applyMappingsIn(c, clientActionId, mappedAt, mappings); });
+}
+
+QCoro::Task<QString> IdMapRepository::canonicalize(QString localId)
+{
+    return m_database->read(
+        [id = std::move(localId)](sql::Connection &c) { return canonicalizeIn(c, id); });
+}
+
+void IdMapRepository::applyMappingsIn(sql::Connection &connection,
+                                      const QString &clientActionId,
+                                      Instant mappedAt,
+                                      const QList<SyncIdMapping> &mappings)
+{
+    if (mappings.isEmpty())
+        return;
+    connection.transaction([&](sql::Connection &c) {
+        for (const SyncIdMapping &mapping : mappings) {
+            db::SyncIdMapsCompanion row;
+            row.localId = mapping.localId;
+            row.serverId = mapping.serverId;
+            row.entityType = mapping.entityType;
+            row.clientActionId = clientActionId;
+            row.mappedAt = mappedAt;
+            db::upsert<db::SyncIdMapsTable>(c, row);
+            rewriteIdMapReferences(c, mapping);
+        }
+    });
+}
+
+QString IdMapRepository::canonicalizeIn(sql::Connection &connection, const QString &localId)
+{
+    const std::optional<sql::Value> serverId = connection.queryValue(
+        "SELECT server_id FROM sync_id_maps WHERE local_id = ? LIMIT 1", localId);
+    if (!serverId || serverId->isNull())
+        return localId;
+    return serverId->toText();
+}
+
+std::vector<IdMapRepository::Reference> IdMapRepository::referencesTo(const QString &entityType)
+{
+    std::vector<Reference> references;
+    if (entityType.isEmpty())
+        return references;
+    for (const db::TableInfo &table : db::allTables()) {
+        if (idMapSame(table.entityType, entityType))
+            references.push_back({&table, &table.primaryKeyColumn(), true});
+    }
+    for (const db::TableInfo &table : db::allTables()) {
+        for (const db::ColumnSpec &column : table.columns) {
+            if (idMapSame(column.refersTo, entityType))
+                references.push_back({&table, &column, false});
+        }
+    }
+    return references;
+}
+
+QString IdMapRepository::rewriteJsonString(const QString &text,
+                                           const QString &localId,
+                                           const QString &serverId)
+{
+    std::optional<Json> decoded = json::tryParse(text.toUtf8());
+    if (!decoded)
+        return text == localId ? serverId : text;
+    if (!rewriteIdMapJsonValue(*decoded, json::utf8(localId), json::utf8(serverId)))
+        return text;
+    return json::qstring(json::dump(*decoded));
+}
+
+}  // namespace navira

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/db/local_database.h"
+#include "core/db/typed/typed_table.h"
+#include "core/sync/sync_push_result.h"
+#include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace navira {
+
+// The server's identifiers for records made on this workstation. A mapping is stored and then
+// every local reference to the local identifier is rewritten: the outbox and conflict rows (their
+// entity and the identifiers inside their JSON), the record's own key, and every declared column
+// that refers to its entity type (core/db/tables), so no row is left naming an identifier that
+// no longer exists. Maps are kept until the local wipe; a later mapping of the same local
+// identifier replaces the earlier one.
+class IdMapRepository
+{
+public:
+    // The database must outlive the repository.
+    explicit IdMapRepository(std::shared_ptr<db::LocalDatabase> database);
+
+    // Stores and applies the mappings in order, in one transaction.
+    QCoro::Task<> applyMappings(QString clientActionId,
+                                Instant mappedAt,
+                                QList<SyncIdMapping> mappings);
+    // The server identifier mapped from `localId`, else `localId` itself.
+    QCoro::Task<QString> canonicalize(QString localId);
+
+    // The same inside the caller's transaction (the result application of the outbox).
+    static void applyMappingsIn(sql::Connection &connection,
+                                const QString &clientActionId,
+                                Instant mappedAt,
+                                const QList<SyncIdMapping> &mappings);
+    static QString canonicalizeIn(sql::Connection &connection, const QString &localId);
+
+    // A column a mapping rewrites: a table's own key (the record itself) or a column whose values
+    // name records of the entity type.
+    struct Reference
+    {
+        const db::TableInfo *table;
+        const db::ColumnSpec *column;
+        bool primaryKey;
+    };
+    // Every key and referring column of the entity type, from the table declarations: keys first,
+    // then the referring columns, each in table order. The outbox's and conflicts' own entity
+    // columns, which name a record of any type, are not among them.
+    static std::vector<Reference> referencesTo(const QString &entityType);
+
+    // JSON text with every string value equal to `localId` (at any depth; keys untouched)
+    // replaced; text that is not JSON is replaced only when it is exactly `localId`.
+    static QString rewriteJsonString(const QString &text,
+                                     const QString &localId,
+                                     const QString &serverId);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+};
+
+}  // namespace navira

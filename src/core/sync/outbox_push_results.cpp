@@ -1,0 +1,243 @@
+#include "core/bootstrap/desktop_bootstrap_repository.h"
+#include "core/db/typed/table_operations.h"
+#include "core/sync/id_map_repository.h"
+#include "core/sync/outbox_repository.h"
+
+namespace navira {
+
+namespace {
+
+using json::Json;
+
+const QString kBulkShiftActionType = QStringLiteral("BulkShiftAppointments");
+
+qint64 resultStoredSeconds(Instant instant)
+{
+    return db::detail::storedSeconds(instant);
+}
+
+bool isRejection(SyncPushStatus status)
+{
+    return status == SyncPushStatus::rejectedValidation
+           || status == SyncPushStatus::rejectedPermission
+           || status == SyncPushStatus::rejectedDeviceRevoked;
+}
+
+// The trimmed non-blank text elements of a bulk shift's "appointment_ids".
+QStringList bulkShiftAppointmentIds(const std::optional<db::SyncOutboxData> &row)
+{
+    QStringList ids;
+    if (!row || row->actionType != kBulkShiftActionType)
+        return ids;
+    const std::optional<Json> payload = json::tryParse(row->payloadJson.toUtf8());
+    if (!payload || !payload->is_object())
+        return ids;
+    const auto list = payload->find("appointment_ids");
+    if (list == payload->end() || !list->is_array())
+        return ids;
+    for (const Json &element : *list) {
+        if (!element.is_string())
+            continue;
+        const QString id = json::qstring(element.get<std::string>()).trimmed();
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
+}
+
+std::optional<QString> nonBlankResultText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    const QString text = json::qstring(it->get<std::string>()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void applyEntityOutcome(sql::Connection &connection,
+                        const std::optional<db::SyncOutboxData> &row,
+                        const std::optional<QString> &entityId,
+                        Instant now,
+                        const SyncPushResult &result)
+{
+    QString entityType = result.entityType;
+    if (entityType == u"unknown" && row)
+        entityType = row->entityType;
+    if (entityType.isEmpty())
+        return;
+    const QStringList bulkIds = bulkShiftAppointmentIds(row);
+
+    std::optional<QString> state;
+    std::optional<QString> message;
+    if (result.status == SyncPushStatus::conflict) {
+        state = QStringLiteral("conflicted");
+        if (result.conflict)
+            message = result.conflict->type;
+    } else if (isRejection(result.status)) {
+        state = QStringLiteral("rejected");
+        message = result.rawJson;
+    } else if (result.status == SyncPushStatus::retryLater) {
+        state = QStringLiteral("failed");
+        message = result.rawJson;
+    }
+    if (state) {
+        if (!bulkIds.isEmpty()) {
+            for (const QString &id : bulkIds)
+                DesktopBootstrapRepository::markEntitySyncStateIn(connection,
+                                                                  id,
+                                                                  QStringLiteral("appointment"),
+                                                                  now,
+                                                                  *state,
+                                                                  std::nullopt,
+                                                                  message);
+        } else if (entityId) {
+            DesktopBootstrapRepository::markEntitySyncStateIn(
+                connection, *entityId, entityType, now, *state, result.serverRevision, message);
+        }
+        return;
+    }
+
+    // Accepted, adjusted or replayed.
+    if (row && row->actionType == kBulkShiftActionType) {
+        if (result.resultData)
+            DesktopBootstrapRepository::applyBulkShiftOutcomeIn(
+                connection, now, *result.resultData);
+        return;
+    }
+    if (entityType == u"file") {
+        if (entityId)
+            DesktopBootstrapRepository::markLocalFileUploadedIn(
+                connection, *entityId, OutboxRepository::serverObjectKey(result.serverSnapshot));
+        return;
+    }
+    DesktopBootstrapRepository::applyPushSnapshotIn(connection,
+                                                    row ? row->clinicId : QString(),
+                                                    entityId,
+                                                    entityType,
+                                                    row ? row->locationId : QString(),
+                                                    now,
+                                                    result.serverRevision,
+                                                    result.serverSnapshot);
+}
+
+// Stores the conflict as open; a conflict seen again is opened again and keeps the resolution
+// someone already chose.
+void upsertResultConflict(sql::Connection &connection,
+                          const std::optional<db::SyncOutboxData> &row,
+                          const SyncPushResult &result)
+{
+    if (!row)
+        throw SyncResultError("sync_conflicts: no sync_outbox row holds the client_action_id");
+    const SyncConflictDraft &conflict = *result.conflict;
+    connection.execute(
+        "INSERT INTO sync_conflicts (id, clinic_id, location_id, client_action_id, entity_type, "
+        "entity_id, conflict_type, severity, local_snapshot_json, server_snapshot_json, "
+        "resolution_options_json, status) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, "
+        "'open') ON CONFLICT (id) DO UPDATE SET clinic_id = ?2, location_id = ?3, "
+        "client_action_id = ?4, entity_type = ?5, entity_id = ?6, conflict_type = ?7, "
+        "severity = ?8, local_snapshot_json = ?9, server_snapshot_json = ?10, "
+        "resolution_options_json = ?11, status = 'open'",
+        conflict.conflictId,
+        row->clinicId,
+        row->locationId,
+        result.clientActionId,
+        result.entityType,
+        result.entityId,
+        conflict.type,
+        conflict.severity,
+        conflict.localSnapshotJson,
+        conflict.serverSnapshotJson,
+        conflict.resolutionOptionsJson);
+}
+
+}  // namespace
+
+QString OutboxRepository::outboxStatusFor(SyncPushStatus status)
+{
+    switch (status) {
+        case SyncPushStatus::accepted:
+        case SyncPushStatus::duplicateReplay:
+            return QStringLiteral("accepted");
+        case SyncPushStatus::adjusted:
+            return QStringLiteral("adjusted");
+        case SyncPushStatus::conflict:
+            return QStringLiteral("conflicted");
+        case SyncPushStatus::rejectedValidation:
+        case SyncPushStatus::rejectedPermission:
+        case SyncPushStatus::rejectedDeviceRevoked:
+            return QStringLiteral("rejected");
+        case SyncPushStatus::retryLater:
+            break;
+    }
+    return QStringLiteral("failed");
+}
+
+std::optional<QString> OutboxRepository::serverObjectKey(const Json &snapshot)
+{
+    if (!snapshot.is_object())
+        return std::nullopt;
+    for (const char *key : {"server_object_key", "object_key"}) {
+        if (auto text = nonBlankResultText(snapshot, key))
+            return text;
+    }
+    const auto file = snapshot.find("file");
+    if (file == snapshot.end() || !file->is_object())
+        return std::nullopt;
+    const char *key = file->contains("server_object_key") ? "server_object_key" : "object_key";
+    return nonBlankResultText(*file, key);
+}
+
+std::optional<db::SyncOutboxData> OutboxRepository::actionOrNull(sql::Connection &connection,
+                                                                 const QString &clientActionId)
+{
+    return db::selectOne<db::SyncOutboxTable>(
+        connection,
+        db::Where<db::SyncOutboxTable>::eq(db::SyncOutboxTable::clientActionId, clientActionId));
+}
+
+QCoro::Task<> OutboxRepository::applyPushResult(SyncPushResult result)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([result = std::move(result), now](sql::Connection &c) {
+        applyPushResultIn(c, result, now);
+    });
+}
+
+void OutboxRepository::applyPushResultIn(sql::Connection &connection,
+                                         const SyncPushResult &result,
+                                         Instant now)
+{
+    connection.transaction([&](sql::Connection &c) {
+        const std::optional<db::SyncOutboxData> before = actionOrNull(c, result.clientActionId);
+        if (!result.idMap.isEmpty())
+            IdMapRepository::applyMappingsIn(c, result.clientActionId, now, result.idMap);
+        const std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
+        const std::optional<db::SyncOutboxData> &row = after ? after : before;
+
+        std::optional<QString> entityId = result.entityId;
+        if (!entityId && after)
+            entityId = after->entityId;
+
+        QString status = outboxStatusFor(result.status);
+        if (status == u"rejected" && row && row->entityType == u"ui_preferences")
+            status = QStringLiteral("discarded");
+
+        c.execute(
+            "UPDATE sync_outbox SET status = ?1, entity_id = COALESCE(?2, entity_id), "
+            "updated_at_local = ?3, next_retry_at = NULL, server_response_json = ?4 "
+            "WHERE client_action_id = ?5",
+            status,
+            result.entityId,
+            resultStoredSeconds(now),
+            result.rawJson,
+            result.clientActionId);
+
+        applyEntityOutcome(c, row, entityId, now, result);
+        if (result.conflict)
+            upsertResultConflict(c, row, result);
+    });
+}
+
+}  // namespace navira

@@ -1,0 +1,172 @@
+#include "core/undo/desk_undo_coordinator.h"
+
+#include "core/undo/desk_undo_texts.h"
+
+#include <QLoggingCategory>
+
+namespace navira {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcUndo, "navira.sync.undo")
+
+void logUndoWindowFailure(const char *what, const std::exception *error)
+{
+    if (error)
+        qCWarning(lcUndo) << what << "failed:" << error->what();
+    else
+        qCWarning(lcUndo) << what << "failed";
+}
+
+// The withdrawal and the revert, one transaction on the database thread.
+QCoro::Task<bool> withdrawAndRevert(db::LocalDatabase &database,
+                                    const DeskUndoTicket &ticket,
+                                    Instant now)
+{
+    return database.transaction(
+        [id = ticket.clientActionId, guards = ticket.guardEntityIds, revert = ticket.revert, now](
+            sql::Connection &c) {
+            const bool deleted = OutboxRepository::withdrawUndoableActionIn(c, id, guards, now);
+            if (deleted && revert)
+                revert(c);
+            return deleted;
+        });
+}
+
+// Work started from a toast button or a timer: nobody awaits it, so its failure ends here.
+QCoro::Task<> undoWindowInBackground(QCoro::Task<> work, const char *what)
+{
+    try {
+        co_await std::move(work);
+    } catch (const std::exception &error) {
+        logUndoWindowFailure(what, &error);
+    } catch (...) {
+        logUndoWindowFailure(what, nullptr);
+    }
+}
+
+QCoro::Task<> undoDiscardingResult(QCoro::Task<bool> work)
+{
+    co_await std::move(work);
+}
+
+}  // namespace
+
+DeskUndoCoordinator::DeskUndoCoordinator(std::shared_ptr<db::LocalDatabase> database,
+                                         std::shared_ptr<const Clock> clock,
+                                         std::shared_ptr<TimerSource> timers,
+                                         DeskToastController &toasts,
+                                         SyncRequest syncRequest)
+    : m_database(std::move(database))
+    , m_clock(std::move(clock))
+    , m_timerSource(std::move(timers))
+    , m_toasts(toasts)
+    , m_syncRequest(std::move(syncRequest))
+    , m_outbox(m_database, m_clock)
+{}
+
+DeskUndoCoordinator::~DeskUndoCoordinator()
+{
+    dispose();
+}
+
+void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
+{
+    const std::weak_ptr<DeskUndoCoordinator> weak = weak_from_this();
+    DeskToastOptions options;
+    options.title = ticket.label;
+    options.duration = std::chrono::duration_cast<std::chrono::milliseconds>(kWindow);
+    options.actions.push_back({undo_texts::kUndoAction, [weak, ticket] {
+                                   if (const auto self = weak.lock())
+                                       undoWindowInBackground(
+                                           undoDiscardingResult(self->undo(ticket)), "undo");
+                               }});
+    options.actions.push_back({undo_texts::kSendNowAction, [weak, ticket] {
+                                   if (const auto self = weak.lock())
+                                       undoWindowInBackground(self->confirm(ticket), "send now");
+                               }});
+    const int toastId
+        = m_toasts.show(undo_texts::kOfferMessage, DeskToastVariant::success, std::move(options));
+
+    const QString id = ticket.clientActionId;
+    cancelTimer(id);
+    // The timers die with the coordinator (dispose), so the raw pointer never outlives it.
+    const TimerId timer = m_timerSource->singleShot(kWindow, [this, id] {
+        const auto it = m_timers.constFind(id);
+        if (it == m_timers.constEnd())
+            return;
+        const int shownToast = it->toastId;
+        m_timers.erase(it);
+        m_toasts.dismiss(shownToast);
+        // The row's hold simply passes; nothing is written here.
+        requestSyncInBackground();
+    });
+    m_timers.insert(id, {timer, toastId});
+}
+
+QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
+{
+    cancelTimer(ticket.clientActionId);
+    try {
+        co_await m_outbox.releaseUndoWindow(ticket.clientActionId);
+    } catch (const std::exception &error) {
+        // The hold then passes by its own time.
+        logUndoWindowFailure("releasing the undo window", &error);
+    }
+    if (m_syncRequest)
+        co_await m_syncRequest();
+}
+
+QCoro::Task<bool> DeskUndoCoordinator::undo(DeskUndoTicket ticket)
+{
+    cancelTimer(ticket.clientActionId);
+    const Instant now = m_clock->now();
+    const bool withdrawn = co_await withdrawAndRevert(*m_database, ticket, now);
+    if (withdrawn) {
+        DeskToastOptions options;
+        options.title = undo_texts::kUndoneTitle;
+        m_toasts.show(ticket.label, DeskToastVariant::info, std::move(options));
+        requestSyncInBackground();
+        co_return true;
+    }
+    DeskToastOptions options;
+    options.title = undo_texts::kRefusedTitle;
+    m_toasts.show(undo_texts::kRefusedMessage, DeskToastVariant::warning, std::move(options));
+    co_return false;
+}
+
+void DeskUndoCoordinator::dispose()
+{
+    for (const UndoWindowTimer &entry : std::as_const(m_timers))
+        m_timerSource->cancel(entry.timer);
+    m_timers.clear();
+}
+
+void DeskUndoCoordinator::cancelTimer(const QString &clientActionId)
+{
+    const auto it = m_timers.constFind(clientActionId);
+    if (it == m_timers.constEnd())
+        return;
+    m_timerSource->cancel(it->timer);
+    m_timers.erase(it);
+}
+
+void DeskUndoCoordinator::requestSyncInBackground()
+{
+    if (m_syncRequest)
+        undoWindowInBackground(m_syncRequest(), "sync request");
+}
+
+void DeskUndoOffers::offer(QString clientActionId,
+                           QString label,
+                           DeskUndoRevert revert,
+                           QStringList guardEntityIds) const
+{
+    if (m_offer)
+        m_offer(DeskUndoTicket{std::move(clientActionId),
+                               std::move(label),
+                               std::move(revert),
+                               std::move(guardEntityIds)});
+}
+
+}  // namespace navira

@@ -1,0 +1,47 @@
+#include "core/undo/desk_undo_providers.h"
+
+#include "core/db/local_database_providers.h"
+#include "core/time/clinic_time_providers.h"
+
+namespace navira {
+
+namespace {
+
+QCoro::Task<> requestDeskSync(state::ProviderContainer &container)
+{
+    const DeskUndoCoordinator::SyncRequest request = container.read(deskSyncRequestProvider);
+    if (request)
+        co_await request();
+}
+
+}  // namespace
+
+const state::Provider<DeskUndoCoordinator::SyncRequest> deskSyncRequestProvider{
+    "deskSyncRequestProvider", [](state::Ref &) {
+        return DeskUndoCoordinator::SyncRequest();
+    }};
+
+const state::Provider<std::shared_ptr<DeskUndoCoordinator>> deskUndoCoordinatorProvider{
+    "deskUndoCoordinatorProvider", [](state::Ref &ref) {
+        state::ProviderContainer *container = &ref.container();
+        auto coordinator = std::make_shared<DeskUndoCoordinator>(
+            ref.watch(db::localDatabaseProvider),
+            ref.watch(clockProvider),
+            ref.watch(timerSourceProvider),
+            DeskToastController::app(),
+            [container] { return requestDeskSync(*container); });
+        ref.onDispose([weak = std::weak_ptr<DeskUndoCoordinator>(coordinator)] {
+            if (const auto c = weak.lock())
+                c->dispose();
+        });
+        return coordinator;
+    }};
+
+DeskUndoOffers deskUndoOffers(state::Ref &ref)
+{
+    const std::shared_ptr<DeskUndoCoordinator> coordinator = ref.watch(deskUndoCoordinatorProvider);
+    return DeskUndoOffers(
+        [coordinator](DeskUndoTicket ticket) { coordinator->offer(std::move(ticket)); });
+}
+
+}  // namespace navira

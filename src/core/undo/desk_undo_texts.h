@@ -1,0 +1,16 @@
+#pragma once
+
+// The Persian texts of the undo window.
+
+#include <QString>
+
+namespace navira::undo_texts {
+
+inline const QString kOfferMessage = QStringLiteral("تا ۳۰ ثانیه میتوانید برگردانید.");
+inline const QString kUndoAction = QStringLiteral("لغو");
+inline const QString kSendNowAction = QStringLiteral("باشه، ارسال شود");
+inline const QString kUndoneTitle = QStringLiteral("لغو شد");
+inline const QString kRefusedTitle = QStringLiteral("دیگر قابل لغو نیست");
+inline const QString kRefusedMessage = QStringLiteral("برای تغییر آن باید اقدام تازهای ثبت کنید.");
+
+}  // namespace navira::undo_texts

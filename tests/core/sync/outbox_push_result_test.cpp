@@ -1,0 +1,452 @@
+#include "outbox_fixture.h"
+
+#include "core/db/server_rows/server_row_mappers.h"
+#include "core/db/table_registry.h"
+#include "core/sync/id_map_repository.h"
+
+namespace navira {
+namespace {
+
+using json::Json;
+
+class OutboxPushResultTest : public OutboxFixture
+{
+public:
+    // Server records written as a delta would write them.
+    void seed(const Json &payload)
+    {
+        await(database->write([this, payload](sql::Connection &c) {
+            db::ServerRowContext context;
+            context.clinicId = QStringLiteral("clinic-1");
+            context.locationId = QStringLiteral("location-1");
+            context.appliedAt = clock->now();
+            db::upsertServerReadModels(c, payload, context);
+        }));
+    }
+    void sql(const QString &statement)
+    {
+        await(database->write([=](sql::Connection &c) { c.exec(statement); }));
+    }
+    std::optional<QString> text(const QString &query)
+    {
+        return await(database->read([=](sql::Connection &c) -> std::optional<QString> {
+            const auto value = c.queryValue(query);
+            if (!value || value->isNull())
+                return std::nullopt;
+            return value->toText();
+        }));
+    }
+    qint64 count(const QString &query)
+    {
+        return await(database->read([=](sql::Connection &c) {
+            return c.queryValue(query).value_or(sql::Value(qint64(0))).toInt64();
+        }));
+    }
+    void setPayload(const QString &clientActionId, const char *payload)
+    {
+        db::SyncOutboxCompanion change;
+        change.payloadJson = QString::fromUtf8(payload);
+        setRow(clientActionId, change);
+    }
+    void apply(const SyncPushResult &result) { await(outbox->applyPushResult(result)); }
+
+    static SyncPushResult result(const QString &clientActionId,
+                                 SyncPushStatus status,
+                                 const char *entityType,
+                                 const char *entityId = nullptr)
+    {
+        SyncPushResult r;
+        r.clientActionId = clientActionId;
+        r.status = status;
+        r.entityType = QString::fromLatin1(entityType);
+        if (entityId)
+            r.entityId = QString::fromLatin1(entityId);
+        r.rawJson = QStringLiteral(R"({"status":"x"})");
+        return r;
+    }
+    static SyncConflictDraft conflictDraft(const char *options = R"(["keep_server"])")
+    {
+        return {QStringLiteral("k-1"),
+                QStringLiteral("slot_taken"),
+                QStringLiteral("high"),
+                QStringLiteral(R"({"id":"apt-1"})"),
+                QStringLiteral(R"({"id":"apt-1","status":"CONFIRMED"})"),
+                QString::fromLatin1(options)};
+    }
+
+    static Json appointment(const char *id, const char *patientId = "p-1")
+    {
+        return Json{{"id", id},
+                    {"therapist_profile_id", "ther-1"},
+                    {"patient_id", patientId},
+                    {"start_at", "2026-03-01T05:30:00Z"},
+                    {"end_at", "2026-03-01T06:15:00Z"},
+                    {"status", "SCHEDULED"}};
+    }
+
+    // Every declared text column of every table that holds exactly this value, as
+    // "table.column"; the identifier maps' own local column is left out.
+    QStringList columnsHolding(const char *value)
+    {
+        QStringList found;
+        for (const db::TableInfo &table : db::allTables()) {
+            for (const db::ColumnSpec &column : table.columns) {
+                if (column.kind != db::ColumnKind::Text)
+                    continue;
+                const QString name
+                    = QString::fromLatin1(table.name.data(), table.name.size()) + u'.'
+                      + QString::fromLatin1(column.sqlName.data(), column.sqlName.size());
+                if (name == u"sync_id_maps.local_id")
+                    continue;
+                const qint64 n = count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'")
+                                           .arg(db::quoteIdentifier(table.name),
+                                                db::quoteIdentifier(column.sqlName),
+                                                QString::fromLatin1(value)));
+                if (n > 0)
+                    found << name;
+            }
+        }
+        return found;
+    }
+};
+
+struct VerdictCase
+{
+    const char *name;
+    SyncPushStatus status;
+    const char *outboxStatus;
+    const char *syncState;
+    // The stored error message: the conflict's type, the server's answer, or none.
+    enum class Message { none, conflictType, rawJson } message;
+};
+
+TEST_F(OutboxPushResultTest, EachVerdictEndsTheRowAndMarksTheRecord)
+{
+    const VerdictCase cases[] = {
+        {"accepted", SyncPushStatus::accepted, "accepted", "clean", VerdictCase::Message::none},
+        {"replay",
+         SyncPushStatus::duplicateReplay,
+         "accepted",
+         "clean",
+         VerdictCase::Message::none},
+        {"adjusted", SyncPushStatus::adjusted, "adjusted", "clean", VerdictCase::Message::none},
+        {"conflict",
+         SyncPushStatus::conflict,
+         "conflicted",
+         "conflicted",
+         VerdictCase::Message::conflictType},
+        {"validation",
+         SyncPushStatus::rejectedValidation,
+         "rejected",
+         "rejected",
+         VerdictCase::Message::rawJson},
+        {"permission",
+         SyncPushStatus::rejectedPermission,
+         "rejected",
+         "rejected",
+         VerdictCase::Message::rawJson},
+        {"revoked",
+         SyncPushStatus::rejectedDeviceRevoked,
+         "rejected",
+         "rejected",
+         VerdictCase::Message::rawJson},
+        {"retry", SyncPushStatus::retryLater, "failed", "failed", VerdictCase::Message::rawJson},
+    };
+    for (const VerdictCase &k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString appointmentId = QStringLiteral("apt-") + QString::fromLatin1(k.name);
+        seed(Json{{"appointments", Json::array({appointment(json::utf8(appointmentId).c_str())})}});
+        sql(QStringLiteral("UPDATE appointments SET sync_state = 'pending', "
+                           "last_error_message = 'earlier' WHERE id = '%1'")
+                .arg(appointmentId));
+        const QString id = enqueue(
+            draft("ConfirmAppointment", "appointment", json::utf8(appointmentId).c_str()));
+        ASSERT_TRUE(await(outbox->markPushing(id)));
+        db::SyncOutboxCompanion waiting;
+        waiting.nextRetryAt = clock->now();
+        setRow(id, waiting);
+
+        SyncPushResult r = result(id, k.status, "appointment");
+        r.serverRevision = 8;
+        if (k.status == SyncPushStatus::conflict)
+            r.conflict = conflictDraft();
+        apply(r);
+
+        const auto after = row(id);
+        EXPECT_EQ(after->status, QString::fromLatin1(k.outboxStatus));
+        EXPECT_EQ(after->nextRetryAt, std::nullopt);
+        EXPECT_EQ(after->serverResponseJson, r.rawJson);
+        EXPECT_EQ(after->attemptCount, 1);
+        const QString where
+            = QStringLiteral(" FROM appointments WHERE id = '%1'").arg(appointmentId);
+        EXPECT_EQ(text("SELECT sync_state" + where), QString::fromLatin1(k.syncState));
+        EXPECT_EQ(text("SELECT server_revision" + where), QStringLiteral("8"));
+        EXPECT_EQ(text("SELECT local_conflict_level" + where),
+                  k.status == SyncPushStatus::conflict ? QStringLiteral("SERVER")
+                                                       : QStringLiteral("NONE"));
+        const std::optional<QString> message = text("SELECT last_error_message" + where);
+        switch (k.message) {
+            case VerdictCase::Message::none:
+                EXPECT_EQ(message, std::nullopt);
+                break;
+            case VerdictCase::Message::conflictType:
+                EXPECT_EQ(message, QStringLiteral("slot_taken"));
+                break;
+            case VerdictCase::Message::rawJson:
+                EXPECT_EQ(message, r.rawJson);
+                break;
+        }
+    }
+}
+
+TEST_F(OutboxPushResultTest, ARejectedPreferenceChangeIsDiscarded)
+{
+    const QString id = enqueue(draft("ConfirmAppointment", "appointment", "apt-9"));
+    sql(QStringLiteral("UPDATE sync_outbox SET entity_type = 'ui_preferences'"));
+    apply(result(id, SyncPushStatus::rejectedPermission, "unknown"));
+    EXPECT_EQ(row(id)->status, QStringLiteral("discarded"));
+}
+
+TEST_F(OutboxPushResultTest, AnAcceptedPatientReKeysEveryRowThatNamesIt)
+{
+    seed(Json{
+        {"patients",
+         Json::array({Json{
+             {"id", "p-local"}, {"user_id", "u-1"}, {"file_number", "F-1"}, {"first_name", "x"}}})},
+        {"appointments", Json::array({appointment("apt-1", "p-local")})},
+        {"patient_calls",
+         Json::array({Json{{"id", "call-1"},
+                           {"patient_id", "p-local"},
+                           {"outcome", "ANSWERED"},
+                           {"called_at", "2026-03-01T07:00:00Z"}}})},
+        {"waitlist_entries", Json::array({Json{{"id", "w-1"}, {"patient_id", "p-local"}}})},
+        {"payment_records", Json::array({Json{{"id", "pay-1"}, {"patient_id", "p-local"}}})},
+        {"receivable_summaries", Json::array({Json{{"id", "r-1"}, {"patient_id", "p-local"}}})},
+        {"invoice_summaries",
+         Json::array({Json{{"id", "inv-1"},
+                           {"patient_id", "p-local"},
+                           {"invoice_number", "INV-1"},
+                           {"invoice_date", "2026-03-01T00:00:00Z"},
+                           {"due_date", "2026-03-08T00:00:00Z"}}})}});
+    sql(QStringLiteral(
+        "INSERT INTO local_files (id, clinic_id, owner_user_id, file_kind, local_path, sha256, "
+        "mime_type, size_bytes, created_at, upload_status, patient_id) VALUES ('f-1', 'clinic-1', "
+        "'u', 'attachment', 'staged/f-1.bin', 'abc', 'application/pdf', 1, 0, 'staged', "
+        "'p-local')"));
+    sql(QStringLiteral("UPDATE patients SET sync_state = 'pending' WHERE id = 'p-local'"));
+
+    const QString create = enqueue(draft("CreatePatient",
+                                         "patient",
+                                         "p-local",
+                                         R"({"first_name":"x","last_name":"y","phone":"0912"})"));
+    const QString update
+        = enqueue(draft("UpdatePatient", "patient", "p-local", R"({"notes":"t"})"));
+    const QString booking = enqueue(draft("CreateAppointment",
+                                          "appointment",
+                                          "apt-2",
+                                          R"({"therapist_profile_id":"t","type":"IN_PERSON"})"));
+    setPayload(
+        booking,
+        R"({"patient_id":"p-local","notes":"p-local-ish","nested":[{"p-local":"p-local"}]})");
+    addConflict("k-old", qPrintable(update));
+    sql(
+        QStringLiteral("UPDATE sync_conflicts SET entity_id = 'p-local', "
+                       "local_snapshot_json = '{\"patient\":\"p-local\"}'"));
+
+    SyncPushResult accepted = result(create, SyncPushStatus::accepted, "patient");
+    accepted.entityId = QStringLiteral("p-server");
+    accepted.idMap = {{QStringLiteral("p-local"), QStringLiteral("p-server"), "patient"}};
+    apply(accepted);
+
+    EXPECT_EQ(columnsHolding("p-local"), QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM patients WHERE id = 'p-server'"), 1);
+    for (const char *table : {"appointments",
+                              "patient_calls",
+                              "waitlist_entries",
+                              "local_payment_records",
+                              "receivable_summaries",
+                              "invoice_summaries",
+                              "local_files"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE patient_id = 'p-server'")
+                            .arg(QString::fromLatin1(table))),
+                  1);
+    }
+    EXPECT_EQ(row(update)->entityId, QStringLiteral("p-server"));
+    EXPECT_EQ(row(create)->entityId, QStringLiteral("p-server"));
+    // Only whole values change: keys and longer texts that contain the identifier stay.
+    EXPECT_EQ(
+        json::parse(row(booking)->payloadJson),
+        json::parse(std::string_view(
+            R"({"patient_id":"p-server","notes":"p-local-ish","nested":[{"p-local":"p-server"}]})")));
+    EXPECT_EQ(text("SELECT local_snapshot_json FROM sync_conflicts"),
+              QStringLiteral(R"({"patient":"p-server"})"));
+    // Dependencies name actions, not records.
+    EXPECT_EQ(row(update)->dependsOnActionIdsJson, QStringLiteral("[\"%1\"]").arg(create));
+    EXPECT_EQ(await(IdMapRepository(database).canonicalize(QStringLiteral("p-local"))),
+              QStringLiteral("p-server"));
+    EXPECT_EQ(await(IdMapRepository(database).canonicalize(QStringLiteral("p-other"))),
+              QStringLiteral("p-other"));
+}
+
+TEST_F(OutboxPushResultTest, AnAcceptedAppointmentReKeysItsHistoryAndTheWaitlist)
+{
+    seed(Json{
+        {"patients", Json::array({Json{{"id", "p-1"}, {"next_appointment_id", "apt-local"}}})},
+        {"appointments", Json::array({appointment("apt-local"), appointment("apt-next")})},
+        {"appointment_status_history",
+         Json::array({Json{{"id", "sh-1"},
+                           {"appointment_id", "apt-local"},
+                           {"new_status", "SCHEDULED"},
+                           {"changed_at", "2026-03-01T05:00:00Z"}}})},
+        {"waitlist_entries",
+         Json::array(
+             {Json{{"id", "w-1"}, {"patient_id", "p-1"}, {"booked_appointment_id", "apt-local"}}})},
+        {"payment_records",
+         Json::array({Json{{"id", "pay-1"}, {"appointment_id", "apt-local"}}})}});
+    sql(
+        QStringLiteral("UPDATE appointments SET rescheduled_from_id = 'apt-local' "
+                       "WHERE id = 'apt-next'"));
+    const QString booking = enqueue(draft("CreateAppointment",
+                                          "appointment",
+                                          "apt-local",
+                                          R"({"therapist_profile_id":"t","type":"IN_PERSON"})"));
+    const QString confirm = enqueue(OutboxFixture::confirm("apt-local"));
+
+    SyncPushResult accepted = result(booking, SyncPushStatus::accepted, "appointment");
+    accepted.idMap = {{QStringLiteral("apt-local"), QStringLiteral("apt-server"), "appointment"}};
+    apply(accepted);
+
+    EXPECT_EQ(columnsHolding("apt-local"), QStringList());
+    EXPECT_EQ(row(confirm)->entityId, QStringLiteral("apt-server"));
+    EXPECT_EQ(row(booking)->entityId, QStringLiteral("apt-server"));
+    EXPECT_EQ(text("SELECT appointment_id FROM appointment_status_history"),
+              QStringLiteral("apt-server"));
+    EXPECT_EQ(text("SELECT booked_appointment_id FROM waitlist_entries"),
+              QStringLiteral("apt-server"));
+    EXPECT_EQ(text("SELECT appointment_id FROM local_payment_records"),
+              QStringLiteral("apt-server"));
+    EXPECT_EQ(text("SELECT next_appointment_id FROM patients"), QStringLiteral("apt-server"));
+    EXPECT_EQ(text("SELECT sync_state FROM appointments WHERE id = 'apt-server'"),
+              QStringLiteral("clean"));
+}
+
+TEST_F(OutboxPushResultTest, TheServerCopyAlreadyMirroredWinsOverTheLocalOne)
+{
+    seed(Json{{"patients",
+               Json::array({Json{{"id", "p-local"}, {"first_name", "local"}},
+                            Json{{"id", "p-server"}, {"first_name", "server"}}})},
+              {"appointments", Json::array({appointment("apt-1", "p-local")})}});
+    const QString create = enqueue(draft("CreatePatient",
+                                         "patient",
+                                         "p-local",
+                                         R"({"first_name":"x","last_name":"y","phone":"0912"})"));
+    SyncPushResult accepted = result(create, SyncPushStatus::accepted, "patient");
+    accepted.idMap = {{QStringLiteral("p-local"), QStringLiteral("p-server"), "patient"}};
+    apply(accepted);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM patients"), 1);
+    EXPECT_EQ(text("SELECT first_name FROM patients"), QStringLiteral("server"));
+    EXPECT_EQ(text("SELECT patient_id FROM appointments"), QStringLiteral("p-server"));
+}
+
+TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)
+{
+    QStringList patient;
+    for (const auto &r : IdMapRepository::referencesTo(QStringLiteral("patient"))) {
+        patient << QString::fromLatin1(r.table->name.data(), r.table->name.size()) + u'.'
+                       + QString::fromLatin1(r.column->sqlName.data(), r.column->sqlName.size());
+    }
+    EXPECT_EQ(patient,
+              (QStringList{"patients.id",
+                           "patient_calls.patient_id",
+                           "waitlist_entries.patient_id",
+                           "appointments.patient_id",
+                           "local_payment_records.patient_id",
+                           "receivable_summaries.patient_id",
+                           "invoice_summaries.patient_id",
+                           "local_files.patient_id"}));
+    EXPECT_TRUE(IdMapRepository::referencesTo(QStringLiteral("holiday")).empty());
+}
+
+TEST_F(OutboxPushResultTest, ASecondVerdictReopensTheConflictAndKeepsTheChosenResolution)
+{
+    seed(Json{{"appointments", Json::array({appointment("apt-1")})}});
+    const QString id = enqueue(confirm("apt-1"));
+    SyncPushResult conflict = result(id, SyncPushStatus::conflict, "appointment", "apt-1");
+    conflict.conflict = conflictDraft();
+    apply(conflict);
+    EXPECT_EQ(text("SELECT status FROM sync_conflicts WHERE id = 'k-1'"), QStringLiteral("open"));
+    EXPECT_EQ(text("SELECT client_action_id FROM sync_conflicts"), id);
+    EXPECT_EQ(text("SELECT location_id FROM sync_conflicts"), QStringLiteral("location-1"));
+
+    sql(
+        QStringLiteral("UPDATE sync_conflicts SET status = 'resolved', "
+                       "selected_resolution_json = '{\"option\":\"keep_server\"}', "
+                       "resolved_by_user_id = 'user-1', resolved_at = 5"));
+    conflict.conflict = conflictDraft(R"(["keep_server","pick_new_time"])");
+    apply(conflict);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_conflicts"), 1);
+    EXPECT_EQ(text("SELECT status FROM sync_conflicts"), QStringLiteral("open"));
+    EXPECT_EQ(text("SELECT resolution_options_json FROM sync_conflicts"),
+              QStringLiteral(R"(["keep_server","pick_new_time"])"));
+    EXPECT_EQ(text("SELECT selected_resolution_json FROM sync_conflicts"),
+              QStringLiteral(R"({"option":"keep_server"})"));
+    EXPECT_EQ(text("SELECT resolved_by_user_id FROM sync_conflicts"), QStringLiteral("user-1"));
+}
+
+TEST_F(OutboxPushResultTest, AConflictForAnUnknownActionWritesNothing)
+{
+    SyncPushResult orphan = result(QStringLiteral("nobody"), SyncPushStatus::conflict, "patient");
+    orphan.conflict = conflictDraft();
+    orphan.idMap = {{QStringLiteral("p-local"), QStringLiteral("p-server"), "patient"}};
+    EXPECT_THROW(apply(orphan), SyncResultError);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_id_maps"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_conflicts"), 0);
+}
+
+TEST_F(OutboxPushResultTest, ARejectedBulkShiftMarksEveryShiftedAppointment)
+{
+    seed(Json{{"appointments", Json::array({appointment("apt-1"), appointment("apt-2")})}});
+    const QString id
+        = enqueue(draft("BulkShiftAppointments",
+                        "appointment",
+                        nullptr,
+                        R"({"appointment_ids":["apt-1"],"shift_minutes":30,"reason":"r"})"));
+    // Stored payloads are read leniently: blanks and other values are skipped.
+    setPayload(id, R"({"appointment_ids":[" apt-1 ","apt-2","",7],"shift_minutes":30})");
+    apply(result(id, SyncPushStatus::rejectedValidation, "appointment"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM appointments WHERE sync_state = 'rejected' "
+                    "AND last_error_message = '{\"status\":\"x\"}'"),
+              2);
+}
+
+TEST_F(OutboxPushResultTest, AnAcceptedFileIsMarkedUploadedWithItsObjectKey)
+{
+    sql(QStringLiteral(
+        "INSERT INTO local_files (id, clinic_id, owner_user_id, file_kind, local_path, sha256, "
+        "mime_type, size_bytes, created_at, upload_status) VALUES ('f-1', 'clinic-1', 'u', "
+        "'attachment', 'staged/f-1.bin', 'abc', 'application/pdf', 1, 0, 'staged')"));
+    const QString id = enqueue(draft("ConfirmAppointment", "appointment", "f-1"));
+    SyncPushResult accepted = result(id, SyncPushStatus::accepted, "file", "f-1");
+    accepted.serverSnapshot = Json{{"file", Json{{"object_key", " obj/f-1 "}}}};
+    apply(accepted);
+    EXPECT_EQ(text("SELECT upload_status FROM local_files"), QStringLiteral("uploaded"));
+    EXPECT_EQ(text("SELECT server_object_key FROM local_files"), QStringLiteral("obj/f-1"));
+}
+
+TEST(OutboxServerObjectKey, TakesTheFirstNonBlankKey)
+{
+    const std::pair<Json, std::optional<QString>> cases[] = {
+        {Json{{"server_object_key", " "}, {"object_key", "b"}}, QStringLiteral("b")},
+        {Json{{"server_object_key", "a"}, {"file", Json{{"object_key", "c"}}}},
+         QStringLiteral("a")},
+        {Json{{"file", Json{{"server_object_key", nullptr}, {"object_key", "c"}}}}, std::nullopt},
+        {Json{{"file", Json{{"object_key", "c"}}}}, QStringLiteral("c")},
+        {Json{{"file", "c"}}, std::nullopt},
+    };
+    for (const auto &[snapshot, expected] : cases)
+        EXPECT_EQ(OutboxRepository::serverObjectKey(snapshot), expected) << json::dump(snapshot);
+}
+
+}  // namespace
+}  // namespace navira
