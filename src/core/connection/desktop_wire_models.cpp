@@ -2,7 +2,7 @@
 
 #include "core/db/utc_iso_text.h"
 #include "core/network/wire_protocol.h"
-#include "core/sync/sync_push_result.h"
+#include "core/connection/sync_push_result.h"
 
 namespace navira {
 

@@ -5,7 +5,7 @@
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/desk_revert.h"
 #include "core/sync/outbox_draft.h"
-#include "core/sync/sync_push_result.h"
+#include "core/connection/sync_push_result.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 #include "foundation/uuid/uuid_v7_generator.h"

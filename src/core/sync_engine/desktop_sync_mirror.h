@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/connection/desktop_wire_models.h"
-#include "core/sync/sync_push_result.h"
+#include "core/connection/sync_push_result.h"
 #include "foundation/json/json.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "core/sync/sync_push_result.h"
+#include "core/connection/sync_push_result.h"
 
 #include <cmath>
 #include <limits>
