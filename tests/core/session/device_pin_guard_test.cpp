@@ -186,6 +186,8 @@ TEST_F(DevicePinGuardTest, TheSignInRequirementComesBeforeTheResetAndTheCooldown
 
 TEST_F(DevicePinGuardTest, ASecondSubmissionWhileOneIsCheckedIsIgnored)
 {
+    // The first one is still writing its count when the second comes.
+    secrets.setDeferredReplies(true);
     auto first = guard->checkPin(kGuardWrongPin, setup, false);
     auto second = guard->checkPin(kGuardWrongPin, setup, false);
 

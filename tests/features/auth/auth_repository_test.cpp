@@ -44,16 +44,6 @@ protected:
         clinic.reset();
     }
 
-    RecordedRequest lastRequestTo(const std::string &path) const
-    {
-        RecordedRequest found;
-        for (const auto &request : server.requests()) {
-            if (request.path == path)
-                found = request;
-        }
-        return found;
-    }
-
     static QString phoneOf(const test::DemoAccount &account)
     {
         return QString::fromStdString(account.phone);

@@ -7,6 +7,7 @@
 
 #include "core/errors/desk_exception.h"
 #include "core/session/session_records.h"
+#include "core/session/signed_in_user.h"
 #include "foundation/json/json.h"
 
 #include <QString>
@@ -44,6 +45,10 @@ struct AuthUserProfile
     QString timezone = QString::fromLatin1(kDefaultTimezone);
     // 0 when the server gave none.
     qint64 tokenVersion = 0;
+
+    // The signed-in user as the lock keeps it, with the server's token version whichever way
+    // the user signed in (so an account saved after a one-time code works offline too).
+    SignedInUser signedInUser() const { return {id, identifier, displayName, tokenVersion}; }
 
     bool operator==(const AuthUserProfile &) const = default;
 };
