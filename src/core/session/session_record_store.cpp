@@ -90,6 +90,19 @@ QCoro::Task<> SessionRecordStore::clearOfflineUsers()
     co_await m_storage->remove(sr::kOfflineUsersEntry);
 }
 
+QCoro::Task<std::optional<Json>> SessionRecordStore::readOfflineUserObjects()
+{
+    const auto stored = co_await readEntry(sr::kOfflineUsersEntry);
+    if (!stored)
+        co_return std::nullopt;
+    co_return sr::readOfflineUserObjects(*stored);
+}
+
+QCoro::Task<> SessionRecordStore::writeOfflineUserObjects(Json objects)
+{
+    co_await writeEntry(sr::kOfflineUsersEntry, std::move(objects));
+}
+
 QCoro::Task<PinLockoutSnapshot> SessionRecordStore::readPinLockout()
 {
     const auto stored = co_await readEntry(sr::kPinLockoutEntry);
@@ -151,12 +164,17 @@ QCoro::Task<std::optional<SessionTokens>> AuthSessionStore::readTokens()
     co_return session->tokens();
 }
 
-QCoro::Task<AuthSession> AuthSessionStore::replaceTokens(SessionTokens tokens)
+QCoro::Task<void> AuthSessionStore::replaceTokens(SessionTokens tokens)
 {
     const auto stored = co_await m_records.readSession();
+    // Named, not a temporary of the awaited call: GCC destroys such temporaries twice.
     AuthSession session = stored.value_or(AuthSession{}).withTokens(tokens);
-    co_await m_records.writeSession(session);
-    co_return session;
+    co_await m_records.writeSession(std::move(session));
+}
+
+QCoro::Task<void> AuthSessionStore::endSession()
+{
+    co_await m_records.clearSession();
 }
 
 }  // namespace navira

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/api_session_store.h"
 #include "core/session/session_records.h"
 #include "foundation/platform/secure_storage.h"
 
@@ -34,6 +35,10 @@ public:
     QCoro::Task<std::vector<OfflineUserCredential>> readOfflineUsers();
     QCoro::Task<> writeOfflineUsers(std::vector<OfflineUserCredential> accounts);
     QCoro::Task<> clearOfflineUsers();
+    // The stored list's objects as they are (see session_records::readOfflineUserObjects);
+    // none when nothing is stored.
+    QCoro::Task<std::optional<Json>> readOfflineUserObjects();
+    QCoro::Task<> writeOfflineUserObjects(Json objects);
 
     // The empty snapshot when none is stored.
     QCoro::Task<PinLockoutSnapshot> readPinLockout();
@@ -54,8 +59,9 @@ private:
 };
 
 // The signed-in session, shared by the lock controller, the token refresh and the start-up
-// coordinator, each over its own secret store.
-class AuthSessionStore
+// coordinator, each over its own secret store. It is the API client's session store too, so
+// a renewed token lands in the stored session with its clinic, location and time zone kept.
+class AuthSessionStore final : public ApiSessionStore
 {
 public:
     explicit AuthSessionStore(std::shared_ptr<platform::SecureStorage> storage);
@@ -66,10 +72,12 @@ public:
 
     // The stored session's tokens, or none without a session or with an empty access token
     // (no usable session).
-    QCoro::Task<std::optional<SessionTokens>> readTokens();
+    QCoro::Task<std::optional<SessionTokens>> readTokens() override;
     // Replaces the four token fields of the stored session (a session made of the tokens alone
-    // when none is stored), keeping clinic, location and time zone; returns what was saved.
-    QCoro::Task<AuthSession> replaceTokens(SessionTokens tokens);
+    // when none is stored), keeping clinic, location and time zone.
+    QCoro::Task<void> replaceTokens(SessionTokens tokens) override;
+    // Deletes the stored session, as clear() does.
+    QCoro::Task<void> endSession() override;
 
 private:
     SessionRecordStore m_records;

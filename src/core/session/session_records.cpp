@@ -183,15 +183,23 @@ OfflineUserCredential readOfflineUser(const Json &object)
 
 std::vector<OfflineUserCredential> readOfflineUsers(const std::string &stored)
 {
+    std::vector<OfflineUserCredential> accounts;
+    for (const Json &element : readOfflineUserObjects(stored))
+        accounts.push_back(readOfflineUser(element));
+    return accounts;
+}
+
+Json readOfflineUserObjects(const std::string &stored)
+{
     const Json value = parseStoredEntry(stored, kOfflineUsersEntry);
     if (!value.is_array())
         throw StoredRecordException(kOfflineUsersEntry, "not an array");
-    std::vector<OfflineUserCredential> accounts;
+    Json objects = Json::array();
     for (const Json &element : value) {
         if (element.is_object())
-            accounts.push_back(readOfflineUser(element));
+            objects.push_back(element);
     }
-    return accounts;
+    return objects;
 }
 
 PinLockoutSnapshot readPinLockout(const std::string &stored)

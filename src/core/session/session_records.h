@@ -6,6 +6,7 @@
 // never a value) instead of being guessed at, and no reader repairs or deletes a damaged entry.
 
 #include "core/errors/desk_exception.h"
+#include "core/network/api_session_store.h"
 #include "foundation/time/instant.h"
 
 #include "foundation/json/json.h"
@@ -32,17 +33,9 @@ private:
     std::string m_field;
 };
 
-// The tokens of a session, what the token refresh reads and replaces.
-struct SessionTokens
-{
-    QString accessToken;
-    QString refreshToken;
-    // The server's ISO-8601 times, kept as the server wrote them.
-    std::optional<QString> accessExpiresAt;
-    std::optional<QString> refreshExpiresAt;
-
-    bool operator==(const SessionTokens &) const = default;
-};
+// The tokens of a session, what the token refresh reads and replaces: the API client's own
+// record of them, so the stored session serves the client without a copy in between.
+using SessionTokens = ApiSessionTokens;
 
 // The signed-in session. Readers use the tokens and accessExpiresAt; an empty access token is no
 // usable session.
@@ -142,6 +135,9 @@ std::optional<AuthSession> readSession(const std::string &stored);
 WorkstationSetup readSetup(const std::string &stored);
 // Not a JSON array: StoredRecordException; elements that are not objects are skipped.
 std::vector<OfflineUserCredential> readOfflineUsers(const std::string &stored);
+// The same list as its stored objects, unread, so keys this desk does not know survive a
+// rewrite.
+Json readOfflineUserObjects(const std::string &stored);
 OfflineUserCredential readOfflineUser(const Json &object);
 // Not a JSON object: the empty snapshot.
 PinLockoutSnapshot readPinLockout(const std::string &stored);

@@ -51,16 +51,6 @@ protected:
             QStringLiteral("c-1"), QStringLiteral("l-1"), *clock);
     }
 
-    RecordedRequest lastRequestTo(const std::string &path) const
-    {
-        RecordedRequest found;
-        for (const auto &request : server.requests()) {
-            if (request.path == path)
-                found = request;
-        }
-        return found;
-    }
-
     std::shared_ptr<ManualClock> clock
         = std::make_shared<ManualClock>(Instant::fromUnixSeconds(1'797'208'200));
     std::unique_ptr<DesktopConnectionApi> api;

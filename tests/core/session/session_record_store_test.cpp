@@ -124,11 +124,11 @@ TEST_F(SessionRecordStoreTest, TokensAreReadAndReplacedKeepingTheRest)
 
     const SessionTokens fresh{
         "acc2", "ref2", QString("2026-03-02T00:00:00Z"), QString("2026-04-01T00:00:00Z")};
-    const AuthSession saved = await(sessions.replaceTokens(fresh));
+    await(sessions.replaceTokens(fresh));
+    const AuthSession saved = *await(sessions.read());
     EXPECT_EQ(saved.tokens(), fresh);
     EXPECT_EQ(saved.activeClinicId, std::optional<QString>("clinic-1"));
     EXPECT_EQ(saved.userTimezone, "Asia/Dubai");
-    EXPECT_EQ(await(sessions.read()), saved);
 
     AuthSession::Changes changes;
     changes.activeLocationId = QString("loc");

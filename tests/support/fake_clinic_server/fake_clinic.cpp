@@ -34,6 +34,8 @@ constexpr const char *kMessageTokenExpired = "نشست شما منقضی شده 
 constexpr const char *kMessageRefreshInvalid = "نشست شما پایان یافته است؛ دوباره وارد شوید.";
 constexpr const char *kMessageIdempotency = "شناسهٔ یکتای درخواست لازم است.";
 constexpr const char *kMessageClinicDenied = "به این کلینیک دسترسی ندارید.";
+// The desk recognises a lost membership by this exact text.
+constexpr const char *kMessageMembershipLost = "عضویت در این کلینیک یافت نشد";
 constexpr const char *kMessageDeviceUnknown = "این دستگاه ثبت نشده است.";
 constexpr const char *kMessageDeviceRevoked = "دسترسی این دستگاه لغو شده است.";
 constexpr const char *kMessageAccessChanged = "دسترسی شما تغییر کرده است؛ دوباره وارد شوید.";
@@ -290,6 +292,7 @@ struct FakeClinic::Impl
     std::map<std::string, TokenGrant> accessTokens;
     std::map<std::string, TokenGrant> refreshTokens;
     std::map<std::string, int> scopeVersions;
+    std::set<std::string> formerMembers;             // users removed from the clinic
     std::map<std::string, ServerInstant> codesSent;  // sign-in identifier -> expiry
     std::vector<Device> devices;
     std::map<std::pair<std::string, std::string>, Entity> entities;
@@ -678,12 +681,13 @@ struct FakeClinic::Impl
         if (auto refused = authenticate(request, caller, requestId))
             return *refused;
         const bool eligibleOnly = request.param("setup_eligible_only").value_or("") == "true";
+        const bool member = !formerMembers.count(caller.account->userId);
         const bool eligible = std::any_of(
             caller.account->roles.begin(),
             caller.account->roles.end(),
             [](const std::string &role) { return role == "OWNER" || role == "ADMIN"; });
         Json list = Json::array();
-        if (eligible || !eligibleOnly) {
+        if (member && (eligible || !eligibleOnly)) {
             list.push_back(
                 Json{{"clinic", {{"id", seed.clinic["id"]}, {"name", seed.clinic["name"]}}},
                      {"roles", caller.account->roles},
@@ -707,6 +711,8 @@ struct FakeClinic::Impl
             return invalidField("clinic_id", requestId);
         if (body["clinic_id"] != seed.clinic["id"])
             return failure(403, "CLINIC_ACCESS_DENIED", kMessageClinicDenied, requestId);
+        if (formerMembers.count(caller.account->userId))
+            return failure(403, "CLINIC_MEMBERSHIP_NOT_FOUND", kMessageMembershipLost, requestId);
         return success(Json{{"clinic_id", body["clinic_id"]}}, requestId);
     }
 
@@ -1741,6 +1747,12 @@ void FakeClinic::changeScope(const std::string &userId)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->control("change-scope", controlRequest({{"user_id", userId}}), "control");
+}
+
+void FakeClinic::removeMembership(const std::string &userId)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->formerMembers.insert(userId);
 }
 
 void FakeClinic::setAccessChanged(bool changed)

@@ -89,6 +89,9 @@ public:
     void revokeDevice(const std::string &deviceId, bool wipeRequired);
     // The user's permission scope changes: snapshots carry a new scope version.
     void changeScope(const std::string &userId);
+    // The user is no longer a member of the clinic: it leaves their clinic list, and making it
+    // their active clinic is refused with the lost-membership answer.
+    void removeMembership(const std::string &userId);
     // While set, every offline-sync call answers DESKTOP_ACCESS_CHANGED.
     void setAccessChanged(bool changed);
     void failNextPush(PushFault fault);

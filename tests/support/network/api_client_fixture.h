@@ -73,6 +73,17 @@ protected:
         return count;
     }
 
+    // The last request the server saw on `path`, or an empty one.
+    test::RecordedRequest lastRequestTo(const std::string &path) const
+    {
+        test::RecordedRequest found;
+        for (const auto &request : server.requests()) {
+            if (request.path == path)
+                found = request;
+        }
+        return found;
+    }
+
     bool clientBearerIs(const std::string &token) const
     {
         return client->defaultHeader("Authorization")

@@ -1,0 +1,110 @@
+#include "core/session/device_pin_guard.h"
+
+#include "core/session/session_texts.h"
+
+namespace navira {
+
+namespace {
+
+QString pinText(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+PinCheck refusedPin(QString message)
+{
+    return PinCheck{PinCheck::Outcome::Refused, std::move(message)};
+}
+
+PinChange refusedPinChange(QString message)
+{
+    return PinChange{PinChange::Outcome::Refused, std::nullopt, std::move(message)};
+}
+
+}  // namespace
+
+DevicePinGuard::DevicePinGuard(std::shared_ptr<SessionRecordStore> records,
+                               std::shared_ptr<const SecretHasher> hasher,
+                               std::shared_ptr<const Clock> clock)
+    : m_records(std::move(records)), m_hasher(std::move(hasher)), m_clock(std::move(clock))
+{}
+
+QCoro::Task<PinLockoutSnapshot> DevicePinGuard::load()
+{
+    m_lockout = co_await m_records->readPinLockout();
+    co_return m_lockout;
+}
+
+std::optional<QString> DevicePinGuard::lockoutError(bool onlineSignInRequired) const
+{
+    return pin_lockout::lockoutError(m_lockout, onlineSignInRequired, m_clock->now());
+}
+
+QCoro::Task<PinCheck> DevicePinGuard::checkPin(QString pin,
+                                               std::optional<WorkstationSetup> setup,
+                                               bool onlineSignInRequired)
+{
+    if (m_checking)
+        co_return PinCheck{PinCheck::Outcome::Ignored, {}};
+    const SubmissionMark mark(m_checking);
+    if (auto locked = lockoutError(onlineSignInRequired))
+        co_return refusedPin(*locked);
+    if (!isDevicePinForm(pin))
+        co_return refusedPin(pinText(session_texts::kPinNotSixDigits));
+    if (!setup)
+        co_return refusedPin(pinText(session_texts::kNoSetup));
+    if (co_await m_hasher->verify(pin, setup->pinHash))
+        co_return PinCheck{PinCheck::Outcome::Accepted, {}};
+    co_return refusedPin(co_await registerWrongPin());
+}
+
+QCoro::Task<PinChange> DevicePinGuard::changePin(QString currentPin,
+                                                 QString newPin,
+                                                 std::optional<WorkstationSetup> setup,
+                                                 bool onlineSignInRequired)
+{
+    if (m_checking)
+        co_return PinChange{PinChange::Outcome::Ignored, std::nullopt, {}};
+    const SubmissionMark mark(m_checking);
+    if (auto locked = lockoutError(onlineSignInRequired))
+        co_return refusedPinChange(*locked);
+    if (!setup)
+        co_return refusedPinChange(pinText(session_texts::kNoSetup));
+    if (!isDevicePinForm(newPin))
+        co_return refusedPinChange(pinText(session_texts::kNewPinNotSixDigits));
+    if (!co_await m_hasher->verify(currentPin, setup->pinHash))
+        co_return refusedPinChange(co_await registerWrongPin());
+    WorkstationSetup changed = *setup;
+    changed.pinHash = co_await m_hasher->hash(newPin);
+    co_await m_records->writeSetup(changed);
+    co_return PinChange{PinChange::Outcome::Changed, changed, {}};
+}
+
+QCoro::Task<QString> DevicePinGuard::hashPin(QString pin) const
+{
+    co_return co_await m_hasher->hash(std::move(pin));
+}
+
+QCoro::Task<QString> DevicePinGuard::registerWrongPin()
+{
+    pin_lockout::PinFailure failure = pin_lockout::registerFailure(m_lockout, m_clock->now());
+    m_lockout = failure.lockout;
+    co_await m_records->writePinLockout(m_lockout);
+    co_return failure.message;
+}
+
+QCoro::Task<> DevicePinGuard::clearAfterUnlock()
+{
+    const bool stored = pin_lockout::hasLockoutValues(m_lockout);
+    m_lockout = PinLockoutSnapshot{};
+    if (stored)
+        co_await m_records->clearPinLockout();
+}
+
+QCoro::Task<> DevicePinGuard::forget()
+{
+    m_lockout = PinLockoutSnapshot{};
+    co_await m_records->clearPinLockout();
+}
+
+}  // namespace navira

@@ -1,0 +1,96 @@
+#include "core/session/offline_accounts.h"
+
+#include "core/db/utc_iso_text.h"
+#include "core/session/session_texts.h"
+
+#include <algorithm>
+
+namespace navira {
+
+namespace {
+
+QString offlineText(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+OfflineAccountCheck refusedAccount(const char *message)
+{
+    return OfflineAccountCheck{std::nullopt, offlineText(message)};
+}
+
+std::optional<OfflineUserCredential> savedAccountOf(const std::vector<OfflineUserCredential> &saved,
+                                                    const QString &userId)
+{
+    const auto found = std::find_if(
+        saved.begin(), saved.end(), [&](const auto &account) { return account.id == userId; });
+    return found == saved.end() ? std::nullopt : std::optional(*found);
+}
+
+}  // namespace
+
+OfflineAccounts::OfflineAccounts(std::shared_ptr<SessionRecordStore> records,
+                                 std::shared_ptr<const SecretHasher> hasher,
+                                 std::shared_ptr<DeskActorRepository> actors,
+                                 std::shared_ptr<const Clock> clock)
+    : m_records(std::move(records))
+    , m_hasher(std::move(hasher))
+    , m_actors(std::move(actors))
+    , m_clock(std::move(clock))
+{}
+
+QCoro::Task<std::vector<OfflineUserCredential>> OfflineAccounts::save(
+    std::vector<OfflineUserCredential> knownUsers, SignedInUser user, QString password)
+{
+    OfflineUserCredential account;
+    account.id = user.id;
+    account.displayName = user.displayName;
+    account.identifier = user.identifier;
+    account.tokenVersion = user.tokenVersion;
+    account.passwordHash = co_await m_hasher->hash(password);
+    account.lastOnlineAt = db::utcIsoText(m_clock->now());
+    const auto found = std::find_if(knownUsers.begin(), knownUsers.end(), [&](const auto &saved) {
+        return saved.id == user.id;
+    });
+    if (found == knownUsers.end())
+        knownUsers.insert(knownUsers.begin(), std::move(account));
+    else
+        *found = std::move(account);
+    co_await m_records->writeOfflineUsers(knownUsers);
+    co_return knownUsers;
+}
+
+QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedUserId,
+                                                               QString password)
+{
+    const std::vector<OfflineUserCredential> saved = co_await m_records->readOfflineUsers();
+    const auto account = savedAccountOf(saved, selectedUserId);
+    if (!account)
+        co_return refusedAccount(session_texts::kNoSavedAccount);
+    if (account->tokenVersion < 1)
+        co_return refusedAccount(session_texts::kWrongAccountPassword);
+    if (!co_await m_hasher->verify(password, account->passwordHash))
+        co_return refusedAccount(session_texts::kWrongAccountPassword);
+    if (!co_await m_actors->canTakeOver(account->id))
+        co_return refusedAccount(session_texts::kOfflineAccessInvalid);
+    co_return OfflineAccountCheck{account, {}};
+}
+
+QCoro::Task<OfflineTakeover> OfflineAccounts::takeOver(QString userId, QString displayName)
+{
+    try {
+        const std::vector<OfflineUserCredential> saved = co_await m_records->readOfflineUsers();
+        const auto account = savedAccountOf(saved, userId);
+        if (!account)
+            throw DeskActorGrantsMissingException(userId);
+        DeskActor actor
+            = co_await m_actors->setActiveActor(userId, account->tokenVersion, displayName);
+        co_return OfflineTakeover{std::move(actor), {}};
+    } catch (const DeskActorGrantsMissingException &) {
+        co_return OfflineTakeover{std::nullopt, offlineText(session_texts::kOfflineAccessInvalid)};
+    } catch (...) {
+        co_return OfflineTakeover{std::nullopt, offlineText(session_texts::kActorNotRecorded)};
+    }
+}
+
+}  // namespace navira

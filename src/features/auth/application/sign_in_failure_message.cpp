@@ -1,0 +1,45 @@
+#include "features/auth/application/sign_in_failure_message.h"
+
+#include "features/auth/domain/auth_login_result.h"
+#include "foundation/http/http_error.h"
+
+namespace navira {
+
+namespace {
+
+QString serverMessageOf(const http::HttpError &failure)
+{
+    if (!failure.response())
+        return {};
+    const Json &body = failure.response()->json;
+    if (!body.is_object())
+        return {};
+    const auto error = body.find("error");
+    if (error == body.end() || !error->is_object())
+        return {};
+    const auto message = error->find("message");
+    if (message == error->end() || !message->is_string())
+        return {};
+    const QString text = json::toQString(*message);
+    return text.trimmed().isEmpty() ? QString() : text;
+}
+
+}  // namespace
+
+QString signInFailureMessage(const std::exception_ptr &failure, const QString &fallback)
+{
+    if (!failure)
+        return fallback;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const http::HttpError &error) {
+        const QString server = serverMessageOf(error);
+        return server.isEmpty() ? fallback : server;
+    } catch (const AuthRepositoryException &error) {
+        return error.message();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+}  // namespace navira

@@ -1,0 +1,241 @@
+#include "core/session/offline_accounts.h"
+#include "core/session/offline_credential_store.h"
+
+#include "core/config/secret_store.h"
+#include "core/session/device_pin_guard.h"
+#include "core/session/session_texts.h"
+#include "foundation/crypto/sha256.h"
+
+#include "desk_actor_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+namespace sr = session_records;
+
+QString offlineText(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString kAccountPassword = QStringLiteral("correct horse 1404");
+const QString kOfflinePin = QStringLiteral("482913");
+
+// A workstation whose connection belongs to the owner, with the receptionist's grants captured
+// by the last bootstrap (token version 4).
+class OfflineAccountsTest : public DeskActorFixture
+{
+protected:
+    OfflineAccountsTest()
+    {
+        addConnection("dev", "c1", "owner-1", snapshot("s1"));
+        await(repository->captureGrants("c1", snapshot("s1"), "owner", "owner-1"));
+        await(repository->captureGrants("c1", snapshot("s1", 4), "reception", "u2"));
+    }
+
+    std::shared_ptr<SessionRecordStore> records()
+    {
+        return std::make_shared<SessionRecordStore>(createSecretStore(channels));
+    }
+
+    std::vector<OfflineUserCredential> saveAccount(std::vector<OfflineUserCredential> known,
+                                                   SignedInUser user,
+                                                   const QString &password = kAccountPassword)
+    {
+        return await(accounts.save(std::move(known), std::move(user), password));
+    }
+
+    std::string storedAccounts() const { return secrets.values.at(sr::kOfflineUsersEntry); }
+
+    static QByteArray cheapDerivation(const QByteArray &secret, const QByteArray &salt)
+    {
+        return crypto::hmacSha256(salt, secret);
+    }
+
+    std::shared_ptr<SecretHasher> hasher
+        = std::make_shared<SecretHasher>(SaltSource{}, cheapDerivation);
+    OfflineAccounts accounts{records(), hasher, repository, clock};
+};
+
+const SignedInUser kReceptionist{"u2", "+989351110002", "Negar Rezaei", 4};
+const SignedInUser kOwner{"owner-1", "owner@clinic.example", "Maryam", 1};
+
+TEST_F(OfflineAccountsTest, SignInsSaveOneAccountPerUserNewestFirst)
+{
+    auto saved = saveAccount({}, kReceptionist);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].id, "u2");
+    EXPECT_EQ(saved[0].identifier, "+989351110002");
+    EXPECT_EQ(saved[0].displayName, "Negar Rezaei");
+    EXPECT_EQ(saved[0].tokenVersion, 4);
+    EXPECT_EQ(saved[0].lastOnlineAt, "2026-03-01T08:30:00.000Z");
+    EXPECT_TRUE(await(hasher->verify(kAccountPassword, saved[0].passwordHash)));
+
+    saved = saveAccount(saved, kOwner);
+    EXPECT_EQ(saved[0].id, "owner-1") << "a new account goes first";
+
+    const QString oldHash = saved[1].passwordHash;
+    advance(60);
+    SignedInUser again = kReceptionist;
+    again.tokenVersion = 5;
+    saved = saveAccount(saved, again, QStringLiteral("a new password"));
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].id, "u2") << "a known account keeps its place";
+    EXPECT_NE(saved[1].passwordHash, oldHash);
+    EXPECT_EQ(saved[1].tokenVersion, 5);
+    EXPECT_EQ(saved[1].lastOnlineAt, "2026-03-01T08:31:00.000Z");
+    EXPECT_EQ(sr::readOfflineUsers(storedAccounts()), saved);
+}
+
+struct AccountCheckCase
+{
+    const char *name;
+    SignedInUser saved;
+    QString selected;
+    QString password;
+    const char *message;  // nullptr: the account may take over
+};
+
+TEST_F(OfflineAccountsTest, TheOfflineStepChecksAccountPasswordAndGrants)
+{
+    SignedInUser versionless = kReceptionist;
+    versionless.tokenVersion = 0;
+    SignedInUser withoutGrants = kReceptionist;
+    withoutGrants.id = "u9";
+    const std::vector<AccountCheckCase> cases{
+        {"never_saved", kReceptionist, "u7", kAccountPassword, session_texts::kNoSavedAccount},
+        {"no_token_version",
+         versionless,
+         "u2",
+         kAccountPassword,
+         session_texts::kWrongAccountPassword},
+        {"wrong_password", kReceptionist, "u2", "wrong", session_texts::kWrongAccountPassword},
+        {"no_captured_grants",
+         withoutGrants,
+         "u9",
+         kAccountPassword,
+         session_texts::kOfflineAccessInvalid},
+        {"allowed", kReceptionist, "u2", kAccountPassword, nullptr},
+    };
+    for (const AccountCheckCase &c : cases) {
+        saveAccount({}, c.saved);
+        const OfflineAccountCheck check = await(accounts.checkAccount(c.selected, c.password));
+        if (c.message) {
+            EXPECT_FALSE(check.account.has_value()) << c.name;
+            EXPECT_EQ(check.message, offlineText(c.message)) << c.name;
+        } else {
+            ASSERT_TRUE(check.account.has_value()) << c.name;
+            EXPECT_EQ(check.account->id, c.selected) << c.name;
+        }
+    }
+}
+
+TEST_F(OfflineAccountsTest, WrongAccountPasswordsAreNeverCounted)
+{
+    saveAccount({}, kReceptionist);
+    DevicePinGuard guard(records(), hasher, clock);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(await(accounts.checkAccount("u2", "wrong")).message,
+                  offlineText(session_texts::kWrongAccountPassword));
+    }
+    EXPECT_EQ(guard.lockoutError(false), std::nullopt);
+    EXPECT_FALSE(secrets.values.count(sr::kPinLockoutEntry));
+}
+
+TEST_F(OfflineAccountsTest, TakeOverActsAsTheUserAndHoldsTheirActionsUntilOnline)
+{
+    saveAccount({}, kReceptionist);
+    WorkstationSetup setup;
+    setup.pinHash = await(hasher->hash(kOfflinePin));
+    DevicePinGuard guard(records(), hasher, clock);
+
+    const OfflineAccountCheck check = await(accounts.checkAccount("u2", kAccountPassword));
+    ASSERT_TRUE(check.account);
+    ASSERT_EQ(await(guard.checkPin(kOfflinePin, setup, false)).outcome,
+              PinCheck::Outcome::Accepted);
+    const OfflineTakeover takeover = await(accounts.takeOver("u2", check.account->displayName));
+
+    ASSERT_TRUE(takeover.actor) << takeover.message.toStdString();
+    EXPECT_EQ(takeover.actor->userId, "u2");
+    EXPECT_TRUE(takeover.actor->tookOverOffline);
+    EXPECT_EQ(grantRow("u2")->displayName, "Negar Rezaei");
+    // The receptionist's queued actions wait: the connection's user pushes until they sign in.
+    EXPECT_EQ(await(repository->resolvePushSessionUserId()), std::optional<QString>("owner-1"));
+    await(repository->establishOnlineActor("c1", "Negar Rezaei", "u2"));
+    EXPECT_EQ(await(repository->resolvePushSessionUserId()), std::optional<QString>("u2"));
+}
+
+TEST_F(OfflineAccountsTest, TakeOverNeedsTheCapturedTokenVersion)
+{
+    SignedInUser stale = kReceptionist;
+    stale.tokenVersion = 3;
+    saveAccount({}, stale);
+
+    EXPECT_TRUE(await(accounts.checkAccount("u2", kAccountPassword)).account)
+        << "the version is compared by the takeover alone";
+    const OfflineTakeover takeover = await(accounts.takeOver("u2", "Negar"));
+    EXPECT_FALSE(takeover.actor);
+    EXPECT_EQ(takeover.message, offlineText(session_texts::kOfflineAccessInvalid));
+    EXPECT_TRUE(grantRow("owner-1")->isActiveActor) << "a refused takeover changes nothing";
+
+    EXPECT_EQ(await(accounts.takeOver("u7", "Nobody")).message,
+              offlineText(session_texts::kOfflineAccessInvalid));
+    secrets.failNextCall("unavailable");
+    EXPECT_EQ(await(accounts.takeOver("u2", "Negar")).message,
+              offlineText(session_texts::kActorNotRecorded));
+}
+
+// --- stale accounts ------------------------------------------------------------------------
+
+struct InvalidateCase
+{
+    const char *name;
+    std::optional<std::string> stored;
+    qint64 version;
+    bool removed;
+    std::optional<std::string> after;  // the stored text afterwards
+};
+
+TEST_F(OfflineAccountsTest, StaleAccountsAreRemovedKeepingWhatOthersStored)
+{
+    const std::string list
+        = R"([ {"token_version": 4, "id": "u2", "x": 1}, 7, {"id": "u3", "future_key": [1]} ])";
+    const std::vector<InvalidateCase> cases{
+        {"nothing_stored", std::nullopt, 4, false, std::nullopt},
+        {"empty_value_is_no_list", "", 4, false, ""},
+        {"same_version_writes_nothing", list, 4, false, list},
+        {"other_version", list, 5, true, R"([{"id":"u3","future_key":[1]}])"},
+    };
+    for (const InvalidateCase &c : cases) {
+        secrets.values.erase(sr::kOfflineUsersEntry);
+        if (c.stored)
+            secrets.values[sr::kOfflineUsersEntry] = *c.stored;
+        OfflineCredentialStore store(createSecretStore(channels));
+        EXPECT_EQ(await(store.invalidate("u2", c.version)), c.removed) << c.name;
+        const auto found = secrets.values.find(sr::kOfflineUsersEntry);
+        EXPECT_EQ(found == secrets.values.end() ? std::nullopt : std::optional(found->second),
+                  c.after)
+            << c.name;
+    }
+
+    // An account without a version is stale for every version.
+    secrets.values[sr::kOfflineUsersEntry] = R"([{"id":"u2"},{"id":"u3","token_version":1}])";
+    OfflineCredentialStore store(createSecretStore(channels));
+    EXPECT_TRUE(await(store.invalidate("u2", 1)));
+    EXPECT_EQ(secrets.values.at(sr::kOfflineUsersEntry), R"([{"id":"u3","token_version":1}])");
+}
+
+TEST_F(OfflineAccountsTest, ADamagedListFailsTheInvalidationAndStays)
+{
+    OfflineCredentialStore store(createSecretStore(channels));
+    for (const char *damaged : {R"({"id":"u2"})", "not json"}) {
+        secrets.values[sr::kOfflineUsersEntry] = damaged;
+        EXPECT_THROW(await(store.invalidate("u2", 1)), StoredRecordException) << damaged;
+        EXPECT_EQ(secrets.values.at(sr::kOfflineUsersEntry), damaged);
+    }
+}
+
+}  // namespace
+}  // namespace navira
