@@ -85,6 +85,37 @@ std::optional<QString> ReferenceCacheRepository::readIn(sql::Connection &connect
     return statement.text(0);
 }
 
+std::optional<QString> ReferenceCacheRepository::readAnyScopeIn(sql::Connection &connection,
+                                                                const QString &cacheKey)
+{
+    sql::Statement statement = connection.query(
+        "SELECT payload_json FROM desktop_reference_cache WHERE cache_key = ? LIMIT 1", cacheKey);
+    if (!statement.step() || statement.isNull(0))
+        return std::nullopt;
+    return statement.text(0);
+}
+
+void ReferenceCacheRepository::upsertPayloadIn(sql::Connection &connection,
+                                               const QString &cacheKey,
+                                               const QString &clinicId,
+                                               const QString &locationId,
+                                               const QString &payloadJson,
+                                               Instant updatedAt)
+{
+    connection.execute(
+        "INSERT INTO desktop_reference_cache "
+        "(cache_key, clinic_id, location_id, payload_json, updated_at) "
+        "VALUES (?, ?, ?, ?, ?) "
+        "ON CONFLICT(cache_key) DO UPDATE SET "
+        "payload_json = excluded.payload_json, "
+        "updated_at = excluded.updated_at",
+        cacheKey,
+        clinicId,
+        locationId,
+        payloadJson,
+        utcIsoText(updatedAt));
+}
+
 void ReferenceCacheRepository::deleteByKeyIn(sql::Connection &connection,
                                              const QString &cacheKey,
                                              const QString &clinicId,
