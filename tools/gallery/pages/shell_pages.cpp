@@ -5,6 +5,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
 #include "features/shell/application/palette_search_session.h"
 #include "features/shell/data/palette_search_repository.h"

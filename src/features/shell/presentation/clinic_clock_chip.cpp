@@ -56,8 +56,8 @@ ClinicClockChip::ClinicClockChip(state::ProviderContainer &container,
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(kChipHeight);
 
-    // Left to right: the glyph, the date, the separator and the time.
-    setLayoutDirection(Qt::LeftToRight);
+    // From the start: the glyph, the date, the separator and the time, whose digits read left
+    // to right.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 12, 0);
     row->setSpacing(6);
@@ -67,12 +67,12 @@ ClinicClockChip::ClinicClockChip(state::ProviderContainer &container,
     row->addWidget(glyph);
     m_date = new QLabel(this);
     deskStyleLabel(m_date, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted());
-    m_date->setLayoutDirection(Qt::RightToLeft);
     row->addWidget(m_date);
     auto *separator = new QLabel(shell_texts::kClockSeparator, this);
     deskStyleLabel(separator, theme.labelMedium, QColor::fromRgba(DeskPalette::kDisabledText));
     row->addWidget(separator);
     m_time = new QLabel(this);
+    m_time->setLayoutDirection(Qt::LeftToRight);
     deskStyleLabel(m_time, deskStyleAt(theme.labelMedium, 13, 600), colors.deskTextStrong());
     row->addWidget(m_time);
     for (QWidget *child : {static_cast<QWidget *>(glyph),

@@ -67,6 +67,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
+        // Lines that begin with digits or Latin letters still start at the row's start side.
+        setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
+                     | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
         setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
     }
 
@@ -435,6 +438,8 @@ void CommandPaletteDialog::rebuild()
     list->addStretch(1);
     delete m_scroll->takeWidget();
     m_scroll->setWidget(m_results);
+    // The scroll area fills its content with the window colour; the card's surface shows instead.
+    m_results->setAutoFillBackground(false);
     m_scroll->verticalScrollBar()->setValue(scrolled);
     applyHighlight();
 }

@@ -101,7 +101,7 @@ ShortcutsHelpDialog::ShortcutsHelpDialog(std::vector<ShortcutSection> sections, 
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(20, 16, 12, 8);
+    header->setContentsMargins(16, 16, 16, 8);
     auto *title = new QLabel(shell_texts::kShortcutsTitle, this);
     deskStyleLabel(title, deskStyleAt(theme.titleMedium, 14, 700), colors.deskTextStrong());
     header->addWidget(title, 1);
