@@ -10,12 +10,6 @@ namespace navira {
 
 namespace {
 
-const QCalendar &monthJalaliCalendar()
-{
-    static const QCalendar calendar(QCalendar::System::Jalali);
-    return calendar;
-}
-
 // A month counted from year 0 month 1, so that adding months never needs a carry by hand.
 int monthIndexOf(int year, int month)
 {
@@ -23,6 +17,12 @@ int monthIndexOf(int year, int month)
 }
 
 }  // namespace
+
+const QCalendar &jalaliCalendar()
+{
+    static const QCalendar calendar(QCalendar::System::Jalali);
+    return calendar;
+}
 
 const std::array<QString, 12> &jalaliMonthNames()
 {
@@ -82,12 +82,12 @@ int jalaliDaysInMonth(int year, int month)
         return 31;
     if (month <= 11)
         return 30;
-    return monthJalaliCalendar().isLeapYear(year) ? 30 : 29;
+    return jalaliCalendar().isLeapYear(year) ? 30 : 29;
 }
 
 QDate fromJalali(int year, int month, int day)
 {
-    return QDate(year, month, day, monthJalaliCalendar());
+    return QDate(year, month, day, jalaliCalendar());
 }
 
 int dayOfMonthIn(QDate date, ScheduleCalendarSystem system)

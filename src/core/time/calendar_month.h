@@ -6,6 +6,7 @@
 
 #include "core/time/persian_date_time.h"
 
+#include <QCalendar>
 #include <QDate>
 #include <QString>
 
@@ -38,6 +39,8 @@ QDate addMonths(QDate date, int delta, ScheduleCalendarSystem system);
 int dayOfMonthIn(QDate date, ScheduleCalendarSystem system);
 // Days in a Jalali month: 31 for months 1-6, 30 for 7-11, Esfand 30 in a leap year else 29.
 int jalaliDaysInMonth(int year, int month);
+// The Jalali calendar, made once.
+const QCalendar &jalaliCalendar();
 // The Gregorian date of a Jalali day (invalid when the day does not exist).
 QDate fromJalali(int year, int month, int day);
 

@@ -26,12 +26,6 @@ namespace navira {
 
 namespace {
 
-const QCalendar &jalaliCalendar()
-{
-    static const QCalendar calendar(QCalendar::System::Jalali);
-    return calendar;
-}
-
 QDate jalaliFirstOfMonth(int year, int month)
 {
     return QDate(year, month, 1, jalaliCalendar());

@@ -88,20 +88,25 @@ protected:
         };
         route = pushCommandPalette(&window, container, hooks);
         auto *palette = qobject_cast<CommandPaletteDialog *>(route->page());
-        QEventLoop loop;
-        QObject::connect(palette, &CommandPaletteDialog::recentsLoaded, &loop, &QEventLoop::quit);
-        loop.exec();
+        bool loaded = false;
+        QObject::connect(
+            palette, &CommandPaletteDialog::recentsLoaded, [&loaded] { loaded = true; });
+        waitUntil([&] { return loaded; });
         return palette;
     }
     void type(CommandPaletteDialog *palette, const QString &text)
     {
         palette->searchField()->setText(text);
-        while (palette->session()->current() && palette->session()->current()->loading) {
-            QEventLoop loop;
-            QObject::connect(
-                palette->session(), &PaletteSearchSession::changed, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        waitUntil([palette] {
+            return !palette->session()->current() || !palette->session()->current()->loading;
+        });
+    }
+    // Runs the event loop, waiting for each next event, until `done` holds.
+    template<typename Done>
+    static void waitUntil(Done done)
+    {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void key(CommandPaletteDialog *palette, int keyCode)
     {
@@ -170,12 +175,9 @@ TEST_F(CommandPaletteTest, ShrinkingResultsMoveTheHighlightToTheLast)
     // A sync removes the payment: the highlight stays inside the shorter list.
     await(database->write(
         [](sql::Connection &c) { return c.execute("DELETE FROM local_payment_records"); }));
-    while (palette->flatHits().size() != 2U) {
-        QEventLoop loop;
-        QObject::connect(
-            palette->session(), &PaletteSearchSession::changed, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    waitUntil([palette] {
+        return palette->flatHits().size() == 2U && !palette->session()->current()->loading;
+    });
     EXPECT_EQ(palette->highlighted(), 1);
 }
 

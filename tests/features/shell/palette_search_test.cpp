@@ -374,12 +374,8 @@ protected:
             return state && !state->loading
                    && (!patients || idsOf(state->results.patients) == *patients);
         };
-        while (!done()) {
-            QEventLoop loop;
-            QObject::connect(
-                session.get(), &PaletteSearchSession::changed, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return session->current()->results;
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
 #include "core/widgets/desk_buttons.h"
@@ -110,6 +111,23 @@ QCoro::Task<PaletteEntityResults> shellGalleryResults(QString)
     co_return results;
 }
 
+// The palette over the page, answering every search with the same sample lines.
+CommandPaletteDialog *shellGalleryPalette(GalleryContext &ctx, QSet<QString> permitted)
+{
+    auto *session = new PaletteSearchSession(&shellGalleryResults, [] { return quint64(0); });
+    CommandPaletteHooks hooks;
+    hooks.permittedDestinations = [permitted] {
+        return permitted;
+    };
+    auto *palette = new CommandPaletteDialog(session, nullptr, hooks);
+    DeskOverlayRoute::Style style;
+    style.barrier = QColor::fromRgba(DeskPalette::kPanelBarrier);
+    style.verticalAlignment = -0.55;
+    DeskOverlayHost *host = DeskOverlayHost::of(ctx.window);
+    host->push(new DeskOverlayRoute(palette, style, host));
+    return palette;
+}
+
 }  // namespace
 
 NAVIRA_GALLERY_PAGE(shell_clock, "ساعت کلینیک و تقویم ماه", 760, 600)
@@ -170,22 +188,13 @@ NAVIRA_GALLERY_PAGE(shell_shortcuts_help, "میانبرهای صفحه‌کلی�
 NAVIRA_GALLERY_PAGE(shell_palette, "جست‌وجوی سریع با نتیجه", 900, 680)
 {
     shellPageBehind(ctx);
-    auto *session = new PaletteSearchSession(&shellGalleryResults, [] { return quint64(0); });
-    CommandPaletteHooks hooks;
-    hooks.permittedDestinations = [] {
-        return QSet<QString>{QStringLiteral("frontDesk"),
-                             QStringLiteral("patients"),
-                             QStringLiteral("payments"),
-                             QStringLiteral("settings")};
-    };
-    auto *palette = new CommandPaletteDialog(session, nullptr, hooks);
+    CommandPaletteDialog *palette = shellGalleryPalette(ctx,
+                                                        {QStringLiteral("frontDesk"),
+                                                         QStringLiteral("patients"),
+                                                         QStringLiteral("payments"),
+                                                         QStringLiteral("settings")});
     palette->searchField()->setText(QStringLiteral("رض"));
     palette->moveHighlight(1);
-    DeskOverlayRoute::Style style;
-    style.barrier = QColor::fromRgba(0x66101828);
-    style.verticalAlignment = -0.55;
-    DeskOverlayHost *host = DeskOverlayHost::of(ctx.window);
-    host->push(new DeskOverlayRoute(palette, style, host));
 }
 
 NAVIRA_GALLERY_PAGE(shell_palette_empty,
@@ -194,21 +203,12 @@ NAVIRA_GALLERY_PAGE(shell_palette_empty,
                     600)
 {
     shellPageBehind(ctx);
-    auto *session = new PaletteSearchSession(&shellGalleryResults, [] { return quint64(0); });
-    CommandPaletteHooks hooks;
-    hooks.permittedDestinations = [] {
-        return QSet<QString>{QStringLiteral("frontDesk"),
-                             QStringLiteral("patients"),
-                             QStringLiteral("payments"),
-                             QStringLiteral("conflicts"),
-                             QStringLiteral("settings")};
-    };
-    auto *palette = new CommandPaletteDialog(session, nullptr, hooks);
-    DeskOverlayRoute::Style style;
-    style.barrier = QColor::fromRgba(0x66101828);
-    style.verticalAlignment = -0.55;
-    DeskOverlayHost *host = DeskOverlayHost::of(ctx.window);
-    host->push(new DeskOverlayRoute(palette, style, host));
+    shellGalleryPalette(ctx,
+                        {QStringLiteral("frontDesk"),
+                         QStringLiteral("patients"),
+                         QStringLiteral("payments"),
+                         QStringLiteral("conflicts"),
+                         QStringLiteral("settings")});
 }
 
 }  // namespace navira::gallery

@@ -155,6 +155,8 @@ void ClinicClockChip::togglePopover()
     auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_TranslucentBackground);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    // A press on the chip that closes the popover is not replayed to the chip to open it again.
+    popup->setAttribute(Qt::WA_NoMouseReplay);
     popup->setLayoutDirection(Qt::RightToLeft);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);

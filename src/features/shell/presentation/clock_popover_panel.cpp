@@ -5,10 +5,12 @@
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_skeleton.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/shell/domain/clinic_clock.h"
+#include "features/shell/presentation/shell_labels.h"
 #include "features/shell/shell_texts.h"
 
 #include <QGridLayout>
@@ -32,30 +34,11 @@ QLabel *clockLabel(const QString &text,
                    QWidget *parent,
                    bool leftToRight = false)
 {
-    auto *label = new QLabel(text, parent);
-    deskStyleLabel(label, style, color);
+    QLabel *label = shellLabel(text, style, color, parent);
     if (leftToRight)
         label->setLayoutDirection(Qt::LeftToRight);
     return label;
 }
-
-// A card of today's date in one calendar: a title line over a detail line.
-class ClockCardFrame : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const DeskColors colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colors.deskBorderSoft(), 1));
-        p.setBrush(colors.deskSurfaceSubtle());
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
 
 QString clockDayNumber(int day, bool persianDigits)
 {
@@ -197,14 +180,16 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     m_gregorianDate = clockLabel(QString(), cardDetail, colors.deskTextMuted(), this, true);
     for (auto [title, detail, ltr] : {std::tuple{m_jalaliWeekday, m_jalaliDate, false},
                                       std::tuple{m_englishWeekday, m_gregorianDate, true}}) {
-        auto *card = new ClockCardFrame(this);
+        // Today in one calendar: a title line over a detail line.
+        auto *lines = new QWidget;
+        auto *column = new QVBoxLayout(lines);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        column->addWidget(title);
+        column->addWidget(detail);
+        auto *card = new DeskCard(lines, QMargins(10, 8, 10, 8), colors.deskSurfaceSubtle(), this);
         if (ltr)
             card->setLayoutDirection(Qt::LeftToRight);
-        auto *lines = new QVBoxLayout(card);
-        lines->setContentsMargins(10, 8, 10, 8);
-        lines->setSpacing(2);
-        lines->addWidget(title);
-        lines->addWidget(detail);
         cards->addWidget(card, 1);
     }
     column->addLayout(cards);

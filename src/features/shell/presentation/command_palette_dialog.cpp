@@ -11,6 +11,7 @@
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_icon.h"
+#include "features/shell/presentation/shell_labels.h"
 #include "features/shell/presentation/shortcuts_help_dialog.h"
 #include "features/shell/shell_texts.h"
 #include "foundation/state/guarded_task.h"
@@ -38,17 +39,6 @@ constexpr double kPaletteAlignment = -0.55;
 constexpr int kPaletteEnterMs = 240;
 constexpr int kPaletteExitMs = 160;
 constexpr double kPaletteEnterScale = 0.98;
-
-QLabel *paletteLabel(const QString &text,
-                     const DeskTextStyle &style,
-                     const QColor &color,
-                     QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    deskStyleLabel(label, style, color);
-    return label;
-}
 
 // A label that cuts its text with an ellipsis to the width it is given.
 class PaletteElidedLabel : public QLabel
@@ -290,7 +280,7 @@ CommandPaletteDialog::CommandPaletteDialog(PaletteSearchSession *session,
     for (const QString &hint :
          {shell_texts::kHintMove, shell_texts::kHintChoose, shell_texts::kHintClose})
         footer->addWidget(
-            paletteLabel(hint, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), this));
+            shellLabel(hint, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), this));
     footer->addStretch(1);
     column->addLayout(footer);
 
@@ -346,10 +336,10 @@ void CommandPaletteDialog::rebuild()
         if (m_recents.isEmpty())
             return;
         list->addSpacing(8);
-        auto *header = paletteLabel(shell_texts::kRecents,
-                                    deskStyleAt(theme.labelMedium, 11, 700),
-                                    colors.deskTextDim(),
-                                    m_results);
+        auto *header = shellLabel(shell_texts::kRecents,
+                                  deskStyleAt(theme.labelMedium, 11, 700),
+                                  colors.deskTextDim(),
+                                  m_results);
         header->setContentsMargins(12, 4, 12, 4);
         list->addWidget(header);
         for (qsizetype i = 0; i < m_recents.size() && i < kPaletteRecentsShown; ++i) {
@@ -361,7 +351,7 @@ void CommandPaletteDialog::rebuild()
         }
     };
     const auto addCentredNote = [&](const QString &text) {
-        auto *note = paletteLabel(text, theme.bodyMedium, colors.deskTextMuted(), m_results);
+        auto *note = shellLabel(text, theme.bodyMedium, colors.deskTextMuted(), m_results);
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
         note->setContentsMargins(16, 24, 16, 24);
@@ -374,10 +364,10 @@ void CommandPaletteDialog::rebuild()
             for (const PaletteGroup &group : m_groups) {
                 auto *header = new QHBoxLayout;
                 header->setContentsMargins(12, 8, 12, 4);
-                header->addWidget(paletteLabel(group.title,
-                                               deskStyleAt(theme.labelMedium, 11, 700),
-                                               colors.deskTextDim(),
-                                               m_results),
+                header->addWidget(shellLabel(group.title,
+                                             deskStyleAt(theme.labelMedium, 11, 700),
+                                             colors.deskTextDim(),
+                                             m_results),
                                   1);
                 if (group.loading) {
                     auto *spinner = new PaletteSpinner(m_results);
@@ -386,10 +376,10 @@ void CommandPaletteDialog::rebuild()
                 }
                 list->addLayout(header);
                 if (group.hits.empty() && group.loading) {
-                    auto *searching = paletteLabel(shell_texts::kSearching,
-                                                   theme.labelMedium,
-                                                   colors.deskTextMuted(),
-                                                   m_results);
+                    auto *searching = shellLabel(shell_texts::kSearching,
+                                                 theme.labelMedium,
+                                                 colors.deskTextMuted(),
+                                                 m_results);
                     searching->setContentsMargins(12, 4, 12, 4);
                     list->addWidget(searching);
                 }
@@ -418,13 +408,13 @@ void CommandPaletteDialog::rebuild()
             list->addSpacing(24);
             list->addWidget(glyph, 0, Qt::AlignHCenter);
             list->addSpacing(8);
-            auto *title = paletteLabel(shell_texts::kNoResults,
-                                       deskStyleAt(theme.bodyMedium, 13, 600),
-                                       colors.deskTextBody(),
-                                       m_results);
+            auto *title = shellLabel(shell_texts::kNoResults,
+                                     deskStyleAt(theme.bodyMedium, 13, 600),
+                                     colors.deskTextBody(),
+                                     m_results);
             title->setAlignment(Qt::AlignCenter);
             list->addWidget(title);
-            auto *hint = paletteLabel(
+            auto *hint = shellLabel(
                 shell_texts::kNoResultsHint, theme.labelMedium, colors.deskTextMuted(), m_results);
             hint->setAlignment(Qt::AlignCenter);
             list->addWidget(hint);

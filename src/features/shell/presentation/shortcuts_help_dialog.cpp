@@ -7,6 +7,7 @@
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
+#include "features/shell/presentation/shell_labels.h"
 #include "features/shell/shell_texts.h"
 
 #include <QHBoxLayout>
@@ -36,8 +37,8 @@ QWidget *shortcutRowWidget(const ShortcutRow &row, QWidget *parent)
         line->addWidget(icon);
         line->addSpacing(8);
     }
-    auto *description = new QLabel(row.description, widget);
-    deskStyleLabel(description, deskStyleAt(theme.bodyMedium, 13), colors.deskTextLabel());
+    QLabel *description = shellLabel(
+        row.description, deskStyleAt(theme.bodyMedium, 13), colors.deskTextLabel(), widget);
     line->addWidget(description, 1);
     // The keys read left to right, as they are pressed.
     auto *keys = new QWidget(widget);
@@ -48,8 +49,8 @@ QWidget *shortcutRowWidget(const ShortcutRow &row, QWidget *parent)
     for (qsizetype i = 0; i < row.keys.size(); ++i) {
         const QString &key = row.keys[i];
         if (key == shell_texts::kOr) {
-            auto *joiner = new QLabel(key, keys);
-            deskStyleLabel(joiner, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim());
+            QLabel *joiner
+                = shellLabel(key, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), keys);
             keyRow->addSpacing(4);
             keyRow->addWidget(joiner);
             keyRow->addSpacing(4);
@@ -102,8 +103,10 @@ ShortcutsHelpDialog::ShortcutsHelpDialog(std::vector<ShortcutSection> sections, 
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 8);
-    auto *title = new QLabel(shell_texts::kShortcutsTitle, this);
-    deskStyleLabel(title, deskStyleAt(theme.titleMedium, 14, 700), colors.deskTextStrong());
+    QLabel *title = shellLabel(shell_texts::kShortcutsTitle,
+                               deskStyleAt(theme.titleMedium, 14, 700),
+                               colors.deskTextStrong(),
+                               this);
     header->addWidget(title, 1);
     m_close = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, this);
     m_close->setColor(colors.deskTextMuted());
@@ -122,8 +125,10 @@ ShortcutsHelpDialog::ShortcutsHelpDialog(std::vector<ShortcutSection> sections, 
     for (size_t s = 0; s < m_sections.size(); ++s) {
         if (s > 0)
             body->addSpacing(16);
-        auto *sectionTitle = new QLabel(m_sections[s].title, this);
-        deskStyleLabel(sectionTitle, deskStyleAt(theme.labelMedium, 11, 700), colors.deskTextDim());
+        QLabel *sectionTitle = shellLabel(m_sections[s].title,
+                                          deskStyleAt(theme.labelMedium, 11, 700),
+                                          colors.deskTextDim(),
+                                          this);
         body->addWidget(sectionTitle);
         body->addSpacing(8);
         for (const ShortcutRow &row : m_sections[s].rows)
