@@ -67,11 +67,11 @@ protected:
         setNvTickerSource(nullptr);
     }
 
-    CommandPaletteDialog *open(QSet<QString> permitted = {QStringLiteral("frontDesk"),
-                                                          QStringLiteral("patients"),
-                                                          QStringLiteral("payments"),
-                                                          QStringLiteral("conflicts"),
-                                                          QStringLiteral("settings")})
+    CommandPaletteDialog *open(ShellDestinations permitted = {ShellDestination::frontDesk,
+                                                              ShellDestination::patients,
+                                                              ShellDestination::payments,
+                                                              ShellDestination::conflicts,
+                                                              ShellDestination::settings})
     {
         CommandPaletteHooks hooks;
         hooks.permittedDestinations = [permitted] {
@@ -88,10 +88,7 @@ protected:
         };
         route = pushCommandPalette(&window, container, hooks);
         auto *palette = qobject_cast<CommandPaletteDialog *>(route->page());
-        bool loaded = false;
-        QObject::connect(
-            palette, &CommandPaletteDialog::recentsLoaded, [&loaded] { loaded = true; });
-        waitUntil([&] { return loaded; });
+        waitUntil([palette] { return palette->recentsReady(); });
         return palette;
     }
     void type(CommandPaletteDialog *palette, const QString &text)
@@ -136,8 +133,8 @@ TEST_F(CommandPaletteTest, EmptyQueryListsPermittedPagesThenRecents)
     await(
         SearchRecentsStore(database, std::shared_ptr<const Clock>(std::shared_ptr<void>(), &clock))
             .push(QStringLiteral("سارا")));
-    CommandPaletteDialog *palette = open({QStringLiteral("frontDesk"), QStringLiteral("patients")});
-    EXPECT_EQ(palette->flatHits().size(), 3U);
+    CommandPaletteDialog *palette = open({ShellDestination::frontDesk, ShellDestination::patients});
+    EXPECT_EQ(palette->flatHits().size(), 2U);
     EXPECT_EQ(palette->recentRows().size(), 1U);
     EXPECT_EQ(window.focusWidget(), palette->searchField());
     // A recent search is run again when chosen.

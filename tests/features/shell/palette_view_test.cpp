@@ -7,7 +7,7 @@
 namespace navira {
 namespace {
 
-namespace d = shell_destination;
+using D = ShellDestination;
 
 QStringList titlesOf(const std::vector<PaletteHit> &hits)
 {
@@ -25,17 +25,17 @@ QStringList groupTitles(const std::vector<PaletteGroup> &groups)
     return titles;
 }
 
-const QSet<QString> kEveryDestination
-    = {d::kFrontDesk, d::kPatients, d::kPayments, d::kConflicts, d::kSettings};
+const ShellDestinations kEveryDestination
+    = {D::frontDesk, D::patients, D::payments, D::conflicts, D::settings};
 
 TEST(PaletteViewTest, PagesFollowPermissionsAndTheQuery)
 {
-    const QSet<QString> receptionist = {d::kFrontDesk, d::kPatients, d::kSettings};
+    const ShellDestinations receptionist = {D::frontDesk, D::patients, D::settings};
     const struct
     {
         const char *name;
         QString query;
-        QSet<QString> permitted;
+        ShellDestinations permitted;
         QStringList pages;
     } cases[] = {
         {"everything",
@@ -47,14 +47,11 @@ TEST(PaletteViewTest, PagesFollowPermissionsAndTheQuery)
           QStringLiteral("صندوق ارسال"),
           QStringLiteral("بستن شیفت"),
           QStringLiteral("تنظیمات")}},
-        // Closing the shift follows the front desk, not the payments.
+        // Closing the shift shows by the router's rule for its page, so it never bounces.
         {"receptionist",
          QString(),
          receptionist,
-         {QStringLiteral("میز پذیرش"),
-          QStringLiteral("مراجعان"),
-          QStringLiteral("بستن شیفت"),
-          QStringLiteral("تنظیمات")}},
+         {QStringLiteral("میز پذیرش"), QStringLiteral("مراجعان"), QStringLiteral("تنظیمات")}},
         {"one_letter",
          QStringLiteral("م"),
          kEveryDestination,

@@ -112,7 +112,7 @@ QCoro::Task<PaletteEntityResults> shellGalleryResults(QString)
 }
 
 // The palette over the page, answering every search with the same sample lines.
-CommandPaletteDialog *shellGalleryPalette(GalleryContext &ctx, QSet<QString> permitted)
+CommandPaletteDialog *shellGalleryPalette(GalleryContext &ctx, ShellDestinations permitted)
 {
     auto *session = new PaletteSearchSession(&shellGalleryResults, [] { return quint64(0); });
     CommandPaletteHooks hooks;
@@ -189,10 +189,10 @@ NAVIRA_GALLERY_PAGE(shell_palette, "جست‌وجوی سریع با نتیجه",
 {
     shellPageBehind(ctx);
     CommandPaletteDialog *palette = shellGalleryPalette(ctx,
-                                                        {QStringLiteral("frontDesk"),
-                                                         QStringLiteral("patients"),
-                                                         QStringLiteral("payments"),
-                                                         QStringLiteral("settings")});
+                                                        {ShellDestination::frontDesk,
+                                                         ShellDestination::patients,
+                                                         ShellDestination::payments,
+                                                         ShellDestination::settings});
     palette->searchField()->setText(QStringLiteral("رض"));
     palette->moveHighlight(1);
 }
@@ -204,11 +204,11 @@ NAVIRA_GALLERY_PAGE(shell_palette_empty,
 {
     shellPageBehind(ctx);
     shellGalleryPalette(ctx,
-                        {QStringLiteral("frontDesk"),
-                         QStringLiteral("patients"),
-                         QStringLiteral("payments"),
-                         QStringLiteral("conflicts"),
-                         QStringLiteral("settings")});
+                        {ShellDestination::frontDesk,
+                         ShellDestination::patients,
+                         ShellDestination::payments,
+                         ShellDestination::conflicts,
+                         ShellDestination::settings});
 }
 
 }  // namespace navira::gallery

@@ -4,6 +4,8 @@
 // the permissions and the patient and appointment side panels; tests and the gallery pass their
 // own.
 
+#include "core/permissions/desk_permissions.h"
+
 #include <QSet>
 #include <QString>
 
@@ -13,8 +15,8 @@ namespace navira {
 
 struct CommandPaletteHooks
 {
-    // The shell destinations the acting person may open now ("frontDesk", "patients", …).
-    std::function<QSet<QString>()> permittedDestinations;
+    // The shell destinations the acting person may open now.
+    std::function<ShellDestinations()> permittedDestinations;
     // Opens a location through the router ("/patients", "/payments?q=…").
     std::function<void(const QString &location)> go;
     std::function<void(const QString &patientId)> openPatient;

@@ -18,24 +18,28 @@ namespace {
         ".clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND " alias \
         ".server_deleted_at IS NULL AND " alias ".sync_state <> 'deleted'"
 
+// The full-text match drives each statement (CROSS JOIN keeps that order): a search reads the
+// matching rows only, never a whole table, so it costs what its matches cost.
 constexpr const char *kPatientsByText
-    = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
-      "WHERE p.id IN (SELECT id FROM patients_fts WHERE patients_fts MATCH ?1) "
-      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
+    = "SELECT p.id, p.display_name, p.file_number, p.phone "
+      "FROM patients_fts CROSS JOIN patients p ON p.id = patients_fts.id "
+      "WHERE patients_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kPatientsByTextOrPhone
-    = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
-      "WHERE p.id IN (SELECT id FROM patients_fts WHERE patients_fts MATCH ?1 "
-      "UNION ALL SELECT id FROM patients WHERE instr(phone, ?2) > 0) "
-      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
+    = "SELECT p.id, p.display_name, p.file_number, p.phone "
+      "FROM (SELECT id FROM patients_fts WHERE patients_fts MATCH ?1 "
+      "UNION SELECT id FROM patients WHERE instr(phone, ?2) > 0) m "
+      "CROSS JOIN patients p ON p.id = m.id "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kPatientsByPhone
     = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
       "WHERE instr(p.phone, ?1) > 0 "
       "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kAppointmentsByText
     = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
-      "FROM appointments a "
-      "WHERE a.id IN (SELECT id FROM appointments_fts WHERE appointments_fts MATCH ?1) "
-      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("a") " ORDER BY a.start_at DESC LIMIT 8";
+      "FROM appointments_fts CROSS JOIN appointments a ON a.id = appointments_fts.id "
+      "WHERE appointments_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "a") " ORDER BY a.start_at DESC LIMIT 8";
 // The payer's name comes from the patient rows of the active clinic, deleted or not, so a
 // deleted patient's name still labels the payment.
 constexpr const char *kRecentPayments

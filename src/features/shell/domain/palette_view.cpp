@@ -10,18 +10,13 @@ namespace navira {
 const std::vector<PalettePage> &palettePages()
 {
     namespace t = shell_texts;
-    namespace d = shell_destination;
     static const std::vector<PalettePage> pages = {
-        {t::kFrontDeskPage, NvGlyphId::Overview, QStringLiteral("/front-desk"), d::kFrontDesk},
-        {t::kPatientsPage, NvGlyphId::Patients, QStringLiteral("/patients"), d::kPatients},
-        {t::kPaymentsPage, NvGlyphId::Cash, QStringLiteral("/payments"), d::kPayments},
-        {t::kOutboxPage, NvGlyphId::Outbox, QStringLiteral("/conflicts"), d::kConflicts},
-        // Closing the shift is part of the front desk's work.
-        {t::kShiftCloseoutPage,
-         NvGlyphId::Booked,
-         QStringLiteral("/shift-closeout"),
-         d::kFrontDesk},
-        {t::kSettingsPage, NvGlyphId::Settings, QStringLiteral("/settings"), d::kSettings},
+        {t::kFrontDeskPage, NvGlyphId::Overview, QStringLiteral("/front-desk")},
+        {t::kPatientsPage, NvGlyphId::Patients, QStringLiteral("/patients")},
+        {t::kPaymentsPage, NvGlyphId::Cash, QStringLiteral("/payments")},
+        {t::kOutboxPage, NvGlyphId::Outbox, QStringLiteral("/conflicts")},
+        {t::kShiftCloseoutPage, NvGlyphId::Booked, QStringLiteral("/shift-closeout")},
+        {t::kSettingsPage, NvGlyphId::Settings, QStringLiteral("/settings")},
     };
     return pages;
 }
@@ -32,14 +27,14 @@ QString paletteNormalizedQuery(const QString &typed)
 }
 
 std::vector<PaletteGroup> buildPaletteGroups(const QString &typed,
-                                             const QSet<QString> &permittedDestinations,
+                                             const ShellDestinations &permittedDestinations,
                                              const std::optional<PaletteEntityState> &entities)
 {
     const QString n = paletteNormalizedQuery(typed);
     std::vector<PaletteGroup> groups;
     PaletteGroup pages{shell_texts::kPagesGroup, {}, false};
     for (const PalettePage &page : palettePages()) {
-        if (!permittedDestinations.contains(page.destination))
+        if (!permittedDestinations.count(shellDestinationForPath(page.route)))
             continue;
         if (!n.isEmpty() && !PersianSearchNormalizer::normalize(page.label).contains(n))
             continue;

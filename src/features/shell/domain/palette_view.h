@@ -3,6 +3,7 @@
 // What the command palette lists for a query: the pages the person may open, then the entity
 // groups, and how the highlight moves over the flat list of all of them.
 
+#include "core/permissions/desk_permissions.h"
 #include "features/shell/domain/palette_hit.h"
 
 #include <QSet>
@@ -13,21 +14,13 @@
 
 namespace navira {
 
-// The shell destinations a page needs, by the names the permissions use.
-namespace shell_destination {
-inline const QString kFrontDesk = QStringLiteral("frontDesk");
-inline const QString kPatients = QStringLiteral("patients");
-inline const QString kPayments = QStringLiteral("payments");
-inline const QString kConflicts = QStringLiteral("conflicts");
-inline const QString kSettings = QStringLiteral("settings");
-}  // namespace shell_destination
-
+// A page the palette offers; it is listed when the person may open its route
+// (shellDestinationForPath, the router's own rule, so an entry never bounces).
 struct PalettePage
 {
     QString label;
     NvGlyphId glyph;
     QString route;
-    QString destination;
 };
 
 // The pages the palette offers, in order.
@@ -56,7 +49,7 @@ QString paletteNormalizedQuery(const QString &typed);
 // then, from two characters on, patients, appointments and payments (each shown while it has
 // results or while the search is running).
 std::vector<PaletteGroup> buildPaletteGroups(const QString &typed,
-                                             const QSet<QString> &permittedDestinations,
+                                             const ShellDestinations &permittedDestinations,
                                              const std::optional<PaletteEntityState> &entities);
 // Every visible hit in group order.
 std::vector<PaletteHit> flattenPaletteGroups(const std::vector<PaletteGroup> &groups);

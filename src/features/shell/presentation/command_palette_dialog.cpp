@@ -294,9 +294,12 @@ CommandPaletteDialog::CommandPaletteDialog(PaletteSearchSession *session,
     if (std::shared_ptr<SearchRecentsStore> store = m_recentsStore) {
         state::runGuarded(this, store->load(), [this](QStringList list) {
             m_recents = std::move(list);
+            m_recentsReady = true;
             rebuild();
             emit recentsLoaded();
         });
+    } else {
+        m_recentsReady = true;
     }
     setFocusProxy(m_field);
 }
@@ -318,8 +321,8 @@ void CommandPaletteDialog::rebuild()
     const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     const QString query = m_field->text();
-    const QSet<QString> permitted
-        = m_hooks.permittedDestinations ? m_hooks.permittedDestinations() : QSet<QString>();
+    const ShellDestinations permitted
+        = m_hooks.permittedDestinations ? m_hooks.permittedDestinations() : ShellDestinations();
     m_groups = buildPaletteGroups(query, permitted, m_session->current());
     m_flat = flattenPaletteGroups(m_groups);
     m_highlighted = clampPaletteHighlight(m_highlighted, int(m_flat.size()));

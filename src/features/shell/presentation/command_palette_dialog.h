@@ -45,6 +45,8 @@ public:
     const std::vector<PaletteHit> &flatHits() const { return m_flat; }
     int highlighted() const { return m_highlighted; }
     const QStringList &recents() const { return m_recents; }
+    // Whether the recents were read (or there is no store to read them from).
+    bool recentsReady() const { return m_recentsReady; }
     PaletteEmptyView emptyView() const;
     // The recent searches on show (at most five), for tests.
     std::vector<QWidget *> recentRows() const { return m_recentRows; }
@@ -82,6 +84,7 @@ private:
     std::vector<PaletteHit> m_flat;
     int m_highlighted = 0;
     bool m_choosing = false;
+    bool m_recentsReady = false;
 
     QLineEdit *m_field = nullptr;
     PaletteSpinner *m_spinner = nullptr;
