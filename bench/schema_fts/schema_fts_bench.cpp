@@ -10,6 +10,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "foundation/sql/connection.h"
+#include "support/persian_sample_names.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,22 +28,6 @@ using navira::PersianSearchNormalizer;
 
 constexpr int kPatients = 100'000;
 
-const QStringList kFirstNames = {
-    "علی",   "محمد",  "حسین",  "رضا",   "مهدی",   "امیر",  "سارا", "مریم",  "زهرا",   "فاطمه",
-    "نرگس",  "لیلا",  "پریسا", "شیما",  "نازنین", "کیان",  "آرش",  "بهرام", "داریوش", "یاسمن",
-    "الهام", "سمیرا", "حمید",  "مجید",  "سعید",   "وحید",  "نیما", "پویا",  "رویا",   "مینا",
-    "کاوه",  "بابک",  "شهرام", "فرهاد", "ژاله",   "گلناز", "هستی", "ترانه", "آیدا",   "دنیا",
-};
-
-const QStringList kLastNames = {
-    "رضایی", "محمدی",  "حسینی",  "احمدی",   "کریمی",   "موسوی",  "جعفری",  "صادقی",  "رحیمی",
-    "کاظمی", "قاسمی",  "نوری",   "عباسی",   "طاهری",   "شریفی",  "یزدانی", "ملکی",   "فراهانی",
-    "اکبری", "سلطانی", "بهرامی", "نیکخواه", "زمانی",   "توکلی",  "پناهی",  "شجاعی",  "امینی",
-    "خلیلی", "مرادی",  "حیدری",  "سبحانی",  "رستمی",   "اسدی",   "فتحی",   "غفاری",  "باقری",
-    "یوسفی", "مهدوی",  "نادری",  "کامرانی", "اصفهانی", "شیرازی", "تهرانی", "کرمانی", "گیلانی",
-    "ایزدی", "دلاوری", "افشار",  "وکیلی",   "هاشمی",
-};
-
 enum class Store { EncryptedFile, PlainFile, EncryptedFileDefaultCache, InMemory };
 
 // Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
@@ -55,9 +40,7 @@ void fillPatients(navira::sql::Connection &connection)
     const auto at = navira::Instant::fromUnixSeconds(1'742'500'000);
     connection.transaction([&](navira::sql::Connection &c) {
         for (int i = 0; i < kPatients; ++i) {
-            const QString first = kFirstNames[i % kFirstNames.size()];
-            const QString last = kLastNames[(i / kFirstNames.size()) % kLastNames.size()];
-            const QString display = first + QLatin1Char(' ') + last;
+            const QString display = navira::bench::sampleDisplayName(i);
             const QString phone
                 = QStringLiteral("09%1").arg(120'000'000 + i * 37, 9, 10, QLatin1Char('0'));
             const QString fileNumber = QStringLiteral("F-%1").arg(i, 6, 10, QLatin1Char('0'));
@@ -67,8 +50,8 @@ void fillPatients(navira::sql::Connection &connection)
             p.localCreatedAt = at;
             p.localUpdatedAt = at;
             p.userId = p.id.value();
-            p.firstName = first;
-            p.lastName = last;
+            p.firstName = display.section(QLatin1Char(' '), 0, 0);
+            p.lastName = display.section(QLatin1Char(' '), 1);
             p.displayName = display;
             p.phone = phone;
             p.fileNumber = fileNumber;

@@ -4,6 +4,36 @@
 
 namespace navira::db {
 
+namespace {
+
+// Inserts the key's row; on a second write replaces the payload and time, and the clinic and
+// location too unless the row keeps the scope of its first write.
+void upsertReferenceRow(sql::Connection &connection,
+                        const QString &cacheKey,
+                        const QString &clinicId,
+                        const QString &locationId,
+                        const QString &payloadJson,
+                        Instant updatedAt,
+                        bool replaceScope)
+{
+    // Fixed fragments only; every value is bound.
+    const QString statement
+        = QStringLiteral(
+              "INSERT INTO desktop_reference_cache "
+              "(cache_key, clinic_id, location_id, payload_json, updated_at) "
+              "VALUES (?, ?, ?, ?, ?) ON CONFLICT(cache_key) DO UPDATE SET ")
+          + (replaceScope ? QStringLiteral("clinic_id = excluded.clinic_id, "
+                                           "location_id = excluded.location_id, ")
+                          : QString())
+          + QStringLiteral(
+              "payload_json = excluded.payload_json, "
+              "updated_at = excluded.updated_at");
+    connection.execute(
+        statement, cacheKey, clinicId, locationId, payloadJson, utcIsoText(updatedAt));
+}
+
+}  // namespace
+
 ReferenceCacheRepository::ReferenceCacheRepository(LocalDatabase &database) : m_database(database)
 {}
 
@@ -53,20 +83,7 @@ void ReferenceCacheRepository::upsertIn(sql::Connection &connection,
                                         const QString &payloadJson,
                                         Instant updatedAt)
 {
-    connection.execute(
-        "INSERT INTO desktop_reference_cache "
-        "(cache_key, clinic_id, location_id, payload_json, updated_at) "
-        "VALUES (?, ?, ?, ?, ?) "
-        "ON CONFLICT(cache_key) DO UPDATE SET "
-        "clinic_id = excluded.clinic_id, "
-        "location_id = excluded.location_id, "
-        "payload_json = excluded.payload_json, "
-        "updated_at = excluded.updated_at",
-        cacheKey,
-        clinicId,
-        locationId,
-        payloadJson,
-        utcIsoText(updatedAt));
+    upsertReferenceRow(connection, cacheKey, clinicId, locationId, payloadJson, updatedAt, true);
 }
 
 std::optional<QString> ReferenceCacheRepository::readIn(sql::Connection &connection,
@@ -83,6 +100,26 @@ std::optional<QString> ReferenceCacheRepository::readIn(sql::Connection &connect
     if (!statement.step())
         return std::nullopt;
     return statement.text(0);
+}
+
+std::optional<QString> ReferenceCacheRepository::readAnyScopeIn(sql::Connection &connection,
+                                                                const QString &cacheKey)
+{
+    sql::Statement statement = connection.query(
+        "SELECT payload_json FROM desktop_reference_cache WHERE cache_key = ? LIMIT 1", cacheKey);
+    if (!statement.step() || statement.isNull(0))
+        return std::nullopt;
+    return statement.text(0);
+}
+
+void ReferenceCacheRepository::upsertPayloadIn(sql::Connection &connection,
+                                               const QString &cacheKey,
+                                               const QString &clinicId,
+                                               const QString &locationId,
+                                               const QString &payloadJson,
+                                               Instant updatedAt)
+{
+    upsertReferenceRow(connection, cacheKey, clinicId, locationId, payloadJson, updatedAt, false);
 }
 
 void ReferenceCacheRepository::deleteByKeyIn(sql::Connection &connection,

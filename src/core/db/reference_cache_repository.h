@@ -50,6 +50,16 @@ public:
                                          const QString &cacheKey,
                                          const QString &clinicId,
                                          const QString &locationId);
+    // Workstation-wide entries (the recent searches) are read by key alone, and a later write
+    // keeps the clinic and location of the first one.
+    static std::optional<QString> readAnyScopeIn(sql::Connection &connection,
+                                                 const QString &cacheKey);
+    static void upsertPayloadIn(sql::Connection &connection,
+                                const QString &cacheKey,
+                                const QString &clinicId,
+                                const QString &locationId,
+                                const QString &payloadJson,
+                                Instant updatedAt);
     static void deleteByKeyIn(sql::Connection &connection,
                               const QString &cacheKey,
                               const QString &clinicId,

@@ -25,6 +25,7 @@ inline constexpr QRgb kBrandRing = 0xFF43C6B8;  // today's ring in the date pick
 inline constexpr QRgb kDangerStrong = 0xFFBF3636;
 inline constexpr QRgb kDangerBright = 0xFFEF4444;  // the compact table error glyph
 inline constexpr QRgb kDisabledText = 0xFFA2ACB9;  // grey days, compact empty glyph
+inline constexpr QRgb kFridayFaded = 0xFFF58F8F;   // a Friday outside the month on show
 inline constexpr QRgb kCopiedCheck = 0xFF1B9E4B;   // the phone text's copied mark
 inline constexpr QRgb kShadowNear = 0x0A0F172A;    // card and segment shadows
 inline constexpr QRgb kShadowFar = 0x080F172A;

@@ -147,7 +147,9 @@ QRect DeskOverlayRoute::restingPageGeometry() const
         std::max(size.width(), std::min(m_page->minimumSizeHint().width(), limit.width())));
     if (m_page->hasHeightForWidth())
         size.setHeight(std::min(limit.height(), m_page->heightForWidth(size.width())));
-    return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    const double room = (height() - size.height()) / 2.0;
+    return QRect(QPoint((width() - size.width()) / 2, int(room * (1 + m_style.verticalAlignment))),
+                 size);
 }
 
 QRect DeskOverlayRoute::pageGeometry() const
@@ -157,7 +159,7 @@ QRect DeskOverlayRoute::pageGeometry() const
     const double t = isClosed() ? deskEaseIn(v) : deskEaseOut(v);
     if (m_style.kind == Kind::panel)
         return rest.translated(int((1 - t) * width()), 0);
-    const double scale = 0.97 + 0.03 * t;
+    const double scale = m_style.enterScale + (1 - m_style.enterScale) * t;
     const QSize size(int(rest.width() * scale), int(rest.height() * scale));
     return QRect(rest.center() - QPoint(size.width() / 2, size.height() / 2), size);
 }

@@ -59,6 +59,10 @@ public:
         int reverseMs = 240;
         int panelWidth = 576;
         QString barrierLabel;
+        // A dialog's place between the top (-1) and the bottom (1) of the room left around it,
+        // and the scale it grows from on entry (and shrinks to on exit).
+        double verticalAlignment = 0;
+        double enterScale = 0.97;
     };
 
     DeskOverlayRoute(QWidget *page, Style style, DeskOverlayHost *host);

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
+#include "core/time/calendar_month.h"
 #include "core/time/server_time.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
@@ -24,41 +25,6 @@
 namespace navira {
 
 namespace {
-
-const QCalendar &jalaliCalendar()
-{
-    static const QCalendar calendar(QCalendar::System::Jalali);
-    return calendar;
-}
-
-const std::array<QString, 12> &jalaliMonthNames()
-{
-    static const std::array<QString, 12> names = {QStringLiteral("فروردین"),
-                                                  QStringLiteral("اردیبهشت"),
-                                                  QStringLiteral("خرداد"),
-                                                  QStringLiteral("تیر"),
-                                                  QStringLiteral("مرداد"),
-                                                  QStringLiteral("شهریور"),
-                                                  QStringLiteral("مهر"),
-                                                  QStringLiteral("آبان"),
-                                                  QStringLiteral("آذر"),
-                                                  QStringLiteral("دی"),
-                                                  QStringLiteral("بهمن"),
-                                                  QStringLiteral("اسفند")};
-    return names;
-}
-
-const std::array<QString, 7> &jalaliWeekdayHeaders()
-{
-    static const std::array<QString, 7> names = {QStringLiteral("ش"),
-                                                 QStringLiteral("ی"),
-                                                 QStringLiteral("د"),
-                                                 QStringLiteral("س"),
-                                                 QStringLiteral("چ"),
-                                                 QStringLiteral("پ"),
-                                                 QStringLiteral("ج")};
-    return names;
-}
 
 QDate jalaliFirstOfMonth(int year, int month)
 {
@@ -136,15 +102,6 @@ QDate deskDateOnly(Instant instant)
     return inServerZone(instant).date();
 }
 
-int jalaliDaysInMonth(int year, int month)
-{
-    if (month <= 6)
-        return 31;
-    if (month <= 11)
-        return 30;
-    return jalaliCalendar().isLeapYear(year) ? 30 : 29;
-}
-
 JalaliMonthGrid buildJalaliMonthGrid(QDate anchor)
 {
     const JalaliDate j = PersianDateTime::toJalali(anchor);
@@ -153,7 +110,7 @@ JalaliMonthGrid buildJalaliMonthGrid(QDate anchor)
     grid.month = j.month;
     const QDate first = jalaliFirstOfMonth(j.year, j.month);
     // Days since the Saturday on or before the first: 0 for a Saturday, 6 for a Friday.
-    const int leading = int((first.toJulianDay() + 2) % 7);
+    const int leading = daysSinceSaturday(first);
     grid.cells.assign(size_t(leading), std::nullopt);
     const int days = jalaliDaysInMonth(j.year, j.month);
     for (int d = 1; d <= days; ++d)
@@ -278,7 +235,7 @@ JalaliDatePickerDialog::JalaliDatePickerDialog(QDate initial,
     auto *weekdays = new QGridLayout;
     weekdays->setSpacing(0);
     for (int c = 0; c < 7; ++c) {
-        auto *label = new QLabel(jalaliWeekdayHeaders()[size_t(c)], this);
+        auto *label = new QLabel(weekdayInitials()[size_t(c)], this);
         label->setAlignment(Qt::AlignCenter);
         deskStyleLabel(label, theme.labelMedium, colors.deskTextDim());
         weekdays->addWidget(label, 0, c);

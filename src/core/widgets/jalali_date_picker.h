@@ -3,6 +3,7 @@
 // The desk's one date picker (a modal month grid in the Jalali calendar, weeks from Saturday)
 // and the two-segment switch between the Jalali and the Gregorian calendar.
 
+#include "core/time/calendar_month.h"
 #include "core/time/persian_date_time.h"
 #include "foundation/time/instant.h"
 
@@ -27,9 +28,6 @@ class DeskAnimation;
 
 // The calendar date of an instant in the server (clinic) zone.
 QDate deskDateOnly(Instant instant);
-
-// Days in a Jalali month: 31 for months 1-6, 30 for 7-11, Esfand 30 in a leap year else 29.
-int jalaliDaysInMonth(int year, int month);
 
 struct JalaliDayInfo
 {

@@ -1,0 +1,104 @@
+#include "features/shell/application/palette_search_session.h"
+
+#include "core/state/table_watch.h"
+#include "foundation/state/guarded_task.h"
+
+namespace navira {
+
+namespace {
+
+// What the palette reads: the three entity tables and the connection that scopes them.
+QSet<QString> paletteWatchedTables()
+{
+    return {QStringLiteral("patients"),
+            QStringLiteral("appointments"),
+            QStringLiteral("local_payment_records"),
+            QStringLiteral("clinic_connections")};
+}
+
+}  // namespace
+
+PaletteSearchSession::PaletteSearchSession(Search search,
+                                           SyncRefreshValue syncRefresh,
+                                           QObject *parent)
+    : QObject(parent), m_search(std::move(search)), m_syncRefresh(std::move(syncRefresh))
+{}
+
+PaletteSearchSession::~PaletteSearchSession() = default;
+
+void PaletteSearchSession::watch(state::ProviderContainer &container,
+                                 const db::LocalDatabase &database)
+{
+    m_watch = watchTables(container, database, paletteWatchedTables(), [this] { dataChanged(); });
+}
+
+PaletteSearchSession::CacheKey PaletteSearchSession::keyOf(const QString &query) const
+{
+    return CacheKey{query, m_syncRefresh ? m_syncRefresh() : 0, m_epoch};
+}
+
+void PaletteSearchSession::setQuery(const QString &query)
+{
+    if (query != m_query)
+        m_stale.reset();
+    m_query = query;
+    if (paletteNormalizedQuery(query).size() >= kPaletteMinQueryLength) {
+        const CacheKey key = keyOf(query);
+        if (m_cache.find(key) == m_cache.end())
+            start(key);
+    }
+    emit changed();
+}
+
+std::optional<PaletteEntityState> PaletteSearchSession::current() const
+{
+    if (paletteNormalizedQuery(m_query).size() < kPaletteMinQueryLength)
+        return std::nullopt;
+    const auto found = m_cache.find(keyOf(m_query));
+    if (found == m_cache.end())
+        return PaletteEntityState{true, {}};
+    PaletteEntityState state = found->second;
+    if (state.loading && m_stale && m_stale->first == m_query)
+        state.results = m_stale->second;
+    return state;
+}
+
+void PaletteSearchSession::dataChanged()
+{
+    if (const auto shown = m_cache.find(keyOf(m_query));
+        shown != m_cache.end() && !shown->second.loading)
+        m_stale.emplace(m_query, shown->second.results);
+    m_cache.clear();
+    ++m_epoch;
+    setQuery(m_query);
+}
+
+void PaletteSearchSession::close()
+{
+    m_watch = {};
+    m_cache.clear();
+    m_stale.reset();
+    ++m_epoch;
+}
+
+void PaletteSearchSession::start(const CacheKey &key)
+{
+    ++m_searchesStarted;
+    m_cache[key] = PaletteEntityState{true, {}};
+    const auto finish = [this, key](PaletteEntityResults results) {
+        // A search of an earlier epoch has nowhere to go: its entry was dropped with the epoch.
+        const auto entry = m_cache.find(key);
+        if (entry == m_cache.end())
+            return;
+        entry->second = PaletteEntityState{false, std::move(results)};
+        if (key.query == m_query)
+            m_stale.reset();
+        emit changed();
+    };
+    state::runGuarded(this, m_search(key.query), finish, [finish](std::exception_ptr) {
+        // A failed search shows as one that found nothing.
+        finish(PaletteEntityResults{});
+    });
+}
+
+}  // namespace navira

@@ -1,0 +1,214 @@
+#include "features/shell/data/palette_search_repository.h"
+
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_search_normalizer.h"
+#include "core/l10n/phone_format.h"
+#include "core/time/persian_date_time.h"
+#include "features/shell/shell_texts.h"
+
+#include <QStringList>
+
+namespace navira {
+
+namespace {
+
+// Rows of the active clinic that are not deleted; `alias` names the table in the statement.
+#define NAVIRA_PALETTE_LIVE_IN_SCOPE(alias)                                                       \
+    alias                                                                                         \
+        ".clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND " alias \
+        ".server_deleted_at IS NULL AND " alias ".sync_state <> 'deleted'"
+
+// The full-text match drives each statement (CROSS JOIN keeps that order): a search reads the
+// matching rows only, never a whole table, so it costs what its matches cost.
+constexpr const char *kPatientsByText
+    = "SELECT p.id, p.display_name, p.file_number, p.phone "
+      "FROM patients_fts CROSS JOIN patients p ON p.id = patients_fts.id "
+      "WHERE patients_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "p") " ORDER BY p.display_name LIMIT 8";
+constexpr const char *kPatientsByTextOrPhone
+    = "SELECT p.id, p.display_name, p.file_number, p.phone "
+      "FROM (SELECT id FROM patients_fts WHERE patients_fts MATCH ?1 "
+      "UNION SELECT id FROM patients WHERE instr(phone, ?2) > 0) m "
+      "CROSS JOIN patients p ON p.id = m.id "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
+constexpr const char *kPatientsByPhone
+    = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
+      "WHERE instr(p.phone, ?1) > 0 "
+      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
+constexpr const char *kAppointmentsByText
+    = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
+      "FROM appointments_fts CROSS JOIN appointments a ON a.id = appointments_fts.id "
+      "WHERE appointments_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "a") " ORDER BY a.start_at DESC LIMIT 8";
+// The payer's name comes from the patient rows of the active clinic, deleted or not, so a
+// deleted patient's name still labels the payment.
+constexpr const char *kRecentPayments
+    = "SELECT r.id, coalesce(p.display_name, ''), r.amount, r.method, r.received_at, "
+      "r.reference_code, r.card_last_four FROM "
+      "(SELECT * FROM local_payment_records r WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "r") " ORDER BY r.received_at DESC LIMIT ?1) r "
+               "LEFT JOIN patients p ON p.id = r.patient_id AND p.clinic_id IN "
+               "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+               "ORDER BY r.received_at DESC";
+
+#undef NAVIRA_PALETTE_LIVE_IN_SCOPE
+
+std::optional<QString> paletteOptionalText(const sql::Statement &statement, int column)
+{
+    if (statement.isNull(column))
+        return std::nullopt;
+    return statement.text(column);
+}
+
+Instant paletteStoredInstant(const sql::Statement &statement, int column)
+{
+    return Instant::fromUnixSeconds(statement.isNull(column) ? 0 : statement.int64(column));
+}
+
+QString paletteJoinNonEmpty(const QStringList &parts)
+{
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.isEmpty())
+            kept.push_back(part);
+    return kept.join(shell_texts::kSubtitleSeparator);
+}
+
+}  // namespace
+
+PaletteSearchRepository::PaletteSearchRepository(std::shared_ptr<db::LocalDatabase> database,
+                                                 PaymentMethodLabel methodLabel)
+    : m_database(std::move(database)), m_methodLabel(std::move(methodLabel))
+{}
+
+std::optional<QString> PaletteSearchRepository::fullTextPhrase(const QString &normalized)
+{
+    bool hasWordCharacter = false;
+    for (const QChar c : normalized)
+        hasWordCharacter = hasWordCharacter || c.isLetterOrNumber();
+    if (!hasWordCharacter)
+        return std::nullopt;
+    QString phrase = normalized;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + phrase + QStringLiteral("\"*");
+}
+
+PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
+                                                    const QString &query)
+{
+    PaletteSearchRows rows;
+    const QString n = PersianSearchNormalizer::normalize(query.trimmed());
+    if (n.size() < kPaletteMinQueryLength)
+        return rows;
+    const QString phone = PhoneFormat::searchTerm(query);
+    const std::optional<QString> phrase = fullTextPhrase(n);
+
+    std::optional<sql::Statement> patients;
+    if (phrase && !phone.isEmpty())
+        patients.emplace(connection.query(kPatientsByTextOrPhone, *phrase, phone));
+    else if (phrase)
+        patients.emplace(connection.query(kPatientsByText, *phrase));
+    else if (!phone.isEmpty())
+        patients.emplace(connection.query(kPatientsByPhone, phone));
+    while (patients && patients->step())
+        rows.patients.push_back({patients->text(0),
+                                 patients->text(1),
+                                 patients->isNull(2) ? QString() : patients->text(2),
+                                 paletteOptionalText(*patients, 3)});
+
+    if (phrase) {
+        sql::Statement appointments = connection.query(kAppointmentsByText, *phrase);
+        while (appointments.step())
+            rows.appointments.push_back({appointments.text(0),
+                                         paletteOptionalText(appointments, 1),
+                                         appointments.isNull(2) ? QString() : appointments.text(2),
+                                         paletteStoredInstant(appointments, 3)});
+    }
+
+    sql::Statement payments = connection.query(kRecentPayments, kPalettePaymentWindow);
+    while (int(rows.payments.size()) < kPaletteHitsPerKind && payments.step()) {
+        const QString name = payments.text(1);
+        const qint64 amount = payments.int64(2);
+        const QString matchText = PersianSearchNormalizer::normalize(
+            QStringList{name,
+                        QString::number(amount),
+                        MoneyFormat::grouped(amount),
+                        paletteOptionalText(payments, 5).value_or(QString()),
+                        paletteOptionalText(payments, 6).value_or(QString())}
+                .join(QLatin1Char(' ')));
+        if (!matchText.contains(n))
+            continue;
+        rows.payments.push_back(
+            {payments.text(0), name, amount, payments.text(3), paletteStoredInstant(payments, 4)});
+    }
+    return rows;
+}
+
+PaletteEntityResults PaletteSearchRepository::toHits(const PaletteSearchRows &rows,
+                                                     const PaymentMethodLabel &methodLabel)
+{
+    PaletteEntityResults results;
+    for (const auto &p : rows.patients) {
+        const QString file = p.fileNumber.isEmpty() ? QString() : QLatin1Char('#') + p.fileNumber;
+        results.patients.push_back({QStringLiteral("patient:") + p.id,
+                                    PaletteHitKind::patient,
+                                    p.displayName,
+                                    paletteJoinNonEmpty({file, p.phone.value_or(QString())}),
+                                    NvGlyphId::Patients,
+                                    p.id,
+                                    std::nullopt});
+    }
+    for (const auto &a : rows.appointments)
+        results.appointments.push_back(
+            {QStringLiteral("appointment:") + a.id,
+             PaletteHitKind::appointment,
+             a.patientName.value_or(shell_texts::kAppointmentFallbackTitle),
+             paletteJoinNonEmpty(
+                 {a.therapistName, PersianDateTime::jalaliDateTimeIsolated(a.startAt)}),
+             NvGlyphId::Calendar,
+             a.id,
+             std::nullopt});
+    for (const auto &r : rows.payments) {
+        const QString amount = MoneyFormat::grouped(r.amount) + shell_texts::kTomanSuffix;
+        const std::optional<QString> label = methodLabel ? methodLabel(r.method) : std::nullopt;
+        results.payments.push_back(
+            {QStringLiteral("payment:") + r.id,
+             PaletteHitKind::payment,
+             r.patientName.isEmpty() ? amount : r.patientName,
+             paletteJoinNonEmpty(
+                 {label.value_or(r.method), amount, PersianDateTime::jalaliDate(r.receivedAt)}),
+             NvGlyphId::Cash,
+             r.id,
+             std::nullopt});
+    }
+    return results;
+}
+
+namespace {
+
+// Awaits the reads and writes their lines; the reads' job is made by the caller, so this frame
+// holds no lambda of a header template.
+QCoro::Task<PaletteEntityResults> paletteHitsOf(QCoro::Task<PaletteSearchRows> rows,
+                                                PaymentMethodLabel methodLabel)
+{
+    const PaletteSearchRows found = co_await std::move(rows);
+    co_return PaletteSearchRepository::toHits(found, methodLabel);
+}
+
+QCoro::Task<PaletteEntityResults> paletteNoHits()
+{
+    co_return PaletteEntityResults{};
+}
+
+}  // namespace
+
+QCoro::Task<PaletteEntityResults> PaletteSearchRepository::search(QString query)
+{
+    if (PersianSearchNormalizer::normalize(query.trimmed()).size() < kPaletteMinQueryLength)
+        return paletteNoHits();
+    return paletteHitsOf(
+        m_database->read([query](sql::Connection &c) { return searchIn(c, query); }),
+        m_methodLabel);
+}
+
+}  // namespace navira

@@ -1,0 +1,82 @@
+#pragma once
+
+// The command palette's search over the mirror: patients and appointments through their
+// full-text tables (phone numbers also by the stored phone, in any digit set), payments by a walk
+// over the most recent ones. Everything reads the active clinic's live rows only.
+
+#include "core/db/local_database.h"
+#include "features/shell/domain/palette_hit.h"
+#include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+// The rows a search found, before they are written as palette lines.
+struct PaletteSearchRows
+{
+    struct Patient
+    {
+        QString id;
+        QString displayName;
+        QString fileNumber;
+        std::optional<QString> phone;
+    };
+    struct Appointment
+    {
+        QString id;
+        std::optional<QString> patientName;
+        QString therapistName;
+        Instant startAt;
+    };
+    struct Payment
+    {
+        QString id;
+        QString patientName;  // "" when the patient is not in the mirror
+        qint64 amount = 0;
+        QString method;
+        Instant receivedAt;
+    };
+    std::vector<Patient> patients;
+    std::vector<Appointment> appointments;
+    std::vector<Payment> payments;
+};
+
+// The Persian label of a payment method code, if the vocabulary knows it.
+using PaymentMethodLabel = std::function<std::optional<QString>(const QString &code)>;
+
+// Only this many of the most recently received payments are searched.
+inline constexpr int kPalettePaymentWindow = 10000;
+
+class PaletteSearchRepository
+{
+public:
+    PaletteSearchRepository(std::shared_ptr<db::LocalDatabase> database,
+                            PaymentMethodLabel methodLabel = {});
+
+    // The palette lines for the typed query; a query below two normalised characters reads
+    // nothing. Runs the reads as one job and writes the lines on the calling thread.
+    QCoro::Task<PaletteEntityResults> search(QString query);
+
+    // The reads themselves, inside a caller's job.
+    static PaletteSearchRows searchIn(sql::Connection &connection, const QString &query);
+    // The lines of found rows (dates and times in the server zone).
+    static PaletteEntityResults toHits(const PaletteSearchRows &rows,
+                                       const PaymentMethodLabel &methodLabel);
+    // The full-text expression for a normalised query: the query as one phrase whose last word
+    // may be a prefix; none when it holds no letter or digit.
+    static std::optional<QString> fullTextPhrase(const QString &normalized);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+    PaymentMethodLabel m_methodLabel;
+};
+
+}  // namespace navira

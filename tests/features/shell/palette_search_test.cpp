@@ -1,0 +1,432 @@
+#include "core/db/local_database_fixture.h"
+#include "core/db/local_database_providers.h"
+#include "core/state/sync_refresh_counter.h"
+#include "core/time/server_time.h"
+#include "features/shell/application/palette_search_session.h"
+#include "features/shell/data/palette_search_repository.h"
+#include "features/shell/data/search_recents_store.h"
+#include "features/shell/shell_texts.h"
+#include "palette_test_rows.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+namespace navira {
+namespace {
+
+using namespace navira::testing;
+
+QStringList idsOf(const std::vector<PaletteHit> &hits)
+{
+    QStringList ids;
+    for (const PaletteHit &hit : hits)
+        ids.push_back(hit.recordId.value_or(QString()));
+    return ids;
+}
+
+Instant paletteDay(int day, int hour = 9)
+{
+    return Instant::parseIso(QStringLiteral("2026-12-%1T%2:00:00Z")
+                                 .arg(day, 2, 10, QLatin1Char('0'))
+                                 .arg(hour, 2, 10, QLatin1Char('0')))
+        .value();
+}
+
+class PaletteSearchTest : public db::LocalDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_serverTime.configureServerTime(QStringLiteral("Asia/Tehran"));
+        m_serverTime.install();
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment());
+        database = container.read(db::localDatabaseProvider);
+        write([](sql::Connection &c) {
+            insertPaletteConnection(c, kPaletteClinic, QStringLiteral("کلینیک آوا"), true);
+            insertPaletteConnection(
+                c, QStringLiteral("clinic-2"), QStringLiteral("کلینیک دوم"), false);
+        });
+    }
+    void TearDown() override
+    {
+        await(database->close());
+        m_serverTime.uninstall();
+    }
+
+    template<typename Fn>
+    void write(Fn fn)
+    {
+        await(database->write([fn](sql::Connection &c) {
+            fn(c);
+            return 0;
+        }));
+    }
+    PaletteEntityResults search(const QString &query, PaymentMethodLabel methodLabel = {})
+    {
+        PaletteSearchRepository repository(database, std::move(methodLabel));
+        return await(repository.search(query));
+    }
+    QStringList recents() { return await(SearchRecentsStore(database, clock()).load()); }
+    QStringList push(const QString &query)
+    {
+        return await(SearchRecentsStore(database, clock()).push(query));
+    }
+    std::shared_ptr<const Clock> clock()
+    {
+        return std::shared_ptr<const Clock>(std::shared_ptr<void>(),
+                                            &this->LocalDatabaseFixture::clock);
+    }
+
+    ServerTime m_serverTime;
+    state::ProviderContainer container;
+    std::shared_ptr<db::LocalDatabase> database;
+};
+
+TEST_F(PaletteSearchTest, FewerThanTwoNormalisedCharactersFindNothing)
+{
+    write([](sql::Connection &c) {
+        insertPalettePatient(
+            c, {QStringLiteral("p1"), QStringLiteral("ی ی"), std::nullopt, QStringLiteral("1")});
+    });
+    // An Arabic yeh with a diacritic and blanks is still one character once normalised.
+    for (const QString &query :
+         {QStringLiteral("ی"), QStringLiteral("  ي  "), QStringLiteral("يِ"), QStringLiteral(" ")}) {
+        SCOPED_TRACE(query.toStdString());
+        EXPECT_TRUE(search(query).isEmpty());
+    }
+}
+
+TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
+{
+    write([](sql::Connection &c) {
+        insertPalettePatient(c,
+                             {QStringLiteral("p-rez"),
+                              QStringLiteral("سارا رضایی"),
+                              QStringLiteral("+989121234567"),
+                              QStringLiteral("F-1042")});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-ali"),
+                              QStringLiteral("علی رضا"),
+                              QStringLiteral("+989351110000"),
+                              QStringLiteral("F-7")});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-del"),
+                              QStringLiteral("رضا حذفی"),
+                              std::nullopt,
+                              QStringLiteral("F-8"),
+                              kPaletteClinic,
+                              true});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-other"),
+                              QStringLiteral("رضا دیگری"),
+                              std::nullopt,
+                              QStringLiteral("F-9"),
+                              QStringLiteral("clinic-2")});
+    });
+    const struct
+    {
+        const char *name;
+        QString query;
+        QStringList ids;
+    } cases[] = {
+        // Live rows of the active clinic only, by display name.
+        {"name_prefix", QStringLiteral("رض"), {QStringLiteral("p-rez"), QStringLiteral("p-ali")}},
+        {"two_words", QStringLiteral("سارا رضا"), {QStringLiteral("p-rez")}},
+        {"arabic_yeh", QStringLiteral("رضاي"), {QStringLiteral("p-rez")}},
+        {"file_number", QStringLiteral("f-1042"), {QStringLiteral("p-rez")}},
+        {"national_form", QStringLiteral("09121234567"), {QStringLiteral("p-rez")}},
+        {"persian_digits", QStringLiteral("۰۹۱۲۱۲۳۴۵۶۷"), {QStringLiteral("p-rez")}},
+        {"spaced_ten_digits", QStringLiteral("912 123 4567"), {QStringLiteral("p-rez")}},
+        {"phone_fragment", QStringLiteral("0935111"), {QStringLiteral("p-ali")}},
+        {"no_match", QStringLiteral("ژاله"), {}},
+        {"punctuation_only", QStringLiteral("--"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(idsOf(search(c.query).patients), c.ids);
+    }
+    const PaletteHit hit = search(QStringLiteral("سارا")).patients.at(0);
+    EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
+    EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
+    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042 ⸱ +989121234567"));
+    EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
+}
+
+TEST_F(PaletteSearchTest, AtMostEightOfEachKindTheNewestPaymentsFirst)
+{
+    write([](sql::Connection &c) {
+        for (int i = 0; i < 10; ++i) {
+            const QString n = QString::number(i);
+            insertPalettePatient(c,
+                                 {QStringLiteral("p") + n,
+                                  QStringLiteral("نرگس ") + n,
+                                  std::nullopt,
+                                  QStringLiteral("F-") + n});
+            insertPaletteAppointment(c,
+                                     {QStringLiteral("a") + n,
+                                      QStringLiteral("نرگس ") + n,
+                                      QStringLiteral("دکتر کاظمی"),
+                                      paletteDay(1 + i)});
+            insertPalettePayment(
+                c, {QStringLiteral("r") + n, QStringLiteral("p") + n, 150000, paletteDay(1 + i)});
+        }
+    });
+    const PaletteEntityResults results = search(QStringLiteral("نرگس"));
+    EXPECT_EQ(idsOf(results.patients),
+              (QStringList{"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"}));
+    EXPECT_EQ(idsOf(results.appointments),
+              (QStringList{"a9", "a8", "a7", "a6", "a5", "a4", "a3", "a2"}));
+    EXPECT_EQ(idsOf(results.payments),
+              (QStringList{"r9", "r8", "r7", "r6", "r5", "r4", "r3", "r2"}));
+}
+
+TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
+{
+    write([](sql::Connection &c) {
+        insertPalettePatient(c,
+                             {QStringLiteral("p-gone"),
+                              QStringLiteral("مینا حذفی"),
+                              std::nullopt,
+                              QStringLiteral("F-1"),
+                              kPaletteClinic,
+                              true});
+        insertPalettePayment(c,
+                             {QStringLiteral("r-orphan"),
+                              QStringLiteral("p-missing"),
+                              1250000,
+                              paletteDay(10),
+                              QStringLiteral("CARD"),
+                              QStringLiteral("REF-88231"),
+                              QStringLiteral("4417")});
+        insertPalettePayment(c,
+                             {QStringLiteral("r-gone"),
+                              QStringLiteral("p-gone"),
+                              300000,
+                              paletteDay(11),
+                              QStringLiteral("ZARINPAL")});
+    });
+    const struct
+    {
+        const char *name;
+        QString query;
+        QStringList ids;
+    } cases[] = {
+        {"plain_amount", QStringLiteral("1250000"), {QStringLiteral("r-orphan")}},
+        {"grouped_persian", QStringLiteral("۱٬۲۵۰٬۰۰۰"), {QStringLiteral("r-orphan")}},
+        {"reference", QStringLiteral("ref-882"), {QStringLiteral("r-orphan")}},
+        {"card_last_four", QStringLiteral("4417"), {QStringLiteral("r-orphan")}},
+        // A deleted patient's name still labels the payment.
+        {"deleted_payer", QStringLiteral("مینا"), {QStringLiteral("r-gone")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(idsOf(search(c.query).payments), c.ids);
+    }
+    const PaletteEntityResults orphan
+        = search(QStringLiteral("4417"), [](const QString &code) -> std::optional<QString> {
+              if (code == QStringLiteral("CARD"))
+                  return QStringLiteral("کارتخوان");
+              return std::nullopt;
+          });
+    ASSERT_EQ(orphan.payments.size(), 1U);
+    EXPECT_EQ(orphan.payments[0].title, QStringLiteral("۱٬۲۵۰٬۰۰۰ تومان"));
+    EXPECT_EQ(orphan.payments[0].subtitle,
+              QStringLiteral("کارتخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
+    // A method the vocabulary does not know shows its code.
+    EXPECT_TRUE(search(QStringLiteral("مینا"))
+                    .payments.at(0)
+                    .subtitle.startsWith(QStringLiteral("ZARINPAL ⸱ ")));
+    EXPECT_EQ(search(QStringLiteral("مینا")).payments.at(0).title, QStringLiteral("مینا حذفی"));
+}
+
+TEST_F(PaletteSearchTest, AppointmentTitlesAndSubtitles)
+{
+    write([](sql::Connection &c) {
+        insertPaletteAppointment(c,
+                                 {QStringLiteral("a-named"),
+                                  QStringLiteral("کیان نوری"),
+                                  QStringLiteral("دکتر کاظمی"),
+                                  paletteDay(21, 6)});
+        insertPaletteAppointment(c,
+                                 {QStringLiteral("a-blank"),
+                                  std::nullopt,
+                                  QStringLiteral("دکتر کامرانی"),
+                                  paletteDay(22, 6)});
+    });
+    const auto named = search(QStringLiteral("کیان")).appointments;
+    ASSERT_EQ(named.size(), 1U);
+    EXPECT_EQ(named[0].title, QStringLiteral("کیان نوری"));
+    EXPECT_EQ(named[0].subtitle, QStringLiteral("دکتر کاظمی ⸱ \u2066۱۴۰۵/۰۹/۳۰ - ۰۹:۳۰\u2069"));
+    const auto blank = search(QStringLiteral("کامرانی")).appointments;
+    ASSERT_EQ(blank.size(), 1U);
+    EXPECT_EQ(blank[0].title, shell_texts::kAppointmentFallbackTitle);
+}
+
+TEST_F(PaletteSearchTest, RecentSearchesKeepEightNewestWithoutDuplicates)
+{
+    const struct
+    {
+        const char *name;
+        QString push;
+        QStringList after;
+    } steps[] = {
+        {"trimmed", QStringLiteral("  سارا "), {"سارا"}},
+        {"blank_changes_nothing", QStringLiteral("   "), {"سارا"}},
+        {"newest_first", QStringLiteral("0912"), {"0912", "سارا"}},
+        {"existing_moves_to_front", QStringLiteral("سارا"), {"سارا", "0912"}},
+        {"case_sensitive", QStringLiteral("Ref"), {"Ref", "سارا", "0912"}},
+        {"fill_1", QStringLiteral("q1"), {"q1", "Ref", "سارا", "0912"}},
+        {"fill_2", QStringLiteral("q2"), {"q2", "q1", "Ref", "سارا", "0912"}},
+        {"fill_3", QStringLiteral("q3"), {"q3", "q2", "q1", "Ref", "سارا", "0912"}},
+        {"fill_4", QStringLiteral("q4"), {"q4", "q3", "q2", "q1", "Ref", "سارا", "0912"}},
+        {"eighth", QStringLiteral("ref"), {"ref", "q4", "q3", "q2", "q1", "Ref", "سارا", "0912"}},
+        {"ninth_drops_oldest",
+         QStringLiteral("q5"),
+         {"q5", "ref", "q4", "q3", "q2", "q1", "Ref", "سارا"}},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(push(s.push), s.after);
+        EXPECT_EQ(recents(), s.after);
+    }
+}
+
+TEST_F(PaletteSearchTest, DamagedRecentsReadAsTheirStringsOrNothing)
+{
+    const struct
+    {
+        const char *name;
+        const char *payload;
+        QStringList recents;
+    } cases[] = {
+        {"object", R"({"q":"a"})", {}},
+        {"not_json", "recent", {}},
+        {"empty", "", {}},
+        {"mixed_array", R"([1,"سارا",null,"0912",{"a":1}])", {"سارا", "0912"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write([&](sql::Connection &conn) {
+            conn.execute(
+                "INSERT OR REPLACE INTO desktop_reference_cache VALUES "
+                "('search_recents', 'x', 'y', ?, '2026-01-01T00:00:00Z')",
+                QString::fromUtf8(c.payload));
+        });
+        EXPECT_EQ(recents(), c.recents);
+    }
+    // The next push replaces a damaged list.
+    EXPECT_EQ(push(QStringLiteral("نو")), (QStringList{"نو", "سارا", "0912"}));
+}
+
+TEST_F(PaletteSearchTest, RecentsBelongToTheWorkstationNotTheClinic)
+{
+    push(QStringLiteral("سارا"));
+    write([](sql::Connection &c) {
+        c.execute("UPDATE clinic_connections SET is_active = (clinic_id = 'clinic-2')");
+    });
+    EXPECT_EQ(recents(), QStringList{"سارا"});
+    push(QStringLiteral("کیان"));
+    const auto scope = await(database->read([](sql::Connection &c) {
+        auto row = c.query(
+            "SELECT clinic_id, location_id FROM desktop_reference_cache "
+            "WHERE cache_key = 'search_recents'");
+        row.step();
+        return row.text(0) + QLatin1Char('/') + row.text(1);
+    }));
+    // The first write's clinic stays.
+    EXPECT_EQ(scope, kPaletteClinic + QLatin1Char('/') + kPaletteLocation);
+}
+
+// ---- the palette's session: results kept only for the data they were read from ----
+
+class PaletteSessionTest : public PaletteSearchTest
+{
+protected:
+    void SetUp() override
+    {
+        PaletteSearchTest::SetUp();
+        write([](sql::Connection &c) {
+            insertPalettePatient(c,
+                                 {QStringLiteral("p1"),
+                                  QStringLiteral("سارا رضایی"),
+                                  std::nullopt,
+                                  QStringLiteral("F-1")});
+        });
+        auto repository = std::make_shared<PaletteSearchRepository>(database);
+        session = std::make_unique<PaletteSearchSession>(
+            [repository](QString q) { return repository->search(std::move(q)); },
+            [this] { return container.read(syncRefreshCounterProvider); });
+        // Deliver the announcement of the row above before the session starts listening.
+        QCoreApplication::processEvents();
+        session->watch(container, *database);
+    }
+    void TearDown() override
+    {
+        session.reset();
+        PaletteSearchTest::TearDown();
+    }
+    // Runs the event loop until the current text has its lines (and, when given, they are these
+    // patients: a commit is announced after it returns).
+    PaletteEntityResults settled(std::optional<QStringList> patients = std::nullopt)
+    {
+        const auto done = [&] {
+            const auto state = session->current();
+            return state && !state->loading
+                   && (!patients || idsOf(state->results.patients) == *patients);
+        };
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return session->current()->results;
+    }
+
+    std::unique_ptr<PaletteSearchSession> session;
+};
+
+TEST_F(PaletteSessionTest, ATextIsSearchedOncePerEpoch)
+{
+    session->setQuery(QStringLiteral("سارا"));
+    EXPECT_EQ(idsOf(settled().patients), QStringList{"p1"});
+    session->setQuery(QStringLiteral("سار"));
+    settled();
+    session->setQuery(QStringLiteral("سارا"));
+    EXPECT_FALSE(session->current()->loading);
+    EXPECT_EQ(session->searchesStarted(), 2);
+    // A sync run makes every kept result stale.
+    raiseSyncRefresh(container);
+    settled();
+    EXPECT_EQ(session->searchesStarted(), 3);
+    session->setQuery(QStringLiteral("سار"));
+    settled();
+    EXPECT_EQ(session->searchesStarted(), 4);
+}
+
+TEST_F(PaletteSessionTest, ResultsFollowDataChangesAndAreEmptyAfterSignOut)
+{
+    session->setQuery(QStringLiteral("رضا"));
+    EXPECT_EQ(idsOf(settled().patients), QStringList{"p1"});
+    write([](sql::Connection &c) {
+        insertPalettePatient(c,
+                             {QStringLiteral("p0"),
+                              QStringLiteral("آرش رضایی"),
+                              std::nullopt,
+                              QStringLiteral("F-0")});
+    });
+    // The change is announced after the commit; the earlier lines show while it is read again.
+    EXPECT_EQ(idsOf(settled(QStringList{"p0", "p1"}).patients), (QStringList{"p0", "p1"}));
+    write([](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); });
+    EXPECT_TRUE(settled(QStringList{}).isEmpty());
+}
+
+TEST_F(PaletteSessionTest, ClosingDropsEverything)
+{
+    session->setQuery(QStringLiteral("سارا"));
+    settled();
+    session->close();
+    session->setQuery(QStringLiteral("سارا"));
+    EXPECT_TRUE(session->current()->loading);
+    settled();
+    EXPECT_EQ(session->searchesStarted(), 2);
+}
+
+}  // namespace
+}  // namespace navira
