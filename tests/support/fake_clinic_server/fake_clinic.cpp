@@ -301,6 +301,9 @@ struct FakeClinic::Impl
     std::map<std::string, Json> verdicts;             // by client action id
     std::map<std::string, std::string> actionsByKey;  // idempotency key -> client action id
     std::map<std::string, OpenConflict> conflicts;
+    FakeClinicServer *server = nullptr;
+    std::optional<Json> publishedRelease;
+    std::map<std::string, std::string> releasePackages;  // file name -> bytes
     bool accessChanged = false;
     VerdictShape verdictShape = VerdictShape::ErrorEnvelope;
     std::optional<PushFault> pushFault;
@@ -1493,7 +1496,9 @@ struct FakeClinic::Impl
         const std::string current = request.param("current").value_or("");
         if (current.empty())
             return invalidField("current", requestId);
-        // The demo server publishes no release: the running version is the newest.
+        if (publishedRelease)
+            return success(*publishedRelease, requestId);
+        // Without a published release the running version is the newest.
         const auto plus = current.find('+');
         std::int64_t build = 0;
         if (plus != std::string::npos)
@@ -1599,6 +1604,7 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->options = std::move(options);
+    m_impl->server = &server;
     m_impl->seed = buildDemoClinicSeed(clinicDayOf(m_impl->now()));
     for (const SeedRecord &record : m_impl->seed.records)
         m_impl->store(record.collection, record.row);
@@ -1656,6 +1662,19 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
                 requestId);
         }));
     server.route("GET", "/v1/desktop/updates/manifest", constant(&Impl::updateManifest));
+    server.route("GET",
+                 "/v1/desktop/updates/packages/[^/]+",
+                 [impl, pathId](const RecordedRequest &request) {
+                     std::lock_guard lock(impl->mutex);
+                     const auto found = impl->releasePackages.find(
+                         pathId(request.path, "/v1/desktop/updates/packages/", ""));
+                     if (found == impl->releasePackages.end())
+                         return CannedReply::apiError(404, "NOT_FOUND", "no such package");
+                     CannedReply reply;
+                     reply.body = found->second;
+                     reply.contentType = "application/octet-stream";
+                     return reply;
+                 });
     if (m_impl->options.controlRoutes) {
         server.route(
             "POST",
@@ -1771,6 +1790,23 @@ void FakeClinic::setVerdictShape(VerdictShape shape)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->verdictShape = shape;
+}
+
+void FakeClinic::publishRelease(nlohmann::ordered_json manifest)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->publishedRelease = std::move(manifest);
+}
+
+void FakeClinic::publishPackage(const std::string &fileName, std::string bytes)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->releasePackages[fileName] = std::move(bytes);
+}
+
+std::string FakeClinic::packageUrl(const std::string &fileName) const
+{
+    return m_impl->server->baseUrl() + "/v1/desktop/updates/packages/" + fileName;
 }
 
 void FakeClinic::setResponseDelay(std::chrono::milliseconds delay)

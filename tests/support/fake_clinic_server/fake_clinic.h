@@ -98,6 +98,11 @@ public:
     void setVerdictShape(VerdictShape shape);
     // Every protocol answer waits this long before its headers.
     void setResponseDelay(std::chrono::milliseconds delay);
+    // The manifest the update check answers from now on (inside the success envelope), and
+    // package files served at packageUrl(fileName).
+    void publishRelease(nlohmann::ordered_json manifest);
+    void publishPackage(const std::string &fileName, std::string bytes);
+    std::string packageUrl(const std::string &fileName) const;
     // A change made by another workstation; returns its server revision.
     std::int64_t injectUpsert(const std::string &collection, nlohmann::ordered_json row);
     std::int64_t injectDeletion(const std::string &collection, const std::string &id);
