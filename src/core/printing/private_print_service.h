@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/time/timer_source.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace navira {
+
+struct PrivatePrintOptions
+{
+    // The application support folder; jobs live under its "print_jobs".
+    std::function<QString()> supportFolder;
+    // Runs each job's expiry.
+    std::shared_ptr<TimerSource> timers;
+    // Opens the address in the default browser: true when the system took it.
+    std::function<QCoro::Task<bool>(QUrl)> openBrowser;
+};
+
+// Prints a feature's HTML page without a print engine of our own: the page is stored in a
+// private job folder, served exactly once from 127.0.0.1 behind an unguessable address and
+// opened in the default browser, where a script added to the page opens the print dialog.
+//
+// A job ends at the first of: its page served once, kJobLifetime passed, its browser not
+// opened, clearPrivatePrintJobs. Everything runs on the owning thread's event loop; creation and
+// clearing finish without waiting, so neither can see the other half done.
+class PrivatePrintService
+{
+public:
+    static constexpr const char *kOpenFailedMessage = "پنجرهٔ چاپ باز نشد.";
+    static constexpr std::chrono::seconds kJobLifetime{900};
+    static constexpr const char *kJobsFolderName = "print_jobs";
+    static constexpr const char *kPageFileName = "print.html";
+
+    explicit PrivatePrintService(PrivatePrintOptions options);
+    ~PrivatePrintService();
+
+    PrivatePrintService(const PrivatePrintService &) = delete;
+    PrivatePrintService &operator=(const PrivatePrintService &) = delete;
+
+    // The job's page file. Fails with DeskStateException(kOpenFailedMessage) when the browser
+    // could not be opened (the job is gone then); folder, file and server failures pass through
+    // with whatever of the job existed removed.
+    QCoro::Task<QString> openPrivatePrintHtml(QString html);
+
+    // Closes every job and deletes every "print_jobs" folder in use, plus the one under
+    // `supportFolder` when given (start-up passes it, so folders of an ended process go too).
+    void clearPrivatePrintJobs(const std::optional<QString> &supportFolder = std::nullopt);
+
+    std::size_t activeJobCount() const;
+
+    // The page with the print script before its first "</body>"; unchanged without one.
+    static QString withPrintScript(const QString &html);
+
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> m_impl;
+};
+
+}  // namespace navira

@@ -1,0 +1,245 @@
+#include "core/printing/private_print_service.h"
+#include "core/errors/desk_exception.h"
+#include "core/printing/print_page.h"
+#include "foundation/platform/url_launcher.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace navira {
+namespace {
+
+// One raw exchange with 127.0.0.1:port on a worker thread (the print server answers on this
+// thread's event loop): the whole answer, or empty when the connection was refused.
+std::string exchangeOnLoopback(quint16 port, std::string request)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return {};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::send(fd, request.data(), request.size(), MSG_NOSIGNAL)
+               == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            answer.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return answer;
+}
+
+QCoro::Task<std::string> exchange(quint16 port, std::string request)
+{
+    co_return co_await QtConcurrent::run(exchangeOnLoopback, port, std::move(request));
+}
+
+class PrivatePrintTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(support.isValid());
+        service = std::make_unique<PrivatePrintService>(
+            PrivatePrintOptions{[this] { return support.path(); },
+                                timers,
+                                [this](QUrl url) {
+                                    return platform::UrlLauncher(channels).launch(std::move(url));
+                                }});
+    }
+
+    QString jobsRoot() const { return QDir(support.path()).filePath(QStringLiteral("print_jobs")); }
+
+    // Opens a page and answers the file and the address the browser was given.
+    std::pair<QString, QUrl> open(const QString &html
+                                  = QStringLiteral("<html><body>x</body></html>"))
+    {
+        const QString file = testing::waitForTask(service->openPrivatePrintHtml(html));
+        return {file, QUrl(QString::fromStdString(fakes.urlLauncher.launched.back()))};
+    }
+
+    static std::string get(const QUrl &url, const std::string &host)
+    {
+        return testing::waitForTask(exchange(quint16(url.port()),
+                                             "GET " + url.path().toStdString()
+                                                 + " HTTP/1.1\r\nHost: " + host
+                                                 + "\r\nConnection: close\r\n\r\n"));
+    }
+
+    static std::string hostOf(const QUrl &url) { return "127.0.0.1:" + std::to_string(url.port()); }
+
+    QTemporaryDir support;
+    ManualClock clock;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
+    platform::PlatformChannels channels;
+    platform::testing::PlatformFakes fakes{channels};
+    std::unique_ptr<PrivatePrintService> service;
+};
+
+TEST_F(PrivatePrintTest, PageIsServedOnceThenGone)
+{
+    const auto [file, url] = open(QStringLiteral("<html><body>رسید</body></html>"));
+    EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+    EXPECT_EQ(url.host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(url.path().size(), 45);  // "/" and 44 characters of token
+    EXPECT_TRUE(file.startsWith(jobsRoot() + QStringLiteral("/job-")));
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/print.html")));
+    EXPECT_TRUE(QFile::exists(file));
+
+    const std::string answer = get(url, hostOf(url));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0U) << answer.substr(0, 40);
+    EXPECT_NE(answer.find("Content-Type: text/html; charset=utf-8\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("Cache-Control: no-store\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("Referrer-Policy: no-referrer\r\n"), std::string::npos);
+    EXPECT_NE(answer.find("رسید<script>window.addEventListener(\"load\",window.print,{once:true});"
+                          "</script></body>"),
+              std::string::npos);
+
+    EXPECT_EQ(service->activeJobCount(), 0U);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
+    EXPECT_EQ(get(url, hostOf(url)), "");
+}
+
+TEST_F(PrivatePrintTest, OtherRequestsGet404AndLeaveTheJobOpen)
+{
+    const auto [file, url] = open();
+    const std::string path = url.path().toStdString();
+    const std::string host = hostOf(url);
+    const std::vector<std::pair<const char *, std::string>> requests = {
+        {"host name instead of the address",
+         "GET " + path + " HTTP/1.1\r\nHost: localhost:" + std::to_string(url.port()) + "\r\n\r\n"},
+        {"no port in the host", "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+        {"no host", "GET " + path + " HTTP/1.1\r\n\r\n"},
+        {"two hosts",
+         "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nHost: " + host + "\r\n\r\n"},
+        {"POST", "POST " + path + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\n\r\n"},
+        {"HEAD", "HEAD " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n"},
+        {"root", "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n"},
+        {"token with a query", "GET " + path + "?x HTTP/1.1\r\nHost: " + host + "\r\n\r\n"},
+        {"token prefix", "GET " + path.substr(0, 20) + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n"},
+    };
+    for (const auto &[name, request] : requests) {
+        const std::string answer = testing::waitForTask(exchange(quint16(url.port()), request));
+        EXPECT_EQ(answer.rfind("HTTP/1.1 404 Not Found\r\n", 0), 0U) << name;
+        EXPECT_EQ(answer.find("<html"), std::string::npos) << name;
+        EXPECT_EQ(service->activeJobCount(), 1U) << name;
+    }
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(get(url, host).rfind("HTTP/1.1 200 OK", 0), 0U);
+}
+
+TEST_F(PrivatePrintTest, UnfetchedJobExpiresAfterFifteenMinutes)
+{
+    const auto [file, url] = open();
+    timers->advance(std::chrono::seconds(899));
+    EXPECT_EQ(service->activeJobCount(), 1U);
+    timers->advance(std::chrono::seconds(1));
+    EXPECT_EQ(service->activeJobCount(), 0U);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
+    EXPECT_EQ(get(url, hostOf(url)), "");
+}
+
+TEST_F(PrivatePrintTest, BrowserThatCannotOpenRemovesTheJob)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> failures = {
+        {"system refuses the address",
+         [this] {
+             fakes.urlLauncher.result = false;
+         }},
+        {"plug-in fails",
+         [this] {
+             fakes.urlLauncher.failNextCall("launch_failed");
+         }},
+    };
+    for (const auto &[name, arrange] : failures) {
+        arrange();
+        const auto outcome
+            = testing::runToEnd(service->openPrivatePrintHtml(QStringLiteral("<body></body>")));
+        const auto failure = testing::failureAs<DeskStateException>(outcome.failure);
+        ASSERT_TRUE(failure) << name;
+        EXPECT_EQ(failure->message(), QString::fromUtf8(PrivatePrintService::kOpenFailedMessage));
+        EXPECT_EQ(service->activeJobCount(), 0U) << name;
+        EXPECT_TRUE(QDir(jobsRoot()).isEmpty()) << name;
+    }
+}
+
+TEST_F(PrivatePrintTest, SamePageTwiceMakesTwoJobs)
+{
+    const auto [firstFile, firstUrl] = open();
+    const auto [secondFile, secondUrl] = open();
+    EXPECT_NE(firstFile, secondFile);
+    EXPECT_NE(firstUrl.port(), secondUrl.port());
+    EXPECT_NE(firstUrl.path(), secondUrl.path());
+    EXPECT_EQ(service->activeJobCount(), 2U);
+}
+
+TEST_F(PrivatePrintTest, ClearingClosesJobsAndDeletesTheFolders)
+{
+    const auto [file, url] = open();
+    service->clearPrivatePrintJobs();
+    EXPECT_EQ(service->activeJobCount(), 0U);
+    EXPECT_FALSE(QFileInfo::exists(jobsRoot()));
+    EXPECT_EQ(get(url, hostOf(url)), "");
+
+    // A folder left by an ended process goes at the next start-up.
+    const QString left = QDir(jobsRoot()).filePath(QStringLiteral("job-old"));
+    ASSERT_TRUE(QDir().mkpath(left));
+    PrivatePrintService next({[this] { return support.path(); }, timers, nullptr});
+    next.clearPrivatePrintJobs(support.path());
+    EXPECT_FALSE(QFileInfo::exists(jobsRoot()));
+}
+
+TEST(PrintScriptTest, ScriptGoesBeforeTheFirstBodyEndOnly)
+{
+    const QString script = QStringLiteral(
+        "<script>window.addEventListener(\"load\",window.print,{once:true});</script>");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("<body>a</body>"),
+         QStringLiteral("<body>a") + script + QStringLiteral("</body>")},
+        {QStringLiteral("a</body>b</body>"),
+         QStringLiteral("a") + script + QStringLiteral("</body>b</body>")},
+        {QStringLiteral("<p>no end</p>"), QStringLiteral("<p>no end</p>")},
+        {QStringLiteral("a</BODY>"), QStringLiteral("a</BODY>")},
+    };
+    for (const auto &[html, expected] : cases)
+        EXPECT_EQ(PrivatePrintService::withPrintScript(html), expected) << html.toStdString();
+}
+
+TEST(PrintPageTest, EveryTextIsEscaped)
+{
+    const QString hostile = QStringLiteral("<script>alert('x')</script> & \"q\"");
+    const QString html = PrintPage(hostile)
+                             .heading(hostile)
+                             .paragraph(hostile)
+                             .field(hostile, hostile)
+                             .table({hostile}, {{hostile}})
+                             .toHtml();
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+    EXPECT_EQ(html.count(QStringLiteral("&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt; &amp; "
+                                        "&quot;q&quot;")),
+              7);
+    EXPECT_TRUE(html.contains(QStringLiteral("dir=\"rtl\"")));
+    EXPECT_EQ(html.count(QStringLiteral("</body>")), 1);
+}
+
+}  // namespace
+}  // namespace navira
