@@ -6,30 +6,8 @@ PrintPage::PrintPage(QString title) : m_title(std::move(title)) {}
 
 QString PrintPage::escape(QStringView text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '&':
-                out += QLatin1String("&amp;");
-                break;
-            case '<':
-                out += QLatin1String("&lt;");
-                break;
-            case '>':
-                out += QLatin1String("&gt;");
-                break;
-            case '"':
-                out += QLatin1String("&quot;");
-                break;
-            case '\'':
-                out += QLatin1String("&#39;");
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    // Qt covers &, <, > and "; the apostrophe matters inside single-quoted attributes.
+    return text.toString().toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
 PrintPage &PrintPage::heading(const QString &text)

@@ -194,6 +194,7 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
         const bool ours = head && !head->hostRepeated && head->method == "GET"
                           && head->target == job->path && head->host == job->authority;
         if (!ours) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             socket->write(kPrintNotFound);
             socket->disconnectFromHost();
             return;

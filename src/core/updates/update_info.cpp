@@ -1,6 +1,8 @@
 #include "core/updates/update_info.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace navira {
 
@@ -22,6 +24,9 @@ std::optional<qint64> manifestBuild(const Json &manifest)
     const auto found = manifest.find("build");
     if (found == manifest.end() || found->is_null())
         return std::nullopt;
+    if (found->is_number_unsigned()
+        && found->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        throw UpdateManifestException(QStringLiteral("manifest member build is out of range"));
     if (found->is_number_integer())
         return found->get<qint64>();
     if (found->is_number_float()) {
