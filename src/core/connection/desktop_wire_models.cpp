@@ -1,8 +1,8 @@
 #include "core/connection/desktop_wire_models.h"
 
+#include "core/connection/sync_push_result.h"
 #include "core/db/utc_iso_text.h"
 #include "core/network/wire_protocol.h"
-#include "core/connection/sync_push_result.h"
 
 namespace navira {
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/connection/sync_push_result.h"
 #include "core/db/local_database.h"
 #include "core/db/typed/typed_table.h"
-#include "core/connection/sync_push_result.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/instant.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/connection/sync_push_result.h"
 #include "core/db/local_database.h"
 #include "core/db/tables/sync_tables.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/desk_revert.h"
 #include "core/sync/outbox_draft.h"
-#include "core/connection/sync_push_result.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 #include "foundation/uuid/uuid_v7_generator.h"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/connection/sync_push_result.h"
 #include "core/db/local_database.h"
 #include "core/db/tables/sync_tables.h"
 #include "core/errors/desk_exception.h"
-#include "core/connection/sync_push_result.h"
 #include "core/sync_engine/desktop_sync_mirror.h"
 #include "foundation/http/http_client.h"
 #include "foundation/json/json.h"
