@@ -56,20 +56,31 @@ public:
         server.clearRequests();
     }
 
-    QString queueBooking(const char *localId)
+    QString queueBooking(const char *localId,
+                         const std::string &patient = {},
+                         const QStringList &dependsOn = {})
     {
         OutboxDraft d = draft("CreateAppointment", "appointment", localId, "{}", deskScope());
         d.payload = Json{{"therapist_profile_id", therapistId},
-                         {"patient_id", patientId},
+                         {"patient_id", patient.empty() ? patientId : patient},
                          {"start_at", "2031-02-03T05:30:00Z"},
                          {"end_at", "2031-02-03T06:15:00Z"},
                          {"type", "IN_PERSON"}};
+        d.dependsOnActionIds = dependsOn;
         return enqueue(d);
     }
     QString queueConfirmation(const char *appointmentId)
     {
         return enqueue(
             draft("ConfirmAppointment", "appointment", appointmentId, "{}", deskScope()));
+    }
+
+    QString queuePatient(const char *localId)
+    {
+        OutboxDraft d = draft("CreatePatient", "patient", localId, "{}", deskScope());
+        d.payload
+            = Json{{"first_name", "Offline"}, {"last_name", "Patient"}, {"phone", "09120000777"}};
+        return enqueue(d);
     }
 
     std::optional<db::SyncIdMap> idMapOf(const QString &localId)
@@ -124,6 +135,46 @@ TEST_F(SyncEndToEndTest, ABookingAndItsConfirmationQueuedOfflineReachTheServerIn
     const auto stored = clinic->record("appointments", mapped->serverId.toStdString());
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((*stored)["status"], "CONFIRMED");
+}
+
+TEST_F(SyncEndToEndTest, AnAppointmentOfAPatientCreatedOfflineIsSentUnderThePatientsServerId)
+{
+    const QString patient = queuePatient("local-patient-1");
+    // The booking form names the patient's action it waits for.
+    const QString booking = queueBooking("local-appt-2", "local-patient-1", {patient});
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    EXPECT_EQ(summary.rejected + summary.conflicted, 0);
+    const auto mapped = idMapOf(QStringLiteral("local-patient-1"));
+    ASSERT_TRUE(mapped.has_value());
+    const auto pushes = requestsTo(kFakePushPath);
+    ASSERT_EQ(pushes.size(), 2u);
+    const Json sent = Json::parse(pushes[1].body)["actions"][0];
+    EXPECT_EQ(sent["payload"]["patient_id"], mapped->serverId.toStdString())
+        << "the payload is rewritten before it is sent";
+    EXPECT_EQ(json::parse(std::string_view(row(booking)->payloadJson.toStdString()))["patient_id"],
+              mapped->serverId.toStdString());
+}
+
+TEST_F(SyncEndToEndTest, ABookingThatOverlapsOneOnTheServerLeavesAnOpenConflict)
+{
+    queueBooking("local-appt-3");
+    await(engine->syncNow());
+    const QString second = queueBooking("local-appt-4");
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    EXPECT_EQ(summary.conflicted, 1);
+    EXPECT_EQ(row(second)->status, QStringLiteral("conflicted"));
+    using Conflicts = db::SyncConflictsTable;
+    const auto conflict = await(database->read([=](sql::Connection &c) {
+        return db::selectOne<Conflicts>(
+            c, db::Where<Conflicts>::eq(Conflicts::clientActionId, second));
+    }));
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_FALSE(conflict->resolvedAt.has_value()) << "the conflict is open";
+    EXPECT_NE(conflict->resolutionOptionsJson.indexOf(QStringLiteral("keep_server")), -1);
 }
 
 }  // namespace
