@@ -68,25 +68,10 @@ public:
     QCoro::Task<> applyPushResult(SyncPushResult result) override
     {
         applied.push_back(result);
-        co_await settleRowJob(
-            *m_database, result.clientActionId, outboxStatusOf(result.status), result.rawJson);
-    }
-
-    static QString outboxStatusOf(SyncPushStatus status)
-    {
-        switch (status) {
-            case SyncPushStatus::accepted:
-            case SyncPushStatus::duplicateReplay:
-                return QStringLiteral("accepted");
-            case SyncPushStatus::adjusted:
-                return QStringLiteral("adjusted");
-            case SyncPushStatus::conflict:
-                return QStringLiteral("conflicted");
-            case SyncPushStatus::retryLater:
-                return QStringLiteral("failed");
-            default:
-                return QStringLiteral("rejected");
-        }
+        co_await settleRowJob(*m_database,
+                              result.clientActionId,
+                              OutboxRepository::outboxStatusFor(result.status),
+                              result.rawJson);
     }
 
     std::vector<AppliedPage> pages;
