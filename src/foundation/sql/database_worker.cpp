@@ -13,28 +13,25 @@ void JobCompletion::finish()
 {
     std::lock_guard lock(m_mutex);
     m_done = true;
-    if (m_receiver) {
-        QMetaObject::invokeMethod(
-            m_receiver,
-            [self = shared_from_this()] { self->resumeAwaiter(); },
-            Qt::QueuedConnection);
-    }
+    if (m_receiver)
+        postResumption();
 }
 
-bool JobCompletion::isDone()
+void JobCompletion::postResumption()
 {
-    std::lock_guard lock(m_mutex);
-    return m_done;
+    QMetaObject::invokeMethod(
+        m_receiver, [self = shared_from_this()] { self->resumeAwaiter(); }, Qt::QueuedConnection);
 }
 
-bool JobCompletion::suspend(std::coroutine_handle<> awaiting)
+void JobCompletion::suspend(std::coroutine_handle<> awaiting)
 {
     std::lock_guard lock(m_mutex);
-    if (m_done)
-        return false;
     m_awaiting = awaiting;
     m_receiver = new QObject();  // lives on the awaiting thread, where the resumption must run
-    return true;
+    // A job that finished before its caller suspended still resumes through the event queue:
+    // its change notice was posted there first, and watchers must hear of it before the caller.
+    if (m_done)
+        postResumption();
 }
 
 void JobCompletion::resumeAwaiter()

@@ -38,13 +38,13 @@ public:
     void finish();
 
     // Awaiting side.
-    bool isDone();
-    bool suspend(std::coroutine_handle<> awaiting);  // false when already done
-    void detach() noexcept;                          // the awaiter is gone or has resumed
+    void suspend(std::coroutine_handle<> awaiting);
+    void detach() noexcept;  // the awaiter is gone or has resumed
 
     std::exception_ptr error;
 
 private:
+    void postResumption();  // with m_mutex held
     void resumeAwaiter();
 
     std::mutex m_mutex;
@@ -77,8 +77,10 @@ public:
             m_state->detach();
     }
 
-    bool await_ready() { return m_state->isDone(); }
-    bool await_suspend(std::coroutine_handle<> awaiting) { return m_state->suspend(awaiting); }
+    // Never ready at once: resuming through the event queue keeps the job's change notice
+    // ahead of its caller.
+    bool await_ready() { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) { m_state->suspend(awaiting); }
     T await_resume()
     {
         m_state->detach();

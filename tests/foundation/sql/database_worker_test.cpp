@@ -361,24 +361,35 @@ ResumeProbe makeResumeProbe(bool *resumed)
 
 TEST(SqlJobHandOver, AResultIsNeverDeliveredToAnAwaiterThatIsGone)
 {
-    for (const bool awaiterStays : {true, false}) {
-        SCOPED_TRACE(awaiterStays ? "awaiter stays" : "awaiter destroyed before the result");
+    enum class Order { AwaiterStays, AwaiterDestroyed, FinishedBeforeSuspending };
+    for (const Order order :
+         {Order::AwaiterStays, Order::AwaiterDestroyed, Order::FinishedBeforeSuspending}) {
+        SCOPED_TRACE(int(order));
         bool resumed = false;
         ResumeProbe probe = makeResumeProbe(&resumed);
         auto state = std::make_shared<detail::JobState<int>>();
         auto awaiter = std::make_unique<detail::JobAwaiter<int>>(state);
-        ASSERT_FALSE(awaiter->await_ready());
-        ASSERT_TRUE(awaiter->await_suspend(probe.handle));
-        if (!awaiterStays)
+        const auto finishOnAnotherThread = [state] {
+            std::thread worker([state] {
+                state->value = 7;
+                state->finish();
+            });
+            worker.join();
+        };
+        ASSERT_FALSE(awaiter->await_ready()) << "a result always arrives through the event loop";
+        if (order == Order::FinishedBeforeSuspending)
+            finishOnAnotherThread();
+        awaiter->await_suspend(probe.handle);
+        if (order == Order::AwaiterDestroyed)
             awaiter.reset();
-        std::thread worker([state] {
-            state->value = 7;
-            state->finish();
-        });
-        worker.join();
+        if (order != Order::FinishedBeforeSuspending)
+            finishOnAnotherThread();
+        // Even a finished job resumes its caller from the event queue, behind the change notice
+        // the worker posted before finishing.
+        EXPECT_FALSE(resumed);
         QCoreApplication::processEvents();
-        EXPECT_EQ(resumed, awaiterStays);
-        if (awaiterStays) {
+        EXPECT_EQ(resumed, order != Order::AwaiterDestroyed);
+        if (awaiter) {
             EXPECT_EQ(awaiter->await_resume(), 7);
         }
         probe.handle.destroy();
