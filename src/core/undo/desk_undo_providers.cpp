@@ -1,6 +1,7 @@
 #include "core/undo/desk_undo_providers.h"
 
 #include "core/db/local_database_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 
 namespace navira {
@@ -17,8 +18,11 @@ QCoro::Task<> requestDeskSync(state::ProviderContainer &container)
 }  // namespace
 
 const state::Provider<DeskUndoCoordinator::SyncRequest> deskSyncRequestProvider{
-    "deskSyncRequestProvider", [](state::Ref &) {
-        return DeskUndoCoordinator::SyncRequest();
+    "deskSyncRequestProvider", [](state::Ref &ref) {
+        state::ProviderContainer *container = &ref.container();
+        // Looked up at each request, so a rebuilt controller is the one asked.
+        return DeskUndoCoordinator::SyncRequest(
+            [container] { return container->notifier(syncControllerProvider).syncNow(); });
     }};
 
 const state::Provider<std::shared_ptr<DeskUndoCoordinator>> deskUndoCoordinatorProvider{

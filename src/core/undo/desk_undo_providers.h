@@ -7,9 +7,9 @@
 
 namespace navira {
 
-// How the undo window asks for a sync run. The sync controller binds its `syncNow` here; the
-// coordinator reads it at the moment of each request, so it always reaches the current
-// controller. Until one is bound a request does nothing.
+// How the undo window asks for a sync run: the sync controller's `syncNow`. The coordinator
+// reads it at the moment of each request, so it always reaches the current controller; tests
+// override it.
 extern const state::Provider<DeskUndoCoordinator::SyncRequest> deskSyncRequestProvider;
 
 // The one coordinator of the container, over the local database, the clock, the timers and the
