@@ -3,14 +3,24 @@
 
 #include "sync_transport_fixture.h"
 
+#include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"
+#include "core/db/local_database_providers.h"
+#include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
+#include "core/state/sync_refresh_counter.h"
 #include "core/sync_engine/sync_engine.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/sync_engine/sync_mirror_adapters.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
+#include "foundation/time/manual_timer_source.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include <chrono>
 
 namespace navira {
 namespace {
@@ -51,6 +61,7 @@ public:
         ASSERT_FALSE(package.data["patients"].empty());
         ASSERT_FALSE(package.data["appointments"].empty());
         patientId = package.data["patients"][0]["id"];
+        appointmentId = package.data["appointments"][0]["id"];
         therapistId = package.data["appointments"][0]["therapist_profile_id"];
         await(repository->applyBootstrap(std::move(package), deviceId(), locationId()));
         server.clearRequests();
@@ -91,11 +102,84 @@ public:
         }));
     }
 
+    // A mirror row as a desk form writes it before its action is sent: a copy of a stored row
+    // under a new identifier, not yet synced.
+    void addLocalRow(const char *table, const std::string &fromId, const QString &localId)
+    {
+        const QString from = QString::fromStdString(fromId);
+        const QString name = QString::fromLatin1(table);
+        await(database->write([=](sql::Connection &c) {
+            c.execute(
+                QStringLiteral("CREATE TEMP TABLE local_copy AS SELECT * FROM %1 WHERE id = ?")
+                    .arg(name),
+                from);
+            c.execute("UPDATE local_copy SET id = ?, sync_state = 'dirty', server_revision = NULL",
+                      localId);
+            c.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM local_copy").arg(name));
+            c.execute("DROP TABLE local_copy");
+        }));
+    }
+
+    // One column of a mirror row as text; none when the row is missing or the value null.
+    std::optional<QString> mirrorValue(const char *table, const char *column, const QString &id)
+    {
+        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
+                                .arg(QString::fromLatin1(column), QString::fromLatin1(table));
+        return await(database->read([=](sql::Connection &c) -> std::optional<QString> {
+            const auto value = c.queryValue(sql, id);
+            if (!value || value->isNull())
+                return std::nullopt;
+            return value->toText();
+        }));
+    }
+
+    std::optional<db::SyncConflict> conflictOf(const QString &clientActionId)
+    {
+        using Conflicts = db::SyncConflictsTable;
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Conflicts>(
+                c, db::Where<Conflicts>::eq(Conflicts::clientActionId, clientActionId));
+        }));
+    }
+
+    static Json responseOf(const db::SyncOutboxData &row)
+    {
+        return json::parse(
+            std::string_view(row.serverResponseJson.value_or(QString()).toStdString()));
+    }
+
+    // The services sync is built from, provided as the application provides them, over this
+    // test's server, mirror, clock, timers and connectivity plug-in.
+    std::unique_ptr<state::ProviderContainer> makeContainer()
+    {
+        auto container = std::make_unique<state::ProviderContainer>();
+        container->overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container->overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container->overrideWithValue(apiClientProvider, client);
+        container->overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container->overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container->overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+        container->overrideWithValue(platformChannelsProvider, &channels);
+        return container;
+    }
+
+    platform::testing::FakeConnectivity connectivityPlugin{channels};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
     std::shared_ptr<DesktopBootstrapRepository> repository;
     std::shared_ptr<OutboxRepository> realOutbox;
     std::shared_ptr<DesktopSyncApiTransport> realTransport;
     std::shared_ptr<SyncEngine> engine;
     std::string patientId;
+    std::string appointmentId;
     std::string therapistId;
 };
 
@@ -175,6 +259,296 @@ TEST_F(SyncEndToEndTest, ABookingThatOverlapsOneOnTheServerLeavesAnOpenConflict)
     ASSERT_TRUE(conflict.has_value());
     EXPECT_FALSE(conflict->resolvedAt.has_value()) << "the conflict is open";
     EXPECT_NE(conflict->resolutionOptionsJson.indexOf(QStringLiteral("keep_server")), -1);
+}
+
+TEST_F(SyncEndToEndTest, TheProvidedControllerSendsWhatIsQueuedAndRaisesTheRefresh)
+{
+    const auto container = makeContainer();
+    SyncController &controller = container->notifier(syncControllerProvider);
+    EXPECT_EQ(&container->notifier(syncSnapshotProvider), &controller);
+    await(controller.initialised());
+    const QString first = queueDayNote("sent once sync starts");
+
+    await(controller.setSyncEnabled(true));
+
+    EXPECT_EQ(row(first)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(pushCount(), 1u);
+    const quint64 raised = container->read(syncRefreshCounterProvider);
+    EXPECT_GE(raised, 1u) << "the run reached the server";
+
+    // The undo window's "sync now" reaches the same controller.
+    const QString second = queueDayNote("sent on request");
+    await(container->read(deskSyncRequestProvider)());
+
+    EXPECT_EQ(row(second)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(pushCount(), 2u);
+    EXPECT_EQ(container->read(syncRefreshCounterProvider), raised + 1);
+    EXPECT_EQ(container->read(syncControllerProvider).state, DeskSyncState::synced);
+    EXPECT_EQ(&container->notifier(syncControllerProvider), &controller)
+        << "one controller for the process";
+    await(controller.pauseAndDrain());
+}
+
+TEST_F(SyncEndToEndTest, APatientTheServerRejectsBlocksTheBookingThatWaitsForIt)
+{
+    clinic->rejectActionsOfType("CreatePatient");
+    addLocalRow("patients", patientId, QStringLiteral("local-patient-7"));
+    const QString patient = queuePatient("local-patient-7");
+    const QString booking = queueBooking("local-appt-7", "local-patient-7", {patient});
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    EXPECT_EQ(summary.rejected, 1);
+    EXPECT_EQ(summary.accepted + summary.adjusted + summary.conflicted, 0);
+    EXPECT_EQ(row(patient)->status, QStringLiteral("rejected"));
+    EXPECT_EQ(mirrorValue("patients", "sync_state", QStringLiteral("local-patient-7")),
+              QStringLiteral("rejected"));
+    EXPECT_FALSE(idMapOf(QStringLiteral("local-patient-7")));
+    const auto blocked = row(booking);
+    EXPECT_EQ(blocked->status, QStringLiteral("blocked"));
+    const Json why = responseOf(*blocked);
+    EXPECT_EQ(why["reason"], "dependency_terminal_state");
+    EXPECT_EQ(why["dependency_statuses"][patient.toStdString()], "rejected");
+    const auto pushes = requestsTo(kFakePushPath);
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(pushes[0].body.find(booking.toStdString()), std::string::npos)
+        << "nothing of the booking is sent";
+
+    server.clearRequests();
+    await(engine->syncNow());
+    EXPECT_EQ(pushCount(), 0u) << "a blocked booking waits for the user";
+}
+
+TEST_F(SyncEndToEndTest, AConflictStaysOpenAndASecondVerdictReopensItKeepingTheChoice)
+{
+    const auto container = makeContainer();
+    SyncController &controller = container->notifier(syncControllerProvider);
+    await(controller.initialised());
+    queueBooking("local-appt-5");
+    await(controller.setSyncEnabled(true));
+    const QString local = QStringLiteral("local-appt-6");
+    addLocalRow("appointments", appointmentId, local);
+    const QString second = queueBooking("local-appt-6");
+
+    await(controller.syncNow());
+
+    EXPECT_EQ(row(second)->status, QStringLiteral("conflicted"));
+    const auto conflict = conflictOf(second);
+    ASSERT_TRUE(conflict.has_value());
+    EXPECT_EQ(conflict->status, QStringLiteral("open"));
+    EXPECT_EQ(conflict->entityId, local);
+    EXPECT_NE(conflict->resolutionOptionsJson.indexOf(QStringLiteral("keep_server")), -1);
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", local), QStringLiteral("conflicted"));
+    EXPECT_EQ(mirrorValue("appointments", "local_conflict_level", local), QStringLiteral("SERVER"));
+    EXPECT_EQ(mirrorValue("appointments", "last_error_message", local), conflict->conflictType);
+    const SyncSnapshot first = container->read(syncControllerProvider);
+    EXPECT_EQ(first.openConflictCount, 1);
+    EXPECT_EQ(first.pendingCount, 0);
+    EXPECT_EQ(first.state, DeskSyncState::conflict);
+
+    // The user settled it, then the server answers the same conflict again.
+    const QString choice = QStringLiteral(R"({"key":"keep_server","state":"resolved"})");
+    const QString conflictId = conflict->id;
+    const QString user = QString::fromStdString(clinic->receptionist().userId);
+    const Instant resolvedAt = clock->now();
+    await(database->write([=](sql::Connection &c) {
+        using Conflicts = db::SyncConflictsTable;
+        db::SyncConflictsCompanion change;
+        change.selectedResolutionJson = choice;
+        change.resolvedByUserId = user;
+        change.resolvedAt = resolvedAt;
+        change.status = QStringLiteral("resolved");
+        db::update<Conflicts>(c, change, db::Where<Conflicts>::eq(Conflicts::id, conflictId));
+    }));
+    await(controller.syncNow());
+    EXPECT_EQ(container->read(syncControllerProvider).openConflictCount, 0);
+    const Json verdict = responseOf(*row(second));
+    server.route(
+        "POST",
+        "/v1/desktop/offline/conflicts/[^/]+/resolve",
+        [verdict](const test::RecordedRequest &) { return test::CannedReply::data(verdict, 409); });
+    DesktopConnectionApi api(client, QByteArrayLiteral("2.0.0+8"), clock);
+    const SyncPushResult again = await(api.resolveConflict(
+        clinicId(),
+        conflictId,
+        deviceId(),
+        QStringLiteral("resolve-key"),
+        {second, QStringLiteral("keep_server"), QStringLiteral("keep_server"), std::nullopt}));
+    ASSERT_TRUE(again.conflict.has_value());
+    await(realOutbox->applyPushResult(again));
+    await(controller.syncNow());
+
+    const auto reopened = conflictOf(second);
+    EXPECT_EQ(reopened->status, QStringLiteral("open"));
+    EXPECT_EQ(reopened->selectedResolutionJson, choice) << "the user's choice stays";
+    EXPECT_EQ(reopened->resolvedByUserId, user);
+    EXPECT_EQ(reopened->resolvedAt, resolvedAt);
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", local), QStringLiteral("conflicted"));
+    const SyncSnapshot reread = container->read(syncControllerProvider);
+    EXPECT_EQ(reread.openConflictCount, 1);
+    EXPECT_EQ(reread.state, DeskSyncState::conflict);
+    await(controller.pauseAndDrain());
+}
+
+TEST_F(SyncEndToEndTest, AFailingThirdDeltaPageKeepsTheCursorAndTheNextRunResumes)
+{
+    const std::optional<QString> cursor = storedCursor();
+    ASSERT_TRUE(cursor.has_value());
+    // Changed here and not sent yet.
+    const QString appointment = QString::fromStdString(appointmentId);
+    await(database->write([=](sql::Connection &c) {
+        c.execute(
+            "UPDATE appointments SET session_goal = 'desk goal', sync_state = 'dirty' "
+            "WHERE id = ?",
+            appointment);
+    }));
+    const QString confirmation = queueConfirmation(appointmentId.c_str());
+    // Another workstation changed the same appointment, then 450 patients were registered:
+    // three pages of 200.
+    Json changed = *clinic->record("appointments", appointmentId);
+    changed["session_goal"] = "server goal";
+    clinic->injectUpsert("appointments", changed);
+    const Json seedPatient = *clinic->record("patients", patientId);
+    QStringList pulledIds;
+    for (int i = 0; i < 450; ++i) {
+        Json patient = seedPatient;
+        const std::string id = "pulled-patient-" + std::to_string(i);
+        patient["id"] = id;
+        patient["file_number"] = "P-" + std::to_string(9000 + i);
+        clinic->injectUpsert("patients", patient);
+        pulledIds << QString::fromStdString(id);
+    }
+    const auto pulledCount = [&] {
+        int count = 0;
+        for (const QString &id : pulledIds)
+            count += mirrorValue("patients", "id", id) ? 1 : 0;
+        return count;
+    };
+    clinic->failDeltaPage(3);
+
+    EXPECT_ANY_THROW(await(engine->syncNow()));
+
+    EXPECT_EQ(requestsTo(kFakeDeltaPath).size(), 3u);
+    EXPECT_EQ(storedCursor(), cursor) << "the cursor moves only after the last page";
+    EXPECT_EQ(pulledCount(), 399) << "pages one and two stay applied";
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("desk goal"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("dirty"));
+    EXPECT_EQ(pushCount(), 0u);
+    EXPECT_EQ(row(confirmation)->status, QStringLiteral("queued"));
+
+    server.clearRequests();
+    const std::int64_t head = clinic->headRevision();
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    const auto pulls = requestsTo(kFakeDeltaPath);
+    ASSERT_EQ(pulls.size(), 3u);
+    for (const auto &pull : pulls)
+        EXPECT_EQ(pull.param("cursor"), cursor->toStdString()) << "it resumes from the kept cursor";
+    EXPECT_FALSE(pulls[0].param("page_token").has_value());
+    EXPECT_EQ(summary.pulled, 451);
+    EXPECT_EQ(storedCursor(), QString::number(head));
+    EXPECT_EQ(pulledCount(), 450);
+    // The dirty row outlived both pulls; the server's answer to its own action settles it.
+    EXPECT_EQ(row(confirmation)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("server goal"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+}
+
+TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
+{
+    const QString booking = queueBooking("local-appt-8");
+    const std::int64_t before = clinic->headRevision();
+    clinic->failNextPush(test::PushFault::DropAfterApplying);
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    EXPECT_EQ(summary.accepted, 1);
+    const auto pushes = requestsTo(kFakePushPath);
+    ASSERT_EQ(pushes.size(), 2u) << "the unanswered push is sent again";
+    EXPECT_EQ(Json::parse(pushes[0].body)["actions"], Json::parse(pushes[1].body)["actions"])
+        << "with the same action keys";
+    EXPECT_EQ(row(booking)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(responseOf(*row(booking))["status"], "duplicate_replay");
+    EXPECT_EQ(clinic->headRevision(), before + 1) << "the appointment exists once on the server";
+    const auto mapped = idMapOf(QStringLiteral("local-appt-8"));
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_TRUE(clinic->record("appointments", mapped->serverId.toStdString()).has_value());
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", mapped->serverId), QStringLiteral("clean"));
+}
+
+TEST_F(SyncEndToEndTest, ActionsLeftPushingAreLookedUpBeforeThePullAndUnknownOnesGoAgain)
+{
+    const QString sent = queueBooking("local-appt-10");
+    const QString lost = queueDayNote("never arrived");
+    // The server applied the booking; the process stopped before its answer was stored.
+    await(realTransport->pushActions(rowsOf({sent})));
+    for (const QString &id : {sent, lost})
+        setStatus(id, "pushing");
+    server.clearRequests();
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(requests[0].path, "/v1/desktop/offline/actions/" + sent.toStdString());
+    EXPECT_EQ(requests[1].path, "/v1/desktop/offline/actions/" + lost.toStdString());
+    EXPECT_EQ(requests[2].path, kFakeDeltaPath);
+    EXPECT_EQ(requests.back().path, kFakePushPath);
+    EXPECT_EQ(requestsTo(kFakePushPath).size(), 1u);
+    EXPECT_EQ(Json::parse(requests.back().body)["actions"][0]["client_action_id"],
+              lost.toStdString())
+        << "the action the server never saw is pushed again in the same run";
+    EXPECT_EQ(summary.accepted, 1);
+    EXPECT_EQ(row(lost)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(row(sent)->status, QStringLiteral("adjusted")) << "the server's own verdict";
+    const auto mapped = idMapOf(QStringLiteral("local-appt-10"));
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", mapped->serverId), QStringLiteral("clean"));
+}
+
+TEST_F(SyncEndToEndTest, AFaultyPushWaitsItsTurnAndThenSettlesEachActionOnce)
+{
+    struct Case
+    {
+        test::PushFault fault;
+        int retried;
+    };
+    const Case cases[] = {
+        {test::PushFault::RetryLater, 3},
+        {test::PushFault::MissingResult, 1},
+        {test::PushFault::ServiceUnavailable, 3},
+    };
+    for (const Case &c : cases) {
+        const std::vector<QString> ids{
+            queueDayNote("first"), queueDayNote("second"), queueDayNote("third")};
+        const std::int64_t before = clinic->headRevision();
+        clinic->failNextPush(c.fault);
+
+        await(engine->syncNow());
+
+        int retried = 0;
+        for (const QString &id : ids) {
+            const auto stored = row(id);
+            if (stored->status != u"failed")
+                continue;
+            ++retried;
+            EXPECT_EQ(stored->nextRetryAt, clock->now() + std::chrono::seconds(1)) << int(c.fault);
+        }
+        EXPECT_EQ(retried, c.retried) << int(c.fault);
+
+        server.clearRequests();
+        await(engine->syncNow());
+        EXPECT_EQ(pushCount(), 0u) << "nothing is due before the wait is over";
+
+        clock->advance(std::chrono::seconds(1));
+        await(engine->syncNow());
+        for (const QString &id : ids)
+            EXPECT_EQ(row(id)->status, QStringLiteral("accepted")) << int(c.fault);
+        EXPECT_EQ(clinic->headRevision(), before + 3) << "each note exists once on the server";
+    }
 }
 
 }  // namespace

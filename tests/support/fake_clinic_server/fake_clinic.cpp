@@ -307,6 +307,9 @@ struct FakeClinic::Impl
     bool accessChanged = false;
     VerdictShape verdictShape = VerdictShape::ErrorEnvelope;
     std::optional<PushFault> pushFault;
+    std::string rejectedActionType;
+    int failingDeltaPage = 0;  // 0: none
+    int deltaPagesOfPull = 0;  // pages served since the last page without a token
     std::chrono::milliseconds delay{0};
     std::int64_t requestCounter = 0;
 
@@ -907,6 +910,12 @@ struct FakeClinic::Impl
             return success(page, requestId);
         }
 
+        deltaPagesOfPull = request.param("page_token") ? deltaPagesOfPull + 1 : 1;
+        if (failingDeltaPage > 0 && deltaPagesOfPull == failingDeltaPage) {
+            failingDeltaPage = 0;
+            return failure(503, "SERVICE_UNAVAILABLE", kMessageUnavailable, requestId);
+        }
+
         // A pull walks the changes after its cursor up to the head it started at; the page
         // token carries that head and the last revision sent, so a change made meanwhile is
         // left for the next pull instead of shifting the pages.
@@ -1332,6 +1341,9 @@ struct FakeClinic::Impl
                              403,
                              "PERMISSION_DENIED",
                              "اجازهٔ این کار را ندارید.");
+        } else if (!rejectedActionType.empty() && rule->actionType == rejectedActionType) {
+            result = refusal(
+                action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
         } else {
             for (const Json &dependency : action["depends_on_action_ids"]) {
                 if (!dependency.is_string())
@@ -1575,6 +1587,12 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
             return invalidField("fault", requestId);
         }
         pushFault = fault;
+    } else if (command == "reject-actions") {
+        rejectedActionType = textOr(body, "action_type");
+    } else if (command == "fail-delta-page") {
+        if (!body.contains("page") || !body["page"].is_number_integer() || body["page"] < 0)
+            return invalidField("page", requestId);
+        failingDeltaPage = body["page"].get<int>();
     } else if (command == "delay") {
         if (!body.contains("ms") || !body["ms"].is_number_integer() || body["ms"] < 0)
             return invalidField("ms", requestId);
@@ -1784,6 +1802,18 @@ void FakeClinic::failNextPush(PushFault fault)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->pushFault = fault;
+}
+
+void FakeClinic::rejectActionsOfType(const std::string &actionType)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->rejectedActionType = actionType;
+}
+
+void FakeClinic::failDeltaPage(int page)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->failingDeltaPage = page;
 }
 
 void FakeClinic::setVerdictShape(VerdictShape shape)

@@ -95,6 +95,11 @@ public:
     // While set, every offline-sync call answers DESKTOP_ACCESS_CHANGED.
     void setAccessChanged(bool changed);
     void failNextPush(PushFault fault);
+    // Every action of this type is answered rejected_validation and applied nowhere, until
+    // another type (or "" for none) is set.
+    void rejectActionsOfType(const std::string &actionType);
+    // The page-th page (1 is the page without a token) of the next pull answers 503.
+    void failDeltaPage(int page);
     void setVerdictShape(VerdictShape shape);
     // Every protocol answer waits this long before its headers.
     void setResponseDelay(std::chrono::milliseconds delay);
