@@ -3,6 +3,7 @@
 
 #include "core/network/api_client_providers.h"
 #include "core/session/session_providers.h"
+#include "features/auth/application/lock_controller_providers.h"
 
 namespace navira {
 
@@ -15,6 +16,13 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
                                [](state::Ref &ref) -> std::shared_ptr<ApiSessionStore> {
                                    return ref.read(authSessionStoreProvider);
                                });
+        // A session the server refuses for good asks for an online sign-in at the lock.
+        container.overrideWith(apiSessionEndHookProvider, [](state::Ref &ref) -> SessionEndHook {
+            state::ProviderContainer *owner = &ref.container();
+            return [owner]() -> QCoro::Task<void> {
+                co_await owner->notifier(lockControllerProvider).requireSignIn();
+            };
+        });
     });
 }
 

@@ -20,4 +20,25 @@ inline constexpr const char *kSetupIncomplete = "اطلاعات راهانداز
 inline constexpr const char *kClinicNotActivated = "کلینیک فعال نشد.";
 inline constexpr const char *kSetupNotSaved = "راهاندازی ذخیره نشد. دوباره تلاش کنید.";
 
+// The lock controller.
+inline constexpr const char *kSecretStoreUnavailable
+    = "حافظهٔ امن این دستگاه باز نشد. اطلاعات ورود پاک نشده است؛ کلیددان (keyring) دستگاه را باز "
+      "کنید و دوباره تلاش کنید.";
+inline constexpr const char *kLocalWipeFailed = "اطلاعات محلی پاک نشد. دوباره تلاش کنید.";
+inline constexpr const char *kSetupRestartFailed = "راهاندازی دوباره انجام نشد. دوباره تلاش کنید.";
+inline constexpr const char *kBiometricUnavailable
+    = "احراز هویت بیومتریک روی این دستگاه فعال نیست.";
+inline constexpr const char *kBiometricRefused
+    = "اثر انگشت یا چهره تأیید نشد. رمز ۶ رقمی را وارد کنید.";
+inline constexpr const char *kBiometricReason = "برای ورود به ناویرا دسکتاپ احراز هویت انجام دهید.";
+
+// Online sign-in.
+inline constexpr const char *kLoginFailed = "ورود انجام نشد. اطلاعات را بررسی کنید.";
+inline constexpr const char *kSendOtpFailed = "ارسال کد انجام نشد.";
+inline constexpr const char *kOtpLoginFailed = "ورود OTP انجام نشد.";
+inline constexpr const char *kOtpSessionInvalid = "نشست OTP معتبر نیست. دوباره آنلاین وارد شوید.";
+inline constexpr const char *kOfflineSaveFailed = "ثبت ورود آفلاین انجام نشد.";
+// The server's answer when the user is no longer a member of the set-up's clinic.
+inline constexpr const char *kMembershipNotFound = "عضویت در این کلینیک یافت نشد";
+
 }  // namespace navira::auth_texts
