@@ -1,9 +1,14 @@
 #include "features/auth/auth_feature.h"
 #include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/tables/desk_tables.h"
+#include "core/db/typed/table_operations.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
+#include "features/auth/application/lock_controller_providers.h"
 #include "features/auth/data/auth_repository.h"
+#include "support/database/temp_folder.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -32,9 +37,43 @@ protected:
         DeskFeatureRegistry registry;
         registerDeskFeature_features_auth(registry);
         registry.setUpProviders(container);
+        db::LocalDatabaseEnvironment environment;
+        environment.secureStorage = createSecretStore(channels);
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = std::make_shared<SystemClock>();
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
     }
 
-    void TearDown() override { server.stop(); }
+    void TearDown() override
+    {
+        if (container.isCreated(db::localDatabaseProvider))
+            waitForTask(container.read(db::localDatabaseProvider)->close());
+        server.stop();
+    }
+
+    AuthLoginResult signInAndStore()
+    {
+        auto repository = container.read(authRepositoryProvider);
+        const AuthLoginResult signedIn = waitForTask(
+            repository->loginWithPassword(QString::fromStdString(clinic->administrator().phone),
+                                          QString::fromLatin1(test::kDemoPassword)));
+        waitForTask(container.read(authSessionStoreProvider)
+                        ->save(AuthSession{}.withTokens(signedIn.tokens())));
+        container.read(apiClientProvider)
+            ->setDefaultHeader("Authorization", wire::bearer(signedIn.accessToken));
+        return signedIn;
+    }
+
+    LockController &lockController()
+    {
+        LockController &controller = container.notifier(lockControllerProvider);
+        waitForTask(controller.startupDecided());
+        return controller;
+    }
+
+    testing::TempFolder folder;
 
     platform::PlatformChannels channels;
     platform::testing::FakeSecureStorage secrets{channels};
@@ -70,6 +109,67 @@ TEST_F(AuthFeatureSetUpTest, TheClientRenewsTheStoredSessionKeepingItsClinic)
     EXPECT_NE(stored->refreshToken, signedIn.refreshToken);
     EXPECT_EQ(stored->activeClinicId, session.activeClinicId);
     EXPECT_EQ(client->defaultHeader("Authorization"), wire::bearer(stored->accessToken));
+}
+
+TEST_F(AuthFeatureSetUpTest, ASessionTheServerRefusesForGoodAsksTheLockForASignIn)
+{
+    const AuthLoginResult signedIn = signInAndStore();
+    LockController &controller = lockController();
+    clinic->expireAccessTokens();
+    clinic->expireRefreshTokens();
+
+    const auto outcome = testing::runToEnd(
+        container.read(authRepositoryProvider)->listMyClinics(signedIn.accessToken));
+
+    EXPECT_TRUE(outcome.failure);
+    EXPECT_EQ(controller.state().phase, LockPhase::onlineLogin);
+    EXPECT_TRUE(controller.state().onlineSignInRequired);
+    EXPECT_EQ(secrets.values["desk_online_sign_in_required"], "true");
+}
+
+TEST_F(AuthFeatureSetUpTest, SignOutDrainsSyncBeforeTheLocalWipe)
+{
+    std::vector<std::string> order;
+    container.overrideWith(lockSignOutDrainsProvider, [&order](state::Ref &) {
+        LockSignOutDrains drains;
+        drains.steps.push_back([&order]() -> QCoro::Task<> {
+            order.push_back("coordinator");
+            co_return;
+        });
+        drains.steps.push_back([&order]() -> QCoro::Task<> {
+            order.push_back("sync");
+            co_return;
+        });
+        return drains;
+    });
+    signInAndStore();
+    const auto database = container.read(db::localDatabaseProvider);
+    waitForTask(database->write([](sql::Connection &c) {
+        db::ClinicConnectionsCompanion row;
+        row.id = "device-1";
+        row.clinicId = "c1";
+        row.clinicName = "Ava";
+        row.locationId = "l1";
+        row.locationName = "North";
+        row.userId = "u1";
+        row.clinicMemberId = "m";
+        row.role = "owner";
+        row.permissionsJson = "{}";
+        row.mobilePolicyJson = "{}";
+        row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
+        row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
+        row.isActive = true;
+        db::insert<db::ClinicConnectionsTable>(c, row);
+    }));
+
+    waitForTask(lockController().clearStoredAuth());
+
+    EXPECT_EQ(order, (std::vector<std::string>{"coordinator", "sync"}));
+    EXPECT_TRUE(waitForTask(database->read([](sql::Connection &c) {
+                    return db::select<db::ClinicConnectionsTable>(c);
+                })).empty());
+    EXPECT_FALSE(waitForTask(container.read(authSessionStoreProvider)->read()).has_value());
+    EXPECT_FALSE(container.read(apiClientProvider)->defaultHeader("Authorization").has_value());
 }
 
 }  // namespace
