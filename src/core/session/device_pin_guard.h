@@ -3,6 +3,7 @@
 #include "core/session/pin_lockout.h"
 #include "core/session/secret_hasher.h"
 #include "core/session/session_record_store.h"
+#include "core/session/submission_mark.h"
 #include "foundation/time/clock.h"
 
 #include <QString>
@@ -81,19 +82,6 @@ public:
     QCoro::Task<> forget();
 
 private:
-    // Marks a submission in progress for as long as it runs, however it ends.
-    class SubmissionMark
-    {
-    public:
-        explicit SubmissionMark(bool &checking) : m_checking(checking) { m_checking = true; }
-        ~SubmissionMark() { m_checking = false; }
-        SubmissionMark(const SubmissionMark &) = delete;
-        SubmissionMark &operator=(const SubmissionMark &) = delete;
-
-    private:
-        bool &m_checking;
-    };
-
     // Counts one wrong PIN, stores the counters and answers the failure's message.
     QCoro::Task<QString> registerWrongPin();
 

@@ -1,14 +1,14 @@
 #include "features/auth/auth_feature.h"
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
-#include "core/db/tables/desk_tables.h"
-#include "core/db/typed/table_operations.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
 #include "features/auth/application/lock_controller_providers.h"
 #include "features/auth/data/auth_repository.h"
 #include "support/database/temp_folder.h"
+
+#include "lock_controller_fixture.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -144,23 +144,8 @@ TEST_F(AuthFeatureSetUpTest, SignOutDrainsSyncBeforeTheLocalWipe)
     });
     signInAndStore();
     const auto database = container.read(db::localDatabaseProvider);
-    waitForTask(database->write([](sql::Connection &c) {
-        db::ClinicConnectionsCompanion row;
-        row.id = "device-1";
-        row.clinicId = "c1";
-        row.clinicName = "Ava";
-        row.locationId = "l1";
-        row.locationName = "North";
-        row.userId = "u1";
-        row.clinicMemberId = "m";
-        row.role = "owner";
-        row.permissionsJson = "{}";
-        row.mobilePolicyJson = "{}";
-        row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
-        row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
-        row.isActive = true;
-        db::insert<db::ClinicConnectionsTable>(c, row);
-    }));
+    waitForTask(database->write(
+        [](sql::Connection &c) { testing::insertTestConnection(c, "c1", "u1", "{}"); }));
 
     waitForTask(lockController().clearStoredAuth());
 

@@ -29,6 +29,29 @@ inline QString lockTestText(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The active connection of this device to the clinic, as a bootstrap leaves it.
+inline void insertTestConnection(sql::Connection &c,
+                                 const QString &clinicId,
+                                 const QString &userId,
+                                 const QString &permissions)
+{
+    db::ClinicConnectionsCompanion row;
+    row.id = "device-1";
+    row.clinicId = clinicId;
+    row.clinicName = "Ava";
+    row.locationId = "loc";
+    row.locationName = "North";
+    row.userId = userId;
+    row.clinicMemberId = "m";
+    row.role = "owner";
+    row.permissionsJson = permissions;
+    row.mobilePolicyJson = "{}";
+    row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
+    row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
+    row.isActive = true;
+    db::insert<db::ClinicConnectionsTable>(c, row);
+}
+
 // A workstation over the demo clinic on 127.0.0.1: the real client, its own mirror in a temporary
 // folder, the platform plug-ins' fakes, a manual clock and a cheap derivation for the hashes.
 // Stored records are prepared before makeController(), which waits for the start-up decision.
@@ -73,7 +96,8 @@ protected:
         return std::make_shared<db::LocalDatabase>(std::move(env));
     }
 
-    LockController &makeController()
+    // Waits for the start-up decision unless told not to.
+    LockController &makeController(bool waitForStartup = true)
     {
         LockControllerServices services;
         services.auth = auth;
@@ -93,7 +117,8 @@ protected:
         services.clock = clock;
         services.hasher = hasher;
         controller = std::make_unique<LockController>(std::move(services));
-        waitForTask(controller->startupDecided());
+        if (waitForStartup)
+            waitForTask(controller->startupDecided());
         return *controller;
     }
 
@@ -147,23 +172,8 @@ protected:
     {
         const QString clinicId = QString::fromStdString(clinic->clinicId());
         const QString permissions = snapshot(1);
-        run(database->write([=](sql::Connection &c) {
-            db::ClinicConnectionsCompanion row;
-            row.id = "device-1";
-            row.clinicId = clinicId;
-            row.clinicName = "Ava";
-            row.locationId = "loc";
-            row.locationName = "North";
-            row.userId = userId;
-            row.clinicMemberId = "m";
-            row.role = "owner";
-            row.permissionsJson = permissions;
-            row.mobilePolicyJson = "{}";
-            row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
-            row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
-            row.isActive = true;
-            db::insert<db::ClinicConnectionsTable>(c, row);
-        }));
+        run(database->write(
+            [=](sql::Connection &c) { insertTestConnection(c, clinicId, userId, permissions); }));
     }
 
     bool stored(const char *entry) const { return fakes.secureStorage.values.count(entry) > 0; }

@@ -114,21 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LockControllerTest, StartsLoadingAndBusyUntilTheDecision)
 {
     fakes.secureStorage.setDeferredReplies(true);
-    LockControllerServices services;
-    services.auth = auth;
-    services.sessions = sessions;
-    services.client = client;
-    services.secrets = createSecretStore(channels);
-    services.biometrics = std::make_shared<LocalBiometricAuthenticator>(channels);
-    services.deskActors = [this] {
-        return actors;
-    };
-    services.signOutHook = []() -> QCoro::Task<> {
-        co_return;
-    };
-    services.clock = clock;
-    services.hasher = hasher;
-    controller = std::make_unique<LockController>(std::move(services));
+    makeController(false);
 
     EXPECT_EQ(lockState().phase, LockPhase::loading);
     EXPECT_TRUE(lockState().isBusy);

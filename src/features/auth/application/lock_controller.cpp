@@ -4,6 +4,7 @@
 #include "core/session/offline_credential_store.h"
 #include "core/session/pin_lockout.h"
 #include "core/session/session_texts.h"
+#include "core/session/submission_mark.h"
 #include "features/auth/application/login_validation.h"
 #include "features/auth/application/sign_in_failure_message.h"
 #include "features/auth/auth_texts.h"
@@ -41,17 +42,8 @@ bool isMembershipNotFound(const std::exception_ptr &failure)
     try {
         std::rethrow_exception(failure);
     } catch (const http::HttpError &error) {
-        if (error.status() != 403 || !error.response())
-            return false;
-        const Json &body = error.response()->json;
-        if (!body.is_object())
-            return false;
-        const auto found = body.find("error");
-        if (found == body.end() || !found->is_object())
-            return false;
-        const auto message = found->find("message");
-        return message != found->end() && message->is_string()
-               && json::toQString(*message) == lockText(auth_texts::kMembershipNotFound);
+        return error.status() == 403
+               && serverErrorMessageOf(error) == lockText(auth_texts::kMembershipNotFound);
     } catch (...) {
         return false;
     }
@@ -96,6 +88,20 @@ void LockController::showError(QString message, bool stopBusy)
             s.isBusy = false;
         s.error = std::move(message);
     });
+}
+
+bool LockController::beginSignInAttempt(std::optional<QString> identifierRefusal,
+                                        std::optional<QString> secretRefusal)
+{
+    if (identifierRefusal || secretRefusal) {
+        showError(identifierRefusal ? *identifierRefusal : *secretRefusal, false);
+        return false;
+    }
+    update([](LockState &s) {
+        s.isBusy = true;
+        s.membershipRestartAccessToken.reset();
+    });
+    return true;
 }
 
 LockPhase LockController::defaultLockedPhase(const LockState &s) const
@@ -415,17 +421,8 @@ QCoro::Task<> LockController::loginWithOtp(QString identifier, QString code)
         co_return;
     const SubmissionMark mark(m_signingIn);
     const QString normalized = normalizeLoginIdentifier(identifier);
-    std::optional<QString> refused = otpIdentifierError(normalized);
-    if (!refused)
-        refused = otpCodeError(code);
-    if (refused) {
-        showError(*refused, false);
+    if (!beginSignInAttempt(otpIdentifierError(normalized), otpCodeError(code)))
         co_return;
-    }
-    update([](LockState &s) {
-        s.isBusy = true;
-        s.membershipRestartAccessToken.reset();
-    });
     try {
         const AuthLoginResult result
             = co_await m_services.auth->loginWithOtp(normalized, normalizeOtpCode(code));
@@ -450,17 +447,8 @@ QCoro::Task<> LockController::loginWithPassword(QString identifier, QString pass
         co_return;
     const SubmissionMark mark(m_signingIn);
     const QString normalized = normalizeLoginIdentifier(identifier);
-    std::optional<QString> refused = loginIdentifierError(normalized);
-    if (!refused)
-        refused = passwordLengthError(password);
-    if (refused) {
-        showError(*refused, false);
+    if (!beginSignInAttempt(loginIdentifierError(normalized), passwordLengthError(password)))
         co_return;
-    }
-    update([](LockState &s) {
-        s.isBusy = true;
-        s.membershipRestartAccessToken.reset();
-    });
     try {
         const AuthLoginResult result
             = co_await m_services.auth->loginWithPassword(normalized, password);

@@ -102,19 +102,6 @@ public:
     QCoro::Task<> verifyOfflineCredentials(QString password, QString pin);
 
 private:
-    // Marks a serial submission for as long as it runs, however it ends.
-    class SubmissionMark
-    {
-    public:
-        explicit SubmissionMark(bool &busy) : m_busy(busy) { m_busy = true; }
-        ~SubmissionMark() { m_busy = false; }
-        SubmissionMark(const SubmissionMark &) = delete;
-        SubmissionMark &operator=(const SubmissionMark &) = delete;
-
-    private:
-        bool &m_busy;
-    };
-
     // Resumes its waiter when the start-up decision has been made.
     struct StartupAwaiter
     {
@@ -127,6 +114,10 @@ private:
     // The next state: a copy of the current one with `error` none and the changes applied.
     void update(const std::function<void(LockState &)> &change);
     void showError(QString message, bool stopBusy = true);
+    // A sign-in attempt's start: the first refusal of its input becomes the message and ends
+    // it; otherwise the lock is busy and a kept restart token is dropped. True to go on.
+    bool beginSignInAttempt(std::optional<QString> identifierRefusal,
+                            std::optional<QString> secretRefusal);
 
     QCoro::Task<> runStartupDecision();
     LockPhase defaultLockedPhase(const LockState &state) const;

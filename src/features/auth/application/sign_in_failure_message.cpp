@@ -5,9 +5,7 @@
 
 namespace navira {
 
-namespace {
-
-QString serverMessageOf(const http::HttpError &failure)
+QString serverErrorMessageOf(const http::HttpError &failure)
 {
     if (!failure.response())
         return {};
@@ -24,8 +22,6 @@ QString serverMessageOf(const http::HttpError &failure)
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
-}  // namespace
-
 QString signInFailureMessage(const std::exception_ptr &failure, const QString &fallback)
 {
     if (!failure)
@@ -33,7 +29,7 @@ QString signInFailureMessage(const std::exception_ptr &failure, const QString &f
     try {
         std::rethrow_exception(failure);
     } catch (const http::HttpError &error) {
-        const QString server = serverMessageOf(error);
+        const QString server = serverErrorMessageOf(error);
         return server.isEmpty() ? fallback : server;
     } catch (const AuthRepositoryException &error) {
         return error.message();
