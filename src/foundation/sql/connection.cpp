@@ -203,6 +203,9 @@ void ConnectionCore::onUpdate(void *self, int, const char *, const char *table, 
 int ConnectionCore::onCommit(void *self)
 {
     auto *core = static_cast<ConnectionCore *>(self);
+    // Non-zero turns the commit into a rollback; the rollback hook drops the pending marks.
+    if (core->commitGate && !core->commitGate())
+        return 1;
     core->m_committed.unite(core->m_pending);
     core->m_pending.clear();
     core->m_lastMarked.clear();
@@ -406,6 +409,11 @@ void Connection::exec(const SqlText &script)
         }
         sqlite3_finalize(stmt);
     }
+}
+
+void Connection::setCommitGate(std::function<bool()> gate)
+{
+    core().commitGate = std::move(gate);
 }
 
 bool Connection::inTransaction() const noexcept

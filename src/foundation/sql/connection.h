@@ -119,6 +119,12 @@ public:
     template<typename Fn>
     auto transaction(Fn &&fn) -> std::invoke_result_t<Fn &, Connection &>;
 
+    // Asked before every commit, of a transaction or of a statement run outside one; false
+    // turns that commit into a rollback and the statement fails (SQLITE_CONSTRAINT_COMMITHOOK).
+    // Lets a test end a writer at a chosen commit as if the process had stopped there. Unset
+    // (always, in the application) every commit goes ahead. Called on the connection's thread.
+    void setCommitGate(std::function<bool()> gate);
+
     bool inTransaction() const noexcept;
     // Rolls back whatever transaction is open, however it was begun; true when there was one.
     bool rollbackOpenTransaction();

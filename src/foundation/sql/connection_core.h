@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,6 +64,8 @@ public:
 
     int transactionDepth = 0;
     int outstandingStatements = 0;
+    // See Connection::setCommitGate.
+    std::function<bool()> commitGate;
 
 private:
     static void onUpdate(

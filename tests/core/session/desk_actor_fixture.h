@@ -28,8 +28,9 @@ public:
         repository = std::make_shared<DeskActorRepository>(database, clock);
     }
 
-    // A database object over the fixture's mirror file (a second one stands for a restart).
-    std::shared_ptr<db::LocalDatabase> openDatabase()
+    // A database object over the fixture's mirror file (a second one stands for a restart);
+    // `migration` replaces the schema migration when given.
+    std::shared_ptr<db::LocalDatabase> openDatabase(db::MigrationHook migration = {})
     {
         db::LocalDatabaseEnvironment env;
         env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
@@ -37,6 +38,7 @@ public:
             return path;
         };
         env.clock = clock;
+        env.migration = std::move(migration);
         return std::make_shared<db::LocalDatabase>(std::move(env));
     }
     ~DeskActorFixture() override { await(database->close()); }

@@ -1,7 +1,7 @@
 // Sync runs over real HTTP against the fake clinic server with the real mirror writer and the
 // real outbox: what is queued offline reaches the server, and its verdict comes back.
 
-#include "sync_transport_fixture.h"
+#include "sync_end_to_end_fixture.h"
 
 #include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"
@@ -27,81 +27,9 @@ namespace {
 
 using json::Json;
 
-class SyncEndToEndTest : public SyncTransportFixture
+class SyncEndToEndTest : public SyncEndToEndFixture
 {
 public:
-    SyncEndToEndTest()
-    {
-        // The demo clinic's snapshots are dated by the server's own clock.
-        clock->set(Instant::fromUnixSeconds(QDateTime::currentSecsSinceEpoch()));
-        repository = std::make_shared<DesktopBootstrapRepository>(database, clock);
-        realOutbox = std::make_shared<OutboxRepository>(database, clock);
-        realTransport = std::make_shared<DesktopSyncApiTransport>(
-            client,
-            database,
-            std::make_shared<BootstrapSyncMirrorWriter>(repository),
-            std::make_shared<OutboxSyncPushResultWriter>(realOutbox),
-            QByteArrayLiteral("2.0.0+8"),
-            clock);
-        engine
-            = std::make_shared<SyncEngine>(realOutbox,
-                                           std::make_shared<OutboxSyncPushResultWriter>(realOutbox),
-                                           realTransport,
-                                           clock,
-                                           [](bool) -> QCoro::Task<> { co_return; });
-    }
-
-    void SetUp() override
-    {
-        DesktopConnectionApi api(client, QByteArrayLiteral("2.0.0+8"), clock);
-        DesktopBootstrapPackage package = await(api.bootstrap(
-            QString::fromStdString(workstation.accessToken),
-            deviceId(),
-            DesktopBootstrapRequest::defaultReception(clinicId(), locationId(), *clock)));
-        ASSERT_FALSE(package.data["patients"].empty());
-        ASSERT_FALSE(package.data["appointments"].empty());
-        patientId = package.data["patients"][0]["id"];
-        appointmentId = package.data["appointments"][0]["id"];
-        therapistId = package.data["appointments"][0]["therapist_profile_id"];
-        await(repository->applyBootstrap(std::move(package), deviceId(), locationId()));
-        server.clearRequests();
-    }
-
-    QString queueBooking(const char *localId,
-                         const std::string &patient = {},
-                         const QStringList &dependsOn = {})
-    {
-        OutboxDraft d = draft("CreateAppointment", "appointment", localId, "{}", deskScope());
-        d.payload = Json{{"therapist_profile_id", therapistId},
-                         {"patient_id", patient.empty() ? patientId : patient},
-                         {"start_at", "2031-02-03T05:30:00Z"},
-                         {"end_at", "2031-02-03T06:15:00Z"},
-                         {"type", "IN_PERSON"}};
-        d.dependsOnActionIds = dependsOn;
-        return enqueue(d);
-    }
-    QString queueConfirmation(const char *appointmentId)
-    {
-        return enqueue(
-            draft("ConfirmAppointment", "appointment", appointmentId, "{}", deskScope()));
-    }
-
-    QString queuePatient(const char *localId)
-    {
-        OutboxDraft d = draft("CreatePatient", "patient", localId, "{}", deskScope());
-        d.payload
-            = Json{{"first_name", "Offline"}, {"last_name", "Patient"}, {"phone", "09120000777"}};
-        return enqueue(d);
-    }
-
-    std::optional<db::SyncIdMap> idMapOf(const QString &localId)
-    {
-        using Maps = db::SyncIdMapsTable;
-        return await(database->read([=](sql::Connection &c) {
-            return db::selectOne<Maps>(c, db::Where<Maps>::eq(Maps::localId, localId));
-        }));
-    }
-
     // A mirror row as a desk form writes it before its action is sent: a copy of a stored row
     // under a new identifier, not yet synced.
     void addLocalRow(const char *table, const std::string &fromId, const QString &localId)
@@ -174,13 +102,6 @@ public:
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    std::shared_ptr<DesktopBootstrapRepository> repository;
-    std::shared_ptr<OutboxRepository> realOutbox;
-    std::shared_ptr<DesktopSyncApiTransport> realTransport;
-    std::shared_ptr<SyncEngine> engine;
-    std::string patientId;
-    std::string appointmentId;
-    std::string therapistId;
 };
 
 TEST_F(SyncEndToEndTest, ABookingAndItsConfirmationQueuedOfflineReachTheServerInOrder)

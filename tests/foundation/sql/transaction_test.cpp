@@ -230,5 +230,36 @@ TEST_F(SqlTransaction, DropStatementsRemoveTablesAndViews)
     EXPECT_EQ(db.takeCommittedTables(), QSet<QString>{QStringLiteral("b")});
 }
 
+TEST_F(SqlTransaction, AClosedCommitGateUndoesTheWorkAndFailsItsStatement)
+{
+    int asked = 0;
+    bool open = true;
+    db.setCommitGate([&] {
+        ++asked;
+        return open;
+    });
+    insert("a", "kept");
+    db.transaction([&](Connection &) { insert("b", "kept"); });
+    EXPECT_EQ(asked, 2) << "a statement outside a transaction and a transaction commit once each";
+
+    open = false;
+    EXPECT_THROW(insert("a", "lost"), SqlError);
+    EXPECT_THROW(db.transaction([&](Connection &) {
+        insert("b", "lost");
+        insert("c", "lost");
+    }),
+                 SqlError);
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(values("a"), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(values("b"), QStringList{QStringLiteral("kept")});
+    EXPECT_TRUE(values("c").isEmpty());
+    EXPECT_EQ(db.takeCommittedTables(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}))
+        << "refused work is not announced";
+
+    db.setCommitGate({});
+    insert("c", "after");
+    EXPECT_EQ(values("c"), QStringList{QStringLiteral("after")});
+}
+
 }  // namespace
 }  // namespace navira::sql

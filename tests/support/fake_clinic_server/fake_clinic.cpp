@@ -311,6 +311,7 @@ struct FakeClinic::Impl
     int failingDeltaPage = 0;  // 0: none
     int deltaPagesOfPull = 0;  // pages served since the last page without a token
     std::chrono::milliseconds delay{0};
+    std::int64_t deltaPageLimit = kMaxDeltaLimit;
     std::int64_t requestCounter = 0;
 
     ServerInstant now() const { return options.clock(); }
@@ -880,7 +881,7 @@ struct FakeClinic::Impl
         std::int64_t limit = 0;
         if (!parseRevisionText(request.param("limit").value_or(""), limit) || limit < 1)
             return invalidField("limit", requestId);
-        limit = std::min<std::int64_t>(limit, kMaxDeltaLimit);
+        limit = std::min<std::int64_t>(limit, deltaPageLimit);
         const auto cursorParam = request.param("cursor");
         if (!cursorParam)
             return invalidField("cursor", requestId);
@@ -1845,6 +1846,12 @@ void FakeClinic::setResponseDelay(std::chrono::milliseconds delay)
     m_impl->delay = delay;
 }
 
+void FakeClinic::setDeltaPageLimit(std::int64_t limit)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->deltaPageLimit = std::clamp<std::int64_t>(limit, 1, kMaxDeltaLimit);
+}
+
 std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)
 {
     std::lock_guard lock(m_impl->mutex);
@@ -1883,6 +1890,27 @@ std::vector<std::string> FakeClinic::deviceIds() const
     for (const Impl::Device &device : m_impl->devices)
         ids.push_back(device.id);
     return ids;
+}
+
+std::optional<nlohmann::ordered_json> FakeClinic::actionVerdict(
+    const std::string &clientActionId) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const auto found = m_impl->verdicts.find(clientActionId);
+    if (found == m_impl->verdicts.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::vector<nlohmann::ordered_json> FakeClinic::records(const std::string &collection) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<nlohmann::ordered_json> rows;
+    for (const auto &[key, entity] : m_impl->entities) {
+        if (key.first == collection && !entity.deleted)
+            rows.push_back(entity.row);
+    }
+    return rows;
 }
 
 }  // namespace navira::test

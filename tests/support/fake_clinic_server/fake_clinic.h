@@ -103,6 +103,8 @@ public:
     void setVerdictShape(VerdictShape shape);
     // Every protocol answer waits this long before its headers.
     void setResponseDelay(std::chrono::milliseconds delay);
+    // Delta pages carry at most this many changes (the server's own cap still applies).
+    void setDeltaPageLimit(std::int64_t limit);
     // The manifest the update check answers from now on (inside the success envelope), and
     // package files served at packageUrl(fileName).
     void publishRelease(nlohmann::ordered_json manifest);
@@ -117,6 +119,10 @@ public:
     std::optional<nlohmann::ordered_json> record(const std::string &collection,
                                                  const std::string &id) const;
     std::vector<std::string> deviceIds() const;
+    // What the server answered the first time it judged the action; none when it never did.
+    std::optional<nlohmann::ordered_json> actionVerdict(const std::string &clientActionId) const;
+    // The live (not deleted) records of a collection.
+    std::vector<nlohmann::ordered_json> records(const std::string &collection) const;
 
 private:
     struct Impl;

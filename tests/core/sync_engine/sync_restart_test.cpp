@@ -1,0 +1,401 @@
+// A sync run stopped at a chosen point and started again from the files on disk: whatever the
+// point, every queued action is judged once on the server and settled once in the mirror.
+//
+// The stop is the mirror refusing every commit after the chosen one, which leaves the files as a
+// process that ended there would; then every object of the run is thrown away and built anew
+// over the same folder and key store. The fake server may also apply a push and drop the
+// connection. Rounds accumulate on one workstation, so later rounds also pull earlier rounds'
+// changes back in several small delta pages.
+
+#include "sync_end_to_end_fixture.h"
+
+#include "core/db/schema/schema_migrator.h"
+#include "core/db/tables/appointment_tables.h"
+#include "core/db/tables/patient_tables.h"
+#include "foundation/sql/sql_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace navira {
+namespace {
+
+using json::Json;
+
+// Rounds per seed; NAVIRA_SYNC_RESTART_ROUNDS asks for a longer run.
+constexpr int kDefaultRounds = 14;
+constexpr char kRoundsVariable[] = "NAVIRA_SYNC_RESTART_ROUNDS";
+// Stops in one round: the first run, and sometimes the runs after the restarts too.
+constexpr unsigned kMostStopsPerRound = 3;
+// Runs after the last restart that must bring every action to its verdict.
+constexpr int kSettleRuns = 8;
+
+int restartRounds()
+{
+    const QByteArray text = qgetenv(kRoundsVariable);
+    bool ok = false;
+    const int rounds = text.toInt(&ok);
+    return ok && rounds > 0 ? rounds : kDefaultRounds;
+}
+
+// The mirror's commits, allowed up to a budget; once it is spent every later commit is refused,
+// as if the process had stopped right after the last one allowed. Asked on the database
+// worker's thread.
+class CommitBudget
+{
+public:
+    void allow(int commits)
+    {
+        m_left = commits;
+        m_spent = false;
+    }
+    void unlimited()
+    {
+        m_left = -1;
+        m_spent = false;
+    }
+    bool admit()
+    {
+        if (m_left.load() == 0) {
+            m_spent = true;
+            return false;
+        }
+        if (m_left.load() > 0)
+            --m_left;
+        ++m_admitted;
+        return true;
+    }
+    // Whether a commit was refused since the budget was set.
+    bool spent() const { return m_spent; }
+    // Commits made since the last call.
+    int takeAdmitted() { return m_admitted.exchange(0); }
+
+private:
+    std::atomic<int> m_left{-1};
+    std::atomic<bool> m_spent{false};
+    std::atomic<int> m_admitted{0};
+};
+
+enum class Verdict { Accepted, Rejected, Conflicted };
+
+struct QueuedAction
+{
+    const char *what;
+    QString clientActionId;
+    Verdict expected;
+};
+
+// The actions queued offline in one round, and what identifies their records.
+struct RoundMix
+{
+    std::string patientLocalId;
+    std::string appointmentLocalId;
+    std::string phone;
+    std::string firstName;
+    std::string startAt;
+    std::string noteBody;
+    std::vector<QueuedAction> actions;
+};
+
+bool matchesVerdict(Verdict expected, const QString &outboxStatus)
+{
+    switch (expected) {
+        case Verdict::Accepted:
+            return outboxStatus == QLatin1String("accepted")
+                   || outboxStatus == QLatin1String("adjusted");
+        case Verdict::Rejected:
+            return outboxStatus == QLatin1String("rejected");
+        case Verdict::Conflicted:
+            return outboxStatus == QLatin1String("conflicted");
+    }
+    return false;
+}
+
+bool serverJudged(Verdict expected, const std::string &status)
+{
+    switch (expected) {
+        case Verdict::Accepted:
+            return status == "accepted" || status == "accepted_with_server_adjustment";
+        case Verdict::Rejected:
+            return status.rfind("rejected_", 0) == 0;
+        case Verdict::Conflicted:
+            return status == "conflict";
+    }
+    return false;
+}
+
+class SyncRestartTest : public SyncEndToEndFixture, public ::testing::WithParamInterface<unsigned>
+{
+public:
+    SyncRestartTest()
+    {
+        // The database object of the base fixture was never opened; the gated one replaces it.
+        await(database->close());
+        database = openGatedDatabase();
+        remakeOutbox();
+        buildSyncStack();
+    }
+
+    void SetUp() override
+    {
+        SyncEndToEndFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const Json &appointment : bootstrappedAppointments) {
+            if (appointment.value("status", "") == "SCHEDULED"
+                || appointment.value("status", "") == "CONFIRMED") {
+                busyAppointment = appointment;
+                break;
+            }
+        }
+        ASSERT_FALSE(busyAppointment.is_null()) << "the demo clinic has a booked appointment";
+        // Pulls come in several pages, so runs also stop between pages.
+        clinic->setDeltaPageLimit(2);
+    }
+
+    std::shared_ptr<db::LocalDatabase> openGatedDatabase()
+    {
+        return openDatabase([budget = m_budget](sql::Connection &connection) {
+            db::migrateSchema(connection);
+            connection.setCommitGate([budget] { return budget->admit(); });
+        });
+    }
+
+    // Everything of the run is dropped and built again from the files on disk.
+    void restart()
+    {
+        engine.reset();
+        realTransport.reset();
+        realOutbox.reset();
+        repository.reset();
+        outbox.reset();
+        await(database->close());
+        database = openGatedDatabase();
+        remakeOutbox();
+        buildSyncStack();
+    }
+
+    RoundMix queueRound(int round)
+    {
+        const std::string tag = std::to_string(GetParam()) + "-" + std::to_string(round);
+        RoundMix mix;
+        mix.patientLocalId = "local-patient-" + tag;
+        mix.appointmentLocalId = "local-appt-" + tag;
+        mix.phone = QString::asprintf("0999%07d", round).toStdString();
+        mix.firstName = "Renamed " + tag;
+        // A day of its own for each round's booking, far from the demo clinic's bookings.
+        const qint64 start
+            = Instant::parseIso(QStringLiteral("2031-03-01T05:30:00Z"))->toUnixSeconds()
+              + qint64(round) * 86'400;
+        mix.startAt = Instant::fromUnixSeconds(start).toIso().toStdString();
+        const std::string endAt = Instant::fromUnixSeconds(start + 2700).toIso().toStdString();
+        mix.noteBody = "note " + tag;
+
+        const QString patient = queuePatient(mix.patientLocalId.c_str(), mix.phone.c_str());
+        mix.actions.push_back({"patient created offline", patient, Verdict::Accepted});
+        mix.actions.push_back(
+            {"booking of that patient",
+             queueBooking(
+                 mix.appointmentLocalId.c_str(), mix.patientLocalId, {patient}, mix.startAt, endAt),
+             Verdict::Accepted});
+        mix.actions.push_back({"confirmation of that booking",
+                               queueConfirmation(mix.appointmentLocalId.c_str()),
+                               Verdict::Accepted});
+        OutboxDraft rename
+            = draft("UpdatePatient", "patient", mix.patientLocalId.c_str(), "{}", deskScope());
+        rename.payload = Json{{"first_name", mix.firstName}};
+        mix.actions.push_back({"update of that patient", enqueue(rename), Verdict::Accepted});
+        mix.actions.push_back({"day note", queueDayNote(mix.noteBody.c_str()), Verdict::Accepted});
+        const std::string gone = "gone-appt-" + tag;
+        mix.actions.push_back(
+            {"confirmation of an appointment the server does not know",
+             enqueue(draft("ConfirmAppointment", "appointment", gone.c_str(), "{}", deskScope())),
+             Verdict::Rejected});
+        const std::string clashId = "local-clash-" + tag;
+        OutboxDraft clash
+            = draft("CreateAppointment", "appointment", clashId.c_str(), "{}", deskScope());
+        clash.payload = Json{{"therapist_profile_id", busyAppointment["therapist_profile_id"]},
+                             {"patient_id", patientId},
+                             {"start_at", busyAppointment["start_at"]},
+                             {"end_at", busyAppointment["end_at"]},
+                             {"type", "IN_PERSON"}};
+        mix.actions.push_back(
+            {"booking over a booked appointment", enqueue(clash), Verdict::Conflicted});
+        return mix;
+    }
+
+    // One run that the mirror stops after `commits` commits, then the restart; whether the
+    // stop came before the run ended on its own.
+    bool runStoppedAfter(int commits)
+    {
+        m_budget->allow(commits);
+        try {
+            await(engine->syncNow());
+        } catch (const std::exception &) {
+            if (!m_budget->spent())
+                throw;
+        }
+        const bool stopped = m_budget->spent();
+        m_budget->unlimited();
+        restart();
+        return stopped;
+    }
+    int takeCommits() { return m_budget->takeAdmitted(); }
+
+    qint64 unsettledRows()
+    {
+        qint64 count = 0;
+        for (const auto &r : rows()) {
+            const QString &status = r.status;
+            count += status == QLatin1String("queued") || status == QLatin1String("failed")
+                             || status == QLatin1String("pushing")
+                             || status == QLatin1String("blocked")
+                         ? 1
+                         : 0;
+        }
+        return count;
+    }
+
+    // Runs until nothing is left to send, moving the clock to the end of any retry wait.
+    void settle()
+    {
+        for (int run = 0; run < kSettleRuns && unsettledRows() > 0; ++run) {
+            for (const auto &r : rows()) {
+                if (r.status == QLatin1String("failed") && r.nextRetryAt
+                    && clock->now() < *r.nextRetryAt)
+                    clock->set(*r.nextRetryAt);
+            }
+            await(engine->syncNow());
+        }
+    }
+
+    template<class Table>
+    std::optional<typename Table::Row> mirrored(const QString &id)
+    {
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Table>(c, db::Where<Table>::eq(Table::id, id));
+        }));
+    }
+
+    qint64 conflictsOf(const QString &clientActionId)
+    {
+        using Conflicts = db::SyncConflictsTable;
+        return qint64(await(database->read([=](sql::Connection &c) {
+                          return db::select<Conflicts>(
+                              c,
+                              db::Where<Conflicts>::eq(Conflicts::clientActionId, clientActionId));
+                      })).size());
+    }
+
+    std::size_t serverRecordsWhere(const std::string &collection,
+                                   const std::string &field,
+                                   const std::string &value)
+    {
+        std::size_t count = 0;
+        for (const Json &record : clinic->records(collection))
+            count += record.value(field, Json()) == value ? 1 : 0;
+        return count;
+    }
+
+    void expectRoundSettled(const RoundMix &mix)
+    {
+        for (const QueuedAction &action : mix.actions) {
+            SCOPED_TRACE(action.what);
+            const auto stored = row(action.clientActionId);
+            ASSERT_TRUE(stored.has_value()) << "the action is still in the outbox";
+            EXPECT_TRUE(matchesVerdict(action.expected, stored->status))
+                << "outbox status " << stored->status.toStdString();
+            const auto judged = clinic->actionVerdict(action.clientActionId.toStdString());
+            ASSERT_TRUE(judged.has_value()) << "the server judged the action";
+            EXPECT_TRUE(serverJudged(action.expected, judged->value("status", "")))
+                << "server verdict " << judged->value("status", "");
+            if (action.expected == Verdict::Conflicted) {
+                EXPECT_EQ(conflictsOf(action.clientActionId), 1) << "one conflict to review";
+            }
+        }
+
+        // Nothing doubled on the server.
+        EXPECT_EQ(serverRecordsWhere("patients", "phone", mix.phone), 1u);
+        EXPECT_EQ(serverRecordsWhere("appointments", "start_at", mix.startAt), 1u);
+        EXPECT_EQ(serverRecordsWhere("day_notes", "body", mix.noteBody), 1u);
+        EXPECT_EQ(serverRecordsWhere(
+                      "appointments", "start_at", busyAppointment["start_at"].get<std::string>()),
+                  1u)
+            << "the clashing bookings were never applied";
+
+        // The verdicts came back into the mirror under the server's identifiers.
+        const auto patientMap = idMapOf(QString::fromStdString(mix.patientLocalId));
+        const auto appointmentMap = idMapOf(QString::fromStdString(mix.appointmentLocalId));
+        ASSERT_TRUE(patientMap.has_value());
+        ASSERT_TRUE(appointmentMap.has_value());
+        const auto patient = mirrored<db::PatientsTable>(patientMap->serverId);
+        ASSERT_TRUE(patient.has_value());
+        EXPECT_EQ(patient->firstName.toStdString(), mix.firstName);
+        const auto appointment = mirrored<db::AppointmentsTable>(appointmentMap->serverId);
+        ASSERT_TRUE(appointment.has_value());
+        EXPECT_EQ(appointment->patientId, patientMap->serverId);
+        EXPECT_EQ(appointment->status, QStringLiteral("CONFIRMED"));
+        const auto onServer
+            = clinic->record("appointments", appointmentMap->serverId.toStdString());
+        ASSERT_TRUE(onServer.has_value());
+        EXPECT_EQ((*onServer)["patient_id"], patientMap->serverId.toStdString());
+        EXPECT_EQ((*onServer)["status"], "CONFIRMED");
+    }
+
+    json::Json busyAppointment;
+
+private:
+    std::shared_ptr<CommitBudget> m_budget = std::make_shared<CommitBudget>();
+};
+
+TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
+{
+    std::mt19937 random(GetParam());
+    const int rounds = restartRounds();
+    // The commits of a whole round, from the round before: stops are drawn below it.
+    int roundCommits = 16;
+    int stopsMade = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const RoundMix mix = queueRound(round);
+        takeCommits();
+        if (random() % 3 == 0)
+            clinic->failNextPush(test::PushFault::DropAfterApplying);
+        const unsigned stops = 1 + random() % kMostStopsPerRound;
+        std::string stoppedAfter;
+        for (unsigned stop = 0; stop < stops; ++stop) {
+            // Later runs have less left to do.
+            const int commits = int(random() % unsigned(std::max(2, roundCommits >> stop)));
+            const bool stopped = runStoppedAfter(commits);
+            stopsMade += stopped ? 1 : 0;
+            stoppedAfter
+                += (stop ? ", " : "") + std::to_string(commits) + (stopped ? "" : " (ended first)");
+        }
+        settle();
+        roundCommits = std::max(8, takeCommits());
+
+        SCOPED_TRACE("seed " + std::to_string(GetParam()) + ", round " + std::to_string(round)
+                     + ", stopped after commits " + stoppedAfter);
+        ASSERT_EQ(unsettledRows(), 0) << "nothing is left queued, failed, blocked or pushing";
+        expectRoundSettled(mix);
+        if (HasFailure())
+            return;
+    }
+    RecordProperty("stops", stopsMade);
+    EXPECT_GE(stopsMade, rounds) << "most runs were stopped before they ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SyncRestartTest, ::testing::Values(11u, 23u, 37u, 41u));
+
+}  // namespace
+}  // namespace navira
