@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,10 @@ public:
     void setVerdictShape(VerdictShape shape);
     // Every protocol answer waits this long before its headers.
     void setResponseDelay(std::chrono::milliseconds delay);
+    // Runs on the server's thread before every protocol request is answered, outside the
+    // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
+    // must let its requests go before the server stops. An empty function removes it.
+    void setRequestGate(std::function<void(const RecordedRequest &)> gate);
     // The manifest the update check answers from now on (inside the success envelope), and
     // package files served at packageUrl(fileName).
     void publishRelease(nlohmann::ordered_json manifest);
