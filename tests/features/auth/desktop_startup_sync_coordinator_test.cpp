@@ -4,12 +4,19 @@
 
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
 
+#include "core/bootstrap/desktop_bootstrap_providers.h"
+#include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/sync_tables.h"
+#include "core/errors/desk_error_message.h"
 #include "core/network/api_client.h"
+#include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/desk_actor_fixture.h"
+#include "core/session/session_providers.h"
 #include "core/sync_engine/sync_mirror_adapters.h"
+#include "core/time/clinic_time_providers.h"
 #include "foundation/platform/connectivity.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
@@ -618,6 +625,30 @@ TEST_F(StartupSyncCoordinatorTest, ASecondUnlockWaitsForTheOvertakenFirstAndThen
     EXPECT_FALSE(coordinator->isRunUnderWay());
 }
 
+TEST_F(StartupSyncCoordinatorTest, AnUnlockWaitingForARunThatFailsStartsNothing)
+{
+    signIn();
+    HeldAnswers held(kBootstrapPath);
+    server.route("POST", kBootstrapPath, [&](const RecordedRequest &request) {
+        held.pass(request);
+        return CannedReply::apiError(503, "UNAVAILABLE", "down");
+    });
+    QCoro::Task<> first = unlockTask();
+    pumpUntil([&] { return held.arrivals.arrivals() == 1; });
+    lock();
+    QCoro::Task<> second = unlockTask();
+
+    held.release();
+    const auto secondEnd = testing::runToEnd(std::move(second));
+    const auto firstEnd = testing::runToEnd(std::move(first));
+
+    EXPECT_FALSE(firstEnd.failure) << "a run's own failure ends in its reaction";
+    EXPECT_EQ(httpStatusOf(secondEnd.failure), 503) << "the waiting unlock ends with it";
+    EXPECT_EQ(held.arrivals.arrivals(), 1u) << "and starts no run of its own";
+    EXPECT_FALSE(controller->isSyncEnabled());
+    EXPECT_EQ(signInDemands + revocationNotices, 0);
+}
+
 TEST_F(StartupSyncCoordinatorTest, ALockDuringThePackageWriteKeepsThePackageAndSyncOff)
 {
     signIn();
@@ -653,6 +684,41 @@ TEST_F(StartupSyncCoordinatorTest, PauseAndDrainOvertakesTheRunAndWaitsForIt)
     EXPECT_FALSE(testing::runToEnd(std::move(unlocking)).failure);
     EXPECT_EQ(packageWrites, 0);
     EXPECT_FALSE(controller->isSyncEnabled());
+}
+
+TEST_F(StartupSyncCoordinatorTest, TheProviderBindsTheConfigurationAndTheLockHooks)
+{
+    state::ProviderContainer container;
+    container.overrideWithValue(platformChannelsProvider, &channels);
+    container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+    container.overrideWithValue(
+        apiClientSettingsProvider,
+        ApiClientSettings{serverUrl(), QByteArray(kAppVersion), QStringLiteral("front-desk-2")});
+    container.overrideWithValue(db::localDatabaseProvider, database);
+    container.overrideWithValue(authSessionStoreProvider, sessions);
+    container.overrideWithValue(apiClientProvider, client);
+    container.overrideWithValue(desktopBootstrapRepositoryProvider, bootstrap);
+    int boundRevocations = 0;
+    container.overrideWithValue(startupSyncLockHooksProvider,
+                                StartupSyncLockHooks{{}, [&]() -> QCoro::Task<> {
+                                                         ++boundRevocations;
+                                                         co_return;
+                                                     }});
+    const auto bound = container.read(desktopStartupSyncCoordinatorProvider);
+    EXPECT_EQ(bound, container.read(desktopStartupSyncCoordinatorProvider)) << "one per process";
+    signIn();
+
+    await(bound->onLockStateChanged(lockState(false), *controller));
+    await(bound->onLockStateChanged(lockState(true), *controller));
+    clinic->revokeDevice("", false);
+    await(bound->onLockStateChanged(lockState(false), *controller));
+
+    const auto registrations = requestsTo(kRegisterPath);
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(json::parse(registrations[0].body)["device_name"], "front-desk-2");
+    EXPECT_EQ(installations().at(0).machineName, QStringLiteral("front-desk-2"));
+    EXPECT_EQ(boundRevocations, 1);
+    EXPECT_EQ(revocationNotices, 0) << "only the bound hook runs";
 }
 
 }  // namespace
