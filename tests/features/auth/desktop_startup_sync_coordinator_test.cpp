@@ -266,28 +266,6 @@ public:
         return await(
             database->read([](sql::Connection &c) { return db::select<db::SyncCursorsTable>(c); }));
     }
-    void addSetupConnection(const QString &id, bool active)
-    {
-        const QString clinicText = clinicId();
-        const QString location = locationId();
-        await(database->write([=](sql::Connection &c) {
-            db::ClinicConnectionsCompanion row;
-            row.id = id;
-            row.clinicId = clinicText;
-            row.clinicName = "Clinic";
-            row.locationId = location;
-            row.locationName = "Branch";
-            row.userId = "u";
-            row.clinicMemberId = "m";
-            row.role = "reception";
-            row.permissionsJson = "{}";
-            row.mobilePolicyJson = "{}";
-            row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
-            row.isActive = active;
-            db::insert<db::ClinicConnectionsTable>(c, row);
-        }));
-    }
-
     // Runs the event loop until the condition holds; a guard against a hang, not a time target.
     static void pumpUntil(const std::function<bool()> &condition)
     {
@@ -508,7 +486,8 @@ TEST_F(StartupSyncCoordinatorTest, ADownloadStillRefusedAfterTheClientsRefreshIs
 TEST_F(StartupSyncCoordinatorTest, AnInactiveConnectionTakesTheRevocationPathWithoutACall)
 {
     signIn();
-    addSetupConnection(QStringLiteral("device-old"), false);
+    addConnection(
+        QStringLiteral("device-old"), clinicId(), QStringLiteral("u"), "{}", false, locationId());
 
     unlock();
 
