@@ -189,12 +189,11 @@ DesktopStartupSyncCoordinator::DesktopStartupSyncCoordinator(DesktopStartupSyncD
 {}
 
 QCoro::Task<> DesktopStartupSyncCoordinator::onLockStateChanged(const LockState &state,
-                                                                SyncController &syncController)
+                                                                SyncController &sync)
 {
     // Read before anything suspends: the caller does not wait, and its state may be gone.
     const bool locked = state.isLocked;
     std::optional<WorkstationSetup> setup = state.setup;
-    SyncController &sync = syncController;
     if (locked) {
         ++m_generation;
         co_await sync.setSyncEnabled(false);

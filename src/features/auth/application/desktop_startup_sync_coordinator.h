@@ -42,7 +42,8 @@ using EnvironmentReader = std::function<QString(const char *name)>;
 QString processEnvironmentValue(const char *name);
 
 // The workstation's host user without the name itself: SHA-256 of "windows:" and the user name
-// (USERNAME, else USER, else "unknown"), as padded Base64url text of 44 characters.
+// (USERNAME, else USER, else "unknown"; an empty value counts as unset), as padded Base64url text
+// of 44 characters.
 QString hostUserIdHash(const EnvironmentReader &environment);
 
 // Everything the coordinator works with; all of it must outlive the coordinator and its runs.
