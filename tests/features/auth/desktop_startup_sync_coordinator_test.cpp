@@ -27,7 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
+#include <QTimer>
 #include <QUrl>
 
 #include <condition_variable>
@@ -266,12 +266,15 @@ public:
         return await(
             database->read([](sql::Connection &c) { return db::select<db::SyncCursorsTable>(c); }));
     }
-    // Runs the event loop until the condition holds; a guard against a hang, not a time target.
+    // Runs the event loop until the condition holds; every arrival at a held path posts an event
+    // that wakes it. The guard stops a hang; it is not a time target.
     static void pumpUntil(const std::function<bool()> &condition)
     {
-        const QDeadlineTimer guard(testing::kTaskTimeLimit);
-        while (!condition() && !guard.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QTimer guard;
+        guard.setSingleShot(true);
+        guard.start(testing::kTaskTimeLimit);
+        while (!condition() && guard.isActive())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ASSERT_TRUE(condition()) << "the awaited event never came";
     }
 
