@@ -49,6 +49,8 @@ QCoro::Task<> runControllerTaskDetached(QCoro::Task<> task)
     }
 }
 
+}  // namespace
+
 QCoro::Task<> awaitRunCompletion(std::shared_ptr<SyncRunCompletion> completion)
 {
     if (!completion->done)
@@ -61,8 +63,6 @@ void finishRunCompletion(SyncRunCompletion &completion, std::exception_ptr failu
     completion.failure = std::move(failure);
     emit completion.finished();
 }
-
-}  // namespace
 
 SyncController::SyncController(SyncControllerDeps deps, QObject *parent)
     : StateNotifier(SyncSnapshot{}, parent)

@@ -34,6 +34,11 @@ signals:
     void finished();
 };
 
+// Completes when the run has ended, at once when it already has; its failure is not raised.
+QCoro::Task<> awaitRunCompletion(std::shared_ptr<SyncRunCompletion> completion);
+// Records the end of the run and wakes everyone waiting for it.
+void finishRunCompletion(SyncRunCompletion &completion, std::exception_ptr failure);
+
 // What the controller is made of. Everything it holds must outlive it.
 struct SyncControllerDeps
 {

@@ -62,18 +62,20 @@ public:
             .arg(QString::fromUtf8(scope), QString::fromUtf8(expires));
     }
 
+    // The location is "loc-<clinic>" unless one is given.
     void addConnection(const QString &id,
                        const QString &clinicId,
                        const QString &userId,
                        const QString &permissions,
-                       bool active = true)
+                       bool active = true,
+                       const QString &locationId = {})
     {
         await(database->write([=](sql::Connection &c) {
             db::ClinicConnectionsCompanion row;
             row.id = id;
             row.clinicId = clinicId;
             row.clinicName = "Clinic";
-            row.locationId = "loc-" + clinicId;
+            row.locationId = locationId.isEmpty() ? "loc-" + clinicId : locationId;
             row.locationName = "Branch";
             row.userId = userId;
             row.clinicMemberId = "m";

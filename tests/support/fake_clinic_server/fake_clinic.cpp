@@ -312,6 +312,20 @@ struct FakeClinic::Impl
     int deltaPagesOfPull = 0;  // pages served since the last page without a token
     std::chrono::milliseconds delay{0};
     std::int64_t deltaPageLimit = kMaxDeltaLimit;
+    // Held apart from `mutex`: a gate may block its request while others are answered.
+    std::mutex gateMutex;
+    std::function<void(const RecordedRequest &)> gate;
+
+    void passGate(const RecordedRequest &request)
+    {
+        std::function<void(const RecordedRequest &)> current;
+        {
+            std::lock_guard lock(gateMutex);
+            current = gate;
+        }
+        if (current)
+            current(request);
+    }
     std::int64_t requestCounter = 0;
 
     ServerInstant now() const { return options.clock(); }
@@ -1631,6 +1645,7 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
     Impl *impl = m_impl.get();
     const auto serve = [impl](auto body) {
         return [impl, body](const RecordedRequest &request) {
+            impl->passGate(request);
             std::lock_guard lock(impl->mutex);
             const std::string requestId = impl->nextRequestId();
             return body(request, requestId);
@@ -1838,6 +1853,12 @@ void FakeClinic::publishPackage(const std::string &fileName, std::string bytes)
 std::string FakeClinic::packageUrl(const std::string &fileName) const
 {
     return m_impl->server->baseUrl() + "/v1/desktop/updates/packages/" + fileName;
+}
+
+void FakeClinic::setRequestGate(std::function<void(const RecordedRequest &)> gate)
+{
+    std::lock_guard lock(m_impl->gateMutex);
+    m_impl->gate = std::move(gate);
 }
 
 void FakeClinic::setResponseDelay(std::chrono::milliseconds delay)

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,10 @@ public:
     void setResponseDelay(std::chrono::milliseconds delay);
     // Delta pages carry at most this many changes (the server's own cap still applies).
     void setDeltaPageLimit(std::int64_t limit);
+    // Runs on the server's thread before every protocol request is answered, outside the
+    // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
+    // must let its requests go before the server stops. An empty function removes it.
+    void setRequestGate(std::function<void(const RecordedRequest &)> gate);
     // The manifest the update check answers from now on (inside the success envelope), and
     // package files served at packageUrl(fileName).
     void publishRelease(nlohmann::ordered_json manifest);
