@@ -169,11 +169,13 @@ LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent
     brandColumn->addStretch(1);
     row->addWidget(brand, 1);
 
-    auto *rule = new QFrame(this);
-    rule->setFrameShape(QFrame::VLine);
+    auto *rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("lockPaneRule"));
     rule->setFixedWidth(1);
-    rule->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(colors.deskBorder().name()));
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, colors.deskBorder());
+    rule->setPalette(rulePalette);
     row->addWidget(rule);
 
     // Step side: the card centred in its half.
@@ -185,7 +187,7 @@ LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent
     m_card->setObjectName(QStringLiteral("lockStepCard"));
     m_card->setMaximumWidth(kLockCardMaxWidth);
     m_card->setFocusPolicy(Qt::ClickFocus);
-    m_card->setMinimumWidth(360);
+    m_card->setMinimumWidth(420);
     auto *card = new QVBoxLayout(m_card);
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(12);

@@ -1,0 +1,51 @@
+#include "app/desk_activity_listener.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace navira::app {
+
+DeskActivityListener::DeskActivityListener(QWidget *scope,
+                                           std::function<void()> onActivity,
+                                           QObject *parent)
+    : QObject(parent), m_scope(scope), m_onActivity(std::move(onActivity))
+{
+    qApp->installEventFilter(this);
+}
+
+DeskActivityListener::~DeskActivityListener()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool DeskActivityListener::isUserActivity(const QEvent &event)
+{
+    switch (event.type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::MouseMove:
+            return static_cast<const QMouseEvent &>(event).buttons() != Qt::NoButton;
+        default:
+            return false;
+    }
+}
+
+bool DeskActivityListener::eventFilter(QObject *watched, QEvent *event)
+{
+    // Input reaches the widget under it first; a widget's own window is the scope's window only
+    // for widgets of this application window (dialogs of other windows do not count).
+    if (m_scope && watched->isWidgetType() && isUserActivity(*event)) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (widget == m_scope || m_scope->isAncestorOf(widget))
+            m_onActivity();
+    }
+    return false;
+}
+
+}  // namespace navira::app
