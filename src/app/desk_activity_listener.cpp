@@ -38,12 +38,11 @@ bool DeskActivityListener::isUserActivity(const QEvent &event)
 
 bool DeskActivityListener::eventFilter(QObject *watched, QEvent *event)
 {
-    // Input reaches the widget under it first; a widget's own window is the scope's window only
-    // for widgets of this application window (dialogs of other windows do not count).
-    if (m_scope && watched->isWidgetType() && isUserActivity(*event)) {
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget == m_scope || m_scope->isAncestorOf(widget))
-            m_onActivity();
+    // Dialogs and side panels are overlays of the same window, beside the scope: input anywhere
+    // in that window counts.
+    if (m_scope && watched->isWidgetType() && isUserActivity(*event)
+        && static_cast<QWidget *>(watched)->window() == m_scope->window()) {
+        m_onActivity();
     }
     return false;
 }

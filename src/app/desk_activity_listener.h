@@ -8,8 +8,8 @@
 
 namespace navira::app {
 
-// Hears the user's input anywhere in one window without consuming it: key presses and repeats,
-// pointer presses, drags and wheel turns. Hovering does not count, nor key releases.
+// Hears the user's input anywhere in the scope's window without consuming it: key presses and
+// repeats, pointer presses, drags and wheel turns. Hovering does not count, nor key releases.
 class DeskActivityListener : public QObject
 {
     Q_OBJECT

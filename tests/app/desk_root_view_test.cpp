@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,6 +120,11 @@ TEST_F(DeskRootViewTest, IdleTimeLocksAndShowsTheLockScreen)
     unlock();
     timers.advance(minutes(7));
     QTest::mouseClick(root->page(), Qt::LeftButton);
+    timers.advance(minutes(7));
+    // Typing in a dialog over the page counts too.
+    auto *field = new QLineEdit;
+    pushDeskDialog(root, field);
+    QTest::keyClick(field, Qt::Key_A);
     timers.advance(minutes(7));
     EXPECT_EQ(locks, 0);
     // Hovering does not count.
