@@ -58,7 +58,7 @@ namespace {
 constexpr int kLockCardMaxWidth = 460;
 constexpr const char *kLockSubmitLabel = "lockSubmitLabel";
 
-QString lockText(const char *text)
+QString lockScreenText(const char *text)
 {
     return QString::fromUtf8(text);
 }
@@ -139,7 +139,7 @@ LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent
     auto *logo = new AppLogo(true, 240, brand);
     brandColumn->addWidget(logo, 0, Qt::AlignHCenter);
     brandColumn->addSpacing(12);
-    auto *subtitle = lockLabel(lockText(lock_texts::kDeskSubtitle),
+    auto *subtitle = lockLabel(lockScreenText(lock_texts::kDeskSubtitle),
                                deskStyleAt(theme.titleMedium, 16, 500),
                                colors.deskTextSubtle());
     subtitle->setAlignment(Qt::AlignCenter);
@@ -205,7 +205,7 @@ LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent
     m_error->setObjectName(QStringLiteral("lockError"));
     m_error->setAccessibleName(QStringLiteral("lockError"));
     card->addWidget(m_error);
-    m_restart = lockButton(lockText(lock_texts::kRestartSetup), "outlined");
+    m_restart = lockButton(lockScreenText(lock_texts::kRestartSetup), "outlined");
     m_restart->setObjectName(QStringLiteral("lockRestartSetup"));
     connect(m_restart, &QPushButton::clicked, this, [this] {
         lockFire(m_events.restartSetupAfterMembershipLost);
@@ -313,14 +313,14 @@ void LockScreen::refreshBrand()
     QColor dot;
     if (m_facts->pendingCount < 1) {
         dot = colors.deskSuccess();
-        m_syncText->setText(m_facts->lastSyncAt ? lockText(lock_texts::kSyncedPrefix)
+        m_syncText->setText(m_facts->lastSyncAt ? lockScreenText(lock_texts::kSyncedPrefix)
                                                       + PersianDateTime::jalaliDateTimeIsolated(
                                                           *m_facts->lastSyncAt)
-                                                : lockText(lock_texts::kNeverSynced));
+                                                : lockScreenText(lock_texts::kNeverSynced));
     } else {
         dot = colors.deskCaution();
         m_syncText->setText(PersianNumerals::toPersian(m_facts->pendingCount)
-                            + lockText(lock_texts::kPendingSuffix));
+                            + lockScreenText(lock_texts::kPendingSuffix));
     }
     m_syncDot->setProperty("deskDotColor", dot);
     m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dot.name()));
@@ -338,31 +338,31 @@ void LockScreen::refreshCard()
     if (!revoked) {
         switch (m_state.phase) {
             case LockPhase::collectOfflinePasswordAfterOtp:
-                heading = lockText(lock_texts::kOfflinePasswordTitle);
-                subheading = lockText(lock_texts::kOfflinePasswordSubtitle);
+                heading = lockScreenText(lock_texts::kOfflinePasswordTitle);
+                subheading = lockScreenText(lock_texts::kOfflinePasswordSubtitle);
                 break;
             case LockPhase::setupClinic:
-                heading = lockText(lock_texts::kClinicTitle);
-                subheading = lockText(lock_texts::kClinicSubtitle);
+                heading = lockScreenText(lock_texts::kClinicTitle);
+                subheading = lockScreenText(lock_texts::kClinicSubtitle);
                 break;
             case LockPhase::setupLocation:
-                heading = lockText(lock_texts::kLocationTitle);
-                subheading = lockText(lock_texts::kLocationSubtitle);
+                heading = lockScreenText(lock_texts::kLocationTitle);
+                subheading = lockScreenText(lock_texts::kLocationSubtitle);
                 break;
             case LockPhase::setupPin:
-                heading = lockText(lock_texts::kSetupPinTitle);
-                subheading = lockText(lock_texts::kSetupPinSubtitle);
+                heading = lockScreenText(lock_texts::kSetupPinTitle);
+                subheading = lockScreenText(lock_texts::kSetupPinSubtitle);
                 break;
             case LockPhase::pinForExistingSetup:
-                heading = lockText(lock_texts::kPinTitle);
-                subheading = lockText(lock_texts::kPinSubtitle);
+                heading = lockScreenText(lock_texts::kPinTitle);
+                subheading = lockScreenText(lock_texts::kPinSubtitle);
                 break;
             case LockPhase::offlineAccountAndPassword:
-                heading = lockText(lock_texts::kOfflineTitle);
-                subheading = lockText(lock_texts::kOfflineSubtitle);
+                heading = lockScreenText(lock_texts::kOfflineTitle);
+                subheading = lockScreenText(lock_texts::kOfflineSubtitle);
                 break;
             case LockPhase::unlocked:
-                heading = lockText(lock_texts::kUnlockedTitle);
+                heading = lockScreenText(lock_texts::kUnlockedTitle);
                 break;
             case LockPhase::loading:
             case LockPhase::onlineLogin:
@@ -471,13 +471,13 @@ void LockScreen::disableWhileBusy(QWidget *widget)
 void LockScreen::buildRevokedPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    auto *notice = lockLabel(lockText(lock_texts::kRevokedNotice),
+    auto *notice = lockLabel(lockScreenText(lock_texts::kRevokedNotice),
                              deskStyleAt(theme.bodyLarge, 15, 600),
                              DeskColors(this).deskTextStrong());
     notice->setObjectName(QStringLiteral("lockRevokedNotice"));
     pane->addWidget(notice);
     // The error line sits between the notice and the button.
-    auto *clear = lockButton(lockText(lock_texts::kRevokedClear), "filled");
+    auto *clear = lockButton(lockScreenText(lock_texts::kRevokedClear), "filled");
     clear->setObjectName(QStringLiteral("lockRevokedClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         lockFire(m_events.acknowledgeDeviceRevocation);
@@ -496,16 +496,16 @@ void LockScreen::buildLoadingPane(QVBoxLayout *pane)
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
     pane->addWidget(new DeskProgressRing(28, 3, m_paneHolder), 0, Qt::AlignHCenter);
-    auto *title = lockLabel(lockText(lock_texts::kLoadingTitle),
+    auto *title = lockLabel(lockScreenText(lock_texts::kLoadingTitle),
                             deskStyleAt(theme.titleMedium, 17, 700),
                             colors.deskTextStrong());
     title->setAlignment(Qt::AlignCenter);
     pane->addWidget(title);
     const QString location = m_state.setup ? m_state.setup->locationName : QString();
     const QString detail = location.isEmpty()
-                               ? lockText(lock_texts::kLoadingGeneric)
-                               : lockText(lock_texts::kLoadingLocationPrefix) + location
-                                     + lockText(lock_texts::kLoadingLocationSuffix);
+                               ? lockScreenText(lock_texts::kLoadingGeneric)
+                               : lockScreenText(lock_texts::kLoadingLocationPrefix) + location
+                                     + lockScreenText(lock_texts::kLoadingLocationSuffix);
     auto *line = lockLabel(detail, theme.bodyMedium, colors.deskTextSubtle());
     line->setObjectName(QStringLiteral("lockLoadingDetail"));
     line->setAlignment(Qt::AlignCenter);
@@ -515,16 +515,16 @@ void LockScreen::buildLoadingPane(QVBoxLayout *pane)
 QLineEdit *LockScreen::addIdentifierField(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    pane->addWidget(lockLabel(lockText(lock_texts::kIdentifierLabel),
+    pane->addWidget(lockLabel(lockScreenText(lock_texts::kIdentifierLabel),
                               theme.labelLarge,
                               DeskColors(this).deskTextLabel()));
     auto *field = new QLineEdit(m_identifier.text());
     field->setObjectName(QStringLiteral("lockIdentifier"));
-    field->setAccessibleName(lockText(lock_texts::kIdentifierLabel));
+    field->setAccessibleName(lockScreenText(lock_texts::kIdentifierLabel));
     field->setLayoutDirection(Qt::LeftToRight);
     field->setAlignment(Qt::AlignLeft);
     field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    field->setPlaceholderText(lockText(lock_texts::kIdentifierHint));
+    field->setPlaceholderText(lockScreenText(lock_texts::kIdentifierHint));
     connect(field, &QLineEdit::textEdited, &m_identifier, &LockTextInput::setText);
     pane->addWidget(field);
     return field;
@@ -551,13 +551,13 @@ QLineEdit *LockScreen::addPasswordField(QVBoxLayout *pane, const QString &label,
     eye->setObjectName(QStringLiteral("lockPasswordEye"));
     eye->setColor(DeskColors(this).deskTextSubtle());
     eye->setToolTip(
-        lockText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
+        lockScreenText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
     connect(eye, &QAbstractButton::clicked, this, [this, eye, field] {
         m_passwordShown = !m_passwordShown;
         field->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
         eye->setGlyph(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View);
-        eye->setToolTip(
-            lockText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
+        eye->setToolTip(lockScreenText(m_passwordShown ? lock_texts::kHidePassword
+                                                       : lock_texts::kShowPassword));
     });
     row->addWidget(hostedGlyphButton(eye));
     pane->addLayout(row);
@@ -576,7 +576,7 @@ QPushButton *LockScreen::addTextButton(QVBoxLayout *pane,
 
 OtpPinInput *LockScreen::addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion)
 {
-    auto *caption = lockLabel(lockText(lock_texts::kPinCaption),
+    auto *caption = lockLabel(lockScreenText(lock_texts::kPinCaption),
                               AppTheme::current().labelLarge,
                               DeskColors(this).deskTextLabel());
     caption->setAlignment(Qt::AlignCenter);
@@ -606,8 +606,8 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     const std::pair<bool, const char *> methods[]
         = {{true, lock_texts::kMethodPassword}, {false, lock_texts::kMethodCode}};
     for (const auto &[password, label] : methods) {
-        auto *button
-            = lockButton(lockText(label), password == m_passwordMethod ? "filled" : "outlined");
+        auto *button = lockButton(lockScreenText(label),
+                                  password == m_passwordMethod ? "filled" : "outlined");
         button->setObjectName(password ? QStringLiteral("lockMethodPassword")
                                        : QStringLiteral("lockMethodCode"));
         button->setCheckable(true);
@@ -622,15 +622,15 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 
     if (m_passwordMethod) {
         m_focusAfterBuild = addIdentifierField(pane);
-        addPasswordField(pane, lockText(lock_texts::kPasswordLabel), true);
-        auto *submit = lockButton(lockText(lock_texts::kSignIn), "filled");
+        addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
+        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
         m_submitButtons.emplace_back(submit);
         pane->addWidget(submit);
     } else if (!m_state.otpSent) {
         m_focusAfterBuild = addIdentifierField(pane);
-        auto *submit = lockButton(lockText(lock_texts::kSendCode), "filled");
+        auto *submit = lockButton(lockScreenText(lock_texts::kSendCode), "filled");
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { requestCode(); });
         m_submitButtons.emplace_back(submit);
@@ -638,14 +638,14 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     } else {
         auto *sentRow = new QHBoxLayout;
         auto *sent
-            = lockLabel(lockText(lock_texts::kCodeSentPrefix)
+            = lockLabel(lockScreenText(lock_texts::kCodeSentPrefix)
                             + lockIsolatedLtr(lockIdentifierDisplay(m_state.otpSentIdentifier))
-                            + lockText(lock_texts::kCodeSentSuffix),
+                            + lockScreenText(lock_texts::kCodeSentSuffix),
                         theme.bodyMedium,
                         colors.deskTextBody());
         sent->setObjectName(QStringLiteral("lockCodeSentTo"));
         sentRow->addWidget(sent, 1);
-        auto *edit = lockButton(lockText(lock_texts::kEdit), "text");
+        auto *edit = lockButton(lockScreenText(lock_texts::kEdit), "text");
         edit->setObjectName(QStringLiteral("lockCodeEdit"));
         connect(edit, &QPushButton::clicked, this, [this] {
             m_code.clear();
@@ -664,7 +664,7 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
             true);
         cells->setObjectName(QStringLiteral("lockCodeInput"));
         pane->addWidget(cells);
-        auto *submit = lockButton(lockText(lock_texts::kSignIn), "filled");
+        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitCode(); });
         m_submitButtons.emplace_back(submit);
@@ -673,13 +673,13 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 
     auto *links = new QHBoxLayout;
     links->addStretch(1);
-    auto *registerLink = lockButton(lockText(lock_texts::kRegister), "text");
+    auto *registerLink = lockButton(lockScreenText(lock_texts::kRegister), "text");
     registerLink->setObjectName(QStringLiteral("lockRegister"));
     connect(registerLink, &QPushButton::clicked, this, [this] {
         openWeb(QStringLiteral("/register"));
     });
     links->addWidget(registerLink);
-    auto *forgot = lockButton(lockText(lock_texts::kForgotPassword), "text");
+    auto *forgot = lockButton(lockScreenText(lock_texts::kForgotPassword), "text");
     forgot->setObjectName(QStringLiteral("lockForgotPassword"));
     connect(forgot, &QPushButton::clicked, this, [this] {
         openWeb(QStringLiteral("/forgot-password"));
@@ -695,19 +695,21 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     pane->addWidget(rule);
 
     const bool hasSaved = !m_state.knownUsers.empty();
-    auto *offline = addTextButton(pane, lockText(lock_texts::kOfflineSignIn), [this] {
+    auto *offline = addTextButton(pane, lockScreenText(lock_texts::kOfflineSignIn), [this] {
         lockFire(m_events.goToOfflineLogin);
     });
     offline->setObjectName(QStringLiteral("lockGoOffline"));
     offline->setEnabled(hasSaved);
     if (!hasSaved) {
-        auto *note = lockLabel(
-            lockText(lock_texts::kOfflineNeedsOnline), theme.bodySmall, colors.deskTextMuted());
+        auto *note = lockLabel(lockScreenText(lock_texts::kOfflineNeedsOnline),
+                               theme.bodySmall,
+                               colors.deskTextMuted());
         note->setObjectName(QStringLiteral("lockOfflineNote"));
         note->setAlignment(Qt::AlignCenter);
         pane->addWidget(note);
     }
-    auto *terms = lockLabel(lockText(lock_texts::kTerms), theme.bodySmall, colors.deskTextMuted());
+    auto *terms
+        = lockLabel(lockScreenText(lock_texts::kTerms), theme.bodySmall, colors.deskTextMuted());
     terms->setAlignment(Qt::AlignCenter);
     pane->addWidget(terms);
 }
@@ -723,10 +725,11 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
         colors.deskTextSubtle());
     who->setObjectName(QStringLiteral("lockSignedInIdentifier"));
     pane->addWidget(who);
-    m_focusAfterBuild = addPasswordField(pane, lockText(lock_texts::kOfflinePasswordLabel), false);
+    m_focusAfterBuild
+        = addPasswordField(pane, lockScreenText(lock_texts::kOfflinePasswordLabel), false);
     pane->addWidget(lockLabel(
-        lockText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
-    auto *next = lockButton(lockText(lock_texts::kContinue), "filled");
+        lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
+    auto *next = lockButton(lockScreenText(lock_texts::kContinue), "filled");
     next->setObjectName(QStringLiteral("lockContinue"));
     connect(next, &QPushButton::clicked, this, [this] {
         lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
@@ -784,7 +787,7 @@ void LockScreen::buildLocationPane(QVBoxLayout *pane)
 void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
 {
     addPinInput(pane, true, false);
-    auto *finish = lockButton(lockText(lock_texts::kFinishSetup), "filled");
+    auto *finish = lockButton(lockScreenText(lock_texts::kFinishSetup), "filled");
     finish->setObjectName(QStringLiteral("lockFinishSetup"));
     connect(finish, &QPushButton::clicked, this, [this] { finishSetup(); });
     pane->addWidget(finish);
@@ -793,14 +796,14 @@ void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
 void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
 {
     addPinInput(pane, true, true);
-    auto *submit = lockButton(lockText(lock_texts::kSignIn), "filled");
+    auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
     submit->setObjectName(QStringLiteral("lockPinSubmit"));
     connect(submit, &QPushButton::clicked, this, [this] { submitPin(); });
     pane->addWidget(submit);
     if (m_biometricUnlockEnabled && m_state.biometricAvailable) {
         auto *biometric = lockButton(QString(), "outlined");
         biometric->setObjectName(QStringLiteral("lockBiometric"));
-        biometric->setAccessibleName(lockText(lock_texts::kBiometric));
+        biometric->setAccessibleName(lockScreenText(lock_texts::kBiometric));
         biometric->setMinimumHeight(40);
         auto *inner = new QHBoxLayout(biometric);
         inner->setContentsMargins(12, 0, 12, 0);
@@ -811,7 +814,7 @@ void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
         glyph->setColor(DeskColors(this).deskAccent());
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(glyph);
-        auto *label = lockLabel(lockText(lock_texts::kBiometric),
+        auto *label = lockLabel(lockScreenText(lock_texts::kBiometric),
                                 AppTheme::current().labelLarge,
                                 DeskColors(this).deskTextStrong());
         label->setWordWrap(false);
@@ -824,24 +827,26 @@ void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
         disableWhileBusy(biometric);
         pane->addWidget(biometric);
     }
-    auto *offline = addTextButton(pane, lockText(lock_texts::kOfflineWithSavedAccount), [this] {
-        lockFire(m_events.goToOfflineLogin);
-    });
+    auto *offline = addTextButton(pane,
+                                  lockScreenText(lock_texts::kOfflineWithSavedAccount),
+                                  [this] { lockFire(m_events.goToOfflineLogin); });
     offline->setObjectName(QStringLiteral("lockGoOffline"));
     offline->setEnabled(!m_state.knownUsers.empty());
-    auto *online = addTextButton(
-        pane, lockText(lock_texts::kOnlineSignIn), [this] { lockFire(m_events.goToOnlineLogin); });
+    auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
+        lockFire(m_events.goToOnlineLogin);
+    });
     online->setObjectName(QStringLiteral("lockGoOnline"));
 }
 
 void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    pane->addWidget(lockLabel(
-        lockText(lock_texts::kSavedAccount), theme.labelLarge, DeskColors(this).deskTextLabel()));
+    pane->addWidget(lockLabel(lockScreenText(lock_texts::kSavedAccount),
+                              theme.labelLarge,
+                              DeskColors(this).deskTextLabel()));
     auto *accounts = new QComboBox;
     accounts->setObjectName(QStringLiteral("lockSavedAccount"));
-    accounts->setAccessibleName(lockText(lock_texts::kSavedAccount));
+    accounts->setAccessibleName(lockScreenText(lock_texts::kSavedAccount));
     for (const OfflineUserCredential &user : m_state.knownUsers) {
         accounts->addItem(user.displayName + QStringLiteral(" (")
                               + lockIsolatedLtr(lockIdentifierDisplay(user.identifier))
@@ -854,15 +859,16 @@ void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
         lockFire(m_events.selectOfflineUser, accounts->itemData(index).toString());
     });
     pane->addWidget(accounts);
-    addPasswordField(pane, lockText(lock_texts::kAccountPassword), false);
+    addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
     addPinInput(pane, false, false);
-    auto *submit = lockButton(lockText(lock_texts::kOfflineSignIn), "filled");
+    auto *submit = lockButton(lockScreenText(lock_texts::kOfflineSignIn), "filled");
     submit->setObjectName(QStringLiteral("lockOfflineSubmit"));
     submit->setEnabled(!m_state.knownUsers.empty());
     connect(submit, &QPushButton::clicked, this, [this] { submitOffline(); });
     pane->addWidget(submit);
-    auto *online = addTextButton(
-        pane, lockText(lock_texts::kOnlineSignIn), [this] { lockFire(m_events.goToOnlineLogin); });
+    auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
+        lockFire(m_events.goToOnlineLogin);
+    });
     online->setObjectName(QStringLiteral("lockGoOnline"));
 }
 
@@ -924,7 +930,7 @@ QCoro::Task<> LockScreen::requestCode()
     QPointer<LockScreen> self(this);
     const bool sent = co_await m_events.sendLoginOtp(m_identifier.text());
     if (sent && self)
-        DeskToast::success(self, lockText(lock_texts::kCodeSentToast));
+        DeskToast::success(self, lockScreenText(lock_texts::kCodeSentToast));
 }
 
 void LockScreen::submitCode()
@@ -943,9 +949,9 @@ QCoro::Task<> LockScreen::finishSetup()
         = co_await m_events.finalizeSetupPin(m_pin.text().trimmed());
     if (setup && self) {
         DeskToast::success(self,
-                           lockText(lock_texts::kSetupDonePrefix) + setup->clinicName
-                               + lockText(lock_texts::kSetupDoneMiddle) + setup->locationName
-                               + lockText(lock_texts::kSetupDoneSuffix));
+                           lockScreenText(lock_texts::kSetupDonePrefix) + setup->clinicName
+                               + lockScreenText(lock_texts::kSetupDoneMiddle) + setup->locationName
+                               + lockScreenText(lock_texts::kSetupDoneSuffix));
     }
 }
 
