@@ -1,8 +1,8 @@
 // The application's entry point, which the engine runs once its event loop starts.
-#include "app/placeholder_root.h"
+#include "app/desk_startup.h"
 #include "engine/application_entry.h"
 
 void navira::applicationMain(engine::ApplicationContext &context)
 {
-    app::showPlaceholderRoot(context);
+    app::startDesk(context);
 }

@@ -1,0 +1,37 @@
+#include "app/already_running_view.h"
+
+#include "app/app_texts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+namespace navira::app {
+
+AlreadyRunningView::AlreadyRunningView(std::function<void(int)> exitProcess, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("alreadyRunning"));
+    setLayoutDirection(Qt::RightToLeft);
+    if (!exitProcess)
+        exitProcess = [](int code) {
+            std::exit(code);
+        };
+    auto *column = new QVBoxLayout(this);
+    column->addStretch(1);
+    auto *text = new QLabel(QString::fromUtf8(kAlreadyRunning), this);
+    text->setObjectName(QStringLiteral("alreadyRunningText"));
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto *close = new QPushButton(QString::fromUtf8(kAlreadyRunningClose), this);
+    close->setObjectName(QStringLiteral("alreadyRunningClose"));
+    close->setProperty("deskVariant", "filled");
+    connect(close, &QPushButton::clicked, this, [exitProcess] { exitProcess(0); });
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+}  // namespace navira::app

@@ -1,0 +1,205 @@
+#include "app/desk_root_view.h"
+
+#include "app/desk_activity_listener.h"
+#include "app/desk_sync_gate.h"
+#include "core/navigation/desk_routes.h"
+#include "core/navigation/lock_status.h"
+#include "core/navigation/router_providers.h"
+#include "core/settings/application/desk_settings_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace navira::app {
+namespace {
+
+// Until the shell's pages exist: the path, centred.
+QWidget *rootPlainPage(const router::RouteMatch &match, QWidget *parent)
+{
+    auto *label = new QLabel(match.location.path(), parent);
+    label->setObjectName(QStringLiteral("deskPlainPage"));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+std::optional<DeskLifecycleState> rootLifecycleOf(Qt::ApplicationState state)
+{
+    switch (state) {
+        case Qt::ApplicationActive:
+            return DeskLifecycleState::resumed;
+        case Qt::ApplicationInactive:
+            return DeskLifecycleState::inactive;
+        case Qt::ApplicationHidden:
+            return DeskLifecycleState::hidden;
+        case Qt::ApplicationSuspended:
+            return DeskLifecycleState::paused;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
+    : QWidget(parent)
+    , m_deps(std::move(deps))
+    , m_events(std::move(events))
+    , m_timers(m_deps.container->read(timerSourceProvider))
+    , m_serverTime(m_deps.container->read(serverTimeProvider))
+    , m_router(m_deps.container->read(routerProvider))
+    , m_autoLock(
+          {m_timers.get(),
+           [this] { return m_serverTime->serverNow().instant(); },
+           [this] { return m_deps.container->read(deskSettingsProvider).lockTimeoutMinutes; },
+           [this] {
+               lockAndRoute();
+           }})
+{
+    setObjectName(QStringLiteral("deskRoot"));
+    setLayoutDirection(Qt::RightToLeft);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_gate = new DeskSyncGate;
+    column->addWidget(new DeskToastHost(m_gate, nullptr, this));
+    m_activity = new DeskActivityListener(
+        this, [this] { userActivity(); }, this);
+
+    auto &settings = m_deps.container->notifier(deskSettingsProvider);
+    applyTheme(settings.state().themeMode);
+    m_settingsSubscription
+        = settings.listen([this](const DeskSettings &previous, const DeskSettings &next) {
+              settingsChanged(previous, next);
+          });
+    connect(m_router.get(), &router::Router::locationChanged, this, [this] { showCurrentPage(); });
+    connect(
+        qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            if (const auto state = rootLifecycleOf(s))
+                lifecycleChanged(*state);
+        });
+    showCurrentPage();
+}
+
+DeskRootView::~DeskRootView() = default;
+
+QWidget *DeskRootView::page() const
+{
+    return m_gate->page();
+}
+
+void DeskRootView::setLockState(const LockState &state)
+{
+    if (m_lockStateSeen && state == m_lockState)
+        return;
+    const std::optional<bool> previousLocked
+        = m_lockStateSeen ? std::optional<bool>(m_lockState.isLocked) : std::nullopt;
+    m_lockState = state;
+    m_lockStateSeen = true;
+
+    const bool unlock = (!previousLocked || *previousLocked) && !state.isLocked;
+    if (state.isLocked && previousLocked != std::optional<bool>(true)) {
+        // Nothing that was open stays readable behind the lock screen.
+        closeAllDeskOverlays(this);
+    }
+    if ((state.isLocked || unlock) && m_events.lockOrUnlock)
+        m_events.lockOrUnlock(state);
+    m_autoLock.lockStateChanged(previousLocked, state.isLocked);
+
+    // The router follows whether the desk is locked; it moves the page when that changes.
+    m_deps.container->notifier(lockStatusProvider).setState(LockStatus{state.isLocked});
+    if (m_lockScreen)
+        m_lockScreen->setState(state);
+}
+
+void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
+{
+    m_gate->follow(sync);
+}
+
+void DeskRootView::lockAndRoute()
+{
+    if (m_events.lock)
+        m_events.lock();
+    m_router->go(QString::fromLatin1(desk_paths::kLock));
+}
+
+void DeskRootView::handleDesktopCommand(DesktopCommand command)
+{
+    const bool locked = m_lockState.isLocked;
+    switch (command) {
+        case DesktopCommand::open:
+            m_router->go(QString::fromLatin1(locked ? desk_paths::kLock : desk_paths::kFrontDesk));
+            break;
+        case DesktopCommand::lock:
+            lockAndRoute();
+            break;
+        case DesktopCommand::settings:
+            m_router->go(QString::fromLatin1(locked ? desk_paths::kLock : desk_paths::kSettings));
+            break;
+    }
+}
+
+void DeskRootView::lifecycleChanged(DeskLifecycleState state)
+{
+    m_autoLock.lifecycleChanged(state);
+}
+
+void DeskRootView::userActivity()
+{
+    m_autoLock.userActivity();
+}
+
+bool DeskRootView::event(QEvent *event)
+{
+    // Hidden to the notification area and shown again.
+    if (event->type() == QEvent::Hide && !isVisible())
+        lifecycleChanged(DeskLifecycleState::hidden);
+    else if (event->type() == QEvent::Show)
+        lifecycleChanged(DeskLifecycleState::resumed);
+    return QWidget::event(event);
+}
+
+void DeskRootView::settingsChanged(const DeskSettings &previous, const DeskSettings &next)
+{
+    if (previous == next)
+        return;
+    // The settings controller hands them to the desktop services itself.
+    if (previous.themeMode != next.themeMode)
+        applyTheme(next.themeMode);
+    if (m_lockScreen)
+        m_lockScreen->setBiometricUnlockEnabled(next.biometricUnlockEnabled);
+    m_autoLock.settingsChanged();
+}
+
+void DeskRootView::applyTheme(DeskThemeMode mode)
+{
+    AppTheme::apply(mode == DeskThemeMode::dark ? AppTheme::dark() : AppTheme::light());
+}
+
+void DeskRootView::showCurrentPage()
+{
+    const router::RouteMatch &match = m_router->current();
+    const QString key = deskPageKey(match);
+    if (key == m_pageKey && m_gate->page())
+        return;
+    m_pageKey = key;
+    QWidget *page = nullptr;
+    if (match.location.path() == QLatin1String(desk_paths::kLock)) {
+        auto *lock = new LockScreen(m_events.screen, m_deps.lockScreen);
+        lock->setBiometricUnlockEnabled(
+            m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled);
+        lock->setState(m_lockState);
+        m_lockScreen = lock;
+        page = lock;
+    } else {
+        page = m_deps.makePage ? m_deps.makePage(match, nullptr) : nullptr;
+        if (!page)
+            page = rootPlainPage(match, nullptr);
+    }
+    m_gate->setPage(page);
+}
+
+}  // namespace navira::app

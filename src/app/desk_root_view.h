@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/desk_auto_lock.h"
+#include "core/desktop/desktop_bootstrap.h"
+#include "core/sync_engine/sync_snapshot.h"
+#include "core/time/server_time.h"
+#include "features/auth/domain/lock_state.h"
+#include "features/auth/presentation/lock_screen.h"
+#include "foundation/router/router.h"
+#include "foundation/state/provider_container.h"
+#include "foundation/state/state_notifier.h"
+#include "foundation/state/subscription.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace navira::app {
+
+class DeskActivityListener;
+class DeskSyncGate;
+
+// What the root view asks of the lock: the lock screen's events and the lock itself.
+struct DeskLockEvents
+{
+    LockScreenEvents screen;
+    // Locks the workstation (the controller's lock); the root view then shows the lock screen.
+    std::function<void()> lock;
+    // Told of every lock and every unlock, not waited for (the start-up sync coordinator).
+    std::function<void(const LockState &)> lockOrUnlock;
+};
+
+// The root of a first instance: the routed page (the lock screen while locked) inside the
+// toasts and the sync gate, with the workstation's automatic locking, the tray's commands and
+// the theme of the settings. Locking closes every dialog, side panel and the palette first, so no
+// patient data stays readable over the lock screen.
+class DeskRootView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Deps
+    {
+        // Gives the settings, the router, the server time and the timers (timerSourceProvider).
+        state::ProviderContainer *container = nullptr;
+        LockScreen::Context lockScreen;
+        // The page of an unlocked location; null for a plain page naming the path.
+        std::function<QWidget *(const router::RouteMatch &, QWidget *parent)> makePage;
+    };
+
+    DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent = nullptr);
+    ~DeskRootView() override;
+
+    // The lock controller's state; every change goes through here.
+    void setLockState(const LockState &state);
+    const LockState &lockState() const { return m_lockState; }
+
+    void followSync(const state::StateNotifier<SyncSnapshot> &sync);
+    void handleDesktopCommand(DesktopCommand command);
+    void lifecycleChanged(DeskLifecycleState state);
+    void userActivity();
+    // The controller's lock, then the lock screen.
+    void lockAndRoute();
+
+    router::Router &router() const { return *m_router; }
+    LockScreen *lockScreen() const { return m_lockScreen; }
+    QWidget *page() const;
+    DeskSyncGate *syncGate() const { return m_gate; }
+    const DeskAutoLock &autoLock() const { return m_autoLock; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void showCurrentPage();
+    void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
+    void applyTheme(DeskThemeMode mode);
+
+    Deps m_deps;
+    DeskLockEvents m_events;
+    std::shared_ptr<TimerSource> m_timers;
+    std::shared_ptr<ServerTime> m_serverTime;
+    std::shared_ptr<router::Router> m_router;
+    LockState m_lockState;
+    bool m_lockStateSeen = false;
+    DeskAutoLock m_autoLock;
+    DeskSyncGate *m_gate = nullptr;
+    QPointer<LockScreen> m_lockScreen;
+    QString m_pageKey;
+    DeskActivityListener *m_activity = nullptr;
+    state::Subscription m_settingsSubscription;
+};
+
+}  // namespace navira::app

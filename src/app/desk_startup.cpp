@@ -1,0 +1,140 @@
+#include "app/desk_startup.h"
+
+#include "app/already_running_view.h"
+#include "app/app_texts.h"
+#include "app/desk_lock_binding.h"
+#include "app/desk_root_view.h"
+#include "core/config/app_config.h"
+#include "core/config/secret_store.h"
+#include "core/desktop/desktop_providers.h"
+#include "core/desktop/single_instance_guard.h"
+#include "core/navigation/router_providers.h"
+#include "core/printing/print_providers.h"
+#include "core/printing/private_print_service.h"
+#include "core/screen/desk_feature_registry.h"
+#include "engine/application_entry.h"
+#include "foundation/platform/url_launcher.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <stdexcept>
+
+namespace navira::app {
+namespace {
+
+QCoro::Task<> startupInitializeDesktopServices(std::shared_ptr<DesktopBootstrap> desktop)
+{
+    try {
+        co_await desktop->initialize();
+    } catch (const std::exception &error) {
+        qCritical("%s: %s", kDesktopServicesContext, error.what());
+    } catch (...) {
+        qCritical("%s", kDesktopServicesContext);
+    }
+}
+
+QCoro::Task<> startupRunThen(std::shared_ptr<DesktopBootstrap> desktop,
+                             QPointer<QObject> owner,
+                             std::function<void()> then)
+{
+    co_await startupInitializeDesktopServices(std::move(desktop));
+    if (owner)
+        then();
+}
+
+}  // namespace
+
+DeskApplication::DeskApplication(engine::ApplicationContext &context, const QString &supportFolder)
+    : QObject(context.view)
+    , m_view(context.view)
+    , m_channels(&context.channels)
+    , m_container(std::make_unique<state::ProviderContainer>())
+{
+    state::ProviderContainer &container = *m_container;
+    container.overrideWithValue(platformChannelsProvider, &context.channels);
+    // Every settings update goes through the desktop services, before the settings are read.
+    useDesktopServicesForSettings(container);
+
+    registerDeskFeatures(m_features);
+    m_features.setUpProviders(container);
+    container.overrideWithValue(deskRouteListProvider, m_features.routes());
+
+    // Print jobs left by an earlier run go; a failure ends start-up.
+    container.read(privatePrintServiceProvider)->clearPrivatePrintJobs(supportFolder);
+    startDesktopServicesThenRoot();
+}
+
+DeskApplication::~DeskApplication()
+{
+    // The root view reads the container: it goes first.
+    delete m_root;
+}
+
+void DeskApplication::startDesktopServicesThenRoot()
+{
+    std::shared_ptr<DesktopBootstrap> desktop;
+    try {
+        desktop = m_container->read(desktopBootstrapProvider);
+    } catch (const std::exception &error) {
+        qCritical("%s: %s", kDesktopServicesContext, error.what());
+        showRoot();
+        return;
+    }
+    startupRunThen(desktop, this, [this] { showRoot(); });
+}
+
+void DeskApplication::showRoot()
+{
+    state::ProviderContainer &container = *m_container;
+    DeskRootView::Deps deps;
+    deps.container = &container;
+    deps.lockScreen.registrationUrl = appConfig().registrationUrl;
+    platform::PlatformChannels *channels = m_channels;
+    deps.lockScreen.openExternal = [channels](const QUrl &url) {
+        // A page that does not open shows nothing.
+        [](platform::PlatformChannels *c, QUrl target) -> QCoro::Task<> {
+            try {
+                co_await platform::UrlLauncher(*c).launch(target);
+            } catch (const std::exception &) {
+            }
+        }(channels, url);
+    };
+    deps.makePage = [this](const router::RouteMatch &match, QWidget *parent) -> QWidget * {
+        return m_features.makePage(DeskRouteContext{*m_container, match, parent});
+    };
+    m_root = new DeskRootView(std::move(deps), DeskLockEvents{}, m_view);
+    if (auto *layout = m_view->layout())
+        layout->addWidget(m_root);
+    else
+        (new QVBoxLayout(m_view))->addWidget(m_root);
+    m_view->layout()->setContentsMargins(0, 0, 0, 0);
+
+    if (container.isCreated(desktopBootstrapProvider)) {
+        connect(container.read(desktopBootstrapProvider).get(),
+                &DesktopBootstrap::commandRaised,
+                m_root,
+                &DeskRootView::handleDesktopCommand);
+    }
+    bindDeskLock(*m_root, container);
+    m_root->show();
+}
+
+void startDesk(engine::ApplicationContext &context)
+{
+    appConfig().assertProductionSafe();
+    const QString supportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (supportFolder.isEmpty())
+        throw std::runtime_error("the application support folder is not available");
+    if (!SingleInstanceGuard::instance().acquire(singleInstanceLockPath(supportFolder))) {
+        auto *layout = new QVBoxLayout(context.view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new AlreadyRunningView({}, context.view));
+        return;
+    }
+    new DeskApplication(context, supportFolder);
+}
+
+}  // namespace navira::app

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/screen/desk_feature_registry.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace navira::engine {
+struct ApplicationContext;
+}
+
+namespace navira::platform {
+class PlatformChannels;
+}
+
+namespace navira::state {
+class ProviderContainer;
+}
+
+namespace navira::app {
+
+class DeskRootView;
+
+// The running desk of a first instance: the provider container with the features' set-ups, the
+// desktop services and, once they are ready, the root view in the engine's view. Owned by the
+// view; the root view goes before the container it reads.
+class DeskApplication : public QObject
+{
+    Q_OBJECT
+
+public:
+    DeskApplication(engine::ApplicationContext &context, const QString &supportFolder);
+    ~DeskApplication() override;
+
+    state::ProviderContainer &container() { return *m_container; }
+    DeskRootView *root() const { return m_root; }
+
+private:
+    void startDesktopServicesThenRoot();
+    void showRoot();
+
+    // The engine's context lives only while the entry point runs: its parts are kept.
+    QPointer<QWidget> m_view;
+    platform::PlatformChannels *m_channels = nullptr;
+    DeskFeatureRegistry m_features;
+    std::unique_ptr<state::ProviderContainer> m_container;
+    DeskRootView *m_root = nullptr;
+};
+
+// Brings the desk up in its fixed order: the configuration check, the per-user instance lock on
+// "desk.lock" in the support folder (a second instance shows only the already-running screen and
+// starts nothing), the removal of stale print jobs, the desktop services and the root view,
+// locked. A failed configuration, support folder, lock file or print-job clean-up ends start-up
+// before any screen (the exception reaches the engine); failing desktop services do not.
+void startDesk(engine::ApplicationContext &context);
+
+}  // namespace navira::app

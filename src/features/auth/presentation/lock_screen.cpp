@@ -1,0 +1,979 @@
+#include "features/auth/presentation/lock_screen.h"
+
+#include "core/domain/role_label.h"
+#include "core/l10n/persian_numerals.h"
+#include "core/l10n/phone_format.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/time/persian_date_time.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_progress_ring.h"
+#include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
+#include "core/widgets/nv_lockup.h"
+#include "features/auth/application/login_validation.h"
+#include "features/auth/presentation/lock_screen_texts.h"
+#include "features/auth/presentation/otp_pin_input.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace navira {
+
+// The step card hears every Enter that the focused control inside it lets through.
+class LockStepCard : public QFrame
+{
+public:
+    explicit LockStepCard(std::function<void()> onEnter, QWidget *parent = nullptr)
+        : QFrame(parent), m_onEnter(std::move(onEnter))
+    {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            event->accept();
+            m_onEnter();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onEnter;
+};
+
+namespace {
+
+constexpr int kLockCardMaxWidth = 460;
+constexpr const char *kLockSubmitLabel = "lockSubmitLabel";
+
+QString lockScreenText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Left to right inside Persian text.
+QString lockIsolatedLtr(const QString &text)
+{
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+// An e-mail address as typed; anything else as a phone number.
+QString lockIdentifierDisplay(const QString &identifier)
+{
+    return isEmailIdentifier(identifier) ? identifier : PhoneFormat::display(identifier);
+}
+
+QLabel *lockLabel(const QString &text, const DeskTextStyle &style, const QColor &color)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    deskStyleLabel(label, style, color);
+    return label;
+}
+
+QPushButton *lockButton(const QString &text, const char *variant)
+{
+    auto *button = new QPushButton(text);
+    button->setProperty("deskVariant", variant);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A submit button while busy: disabled, with a small ring in place of its label.
+void lockSetSubmitBusy(QPushButton *button, bool busy)
+{
+    auto *ring = button->findChild<DeskProgressRing *>();
+    if (!ring) {
+        ring = new DeskProgressRing(18, 2, button);
+        button->setProperty(kLockSubmitLabel, button->text());
+        ring->hide();
+    }
+    button->setEnabled(!busy);
+    button->setText(busy ? QString() : button->property(kLockSubmitLabel).toString());
+    ring->setColor(DeskColors(button).deskTextMuted());
+    ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
+    ring->setVisible(busy);
+}
+
+template<typename F, typename... Args>
+void lockFire(const F &event, Args &&...args)
+{
+    if (event)
+        event(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent)
+    : QWidget(parent), m_events(std::move(events)), m_context(std::move(context))
+{
+    setObjectName(QStringLiteral("lockScreen"));
+    setAutoFillBackground(true);
+    const DeskColors colors(this);
+    const AppThemeData &theme = AppTheme::current();
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    // Brand pane.
+    auto *brand = new QWidget(this);
+    brand->setObjectName(QStringLiteral("lockBrandPane"));
+    auto *brandColumn = new QVBoxLayout(brand);
+    brandColumn->setContentsMargins(32, 32, 32, 32);
+    brandColumn->setSpacing(0);
+    brandColumn->addStretch(1);
+    auto *logo = new AppLogo(true, 240, brand);
+    brandColumn->addWidget(logo, 0, Qt::AlignHCenter);
+    brandColumn->addSpacing(12);
+    auto *subtitle = lockLabel(lockScreenText(lock_texts::kDeskSubtitle),
+                               deskStyleAt(theme.titleMedium, 16, 500),
+                               colors.deskTextSubtle());
+    subtitle->setAlignment(Qt::AlignCenter);
+    brandColumn->addWidget(subtitle);
+    brandColumn->addSpacing(28);
+    m_clinicLine
+        = lockLabel(QString(), deskStyleAt(theme.bodyLarge, 15, 600), colors.deskTextStrong());
+    m_clinicLine->setObjectName(QStringLiteral("lockClinicLine"));
+    m_clinicLine->setAlignment(Qt::AlignCenter);
+    brandColumn->addWidget(m_clinicLine);
+    brandColumn->addSpacing(8);
+    m_syncLine = new QWidget(brand);
+    m_syncLine->setObjectName(QStringLiteral("lockSyncLine"));
+    auto *syncRow = new QHBoxLayout(m_syncLine);
+    syncRow->setContentsMargins(0, 0, 0, 0);
+    syncRow->setSpacing(6);
+    syncRow->addStretch(1);
+    m_syncDot = new QLabel(m_syncLine);
+    m_syncDot->setFixedSize(8, 8);
+    syncRow->addWidget(m_syncDot);
+    m_syncText = lockLabel(QString(), theme.bodySmall, colors.deskTextSubtle());
+    m_syncText->setObjectName(QStringLiteral("lockSyncText"));
+    m_syncText->setWordWrap(false);
+    syncRow->addWidget(m_syncText);
+    syncRow->addStretch(1);
+    brandColumn->addWidget(m_syncLine);
+    brandColumn->addStretch(1);
+    row->addWidget(brand, 1);
+
+    auto *rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("lockPaneRule"));
+    rule->setFixedWidth(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, colors.deskBorder());
+    rule->setPalette(rulePalette);
+    row->addWidget(rule);
+
+    // Step side: the card centred in its half.
+    auto *stepSide = new QWidget(this);
+    auto *stepColumn = new QVBoxLayout(stepSide);
+    stepColumn->setContentsMargins(32, 32, 32, 32);
+    stepColumn->addStretch(1);
+    m_card = new LockStepCard([this] { onEnter(); }, stepSide);
+    m_card->setObjectName(QStringLiteral("lockStepCard"));
+    m_card->setMaximumWidth(kLockCardMaxWidth);
+    m_card->setFocusPolicy(Qt::ClickFocus);
+    m_card->setMinimumWidth(420);
+    auto *card = new QVBoxLayout(m_card);
+    card->setContentsMargins(0, 0, 0, 0);
+    card->setSpacing(12);
+    m_heading
+        = lockLabel(QString(), deskStyleAt(theme.titleLarge, 20, 700), colors.deskTextStrong());
+    m_heading->setObjectName(QStringLiteral("lockHeading"));
+    card->addWidget(m_heading);
+    m_subheading = lockLabel(QString(), theme.bodyMedium, colors.deskTextSubtle());
+    m_subheading->setObjectName(QStringLiteral("lockSubheading"));
+    card->addWidget(m_subheading);
+    m_paneHolder = new QWidget(m_card);
+    m_paneHolder->setObjectName(QStringLiteral("lockPane"));
+    card->addWidget(m_paneHolder);
+    m_error = lockLabel(QString(), theme.bodyMedium, colors.deskDanger());
+    m_error->setObjectName(QStringLiteral("lockError"));
+    m_error->setAccessibleName(QStringLiteral("lockError"));
+    card->addWidget(m_error);
+    m_restart = lockButton(lockScreenText(lock_texts::kRestartSetup), "outlined");
+    m_restart->setObjectName(QStringLiteral("lockRestartSetup"));
+    connect(m_restart, &QPushButton::clicked, this, [this] {
+        lockFire(m_events.restartSetupAfterMembershipLost);
+    });
+    card->addWidget(m_restart);
+    m_busy = new DeskProgressRing(20, 2, m_card);
+    m_busy->setObjectName(QStringLiteral("lockBusy"));
+    card->addWidget(m_busy, 0, Qt::AlignHCenter);
+    stepColumn->addWidget(m_card, 0, Qt::AlignHCenter);
+    stepColumn->addStretch(1);
+    row->addWidget(stepSide, 1);
+
+    refresh();
+}
+
+LockScreen::~LockScreen() = default;
+
+void LockScreen::setState(const LockState &state)
+{
+    m_state = state;
+    refresh();
+}
+
+void LockScreen::setBiometricUnlockEnabled(bool enabled)
+{
+    m_biometricUnlockEnabled = enabled;
+    refresh();
+}
+
+void LockScreen::setSyncFacts(std::optional<SyncFacts> facts)
+{
+    m_facts = std::move(facts);
+    refreshBrand();
+}
+
+LockScreen::PaneKey LockScreen::paneKeyOf() const
+{
+    PaneKey key;
+    key.revoked = m_state.deviceRevoked;
+    key.phase = m_state.phase;
+    if (key.revoked)
+        return key;
+    switch (m_state.phase) {
+        case LockPhase::loading:
+            key.setupLocationName = m_state.setup ? m_state.setup->locationName : QString();
+            break;
+        case LockPhase::onlineLogin:
+            key.passwordMethod = m_passwordMethod;
+            key.otpSent = m_state.otpSent;
+            key.otpSentIdentifier = m_state.otpSentIdentifier;
+            key.knownUserIds.push_back(m_state.knownUsers.empty() ? QString()
+                                                                  : QStringLiteral("any"));
+            break;
+        case LockPhase::collectOfflinePasswordAfterOtp:
+            key.signedInIdentifier
+                = m_state.signedInUser ? m_state.signedInUser->identifier : QString();
+            break;
+        case LockPhase::setupClinic:
+            key.clinics = m_state.clinicOptions;
+            break;
+        case LockPhase::setupLocation:
+            key.locations = m_state.locationOptions;
+            break;
+        case LockPhase::pinForExistingSetup:
+            key.biometric = m_biometricUnlockEnabled && m_state.biometricAvailable;
+            key.knownUserIds.push_back(m_state.knownUsers.empty() ? QString()
+                                                                  : QStringLiteral("any"));
+            break;
+        case LockPhase::offlineAccountAndPassword:
+            for (const OfflineUserCredential &user : m_state.knownUsers)
+                key.knownUserIds.push_back(user.id + QLatin1Char('\n') + user.displayName
+                                           + QLatin1Char('\n') + user.identifier);
+            key.selectedOfflineUserId = m_state.selectedOfflineUserId;
+            break;
+        case LockPhase::setupPin:
+        case LockPhase::unlocked:
+            break;
+    }
+    return key;
+}
+
+void LockScreen::refresh()
+{
+    refreshBrand();
+    const PaneKey key = paneKeyOf();
+    if (!m_paneKey || *m_paneKey != key) {
+        m_paneKey = key;
+        rebuildPane();
+    }
+    refreshCard();
+}
+
+void LockScreen::refreshBrand()
+{
+    const DeskColors colors(this);
+    const bool setUp = m_state.setup.has_value();
+    m_clinicLine->setVisible(setUp);
+    if (setUp)
+        m_clinicLine->setText(m_state.setup->clinicName + QStringLiteral(" ⸱ ")
+                              + m_state.setup->locationName);
+    if (!setUp || !m_facts) {
+        m_syncLine->hide();
+        return;
+    }
+    QColor dot;
+    if (m_facts->pendingCount < 1) {
+        dot = colors.deskSuccess();
+        m_syncText->setText(m_facts->lastSyncAt ? lockScreenText(lock_texts::kSyncedPrefix)
+                                                      + PersianDateTime::jalaliDateTimeIsolated(
+                                                          *m_facts->lastSyncAt)
+                                                : lockScreenText(lock_texts::kNeverSynced));
+    } else {
+        dot = colors.deskCaution();
+        m_syncText->setText(PersianNumerals::toPersian(m_facts->pendingCount)
+                            + lockScreenText(lock_texts::kPendingSuffix));
+    }
+    m_syncDot->setProperty("deskDotColor", dot);
+    m_syncDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(dot.name()));
+    m_syncLine->show();
+}
+
+void LockScreen::refreshCard()
+{
+    const bool revoked = m_state.deviceRevoked;
+    const bool loading = !revoked && m_state.phase == LockPhase::loading;
+    const bool busy = m_state.isBusy;
+
+    QString heading;
+    QString subheading;
+    if (!revoked) {
+        switch (m_state.phase) {
+            case LockPhase::collectOfflinePasswordAfterOtp:
+                heading = lockScreenText(lock_texts::kOfflinePasswordTitle);
+                subheading = lockScreenText(lock_texts::kOfflinePasswordSubtitle);
+                break;
+            case LockPhase::setupClinic:
+                heading = lockScreenText(lock_texts::kClinicTitle);
+                subheading = lockScreenText(lock_texts::kClinicSubtitle);
+                break;
+            case LockPhase::setupLocation:
+                heading = lockScreenText(lock_texts::kLocationTitle);
+                subheading = lockScreenText(lock_texts::kLocationSubtitle);
+                break;
+            case LockPhase::setupPin:
+                heading = lockScreenText(lock_texts::kSetupPinTitle);
+                subheading = lockScreenText(lock_texts::kSetupPinSubtitle);
+                break;
+            case LockPhase::pinForExistingSetup:
+                heading = lockScreenText(lock_texts::kPinTitle);
+                subheading = lockScreenText(lock_texts::kPinSubtitle);
+                break;
+            case LockPhase::offlineAccountAndPassword:
+                heading = lockScreenText(lock_texts::kOfflineTitle);
+                subheading = lockScreenText(lock_texts::kOfflineSubtitle);
+                break;
+            case LockPhase::unlocked:
+                heading = lockScreenText(lock_texts::kUnlockedTitle);
+                break;
+            case LockPhase::loading:
+            case LockPhase::onlineLogin:
+                break;
+        }
+    }
+    m_heading->setText(heading);
+    m_heading->setVisible(!heading.isEmpty());
+    m_subheading->setText(subheading);
+    m_subheading->setVisible(!subheading.isEmpty());
+
+    // The loading pane has no error line of its own; the revocation card shows it under the
+    // notice.
+    const QString error = loading ? QString() : m_state.error.value_or(QString());
+    QLabel *errorLine = m_paneError ? m_paneError.data() : m_error;
+    if (m_paneError)
+        m_error->hide();
+    if (error != errorLine->text()) {
+        errorLine->setText(error);
+        if (!error.isEmpty()) {
+            QAccessibleEvent alert(errorLine, QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
+    }
+    errorLine->setVisible(!error.isEmpty());
+
+    m_restart->setVisible(!revoked && !loading && m_state.membershipRestartAccessToken.has_value());
+    m_restart->setEnabled(!busy);
+    m_busy->setVisible(busy && !revoked && !loading && m_state.phase != LockPhase::onlineLogin);
+
+    for (const QPointer<QWidget> &widget : m_busyDisabled) {
+        if (widget)
+            widget->setEnabled(!busy);
+    }
+    for (const QPointer<QPushButton> &button : m_submitButtons) {
+        if (button)
+            lockSetSubmitBusy(button, busy);
+    }
+}
+
+void LockScreen::rebuildPane()
+{
+    m_busyDisabled.clear();
+    m_submitButtons.clear();
+    m_paneError = nullptr;
+    m_error->clear();
+    const bool hadFocus = m_paneHolder->isAncestorOf(QApplication::focusWidget());
+    delete m_paneHolder->layout();
+    qDeleteAll(m_paneHolder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    auto *pane = new QVBoxLayout(m_paneHolder);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(10);
+
+    if (m_state.deviceRevoked) {
+        buildRevokedPane(pane);
+    } else {
+        switch (m_state.phase) {
+            case LockPhase::loading:
+                buildLoadingPane(pane);
+                break;
+            case LockPhase::onlineLogin:
+                buildOnlineLoginPane(pane);
+                break;
+            case LockPhase::collectOfflinePasswordAfterOtp:
+                buildOfflinePasswordPane(pane);
+                break;
+            case LockPhase::setupClinic:
+                buildClinicPane(pane);
+                break;
+            case LockPhase::setupLocation:
+                buildLocationPane(pane);
+                break;
+            case LockPhase::setupPin:
+                buildSetupPinPane(pane);
+                break;
+            case LockPhase::pinForExistingSetup:
+                buildPinPromptPane(pane);
+                break;
+            case LockPhase::offlineAccountAndPassword:
+                buildOfflineSignInPane(pane);
+                break;
+            case LockPhase::unlocked:
+                break;
+        }
+    }
+    // Widgets added to a shown layout would appear only at the next turn of the event loop; the
+    // first field must be there to take the focus now.
+    for (QWidget *child :
+         m_paneHolder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!(child->testAttribute(Qt::WA_WState_ExplicitShowHide) && child->isHidden()))
+            child->show();
+    }
+    if (m_focusAfterBuild)
+        m_focusAfterBuild->setFocus(Qt::OtherFocusReason);
+    m_focusAfterBuild = nullptr;
+    // Enter keeps working after a pane change that took the focused field away.
+    if (hadFocus && !m_paneHolder->isAncestorOf(QApplication::focusWidget()))
+        m_card->setFocus(Qt::OtherFocusReason);
+}
+
+void LockScreen::disableWhileBusy(QWidget *widget)
+{
+    m_busyDisabled.emplace_back(widget);
+}
+
+void LockScreen::buildRevokedPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    auto *notice = lockLabel(lockScreenText(lock_texts::kRevokedNotice),
+                             deskStyleAt(theme.bodyLarge, 15, 600),
+                             DeskColors(this).deskTextStrong());
+    notice->setObjectName(QStringLiteral("lockRevokedNotice"));
+    pane->addWidget(notice);
+    // The error line sits between the notice and the button.
+    auto *clear = lockButton(lockScreenText(lock_texts::kRevokedClear), "filled");
+    clear->setObjectName(QStringLiteral("lockRevokedClear"));
+    connect(clear, &QPushButton::clicked, this, [this] {
+        lockFire(m_events.acknowledgeDeviceRevocation);
+    });
+    disableWhileBusy(clear);
+    // The card's error line goes between the notice and the button here.
+    m_paneError
+        = lockLabel(QString(), AppTheme::current().bodyMedium, DeskColors(this).deskDanger());
+    m_paneError->setObjectName(QStringLiteral("lockRevokedError"));
+    pane->addWidget(m_paneError);
+    pane->addWidget(clear);
+}
+
+void LockScreen::buildLoadingPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    pane->addWidget(new DeskProgressRing(28, 3, m_paneHolder), 0, Qt::AlignHCenter);
+    auto *title = lockLabel(lockScreenText(lock_texts::kLoadingTitle),
+                            deskStyleAt(theme.titleMedium, 17, 700),
+                            colors.deskTextStrong());
+    title->setAlignment(Qt::AlignCenter);
+    pane->addWidget(title);
+    const QString location = m_state.setup ? m_state.setup->locationName : QString();
+    const QString detail = location.isEmpty()
+                               ? lockScreenText(lock_texts::kLoadingGeneric)
+                               : lockScreenText(lock_texts::kLoadingLocationPrefix) + location
+                                     + lockScreenText(lock_texts::kLoadingLocationSuffix);
+    auto *line = lockLabel(detail, theme.bodyMedium, colors.deskTextSubtle());
+    line->setObjectName(QStringLiteral("lockLoadingDetail"));
+    line->setAlignment(Qt::AlignCenter);
+    pane->addWidget(line);
+}
+
+QLineEdit *LockScreen::addIdentifierField(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    pane->addWidget(lockLabel(lockScreenText(lock_texts::kIdentifierLabel),
+                              theme.labelLarge,
+                              DeskColors(this).deskTextLabel()));
+    auto *field = new QLineEdit(m_identifier.text());
+    field->setObjectName(QStringLiteral("lockIdentifier"));
+    field->setAccessibleName(lockScreenText(lock_texts::kIdentifierLabel));
+    field->setLayoutDirection(Qt::LeftToRight);
+    field->setAlignment(Qt::AlignLeft);
+    field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    field->setPlaceholderText(lockScreenText(lock_texts::kIdentifierHint));
+    connect(field, &QLineEdit::textEdited, &m_identifier, &LockTextInput::setText);
+    pane->addWidget(field);
+    return field;
+}
+
+QLineEdit *LockScreen::addPasswordField(QVBoxLayout *pane, const QString &label, bool withEye)
+{
+    const AppThemeData &theme = AppTheme::current();
+    pane->addWidget(lockLabel(label, theme.labelLarge, DeskColors(this).deskTextLabel()));
+    auto *field = new QLineEdit(m_password.text());
+    field->setObjectName(QStringLiteral("lockPassword"));
+    field->setAccessibleName(label);
+    field->setEchoMode(withEye && m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+    connect(field, &QLineEdit::textEdited, &m_password, &LockTextInput::setText);
+    if (!withEye) {
+        pane->addWidget(field);
+        return field;
+    }
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(field, 1);
+    auto *eye
+        = new DeskGlyphButton(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View, QString(), 18);
+    eye->setObjectName(QStringLiteral("lockPasswordEye"));
+    eye->setColor(DeskColors(this).deskTextSubtle());
+    eye->setToolTip(
+        lockScreenText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
+    connect(eye, &QAbstractButton::clicked, this, [this, eye, field] {
+        m_passwordShown = !m_passwordShown;
+        field->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setGlyph(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View);
+        eye->setToolTip(lockScreenText(m_passwordShown ? lock_texts::kHidePassword
+                                                       : lock_texts::kShowPassword));
+    });
+    row->addWidget(hostedGlyphButton(eye));
+    pane->addLayout(row);
+    return field;
+}
+
+QPushButton *LockScreen::addTextButton(QVBoxLayout *pane,
+                                       const QString &label,
+                                       std::function<void()> action)
+{
+    auto *button = lockButton(label, "text");
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    pane->addWidget(button, 0, Qt::AlignHCenter);
+    return button;
+}
+
+OtpPinInput *LockScreen::addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion)
+{
+    auto *caption = lockLabel(lockScreenText(lock_texts::kPinCaption),
+                              AppTheme::current().labelLarge,
+                              DeskColors(this).deskTextLabel());
+    caption->setAlignment(Qt::AlignCenter);
+    pane->addWidget(caption);
+    std::function<void()> completion;
+    if (submitsOnCompletion) {
+        completion = [this] {
+            if (!m_state.isBusy)
+                submitPin();
+        };
+    }
+    auto *input = new OtpPinInput(&m_pin, std::move(completion), true, autofocus);
+    input->setObjectName(QStringLiteral("lockPinInput"));
+    pane->addWidget(input);
+    return input;
+}
+
+void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+
+    // Method switch.
+    auto *switchRow = new QHBoxLayout;
+    switchRow->setSpacing(0);
+    auto *group = new QButtonGroup(m_paneHolder);
+    const std::pair<bool, const char *> methods[]
+        = {{true, lock_texts::kMethodPassword}, {false, lock_texts::kMethodCode}};
+    for (const auto &[password, label] : methods) {
+        auto *button = lockButton(lockScreenText(label),
+                                  password == m_passwordMethod ? "filled" : "outlined");
+        button->setObjectName(password ? QStringLiteral("lockMethodPassword")
+                                       : QStringLiteral("lockMethodCode"));
+        button->setCheckable(true);
+        button->setChecked(password == m_passwordMethod);
+        group->addButton(button);
+        connect(button, &QPushButton::clicked, this, [this, password] { setMethod(password); });
+        disableWhileBusy(button);
+        switchRow->addWidget(button, 1);
+    }
+    pane->addLayout(switchRow);
+    pane->addSpacing(4);
+
+    if (m_passwordMethod) {
+        m_focusAfterBuild = addIdentifierField(pane);
+        addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
+        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+        submit->setObjectName(QStringLiteral("lockSubmit"));
+        connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
+        m_submitButtons.emplace_back(submit);
+        pane->addWidget(submit);
+    } else if (!m_state.otpSent) {
+        m_focusAfterBuild = addIdentifierField(pane);
+        auto *submit = lockButton(lockScreenText(lock_texts::kSendCode), "filled");
+        submit->setObjectName(QStringLiteral("lockSubmit"));
+        connect(submit, &QPushButton::clicked, this, [this] { requestCode(); });
+        m_submitButtons.emplace_back(submit);
+        pane->addWidget(submit);
+    } else {
+        auto *sentRow = new QHBoxLayout;
+        auto *sent
+            = lockLabel(lockScreenText(lock_texts::kCodeSentPrefix)
+                            + lockIsolatedLtr(lockIdentifierDisplay(m_state.otpSentIdentifier))
+                            + lockScreenText(lock_texts::kCodeSentSuffix),
+                        theme.bodyMedium,
+                        colors.deskTextBody());
+        sent->setObjectName(QStringLiteral("lockCodeSentTo"));
+        sentRow->addWidget(sent, 1);
+        auto *edit = lockButton(lockScreenText(lock_texts::kEdit), "text");
+        edit->setObjectName(QStringLiteral("lockCodeEdit"));
+        connect(edit, &QPushButton::clicked, this, [this] {
+            m_code.clear();
+            lockFire(m_events.resetLoginOtp);
+        });
+        disableWhileBusy(edit);
+        sentRow->addWidget(edit);
+        pane->addLayout(sentRow);
+        auto *cells = new OtpPinInput(
+            &m_code,
+            [this] {
+                if (!m_state.isBusy)
+                    submitCode();
+            },
+            false,
+            true);
+        cells->setObjectName(QStringLiteral("lockCodeInput"));
+        pane->addWidget(cells);
+        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+        submit->setObjectName(QStringLiteral("lockSubmit"));
+        connect(submit, &QPushButton::clicked, this, [this] { submitCode(); });
+        m_submitButtons.emplace_back(submit);
+        pane->addWidget(submit);
+    }
+
+    auto *links = new QHBoxLayout;
+    links->addStretch(1);
+    auto *registerLink = lockButton(lockScreenText(lock_texts::kRegister), "text");
+    registerLink->setObjectName(QStringLiteral("lockRegister"));
+    connect(registerLink, &QPushButton::clicked, this, [this] {
+        openWeb(QStringLiteral("/register"));
+    });
+    links->addWidget(registerLink);
+    auto *forgot = lockButton(lockScreenText(lock_texts::kForgotPassword), "text");
+    forgot->setObjectName(QStringLiteral("lockForgotPassword"));
+    connect(forgot, &QPushButton::clicked, this, [this] {
+        openWeb(QStringLiteral("/forgot-password"));
+    });
+    links->addWidget(forgot);
+    links->addStretch(1);
+    pane->addLayout(links);
+
+    auto *rule = new QFrame;
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(colors.deskBorder().name()));
+    pane->addWidget(rule);
+
+    const bool hasSaved = !m_state.knownUsers.empty();
+    auto *offline = addTextButton(pane, lockScreenText(lock_texts::kOfflineSignIn), [this] {
+        lockFire(m_events.goToOfflineLogin);
+    });
+    offline->setObjectName(QStringLiteral("lockGoOffline"));
+    offline->setEnabled(hasSaved);
+    if (!hasSaved) {
+        auto *note = lockLabel(lockScreenText(lock_texts::kOfflineNeedsOnline),
+                               theme.bodySmall,
+                               colors.deskTextMuted());
+        note->setObjectName(QStringLiteral("lockOfflineNote"));
+        note->setAlignment(Qt::AlignCenter);
+        pane->addWidget(note);
+    }
+    auto *terms
+        = lockLabel(lockScreenText(lock_texts::kTerms), theme.bodySmall, colors.deskTextMuted());
+    terms->setAlignment(Qt::AlignCenter);
+    pane->addWidget(terms);
+}
+
+void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    const QString identifier = m_state.signedInUser ? m_state.signedInUser->identifier : QString();
+    auto *who = lockLabel(
+        lockIsolatedLtr(identifier.isEmpty() ? QString() : lockIdentifierDisplay(identifier)),
+        theme.bodyMedium,
+        colors.deskTextSubtle());
+    who->setObjectName(QStringLiteral("lockSignedInIdentifier"));
+    pane->addWidget(who);
+    m_focusAfterBuild
+        = addPasswordField(pane, lockScreenText(lock_texts::kOfflinePasswordLabel), false);
+    pane->addWidget(lockLabel(
+        lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
+    auto *next = lockButton(lockScreenText(lock_texts::kContinue), "filled");
+    next->setObjectName(QStringLiteral("lockContinue"));
+    connect(next, &QPushButton::clicked, this, [this] {
+        lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
+    });
+    disableWhileBusy(next);
+    pane->addWidget(next);
+}
+
+void LockScreen::buildClinicPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    int index = 0;
+    for (const ClinicSummary &clinic : m_state.clinicOptions) {
+        auto *button = lockButton(QString(), "outlined");
+        button->setObjectName(QStringLiteral("lockClinic%1").arg(index++));
+        button->setAccessibleName(clinic.name);
+        button->setMinimumHeight(48);
+        auto *inner = new QHBoxLayout(button);
+        inner->setContentsMargins(16, 0, 16, 0);
+        auto *name = lockLabel(
+            clinic.name, deskStyleAt(theme.bodyLarge, 14, 600), colors.deskTextStrong());
+        name->setWordWrap(false);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(name, 1);
+        QStringList roles;
+        for (const QString &role : clinic.roles.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            roles.append(roleLabelFa(role));
+        auto *role
+            = lockLabel(roles.join(QStringLiteral("، ")), theme.bodySmall, colors.deskTextMuted());
+        role->setWordWrap(false);
+        role->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(role);
+        connect(button, &QPushButton::clicked, this, [this, clinic] {
+            lockFire(m_events.chooseClinic, clinic);
+        });
+        pane->addWidget(button);
+    }
+}
+
+void LockScreen::buildLocationPane(QVBoxLayout *pane)
+{
+    int index = 0;
+    for (const LocationSummary &location : m_state.locationOptions) {
+        auto *button = lockButton(location.name, "outlined");
+        button->setObjectName(QStringLiteral("lockLocation%1").arg(index++));
+        button->setMinimumHeight(44);
+        connect(button, &QPushButton::clicked, this, [this, location] {
+            lockFire(m_events.chooseLocation, location);
+        });
+        pane->addWidget(button);
+    }
+}
+
+void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
+{
+    addPinInput(pane, true, false);
+    auto *finish = lockButton(lockScreenText(lock_texts::kFinishSetup), "filled");
+    finish->setObjectName(QStringLiteral("lockFinishSetup"));
+    connect(finish, &QPushButton::clicked, this, [this] { finishSetup(); });
+    pane->addWidget(finish);
+}
+
+void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
+{
+    addPinInput(pane, true, true);
+    auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+    submit->setObjectName(QStringLiteral("lockPinSubmit"));
+    connect(submit, &QPushButton::clicked, this, [this] { submitPin(); });
+    pane->addWidget(submit);
+    if (m_biometricUnlockEnabled && m_state.biometricAvailable) {
+        auto *biometric = lockButton(QString(), "outlined");
+        biometric->setObjectName(QStringLiteral("lockBiometric"));
+        biometric->setAccessibleName(lockScreenText(lock_texts::kBiometric));
+        biometric->setMinimumHeight(40);
+        auto *inner = new QHBoxLayout(biometric);
+        inner->setContentsMargins(12, 0, 12, 0);
+        inner->setSpacing(8);
+        inner->addStretch(1);
+        auto *glyph = new NvIcon(NvGlyphId::Biometric);
+        glyph->setIconSize(18);
+        glyph->setColor(DeskColors(this).deskAccent());
+        glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(glyph);
+        auto *label = lockLabel(lockScreenText(lock_texts::kBiometric),
+                                AppTheme::current().labelLarge,
+                                DeskColors(this).deskTextStrong());
+        label->setWordWrap(false);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        inner->addWidget(label);
+        inner->addStretch(1);
+        connect(biometric, &QPushButton::clicked, this, [this] {
+            lockFire(m_events.authenticateWithBiometrics);
+        });
+        disableWhileBusy(biometric);
+        pane->addWidget(biometric);
+    }
+    auto *offline = addTextButton(pane,
+                                  lockScreenText(lock_texts::kOfflineWithSavedAccount),
+                                  [this] { lockFire(m_events.goToOfflineLogin); });
+    offline->setObjectName(QStringLiteral("lockGoOffline"));
+    offline->setEnabled(!m_state.knownUsers.empty());
+    auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
+        lockFire(m_events.goToOnlineLogin);
+    });
+    online->setObjectName(QStringLiteral("lockGoOnline"));
+}
+
+void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
+{
+    const AppThemeData &theme = AppTheme::current();
+    pane->addWidget(lockLabel(lockScreenText(lock_texts::kSavedAccount),
+                              theme.labelLarge,
+                              DeskColors(this).deskTextLabel()));
+    auto *accounts = new QComboBox;
+    accounts->setObjectName(QStringLiteral("lockSavedAccount"));
+    accounts->setAccessibleName(lockScreenText(lock_texts::kSavedAccount));
+    for (const OfflineUserCredential &user : m_state.knownUsers) {
+        accounts->addItem(user.displayName + QStringLiteral(" (")
+                              + lockIsolatedLtr(lockIdentifierDisplay(user.identifier))
+                              + QStringLiteral(")"),
+                          user.id);
+    }
+    if (m_state.selectedOfflineUserId)
+        accounts->setCurrentIndex(accounts->findData(*m_state.selectedOfflineUserId));
+    connect(accounts, &QComboBox::activated, this, [this, accounts](int index) {
+        lockFire(m_events.selectOfflineUser, accounts->itemData(index).toString());
+    });
+    pane->addWidget(accounts);
+    addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
+    addPinInput(pane, false, false);
+    auto *submit = lockButton(lockScreenText(lock_texts::kOfflineSignIn), "filled");
+    submit->setObjectName(QStringLiteral("lockOfflineSubmit"));
+    submit->setEnabled(!m_state.knownUsers.empty());
+    connect(submit, &QPushButton::clicked, this, [this] { submitOffline(); });
+    pane->addWidget(submit);
+    auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
+        lockFire(m_events.goToOnlineLogin);
+    });
+    online->setObjectName(QStringLiteral("lockGoOnline"));
+}
+
+void LockScreen::onEnter()
+{
+    if (m_state.isBusy || m_state.deviceRevoked)
+        return;
+    switch (m_state.phase) {
+        case LockPhase::onlineLogin:
+            if (m_passwordMethod)
+                submitPassword();
+            else if (m_state.otpSent)
+                submitCode();
+            else
+                requestCode();
+            break;
+        case LockPhase::collectOfflinePasswordAfterOtp:
+            lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
+            break;
+        case LockPhase::setupPin:
+            finishSetup();
+            break;
+        case LockPhase::pinForExistingSetup:
+            submitPin();
+            break;
+        case LockPhase::offlineAccountAndPassword:
+            if (!m_state.knownUsers.empty())
+                submitOffline();
+            break;
+        case LockPhase::loading:
+        case LockPhase::setupClinic:
+        case LockPhase::setupLocation:
+        case LockPhase::unlocked:
+            break;
+    }
+}
+
+void LockScreen::setMethod(bool password)
+{
+    if (password == m_passwordMethod) {
+        rebuildPane();
+        refreshCard();
+        return;
+    }
+    lockFire(m_events.resetLoginOtp);
+    m_passwordMethod = password;
+    refresh();
+}
+
+void LockScreen::submitPassword()
+{
+    lockFire(m_events.loginWithPassword, m_identifier.text(), m_password.text());
+}
+
+QCoro::Task<> LockScreen::requestCode()
+{
+    if (!m_events.sendLoginOtp)
+        co_return;
+    QPointer<LockScreen> self(this);
+    const bool sent = co_await m_events.sendLoginOtp(m_identifier.text());
+    if (sent && self)
+        DeskToast::success(self, lockScreenText(lock_texts::kCodeSentToast));
+}
+
+void LockScreen::submitCode()
+{
+    const QString identifier
+        = m_state.otpSentIdentifier.isEmpty() ? m_identifier.text() : m_state.otpSentIdentifier;
+    lockFire(m_events.loginWithOtp, identifier, m_code.text());
+}
+
+QCoro::Task<> LockScreen::finishSetup()
+{
+    if (!m_events.finalizeSetupPin)
+        co_return;
+    QPointer<LockScreen> self(this);
+    const std::optional<WorkstationSetup> setup
+        = co_await m_events.finalizeSetupPin(m_pin.text().trimmed());
+    if (setup && self) {
+        DeskToast::success(self,
+                           lockScreenText(lock_texts::kSetupDonePrefix) + setup->clinicName
+                               + lockScreenText(lock_texts::kSetupDoneMiddle) + setup->locationName
+                               + lockScreenText(lock_texts::kSetupDoneSuffix));
+    }
+}
+
+void LockScreen::submitPin()
+{
+    lockFire(m_events.verifyPinForOnlineUser, m_pin.text().trimmed());
+}
+
+void LockScreen::submitOffline()
+{
+    lockFire(m_events.verifyOfflineCredentials, m_password.text(), m_pin.text().trimmed());
+}
+
+void LockScreen::openWeb(const QString &path)
+{
+    QUrl url(m_context.registrationUrl);
+    if (!url.isValid() || !m_context.openExternal)
+        return;
+    url.setPath(path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    m_context.openExternal(url);
+}
+
+}  // namespace navira

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "core/sync_engine/sync_facts_store.h"
+#include "features/auth/domain/lock_state.h"
+#include "features/auth/presentation/lock_screen_events.h"
+#include "features/auth/presentation/lock_text_input.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace navira {
+
+class DeskProgressRing;
+class LockStepCard;
+class OtpPinInput;
+
+// The only screen of a locked workstation: the brand pane with the clinic's sync line beside the
+// step card of the lock state's phase. It draws the state it is given and turns every input into
+// one of the lock controller's events; it decides nothing itself.
+class LockScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Context
+    {
+        // The web panel's registration page; its scheme, host and port lead to the other pages.
+        QString registrationUrl;
+        // Hands an address to the system's browser; the result is not shown.
+        std::function<void(const QUrl &)> openExternal;
+    };
+
+    LockScreen(LockScreenEvents events, Context context, QWidget *parent = nullptr);
+    ~LockScreen() override;
+
+    void setState(const LockState &state);
+    void setBiometricUnlockEnabled(bool enabled);
+    // None: not read yet, unreadable or absent; the sync line shows nothing then.
+    void setSyncFacts(std::optional<SyncFacts> facts);
+
+    const LockState &state() const { return m_state; }
+    LockTextInput &identifierInput() { return m_identifier; }
+    LockTextInput &passwordInput() { return m_password; }
+    LockTextInput &codeInput() { return m_code; }
+    LockTextInput &pinInput() { return m_pin; }
+
+private:
+    // What decides which widgets the step card holds; the rest is updated in place, so typing,
+    // focus and the six cells survive a busy flag or an error.
+    struct PaneKey
+    {
+        bool revoked = false;
+        LockPhase phase = LockPhase::loading;
+        bool passwordMethod = true;
+        bool otpSent = false;
+        QString otpSentIdentifier;
+        QString setupLocationName;
+        QString signedInIdentifier;
+        std::vector<ClinicSummary> clinics;
+        std::vector<LocationSummary> locations;
+        std::vector<QString> knownUserIds;
+        std::optional<QString> selectedOfflineUserId;
+        bool biometric = false;
+
+        bool operator==(const PaneKey &) const = default;
+    };
+
+    PaneKey paneKeyOf() const;
+    void refresh();
+    void refreshBrand();
+    void refreshCard();
+    void rebuildPane();
+
+    void buildRevokedPane(QVBoxLayout *pane);
+    void buildLoadingPane(QVBoxLayout *pane);
+    void buildOnlineLoginPane(QVBoxLayout *pane);
+    void buildOfflinePasswordPane(QVBoxLayout *pane);
+    void buildClinicPane(QVBoxLayout *pane);
+    void buildLocationPane(QVBoxLayout *pane);
+    void buildSetupPinPane(QVBoxLayout *pane);
+    void buildPinPromptPane(QVBoxLayout *pane);
+    void buildOfflineSignInPane(QVBoxLayout *pane);
+
+    QLineEdit *addIdentifierField(QVBoxLayout *pane);
+    QLineEdit *addPasswordField(QVBoxLayout *pane, const QString &label, bool withEye);
+    QPushButton *addTextButton(QVBoxLayout *pane,
+                               const QString &label,
+                               std::function<void()> action);
+    OtpPinInput *addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion);
+    void disableWhileBusy(QWidget *widget);
+
+    // Enter inside the step card.
+    void onEnter();
+    void setMethod(bool password);
+    void submitPassword();
+    QCoro::Task<> requestCode();
+    void submitCode();
+    QCoro::Task<> finishSetup();
+    void submitPin();
+    void submitOffline();
+    void openWeb(const QString &path);
+
+    LockScreenEvents m_events;
+    Context m_context;
+    LockState m_state;
+    bool m_biometricUnlockEnabled = true;
+    std::optional<SyncFacts> m_facts;
+
+    LockTextInput m_identifier;
+    LockTextInput m_password;
+    LockTextInput m_code;
+    LockTextInput m_pin;
+
+    // View choices of the step card.
+    bool m_passwordMethod = true;
+    bool m_passwordShown = false;
+
+    QLabel *m_clinicLine = nullptr;
+    QWidget *m_syncLine = nullptr;
+    QLabel *m_syncDot = nullptr;
+    QLabel *m_syncText = nullptr;
+
+    LockStepCard *m_card = nullptr;
+    QLabel *m_heading = nullptr;
+    QLabel *m_subheading = nullptr;
+    QWidget *m_paneHolder = nullptr;
+    QLabel *m_error = nullptr;
+    // The revocation card's own error line, under its notice.
+    QPointer<QLabel> m_paneError;
+    QPushButton *m_restart = nullptr;
+    DeskProgressRing *m_busy = nullptr;
+    std::optional<PaneKey> m_paneKey;
+    QPointer<QWidget> m_focusAfterBuild;
+    // Widgets of the current pane that follow the busy flag.
+    std::vector<QPointer<QWidget>> m_busyDisabled;
+    std::vector<QPointer<QPushButton>> m_submitButtons;
+};
+
+}  // namespace navira

@@ -1,0 +1,102 @@
+#include "app/desk_startup.h"
+#include "app/already_running_view.h"
+#include "app/desk_root_view.h"
+#include "core/desktop/single_instance_guard.h"
+#include "engine/application_entry.h"
+#include "support/platform/platform_fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace navira::app {
+namespace {
+
+// Start-up against a support folder of its own, with the plug-ins faked.
+class DeskStartupTest : public ::testing::Test
+{
+protected:
+    DeskStartupTest()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        m_support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        // Print jobs of an earlier run.
+        QDir().mkpath(m_support + QStringLiteral("/print_jobs/old"));
+        QFile job(m_support + QStringLiteral("/print_jobs/old/page.html"));
+        job.open(QIODevice::WriteOnly);
+        job.write("<html></html>");
+    }
+    ~DeskStartupTest() override { delete m_view; }
+
+    // Turns the event loop, waiting for each next event (the settings file is read on a worker
+    // thread), until `done`.
+    template<typename Done>
+    void runUntil(Done done)
+    {
+        for (int turn = 0; turn < 10000 && !done(); ++turn)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    QTemporaryDir m_home;
+    QString m_support;
+    platform::PlatformChannels m_channels;
+    platform::testing::PlatformFakes m_fakes{m_channels};
+    QWidget *m_view = new QWidget;
+    engine::ApplicationContext m_context{{}, m_view, m_channels};
+};
+
+// In its own process (each test runs alone): the instance lock is process-wide.
+TEST_F(DeskStartupTest, SecondInstanceShowsOnlyTheAlreadyRunningScreen)
+{
+    QProcess holder;
+    holder.start(QStringLiteral(NAVIRA_DESK_LOCK_HOLDER), {singleInstanceLockPath(m_support)});
+    holder.waitForReadyRead(30000);
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    startDesk(m_context);
+    EXPECT_NE(m_view->findChild<AlreadyRunningView *>(), nullptr);
+    EXPECT_EQ(m_view->findChild<DeskApplication *>(), nullptr);
+    QCoreApplication::processEvents();
+    // Nothing started: no window binding, no print-job clean-up, no settings file.
+    EXPECT_TRUE(m_fakes.windowManager.calls().empty());
+    EXPECT_TRUE(QFile::exists(m_support + QStringLiteral("/print_jobs/old/page.html")));
+    EXPECT_FALSE(QFile::exists(m_support + QStringLiteral("/desk_settings_v1.json")));
+
+    holder.closeWriteChannel();
+    holder.waitForFinished(30000);
+}
+
+TEST_F(DeskStartupTest, FirstInstanceClearsPrintJobsBindsTheWindowAndStartsLocked)
+{
+    startDesk(m_context);
+    auto *desk = m_view->findChild<DeskApplication *>();
+    ASSERT_NE(desk, nullptr);
+    EXPECT_TRUE(SingleInstanceGuard::instance().isHeld());
+    EXPECT_TRUE(QFile::exists(singleInstanceLockPath(m_support)));
+    EXPECT_FALSE(QFile::exists(m_support + QStringLiteral("/print_jobs/old/page.html")));
+
+    runUntil([&] { return desk->root() != nullptr; });
+    ASSERT_NE(desk->root(), nullptr);
+    EXPECT_EQ(desk->root()->router().currentLocation().path(), QStringLiteral("/lock"));
+    EXPECT_NE(desk->root()->lockScreen(), nullptr);
+    EXPECT_TRUE(desk->root()->lockState().isLocked);
+    EXPECT_TRUE(m_fakes.windowManager.visible);
+}
+
+TEST_F(DeskStartupTest, FailingWindowServicesStillReachTheRootView)
+{
+    m_fakes.windowManager.failAllCalls("window_unavailable");
+    startDesk(m_context);
+    auto *desk = m_view->findChild<DeskApplication *>();
+    ASSERT_NE(desk, nullptr);
+    runUntil([&] { return desk->root() != nullptr; });
+    ASSERT_NE(desk->root(), nullptr);
+    EXPECT_NE(desk->root()->lockScreen(), nullptr);
+}
+
+}  // namespace
+}  // namespace navira::app

@@ -1,0 +1,483 @@
+#include "features/auth/presentation/lock_screen.h"
+#include "core/l10n/phone_format.h"
+#include "core/widgets/desk_services.h"
+#include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_ticker.h"
+#include "features/auth/presentation/otp_pin_input.h"
+#include "foundation/time/manual_timer_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace navira {
+namespace {
+
+// Every event the screen raised, as "name:arg|arg".
+struct RecordedEvents
+{
+    QStringList calls;
+    bool otpAnswer = true;
+    std::optional<WorkstationSetup> setupAnswer;
+
+    LockScreenEvents events()
+    {
+        LockScreenEvents e;
+        auto note = [this](QString name) {
+            return [this, name] {
+                calls << name;
+            };
+        };
+        e.acknowledgeDeviceRevocation = note(QStringLiteral("acknowledgeDeviceRevocation"));
+        e.restartSetupAfterMembershipLost = note(QStringLiteral("restartSetupAfterMembershipLost"));
+        e.resetLoginOtp = note(QStringLiteral("resetLoginOtp"));
+        e.authenticateWithBiometrics = note(QStringLiteral("authenticateWithBiometrics"));
+        e.goToOfflineLogin = note(QStringLiteral("goToOfflineLogin"));
+        e.goToOnlineLogin = note(QStringLiteral("goToOnlineLogin"));
+        e.loginWithPassword = [this](const QString &id, const QString &password) {
+            calls << QStringLiteral("loginWithPassword:") + id + QLatin1Char('|') + password;
+        };
+        e.sendLoginOtp = [this](const QString &id) -> QCoro::Task<bool> {
+            calls << QStringLiteral("sendLoginOtp:") + id;
+            co_return otpAnswer;
+        };
+        e.loginWithOtp = [this](const QString &id, const QString &code) {
+            calls << QStringLiteral("loginWithOtp:") + id + QLatin1Char('|') + code;
+        };
+        e.saveOfflinePasswordAfterOtp = [this](const QString &password) {
+            calls << QStringLiteral("saveOfflinePasswordAfterOtp:") + password;
+        };
+        e.chooseClinic = [this](const ClinicSummary &c) {
+            calls << QStringLiteral("chooseClinic:") + c.id;
+        };
+        e.chooseLocation = [this](const LocationSummary &l) {
+            calls << QStringLiteral("chooseLocation:") + l.id;
+        };
+        e.finalizeSetupPin
+            = [this](const QString &pin) -> QCoro::Task<std::optional<WorkstationSetup>> {
+            calls << QStringLiteral("finalizeSetupPin:") + pin;
+            co_return setupAnswer;
+        };
+        e.verifyPinForOnlineUser = [this](const QString &pin) {
+            calls << QStringLiteral("verifyPinForOnlineUser:") + pin;
+        };
+        e.selectOfflineUser = [this](const QString &id) {
+            calls << QStringLiteral("selectOfflineUser:") + id;
+        };
+        e.verifyOfflineCredentials = [this](const QString &password, const QString &pin) {
+            calls << QStringLiteral("verifyOfflineCredentials:") + password + QLatin1Char('|')
+                         + pin;
+        };
+        return e;
+    }
+};
+
+OfflineUserCredential lockTestUser(const QString &id, const QString &identifier)
+{
+    OfflineUserCredential user;
+    user.id = id;
+    user.displayName = QStringLiteral("مریم احمدی");
+    user.identifier = identifier;
+    return user;
+}
+
+// Typed characters one key at a time; QTest only maps ASCII characters to keys.
+void lockTestType(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(
+            target->window()->focusWidget() ? target->window()->focusWidget() : target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(
+            target->window()->focusWidget() ? target->window()->focusWidget() : target, &release);
+    }
+}
+
+LockState lockTestState(LockPhase phase)
+{
+    LockState state;
+    state.phase = phase;
+    state.isBusy = false;
+    return state;
+}
+
+class LockScreenTest : public ::testing::Test
+{
+protected:
+    LockScreenTest()
+    {
+        setDeskTimerSource(&m_timers);
+        setNvTickerSource(&m_frames);
+        LockScreen::Context context;
+        context.registrationUrl = QStringLiteral("https://panel.navira.example:8443/register?x=1");
+        context.openExternal = [this](const QUrl &url) {
+            opened << url.toString();
+        };
+        screen = new LockScreen(recorded.events(), context, &window);
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.resize(1100, 760);
+        screen->resize(1100, 760);
+        window.show();
+    }
+    ~LockScreenTest() override
+    {
+        delete screen;
+        setDeskTimerSource(nullptr);
+        setNvTickerSource(nullptr);
+    }
+
+    template<typename T = QWidget>
+    T *find(const char *name) const
+    {
+        return screen->findChild<T *>(QString::fromLatin1(name));
+    }
+    bool shown(const char *name) const
+    {
+        QWidget *widget = find(name);
+        return widget && widget->isVisibleTo(screen);
+    }
+    // Enter where the keyboard focus is, or on the step card.
+    void pressEnter(Qt::Key key = Qt::Key_Return)
+    {
+        QWidget *target = window.focusWidget();
+        QWidget *card = find("lockStepCard");
+        if (!target || !card->isAncestorOf(target))
+            target = card;
+        QTest::keyClick(target, key);
+    }
+    OtpPinInput *cells(const char *name) const { return find<OtpPinInput>(name); }
+
+    ManualClock m_clock;
+    ManualTimerSource m_timers{m_clock};
+    ManualTickerSource m_frames;
+    RecordedEvents recorded;
+    QStringList opened;
+    QWidget window;
+    LockScreen *screen = nullptr;
+};
+
+struct EnterCase
+{
+    const char *name;
+    LockPhase phase;
+    bool withSavedAccounts;
+    const char *expected;  // nullptr: nothing
+};
+
+class LockScreenEnterTest : public LockScreenTest, public ::testing::WithParamInterface<EnterCase>
+{};
+
+TEST_P(LockScreenEnterTest, EnterRaisesThePhaseEventUnlessBusy)
+{
+    const EnterCase &c = GetParam();
+    LockState state = lockTestState(c.phase);
+    state.setup = WorkstationSetup{};
+    if (c.withSavedAccounts)
+        state.knownUsers = {lockTestUser(QStringLiteral("u1"), QStringLiteral("+989121110001"))};
+    screen->identifierInput().setText(QStringLiteral("+989121110001"));
+    screen->passwordInput().setText(QStringLiteral("secret-pass"));
+    screen->pinInput().setText(QStringLiteral(" 123456 "));
+
+    // Busy first: the same key does nothing, with the keypad's Enter too.
+    state.isBusy = true;
+    screen->setState(state);
+    pressEnter();
+    pressEnter(Qt::Key_Enter);
+    EXPECT_TRUE(recorded.calls.isEmpty()) << recorded.calls.join(QLatin1Char(',')).toStdString();
+
+    state.isBusy = false;
+    screen->setState(state);
+    pressEnter(Qt::Key_Enter);
+    if (c.expected)
+        EXPECT_EQ(recorded.calls, QStringList{QString::fromUtf8(c.expected)});
+    else
+        EXPECT_TRUE(recorded.calls.isEmpty())
+            << recorded.calls.join(QLatin1Char(',')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases,
+    LockScreenEnterTest,
+    ::testing::Values(
+        EnterCase{"onlinePassword",
+                  LockPhase::onlineLogin,
+                  false,
+                  "loginWithPassword:+989121110001|secret-pass"},
+        EnterCase{"offlinePassword",
+                  LockPhase::collectOfflinePasswordAfterOtp,
+                  false,
+                  "saveOfflinePasswordAfterOtp:secret-pass"},
+        EnterCase{"setupPin", LockPhase::setupPin, false, "finalizeSetupPin:123456"},
+        EnterCase{
+            "pinPrompt", LockPhase::pinForExistingSetup, false, "verifyPinForOnlineUser:123456"},
+        EnterCase{"offlineWithAccounts",
+                  LockPhase::offlineAccountAndPassword,
+                  true,
+                  "verifyOfflineCredentials:secret-pass|123456"},
+        EnterCase{"offlineWithoutAccounts", LockPhase::offlineAccountAndPassword, false, nullptr},
+        EnterCase{"clinicChoice", LockPhase::setupClinic, false, nullptr},
+        EnterCase{"loading", LockPhase::loading, false, nullptr},
+        EnterCase{"unlocked", LockPhase::unlocked, false, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LockScreenTest, TypedKeysGoThroughTheSignInFieldsToTheEvent)
+{
+    screen->setState(lockTestState(LockPhase::onlineLogin));
+    auto *identifier = find<QLineEdit>("lockIdentifier");
+    ASSERT_NE(identifier, nullptr);
+    EXPECT_EQ(window.focusWidget(), identifier);
+    QTest::keyClicks(identifier, QStringLiteral("reception@ava-clinic.example"));
+    QTest::keyClicks(find<QLineEdit>("lockPassword"), QStringLiteral("ava-demo-1404"));
+    EXPECT_EQ(find<QLineEdit>("lockPassword")->echoMode(), QLineEdit::Password);
+    QTest::keyClick(find<QLineEdit>("lockPassword"), Qt::Key_Return);
+    EXPECT_EQ(recorded.calls,
+              QStringList{
+                  QStringLiteral("loginWithPassword:reception@ava-clinic.example|ava-demo-1404")});
+
+    // The eye shows the password; a busy flag keeps the typed text and makes the submit button
+    // busy; the phase shows no separate busy ring.
+    find<QAbstractButton>("lockPasswordEye")->click();
+    EXPECT_EQ(find<QLineEdit>("lockPassword")->echoMode(), QLineEdit::Normal);
+    LockState busy = lockTestState(LockPhase::onlineLogin);
+    busy.isBusy = true;
+    screen->setState(busy);
+    EXPECT_EQ(find<QLineEdit>("lockIdentifier")->text(),
+              QStringLiteral("reception@ava-clinic.example"));
+    EXPECT_FALSE(find<QAbstractButton>("lockSubmit")->isEnabled());
+    EXPECT_FALSE(shown("lockBusy"));
+}
+
+TEST_F(LockScreenTest, CodeMethodRequestsThenSubmitsTheSixCells)
+{
+    screen->setState(lockTestState(LockPhase::onlineLogin));
+    find<QAbstractButton>("lockMethodCode")->click();
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("resetLoginOtp")});
+    EXPECT_EQ(find<QAbstractButton>("lockSubmit")->text(), QStringLiteral("ارسال کد"));
+    QTest::keyClicks(find<QLineEdit>("lockIdentifier"), QStringLiteral("09121110001"));
+    pressEnter();
+    EXPECT_EQ(recorded.calls.last(), QStringLiteral("sendLoginOtp:09121110001"));
+    const auto toasts = DeskToastController::app().state();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().message,
+              QStringLiteral("در صورت ثبت شماره یا ایمیل، کد ارسال خواهد شد"));
+
+    LockState sent = lockTestState(LockPhase::onlineLogin);
+    sent.otpSent = true;
+    sent.otpSentIdentifier = QStringLiteral("+989121110001");
+    screen->setState(sent);
+    EXPECT_TRUE(find<QLabel>("lockCodeSentTo")
+                    ->text()
+                    .contains(PhoneFormat::display(sent.otpSentIdentifier)));
+    OtpPinInput *code = cells("lockCodeInput");
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(window.focusWidget(), code->cell(0));
+    // Persian digits typed one by one: the focus follows; the sixth submits.
+    lockTestType(code->cell(0), QStringLiteral("۲۴۶۸۱"));
+    EXPECT_EQ(window.focusWidget(), code->cell(5));
+    lockTestType(code->cell(5), QStringLiteral("۰"));
+    EXPECT_EQ(screen->codeInput().text(), QStringLiteral("246810"));
+    EXPECT_EQ(recorded.calls.last(), QStringLiteral("loginWithOtp:+989121110001|246810"));
+
+    // "Edit" empties the cells and the code and asks for the request again.
+    find<QAbstractButton>("lockCodeEdit")->click();
+    EXPECT_EQ(code->digits(), QString());
+    EXPECT_EQ(screen->codeInput().text(), QString());
+    EXPECT_EQ(recorded.calls.last(), QStringLiteral("resetLoginOtp"));
+
+    // An e-mail address is shown as typed.
+    sent.otpSentIdentifier = QStringLiteral("reception@ava-clinic.example");
+    screen->setState(sent);
+    EXPECT_TRUE(find<QLabel>("lockCodeSentTo")->text().contains(sent.otpSentIdentifier));
+}
+
+TEST_F(LockScreenTest, CodeRefusedShowsNoToast)
+{
+    recorded.otpAnswer = false;
+    const size_t before = DeskToastController::app().state().size();
+    screen->setState(lockTestState(LockPhase::onlineLogin));
+    find<QAbstractButton>("lockMethodCode")->click();
+    find<QAbstractButton>("lockSubmit")->click();
+    EXPECT_EQ(recorded.calls.last(), QStringLiteral("sendLoginOtp:"));
+    EXPECT_EQ(DeskToastController::app().state().size(), before);
+}
+
+TEST_F(LockScreenTest, SixCellsTakePastesPersianDigitsAndBackspace)
+{
+    screen->setState(lockTestState(LockPhase::setupPin));
+    OtpPinInput *pin = cells("lockPinInput");
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->cell(0)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(pin->layoutDirection(), Qt::LeftToRight);
+
+    // One change bringing three Persian digits into the first cell.
+    pin->cell(0)->setText(QStringLiteral("۱۲۳"));
+    EXPECT_EQ(pin->digits(), QStringLiteral("123"));
+    EXPECT_EQ(window.focusWidget(), pin->cell(3));
+
+    // Backspace in the empty fourth cell clears the third and focuses it.
+    QTest::keyClick(pin->cell(3), Qt::Key_Backspace);
+    EXPECT_EQ(pin->digits(), QStringLiteral("12"));
+    EXPECT_EQ(window.focusWidget(), pin->cell(2));
+    // In the empty first cell Backspace does nothing special.
+    pin->cell(0)->clear();
+    pin->cell(1)->clear();
+    pin->cell(0)->setFocus();
+    QTest::keyClick(pin->cell(0), Qt::Key_Backspace);
+    EXPECT_EQ(window.focusWidget(), pin->cell(0));
+
+    // A pasted code with letters and too many digits: six digits from the first cell. During
+    // set-up six digits do not submit by themselves.
+    pin->cell(2)->setText(QStringLiteral("9a8-7٦5 4 3 2"));
+    EXPECT_EQ(pin->digits(), QStringLiteral("987654"));
+    EXPECT_EQ(screen->pinInput().text(), QStringLiteral("987654"));
+    EXPECT_EQ(window.focusWidget(), pin->cell(5));
+    EXPECT_TRUE(recorded.calls.isEmpty());
+
+    // The mirrored input emptied from outside empties the cells.
+    screen->pinInput().clear();
+    EXPECT_EQ(pin->digits(), QString());
+}
+
+TEST_F(LockScreenTest, PinPromptSubmitsOnSixDigitsUnlessBusy)
+{
+    LockState state = lockTestState(LockPhase::pinForExistingSetup);
+    state.isBusy = true;
+    screen->setState(state);
+    OtpPinInput *pin = cells("lockPinInput");
+    lockTestType(pin->cell(0), QStringLiteral("123456"));
+    EXPECT_TRUE(recorded.calls.isEmpty());
+    pin->cell(0)->clear();
+    state.isBusy = false;
+    screen->setState(state);
+    // The same input survives the busy flag.
+    EXPECT_EQ(cells("lockPinInput"), pin);
+    pin->cell(0)->setText(QStringLiteral("۶۵۴۳۲۱"));
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("verifyPinForOnlineUser:654321")});
+}
+
+TEST_F(LockScreenTest, PinPromptOffersBiometricsOnlyWhenBothAllowAndOfflineOnlyWithAccounts)
+{
+    const struct
+    {
+        bool setting;
+        bool platform;
+        bool shown;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+    for (const auto &c : cases) {
+        LockState state = lockTestState(LockPhase::pinForExistingSetup);
+        state.biometricAvailable = c.platform;
+        screen->setBiometricUnlockEnabled(c.setting);
+        screen->setState(state);
+        EXPECT_EQ(shown("lockBiometric"), c.shown) << c.setting << c.platform;
+    }
+    EXPECT_FALSE(find<QAbstractButton>("lockGoOffline")->isEnabled());
+    find<QAbstractButton>("lockGoOnline")->click();
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("goToOnlineLogin")});
+}
+
+TEST_F(LockScreenTest, ErrorsShowUnderThePaneAndRevocationShowsOnlyItsCard)
+{
+    LockState state = lockTestState(LockPhase::pinForExistingSetup);
+    state.error = QStringLiteral("رمز ۶ رقمی درست نیست.");
+    screen->setState(state);
+    EXPECT_TRUE(shown("lockError"));
+    EXPECT_EQ(find<QLabel>("lockError")->text(), *state.error);
+    EXPECT_TRUE(shown("lockHeading"));
+
+    for (LockPhase phase :
+         {LockPhase::loading, LockPhase::onlineLogin, LockPhase::pinForExistingSetup}) {
+        LockState revoked = lockTestState(phase);
+        revoked.deviceRevoked = true;
+        revoked.error = QStringLiteral("پاک کردن اطلاعات انجام نشد.");
+        revoked.membershipRestartAccessToken = QStringLiteral("t");
+        screen->setState(revoked);
+        EXPECT_TRUE(shown("lockRevokedNotice"));
+        EXPECT_FALSE(shown("lockHeading"));
+        EXPECT_FALSE(shown("lockRestartSetup"));
+        EXPECT_FALSE(shown("lockPinInput"));
+        EXPECT_FALSE(shown("lockIdentifier"));
+        EXPECT_FALSE(shown("lockError"));
+        EXPECT_TRUE(shown("lockRevokedError"));
+    }
+    pressEnter();
+    EXPECT_TRUE(recorded.calls.isEmpty());
+    find<QAbstractButton>("lockRevokedClear")->click();
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("acknowledgeDeviceRevocation")});
+}
+
+TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
+{
+    LockState state = lockTestState(LockPhase::loading);
+    state.setup = WorkstationSetup{};
+    state.setup->locationName = QStringLiteral("شعبه ونک");
+    screen->setState(state);
+    EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
+              QStringLiteral("دریافت اطلاعات کلینیک و نوبتهای «شعبه ونک»…"));
+    state.setup->locationName.clear();
+    screen->setState(state);
+    EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
+              QStringLiteral("خواندن تنظیمات دستگاه و دریافت اطلاعات…"));
+}
+
+TEST_F(LockScreenTest, ChoicesAndWebPagesRaiseTheirEvents)
+{
+    LockState state = lockTestState(LockPhase::setupClinic);
+    state.isBusy = true;  // the choices stay enabled
+    state.clinicOptions
+        = {{QStringLiteral("c1"), QStringLiteral("کلینیک آوا"), QStringLiteral("owner")},
+           {QStringLiteral("c2"), QStringLiteral("کلینیک مهر"), QStringLiteral("admin")}};
+    screen->setState(state);
+    find<QAbstractButton>("lockClinic1")->click();
+    state.phase = LockPhase::setupLocation;
+    state.locationOptions = {{QStringLiteral("l1"), QStringLiteral("شعبه ونک")}};
+    screen->setState(state);
+    find<QAbstractButton>("lockLocation0")->click();
+
+    state = lockTestState(LockPhase::offlineAccountAndPassword);
+    state.knownUsers = {lockTestUser(QStringLiteral("u1"), QStringLiteral("+989121110001")),
+                        lockTestUser(QStringLiteral("u2"), QStringLiteral("a@b.example"))};
+    state.selectedOfflineUserId = QStringLiteral("u2");
+    screen->setState(state);
+    auto *accounts = find<QComboBox>("lockSavedAccount");
+    EXPECT_EQ(accounts->currentIndex(), 1);
+    EXPECT_TRUE(
+        accounts->itemText(0).contains(PhoneFormat::display(QStringLiteral("+989121110001"))));
+    emit accounts->activated(0);
+
+    screen->setState(lockTestState(LockPhase::onlineLogin));
+    find<QAbstractButton>("lockRegister")->click();
+    find<QAbstractButton>("lockForgotPassword")->click();
+    EXPECT_EQ(recorded.calls,
+              (QStringList{QStringLiteral("chooseClinic:c2"),
+                           QStringLiteral("chooseLocation:l1"),
+                           QStringLiteral("selectOfflineUser:u1")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("https://panel.navira.example:8443/register"),
+                           QStringLiteral("https://panel.navira.example:8443/forgot-password")}));
+    EXPECT_FALSE(find<QAbstractButton>("lockGoOffline")->isEnabled());
+    EXPECT_TRUE(shown("lockOfflineNote"));
+}
+
+TEST_F(LockScreenTest, FinishedSetupIsAnnounced)
+{
+    recorded.setupAnswer = WorkstationSetup{};
+    recorded.setupAnswer->clinicName = QStringLiteral("کلینیک آوا");
+    recorded.setupAnswer->locationName = QStringLiteral("شعبه ونک");
+    LockState state = lockTestState(LockPhase::setupPin);
+    state.isBusy = true;  // the button stays enabled while busy
+    screen->setState(state);
+    screen->pinInput().setText(QStringLiteral("123456"));
+    find<QAbstractButton>("lockFinishSetup")->click();
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("finalizeSetupPin:123456")});
+    EXPECT_EQ(DeskToastController::app().state().back().message,
+              QStringLiteral("ناویرا دسکتاپ برای «کلینیک آوا»، شعبهٔ «شعبه ونک»، راهاندازی شد."));
+}
+
+}  // namespace
+}  // namespace navira
