@@ -1,16 +1,123 @@
 #include "app/desk_lock_binding.h"
 
-#include "app/desk_root_view.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
+#include "features/auth/application/lock_controller_providers.h"
+#include "foundation/state/guarded_task.h"
+
+#include <QLoggingCategory>
 
 namespace navira::app {
 
+namespace {
+
+Q_LOGGING_CATEGORY(lcDeskLock, "navira.desk.lock")
+
+// The controller turns every refusal into the message of its step; what still fails here (a
+// sign-out whose wipe failed, a store that cannot be written) is logged by its kind only, since
+// its text may carry what the user typed.
+template<typename T>
+void runLockEvent(QObject *owner, const char *event, QCoro::Task<T> task)
+{
+    state::runGuarded(
+        owner,
+        std::move(task),
+        [](auto &&...) {},
+        [event](std::exception_ptr) { qCWarning(lcDeskLock) << "lock event failed:" << event; });
+}
+
+// Keeps the root view's listener of the lock state for as long as the root view lives.
+class LockStateFollower : public QObject
+{
+public:
+    LockStateFollower(QObject *parent, state::Subscription subscription)
+        : QObject(parent), m_subscription(std::move(subscription))
+    {}
+
+private:
+    state::Subscription m_subscription;
+};
+
+}  // namespace
+
+DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owner)
+{
+    LockController &lock = container.notifier(lockControllerProvider);
+    LockController *c = &lock;
+    DeskLockEvents events;
+    LockScreenEvents &screen = events.screen;
+    screen.acknowledgeDeviceRevocation = [c, owner] {
+        runLockEvent(owner, "acknowledgeDeviceRevocation", c->acknowledgeDeviceRevocation());
+    };
+    screen.restartSetupAfterMembershipLost = [c, owner] {
+        runLockEvent(
+            owner, "restartSetupAfterMembershipLost", c->restartSetupAfterMembershipLost());
+    };
+    screen.resetLoginOtp = [c] {
+        c->resetLoginOtp();
+    };
+    screen.loginWithPassword = [c, owner](const QString &identifier, const QString &password) {
+        runLockEvent(owner, "loginWithPassword", c->loginWithPassword(identifier, password));
+    };
+    screen.sendLoginOtp = [c](const QString &identifier) {
+        return c->sendLoginOtp(identifier);
+    };
+    screen.loginWithOtp = [c, owner](const QString &identifier, const QString &code) {
+        runLockEvent(owner, "loginWithOtp", c->loginWithOtp(identifier, code));
+    };
+    screen.saveOfflinePasswordAfterOtp = [c, owner](const QString &password) {
+        runLockEvent(
+            owner, "saveOfflinePasswordAfterOtp", c->saveOfflinePasswordAfterOtp(password));
+    };
+    screen.chooseClinic = [c, owner](const ClinicSummary &clinic) {
+        runLockEvent(owner, "chooseClinic", c->chooseClinic(clinic));
+    };
+    screen.chooseLocation = [c](const LocationSummary &location) {
+        c->chooseLocation(location);
+    };
+    screen.finalizeSetupPin = [c](const QString &pin) {
+        return c->finalizeSetupPin(pin);
+    };
+    screen.verifyPinForOnlineUser = [c, owner](const QString &pin) {
+        runLockEvent(owner, "verifyPinForOnlineUser", c->verifyPinForOnlineUser(pin));
+    };
+    screen.authenticateWithBiometrics = [c, owner] {
+        runLockEvent(owner, "authenticateWithBiometrics", c->authenticateWithBiometrics());
+    };
+    screen.goToOfflineLogin = [c] {
+        c->goToOfflineLogin();
+    };
+    screen.goToOnlineLogin = [c] {
+        c->goToOnlineLogin();
+    };
+    screen.selectOfflineUser = [c](const QString &userId) {
+        c->selectOfflineUser(userId);
+    };
+    screen.verifyOfflineCredentials = [c, owner](const QString &password, const QString &pin) {
+        runLockEvent(owner, "verifyOfflineCredentials", c->verifyOfflineCredentials(password, pin));
+    };
+    events.lock = [c] {
+        c->lock();
+    };
+    state::ProviderContainer *owned = &container;
+    events.lockOrUnlock = [owned, owner](const LockState &state) {
+        // Not waited for: a lock is never held up by the network.
+        const auto coordinator = owned->read(desktopStartupSyncCoordinatorProvider);
+        SyncController &sync = owned->notifier(syncControllerProvider);
+        runLockEvent(owner, "lockStateChanged", coordinator->onLockStateChanged(state, sync));
+    };
+    return events;
+}
+
 void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
 {
-    Q_UNUSED(container);
-    // The lock controller is not part of the application yet: the desk stays locked on the
-    // preparing pane. Its provider's state goes to root.setLockState (now and on every change),
-    // its events fill DeskLockEvents, and lockOrUnlock reaches the start-up sync coordinator.
-    root.setLockState(LockState{});
+    root.followSync(container.notifier(syncControllerProvider));
+    LockController &lock = container.notifier(lockControllerProvider);
+    root.setLockState(lock.state());
+    new LockStateFollower(
+        &root, container.listen(lockControllerProvider, [view = &root](const LockState &state) {
+            view->setLockState(state);
+        }));
 }
 
 }  // namespace navira::app

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "app/desk_root_view.h"
+
 namespace navira::state {
 class ProviderContainer;
 }
 
 namespace navira::app {
 
-class DeskRootView;
+// The root view's events, bound to the workstation's one lock controller: the lock screen's
+// steps, the lock itself and the start-up sync coordinator's turn on each lock and unlock.
+// `owner` ends every event still under way when it goes.
+DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owner);
 
-// Joins the root view to the workstation's lock: the state it draws, the events its lock screen
-// raises, the lock itself and the start-up sync coordinator's turn on each lock and unlock. The
-// one place that names the lock controller.
+// Joins the root view to the lock controller's state (now and on every change) and its sync gate
+// to the sync controller. The one place, with deskLockEvents, that names the lock controller.
 void bindDeskLock(DeskRootView &root, state::ProviderContainer &container);
 
 }  // namespace navira::app

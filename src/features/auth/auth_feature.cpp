@@ -3,6 +3,8 @@
 
 #include "core/network/api_client_providers.h"
 #include "core/session/session_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
 
 namespace navira {
@@ -22,6 +24,43 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
             return [owner]() -> QCoro::Task<void> {
                 co_await owner->notifier(lockControllerProvider).requireSignIn();
             };
+        });
+        // The sync engine and the start-up coordinator lock the workstation through the one
+        // lock controller; each reads it when it runs, so none of them holds it.
+        container.overrideWith(syncLockHooksProvider, [](state::Ref &ref) {
+            state::ProviderContainer *owner = &ref.container();
+            SyncLockHooks hooks;
+            hooks.markDeviceRevoked = [owner](bool) -> QCoro::Task<> {
+                co_await owner->notifier(lockControllerProvider).markDeviceRevoked();
+            };
+            hooks.requireSignIn = [owner]() -> QCoro::Task<> {
+                co_await owner->notifier(lockControllerProvider).requireSignIn();
+            };
+            return hooks;
+        });
+        container.overrideWith(startupSyncLockHooksProvider, [](state::Ref &ref) {
+            state::ProviderContainer *owner = &ref.container();
+            StartupSyncLockHooks hooks;
+            hooks.requireSignIn = [owner]() -> QCoro::Task<> {
+                co_await owner->notifier(lockControllerProvider).requireSignIn();
+            };
+            hooks.markDeviceRevoked = [owner]() -> QCoro::Task<> {
+                co_await owner->notifier(lockControllerProvider).markDeviceRevoked();
+            };
+            return hooks;
+        });
+        // Sign-out waits for the unlock run and then for a running sync before the wipe.
+        container.overrideWith(lockSignOutDrainsProvider, [](state::Ref &ref) {
+            state::ProviderContainer *owner = &ref.container();
+            LockSignOutDrains drains;
+            drains.steps.push_back([owner]() -> QCoro::Task<> {
+                const auto coordinator = owner->read(desktopStartupSyncCoordinatorProvider);
+                co_await coordinator->pauseAndDrain();
+            });
+            drains.steps.push_back([owner]() -> QCoro::Task<> {
+                co_await owner->notifier(syncControllerProvider).pauseAndDrain();
+            });
+            return drains;
         });
     });
 }

@@ -4,6 +4,8 @@
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
 #include "features/auth/data/auth_repository.h"
 #include "support/database/temp_folder.h"
@@ -155,6 +157,74 @@ TEST_F(AuthFeatureSetUpTest, SignOutDrainsSyncBeforeTheLocalWipe)
                 })).empty());
     EXPECT_FALSE(waitForTask(container.read(authSessionStoreProvider)->read()).has_value());
     EXPECT_FALSE(container.read(apiClientProvider)->defaultHeader("Authorization").has_value());
+}
+
+// Sync and the start-up coordinator lock the workstation through the one lock controller.
+struct LockHookCase
+{
+    const char *name;
+    std::function<QCoro::Task<>(state::ProviderContainer &)> raise;
+    bool revoked;
+};
+
+const LockHookCase kLockHookCases[] = {
+    {"sync_sign_in_required",
+     [](state::ProviderContainer &c) { return c.read(syncLockHooksProvider).requireSignIn(); },
+     false},
+    {"sync_revoked",
+     [](state::ProviderContainer &c) {
+         return c.read(syncLockHooksProvider).markDeviceRevoked(true);
+     },
+     true},
+    {"start_up_sign_in_required",
+     [](state::ProviderContainer &c) {
+         return c.read(startupSyncLockHooksProvider).requireSignIn();
+     },
+     false},
+    {"start_up_revoked",
+     [](state::ProviderContainer &c) {
+         return c.read(startupSyncLockHooksProvider).markDeviceRevoked();
+     },
+     true},
+};
+
+class AuthFeatureLockHookTest :
+    public AuthFeatureSetUpTest,
+    public ::testing::WithParamInterface<LockHookCase>
+{};
+
+TEST_P(AuthFeatureLockHookTest, LocksThroughTheOneController)
+{
+    signInAndStore();
+    LockController &controller = lockController();
+
+    waitForTask(GetParam().raise(container));
+
+    EXPECT_TRUE(controller.state().isLocked);
+    EXPECT_EQ(controller.state().phase, LockPhase::onlineLogin);
+    EXPECT_EQ(controller.state().deviceRevoked, GetParam().revoked);
+    EXPECT_EQ(controller.state().onlineSignInRequired, !GetParam().revoked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks,
+                         AuthFeatureLockHookTest,
+                         ::testing::ValuesIn(kLockHookCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AuthFeatureSetUpTest, SignOutWaitsForTheRealDrainsAndWipes)
+{
+    signInAndStore();
+    const auto database = container.read(db::localDatabaseProvider);
+    waitForTask(database->write(
+        [](sql::Connection &c) { testing::insertTestConnection(c, "c1", "u1", "{}"); }));
+
+    waitForTask(lockController().clearStoredAuth());
+
+    EXPECT_EQ(container.read(lockSignOutDrainsProvider).steps.size(), 2u);
+    EXPECT_TRUE(waitForTask(database->read([](sql::Connection &c) {
+                    return db::select<db::ClinicConnectionsTable>(c);
+                })).empty());
+    EXPECT_FALSE(lockController().state().isBusy);
 }
 
 }  // namespace
