@@ -182,6 +182,7 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
     p.drawRoundedRect(pill, h / 2.0, h / 2.0);
     p.setFont(font);
     p.setPen(m_data.alert ? colors.deskCaution() : colors.deskTextBody());
+    p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(pill, Qt::AlignCenter, *m_data.badge);
 }
 

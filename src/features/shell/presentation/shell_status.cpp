@@ -213,8 +213,7 @@ MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QW
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     m_text = shellBannerLabel(this, colors.deskWarn());
     row->addWidget(m_text, 1);
-    m_acknowledge = new DeskGlyphButton(std::nullopt, shell_texts::kAcknowledge, 0, this);
-    m_acknowledge->setColor(colors.deskWarn());
+    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, colors.deskWarn(), this);
     row->addWidget(m_acknowledge, 0, Qt::AlignVCenter);
     connect(m_acknowledge, &QAbstractButton::clicked, this, &MirrorRebuiltBanner::acknowledge);
     m_watch = container.listen(db::localMirrorRebuildProvider, [this] { refresh(); });

@@ -12,11 +12,11 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace navira {
 
-class DeskGlyphButton;
 class NvHost;
 class ShellIconButton;
 class ShellTextLine;
@@ -81,7 +81,7 @@ class MirrorRebuiltBanner : public QWidget
 public:
     explicit MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
     QString text() const;
-    DeskGlyphButton *acknowledgeButton() const { return m_acknowledge; }
+    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
     void acknowledge();
 
 protected:
@@ -93,7 +93,7 @@ private:
     state::ProviderContainer &m_container;
     state::Subscription m_watch;
     QLabel *m_text = nullptr;
-    DeskGlyphButton *m_acknowledge = nullptr;
+    QAbstractButton *m_acknowledge = nullptr;
 };
 
 // The outbox button with the count of open conflicts and rejected actions; hidden at zero.

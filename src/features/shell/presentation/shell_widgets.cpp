@@ -115,14 +115,49 @@ void ShellIconButton::paintEvent(QPaintEvent *)
     const QFontMetrics metrics(font);
     const qreal w = std::max<qreal>(15, metrics.horizontalAdvance(*m_badge) + 8);
     const qreal h = 15;
-    const qreal x = layoutDirection() == Qt::RightToLeft ? 4 - w / 2 : width() - 4 - w / 2;
-    const QRectF pill(x, 4 - h / 2 + 2, w, h);
+    const qreal x = layoutDirection() == Qt::RightToLeft ? 4 : width() - 4 - w;
+    const QRectF pill(x, 4, w, h);
     p.setPen(QPen(colors.deskSurface(), 1.5));
     p.setBrush(QColor::fromRgba(DeskPalette::kDangerBright));
     p.drawRoundedRect(pill, h / 2, h / 2);
     p.setFont(font);
     p.setPen(AppTheme::current().scheme.onError);
+    // "۹+" reads left to right.
+    p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(pill, Qt::AlignCenter, *m_badge);
+}
+
+ShellTextButton::ShellTextButton(const QString &text, const QColor &color, QWidget *parent)
+    : QAbstractButton(parent), m_color(color)
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(deskStyleAt(AppTheme::current().labelLarge, 13, 600).font());
+}
+
+QSize ShellTextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 20, 30};
+}
+
+void ShellTextButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        QColor tint = m_color;
+        tint.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(rect(), 6, 6);
+    }
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), 6);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 NvHost *hostedShellButton(QAbstractButton *button)

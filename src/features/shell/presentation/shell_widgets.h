@@ -67,6 +67,21 @@ private:
     std::optional<QString> m_badge;
 };
 
+// A text button drawn in one colour, semi-bold, with the hover tint and the focus ring.
+class ShellTextButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    ShellTextButton(const QString &text, const QColor &color, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+};
+
 // `button` inside a new icon hover host, which is the widget to place and to hide.
 NvHost *hostedShellButton(QAbstractButton *button);
 
