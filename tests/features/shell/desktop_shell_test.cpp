@@ -340,9 +340,10 @@ TEST_F(DesktopShellTest, SidebarAndAttentionReadTheWatchedQueries)
         EXPECT_EQ(item->data().badge, std::nullopt);
 
     // So is a raise of the sync refresh counter.
+    const auto loadsBefore = container.notifier(sidebarMetaProvider).generation();
     raiseSyncRefresh(container);
-    EXPECT_TRUE(container.read(sidebarMetaProvider).isLoading());
     settle();
+    EXPECT_EQ(container.notifier(sidebarMetaProvider).generation(), loadsBefore + 1);
     EXPECT_FALSE(container.read(sidebarMetaProvider).isLoading());
 
     // The lock button and the user menu's lock both call the lock.
