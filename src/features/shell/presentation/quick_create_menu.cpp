@@ -115,14 +115,7 @@ QSize QuickCreateRow::sizeHint() const
 
 void QuickCreateRow::paintEvent(QPaintEvent *)
 {
-    const DeskColors colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(underMouse() || isDown() ? colors.deskHover() : QColor(Qt::transparent));
-    p.drawRoundedRect(rect(), 6, 6);
-    if (hasFocus())
-        deskPaintFocusRing(p, rect(), 6);
+    paintShellPressable(this, 6);
 }
 
 QuickCreatePanel::QuickCreatePanel(const std::vector<QuickCreateSpec> &entries, QWidget *parent)
@@ -144,12 +137,7 @@ QuickCreatePanel::QuickCreatePanel(const std::vector<QuickCreateSpec> &entries, 
 
 void QuickCreatePanel::paintEvent(QPaintEvent *)
 {
-    const DeskColors colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.deskBorder(), 1));
-    p.setBrush(colors.deskSurface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintShellMenuSurface(this);
 }
 
 QuickCreateMenu::QuickCreateMenu(state::ProviderContainer &container, QWidget *parent)

@@ -14,6 +14,7 @@
 #include "features/shell/shell_texts.h"
 #include "foundation/state/guarded_task.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -35,17 +36,7 @@ public:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const DeskColors colors(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_outlined ? QPen(colors.deskBorder(), 1) : Qt::NoPen);
-        p.setBrush(underMouse() || isDown() ? colors.deskHover() : QColor(Qt::transparent));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-        if (hasFocus())
-            deskPaintFocusRing(p, rect(), m_radius);
-    }
+    void paintEvent(QPaintEvent *) override { paintShellPressable(this, m_radius, m_outlined); }
 
 private:
     double m_radius;
@@ -226,14 +217,7 @@ QSize ShellMenuRow::sizeHint() const
 
 void ShellMenuRow::paintEvent(QPaintEvent *)
 {
-    const DeskColors colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(underMouse() || isDown() ? colors.deskHover() : QColor(Qt::transparent));
-    p.drawRoundedRect(rect(), 6, 6);
-    if (hasFocus())
-        deskPaintFocusRing(p, rect(), 6);
+    paintShellPressable(this, 6);
 }
 
 UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
@@ -309,12 +293,7 @@ void UserMenuPanel::toggleTheme()
 
 void UserMenuPanel::paintEvent(QPaintEvent *)
 {
-    const DeskColors colors(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colors.deskBorder(), 1));
-    p.setBrush(colors.deskSurface());
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintShellMenuSurface(this);
 }
 
 ShellSidebar::ShellSidebar(state::ProviderContainer &container,

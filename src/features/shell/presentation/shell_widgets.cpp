@@ -95,19 +95,37 @@ void ShellIconButton::setLabel(const QString &label)
     setAccessibleName(label);
 }
 
+void paintShellPressable(QAbstractButton *button, double radius, bool outlined)
+{
+    const DeskColors colors(button);
+    QPainter p(button);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(outlined ? QPen(colors.deskBorder(), 1) : Qt::NoPen);
+    p.setBrush(button->underMouse() || button->isDown() ? colors.deskHover()
+                                                        : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    if (button->hasFocus())
+        deskPaintFocusRing(p, button->rect(), radius);
+}
+
+void paintShellMenuSurface(QWidget *menu)
+{
+    const DeskColors colors(menu);
+    QPainter p(menu);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colors.deskBorder(), 1));
+    p.setBrush(colors.deskSurface());
+    p.drawRoundedRect(QRectF(menu->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
 void ShellIconButton::paintEvent(QPaintEvent *)
 {
+    paintShellPressable(this, 8, m_outlined);
+    if (!m_badge)
+        return;
     const DeskColors colors(this);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(m_outlined ? QPen(colors.deskBorder(), 1) : Qt::NoPen);
-    p.setBrush(underMouse() || isDown() ? colors.deskHover() : QColor(Qt::transparent));
-    p.drawRoundedRect(box, 8, 8);
-    if (hasFocus())
-        deskPaintFocusRing(p, rect(), 8);
-    if (!m_badge)
-        return;
     // Over the top end corner, 4 in from the top and from the end.
     QFont font = AppTheme::current().labelMedium.font();
     font.setPixelSize(9);

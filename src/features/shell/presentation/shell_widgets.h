@@ -82,6 +82,13 @@ private:
     QColor m_color;
 };
 
+// The ground of a pressable row or button: the hover tint while pointed at or pressed, an
+// optional outline, and the focus ring.
+void paintShellPressable(QAbstractButton *button, double radius, bool outlined = false);
+
+// The surface of an open menu: outlined, radius 10.
+void paintShellMenuSurface(QWidget *menu);
+
 // `button` inside a new icon hover host, which is the widget to place and to hide.
 NvHost *hostedShellButton(QAbstractButton *button);
 
