@@ -91,7 +91,12 @@ NvHost::NvHost(QWidget *child, QWidget *parent) : QWidget(parent)
     bindIcons();
 }
 
-NvHost::~NvHost() = default;
+NvHost::~NvHost()
+{
+    // The widget's own teardown moves the focus off its children; by then this is no longer a
+    // host and must not hear of it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void NvHost::bindIcons()
 {

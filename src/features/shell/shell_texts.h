@@ -66,4 +66,60 @@ inline const QString kHintChoose = QStringLiteral("↵ انتخاب");
 inline const QString kHintClose = QStringLiteral("Esc بستن");
 inline const QString kSubtitleSeparator = QStringLiteral(" ⸱ ");
 
+// Shell frame and top bar.
+inline const QString kTopSearchPlaceholder = QStringLiteral("جستوجوی مراجع، شماره، فایل، نوبت…");
+inline const QString kCtrlKCap = QStringLiteral("Ctrl K");
+inline const QString kShortcutsTooltip = QStringLiteral("میانبرهای صفحهکلید (؟)");
+inline const QString kShiftCloseout = QStringLiteral("بستن شیفت");
+
+// Sidebar and user menu.
+inline const QString kNavFrontDesk = QStringLiteral("میز پذیرش");
+inline const QString kNavPatients = QStringLiteral("مراجعان");
+inline const QString kNavWaitlist = QStringLiteral("لیست انتظار");
+inline const QString kNavFinance = QStringLiteral("مالی");
+inline const QString kNavOutbox = QStringLiteral("صندوق ارسال");
+inline const QString kNavSettings = QStringLiteral("تنظیمات");
+inline const QString kUnsetClinic = QStringLiteral("کلینیک تنظیم نشده");
+inline const QString kUnsetLocation = QStringLiteral("شعبه تنظیم نشده");
+inline const QString kDefaultUserName = QStringLiteral("کاربر");
+inline const QString kNoInitials = QStringLiteral("؟");
+inline const QString kUserMenu = QStringLiteral("منوی کاربر");
+inline const QString kLightMode = QStringLiteral("حالت روشن");
+inline const QString kDarkMode = QStringLiteral("حالت تاریک");
+inline const QString kLock = QStringLiteral("قفل");
+
+// Sync strip, banners and the attention button.
+inline const QString kSyncSynced = QStringLiteral("آنلاین — همگام");
+inline const QString kSyncOnlinePrefix = QStringLiteral("آنلاین — ");
+inline const QString kSyncPendingSuffix = QStringLiteral(" در انتظار");
+inline const QString kSyncOffline = QStringLiteral("آفلاین");
+inline const QString kSyncOfflinePrefix = QStringLiteral("آفلاین — ");
+inline const QString kSyncLocalChangesSuffix = QStringLiteral(" تغییر محلی");
+inline const QString kNeedsReviewSuffix = QStringLiteral(" مورد نیازمند بررسی");
+inline const QString kSyncFailed = QStringLiteral("آنلاین — همگامسازی نشد");
+inline const QString kSyncFailedWithPending = QStringLiteral("آنلاین — همگامسازی نشد، ");
+inline const QString kSyncStale = QStringLiteral("آنلاین — داده ممکن است قدیمی باشد");
+inline const QString kSyncStaleWithPending = QStringLiteral("آنلاین — داده ممکن است قدیمی باشد، ");
+inline const QString kSyncNow = QStringLiteral("همگامسازی");
+inline const QString kOfflineBannerEmpty
+    = QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام میشوند.");
+inline const QString kOfflineBannerCountSuffix
+    = QStringLiteral(" تغییر روی دستگاه ذخیره شد و پس از اتصال همگام میشود.");
+inline const QString kRebuiltBannerPrefix
+    = QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ");
+inline const QString kRebuiltBannerSuffix
+    = QStringLiteral(" تغییر ارسالنشده از دست رفت و باید دوباره ثبت شود.");
+inline const QString kAcknowledge = QStringLiteral("متوجه شدم");
+
+// Quick create.
+inline const QString kQuickCreateButton = QStringLiteral("جدید");
+inline const QString kNewAppointment = QStringLiteral("نوبت جدید");
+inline const QString kNewAppointmentHint = QStringLiteral("زمانبندی برای مراجع موجود");
+inline const QString kNewWalkIn = QStringLiteral("مراجع جدید");
+inline const QString kNewWalkInHint = QStringLiteral("ثبت مراجع و اولین نوبت");
+inline const QString kBlockTime = QStringLiteral("بلاک کردن زمان");
+inline const QString kBlockTimeHint = QStringLiteral("مرخصی، جلسه داخلی، بازدید");
+inline const QString kDayNote = QStringLiteral("یادداشت روز");
+inline const QString kDayNoteHint = QStringLiteral("برای امروز یا روزهای بعد");
+
 }  // namespace navira::shell_texts

@@ -148,7 +148,7 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     const PaletteHit hit = search(QStringLiteral("سارا")).patients.at(0);
     EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
     EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
-    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042 ⸱ +989121234567"));
+    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042 ⸱ \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 

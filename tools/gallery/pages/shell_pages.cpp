@@ -81,19 +81,19 @@ PaletteHit shellGalleryHit(PaletteHitKind kind,
 
 QCoro::Task<PaletteEntityResults> shellGalleryResults(QString)
 {
-    PaletteEntityResults results;
-    results.patients = {
-        shellGalleryHit(PaletteHitKind::patient,
-                        QStringLiteral("p1"),
-                        QStringLiteral("علی رضایی"),
-                        QStringLiteral("#P-10232 ⸱ 09351112233"),
-                        NvGlyphId::Patients),
-        shellGalleryHit(PaletteHitKind::patient,
-                        QStringLiteral("p2"),
-                        QStringLiteral("رضا محمدی"),
-                        QStringLiteral("#P-10240 ⸱ +989121110045"),
-                        NvGlyphId::Patients),
+    // Patients are written by the palette's own line writer, as the stored rows would give them.
+    PaletteSearchRows rows;
+    rows.patients = {
+        {QStringLiteral("p1"),
+         QStringLiteral("علی رضایی"),
+         QStringLiteral("P-10232"),
+         QStringLiteral("+989351112233")},
+        {QStringLiteral("p2"),
+         QStringLiteral("رضا محمدی"),
+         QStringLiteral("P-10240"),
+         QStringLiteral("+989121110045")},
     };
+    PaletteEntityResults results = PaletteSearchRepository::toHits(rows, {});
     results.appointments = {
         shellGalleryHit(PaletteHitKind::appointment,
                         QStringLiteral("a1"),
@@ -168,7 +168,7 @@ NAVIRA_GALLERY_PAGE(shell_clock, "ساعت کلینیک و تقویم ماه", 7
                                 QStringLiteral("Asia/Tehran"),
                                 ScheduleCalendarSystem::gregorian,
                                 {});
-    gregorian->setClinicName(QString());
+    gregorian->setClinicName(QStringLiteral("کلینیک گفتاردرمانی آوا"));
     panels->addWidget(gregorian, 0, Qt::AlignTop);
     column->addLayout(panels);
     column->addStretch(1);

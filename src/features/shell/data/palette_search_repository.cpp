@@ -150,10 +150,14 @@ PaletteEntityResults PaletteSearchRepository::toHits(const PaletteSearchRows &ro
     PaletteEntityResults results;
     for (const auto &p : rows.patients) {
         const QString file = p.fileNumber.isEmpty() ? QString() : QLatin1Char('#') + p.fileNumber;
+        // The phone as the desk shows numbers: national form, Persian digits, left to right.
+        const QString phone = p.phone && !p.phone->trimmed().isEmpty()
+                                  ? QChar(0x2066) + PhoneFormat::display(*p.phone) + QChar(0x2069)
+                                  : QString();
         results.patients.push_back({QStringLiteral("patient:") + p.id,
                                     PaletteHitKind::patient,
                                     p.displayName,
-                                    paletteJoinNonEmpty({file, p.phone.value_or(QString())}),
+                                    paletteJoinNonEmpty({file, phone}),
                                     NvGlyphId::Patients,
                                     p.id,
                                     std::nullopt});

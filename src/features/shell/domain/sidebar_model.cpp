@@ -1,0 +1,113 @@
+#include "features/shell/domain/sidebar_model.h"
+
+#include "core/l10n/persian_numerals.h"
+#include "core/navigation/desk_routes.h"
+#include "features/shell/shell_texts.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace navira {
+
+namespace {
+
+QString firstGrapheme(const QString &word)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
+    const qsizetype end = finder.toNextBoundary();
+    return end > 0 ? word.left(end) : QString();
+}
+
+}  // namespace
+
+ClinicLocation ClinicLocation::unset()
+{
+    return {shell_texts::kUnsetClinic, shell_texts::kUnsetLocation};
+}
+
+ClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> &connection)
+{
+    if (!connection)
+        return ClinicLocation::unset();
+    return {connection->clinicName, connection->locationName};
+}
+
+ClinicLocation displayClinicLocation(const ClinicLocation &location,
+                                     const std::optional<WorkstationSetup> &setup)
+{
+    if (location == ClinicLocation::unset() && setup)
+        return {setup->clinicName, setup->locationName};
+    return location;
+}
+
+QString displayUserName(const std::optional<SidebarMeta> &meta, const LockState &lock)
+{
+    const QString id = meta ? meta->activeUserId.trimmed() : QString();
+    const std::optional<SignedInUser> &user = lock.signedInUser;
+    const auto knownName = [&lock](const QString *onlyId) -> QString {
+        for (const OfflineUserCredential &account : lock.knownUsers)
+            if ((!onlyId || account.id == *onlyId) && !account.displayName.trimmed().isEmpty())
+                return account.displayName.trimmed();
+        return {};
+    };
+    const QString candidates[] = {
+        meta ? meta->actorDisplayName.trimmed() : QString(),
+        user && user->id == id ? user->displayName.trimmed() : QString(),
+        knownName(&id),
+        id,
+        user ? user->displayName.trimmed() : QString(),
+        knownName(nullptr),
+    };
+    for (const QString &candidate : candidates)
+        if (!candidate.isEmpty())
+            return candidate;
+    return shell_texts::kDefaultUserName;
+}
+
+QString initials(const QString &name)
+{
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    const QStringList words = name.trimmed().split(kSpaces, Qt::SkipEmptyParts);
+    QString out;
+    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
+        out += firstGrapheme(words[i]);
+    return out.isEmpty() ? shell_texts::kNoInitials : out;
+}
+
+std::optional<QString> countBadge(qint64 count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    return PersianNumerals::toPersian(count);
+}
+
+QString attentionBadge(qint64 count)
+{
+    return count <= 9 ? PersianNumerals::toPersian(count) : PersianNumerals::toPersian("9+");
+}
+
+std::vector<NavItemData> sidebarNavItems(const ShellDestinations &permitted,
+                                         const std::optional<SidebarMeta> &meta)
+{
+    namespace t = shell_texts;
+    namespace p = desk_paths;
+    const NavItemData all[] = {
+        {t::kNavFrontDesk, QString::fromLatin1(p::kFrontDesk), NvGlyphId::FrontDesk, {}, false},
+        {t::kNavPatients, QString::fromLatin1(p::kPatients), NvGlyphId::Patients, {}, false},
+        {t::kNavWaitlist, QString::fromLatin1(p::kWaitlist), NvGlyphId::Waitlist, {}, false},
+        {t::kNavFinance, QString::fromLatin1(p::kPayments), NvGlyphId::Finance, {}, false},
+        {t::kNavOutbox, QString::fromLatin1(p::kConflicts), NvGlyphId::Outbox, {}, true},
+        {t::kNavSettings, QString::fromLatin1(p::kSettings), NvGlyphId::Settings, {}, false},
+    };
+    std::vector<NavItemData> items;
+    for (NavItemData item : all) {
+        if (!permitted.contains(shellDestinationForPath(item.route)))
+            continue;
+        if (item.route == QLatin1String(p::kConflicts) && meta)
+            item.badge = countBadge(meta->openConflicts);
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace navira

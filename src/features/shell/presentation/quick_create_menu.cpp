@@ -1,0 +1,202 @@
+#include "features/shell/presentation/quick_create_menu.h"
+
+#include "core/permissions/permission_providers.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
+#include "features/shell/application/quick_create.h"
+#include "features/shell/presentation/shell_widgets.h"
+#include "features/shell/presentation/shortcuts_help_dialog.h"
+#include "features/shell/shell_texts.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace navira {
+
+namespace {
+
+QColor quickCreatePrimary(const QWidget *context)
+{
+    return (isDarkMode(context) ? AppTheme::dark() : AppTheme::light()).scheme.primary;
+}
+
+QColor quickCreateOnPrimary(const QWidget *context)
+{
+    return (isDarkMode(context) ? AppTheme::dark() : AppTheme::light()).scheme.onPrimary;
+}
+
+// The filled "جدید" button: a plus, the label and a down glyph.
+class QuickCreateButton : public QAbstractButton
+{
+public:
+    explicit QuickCreateButton(QWidget *parent = nullptr) : QAbstractButton(parent)
+    {
+        const QColor on = quickCreateOnPrimary(this);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(shell_texts::kQuickCreateButton);
+        setFixedHeight(34);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 0, 10, 0);
+        row->setSpacing(6);
+        for (auto [glyph, size] : {std::pair{NvGlyphId::Plus, 16.0}}) {
+            auto *icon = new NvIcon(glyph, this);
+            icon->setIconSize(size);
+            icon->setColor(on);
+            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+            row->addWidget(icon, 0, Qt::AlignVCenter);
+        }
+        row->addWidget(
+            new ShellTextLine(
+                shell_texts::kQuickCreateButton, AppTheme::current().labelLarge, on, this),
+            0,
+            Qt::AlignVCenter);
+        auto *down = new NvIcon(NvGlyphId::Down, this);
+        down->setIconSize(14);
+        down->setColor(on);
+        down->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(down, 0, Qt::AlignVCenter);
+    }
+    QSize sizeHint() const override { return {layout()->sizeHint().width(), 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        QColor fill = quickCreatePrimary(this);
+        if (isDown())
+            fill = fill.darker(110);
+        p.setBrush(fill);
+        p.drawRoundedRect(rect(), 8, 8);
+        if (hasFocus())
+            deskPaintFocusRing(p, rect(), 8);
+    }
+};
+
+}  // namespace
+
+QuickCreateRow::QuickCreateRow(const QuickCreateSpec &spec, QWidget *parent)
+    : QAbstractButton(parent), m_spec(spec)
+{
+    const DeskColors colors(this);
+    const AppThemeData &theme = AppTheme::current();
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(spec.label);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 7, 10, 7);
+    row->setSpacing(10);
+    auto *glyph = new NvIcon(spec.glyph, this);
+    glyph->setIconSize(16);
+    glyph->setColor(colors.deskTextMuted());
+    glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(new ShellTextLine(
+        spec.label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextStrong(), this));
+    texts->addWidget(new ShellTextLine(
+        spec.hint, deskStyleAt(theme.bodySmall, 11), colors.deskTextMuted(), this));
+    row->addLayout(texts, 1);
+    auto *chip = new KbdChip(spec.keyLabel(), this);
+    chip->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(chip, 0, Qt::AlignVCenter);
+}
+
+QSize QuickCreateRow::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+void QuickCreateRow::paintEvent(QPaintEvent *)
+{
+    paintShellPressable(this, 6);
+}
+
+QuickCreatePanel::QuickCreatePanel(const std::vector<QuickCreateSpec> &entries, QWidget *parent)
+    : QWidget(parent)
+{
+    setMinimumWidth(260);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(2);
+    for (const QuickCreateSpec &spec : entries) {
+        auto *row = new QuickCreateRow(spec, this);
+        connect(row, &QAbstractButton::clicked, this, [this, intent = spec.intent] {
+            emit chosen(intent);
+        });
+        column->addWidget(new NvHost(row));
+        m_rows.push_back(row);
+    }
+}
+
+void QuickCreatePanel::paintEvent(QPaintEvent *)
+{
+    paintShellMenuSurface(this);
+}
+
+QuickCreateMenu::QuickCreateMenu(state::ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_button = new QuickCreateButton;
+    row->addWidget(new NvHost(m_button));
+    connect(m_button, &QAbstractButton::clicked, this, &QuickCreateMenu::toggleMenu);
+    m_watches.push_back(container.listen(shellPermissionsProvider, [this] { refresh(); }));
+    m_watches.push_back(container.listen(operatorPermissionsProvider, [this] { refresh(); }));
+    refresh();
+}
+
+QuickCreateMenu::~QuickCreateMenu()
+{
+    delete m_popup;
+}
+
+void QuickCreateMenu::refresh()
+{
+    m_entries = enabledQuickCreateSpecs(m_container);
+    setVisible(!m_entries.empty());
+    // An open menu would list what was offered before the change.
+    if (m_popup)
+        m_popup->close();
+}
+
+void QuickCreateMenu::toggleMenu()
+{
+    if (m_popup) {
+        m_popup->close();
+        return;
+    }
+    if (m_entries.empty())
+        return;
+    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAttribute(Qt::WA_NoMouseReplay);
+    popup->setLayoutDirection(layoutDirection());
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QuickCreatePanel(m_entries, popup);
+    layout->addWidget(panel);
+    connect(panel, &QuickCreatePanel::chosen, this, [this, popup](QuickCreateIntent intent) {
+        popup->close();
+        runQuickCreate(this, m_container, intent);
+    });
+    m_popup = popup;
+    m_panel = panel;
+    popup->adjustSize();
+    // Under the button, its end edge in line with the button's.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QPoint below
+        = m_button->mapToGlobal(QPoint(rtl ? 0 : m_button->width(), m_button->height() + 6));
+    popup->move(rtl ? below.x() : below.x() - popup->width(), below.y());
+    popup->show();
+}
+
+}  // namespace navira

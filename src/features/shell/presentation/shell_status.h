@@ -1,0 +1,137 @@
+#pragma once
+
+// The top bar's sync strip, attention and shift close-out buttons, and the two banners under it.
+// None keeps state: each shows what it is given or what its provider holds now.
+
+#include "core/sync_engine/sync_snapshot.h"
+#include "foundation/state/provider_container.h"
+#include "foundation/state/subscription.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+
+namespace navira {
+
+class NvHost;
+class ShellIconButton;
+class ShellTextLine;
+
+struct SyncVisual
+{
+    QString label;
+    QColor dot;
+    QColor text;
+    QColor background;
+
+    bool operator==(const SyncVisual &) const = default;
+};
+
+// The strip's look for a snapshot in the theme in force for `context`.
+SyncVisual syncVisual(const QWidget *context, const SyncSnapshot &snapshot);
+
+// The pill with the state's dot, label and age, and the sync button beside it.
+class SyncStatusStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit SyncStatusStrip(std::function<void()> syncNow, QWidget *parent = nullptr);
+    // The age is worked out against `now` here and not refreshed until the next snapshot.
+    void setSnapshot(const SyncSnapshot &snapshot, Instant now);
+
+    QString label() const;
+    // None in the conflict state and before the first successful sync.
+    std::optional<QString> age() const;
+    QWidget *pill() const { return m_pill; }
+    ShellIconButton *syncButton() const { return m_syncButton; }
+
+private:
+    QWidget *m_pill = nullptr;
+    QWidget *m_dot = nullptr;
+    ShellTextLine *m_label = nullptr;
+    ShellTextLine *m_age = nullptr;
+    ShellIconButton *m_syncButton = nullptr;
+    SyncVisual m_visual;
+};
+
+// Under the top bar while the workstation is offline; takes no space otherwise.
+class OfflineBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OfflineBanner(QWidget *parent = nullptr);
+    void setSnapshot(const SyncSnapshot &snapshot);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QLabel *m_text = nullptr;
+};
+
+// Under the top bar after a rebuild of the mirror that lost unsent changes, until acknowledged.
+class MirrorRebuiltBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
+    QString text() const;
+    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
+    void acknowledge();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    state::ProviderContainer &m_container;
+    state::Subscription m_watch;
+    QLabel *m_text = nullptr;
+    QAbstractButton *m_acknowledge = nullptr;
+};
+
+// The outbox button with the count of open conflicts and rejected actions; hidden at zero.
+class OutboxAttention : public QWidget
+{
+    Q_OBJECT
+public:
+    OutboxAttention(state::ProviderContainer &container,
+                    std::function<void(const QString &)> go,
+                    QWidget *parent = nullptr);
+    ShellIconButton *button() const { return m_button; }
+    qint64 count() const { return m_count; }
+
+private:
+    void refresh();
+
+    state::ProviderContainer &m_container;
+    state::Subscription m_watch;
+    ShellIconButton *m_button = nullptr;
+    qint64 m_count = 0;
+};
+
+// The shift close-out button, shown while its page may be opened.
+class ShiftCloseoutButton : public QWidget
+{
+    Q_OBJECT
+public:
+    ShiftCloseoutButton(state::ProviderContainer &container,
+                        std::function<void(const QString &)> go,
+                        QWidget *parent = nullptr);
+    ShellIconButton *button() const { return m_button; }
+
+private:
+    void refresh();
+
+    state::ProviderContainer &m_container;
+    state::Subscription m_watch;
+    ShellIconButton *m_button = nullptr;
+};
+
+}  // namespace navira

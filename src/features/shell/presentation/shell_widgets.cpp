@@ -1,0 +1,186 @@
+#include "features/shell/presentation/shell_widgets.h"
+
+#include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace navira {
+
+ShellTextLine::ShellTextLine(const QString &text,
+                             const DeskTextStyle &style,
+                             const QColor &color,
+                             QWidget *parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_font(style.font())
+    , m_color(color)
+    , m_lineHeight(style.lineHeight)
+{
+    setFont(m_font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShellTextLine::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void ShellTextLine::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
+}
+
+QSize ShellTextLine::sizeHint() const
+{
+    const QFontMetrics metrics(m_font);
+    return {metrics.horizontalAdvance(m_text) + 1, std::max(m_lineHeight, metrics.height())};
+}
+
+QSize ShellTextLine::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
+
+void ShellTextLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(m_font);
+    p.setPen(m_color);
+    const QFontMetrics metrics(m_font);
+    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+}
+
+ShellIconButton::ShellIconButton(NvGlyphId glyph, double glyphSize, bool outlined, QWidget *parent)
+    : QAbstractButton(parent), m_outlined(outlined)
+{
+    setFixedSize(kSize, kSize);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_icon = new NvIcon(glyph, this);
+    m_icon->setIconSize(glyphSize);
+    m_icon->setColor(DeskColors(this).deskTextMuted());
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(m_icon, 0, Qt::AlignCenter);
+}
+
+void ShellIconButton::setGlyphColor(const QColor &color)
+{
+    m_icon->setColor(color);
+}
+
+void ShellIconButton::setBadge(const std::optional<QString> &badge)
+{
+    m_badge = badge;
+    update();
+}
+
+void ShellIconButton::setLabel(const QString &label)
+{
+    setToolTip(label);
+    setAccessibleName(label);
+}
+
+void paintShellPressable(QAbstractButton *button, double radius, bool outlined)
+{
+    const DeskColors colors(button);
+    QPainter p(button);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(outlined ? QPen(colors.deskBorder(), 1) : Qt::NoPen);
+    p.setBrush(button->underMouse() || button->isDown() ? colors.deskHover()
+                                                        : QColor(Qt::transparent));
+    p.drawRoundedRect(QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    if (button->hasFocus())
+        deskPaintFocusRing(p, button->rect(), radius);
+}
+
+void paintShellMenuSurface(QWidget *menu)
+{
+    const DeskColors colors(menu);
+    QPainter p(menu);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colors.deskBorder(), 1));
+    p.setBrush(colors.deskSurface());
+    p.drawRoundedRect(QRectF(menu->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+void ShellIconButton::paintEvent(QPaintEvent *)
+{
+    paintShellPressable(this, 8, m_outlined);
+    if (!m_badge)
+        return;
+    const DeskColors colors(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // Over the top end corner, 4 in from the top and from the end.
+    QFont font = AppTheme::current().labelMedium.font();
+    font.setPixelSize(9);
+    font.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(font);
+    const qreal w = std::max<qreal>(15, metrics.horizontalAdvance(*m_badge) + 8);
+    const qreal h = 15;
+    const qreal x = layoutDirection() == Qt::RightToLeft ? 4 : width() - 4 - w;
+    const QRectF pill(x, 4, w, h);
+    p.setPen(QPen(colors.deskSurface(), 1.5));
+    p.setBrush(QColor::fromRgba(DeskPalette::kDangerBright));
+    p.drawRoundedRect(pill, h / 2, h / 2);
+    p.setFont(font);
+    p.setPen(AppTheme::current().scheme.onError);
+    // "۹+" reads left to right.
+    p.setLayoutDirection(Qt::LeftToRight);
+    p.drawText(pill, Qt::AlignCenter, *m_badge);
+}
+
+ShellTextButton::ShellTextButton(const QString &text, const QColor &color, QWidget *parent)
+    : QAbstractButton(parent), m_color(color)
+{
+    setText(text);
+    setAccessibleName(text);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFont(deskStyleAt(AppTheme::current().labelLarge, 13, 600).font());
+}
+
+QSize ShellTextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(text()) + 20, 30};
+}
+
+void ShellTextButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || isDown()) {
+        QColor tint = m_color;
+        tint.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(rect(), 6, 6);
+    }
+    if (hasFocus())
+        deskPaintFocusRing(p, rect(), 6);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+NvHost *hostedShellButton(QAbstractButton *button)
+{
+    return new NvHost(button);
+}
+
+}  // namespace navira

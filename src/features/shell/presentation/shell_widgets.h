@@ -1,0 +1,95 @@
+#pragma once
+
+// Small pieces the shell's bars are made of: a line of text cut with an ellipsis, and the 34 by
+// 34 icon button with its optional outline and corner badge.
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/nv_glyphs.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace navira {
+
+class NvHost;
+class NvIcon;
+
+// One line of plain text in a text style, cut with an ellipsis at the end when it does not fit.
+class ShellTextLine : public QWidget
+{
+    Q_OBJECT
+public:
+    ShellTextLine(const QString &text,
+                  const DeskTextStyle &style,
+                  const QColor &color,
+                  QWidget *parent = nullptr);
+    void setText(const QString &text);
+    void setColor(const QColor &color);
+    QString text() const { return m_text; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    int m_lineHeight = 20;
+};
+
+class ShellIconButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    static constexpr int kSize = 34;
+
+    ShellIconButton(NvGlyphId glyph, double glyphSize, bool outlined, QWidget *parent = nullptr);
+    void setGlyphColor(const QColor &color);
+    // A red pill over the top end corner; none to take it away.
+    void setBadge(const std::optional<QString> &badge);
+    std::optional<QString> badge() const { return m_badge; }
+    // The tooltip and the accessible name.
+    void setLabel(const QString &label);
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    NvIcon *m_icon = nullptr;
+    bool m_outlined = false;
+    std::optional<QString> m_badge;
+};
+
+// A text button drawn in one colour, semi-bold, with the hover tint and the focus ring.
+class ShellTextButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    ShellTextButton(const QString &text, const QColor &color, QWidget *parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_color;
+};
+
+// The ground of a pressable row or button: the hover tint while pointed at or pressed, an
+// optional outline, and the focus ring.
+void paintShellPressable(QAbstractButton *button, double radius, bool outlined = false);
+
+// The surface of an open menu: outlined, radius 10.
+void paintShellMenuSurface(QWidget *menu);
+
+// `button` inside a new icon hover host, which is the widget to place and to hide.
+NvHost *hostedShellButton(QAbstractButton *button);
+
+}  // namespace navira
