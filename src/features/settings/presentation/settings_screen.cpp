@@ -35,6 +35,7 @@ constexpr int kSettingsLabelWidth = 110;
 constexpr int kSettingsMaxWidth = 760;
 const char *const kCardTitleProperty = "settingsCardTitle";
 const char *const kRowLabelProperty = "settingsRowLabel";
+const char *const kRowValueProperty = "settingsRowValue";
 
 QString settingsText(const char *text)
 {
@@ -210,7 +211,7 @@ std::optional<QString> SettingsScreen::rowValue(const QString &card, const QStri
             continue;
         for (auto *value : child->findChildren<QLabel *>()) {
             if (value->property(kRowLabelProperty).toString() == label)
-                return value->text();
+                return value->property(kRowValueProperty).toString();
         }
     }
     return std::nullopt;
@@ -288,14 +289,20 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     row->setSpacing(12);
     auto *name = settingsLabel(label, theme.bodyMedium, colors.deskTextMuted(), nullptr);
     name->setFixedWidth(kSettingsLabelWidth);
-    row->addWidget(name);
-    auto *shown = new SettingsElidedLabel(value);
+    // A label longer than its column goes on to a second line rather than being cut.
+    name->setWordWrap(true);
+    row->addWidget(name, 0, Qt::AlignTop);
+    // A left-to-right value ("18.6 MB", a version) keeps its own order inside the row.
+    const bool leftToRight = deskDirectionOf(value) == Qt::LeftToRight;
+    auto *shown
+        = new SettingsElidedLabel(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value);
     deskStyleLabel(shown, theme.bodyMedium, colors.deskTextBody());
     shown->setProperty(kRowLabelProperty, label);
+    shown->setProperty(kRowValueProperty, value);
     shown->setAccessibleName(label);
-    row->addWidget(shown, 1);
+    row->addWidget(shown, 1, Qt::AlignTop);
     if (chooser)
-        row->addWidget(chooser);
+        row->addWidget(chooser, 0, Qt::AlignTop);
     rows->addLayout(row);
 }
 
