@@ -1,8 +1,14 @@
+#include "core/config/app_config.h"
 #include "core/db/local_database_fixture.h"
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/session/session_providers.h"
+#include "core/settings/application/desk_settings_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/updates/update_providers.h"
 #include "features/settings/application/settings_providers.h"
+#include "features/settings/presentation/settings_screen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,6 +27,7 @@ protected:
     }
     void TearDown() override
     {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         container.dispose(settingsClinicProvider);
         await(database->close());
     }
@@ -77,6 +84,31 @@ TEST_F(SettingsClinicTest, ActiveConnectionFirstElseAnyElseNone)
                               QStringLiteral("شعبهٔ ونک"),
                               QStringLiteral("OWNER"),
                               true}));
+}
+
+TEST_F(SettingsClinicTest, ThePageFollowsTheMirrorsConnectionAndActor)
+{
+    AppTheme::apply(AppTheme::light());
+    container.overrideWithValue(
+        deskSettingsStoreProvider,
+        std::make_shared<const DeskSettingsStore>([path = folder.path()] { return path; }));
+    container.overrideWith(updateControllerProvider, [](state::Ref &) {
+        return std::make_unique<UpdateController>(nullptr, []() -> QCoro::Task<> { co_return; });
+    });
+    auto screen = std::make_unique<SettingsScreen>(container, SettingsSessionEvents{});
+    screen->followWorkstation();
+    insertConnection("a", "کلینیک گفتاردرمانی آوا", "clinic_owner", true);
+    const QString clinicCard = QStringLiteral("کلینیک");
+    while (screen->rowValue(clinicCard, QStringLiteral("نام"))
+           != QStringLiteral("کلینیک گفتاردرمانی آوا"))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The actor made from the connection carries its owner role.
+    while (!screen->cardTitles().contains(QStringLiteral("ایستگاه کاری")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(screen->rowValue(QStringLiteral("درباره"), QStringLiteral("نسخه")),
+              appConfig().appVersion);
+    screen.reset();
+    container.dispose(activeDeskActorProvider);
 }
 
 }  // namespace

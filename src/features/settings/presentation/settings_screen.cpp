@@ -42,17 +42,6 @@ QString settingsText(const char *text)
     return QString::fromUtf8(text);
 }
 
-QLabel *settingsLabel(const QString &text,
-                      const DeskTextStyle &style,
-                      const QColor &color,
-                      QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    deskStyleLabel(label, style, color);
-    return label;
-}
-
 // Sign-out after the confirmation; the context is used only before the question is answered.
 QCoro::Task<> confirmSignOut(QWidget *context,
                              qint64 pendingCount,
@@ -102,10 +91,10 @@ SettingsScreen::SettingsScreen(state::ProviderContainer &container,
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
     const AppThemeData &theme = AppTheme::current();
-    m_column->addWidget(settingsLabel(settingsText(settings_texts::kTitle),
-                                      deskStyleAt(theme.titleLarge, 20, 700),
-                                      DeskColors(this).deskTextStrong(),
-                                      holder));
+    m_column->addWidget(deskPlainLabel(settingsText(settings_texts::kTitle),
+                                       deskStyleAt(theme.titleLarge, 20, 700),
+                                       DeskColors(this).deskTextStrong(),
+                                       holder));
     centre->addStretch(0);
     centre->addWidget(holder, 1);
     centre->addStretch(0);
@@ -270,7 +259,7 @@ QWidget *SettingsScreen::card(const QString &title, QWidget *body)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(
-        settingsLabel(title, theme.titleMedium, DeskColors(this).deskTextStrong(), content));
+        deskPlainLabel(title, theme.titleMedium, DeskColors(this).deskTextStrong(), content));
     column->addWidget(body);
     auto *frame = new DeskCard(content, QMargins(16, 16, 16, 16), std::nullopt, m_cards);
     frame->setProperty(kCardTitleProperty, title);
@@ -287,7 +276,7 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     const DeskColors colors(this);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *name = settingsLabel(label, theme.bodyMedium, colors.deskTextMuted(), nullptr);
+    auto *name = deskPlainLabel(label, theme.bodyMedium, colors.deskTextMuted(), nullptr);
     name->setFixedWidth(kSettingsLabelWidth);
     // A label longer than its column goes on to a second line rather than being cut.
     name->setWordWrap(true);
@@ -317,9 +306,9 @@ SettingsSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(settingsLabel(title, theme.bodyMedium, colors.deskTextBody(), nullptr));
+    texts->addWidget(deskPlainLabel(title, theme.bodyMedium, colors.deskTextBody(), nullptr));
     if (subtitle) {
-        auto *hint = settingsLabel(*subtitle, theme.bodySmall, colors.deskTextMuted(), nullptr);
+        auto *hint = deskPlainLabel(*subtitle, theme.bodySmall, colors.deskTextMuted(), nullptr);
         hint->setWordWrap(true);
         texts->addWidget(hint);
     }
@@ -501,12 +490,12 @@ QWidget *SettingsScreen::aboutCard()
     addInfoRow(rows, settingsText(settings_texts::kDevice), m_inputs.deviceLabel);
     rows->addWidget(m_update);
     m_update->show();
-    auto *notice = settingsLabel(settingsText(settings_texts::kFontNoticeTemplate)
-                                     .arg(settingsText(settings_texts::kFontAuthors),
-                                          settingsText(settings_texts::kFontLicenseAddress)),
-                                 deskStyleAt(theme.bodySmall, 11),
-                                 DeskColors(this).deskTextSubtle(),
-                                 body);
+    auto *notice = deskPlainLabel(settingsText(settings_texts::kFontNoticeTemplate)
+                                      .arg(settingsText(settings_texts::kFontAuthors),
+                                           settingsText(settings_texts::kFontLicenseAddress)),
+                                  deskStyleAt(theme.bodySmall, 11),
+                                  DeskColors(this).deskTextSubtle(),
+                                  body);
     notice->setWordWrap(true);
     notice->setObjectName(QStringLiteral("settings-ravi-license"));
     rows->addWidget(notice);
@@ -535,7 +524,7 @@ QWidget *SettingsScreen::sessionCard()
     lockRow->addWidget(hostedGlyphButton(lock));
     lockRow->addStretch(1);
     rows->addLayout(lockRow);
-    rows->addWidget(settingsLabel(
+    rows->addWidget(deskPlainLabel(
         settingsText(settings_texts::kLockNote), theme.bodySmall, colors.deskTextMuted(), body));
     rows->addSpacing(8);
 
