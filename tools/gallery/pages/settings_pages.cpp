@@ -177,7 +177,8 @@ NAVIRA_GALLERY_PAGE(settings_update_control,
     release.version = QStringLiteral("2.1.0");
     release.build = 12;
     release.notesFa = QStringLiteral(
-        "چاپ رسید صندوق سریع‌تر شد و جست‌وجوی مراجع شماره‌های فارسی را هم "
+        "چاپ رسید صندوق سریع‌تر شد و جست‌وجوی مراجع شماره‌های فارسی را "
+        "هم "
         "می‌شناسد.");
     const struct
     {
