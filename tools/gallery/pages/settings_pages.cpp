@@ -21,6 +21,11 @@
 namespace navira::gallery {
 namespace {
 
+// Two sentences of release notes, joined where the gallery reads them.
+const char *const kSettingsGalleryNotes = "چاپ رسید صندوق سریع‌تر شد.";
+const char *const kSettingsGalleryNotesMore
+    = "جست‌وجوی مراجع شماره‌های فارسی را هم می‌شناسد.";
+
 // The page's container and settings folder, alive as long as the page's window; attached after
 // the widgets so it goes after them.
 class SettingsGalleryContainer : public QObject
@@ -176,10 +181,8 @@ NAVIRA_GALLERY_PAGE(settings_update_control,
     release.updateAvailable = true;
     release.version = QStringLiteral("2.1.0");
     release.build = 12;
-    release.notesFa = QStringLiteral(
-        "چاپ رسید صندوق سریع‌تر شد و جست‌وجوی مراجع شماره‌های فارسی را "
-        "هم "
-        "می‌شناسد.");
+    release.notesFa = QString::fromUtf8(kSettingsGalleryNotes) + QLatin1Char(' ')
+                      + QString::fromUtf8(kSettingsGalleryNotesMore);
     const struct
     {
         const char *name;
