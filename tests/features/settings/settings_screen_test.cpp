@@ -166,8 +166,9 @@ TEST_F(SettingsScreenTest, PreferenceSwitchesStoreTheSettings)
 {
     open();
     screen->settingSwitch(QStringLiteral("اجرای کوچکشده"))->click();
+    // The file is written off the UI thread: wait for it rather than for a number of turns.
+    waitUntil([&] { return stored().launchMinimized; });
     settle();
-    EXPECT_TRUE(stored().launchMinimized);
     screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->click();
     const QString entry = QDir(autostartFolder()).filePath("Navira.desktop");
     waitUntil([&] { return QFile::exists(entry); });
