@@ -33,6 +33,17 @@ void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &col
     s.applyTo(label);
 }
 
+QLabel *deskPlainLabel(const QString &text,
+                       const DeskTextStyle &style,
+                       const QColor &color,
+                       QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    deskStyleLabel(label, style, color);
+    return label;
+}
+
 DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
 {
     setText(text);

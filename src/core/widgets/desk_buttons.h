@@ -84,4 +84,10 @@ void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
 // Gives `label` the style in `color`.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);
 
+// A plain-text label in the style and colour (texts from the data are never read as markup).
+QLabel *deskPlainLabel(const QString &text,
+                       const DeskTextStyle &style,
+                       const QColor &color,
+                       QWidget *parent = nullptr);
+
 }  // namespace navira

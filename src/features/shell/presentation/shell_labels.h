@@ -13,10 +13,7 @@ inline QLabel *shellLabel(const QString &text,
                           const QColor &color,
                           QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    deskStyleLabel(label, style, color);
-    return label;
+    return deskPlainLabel(text, style, color, parent);
 }
 
 }  // namespace navira

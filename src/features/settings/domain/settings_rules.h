@@ -1,0 +1,57 @@
+#pragma once
+
+// The rules of the settings page that depend on nothing but their inputs: who sees the
+// workstation card, whose name the user card shows, the texts of the sync state, the auto-lock
+// choices and the warnings about unsent actions.
+
+#include "core/session/desk_actor.h"
+#include "core/sync_engine/sync_snapshot.h"
+#include "features/auth/domain/lock_state.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace navira {
+
+// The clinic and branch the workstation is connected to, as the page shows them.
+struct SettingsClinic
+{
+    QString clinicName;
+    QString locationName;
+    QString role;
+    bool isActive = false;
+
+    bool operator==(const SettingsClinic &) const = default;
+};
+
+// The auto-lock minutes the chooser offers.
+inline constexpr std::array<qint64, 6> kAutoLockChoices{2, 5, 8, 10, 15, 30};
+
+// Any role text that holds the word owner or admin, in any letter case, with anything around it.
+bool isOwnerOrAdminRole(const QString &role);
+
+// The desk actor's role, else the connection's, else "".
+QString settingsRole(const std::optional<DeskActor> &actor,
+                     const std::optional<SettingsClinic> &clinic);
+
+// The actor's name, else the signed-in user's when they are the actor (or there is none), else
+// "کاربر" without an actor, else the saved account's name, else the actor's id.
+QString resolveSettingsUserName(const LockState &lock, const std::optional<DeskActor> &actor);
+
+// "<minutes in Persian digits> دقیقه".
+QString autoLockLabel(qint64 minutes);
+
+QString settingsSyncStateLabel(DeskSyncState state);
+
+// The warning shown before unsent actions would be lost (sign-out) or delayed (an update);
+// none when nothing waits.
+std::optional<QString> signOutUnsentWarning(qint64 pendingCount);
+std::optional<QString> installUnsentWarning(qint64 pendingCount);
+
+// A PIN entry as the lock controller takes it: Persian and Arabic-Indic digits in ASCII,
+// surrounding blanks removed.
+QString normalizedPinEntry(const QString &typed);
+
+}  // namespace navira

@@ -1,0 +1,564 @@
+#include "features/settings/presentation/settings_screen.h"
+
+#include "core/config/app_config.h"
+#include "core/domain/role_label.h"
+#include "core/l10n/persian_numerals.h"
+#include "core/session/session_providers.h"
+#include "core/settings/application/desk_settings_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/time/persian_date_time.h"
+#include "core/updates/update_providers.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_skeleton.h"
+#include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_host.h"
+#include "features/settings/application/settings_providers.h"
+#include "features/settings/presentation/change_pin_dialog.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/update_control.h"
+#include "features/settings/settings_texts.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace navira {
+
+namespace {
+
+constexpr int kSettingsLabelWidth = 110;
+constexpr int kSettingsMaxWidth = 760;
+const char *const kCardTitleProperty = "settingsCardTitle";
+const char *const kRowLabelProperty = "settingsRowLabel";
+const char *const kRowValueProperty = "settingsRowValue";
+
+QString settingsText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Sign-out after the confirmation; the context is used only before the question is answered.
+QCoro::Task<> confirmSignOut(QWidget *context,
+                             qint64 pendingCount,
+                             std::function<QCoro::Task<>()> clearStoredAuth)
+{
+    DeskConfirmOptions options;
+    options.description = settingsText(settings_texts::kSignOutDescription);
+    options.tone = DeskConfirmTone::danger;
+    if (const auto warning = signOutUnsentWarning(pendingCount))
+        options.warnings = {*warning};
+    const bool confirmed = co_await DeskConfirm::show(context,
+                                                      settingsText(settings_texts::kSignOut),
+                                                      settingsText(settings_texts::kSignOutTitle),
+                                                      std::move(options));
+    if (confirmed && clearStoredAuth)
+        co_await clearStoredAuth();
+}
+
+QString lastContactLabel(const std::optional<SyncFacts> &facts)
+{
+    if (!facts || !facts->lastSyncAt)
+        return settingsText(settings_texts::kNone);
+    return PersianDateTime::jalaliDateTimeIsolated(*facts->lastSyncAt);
+}
+
+}  // namespace
+
+SettingsScreen::SettingsScreen(state::ProviderContainer &container,
+                               SettingsSessionEvents events,
+                               QWidget *parent)
+    : DeskScreen(container, parent), m_events(std::move(events))
+{
+    setObjectName(QStringLiteral("settingsScreen"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("settingsPage"));
+    auto *centre = new QHBoxLayout(page);
+    centre->setContentsMargins(24, 20, 24, 24);
+    auto *holder = new QWidget(page);
+    holder->setMaximumWidth(kSettingsMaxWidth);
+    m_column = new QVBoxLayout(holder);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(16);
+    const AppThemeData &theme = AppTheme::current();
+    m_column->addWidget(deskPlainLabel(settingsText(settings_texts::kTitle),
+                                       deskStyleAt(theme.titleLarge, 20, 700),
+                                       DeskColors(this).deskTextStrong(),
+                                       holder));
+    centre->addStretch(0);
+    centre->addWidget(holder, 1);
+    centre->addStretch(0);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+
+    m_update = new UpdateControl(
+        {[&container] { return container.notifier(updateControllerProvider).check(); },
+         [&container] { return container.notifier(updateControllerProvider).installNow(); },
+         [this] {
+             return m_inputs.sync.pendingCount;
+         }});
+    m_update->setState(container.read(updateControllerProvider));
+    listen(updateControllerProvider, [this](const UpdateUiState &state) {
+        if (m_update)
+            m_update->setState(state);
+    });
+    listen(deskSettingsProvider, [this](const DeskSettings &) { rebuild(); });
+    rebuild();
+}
+
+void SettingsScreen::followWorkstation()
+{
+    const AppConfig &config = appConfig();
+    setAppInfo(config.appVersion, config.deviceLabel);
+    setActor(container().read(activeDeskActorProvider).actor);
+    listen(activeDeskActorProvider,
+           [this](const ActiveDeskActor &active) { setActor(active.actor); });
+    auto showClinic = [this](const state::AsyncValue<std::optional<SettingsClinic>> &value) {
+        if (value.hasValue())
+            setClinic(*value.value());
+    };
+    showClinic(container().read(settingsClinicProvider));
+    listen(settingsClinicProvider, showClinic);
+}
+
+void SettingsScreen::setLockState(LockState lock)
+{
+    if (lock == m_inputs.lock)
+        return;
+    m_inputs.lock = std::move(lock);
+    rebuild();
+}
+
+void SettingsScreen::setActor(std::optional<DeskActor> actor)
+{
+    if (actor == m_inputs.actor)
+        return;
+    m_inputs.actor = std::move(actor);
+    rebuild();
+}
+
+void SettingsScreen::setClinic(std::optional<SettingsClinic> clinic)
+{
+    if (clinic == m_inputs.clinic)
+        return;
+    m_inputs.clinic = std::move(clinic);
+    rebuild();
+}
+
+void SettingsScreen::setSyncSnapshot(SyncSnapshot snapshot)
+{
+    if (snapshot == m_inputs.sync)
+        return;
+    m_inputs.sync = std::move(snapshot);
+    rebuild();
+}
+
+void SettingsScreen::setSyncFacts(std::optional<SyncFacts> facts)
+{
+    if (facts == m_inputs.facts)
+        return;
+    m_inputs.facts = std::move(facts);
+    rebuild();
+}
+
+void SettingsScreen::setAppInfo(QString appVersion, QString deviceLabel)
+{
+    m_inputs.appVersion = std::move(appVersion);
+    m_inputs.deviceLabel = std::move(deviceLabel);
+    rebuild();
+}
+
+QStringList SettingsScreen::cardTitles() const
+{
+    QStringList titles;
+    if (!m_cards)
+        return titles;
+    for (QObject *child : m_cards->children()) {
+        const QVariant title = child->property(kCardTitleProperty);
+        if (title.isValid())
+            titles << title.toString();
+    }
+    return titles;
+}
+
+std::optional<QString> SettingsScreen::rowValue(const QString &card, const QString &label) const
+{
+    if (!m_cards)
+        return std::nullopt;
+    for (QObject *child : m_cards->children()) {
+        if (child->property(kCardTitleProperty).toString() != card)
+            continue;
+        for (auto *value : child->findChildren<QLabel *>()) {
+            if (value->property(kRowLabelProperty).toString() == label)
+                return value->property(kRowValueProperty).toString();
+        }
+    }
+    return std::nullopt;
+}
+
+SettingsSwitch *SettingsScreen::settingSwitch(const QString &title) const
+{
+    if (!m_cards)
+        return nullptr;
+    for (auto *control : m_cards->findChildren<SettingsSwitch *>()) {
+        if (control->accessibleName() == title)
+            return control;
+    }
+    return nullptr;
+}
+
+void SettingsScreen::rebuild()
+{
+    if (!m_column)
+        return;
+    if (m_cards) {
+        // The old cards may hold the control being used: they go once its event has ended.
+        m_cards->hide();
+        m_cards->setParent(nullptr);
+        m_cards->deleteLater();
+    }
+    m_autoLockMenu = nullptr;
+    m_changePin = nullptr;
+    m_lock = nullptr;
+    m_signOut = nullptr;
+    if (m_update)
+        m_update->setParent(nullptr);
+
+    m_cards = new QWidget;
+    auto *cards = new QVBoxLayout(m_cards);
+    cards->setContentsMargins(0, 0, 0, 0);
+    cards->setSpacing(16);
+    cards->addWidget(clinicCard());
+    cards->addWidget(userCard());
+    cards->addWidget(securityCard());
+    cards->addWidget(preferencesCard());
+    if (isOwnerOrAdminRole(settingsRole(m_inputs.actor, m_inputs.clinic)))
+        cards->addWidget(workstationCard());
+    cards->addWidget(syncCard());
+    cards->addWidget(aboutCard());
+    cards->addWidget(sessionCard());
+    cards->addStretch(1);
+    m_column->addWidget(m_cards, 1);
+}
+
+QWidget *SettingsScreen::card(const QString &title, QWidget *body)
+{
+    const AppThemeData &theme = AppTheme::current();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(
+        deskPlainLabel(title, theme.titleMedium, DeskColors(this).deskTextStrong(), content));
+    column->addWidget(body);
+    auto *frame = new DeskCard(content, QMargins(16, 16, 16, 16), std::nullopt, m_cards);
+    frame->setProperty(kCardTitleProperty, title);
+    frame->setAccessibleName(title);
+    return frame;
+}
+
+void SettingsScreen::addInfoRow(QVBoxLayout *rows,
+                                const QString &label,
+                                const QString &value,
+                                QWidget *chooser)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *name = deskPlainLabel(label, theme.bodyMedium, colors.deskTextMuted(), nullptr);
+    name->setFixedWidth(kSettingsLabelWidth);
+    // A label longer than its column goes on to a second line rather than being cut.
+    name->setWordWrap(true);
+    row->addWidget(name, 0, Qt::AlignTop);
+    // A left-to-right value ("18.6 MB", a version) keeps its own order inside the row.
+    const bool leftToRight = deskDirectionOf(value) == Qt::LeftToRight;
+    auto *shown
+        = new SettingsElidedLabel(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value);
+    deskStyleLabel(shown, theme.bodyMedium, colors.deskTextBody());
+    shown->setProperty(kRowLabelProperty, label);
+    shown->setProperty(kRowValueProperty, value);
+    shown->setAccessibleName(label);
+    row->addWidget(shown, 1, Qt::AlignTop);
+    if (chooser)
+        row->addWidget(chooser, 0, Qt::AlignTop);
+    rows->addLayout(row);
+}
+
+SettingsSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
+                                             const QString &title,
+                                             const std::optional<QString> &subtitle,
+                                             bool on)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(deskPlainLabel(title, theme.bodyMedium, colors.deskTextBody(), nullptr));
+    if (subtitle) {
+        auto *hint = deskPlainLabel(*subtitle, theme.bodySmall, colors.deskTextMuted(), nullptr);
+        hint->setWordWrap(true);
+        texts->addWidget(hint);
+    }
+    row->addLayout(texts, 1);
+    auto *control = new SettingsSwitch;
+    control->setChecked(on);
+    control->setAccessibleName(title);
+    row->addWidget(control, 0, Qt::AlignVCenter);
+    rows->addLayout(row);
+    return control;
+}
+
+QWidget *SettingsScreen::clinicCard()
+{
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    const auto &clinic = m_inputs.clinic;
+    const QString notSet = settingsText(settings_texts::kNotSet);
+    addInfoRow(rows, settingsText(settings_texts::kName), clinic ? clinic->clinicName : notSet);
+    addInfoRow(rows, settingsText(settings_texts::kBranch), clinic ? clinic->locationName : notSet);
+    return card(settingsText(settings_texts::kClinicCard), body);
+}
+
+QWidget *SettingsScreen::userCard()
+{
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    addInfoRow(rows,
+               settingsText(settings_texts::kName),
+               resolveSettingsUserName(m_inputs.lock, m_inputs.actor));
+    addInfoRow(rows,
+               settingsText(settings_texts::kRole),
+               roleLabelFa(settingsRole(m_inputs.actor, m_inputs.clinic)));
+    if (m_inputs.actor && m_inputs.actor->tookOverOffline)
+        addInfoRow(rows,
+                   settingsText(settings_texts::kStatus),
+                   settingsText(settings_texts::kOfflineTakeover));
+    return card(settingsText(settings_texts::kUserCard), body);
+}
+
+QWidget *SettingsScreen::securityCard()
+{
+    const DeskSettings settings = container().read(deskSettingsProvider);
+    const DeskColors colors(this);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+
+    // The chooser marks the stored minutes only when they are one of the choices.
+    auto *chooser = new DeskGlyphButton(NvGlyphId::Down, QString(), 16);
+    chooser->setColor(colors.deskTextSubtle());
+    chooser->setAccessibleName(settingsText(settings_texts::kAutoLock));
+    chooser->setCursor(Qt::PointingHandCursor);
+    m_autoLockMenu = new QMenu(chooser);
+    auto *group = new QActionGroup(m_autoLockMenu);
+    group->setExclusive(true);
+    for (const qint64 minutes : kAutoLockChoices) {
+        QAction *action = m_autoLockMenu->addAction(autoLockLabel(minutes));
+        action->setCheckable(true);
+        action->setChecked(minutes == settings.lockTimeoutMinutes);
+        action->setData(minutes);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, minutes] {
+            DeskSettings next = container().read(deskSettingsProvider);
+            next.lockTimeoutMinutes = minutes;
+            storeSettings(next);
+        });
+    }
+    connect(chooser, &QAbstractButton::clicked, this, [this, chooser] {
+        if (m_autoLockMenu)
+            m_autoLockMenu->popup(chooser->mapToGlobal(QPoint(0, chooser->height())));
+    });
+    addInfoRow(rows,
+               settingsText(settings_texts::kAutoLock),
+               autoLockLabel(settings.lockTimeoutMinutes),
+               hostedGlyphButton(chooser));
+
+    if (m_inputs.lock.biometricAvailable) {
+        auto *quick = addSwitchRow(rows,
+                                   settingsText(settings_texts::kQuickDeviceSignIn),
+                                   std::nullopt,
+                                   settings.biometricUnlockEnabled);
+        connect(quick, &QAbstractButton::toggled, this, [this](bool on) {
+            DeskSettings next = container().read(deskSettingsProvider);
+            next.biometricUnlockEnabled = on;
+            storeSettings(next);
+        });
+    }
+
+    auto *changePin
+        = new DeskGlyphButton(NvGlyphId::Key, settingsText(settings_texts::kChangePinButton), 16);
+    changePin->setColor(colors.deskAccent());
+    changePin->setCursor(Qt::PointingHandCursor);
+    m_changePin = changePin;
+    connect(changePin, &QAbstractButton::clicked, this, [this] { openChangePin(); });
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(hostedGlyphButton(changePin));
+    buttonRow->addStretch(1);
+    rows->addLayout(buttonRow);
+    return card(settingsText(settings_texts::kSecurityCard), body);
+}
+
+QWidget *SettingsScreen::preferencesCard()
+{
+    const DeskSettings settings = container().read(deskSettingsProvider);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    auto *start = addSwitchRow(
+        rows, settingsText(settings_texts::kStartWithOs), std::nullopt, settings.startWithOs);
+    connect(start, &QAbstractButton::toggled, this, [this](bool on) {
+        DeskSettings next = container().read(deskSettingsProvider);
+        next.startWithOs = on;
+        storeSettings(next);
+    });
+    auto *minimized = addSwitchRow(rows,
+                                   settingsText(settings_texts::kLaunchMinimized),
+                                   settingsText(settings_texts::kLaunchMinimizedHint),
+                                   settings.launchMinimized);
+    connect(minimized, &QAbstractButton::toggled, this, [this](bool on) {
+        DeskSettings next = container().read(deskSettingsProvider);
+        next.launchMinimized = on;
+        storeSettings(next);
+    });
+    return card(settingsText(settings_texts::kPreferencesCard), body);
+}
+
+QWidget *SettingsScreen::workstationCard()
+{
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    addInfoRow(rows,
+               settingsText(settings_texts::kRemoteWipe),
+               settingsText(settings_texts::kNoCommandReceived));
+    addInfoRow(rows, settingsText(settings_texts::kLastContact), lastContactLabel(m_inputs.facts));
+    return card(settingsText(settings_texts::kWorkstationCard), body);
+}
+
+QWidget *SettingsScreen::syncCard()
+{
+    const SyncSnapshot &sync = m_inputs.sync;
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
+    addInfoRow(rows, settingsText(settings_texts::kStatus), settingsSyncStateLabel(sync.state));
+    addInfoRow(rows,
+               settingsText(settings_texts::kLastSuccessfulSync),
+               sync.lastSuccessfulSyncAt
+                   ? PersianDateTime::jalaliDateTimeIsolated(*sync.lastSuccessfulSyncAt)
+                   : settingsText(settings_texts::kNone));
+    addInfoRow(rows,
+               settingsText(settings_texts::kPendingSend),
+               PersianNumerals::toPersian(sync.pendingCount));
+    addInfoRow(rows,
+               settingsText(settings_texts::kConflicts),
+               PersianNumerals::toPersian(sync.openConflictCount));
+    addInfoRow(rows, settingsText(settings_texts::kLocalDataSize), sync.localCacheSizeLabel);
+    addInfoRow(rows, settingsText(settings_texts::kAppVersion), m_inputs.appVersion);
+    return card(settingsText(settings_texts::kSyncCard), body);
+}
+
+QWidget *SettingsScreen::aboutCard()
+{
+    const AppThemeData &theme = AppTheme::current();
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    addInfoRow(rows, settingsText(settings_texts::kVersion), m_inputs.appVersion);
+    addInfoRow(rows, settingsText(settings_texts::kDevice), m_inputs.deviceLabel);
+    rows->addWidget(m_update);
+    m_update->show();
+    auto *notice = deskPlainLabel(settingsText(settings_texts::kFontNoticeTemplate)
+                                      .arg(settingsText(settings_texts::kFontAuthors),
+                                           settingsText(settings_texts::kFontLicenseAddress)),
+                                  deskStyleAt(theme.bodySmall, 11),
+                                  DeskColors(this).deskTextSubtle(),
+                                  body);
+    notice->setWordWrap(true);
+    notice->setObjectName(QStringLiteral("settings-ravi-license"));
+    rows->addWidget(notice);
+    return card(settingsText(settings_texts::kAboutCard), body);
+}
+
+QWidget *SettingsScreen::sessionCard()
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+
+    auto *lock
+        = new DeskGlyphButton(NvGlyphId::Lock, settingsText(settings_texts::kLockDevice), 16);
+    lock->setColor(colors.deskTextBody());
+    lock->setCursor(Qt::PointingHandCursor);
+    m_lock = lock;
+    connect(lock, &QAbstractButton::clicked, this, [this] {
+        if (m_events.lock)
+            m_events.lock();
+    });
+    auto *lockRow = new QHBoxLayout;
+    lockRow->addWidget(hostedGlyphButton(lock));
+    lockRow->addStretch(1);
+    rows->addLayout(lockRow);
+    rows->addWidget(deskPlainLabel(
+        settingsText(settings_texts::kLockNote), theme.bodySmall, colors.deskTextMuted(), body));
+    rows->addSpacing(8);
+
+    auto *signOut
+        = new DeskGlyphButton(NvGlyphId::Logout, settingsText(settings_texts::kSignOut), 16);
+    signOut->setColor(colors.deskDanger());
+    signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut = signOut;
+    connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });
+    auto *signOutRow = new QHBoxLayout;
+    signOutRow->addWidget(hostedGlyphButton(signOut));
+    signOutRow->addStretch(1);
+    rows->addLayout(signOutRow);
+    return card(settingsText(settings_texts::kSessionCard), body);
+}
+
+void SettingsScreen::storeSettings(const DeskSettings &settings)
+{
+    // A refused setting (launch at login) comes back as the controller's kept state and an
+    // error toast with the services' message.
+    run(container().notifier(deskSettingsProvider).update(settings));
+}
+
+void SettingsScreen::openChangePin()
+{
+    run(ChangePinDialog::show(this, m_events), [this](bool changed) {
+        if (changed)
+            DeskToast::success(this, settingsText(settings_texts::kPinChanged));
+    });
+}
+
+void SettingsScreen::signOut()
+{
+    run(confirmSignOut(this, m_inputs.sync.pendingCount, m_events.clearStoredAuth));
+}
+
+}  // namespace navira

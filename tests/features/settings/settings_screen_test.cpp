@@ -1,0 +1,304 @@
+#include "core/desktop/desktop_texts.h"
+#include "core/domain/role_label.h"
+#include "features/settings/presentation/settings_controls.h"
+#include "features/settings/presentation/update_control.h"
+#include "settings_test_fixture.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+
+namespace navira {
+namespace {
+
+using namespace navira::testing;
+
+const QString kOwnerCards[]
+    = {"کلینیک", "کاربر فعال", "امنیت", "ترجیحات", "ایستگاه کاری", "همگامسازی", "درباره", "نشست"};
+
+DeskActor settingsActor(const char *role, bool tookOverOffline = false)
+{
+    DeskActor actor;
+    actor.userId = QStringLiteral("u-1");
+    actor.displayName = QStringLiteral("مریم احمدی");
+    actor.role = QString::fromLatin1(role);
+    actor.tookOverOffline = tookOverOffline;
+    return actor;
+}
+
+SettingsClinic settingsClinic(const char *role)
+{
+    return {QStringLiteral("کلینیک توانبخشی آوا"),
+            QStringLiteral("شعبهٔ ونک"),
+            QString::fromLatin1(role),
+            true};
+}
+
+class SettingsScreenTest : public SettingsScreenFixture
+{
+protected:
+    QString text(const char *card, const char *label) const
+    {
+        return screen->rowValue(QString::fromUtf8(card), QString::fromUtf8(label))
+            .value_or(QStringLiteral("<absent>"));
+    }
+    DeskSettings stored() const { return waitForTask(store->read()); }
+    const DeskSettings &current() { return container.read(deskSettingsProvider); }
+};
+
+TEST_F(SettingsScreenTest, WorkstationCardOnlyForOwnersAndAdmins)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<DeskActor> actor;
+        std::optional<SettingsClinic> clinic;
+        bool workstation;
+    } cases[] = {
+        {"owner actor", settingsActor("OWNER"), settingsClinic("RECEPTIONIST"), true},
+        {"admin in lower case with a prefix", settingsActor("clinic_admin"), std::nullopt, true},
+        {"receptionist actor over an owner connection",
+         settingsActor("RECEPTIONIST"),
+         settingsClinic("OWNER"),
+         false},
+        {"no actor: the connection's owner role", std::nullopt, settingsClinic("owner"), true},
+        {"no actor, no connection", std::nullopt, std::nullopt, false},
+    };
+    open();
+    for (const auto &c : cases) {
+        screen->setActor(c.actor);
+        screen->setClinic(c.clinic);
+        QStringList expected;
+        for (const QString &title : kOwnerCards) {
+            if (title != QStringLiteral("ایستگاه کاری") || c.workstation)
+                expected << title;
+        }
+        EXPECT_EQ(screen->cardTitles(), expected) << c.name;
+    }
+}
+
+TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
+{
+    open();
+    EXPECT_EQ(text("کلینیک", "نام"), "تنظیم نشده");
+    EXPECT_EQ(text("کلینیک", "شعبه"), "تنظیم نشده");
+    EXPECT_EQ(text("کاربر فعال", "نام"), "کاربر");
+    EXPECT_EQ(text("کاربر فعال", "نقش"), roleLabelFa(QString()));
+    EXPECT_EQ(text("کاربر فعال", "وضعیت"), "<absent>");
+    EXPECT_EQ(text("همگامسازی", "آخرین همگامسازی موفق"), "—");
+
+    screen->setClinic(settingsClinic("OWNER"));
+    screen->setActor(settingsActor("RECEPTIONIST", true));
+    SyncSnapshot sync;
+    sync.state = DeskSyncState::pending;
+    sync.pendingCount = 12;
+    sync.openConflictCount = 2;
+    sync.localCacheSizeLabel = QStringLiteral("3.4 MB");
+    screen->setSyncSnapshot(sync);
+    screen->setSyncFacts(
+        SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:00:00Z")), 0, 0});
+    screen->setAppInfo(QStringLiteral("2.0.0+8"), QStringLiteral("reception-1"));
+    EXPECT_EQ(text("کلینیک", "نام"), "کلینیک توانبخشی آوا");
+    EXPECT_EQ(text("کلینیک", "شعبه"), "شعبهٔ ونک");
+    EXPECT_EQ(text("کاربر فعال", "نام"), "مریم احمدی");
+    EXPECT_EQ(text("کاربر فعال", "نقش"), roleLabelFa("RECEPTIONIST"));
+    EXPECT_EQ(text("کاربر فعال", "وضعیت"), "ورود آفلاین روی این دستگاه");
+    EXPECT_EQ(text("همگامسازی", "وضعیت"), "آنلاین — در حال ارسال");
+    EXPECT_EQ(text("همگامسازی", "در انتظار ارسال"), "۱۲");
+    EXPECT_EQ(text("همگامسازی", "تداخلها"), "۲");
+    EXPECT_EQ(text("همگامسازی", "حجم دادهٔ محلی"), "3.4 MB");
+    EXPECT_EQ(text("همگامسازی", "نسخهٔ برنامه"), "2.0.0+8");
+    // The snapshot has no success since the restart; the facts file keeps the last contact.
+    EXPECT_EQ(text("همگامسازی", "آخرین همگامسازی موفق"), "—");
+    EXPECT_EQ(text("ایستگاه کاری", "آخرین ارتباط"), "<absent>");
+    screen->setActor(settingsActor("OWNER"));
+    EXPECT_EQ(text("ایستگاه کاری", "پاکسازی از راه دور"), "دستوری دریافت نشده");
+    EXPECT_TRUE(text("ایستگاه کاری", "آخرین ارتباط").contains(QStringLiteral("۱۴۰۵/۱۰/۰۱")));
+    EXPECT_EQ(text("درباره", "دستگاه"), "reception-1");
+    EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("settings-ravi-license")));
+}
+
+TEST_F(SettingsScreenTest, AStoredLockTimeOutsideTheChoicesShowsUnmarked)
+{
+    DeskSettings odd = DeskSettings::defaults();
+    odd.lockTimeoutMinutes = 7;
+    waitForTask(container.notifier(deskSettingsProvider).update(odd));
+    open();
+    EXPECT_EQ(text("امنیت", "قفل خودکار"), "۷ دقیقه");
+    ASSERT_TRUE(screen->autoLockMenu());
+    QStringList offered;
+    for (QAction *action : screen->autoLockMenu()->actions()) {
+        offered << action->text();
+        EXPECT_FALSE(action->isChecked()) << action->text().toStdString();
+    }
+    EXPECT_EQ(offered,
+              (QStringList{"۲ دقیقه", "۵ دقیقه", "۸ دقیقه", "۱۰ دقیقه", "۱۵ دقیقه", "۳۰ دقیقه"}));
+
+    screen->autoLockMenu()->actions().at(4)->trigger();
+    settle();
+    EXPECT_EQ(current().lockTimeoutMinutes, 15);
+    EXPECT_EQ(stored().lockTimeoutMinutes, 15);
+    EXPECT_EQ(text("امنیت", "قفل خودکار"), "۱۵ دقیقه");
+    EXPECT_TRUE(screen->autoLockMenu()->actions().at(4)->isChecked());
+}
+
+TEST_F(SettingsScreenTest, QuickSignInSwitchOnlyWithTheBiometricCheck)
+{
+    DeskSettings off = DeskSettings::defaults();
+    off.biometricUnlockEnabled = false;
+    waitForTask(container.notifier(deskSettingsProvider).update(off));
+    open();
+    const QString quick = QStringLiteral("ورود سریع دستگاه");
+    EXPECT_EQ(screen->settingSwitch(quick), nullptr);
+    EXPECT_FALSE(current().biometricUnlockEnabled);
+
+    LockState lock;
+    lock.biometricAvailable = true;
+    screen->setLockState(lock);
+    ASSERT_TRUE(screen->settingSwitch(quick));
+    EXPECT_FALSE(screen->settingSwitch(quick)->isChecked());
+    screen->settingSwitch(quick)->click();
+    settle();
+    EXPECT_TRUE(stored().biometricUnlockEnabled);
+    EXPECT_TRUE(screen->settingSwitch(quick)->isChecked());
+}
+
+TEST_F(SettingsScreenTest, PreferenceSwitchesStoreTheSettings)
+{
+    open();
+    screen->settingSwitch(QStringLiteral("اجرای کوچکشده"))->click();
+    // The file is written off the UI thread: wait for it rather than for a number of turns.
+    waitUntil([&] { return stored().launchMinimized; });
+    settle();
+    screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->click();
+    const QString entry = QDir(autostartFolder()).filePath("Navira.desktop");
+    waitUntil([&] { return QFile::exists(entry); });
+    settle();
+    EXPECT_TRUE(stored().startWithOs);
+    EXPECT_TRUE(screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->isChecked());
+    EXPECT_TRUE(toasts->errors.empty());
+}
+
+TEST_F(SettingsScreenTest, LaunchAtLoginRefusedShowsTheErrorAndLeavesTheSwitchOff)
+{
+    blockLaunchAtLogin();
+    open();
+    const QString title = QStringLiteral("اجرا با روشن شدن دستگاه");
+    screen->settingSwitch(title)->click();
+    waitUntil([this] { return !toasts->errors.empty(); });
+    settle();
+    EXPECT_EQ(toasts->errors,
+              std::vector<QString>{QString::fromUtf8(desktop_texts::kLaunchAtLoginFailed)});
+    EXPECT_FALSE(screen->settingSwitch(title)->isChecked());
+    EXPECT_FALSE(current().startWithOs);
+    EXPECT_FALSE(stored().startWithOs);
+}
+
+TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
+{
+    const struct
+    {
+        qint64 pending;
+        bool confirm;
+        const char *warning;
+    } cases[] = {
+        {3, true, "۳ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید."},
+        {0, true, nullptr},
+        {5, false, "۵ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید."},
+    };
+    open();
+    for (const auto &c : cases) {
+        signOuts = 0;
+        SyncSnapshot sync;
+        sync.pendingCount = c.pending;
+        screen->setSyncSnapshot(sync);
+        screen->signOutButton()->click();
+        settle();
+        DeskConfirmDialog *dialog = confirmDialog();
+        ASSERT_TRUE(dialog) << c.pending;
+        EXPECT_EQ(dialog->accessibleName(), QStringLiteral("خروج از حساب؟"));
+        EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("خروج"));
+        QStringList texts;
+        for (auto *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(
+            QStringLiteral("اطلاعات محلی و ورود آفلاین پاک میشود. ورود بعدی آنلاین است.")));
+        const bool warned = dialog->findChild<QWidget *>(QStringLiteral("deskConfirmWarnings"));
+        EXPECT_EQ(warned, c.warning != nullptr) << c.pending;
+        if (c.warning) {
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(c.warning))) << c.pending;
+        }
+        EXPECT_EQ(signOuts, 0);
+        if (c.confirm)
+            dialog->confirmButton()->click();
+        else
+            dialog->cancelButton()->click();
+        settle();
+        EXPECT_EQ(signOuts, c.confirm ? 1 : 0) << c.pending;
+        EXPECT_EQ(locks, 0);
+    }
+}
+
+TEST_F(SettingsScreenTest, LockButtonLocksAtOnce)
+{
+    open();
+    screen->lockButton()->click();
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(signOuts, 0);
+}
+
+TEST_F(SettingsScreenTest, UpdateInstallAsksFirstWhenActionsWaitOverTheFakeClinic)
+{
+    publish();
+    open();
+    UpdateControl *control = screen->updateControl();
+    ASSERT_TRUE(control->actionButton());
+    control->actionButton()->click();
+    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    EXPECT_EQ(control->statusText(), QStringLiteral("نسخهٔ 2.1.0 آماده است."));
+
+    SyncSnapshot sync;
+    sync.pendingCount = 2;
+    screen->setSyncSnapshot(sync);
+    control->actionButton()->click();
+    settle();
+    ASSERT_TRUE(confirmDialog());
+    EXPECT_EQ(confirmDialog()->accessibleName(), QStringLiteral("نصب بهروزرسانی؟"));
+    const auto requestsBefore = server.requestCount();
+    confirmDialog()->cancelButton()->click();
+    settle();
+    EXPECT_EQ(control->state().status, UpdateStatus::available);
+    EXPECT_EQ(server.requestCount(), requestsBefore);
+    EXPECT_EQ(quits, 0);
+
+    control->actionButton()->click();
+    settle();
+    ASSERT_TRUE(confirmDialog());
+    confirmDialog()->confirmButton()->click();
+    waitUntil([&] { return quits == 1; });
+    EXPECT_EQ(control->state().status, UpdateStatus::installing);
+    EXPECT_EQ(launcher->starts.size(), 1u);
+}
+
+TEST_F(SettingsScreenTest, TryAgainAfterARefusedPackageRunsAFreshCheck)
+{
+    publish("signed package bytes", "missing.msix");
+    clinic.publishPackage("missing.msix", "tampered bytes");
+    open();
+    UpdateControl *control = screen->updateControl();
+    control->actionButton()->click();
+    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    control->actionButton()->click();
+    waitUntil([&] { return control->state().status == UpdateStatus::error; });
+    EXPECT_TRUE(control->showsError());
+    ASSERT_TRUE(control->actionButton());
+    EXPECT_EQ(control->actionButton()->text(), QStringLiteral("تلاش دوباره"));
+    const auto requestsBefore = server.requestCount();
+    control->actionButton()->click();
+    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    // One manifest request, no package download.
+    EXPECT_EQ(server.requestCount(), requestsBefore + 1);
+    EXPECT_EQ(quits, 0);
+}
+
+}  // namespace
+}  // namespace navira
