@@ -5,6 +5,7 @@
 #include "core/sync_engine/sync_texts.h"
 
 #include <QCoroSignal>
+#include <QPointer>
 
 #include <optional>
 #include <utility>
@@ -107,15 +108,32 @@ QCoro::Task<> SyncController::initialised()
 
 QCoro::Task<> SyncController::initialise()
 {
+    // The controller can go (the application closing) while a step below waits; nothing is
+    // touched after that, and whoever waits on the completion still hears of its end.
+    QPointer<SyncController> self(this);
+    const auto completion = m_initialised;
     std::exception_ptr failure;
     try {
         if (m_deps.facts) {
             const auto stored = co_await m_deps.facts->read();
+            if (!self) {
+                finishRunCompletion(*completion, nullptr);
+                co_return;
+            }
             if (!m_lastSuccess && stored)
                 m_lastSuccess = stored->lastSyncAt;
         }
         co_await m_deps.outbox->discardStaleUiPreferenceRows();
-        m_networkUp = co_await m_deps.connectivity->isOnline();
+        if (!self) {
+            finishRunCompletion(*completion, nullptr);
+            co_return;
+        }
+        const bool networkUp = co_await m_deps.connectivity->isOnline();
+        if (!self) {
+            finishRunCompletion(*completion, nullptr);
+            co_return;
+        }
+        m_networkUp = networkUp;
         if (!m_enabled) {
             m_cadenceTimer.cancel();
             co_await refreshFromDb();
@@ -129,7 +147,7 @@ QCoro::Task<> SyncController::initialise()
     } catch (...) {
         failure = std::current_exception();
     }
-    finishRunCompletion(*m_initialised, failure);
+    finishRunCompletion(*completion, failure);
 }
 
 QCoro::Task<> SyncController::syncNow()

@@ -8,12 +8,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 namespace navira::plugins {
 namespace {
 
-TEST(DeskStartTest, ThePlaceholderBindsTheWindowAndClosingDestroysIt)
+TEST(DeskStartTest, TheDeskBindsTheWindowAndClosingDestroysIt)
 {
     NaviraEngineProject project{};
     project.struct_size = sizeof(project);
@@ -32,7 +33,9 @@ TEST(DeskStartTest, ThePlaceholderBindsTheWindowAndClosingDestroysIt)
         navira_view_get_native_window(navira_view_controller_get_view(controller)));
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->isVisible());
-    QCoreApplication::processEvents();
+    // Start-up brings the desktop services up before the root view shows: wait for that, on the
+    // event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000));
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ناویرا"));
     EXPECT_TRUE(window->isVisible());

@@ -1,6 +1,5 @@
 #include "core/settings/application/desk_settings_providers.h"
 
-#include <QMetaObject>
 #include <QStandardPaths>
 
 namespace navira {
@@ -21,11 +20,7 @@ const state::NotifierProvider<DeskSettingsController> deskSettingsProvider{
         // Read, not watched: the controller is kept for the whole process.
         auto controller = std::make_unique<DeskSettingsController>(
             ref.read(deskSettingsStoreProvider), ref.read(deskSettingsApplierProvider));
-        // Loaded from the next turn of the event loop: a file read that finishes at once would
-        // otherwise replace the defaults inside this creation, and whoever reads first would see
-        // the file on one run and the defaults on another.
-        QMetaObject::invokeMethod(
-            controller.get(), [c = controller.get()] { c->load(); }, Qt::QueuedConnection);
+        controller->load();
         return controller;
     }};
 
