@@ -156,7 +156,7 @@ NAVIRA_GALLERY_PAGE(shell_menus, "منوی کاربر و ایجاد سریع", 7
             holder->container, QStringLiteral("مینا کریمی"), QStringLiteral("پذیرش"), {}),
         0,
         Qt::AlignLeading | Qt::AlignTop);
-    menus->addWidget(new QuickCreatePanel(enabledQuickCreateSpecs(holder->container)),
+    menus->addWidget(new QuickCreatePanel(enabledQuickCreateItems(holder->container)),
                      0,
                      Qt::AlignLeading | Qt::AlignTop);
     menus->addStretch(1);

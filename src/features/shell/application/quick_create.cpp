@@ -26,37 +26,37 @@ const state::Provider<std::shared_ptr<const QuickCreateServices>> quickCreateSer
         return std::make_shared<const QuickCreateServices>();
     }};
 
-bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateSpec &spec)
+bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateItem &item)
 {
-    if (spec.destination && !container.read(shellPermissionsProvider).contains(*spec.destination))
+    if (item.destination && !container.read(shellPermissionsProvider).contains(*item.destination))
         return false;
-    return container.read(deskMayProvider(spec.actionType));
+    return container.read(deskMayProvider(item.actionType));
 }
 
-std::vector<QuickCreateSpec> enabledQuickCreateSpecs(state::ProviderContainer &container)
+std::vector<QuickCreateItem> enabledQuickCreateItems(state::ProviderContainer &container)
 {
-    std::vector<QuickCreateSpec> enabled;
-    for (const QuickCreateSpec &spec : quickCreateSpecs())
-        if (quickCreateEnabled(container, spec))
-            enabled.push_back(spec);
+    std::vector<QuickCreateItem> enabled;
+    for (const QuickCreateItem &item : quickCreateItems())
+        if (quickCreateEnabled(container, item))
+            enabled.push_back(item);
     return enabled;
 }
 
 void invokeQuickCreate(QWidget *context,
                        state::ProviderContainer &container,
-                       const QuickCreateSpec &spec)
+                       const QuickCreateItem &item)
 {
-    if (!quickCreateEnabled(container, spec))
+    if (!quickCreateEnabled(container, item))
         return;
     std::shared_ptr<const QuickCreateServices> services
         = container.read(quickCreateServicesProvider);
-    if (spec.intent == QuickCreateIntent::dayNote) {
+    if (item.intent == QuickCreateIntent::dayNote) {
         if (services->showDayNoteModal)
             services->showDayNoteModal(context);
         return;
     }
     std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
-    const QuickCreateIntent intent = spec.intent;
+    const QuickCreateIntent intent = item.intent;
     state::runGuarded(context,
                       quickCreateTherapists(services),
                       [context, services, serverTime, intent](QuickCreateTherapists therapists) {
@@ -83,7 +83,7 @@ void invokeQuickCreate(QWidget *context,
 
 void runQuickCreate(QWidget *context, state::ProviderContainer &container, QuickCreateIntent intent)
 {
-    invokeQuickCreate(context, container, quickCreateSpecFor(intent));
+    invokeQuickCreate(context, container, quickCreateItemFor(intent));
 }
 
 }  // namespace navira

@@ -4,7 +4,7 @@
 // and start its outbox action, and only hands over to the flow of the feature that owns it.
 
 #include "core/time/zoned_date_time.h"
-#include "features/shell/domain/quick_create_spec.h"
+#include "features/shell/domain/quick_create_item.h"
 #include "foundation/state/provider_container.h"
 
 #include <QCoroTask>
@@ -47,16 +47,16 @@ extern const state::Provider<std::shared_ptr<const QuickCreateServices>>
 
 // False when the entry's screen is not among the permitted destinations, else whether the person
 // may start its action; read at the moment of the call.
-bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateSpec &spec);
+bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateItem &item);
 
 // The entries that are enabled now, in list order.
-std::vector<QuickCreateSpec> enabledQuickCreateSpecs(state::ProviderContainer &container);
+std::vector<QuickCreateItem> enabledQuickCreateItems(state::ProviderContainer &container);
 
 // Does nothing for a disabled entry. The day note opens at once; the other three wait for
 // today's therapists and then open only while `context` still exists.
 void invokeQuickCreate(QWidget *context,
                        state::ProviderContainer &container,
-                       const QuickCreateSpec &spec);
+                       const QuickCreateItem &item);
 void runQuickCreate(QWidget *context,
                     state::ProviderContainer &container,
                     QuickCreateIntent intent);

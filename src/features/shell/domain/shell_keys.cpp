@@ -17,9 +17,9 @@ ShellKeyDecision handleShellKey(const ShellKeyPress &press, bool editableHasFocu
         return {ShellKeyAction::shortcutsHelp, std::nullopt};
     if (press.key == Qt::Key_Slash)
         return {ShellKeyAction::commandPalette, std::nullopt};
-    for (const QuickCreateSpec &spec : quickCreateSpecs())
-        if (press.key == spec.key)
-            return {ShellKeyAction::quickCreate, spec.intent};
+    for (const QuickCreateItem &item : quickCreateItems())
+        if (press.key == item.key)
+            return {ShellKeyAction::quickCreate, item.intent};
     return {};
 }
 

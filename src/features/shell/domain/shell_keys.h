@@ -2,7 +2,7 @@
 
 // What a key pressed inside the shell does, decided apart from the widgets that deliver it.
 
-#include "features/shell/domain/quick_create_spec.h"
+#include "features/shell/domain/quick_create_item.h"
 
 #include <QString>
 #include <Qt>

@@ -289,8 +289,8 @@ void DesktopShell::openCommandPalette()
 void DesktopShell::openShortcutsHelp()
 {
     std::vector<QuickCreateShortcut> enabled;
-    for (const QuickCreateSpec &spec : enabledQuickCreateSpecs(m_container))
-        enabled.push_back({spec.label, spec.glyph, QChar(spec.key)});
+    for (const QuickCreateItem &item : enabledQuickCreateItems(m_container))
+        enabled.push_back({item.label, item.glyph, QChar(item.key)});
     showShortcutsHelp(this, enabled);
 }
 

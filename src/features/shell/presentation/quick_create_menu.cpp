@@ -80,18 +80,18 @@ protected:
 
 }  // namespace
 
-QuickCreateRow::QuickCreateRow(const QuickCreateSpec &spec, QWidget *parent)
-    : QAbstractButton(parent), m_spec(spec)
+QuickCreateRow::QuickCreateRow(const QuickCreateItem &item, QWidget *parent)
+    : QAbstractButton(parent), m_item(item)
 {
     const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(spec.label);
+    setAccessibleName(item.label);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 7, 10, 7);
     row->setSpacing(10);
-    auto *glyph = new NvIcon(spec.glyph, this);
+    auto *glyph = new NvIcon(item.glyph, this);
     glyph->setIconSize(16);
     glyph->setColor(colors.deskTextMuted());
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -99,11 +99,11 @@ QuickCreateRow::QuickCreateRow(const QuickCreateSpec &spec, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(new ShellTextLine(
-        spec.label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextStrong(), this));
+        item.label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextStrong(), this));
     texts->addWidget(new ShellTextLine(
-        spec.hint, deskStyleAt(theme.bodySmall, 11), colors.deskTextMuted(), this));
+        item.hint, deskStyleAt(theme.bodySmall, 11), colors.deskTextMuted(), this));
     row->addLayout(texts, 1);
-    auto *chip = new KbdChip(spec.keyLabel(), this);
+    auto *chip = new KbdChip(item.keyLabel(), this);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chip, 0, Qt::AlignVCenter);
 }
@@ -118,16 +118,16 @@ void QuickCreateRow::paintEvent(QPaintEvent *)
     paintShellPressable(this, 6);
 }
 
-QuickCreatePanel::QuickCreatePanel(const std::vector<QuickCreateSpec> &entries, QWidget *parent)
+QuickCreatePanel::QuickCreatePanel(const std::vector<QuickCreateItem> &entries, QWidget *parent)
     : QWidget(parent)
 {
     setMinimumWidth(260);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(2);
-    for (const QuickCreateSpec &spec : entries) {
-        auto *row = new QuickCreateRow(spec, this);
-        connect(row, &QAbstractButton::clicked, this, [this, intent = spec.intent] {
+    for (const QuickCreateItem &item : entries) {
+        auto *row = new QuickCreateRow(item, this);
+        connect(row, &QAbstractButton::clicked, this, [this, intent = item.intent] {
             emit chosen(intent);
         });
         column->addWidget(new NvHost(row));
@@ -160,7 +160,7 @@ QuickCreateMenu::~QuickCreateMenu()
 
 void QuickCreateMenu::refresh()
 {
-    m_entries = enabledQuickCreateSpecs(m_container);
+    m_entries = enabledQuickCreateItems(m_container);
     setVisible(!m_entries.empty());
     // An open menu would list what was offered before the change.
     if (m_popup)

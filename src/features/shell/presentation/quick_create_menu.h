@@ -2,7 +2,7 @@
 
 // The top bar's "جدید" button and its menu of the quick-create entries the person may use now.
 
-#include "features/shell/domain/quick_create_spec.h"
+#include "features/shell/domain/quick_create_item.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
 
@@ -18,15 +18,15 @@ class QuickCreateRow : public QAbstractButton
 {
     Q_OBJECT
 public:
-    explicit QuickCreateRow(const QuickCreateSpec &spec, QWidget *parent = nullptr);
-    const QuickCreateSpec &spec() const { return m_spec; }
+    explicit QuickCreateRow(const QuickCreateItem &item, QWidget *parent = nullptr);
+    const QuickCreateItem &item() const { return m_item; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QuickCreateSpec m_spec;
+    QuickCreateItem m_item;
 };
 
 // The open menu: one row per enabled entry.
@@ -34,7 +34,7 @@ class QuickCreatePanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit QuickCreatePanel(const std::vector<QuickCreateSpec> &entries,
+    explicit QuickCreatePanel(const std::vector<QuickCreateItem> &entries,
                               QWidget *parent = nullptr);
     std::vector<QuickCreateRow *> rows() const { return m_rows; }
 
@@ -56,7 +56,7 @@ public:
     ~QuickCreateMenu() override;
 
     QAbstractButton *button() const { return m_button; }
-    const std::vector<QuickCreateSpec> &entries() const { return m_entries; }
+    const std::vector<QuickCreateItem> &entries() const { return m_entries; }
     QuickCreatePanel *panel() const { return m_panel; }
     void toggleMenu();
 
@@ -65,7 +65,7 @@ private:
 
     state::ProviderContainer &m_container;
     std::vector<state::Subscription> m_watches;
-    std::vector<QuickCreateSpec> m_entries;
+    std::vector<QuickCreateItem> m_entries;
     QAbstractButton *m_button = nullptr;
     QPointer<QWidget> m_popup;
     QPointer<QuickCreatePanel> m_panel;

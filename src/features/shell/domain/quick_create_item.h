@@ -14,7 +14,7 @@ namespace navira {
 
 enum class QuickCreateIntent { appointment, walkIn, blockTime, dayNote };
 
-struct QuickCreateSpec
+struct QuickCreateItem
 {
     QuickCreateIntent intent;
     QString label;
@@ -30,7 +30,7 @@ struct QuickCreateSpec
     QString keyLabel() const;
 };
 
-const std::array<QuickCreateSpec, 4> &quickCreateSpecs();
-const QuickCreateSpec &quickCreateSpecFor(QuickCreateIntent intent);
+const std::array<QuickCreateItem, 4> &quickCreateItems();
+const QuickCreateItem &quickCreateItemFor(QuickCreateIntent intent);
 
 }  // namespace navira

@@ -1,18 +1,18 @@
-#include "features/shell/domain/quick_create_spec.h"
+#include "features/shell/domain/quick_create_item.h"
 
 #include "features/shell/shell_texts.h"
 
 namespace navira {
 
-QString QuickCreateSpec::keyLabel() const
+QString QuickCreateItem::keyLabel() const
 {
     return QString(QChar(key)).toUpper();
 }
 
-const std::array<QuickCreateSpec, 4> &quickCreateSpecs()
+const std::array<QuickCreateItem, 4> &quickCreateItems()
 {
     namespace t = shell_texts;
-    static const std::array<QuickCreateSpec, 4> kSpecs{{
+    static const std::array<QuickCreateItem, 4> kSpecs{{
         {QuickCreateIntent::appointment,
          t::kNewAppointment,
          t::kNewAppointmentHint,
@@ -45,9 +45,9 @@ const std::array<QuickCreateSpec, 4> &quickCreateSpecs()
     return kSpecs;
 }
 
-const QuickCreateSpec &quickCreateSpecFor(QuickCreateIntent intent)
+const QuickCreateItem &quickCreateItemFor(QuickCreateIntent intent)
 {
-    return quickCreateSpecs()[std::size_t(intent)];
+    return quickCreateItems()[std::size_t(intent)];
 }
 
 }  // namespace navira
