@@ -200,7 +200,9 @@ TEST_F(DeskSettingsControllerTest, UpdateShowsAtOnceThenWritesAndApplies)
     dark.themeMode = DeskThemeMode::dark;
     auto update = controller.update(dark);
     EXPECT_EQ(container.read(deskSettingsProvider), dark) << "before the write has finished";
-    EXPECT_EQ(fileContent(), QByteArray("{}"));
+    // The file itself may already be written on the worker thread; the update ends on the event
+    // loop, never inside the call, however quickly the write went.
+    EXPECT_FALSE(update.isReady());
 
     waitForTask(std::move(update));
     EXPECT_EQ(fileContent(),

@@ -1,9 +1,11 @@
 #include "core/settings/data/desk_settings_store.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,6 +93,19 @@ T unwrapSettingsOutcome(SettingsFileOutcome<T> outcome)
     return std::move(std::get<T>(outcome));
 }
 
+// A file job can end before its caller suspends, and awaiting a finished future would resume the
+// caller at once, inside its own step: the controller would then show the file before anyone saw
+// the defaults, or end an update before its caller saw the new state. The watcher's signal always
+// comes from the event queue, however the threads were scheduled.
+template<typename T>
+QCoro::Task<T> awaitSettingsJob(QFuture<T> job)
+{
+    QFutureWatcher<T> watcher;
+    watcher.setFuture(job);
+    co_await qCoro(&watcher, &QFutureWatcher<T>::finished);
+    co_return job.result();
+}
+
 }  // namespace
 
 DeskSettingsStore::DeskSettingsStore(std::function<QString()> supportFolder)
@@ -104,15 +119,16 @@ QString DeskSettingsStore::filePath() const
 
 QCoro::Task<DeskSettings> DeskSettingsStore::read() const
 {
-    co_return unwrapSettingsOutcome(co_await readSettingsInBackground(filePath()));
+    co_return unwrapSettingsOutcome(
+        co_await awaitSettingsJob(readSettingsInBackground(filePath())));
 }
 
 QCoro::Task<> DeskSettingsStore::write(DeskSettings settings) const
 {
     const QString folder = m_supportFolder();
     const QString path = QDir(folder).filePath(QString::fromLatin1(kFileName));
-    unwrapSettingsOutcome(
-        co_await writeSettingsInBackground(folder, path, json::dumpBytes(settings.toJson())));
+    unwrapSettingsOutcome(co_await awaitSettingsJob(
+        writeSettingsInBackground(folder, path, json::dumpBytes(settings.toJson()))));
 }
 
 }  // namespace navira
