@@ -109,6 +109,11 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     return events;
 }
 
+bool isLockOrUnlock(std::optional<bool> previousLocked, bool locked)
+{
+    return locked || !previousLocked || *previousLocked;
+}
+
 void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
 {
     root.followSync(container.notifier(syncControllerProvider));

@@ -2,6 +2,8 @@
 
 #include "app/desk_root_view.h"
 
+#include <optional>
+
 namespace navira::state {
 class ProviderContainer;
 }
@@ -12,6 +14,11 @@ namespace navira::app {
 // steps, the lock itself and the start-up sync coordinator's turn on each lock and unlock.
 // `owner` ends every event still under way when it goes.
 DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owner);
+
+// Whether a change of the lock state goes to the start-up sync coordinator (the events'
+// `lockOrUnlock`): every change to a locked state, and every change from a locked state, or from
+// none (`previousLocked` empty), to an unlocked one.
+bool isLockOrUnlock(std::optional<bool> previousLocked, bool locked);
 
 // Joins the root view to the lock controller's state (now and on every change) and its sync gate
 // to the sync controller. The one place, with deskLockEvents, that names the lock controller.

@@ -1,6 +1,7 @@
 #include "app/desk_root_view.h"
 
 #include "app/desk_activity_listener.h"
+#include "app/desk_lock_binding.h"
 #include "app/desk_sync_gate.h"
 #include "core/navigation/desk_routes.h"
 #include "core/navigation/lock_status.h"
@@ -99,12 +100,11 @@ void DeskRootView::setLockState(const LockState &state)
     m_lockState = state;
     m_lockStateSeen = true;
 
-    const bool unlock = (!previousLocked || *previousLocked) && !state.isLocked;
     if (state.isLocked && previousLocked != std::optional<bool>(true)) {
         // Nothing that was open stays readable behind the lock screen.
         closeAllDeskOverlays(this);
     }
-    if ((state.isLocked || unlock) && m_events.lockOrUnlock)
+    if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock)
         m_events.lockOrUnlock(state);
     m_autoLock.lockStateChanged(previousLocked, state.isLocked);
 

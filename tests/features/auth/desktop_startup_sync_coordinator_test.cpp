@@ -23,16 +23,14 @@
 #include "support/fake_clinic_server/fake_clinic_server.h"
 #include "support/fake_clinic_server/request_latch.h"
 
+#include "held_answers.h"
+
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QTimer>
 #include <QUrl>
 
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 namespace navira {
 namespace {
@@ -40,47 +38,14 @@ namespace {
 using namespace std::chrono_literals;
 using test::CannedReply;
 using test::RecordedRequest;
+using testing::HeldAnswers;
+using testing::pumpUntil;
 
 constexpr char kAppVersion[] = "2.0.0+8";
 constexpr char kDeviceLabel[] = "reception-desk-1";
 constexpr char kRegisterPath[] = "/v1/auth/devices";
 constexpr char kRefreshPath[] = "/v1/auth/refresh";
 constexpr char kBootstrapPath[] = "/v1/desktop/offline/bootstrap";
-
-// Holds the server's answers to one path until the test lets them go; every arrival wakes the
-// test's event loop. Handlers run on the server's threads.
-class HeldAnswers
-{
-public:
-    explicit HeldAnswers(std::string path) : m_path(std::move(path)) {}
-
-    void pass(const RecordedRequest &request)
-    {
-        if (request.path != m_path)
-            return;
-        arrivals.arrive();
-        QMetaObject::invokeMethod(
-            qApp, [] {}, Qt::QueuedConnection);
-        std::unique_lock lock(m_mutex);
-        m_released.wait(lock, [&] { return m_open; });
-    }
-    void release()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_released.notify_all();
-    }
-
-    test::RequestLatch arrivals;
-
-private:
-    std::string m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_open = false;
-};
 
 class StartupSyncCoordinatorTest : public DeskActorFixture
 {
@@ -266,18 +231,6 @@ public:
         return await(
             database->read([](sql::Connection &c) { return db::select<db::SyncCursorsTable>(c); }));
     }
-    // Runs the event loop until the condition holds; every arrival at a held path posts an event
-    // that wakes it. The guard stops a hang; it is not a time target.
-    static void pumpUntil(const std::function<bool()> &condition)
-    {
-        QTimer guard;
-        guard.setSingleShot(true);
-        guard.start(testing::kTaskTimeLimit);
-        while (!condition() && guard.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        ASSERT_TRUE(condition()) << "the awaited event never came";
-    }
-
     // Holds every answer to the path from now on, until released.
     HeldAnswers &holdAnswersTo(const char *path)
     {
