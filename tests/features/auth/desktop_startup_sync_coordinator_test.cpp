@@ -198,22 +198,11 @@ public:
 
     std::vector<RecordedRequest> requestsTo(const std::string &path) const
     {
-        std::vector<RecordedRequest> found;
-        for (const auto &request : server.requests()) {
-            if (request.path == path)
-                found.push_back(request);
-        }
-        return found;
+        return testing::recordedRequestsTo(server, path);
     }
-    // The position of the first request to the path, or -1.
     int firstIndexOf(const std::string &path) const
     {
-        const auto all = server.requests();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i].path == path)
-                return int(i);
-        }
-        return -1;
+        return testing::firstRequestIndex(server, path);
     }
 
     std::vector<db::DeskInstallation> installations()

@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace navira::testing {
 
@@ -51,6 +52,29 @@ private:
     std::condition_variable m_released;
     bool m_open = false;
 };
+
+// The requests the server recorded for the path, in order.
+inline std::vector<test::RecordedRequest> recordedRequestsTo(const test::FakeClinicServer &server,
+                                                             const std::string &path)
+{
+    std::vector<test::RecordedRequest> found;
+    for (const auto &request : server.requests()) {
+        if (request.path == path)
+            found.push_back(request);
+    }
+    return found;
+}
+
+// The position of the first recorded request to the path, or -1.
+inline int firstRequestIndex(const test::FakeClinicServer &server, const std::string &path)
+{
+    const auto all = server.requests();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].path == path)
+            return int(i);
+    }
+    return -1;
+}
 
 // Runs the event loop until the condition holds; answers, timers and every arrival at a held path
 // post events that wake it. The guard stops a hang; it is not a time target.

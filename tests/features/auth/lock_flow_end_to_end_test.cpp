@@ -278,20 +278,11 @@ protected:
     // --- what the server and the files hold ---------------------------------------------------
     std::size_t requestsTo(const std::string &path) const
     {
-        std::size_t count = 0;
-        for (const auto &request : server.requests())
-            count += request.path == path ? 1 : 0;
-        return count;
+        return testing::recordedRequestsTo(server, path).size();
     }
-    // The position of the first request to the path, or -1.
     int firstIndexOf(const std::string &path) const
     {
-        const auto all = server.requests();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            if (all[i].path == path)
-                return int(i);
-        }
-        return -1;
+        return testing::firstRequestIndex(server, path);
     }
 
     template<typename Table>
@@ -491,6 +482,7 @@ TEST_F(LockFlowEndToEndTest, ARevokedPushLocksBehindTheNoticeThatOutlivesARestar
     EXPECT_EQ(lockState().phase, LockPhase::onlineLogin);
     EXPECT_FALSE(desk->sync().isSyncEnabled());
     EXPECT_FALSE(stored(sr::kSessionEntry));
+    EXPECT_FALSE(desk->container.read(apiClientProvider)->defaultHeader("Authorization"));
     clinic->setRequestGate({});
 
     const std::size_t requestsBefore = server.requestCount();
