@@ -7,18 +7,23 @@
 
 namespace navira {
 
+DesktopBootstrapHooks desktopBootstrapFileHooks(state::Ref &ref)
+{
+    const auto supportFolder = ref.read(db::localDatabaseEnvironmentProvider).supportFolder;
+    std::shared_ptr<platform::SecureStorage> storage = createSecretStore(ref);
+    DesktopBootstrapHooks hooks;
+    hooks.clearPrivatePrintJobs = [supportFolder] {
+        return clearPrintJobsFolder(supportFolder);
+    };
+    hooks.evictStagedFiles = [supportFolder, storage] {
+        return evictStagedFilesFolder(supportFolder, storage);
+    };
+    return hooks;
+}
+
 const state::Provider<DesktopBootstrapHooks> desktopBootstrapHooksProvider{
     "desktopBootstrapHooksProvider", [](state::Ref &ref) {
-        const auto supportFolder = ref.read(db::localDatabaseEnvironmentProvider).supportFolder;
-        std::shared_ptr<platform::SecureStorage> storage = createSecretStore(ref);
-        DesktopBootstrapHooks hooks;
-        hooks.clearPrivatePrintJobs = [supportFolder] {
-            return clearPrintJobsFolder(supportFolder);
-        };
-        hooks.evictStagedFiles = [supportFolder, storage] {
-            return evictStagedFilesFolder(supportFolder, storage);
-        };
-        return hooks;
+        return desktopBootstrapFileHooks(ref);
     }};
 
 const state::Provider<std::shared_ptr<DesktopBootstrapRepository>>

@@ -7,10 +7,14 @@
 
 namespace navira {
 
-// The services the repository calls out to. Until the lock controller and the document uploader
-// bind theirs (by overriding this provider), access changes only wipe, uploads need no pause, and
-// the wipe deletes the print jobs and staged documents folders under the support folder.
+// The services the repository calls out to. On its own, access changes only wipe, uploads need no
+// pause, and the wipe deletes the print jobs and staged documents folders under the support
+// folder; the sign-in feature overrides it to bind the lock controller and the saved accounts.
 extern const state::Provider<DesktopBootstrapHooks> desktopBootstrapHooksProvider;
+
+// The hooks every desk has whoever binds the rest: the wipe's print-job and staged-document
+// folders under the support folder. An override starts from these.
+DesktopBootstrapHooks desktopBootstrapFileHooks(state::Ref &ref);
 
 // The process's one bootstrap repository over the one database (watched).
 extern const state::Provider<std::shared_ptr<DesktopBootstrapRepository>>

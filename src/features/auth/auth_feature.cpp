@@ -1,7 +1,10 @@
 // What sign-in brings to the application when it starts.
 #include "features/auth/auth_feature.h"
 
+#include "core/bootstrap/desktop_bootstrap_providers.h"
+#include "core/config/secret_store.h"
 #include "core/network/api_client_providers.h"
+#include "core/session/offline_credential_store.h"
 #include "core/session/session_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
@@ -46,6 +49,23 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
             };
             hooks.markDeviceRevoked = [owner]() -> QCoro::Task<> {
                 co_await owner->notifier(lockControllerProvider).markDeviceRevoked();
+            };
+            return hooks;
+        });
+        // A download or a permission snapshot that changes the user's access asks for an online
+        // sign-in before the wipe, and a newer token version drops the user's saved offline
+        // account, so a password changed elsewhere no longer opens this desk offline.
+        container.overrideWith(desktopBootstrapHooksProvider, [](state::Ref &ref) {
+            state::ProviderContainer *owner = &ref.container();
+            DesktopBootstrapHooks hooks = desktopBootstrapFileHooks(ref);
+            hooks.onAccessChanged = [owner]() -> QCoro::Task<> {
+                co_await owner->notifier(lockControllerProvider).requireSignIn();
+            };
+            hooks.invalidateOfflineCredential
+                = [storage = createSecretStore(ref)](QString userId,
+                                                     qint64 tokenVersion) -> QCoro::Task<> {
+                OfflineCredentialStore credentials(storage);
+                co_await credentials.invalidate(std::move(userId), tokenVersion);
             };
             return hooks;
         });

@@ -1,9 +1,12 @@
 #include "features/auth/auth_feature.h"
+#include "core/bootstrap/desktop_bootstrap_providers.h"
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
 #include "core/network/api_client_providers.h"
+#include "core/network/desktop_connection_exceptions.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
+#include "core/session/session_records.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
@@ -225,6 +228,32 @@ TEST_F(AuthFeatureSetUpTest, SignOutWaitsForTheRealDrainsAndWipes)
                     return db::select<db::ClinicConnectionsTable>(c);
                 })).empty());
     EXPECT_FALSE(lockController().state().isBusy);
+}
+
+TEST_F(AuthFeatureSetUpTest, AnAccessChangeAsksTheLockForASignInBeforeTheWipe)
+{
+    LockController &controller = lockController();
+    const auto repository = container.read(desktopBootstrapRepositoryProvider);
+    EXPECT_THROW(waitForTask(repository->requireBootstrap()), DesktopAccessChangedException);
+    EXPECT_TRUE(controller.state().isLocked);
+    EXPECT_EQ(controller.state().phase, LockPhase::onlineLogin);
+    EXPECT_TRUE(controller.state().onlineSignInRequired);
+}
+
+TEST_F(AuthFeatureSetUpTest, ANewerTokenVersionDropsOnlyThatUsersSavedAccount)
+{
+    secrets.values[session_records::kOfflineUsersEntry]
+        = R"([{"id":"u1","token_version":3},{"id":"u2","token_version":1}])";
+    const DesktopBootstrapHooks hooks = container.read(desktopBootstrapHooksProvider);
+    ASSERT_TRUE(hooks.invalidateOfflineCredential);
+    ASSERT_TRUE(hooks.clearPrivatePrintJobs) << "the wipe's own hooks stay";
+    waitForTask(hooks.invalidateOfflineCredential(QStringLiteral("u1"), 3));
+    EXPECT_EQ(secrets.values.at(session_records::kOfflineUsersEntry),
+              R"([{"id":"u1","token_version":3},{"id":"u2","token_version":1}])")
+        << "the version it was saved with keeps it";
+    waitForTask(hooks.invalidateOfflineCredential(QStringLiteral("u1"), 4));
+    EXPECT_EQ(secrets.values.at(session_records::kOfflineUsersEntry),
+              R"([{"id":"u2","token_version":1}])");
 }
 
 }  // namespace
