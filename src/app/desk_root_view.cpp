@@ -6,6 +6,7 @@
 #include "core/navigation/desk_routes.h"
 #include "core/navigation/lock_status.h"
 #include "core/navigation/router_providers.h"
+#include "core/permissions/permission_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
@@ -75,6 +76,8 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
         = settings.listen([this](const DeskSettings &previous, const DeskSettings &next) {
               settingsChanged(previous, next);
           });
+    m_permissionsSubscription = m_deps.container->listen(
+        shellPermissionsProvider, [this] { permittedDestinationsChanged(); });
     connect(m_router.get(), &router::Router::locationChanged, this, [this] { showCurrentPage(); });
     connect(
         qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -107,6 +110,12 @@ void DeskRootView::setLockState(const LockState &state)
     if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock)
         m_events.lockOrUnlock(state);
     m_autoLock.lockStateChanged(previousLocked, state.isLocked);
+    if (unlock) {
+        m_frontDeskAfterGrants
+            = !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk);
+    } else if (state.isLocked) {
+        m_frontDeskAfterGrants = false;
+    }
 
     // The router follows whether the desk is locked; it moves the page when that changes.
     m_deps.container->notifier(lockStatusProvider).setState(LockStatus{state.isLocked});
@@ -179,9 +188,23 @@ void DeskRootView::applyTheme(DeskThemeMode mode)
     AppTheme::apply(mode == DeskThemeMode::dark ? AppTheme::dark() : AppTheme::light());
 }
 
+void DeskRootView::permittedDestinationsChanged()
+{
+    if (!m_frontDeskAfterGrants || m_lockState.isLocked
+        || m_router->currentLocation().path() != QLatin1String(desk_paths::kSettings))
+        return;
+    if (!m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk))
+        return;
+    m_frontDeskAfterGrants = false;
+    m_router->go(QString::fromLatin1(desk_paths::kFrontDesk));
+}
+
 void DeskRootView::showCurrentPage()
 {
     const router::RouteMatch &match = m_router->current();
+    // Any other page than the settings the unlock landed on: the person has moved on.
+    if (match.location.path() != QLatin1String(desk_paths::kSettings))
+        m_frontDeskAfterGrants = false;
     const QString key = deskPageKey(match);
     if (key == m_pageKey && m_gate->page())
         return;

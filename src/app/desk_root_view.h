@@ -78,6 +78,7 @@ private:
     void showCurrentPage();
     void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
     void applyTheme(DeskThemeMode mode);
+    void permittedDestinationsChanged();
 
     Deps m_deps;
     DeskLockEvents m_events;
@@ -92,6 +93,11 @@ private:
     QString m_pageKey;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;
+    // Set by an unlock whose person had no page but settings yet (their grants come with the
+    // first clinic download after a set-up): once the grants open the front desk, the desk moves
+    // there from the settings it landed on, unless the person has moved on meanwhile.
+    bool m_frontDeskAfterGrants = false;
+    state::Subscription m_permissionsSubscription;
 };
 
 }  // namespace navira::app

@@ -15,6 +15,7 @@
 #include "engine/application_entry.h"
 #include "foundation/platform/url_launcher.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -47,7 +48,9 @@ QCoro::Task<> startupRunThen(std::shared_ptr<DesktopBootstrap> desktop,
 
 }  // namespace
 
-DeskApplication::DeskApplication(engine::ApplicationContext &context, const QString &supportFolder)
+DeskApplication::DeskApplication(engine::ApplicationContext &context,
+                                 const QString &supportFolder,
+                                 const DeskStartOptions &options)
     : QObject(context.view)
     , m_view(context.view)
     , m_channels(&context.channels)
@@ -61,6 +64,16 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context, const QStr
     registerDeskFeatures(m_features);
     m_features.setUpProviders(container);
     container.overrideWithValue(deskRouteListProvider, m_features.routes());
+    if (options.overrideProviders)
+        options.overrideProviders(container);
+
+    // The engine deletes the view, still shown, after the event loop ends; hiding it would read
+    // as the desk being put away and lock it and change pages inside a window being destroyed.
+    // The root view goes first.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        delete m_root;
+        m_root = nullptr;
+    });
 
     // Print jobs left by an earlier run go; a failure ends start-up.
     container.read(privatePrintServiceProvider)->clearPrivatePrintJobs(supportFolder);
@@ -122,7 +135,7 @@ void DeskApplication::showRoot()
     m_root->show();
 }
 
-void startDesk(engine::ApplicationContext &context)
+void startDesk(engine::ApplicationContext &context, const DeskStartOptions &options)
 {
     appConfig().assertProductionSafe();
     const QString supportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -134,7 +147,7 @@ void startDesk(engine::ApplicationContext &context)
         layout->addWidget(new AlreadyRunningView({}, context.view));
         return;
     }
-    new DeskApplication(context, supportFolder);
+    new DeskApplication(context, supportFolder, options);
 }
 
 }  // namespace navira::app

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace navira::engine {
@@ -24,6 +25,14 @@ namespace navira::app {
 
 class DeskRootView;
 
+// What a caller other than the entry point may change before the desk reads any provider: a test
+// points the desk at its own server and hands it timers it drives itself.
+struct DeskStartOptions
+{
+    // Runs on the provider container after the features' set-ups and before the first read.
+    std::function<void(state::ProviderContainer &)> overrideProviders;
+};
+
 // The running desk of a first instance: the provider container with the features' set-ups, the
 // desktop services and, once they are ready, the root view in the engine's view. Owned by the
 // view; the root view goes before the container it reads.
@@ -32,7 +41,9 @@ class DeskApplication : public QObject
     Q_OBJECT
 
 public:
-    DeskApplication(engine::ApplicationContext &context, const QString &supportFolder);
+    DeskApplication(engine::ApplicationContext &context,
+                    const QString &supportFolder,
+                    const DeskStartOptions &options = {});
     ~DeskApplication() override;
 
     state::ProviderContainer &container() { return *m_container; }
@@ -55,6 +66,6 @@ private:
 // starts nothing), the removal of stale print jobs, the desktop services and the root view,
 // locked. A failed configuration, support folder, lock file or print-job clean-up ends start-up
 // before any screen (the exception reaches the engine); failing desktop services do not.
-void startDesk(engine::ApplicationContext &context);
+void startDesk(engine::ApplicationContext &context, const DeskStartOptions &options = {});
 
 }  // namespace navira::app
