@@ -110,7 +110,7 @@ void DeskRootView::setLockState(const LockState &state)
     if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock)
         m_events.lockOrUnlock(state);
     m_autoLock.lockStateChanged(previousLocked, state.isLocked);
-    if (unlock) {
+    if ((!previousLocked || *previousLocked) && !state.isLocked) {
         m_frontDeskAfterGrants
             = !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk);
     } else if (state.isLocked) {
