@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -34,10 +35,12 @@ namespace {
 using json::Json;
 
 // Rounds per seed; NAVIRA_SYNC_RESTART_ROUNDS asks for a longer run.
-constexpr int kDefaultRounds = 14;
+constexpr int kDefaultRounds = 18;
 constexpr char kRoundsVariable[] = "NAVIRA_SYNC_RESTART_ROUNDS";
-// Stops in one round: the first run, and sometimes the runs after the restarts too.
-constexpr unsigned kMostStopsPerRound = 3;
+// Stops in one round: the first run, and then the runs resumed after each restart.
+constexpr unsigned kMostStopsPerRound = 10;
+// How much further on (in commits) a resumed run is stopped again, at most.
+constexpr unsigned kMostCommitsBetweenStops = 6;
 // Runs after the last restart that must bring every action to its verdict.
 constexpr int kSettleRuns = 8;
 
@@ -88,6 +91,26 @@ private:
 };
 
 enum class Verdict { Accepted, Rejected, Conflicted };
+
+// Where a stopped run was: storing a delta page of its pull, between the pull and the push
+// (looking up interrupted actions, claiming rows), or after a push reached the server (storing
+// its verdicts, or the next batch).
+enum class StopPoint { NotReached, InPull, BeforePush, AfterPush };
+
+const char *stopPointName(StopPoint point)
+{
+    switch (point) {
+        case StopPoint::NotReached:
+            return "ended first";
+        case StopPoint::InPull:
+            return "in the pull";
+        case StopPoint::BeforePush:
+            return "before the push";
+        case StopPoint::AfterPush:
+            return "after a push";
+    }
+    return "";
+}
 
 struct QueuedAction
 {
@@ -235,10 +258,12 @@ public:
         return mix;
     }
 
-    // One run that the mirror stops after `commits` commits, then the restart; whether the
-    // stop came before the run ended on its own.
-    bool runStoppedAfter(int commits)
+    // One run that the mirror stops after `commits` commits, then the restart; where the run
+    // was when it stopped, judged by what it had asked the server.
+    StopPoint runStoppedAfter(int commits)
     {
+        const qint64 headBefore = clinic->headRevision();
+        server.clearRequests();
         m_budget->allow(commits);
         try {
             await(engine->syncNow());
@@ -249,7 +274,29 @@ public:
         const bool stopped = m_budget->spent();
         m_budget->unlimited();
         restart();
-        return stopped;
+        if (!stopped)
+            return StopPoint::NotReached;
+        bool pulled = false;
+        bool pushed = false;
+        for (const test::RecordedRequest &request : server.requests()) {
+            pulled = pulled || request.path == kFakeDeltaPath;
+            pushed = pushed || request.path == kFakePushPath;
+        }
+        if (pushed)
+            return StopPoint::AfterPush;
+        // The cursor moves only with the last page: behind the head, the pull was cut short.
+        if (pulled && storedCursor() < headBefore)
+            return StopPoint::InPull;
+        return StopPoint::BeforePush;
+    }
+    qint64 storedCursor()
+    {
+        using Cursors = db::SyncCursorsTable;
+        const auto cursor = await(database->read([](sql::Connection &c) {
+            return db::selectOne<Cursors>(
+                c, db::Where<Cursors>::eq(Cursors::scopeKey, QStringLiteral("bootstrap")));
+        }));
+        return cursor && cursor->cursor ? cursor->cursor->toLongLong() : 0;
     }
     int takeCommits() { return m_budget->takeAdmitted(); }
 
@@ -365,21 +412,27 @@ TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
     const int rounds = restartRounds();
     // The commits of a whole round, from the round before: stops are drawn below it.
     int roundCommits = 16;
-    int stopsMade = 0;
+    std::map<StopPoint, int> stopsAt;
+    int dropsArmed = 0;
     for (int round = 0; round < rounds; ++round) {
         const RoundMix mix = queueRound(round);
         takeCommits();
-        if (random() % 3 == 0)
+        if (random() % 2 == 0) {
             clinic->failNextPush(test::PushFault::DropAfterApplying);
-        const unsigned stops = 1 + random() % kMostStopsPerRound;
+            ++dropsArmed;
+        }
         std::string stoppedAfter;
-        for (unsigned stop = 0; stop < stops; ++stop) {
-            // Later runs have less left to do.
-            const int commits = int(random() % unsigned(std::max(2, roundCommits >> stop)));
-            const bool stopped = runStoppedAfter(commits);
-            stopsMade += stopped ? 1 : 0;
+        for (unsigned stop = 0; stop < kMostStopsPerRound; ++stop) {
+            // The first stop anywhere in the round; then each resumed run is stopped a few
+            // commits further on, until one ends on its own.
+            const unsigned range = stop == 0 ? unsigned(roundCommits) : kMostCommitsBetweenStops;
+            const int commits = int(random() % range);
+            const StopPoint point = runStoppedAfter(commits);
+            ++stopsAt[point];
             stoppedAfter
-                += (stop ? ", " : "") + std::to_string(commits) + (stopped ? "" : " (ended first)");
+                += (stop ? ", " : "") + std::to_string(commits) + " (" + stopPointName(point) + ")";
+            if (point == StopPoint::NotReached)
+                break;
         }
         settle();
         roundCommits = std::max(8, takeCommits());
@@ -391,8 +444,17 @@ TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
         if (HasFailure())
             return;
     }
+    const int stopsMade = stopsAt[StopPoint::InPull] + stopsAt[StopPoint::BeforePush]
+                          + stopsAt[StopPoint::AfterPush];
     RecordProperty("stops", stopsMade);
-    EXPECT_GE(stopsMade, rounds) << "most runs were stopped before they ended";
+    RecordProperty("stops_in_pull", stopsAt[StopPoint::InPull]);
+    RecordProperty("stops_before_push", stopsAt[StopPoint::BeforePush]);
+    RecordProperty("stops_after_push", stopsAt[StopPoint::AfterPush]);
+    RecordProperty("drops_armed", dropsArmed);
+    EXPECT_GE(stopsMade, 3 * rounds) << "most runs were stopped before they ended";
+    EXPECT_GT(stopsAt[StopPoint::InPull], 0) << "some runs stopped between delta pages";
+    EXPECT_GT(stopsAt[StopPoint::BeforePush], 0) << "some runs stopped before their push";
+    EXPECT_GT(stopsAt[StopPoint::AfterPush], 0) << "some runs stopped after the server applied";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncRestartTest, ::testing::Values(11u, 23u, 37u, 41u));
