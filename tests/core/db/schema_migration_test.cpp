@@ -76,6 +76,8 @@ const ExpectedIndex kExpectedIndexes[] = {
      "sync_outbox",
      {"status", "priority", "created_at_local"}},
     {"sync_conflicts_status_severity_idx", "sync_conflicts", {"status", "severity"}},
+    {"sync_outbox_entity_idx", "sync_outbox", {"entity_id"}},
+    {"sync_conflicts_entity_idx", "sync_conflicts", {"entity_id"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

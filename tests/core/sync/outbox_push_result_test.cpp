@@ -368,6 +368,41 @@ TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)
     EXPECT_TRUE(IdMapRepository::referencesTo(QStringLiteral("holiday")).empty());
 }
 
+// The statements every verdict runs on the tables that grow with each queued action: storing the
+// verdict by its key, and re-keying the rows that name a mapped identifier (one statement per
+// column declared to name any entity). None may read its whole table.
+TEST_F(OutboxPushResultTest, AVerdictFindsItsRowsThroughIndexes)
+{
+    QStringList statements{
+        QStringLiteral("SELECT * FROM sync_outbox WHERE client_action_id = ?"),
+        QStringLiteral("UPDATE sync_outbox SET status = ?, server_response_json = ? "
+                       "WHERE client_action_id = ?"),
+        QStringLiteral("SELECT server_id FROM sync_id_maps WHERE local_id = ? LIMIT 1"),
+    };
+    for (const db::TableInfo &table : db::allTables()) {
+        for (const db::ColumnSpec &column : table.columns) {
+            if (column.refersTo == db::kAnyEntity)
+                statements << QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                  .arg(db::quoteIdentifier(table.name),
+                                       db::quoteIdentifier(column.sqlName));
+        }
+    }
+    ASSERT_GT(statements.size(), 3);
+    for (const QString &statement : statements) {
+        const QStringList plan = await(database->read([statement](sql::Connection &c) {
+            QStringList lines;
+            auto explained = c.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + statement);
+            while (explained.step())
+                lines << explained.text(3);
+            return lines;
+        }));
+        SCOPED_TRACE(statement.toStdString() + " -> " + plan.join(u" | ").toStdString());
+        ASSERT_FALSE(plan.isEmpty());
+        for (const QString &line : plan)
+            EXPECT_FALSE(line.startsWith(u"SCAN ")) << "a whole table read per verdict";
+    }
+}
+
 TEST_F(OutboxPushResultTest, ASecondVerdictReopensTheConflictAndKeepsTheChosenResolution)
 {
     seed(Json{{"appointments", Json::array({appointment("apt-1")})}});

@@ -8,7 +8,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kIndexNames = {
+constexpr std::array<std::string_view, 12> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -19,9 +19,11 @@ constexpr std::array<std::string_view, 10> kIndexNames = {
     "local_files_patient_idx",
     "sync_outbox_status_priority_created_idx",
     "sync_conflicts_status_severity_idx",
+    "sync_outbox_entity_idx",
+    "sync_conflicts_entity_idx",
 };
 
-constexpr std::array<const char *, 10> kIndexStatements = {
+constexpr std::array<const char *, 12> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -38,6 +40,10 @@ constexpr std::array<const char *, 10> kIndexStatements = {
     "priority, created_at_local)",
     "CREATE INDEX IF NOT EXISTS sync_conflicts_status_severity_idx ON sync_conflicts(status, "
     "severity)",
+    // Every identifier the server maps re-keys the rows that name it: without these, each
+    // accepted create would read the whole outbox, which keeps every action ever queued.
+    "CREATE INDEX IF NOT EXISTS sync_outbox_entity_idx ON sync_outbox(entity_id)",
+    "CREATE INDEX IF NOT EXISTS sync_conflicts_entity_idx ON sync_conflicts(entity_id)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;
