@@ -112,7 +112,9 @@ void BM_PaletteSearch(benchmark::State &state, const char *typed)
     state.counters["lines"] = double(found);
 }
 
-// The full-text matches the search is built on, every matching id drained, nothing else.
+// The same work run raw, as a plain statement per kind: the same full-text match (and the phone
+// term over the stored numbers), each joined to its rows, sorted as the palette sorts them and cut
+// at 8, without the clinic scope, the deletion checks, the payments or the palette's lines.
 void BM_RawFullText(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
@@ -124,15 +126,22 @@ void BM_RawFullText(benchmark::State &state, const char *typed)
     for (auto _ : state) {
         rows = 0;
         if (phrase) {
-            auto patients
-                = c.query("SELECT id FROM patients_fts WHERE patients_fts MATCH ?", *phrase);
+            auto patients = c.query(
+                "SELECT p.id, p.display_name FROM patients_fts JOIN patients p ON p.rowid = "
+                "patients_fts.rowid WHERE patients_fts MATCH ? ORDER BY p.display_name LIMIT 8",
+                *phrase);
             rows += drainPaletteRows(patients);
             auto appointments = c.query(
-                "SELECT id FROM appointments_fts WHERE appointments_fts MATCH ?", *phrase);
+                "SELECT a.id, a.start_at FROM appointments_fts JOIN appointments a ON a.rowid = "
+                "appointments_fts.rowid WHERE appointments_fts MATCH ? "
+                "ORDER BY a.start_at DESC LIMIT 8",
+                *phrase);
             rows += drainPaletteRows(appointments);
         }
         if (!phone.isEmpty()) {
-            auto phones = c.query("SELECT id FROM patients WHERE instr(phone, ?) > 0", phone);
+            auto phones = c.query(
+                "SELECT id FROM patients WHERE instr(phone, ?) > 0 ORDER BY display_name LIMIT 8",
+                phone);
             rows += drainPaletteRows(phones);
         }
     }

@@ -78,6 +78,8 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"sync_conflicts_status_severity_idx", "sync_conflicts", {"status", "severity"}},
     {"sync_outbox_entity_idx", "sync_outbox", {"entity_id"}},
     {"sync_conflicts_entity_idx", "sync_conflicts", {"entity_id"}},
+    {"local_payment_records_received_idx", "local_payment_records", {"received_at"}},
+    {"patients_payer_name_idx", "patients", {"id", "clinic_id", "display_name"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

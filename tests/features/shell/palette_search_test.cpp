@@ -180,6 +180,55 @@ TEST_F(PaletteSearchTest, AtMostEightOfEachKindTheNewestPaymentsFirst)
               (QStringList{"r9", "r8", "r7", "r6", "r5", "r4", "r3", "r2"}));
 }
 
+TEST_F(PaletteSearchTest, NewestLiveAppointmentsOfTheActiveClinicWhetherMatchesAreFewOrMany)
+{
+    const struct
+    {
+        const char *name;
+        int matching;
+    } cases[] = {
+        {"few", 12},
+        {"many", int(kPaletteManyAppointmentMatches) + 40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write([&c](sql::Connection &conn) {
+            conn.execute("DELETE FROM appointments");
+            // Matching rows on days 1.., written newest first so that rowid order is not time
+            // order; among the newest, rows of another clinic, deleted ones and others' names.
+            for (int i = c.matching - 1; i >= 0; --i)
+                insertPaletteAppointment(conn,
+                                         {QStringLiteral("a%1").arg(i),
+                                          QStringLiteral("نرگس صالحی"),
+                                          QStringLiteral("دکتر کاظمی"),
+                                          paletteDay(1) + std::chrono::hours(i)});
+            const Instant newest = paletteDay(1) + std::chrono::hours(c.matching + 10);
+            insertPaletteAppointment(conn,
+                                     {QStringLiteral("other-clinic"),
+                                      QStringLiteral("نرگس صالحی"),
+                                      QStringLiteral("دکتر کاظمی"),
+                                      newest,
+                                      QStringLiteral("clinic-2")});
+            insertPaletteAppointment(conn,
+                                     {QStringLiteral("someone-else"),
+                                      QStringLiteral("سارا رضایی"),
+                                      QStringLiteral("دکتر کاظمی"),
+                                      newest});
+            conn.execute(QStringLiteral("UPDATE appointments SET server_deleted_at = 1 WHERE id "
+                                        "= 'a%1'")
+                             .arg(c.matching - 1));
+            conn.execute(QStringLiteral("UPDATE appointments SET sync_state = 'deleted' WHERE "
+                                        "id = 'a%1'")
+                             .arg(c.matching - 3));
+        });
+        QStringList expected;
+        for (int i = c.matching - 2; expected.size() < 8; --i)
+            if (i != c.matching - 3)
+                expected << QStringLiteral("a%1").arg(i);
+        EXPECT_EQ(idsOf(search(QStringLiteral("نرگس")).appointments), expected);
+    }
+}
+
 TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
 {
     write([](sql::Connection &c) {
@@ -217,6 +266,9 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
         {"card_last_four", QStringLiteral("4417"), {QStringLiteral("r-orphan")}},
         // A deleted patient's name still labels the payment.
         {"deleted_payer", QStringLiteral("مینا"), {QStringLiteral("r-gone")}},
+        // The match text is one text: a query may run from one part into the next.
+        {"name_into_amount", QStringLiteral("حذفي ۳۰۰"), {QStringLiteral("r-gone")}},
+        {"reference_into_card", QStringLiteral("88231 4417"), {QStringLiteral("r-orphan")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

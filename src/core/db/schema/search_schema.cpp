@@ -8,7 +8,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kIndexNames = {
+constexpr std::array<std::string_view, 14> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -21,9 +21,11 @@ constexpr std::array<std::string_view, 12> kIndexNames = {
     "sync_conflicts_status_severity_idx",
     "sync_outbox_entity_idx",
     "sync_conflicts_entity_idx",
+    "local_payment_records_received_idx",
+    "patients_payer_name_idx",
 };
 
-constexpr std::array<const char *, 12> kIndexStatements = {
+constexpr std::array<const char *, 14> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -44,6 +46,13 @@ constexpr std::array<const char *, 12> kIndexStatements = {
     // accepted create would read the whole outbox, which keeps every action ever queued.
     "CREATE INDEX IF NOT EXISTS sync_outbox_entity_idx ON sync_outbox(entity_id)",
     "CREATE INDEX IF NOT EXISTS sync_conflicts_entity_idx ON sync_conflicts(entity_id)",
+    // The palette walks the newest payments first and stops at its eighth match; without this
+    // every search sorted the whole table before reading its first row.
+    "CREATE INDEX IF NOT EXISTS local_payment_records_received_idx ON "
+    "local_payment_records(received_at)",
+    // The palette names each payment it walks by its patient; this answers that lookup from the
+    // index alone instead of reading the whole patient row.
+    "CREATE INDEX IF NOT EXISTS patients_payer_name_idx ON patients(id, clinic_id, display_name)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;
@@ -95,22 +104,44 @@ void createFtsTriggerSet(sql::Connection &connection, const FtsPair &pair)
     const QString base = searchSchemaName(pair.base);
     connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_fts_ai\n"
                                       "AFTER INSERT ON %1 BEGIN\n"
-                                      "  INSERT INTO %2(id, search_text)\n"
-                                      "  VALUES (new.id, new.search_text);\n"
+                                      "  INSERT INTO %2(rowid, id, search_text)\n"
+                                      "  VALUES (new.rowid, new.id, new.search_text);\n"
                                       "END")
                            .arg(base, fts));
     connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_fts_au\n"
                                       "AFTER UPDATE OF search_text ON %1 BEGIN\n"
-                                      "  DELETE FROM %2 WHERE id = old.id;\n"
-                                      "  INSERT INTO %2(id, search_text)\n"
-                                      "  VALUES (new.id, new.search_text);\n"
+                                      "  DELETE FROM %2 WHERE rowid = old.rowid;\n"
+                                      "  INSERT INTO %2(rowid, id, search_text)\n"
+                                      "  VALUES (new.rowid, new.id, new.search_text);\n"
                                       "END")
                            .arg(base, fts));
     connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_fts_ad\n"
                                       "AFTER DELETE ON %1 BEGIN\n"
-                                      "  DELETE FROM %2 WHERE id = old.id;\n"
+                                      "  DELETE FROM %2 WHERE rowid = old.rowid;\n"
                                       "END")
                            .arg(base, fts));
+}
+
+// A full-text table is current when its insert trigger writes the base row's rowid. Files of
+// earlier builds keyed their rows by the text id only, so every match cost a second index lookup
+// (and every update or delete a scan of the whole full-text table).
+bool ftsKeyedByRowid(sql::Connection &connection, const FtsPair &pair)
+{
+    const auto sql = connection.queryValue(
+        "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ? LIMIT 1",
+        searchSchemaName(pair.base) + QStringLiteral("_fts_ai"));
+    return sql && sql->toText().contains(QLatin1String("new.rowid"));
+}
+
+// Drops a full-text table of the earlier keying with its triggers; the caller makes both again
+// and refills the table from its base table.
+void dropStaleFtsTable(sql::Connection &connection, const FtsPair &pair)
+{
+    const QString base = searchSchemaName(pair.base);
+    for (const char *suffix : {"_fts_ai", "_fts_au", "_fts_ad"})
+        connection.execute(
+            QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(base, QLatin1String(suffix)));
+    connection.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(searchSchemaName(pair.fts)));
 }
 
 }  // namespace
@@ -125,17 +156,24 @@ void createFtsTables(sql::Connection &connection)
 {
     for (const FtsPair &pair : kFtsPairs) {
         const bool existed = searchSchemaObjectExists(connection, pair.fts);
-        const QString fts = searchSchemaName(pair.fts);
-        connection.execute(
-            QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(id UNINDEXED, "
-                           "search_text)")
-                .arg(fts));
-        // The triggers only see writes made after they exist; rows already in the base table
-        // are copied when their full-text table is new, so the two agree from the start.
-        if (!existed)
-            connection.execute(QStringLiteral("INSERT INTO %1(id, search_text) SELECT id, "
-                                              "search_text FROM %2")
-                                   .arg(fts, searchSchemaName(pair.base)));
+        if (existed && ftsKeyedByRowid(connection, pair))
+            continue;
+        // A new table, or one of the earlier keying made again: the drop, the copy and the
+        // triggers land together, so a failure leaves the old table for the next open.
+        connection.transaction([&](sql::Connection &c) {
+            if (existed)
+                dropStaleFtsTable(c, pair);
+            const QString fts = searchSchemaName(pair.fts);
+            c.execute(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS %1 USING fts5(id "
+                                     "UNINDEXED, search_text)")
+                          .arg(fts));
+            // The triggers only see writes made after they exist, so the rows already in the
+            // base table are copied, each under its base row's rowid, the key searches join on.
+            c.execute(QStringLiteral("INSERT INTO %1(rowid, id, search_text) SELECT rowid, id, "
+                                     "search_text FROM %2")
+                          .arg(fts, searchSchemaName(pair.base)));
+            createFtsTriggerSet(c, pair);
+        });
     }
 }
 

@@ -12,11 +12,13 @@
 
 namespace navira::db {
 
-// The ten lookup indexes, in a fixed order.
+// The twelve lookup indexes, in a fixed order.
 void createSearchIndexes(sql::Connection &connection);
-// patients_fts, appointments_fts, invoice_summaries_fts. A full-text table made by this call
-// over a base table that already holds rows is filled from it once, so that no row stays
-// unsearchable until its search text is next written.
+// patients_fts, appointments_fts, invoice_summaries_fts. Each full-text row carries the rowid of
+// its base row, so a match reaches its row without a second index lookup. A full-text table made
+// by this call (new, or one keyed by text id only, which an earlier build wrote and this call
+// drops with its triggers) is filled from its base table and gets its triggers at once, so that
+// no row stays unsearchable until its search text is next written.
 void createFtsTables(sql::Connection &connection);
 // Insert, update-of-search_text and delete triggers for each of the three base tables.
 void createFtsTriggers(sql::Connection &connection);

@@ -6,6 +6,7 @@
 #include "core/time/persian_date_time.h"
 #include "features/shell/shell_texts.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace navira {
@@ -18,38 +19,49 @@ namespace {
         ".clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND " alias \
         ".server_deleted_at IS NULL AND " alias ".sync_state <> 'deleted'"
 
-// The full-text match drives each statement (CROSS JOIN keeps that order): a search reads the
-// matching rows only, never a whole table, so it costs what its matches cost.
+// Full-text rows carry their base row's rowid, so a match reaches its row in one lookup.
+// Patients: the matches drive the statement (CROSS JOIN keeps that order) and only they are
+// read and sorted by name.
 constexpr const char *kPatientsByText
     = "SELECT p.id, p.display_name, p.file_number, p.phone "
-      "FROM patients_fts CROSS JOIN patients p ON p.id = patients_fts.id "
+      "FROM patients_fts CROSS JOIN patients p ON p.rowid = patients_fts.rowid "
       "WHERE patients_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
           "p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kPatientsByTextOrPhone
     = "SELECT p.id, p.display_name, p.file_number, p.phone "
-      "FROM (SELECT id FROM patients_fts WHERE patients_fts MATCH ?1 "
-      "UNION SELECT id FROM patients WHERE instr(phone, ?2) > 0) m "
-      "CROSS JOIN patients p ON p.id = m.id "
+      "FROM (SELECT rowid AS row FROM patients_fts WHERE patients_fts MATCH ?1 "
+      "UNION SELECT rowid FROM patients WHERE instr(phone, ?2) > 0) m "
+      "CROSS JOIN patients p ON p.rowid = m.row "
       "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kPatientsByPhone
     = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
       "WHERE instr(p.phone, ?1) > 0 "
       "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
-constexpr const char *kAppointmentsByText
+constexpr const char *kAppointmentMatchCount
+    = "SELECT count(*) FROM appointments_fts WHERE appointments_fts MATCH ?1";
+// Few matches: read just those rows and sort them.
+constexpr const char *kAppointmentsByFewMatches
     = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
-      "FROM appointments_fts CROSS JOIN appointments a ON a.id = appointments_fts.id "
+      "FROM appointments_fts CROSS JOIN appointments a ON a.rowid = appointments_fts.rowid "
       "WHERE appointments_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
           "a") " ORDER BY a.start_at DESC LIMIT 8";
+// Many matches (a two-letter prefix matches thousands): walk the start-time index from the
+// newest and test each entry's rowid against the matched set, reading a row only when it
+// matched; the walk ends at the eighth live match, long before the thousands are read.
+constexpr const char *kAppointmentsByManyMatches
+    = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
+      "FROM appointments a INDEXED BY appointments_window_idx "
+      "WHERE a.rowid IN (SELECT rowid FROM appointments_fts WHERE appointments_fts MATCH ?1) "
+      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("a") " ORDER BY a.start_at DESC LIMIT 8";
 // The payer's name comes from the patient rows of the active clinic, deleted or not, so a
-// deleted patient's name still labels the payment.
+// deleted patient's name still labels the payment. The received-time index gives the newest
+// first without sorting, so the walk below reads only as far as its eighth match.
 constexpr const char *kRecentPayments
     = "SELECT r.id, coalesce(p.display_name, ''), r.amount, r.method, r.received_at, "
-      "r.reference_code, r.card_last_four FROM "
-      "(SELECT * FROM local_payment_records r WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE(
-          "r") " ORDER BY r.received_at DESC LIMIT ?1) r "
-               "LEFT JOIN patients p ON p.id = r.patient_id AND p.clinic_id IN "
-               "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
-               "ORDER BY r.received_at DESC";
+      "r.reference_code, r.card_last_four FROM local_payment_records r "
+      "LEFT JOIN patients p ON p.id = r.patient_id AND p.clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("r") " ORDER BY r.received_at DESC LIMIT ?1";
 
 #undef NAVIRA_PALETTE_LIVE_IN_SCOPE
 
@@ -64,6 +76,65 @@ Instant paletteStoredInstant(const sql::Statement &statement, int column)
 {
     return Instant::fromUnixSeconds(statement.isNull(column) ? 0 : statement.int64(column));
 }
+
+// The normalised text a payment is matched against: its payer's name, its amount in plain and
+// grouped digits, its reference code and its card's last four, joined with single spaces.
+// Normalising maps each character on its own and folds white space, so normalising the parts
+// one by one and joining the non-empty ones gives the same text as normalising the whole. A walk
+// reads thousands of payments: the names and amounts that recur are normalised once, and the
+// text is built in one reused buffer.
+class PalettePaymentMatchTexts
+{
+public:
+    // Valid until the next call.
+    const QString &of(const QString &name,
+                      qint64 amount,
+                      QStringView referenceCode,
+                      QStringView cardLastFour)
+    {
+        auto knownName = m_names.constFind(name);
+        if (knownName == m_names.constEnd())
+            knownName = m_names.insert(name, PersianSearchNormalizer::normalize(name));
+        auto knownAmount = m_amounts.constFind(amount);
+        if (knownAmount == m_amounts.constEnd())
+            knownAmount = m_amounts.insert(
+                amount,
+                PersianSearchNormalizer::normalize(QString::number(amount) + QLatin1Char(' ')
+                                                   + MoneyFormat::grouped(amount)));
+        m_text.resize(0);
+        appendNormalized(*knownName);
+        appendNormalized(*knownAmount);
+        appendKeyOf(referenceCode);
+        appendKeyOf(cardLastFour);
+        return m_text;
+    }
+
+private:
+    void appendNormalized(const QString &part)
+    {
+        if (part.isEmpty())
+            return;
+        if (!m_text.isEmpty())
+            m_text += QLatin1Char(' ');
+        m_text += part;
+    }
+
+    void appendKeyOf(QStringView part)
+    {
+        SearchKeyCursor key(part);
+        int unit = key.next();
+        if (unit < 0)
+            return;
+        if (!m_text.isEmpty())
+            m_text += QLatin1Char(' ');
+        for (; unit >= 0; unit = key.next())
+            m_text += QChar(char16_t(unit));
+    }
+
+    QHash<QString, QString> m_names;
+    QHash<qint64, QString> m_amounts;
+    QString m_text;
+};
 
 QString paletteJoinNonEmpty(const QStringList &parts)
 {
@@ -117,7 +188,13 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
                                  paletteOptionalText(*patients, 3)});
 
     if (phrase) {
-        sql::Statement appointments = connection.query(kAppointmentsByText, *phrase);
+        const std::optional<sql::Value> counted
+            = connection.queryValue(kAppointmentMatchCount, *phrase);
+        const qint64 matches = counted ? counted->toInt64() : 0;
+        sql::Statement appointments
+            = connection.query(matches > kPaletteManyAppointmentMatches ? kAppointmentsByManyMatches
+                                                                        : kAppointmentsByFewMatches,
+                               *phrase);
         while (appointments.step())
             rows.appointments.push_back({appointments.text(0),
                                          paletteOptionalText(appointments, 1),
@@ -126,16 +203,15 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
     }
 
     sql::Statement payments = connection.query(kRecentPayments, kPalettePaymentWindow);
+    PalettePaymentMatchTexts matchTexts;
     while (int(rows.payments.size()) < kPaletteHitsPerKind && payments.step()) {
         const QString name = payments.text(1);
         const qint64 amount = payments.int64(2);
-        const QString matchText = PersianSearchNormalizer::normalize(
-            QStringList{name,
-                        QString::number(amount),
-                        MoneyFormat::grouped(amount),
-                        paletteOptionalText(payments, 5).value_or(QString()),
-                        paletteOptionalText(payments, 6).value_or(QString())}
-                .join(QLatin1Char(' ')));
+        const QString &matchText
+            = matchTexts.of(name,
+                            amount,
+                            paletteOptionalText(payments, 5).value_or(QString()),
+                            paletteOptionalText(payments, 6).value_or(QString()));
         if (!matchText.contains(n))
             continue;
         rows.payments.push_back(

@@ -54,6 +54,9 @@ using PaymentMethodLabel = std::function<std::optional<QString>(const QString &c
 
 // Only this many of the most recently received payments are searched.
 inline constexpr int kPalettePaymentWindow = 10000;
+// Above this many full-text matches the newest appointments are found by walking the start-time
+// index instead of reading and sorting every match.
+inline constexpr qint64 kPaletteManyAppointmentMatches = 256;
 
 class PaletteSearchRepository
 {
