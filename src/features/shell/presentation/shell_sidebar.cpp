@@ -375,9 +375,9 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     m_lockButton = lockButton;
     column->addWidget(new NvHost(lockButton));
 
-    m_watches.push_back(
-        container.listen(activeClinicLocationProvider,
-                         [this](const state::AsyncValue<ClinicLocation> &) { refreshHeader(); }));
+    m_watches.push_back(container.listen(
+        activeClinicLocationProvider,
+        [this](const state::AsyncValue<ShellClinicLocation> &) { refreshHeader(); }));
     m_watches.push_back(
         container.listen(sidebarMetaProvider, [this](const state::AsyncValue<SidebarMeta> &) {
             refreshNav();
@@ -409,9 +409,10 @@ std::optional<SidebarMeta> ShellSidebar::meta() const
 
 void ShellSidebar::refreshHeader()
 {
-    const state::AsyncValue<ClinicLocation> &value = m_container.read(activeClinicLocationProvider);
-    const ClinicLocation shown = displayClinicLocation(
-        value.value() ? *value.value() : ClinicLocation::unset(), m_lock.setup);
+    const state::AsyncValue<ShellClinicLocation> &value
+        = m_container.read(activeClinicLocationProvider);
+    const ShellClinicLocation shown = displayClinicLocation(
+        value.value() ? *value.value() : ShellClinicLocation::unset(), m_lock.setup);
     m_clinic->setText(shown.clinicName);
     m_location->setText(shown.locationName);
 }
@@ -449,7 +450,7 @@ void ShellSidebar::refreshUser()
     m_role->setText(current ? current->roleLabel : roleLabelFa(QString()));
 }
 
-ClinicLocation ShellSidebar::shownLocation() const
+ShellClinicLocation ShellSidebar::shownLocation() const
 {
     return {m_clinic->text(), m_location->text()};
 }

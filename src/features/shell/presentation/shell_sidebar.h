@@ -125,7 +125,7 @@ public:
 
     void setLockState(const LockState &lock);
 
-    ClinicLocation shownLocation() const;
+    ShellClinicLocation shownLocation() const;
     QString shownUserName() const;
     QString shownRole() const;
     std::vector<SidebarNavItem *> navItems() const { return m_items; }
