@@ -401,6 +401,14 @@ void ShellSidebar::setLockState(const LockState &lock)
     refreshUser();
 }
 
+void ShellSidebar::setCurrentPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    refreshNav(true);
+}
+
 std::optional<SidebarMeta> ShellSidebar::meta() const
 {
     const state::AsyncValue<SidebarMeta> &value = m_container.read(sidebarMetaProvider);
@@ -417,18 +425,23 @@ void ShellSidebar::refreshHeader()
     m_location->setText(shown.locationName);
 }
 
-void ShellSidebar::refreshNav()
+void ShellSidebar::refreshNav(bool force)
 {
     const std::vector<NavItemData> items
         = sidebarNavItems(m_container.read(shellPermissionsProvider), meta());
-    if (items.size() == m_items.size()
+    if (!force && items.size() == m_items.size()
         && std::equal(items.begin(), items.end(), m_items.begin(), [](const auto &a, auto *b) {
                return a == b->data();
            }))
         return;
-    // Each entry sits in its own hover host.
-    for (SidebarNavItem *item : m_items)
-        delete item->parentWidget();
+    // Each entry sits in its own hover host. The entry clicked may be the one that led here: the
+    // old ones go after the current event.
+    for (SidebarNavItem *item : m_items) {
+        QWidget *host = item->parentWidget();
+        m_navColumn->removeWidget(host);
+        host->hide();
+        host->deleteLater();
+    }
     m_items.clear();
     for (const NavItemData &data : items) {
         auto *item = new SidebarNavItem(data, data.route == m_path, this);
