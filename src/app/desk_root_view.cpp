@@ -12,22 +12,13 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
+#include "features/shell/presentation/shell_plain_page.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace navira::app {
 namespace {
-
-// Until the shell's pages exist: the path, centred.
-QWidget *rootPlainPage(const router::RouteMatch &match, QWidget *parent)
-{
-    auto *label = new QLabel(match.location.path(), parent);
-    label->setObjectName(QStringLiteral("deskPlainPage"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 std::optional<DeskLifecycleState> rootLifecycleOf(Qt::ApplicationState state)
 {
@@ -230,8 +221,9 @@ void DeskRootView::showCurrentPage()
         page = lock;
     } else {
         page = m_deps.makePage ? m_deps.makePage(match, nullptr) : nullptr;
+        // Until a page's screen exists: its title.
         if (!page)
-            page = rootPlainPage(match, nullptr);
+            page = makeShellPlainPage(match.location.path());
         page = inShell(page, match.location.path());
         m_lockScreen = nullptr;
     }

@@ -23,6 +23,7 @@
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_ticker.h"
 #include "features/auth/application/lock_controller_providers.h"
+#include "features/auth/lock_controller_fixture.h"
 #include "features/settings/presentation/change_pin_dialog.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/presentation/command_palette_dialog.h"
@@ -36,6 +37,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -131,23 +133,8 @@ protected:
                              R"("scope_version":"s1","expires_at":"%3"})")
                   .arg(userId, permissions.join(QStringLiteral("\",\"")), expires);
         const auto database = container.read(db::localDatabaseProvider);
-        const QString locationId = QString::fromStdString(clinic->locationId(0));
-        waitForTask(database->write([clinicId, userId, locationId, snapshot](sql::Connection &c) {
-            db::ClinicConnectionsCompanion row;
-            row.id = "device-1";
-            row.clinicId = clinicId;
-            row.clinicName = "Ava";
-            row.locationId = locationId;
-            row.locationName = "North";
-            row.userId = userId;
-            row.clinicMemberId = "m";
-            row.role = "owner";
-            row.permissionsJson = snapshot;
-            row.mobilePolicyJson = "{}";
-            row.connectedAt = Instant::fromUnixSeconds(1'700'000'000);
-            row.cacheValidUntil = Instant::fromUnixSeconds(1'900'000'000);
-            row.isActive = true;
-            db::insert<db::ClinicConnectionsTable>(c, row);
+        waitForTask(database->write([clinicId, userId, snapshot](sql::Connection &c) {
+            testing::insertTestConnection(c, clinicId, userId, snapshot);
         }));
         waitForTask(container.read(deskActorRepositoryProvider)
                         ->captureGrants(clinicId, snapshot, QStringLiteral("owner"), userId));
@@ -265,7 +252,7 @@ TEST_F(DeskShellTest, UnlockedPagesShareOneShellAndLockingLeavesIt)
     // The sidebar's entry changes the page, not the frame.
     SidebarNavItem *patients = navItem("/patients");
     ASSERT_NE(patients, nullptr);
-    patients->click();
+    QTest::mouseClick(patients, Qt::LeftButton);
     settle();
     EXPECT_EQ(path(), QStringLiteral("/patients"));
     EXPECT_EQ(root->shell(), shell.data());
@@ -274,6 +261,14 @@ TEST_F(DeskShellTest, UnlockedPagesShareOneShellAndLockingLeavesIt)
     ASSERT_NE(navItem("/patients"), nullptr);
     EXPECT_TRUE(navItem("/patients")->isSelected());
     EXPECT_FALSE(navItem("/front-desk")->isSelected());
+    // The entry that had the focus is gone: the shell takes it, so its keys still work.
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClick(focused, Qt::Key_Slash);
+    settle();
+    ASSERT_NE(topPage<CommandPaletteDialog>(), nullptr);
+    closeAllDeskOverlays(root);
+    settle();
 
     // Ctrl+K opens the palette, also from a text field; the lock closes it.
     auto *field = new QLineEdit(root->page());

@@ -152,6 +152,8 @@ void DesktopShell::setPage(QWidget *page, const QString &path)
     // The old page may be the sender of the navigation that replaces it: it goes only after the
     // current event.
     DeskEnter *previous = m_enter;
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusLeaves = !focused || previous->isAncestorOf(focused);
     m_path = path;
     m_page = page;
     m_enter = new DeskEnter(m_page, path, this);
@@ -160,6 +162,10 @@ void DesktopShell::setPage(QWidget *page, const QString &path)
     previous->deleteLater();
     m_enter->show();
     m_sidebar->setCurrentPath(path);
+    // The desk-wide keys keep working when the focus went with the old page or its entry.
+    focused = QApplication::focusWidget();
+    if (focusLeaves || (focused && isAncestorOf(focused) && !focused->isVisibleTo(this)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *DesktopShell::buildTopBar()
