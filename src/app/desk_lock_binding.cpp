@@ -1,8 +1,10 @@
 #include "app/desk_lock_binding.h"
 
+#include "core/permissions/permission_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
+#include "features/shell/application/shell_hooks.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QLoggingCategory>
@@ -17,13 +19,13 @@ Q_LOGGING_CATEGORY(lcDeskLock, "navira.desk.lock")
 // sign-out whose wipe failed, a store that cannot be written) is logged by its kind only, since
 // its text may carry what the user typed.
 template<typename T>
-void runLockEvent(QObject *owner, const char *event, QCoro::Task<T> task)
+void runDeskEvent(QObject *owner, const char *event, QCoro::Task<T> task)
 {
     state::runGuarded(
         owner,
         std::move(task),
         [](auto &&...) {},
-        [event](std::exception_ptr) { qCWarning(lcDeskLock) << "lock event failed:" << event; });
+        [event](std::exception_ptr) { qCWarning(lcDeskLock) << "desk event failed:" << event; });
 }
 
 // Keeps the root view's listener of the lock state for as long as the root view lives.
@@ -47,30 +49,30 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     DeskLockEvents events;
     LockScreenEvents &screen = events.screen;
     screen.acknowledgeDeviceRevocation = [c, owner] {
-        runLockEvent(owner, "acknowledgeDeviceRevocation", c->acknowledgeDeviceRevocation());
+        runDeskEvent(owner, "acknowledgeDeviceRevocation", c->acknowledgeDeviceRevocation());
     };
     screen.restartSetupAfterMembershipLost = [c, owner] {
-        runLockEvent(
+        runDeskEvent(
             owner, "restartSetupAfterMembershipLost", c->restartSetupAfterMembershipLost());
     };
     screen.resetLoginOtp = [c] {
         c->resetLoginOtp();
     };
     screen.loginWithPassword = [c, owner](const QString &identifier, const QString &password) {
-        runLockEvent(owner, "loginWithPassword", c->loginWithPassword(identifier, password));
+        runDeskEvent(owner, "loginWithPassword", c->loginWithPassword(identifier, password));
     };
     screen.sendLoginOtp = [c](const QString &identifier) {
         return c->sendLoginOtp(identifier);
     };
     screen.loginWithOtp = [c, owner](const QString &identifier, const QString &code) {
-        runLockEvent(owner, "loginWithOtp", c->loginWithOtp(identifier, code));
+        runDeskEvent(owner, "loginWithOtp", c->loginWithOtp(identifier, code));
     };
     screen.saveOfflinePasswordAfterOtp = [c, owner](const QString &password) {
-        runLockEvent(
+        runDeskEvent(
             owner, "saveOfflinePasswordAfterOtp", c->saveOfflinePasswordAfterOtp(password));
     };
     screen.chooseClinic = [c, owner](const ClinicSummary &clinic) {
-        runLockEvent(owner, "chooseClinic", c->chooseClinic(clinic));
+        runDeskEvent(owner, "chooseClinic", c->chooseClinic(clinic));
     };
     screen.chooseLocation = [c](const LocationSummary &location) {
         c->chooseLocation(location);
@@ -79,10 +81,10 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
         return c->finalizeSetupPin(pin);
     };
     screen.verifyPinForOnlineUser = [c, owner](const QString &pin) {
-        runLockEvent(owner, "verifyPinForOnlineUser", c->verifyPinForOnlineUser(pin));
+        runDeskEvent(owner, "verifyPinForOnlineUser", c->verifyPinForOnlineUser(pin));
     };
     screen.authenticateWithBiometrics = [c, owner] {
-        runLockEvent(owner, "authenticateWithBiometrics", c->authenticateWithBiometrics());
+        runDeskEvent(owner, "authenticateWithBiometrics", c->authenticateWithBiometrics());
     };
     screen.goToOfflineLogin = [c] {
         c->goToOfflineLogin();
@@ -94,7 +96,7 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
         c->selectOfflineUser(userId);
     };
     screen.verifyOfflineCredentials = [c, owner](const QString &password, const QString &pin) {
-        runLockEvent(owner, "verifyOfflineCredentials", c->verifyOfflineCredentials(password, pin));
+        runDeskEvent(owner, "verifyOfflineCredentials", c->verifyOfflineCredentials(password, pin));
     };
     events.lock = [c] {
         c->lock();
@@ -104,7 +106,7 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
         // Not waited for: a lock is never held up by the network.
         const auto coordinator = owned->read(desktopStartupSyncCoordinatorProvider);
         SyncController &sync = owned->notifier(syncControllerProvider);
-        runLockEvent(owner, "lockStateChanged", coordinator->onLockStateChanged(state, sync));
+        runDeskEvent(owner, "lockStateChanged", coordinator->onLockStateChanged(state, sync));
     };
     return events;
 }
@@ -114,8 +116,32 @@ bool isLockOrUnlock(std::optional<bool> previousLocked, bool locked)
     return locked || !previousLocked || *previousLocked;
 }
 
+DesktopShellHooks deskShellHooks(state::ProviderContainer &container, QWidget *context)
+{
+    state::ProviderContainer *owned = &container;
+    QPointer<QWidget> window(context);
+    DesktopShellHooks hooks;
+    hooks.syncNow = [owned, context] {
+        runDeskEvent(context, "syncNow", owned->notifier(syncControllerProvider).syncNow());
+    };
+    hooks.openPatient = [owned, window](const QString &patientId) {
+        const auto openers = owned->read(shellRecordOpenersProvider);
+        if (window && openers->openPatient)
+            openers->openPatient(window, patientId);
+    };
+    hooks.openAppointment = [owned, window](const QString &appointmentId) {
+        const auto openers = owned->read(shellRecordOpenersProvider);
+        if (window && openers->openAppointment)
+            openers->openAppointment(window, appointmentId);
+    };
+    return hooks;
+}
+
 void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
 {
+    // The acting person is followed from the start, so the redirect of an unlock already knows
+    // the pages they may open instead of sending everyone to settings while it would still load.
+    container.read(shellPermissionsProvider);
     root.followSync(container.notifier(syncControllerProvider));
     LockController &lock = container.notifier(lockControllerProvider);
     root.setLockState(lock.state());

@@ -20,6 +20,11 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
 // none (`previousLocked` empty), to an unlocked one.
 bool isLockOrUnlock(std::optional<bool> previousLocked, bool locked);
 
+// The shell's hooks beyond navigation and the lock (which the root view fills): sync now through
+// the sync controller, and found records opened in the side panels of their features, over
+// `context`'s window.
+DesktopShellHooks deskShellHooks(state::ProviderContainer &container, QWidget *context);
+
 // Joins the root view to the lock controller's state (now and on every change) and its sync gate
 // to the sync controller. The one place, with deskLockEvents, that names the lock controller.
 void bindDeskLock(DeskRootView &root, state::ProviderContainer &container);

@@ -12,22 +12,13 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
+#include "features/shell/presentation/shell_plain_page.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace navira::app {
 namespace {
-
-// Until the shell's pages exist: the path, centred.
-QWidget *rootPlainPage(const router::RouteMatch &match, QWidget *parent)
-{
-    auto *label = new QLabel(match.location.path(), parent);
-    label->setObjectName(QStringLiteral("deskPlainPage"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 std::optional<DeskLifecycleState> rootLifecycleOf(Qt::ApplicationState state)
 {
@@ -91,7 +82,7 @@ DeskRootView::~DeskRootView() = default;
 
 QWidget *DeskRootView::page() const
 {
-    return m_gate->page();
+    return m_shell ? m_shell->page() : m_gate->page();
 }
 
 void DeskRootView::setLockState(const LockState &state)
@@ -121,11 +112,21 @@ void DeskRootView::setLockState(const LockState &state)
     m_deps.container->notifier(lockStatusProvider).setState(LockStatus{state.isLocked});
     if (m_lockScreen)
         m_lockScreen->setState(state);
+    if (m_shell)
+        m_shell->setLockState(state);
 }
 
 void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
 {
     m_gate->follow(sync);
+    m_sync = sync.state();
+    if (m_shell)
+        m_shell->setSyncSnapshot(m_sync);
+    m_syncSubscription = sync.listen([this](const SyncSnapshot &snapshot) {
+        m_sync = snapshot;
+        if (m_shell)
+            m_shell->setSyncSnapshot(snapshot);
+    });
 }
 
 void DeskRootView::lockAndRoute()
@@ -216,13 +217,42 @@ void DeskRootView::showCurrentPage()
             m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled);
         lock->setState(m_lockState);
         m_lockScreen = lock;
+        m_shell = nullptr;
         page = lock;
     } else {
         page = m_deps.makePage ? m_deps.makePage(match, nullptr) : nullptr;
+        // Until a page's screen exists: its title.
         if (!page)
-            page = rootPlainPage(match, nullptr);
+            page = makeShellPlainPage(match.location.path());
+        page = inShell(page, match.location.path());
+        m_lockScreen = nullptr;
     }
     m_gate->setPage(page);
+}
+
+QWidget *DeskRootView::inShell(QWidget *page, const QString &path)
+{
+    if (!m_deps.shell)
+        return page;
+    if (m_shell) {
+        // One frame for every unlocked page: only the page changes.
+        m_shell->setPage(page, path);
+        return m_shell;
+    }
+    DesktopShellHooks hooks = *m_deps.shell;
+    if (!hooks.go)
+        hooks.go = [this](const QString &location) {
+            m_router->go(location);
+        };
+    if (!hooks.lock)
+        hooks.lock = [this] {
+            lockAndRoute();
+        };
+    auto *shell = new DesktopShell(*m_deps.container, std::move(hooks), page, path);
+    shell->setLockState(m_lockState);
+    shell->setSyncSnapshot(m_sync);
+    m_shell = shell;
+    return shell;
 }
 
 }  // namespace navira::app

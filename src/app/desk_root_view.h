@@ -6,6 +6,7 @@
 #include "core/time/server_time.h"
 #include "features/auth/domain/lock_state.h"
 #include "features/auth/presentation/lock_screen.h"
+#include "features/shell/presentation/desktop_shell.h"
 #include "foundation/router/router.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/state_notifier.h"
@@ -33,10 +34,10 @@ struct DeskLockEvents
     std::function<void(const LockState &)> lockOrUnlock;
 };
 
-// The root of a first instance: the routed page (the lock screen while locked) inside the
-// toasts and the sync gate, with the workstation's automatic locking, the tray's commands and
-// the theme of the settings. Locking closes every dialog, side panel and the palette first, so no
-// patient data stays readable over the lock screen.
+// The root of a first instance: the routed page (the lock screen while locked; every other page
+// inside one desktop shell) inside the toasts and the sync gate, with the workstation's automatic
+// locking, the tray's commands and the theme of the settings. Locking closes every dialog, side
+// panel and the palette first, so no patient data stays readable over the lock screen.
 class DeskRootView : public QWidget
 {
     Q_OBJECT
@@ -49,6 +50,9 @@ public:
         LockScreen::Context lockScreen;
         // The page of an unlocked location; null for a plain page naming the path.
         std::function<QWidget *(const router::RouteMatch &, QWidget *parent)> makePage;
+        // When given, every unlocked page sits inside one DesktopShell that stays while the
+        // routed page changes. An empty go or lock is the router's go or lockAndRoute.
+        std::optional<DesktopShellHooks> shell;
     };
 
     DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent = nullptr);
@@ -67,7 +71,10 @@ public:
 
     router::Router &router() const { return *m_router; }
     LockScreen *lockScreen() const { return m_lockScreen; }
+    // The routed page: the lock screen, or the content page inside the shell.
     QWidget *page() const;
+    // The frame around the unlocked page; null while locked or without a shell.
+    DesktopShell *shell() const { return m_shell; }
     DeskSyncGate *syncGate() const { return m_gate; }
     const DeskAutoLock &autoLock() const { return m_autoLock; }
 
@@ -76,6 +83,7 @@ protected:
 
 private:
     void showCurrentPage();
+    QWidget *inShell(QWidget *page, const QString &path);
     void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
     void applyTheme(DeskThemeMode mode);
     void permittedDestinationsChanged();
@@ -90,6 +98,9 @@ private:
     DeskAutoLock m_autoLock;
     DeskSyncGate *m_gate = nullptr;
     QPointer<LockScreen> m_lockScreen;
+    QPointer<DesktopShell> m_shell;
+    SyncSnapshot m_sync;
+    state::Subscription m_syncSubscription;
     QString m_pageKey;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;

@@ -118,6 +118,7 @@ void DeskApplication::showRoot()
     deps.makePage = [this](const router::RouteMatch &match, QWidget *parent) -> QWidget * {
         return m_features.makePage(DeskRouteContext{*m_container, match, parent});
     };
+    deps.shell = deskShellHooks(container, m_view);
     m_root = new DeskRootView(std::move(deps), deskLockEvents(container, m_view), m_view);
     if (auto *layout = m_view->layout())
         layout->addWidget(m_root);

@@ -57,7 +57,12 @@ void DeskSyncGate::setPage(QWidget *page)
 {
     if (page == m_page)
         return;
-    delete m_page;
+    // The old page may be the sender of the navigation that replaces it: it goes only after the
+    // current event.
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
     m_page = page;
     if (m_page) {
         m_page->setParent(this);

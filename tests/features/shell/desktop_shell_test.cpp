@@ -313,7 +313,7 @@ TEST_F(DesktopShellTest, SidebarAndAttentionReadTheWatchedQueries)
     build(QStringLiteral("/conflicts"));
     ShellSidebar *sidebar = shell->sidebar();
     EXPECT_EQ(sidebar->shownLocation(),
-              (ClinicLocation{QStringLiteral("کلینیک آوا"), QStringLiteral("شعبهٔ مرکزی")}));
+              (ShellClinicLocation{QStringLiteral("کلینیک آوا"), QStringLiteral("شعبهٔ مرکزی")}));
     EXPECT_EQ(sidebar->shownUserName(), QStringLiteral("مینا کریمی"));
     EXPECT_NE(sidebar->shownRole(), QStringLiteral("اپراتور"));
     std::optional<QString> badge;
@@ -362,7 +362,7 @@ TEST_F(DesktopShellTest, HeaderWithoutAConnectionShowsTheSetUpOrTheUnsetNames)
     }));
     build();
     ShellSidebar *sidebar = shell->sidebar();
-    EXPECT_EQ(sidebar->shownLocation(), ClinicLocation::unset());
+    EXPECT_EQ(sidebar->shownLocation(), ShellClinicLocation::unset());
     EXPECT_EQ(sidebar->shownRole(), QStringLiteral("اپراتور"));
     LockState lock;
     lock.setup = WorkstationSetup{QStringLiteral("c"),
@@ -374,7 +374,7 @@ TEST_F(DesktopShellTest, HeaderWithoutAConnectionShowsTheSetUpOrTheUnsetNames)
     lock.signedInUser = SignedInUser{QStringLiteral("user-9"), {}, QStringLiteral("نادر"), 0};
     shell->setLockState(lock);
     EXPECT_EQ(sidebar->shownLocation(),
-              (ClinicLocation{QStringLiteral("کلینیک مهر"), QStringLiteral("شعبه غرب")}));
+              (ShellClinicLocation{QStringLiteral("کلینیک مهر"), QStringLiteral("شعبه غرب")}));
     EXPECT_EQ(sidebar->shownUserName(), QStringLiteral("نادر"));
 }
 

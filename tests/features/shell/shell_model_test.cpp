@@ -141,12 +141,12 @@ TEST(SidebarModelTest, BadgesAndHeaderNames)
                                  QStringLiteral("شعبهٔ مرکزی"),
                                  {},
                                  {}};
-    EXPECT_EQ(
-        displayClinicLocation(toClinicLocation(std::nullopt), std::nullopt),
-        (ClinicLocation{QStringLiteral("کلینیک تنظیم نشده"), QStringLiteral("شعبه تنظیم نشده")}));
+    EXPECT_EQ(displayClinicLocation(toClinicLocation(std::nullopt), std::nullopt),
+              (ShellClinicLocation{QStringLiteral("کلینیک تنظیم نشده"),
+                                   QStringLiteral("شعبه تنظیم نشده")}));
     EXPECT_EQ(displayClinicLocation(toClinicLocation(std::nullopt), setup),
-              (ClinicLocation{setup.clinicName, setup.locationName}));
-    const ClinicLocation connected = toClinicLocation(
+              (ShellClinicLocation{setup.clinicName, setup.locationName}));
+    const ShellClinicLocation connected = toClinicLocation(
         ClinicConnectionNames{QStringLiteral("کلینیک نو"), QStringLiteral("شعبه ۲")});
     EXPECT_EQ(displayClinicLocation(connected, setup), connected);
 }

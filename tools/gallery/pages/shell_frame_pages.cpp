@@ -52,10 +52,11 @@ public:
                 [meta]() -> QCoro::Task<SidebarMeta> { co_return meta; });
         });
         container.overrideWith(activeClinicLocationProvider, [](state::Ref &) {
-            return std::make_unique<ClinicLocationNotifier>([]() -> QCoro::Task<ClinicLocation> {
-                co_return ClinicLocation{QStringLiteral("کلینیک گفتاردرمانی آوا"),
-                                         QStringLiteral("شعبهٔ مرکزی")};
-            });
+            return std::make_unique<ClinicLocationNotifier>(
+                []() -> QCoro::Task<ShellClinicLocation> {
+                    co_return ShellClinicLocation{QStringLiteral("کلینیک گفتاردرمانی آوا"),
+                                                  QStringLiteral("شعبهٔ مرکزی")};
+                });
         });
         std::optional<db::LocalMirrorRebuild> rebuild;
         if (lostChanges > 0)

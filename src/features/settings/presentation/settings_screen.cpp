@@ -5,6 +5,8 @@
 #include "core/l10n/persian_numerals.h"
 #include "core/session/session_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
+#include "core/sync_engine/sync_controller.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/persian_date_time.h"
@@ -14,6 +16,7 @@
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
+#include "features/auth/application/lock_controller_providers.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/presentation/change_pin_dialog.h"
 #include "features/settings/presentation/settings_controls.h"
@@ -129,6 +132,17 @@ void SettingsScreen::followWorkstation()
     };
     showClinic(container().read(settingsClinicProvider));
     listen(settingsClinicProvider, showClinic);
+}
+
+void SettingsScreen::followSession()
+{
+    setLockState(container().notifier(lockControllerProvider).state());
+    listen(lockControllerProvider, [this](const LockState &lock) { setLockState(lock); });
+    setSyncSnapshot(container().notifier(syncControllerProvider).state());
+    listen(syncControllerProvider, [this](const SyncSnapshot &sync) { setSyncSnapshot(sync); });
+    keep(container()
+             .read(syncFactsStoreProvider)
+             ->watch([this](const std::optional<SyncFacts> &facts) { setSyncFacts(facts); }));
 }
 
 void SettingsScreen::setLockState(LockState lock)

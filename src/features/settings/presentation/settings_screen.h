@@ -43,6 +43,9 @@ public:
     // Follows the container's desk actor and clinic connection, and shows the build's release
     // and device label.
     void followWorkstation();
+    // Follows the lock controller's state, the sync controller's snapshot and the stored sync
+    // facts of the container.
+    void followSession();
 
     void setLockState(LockState lock);
     void setActor(std::optional<DeskActor> actor);

@@ -5,11 +5,15 @@
 // own.
 
 #include "core/permissions/desk_permissions.h"
+#include "foundation/state/provider_container.h"
 
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QWidget;
 
 namespace navira {
 
@@ -22,5 +26,15 @@ struct CommandPaletteHooks
     std::function<void(const QString &patientId)> openPatient;
     std::function<void(const QString &appointmentId)> openAppointment;
 };
+
+// Where a record found in the palette opens: the patient and appointment side panels. The
+// features that own those panels override the provider; until then an empty member opens nothing.
+struct ShellRecordOpeners
+{
+    std::function<void(QWidget *context, const QString &patientId)> openPatient;
+    std::function<void(QWidget *context, const QString &appointmentId)> openAppointment;
+};
+
+extern const state::Provider<std::shared_ptr<const ShellRecordOpeners>> shellRecordOpenersProvider;
 
 }  // namespace navira

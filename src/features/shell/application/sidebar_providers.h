@@ -11,7 +11,7 @@
 namespace navira {
 
 using SidebarMetaNotifier = state::AsyncNotifier<SidebarMeta>;
-using ClinicLocationNotifier = state::AsyncNotifier<ClinicLocation>;
+using ClinicLocationNotifier = state::AsyncNotifier<ShellClinicLocation>;
 
 // The acting person, the role label and the open-conflict and rejected-action counts; follows
 // clinic_connections, desk_actor_grants, sync_conflicts and sync_outbox.

@@ -20,22 +20,22 @@ QString firstGrapheme(const QString &word)
 
 }  // namespace
 
-ClinicLocation ClinicLocation::unset()
+ShellClinicLocation ShellClinicLocation::unset()
 {
     return {shell_texts::kUnsetClinic, shell_texts::kUnsetLocation};
 }
 
-ClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> &connection)
+ShellClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> &connection)
 {
     if (!connection)
-        return ClinicLocation::unset();
+        return ShellClinicLocation::unset();
     return {connection->clinicName, connection->locationName};
 }
 
-ClinicLocation displayClinicLocation(const ClinicLocation &location,
-                                     const std::optional<WorkstationSetup> &setup)
+ShellClinicLocation displayClinicLocation(const ShellClinicLocation &location,
+                                          const std::optional<WorkstationSetup> &setup)
 {
-    if (location == ClinicLocation::unset() && setup)
+    if (location == ShellClinicLocation::unset() && setup)
         return {setup->clinicName, setup->locationName};
     return location;
 }

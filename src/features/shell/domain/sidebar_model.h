@@ -27,13 +27,13 @@ struct SidebarMeta
     bool operator==(const SidebarMeta &) const = default;
 };
 
-struct ClinicLocation
+struct ShellClinicLocation
 {
     QString clinicName;
     QString locationName;
 
-    static ClinicLocation unset();
-    bool operator==(const ClinicLocation &) const = default;
+    static ShellClinicLocation unset();
+    bool operator==(const ShellClinicLocation &) const = default;
 };
 
 // The names of the active connection, or the unset pair without one.
@@ -42,11 +42,11 @@ struct ClinicConnectionNames
     QString clinicName;
     QString locationName;
 };
-ClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> &connection);
+ShellClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> &connection);
 
 // The workstation set-up's names stand in for the unset pair.
-ClinicLocation displayClinicLocation(const ClinicLocation &location,
-                                     const std::optional<WorkstationSetup> &setup);
+ShellClinicLocation displayClinicLocation(const ShellClinicLocation &location,
+                                          const std::optional<WorkstationSetup> &setup);
 
 // The name the user menu shows: the actor's own name, then what the lock state knows of the same
 // user, then the user identifier, then anyone the lock state knows, then "کاربر".

@@ -121,26 +121,51 @@ DesktopShell::DesktopShell(state::ProviderContainer &container,
     row->setSpacing(0);
     m_sidebar = new ShellSidebar(container, {m_hooks.go, m_hooks.lock}, path, this);
     row->addWidget(m_sidebar);
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(buildTopBar());
+    m_column = new QVBoxLayout;
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_column->addWidget(buildTopBar());
     m_rebuilt = new MirrorRebuiltBanner(container, this);
-    column->addWidget(m_rebuilt);
+    m_column->addWidget(m_rebuilt);
     m_offline = new OfflineBanner(this);
-    column->addWidget(m_offline);
+    m_column->addWidget(m_offline);
     if (!m_page)
         m_page = new QWidget;
     // The page's entrance plays again whenever the path changes.
     m_enter = new DeskEnter(m_page, path, this);
-    column->addWidget(m_enter, 1);
-    row->addLayout(column, 1);
+    m_column->addWidget(m_enter, 1);
+    row->addLayout(m_column, 1);
     qApp->installEventFilter(this);
 }
 
 DesktopShell::~DesktopShell()
 {
     qApp->removeEventFilter(this);
+}
+
+void DesktopShell::setPage(QWidget *page, const QString &path)
+{
+    if (!page)
+        page = new QWidget;
+    if (page == m_page)
+        return;
+    // The old page may be the sender of the navigation that replaces it: it goes only after the
+    // current event.
+    DeskEnter *previous = m_enter;
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusLeaves = !focused || previous->isAncestorOf(focused);
+    m_path = path;
+    m_page = page;
+    m_enter = new DeskEnter(m_page, path, this);
+    delete m_column->replaceWidget(previous, m_enter);
+    previous->hide();
+    previous->deleteLater();
+    m_enter->show();
+    m_sidebar->setCurrentPath(path);
+    // The desk-wide keys keep working when the focus went with the old page or its entry.
+    focused = QApplication::focusWidget();
+    if (focusLeaves || (focused && isAncestorOf(focused) && !focused->isVisibleTo(this)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *DesktopShell::buildTopBar()

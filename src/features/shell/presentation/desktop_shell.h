@@ -17,6 +17,7 @@
 
 class QAbstractButton;
 class QKeyEvent;
+class QVBoxLayout;
 
 namespace navira {
 
@@ -54,6 +55,10 @@ public:
                  const QString &path,
                  QWidget *parent = nullptr);
     ~DesktopShell() override;
+
+    // Shows another routed page in the same frame (the sidebar marks `path`); the shell takes
+    // `page` and lets the previous one go once the current event has been handled.
+    void setPage(QWidget *page, const QString &path);
 
     // The lock controller's state (names for the sidebar and the user menu).
     void setLockState(const LockState &lock);
@@ -96,6 +101,7 @@ private:
     DesktopShellHooks m_hooks;
     QString m_path;
     QWidget *m_page = nullptr;
+    QVBoxLayout *m_column = nullptr;
     bool m_focusedOnce = false;
 
     ShellSidebar *m_sidebar = nullptr;

@@ -375,9 +375,9 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     m_lockButton = lockButton;
     column->addWidget(new NvHost(lockButton));
 
-    m_watches.push_back(
-        container.listen(activeClinicLocationProvider,
-                         [this](const state::AsyncValue<ClinicLocation> &) { refreshHeader(); }));
+    m_watches.push_back(container.listen(
+        activeClinicLocationProvider,
+        [this](const state::AsyncValue<ShellClinicLocation> &) { refreshHeader(); }));
     m_watches.push_back(
         container.listen(sidebarMetaProvider, [this](const state::AsyncValue<SidebarMeta> &) {
             refreshNav();
@@ -401,6 +401,14 @@ void ShellSidebar::setLockState(const LockState &lock)
     refreshUser();
 }
 
+void ShellSidebar::setCurrentPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    refreshNav(true);
+}
+
 std::optional<SidebarMeta> ShellSidebar::meta() const
 {
     const state::AsyncValue<SidebarMeta> &value = m_container.read(sidebarMetaProvider);
@@ -409,25 +417,31 @@ std::optional<SidebarMeta> ShellSidebar::meta() const
 
 void ShellSidebar::refreshHeader()
 {
-    const state::AsyncValue<ClinicLocation> &value = m_container.read(activeClinicLocationProvider);
-    const ClinicLocation shown = displayClinicLocation(
-        value.value() ? *value.value() : ClinicLocation::unset(), m_lock.setup);
+    const state::AsyncValue<ShellClinicLocation> &value
+        = m_container.read(activeClinicLocationProvider);
+    const ShellClinicLocation shown = displayClinicLocation(
+        value.value() ? *value.value() : ShellClinicLocation::unset(), m_lock.setup);
     m_clinic->setText(shown.clinicName);
     m_location->setText(shown.locationName);
 }
 
-void ShellSidebar::refreshNav()
+void ShellSidebar::refreshNav(bool force)
 {
     const std::vector<NavItemData> items
         = sidebarNavItems(m_container.read(shellPermissionsProvider), meta());
-    if (items.size() == m_items.size()
+    if (!force && items.size() == m_items.size()
         && std::equal(items.begin(), items.end(), m_items.begin(), [](const auto &a, auto *b) {
                return a == b->data();
            }))
         return;
-    // Each entry sits in its own hover host.
-    for (SidebarNavItem *item : m_items)
-        delete item->parentWidget();
+    // Each entry sits in its own hover host. The entry clicked may be the one that led here: the
+    // old ones go after the current event.
+    for (SidebarNavItem *item : m_items) {
+        QWidget *host = item->parentWidget();
+        m_navColumn->removeWidget(host);
+        host->hide();
+        host->deleteLater();
+    }
     m_items.clear();
     for (const NavItemData &data : items) {
         auto *item = new SidebarNavItem(data, data.route == m_path, this);
@@ -449,7 +463,7 @@ void ShellSidebar::refreshUser()
     m_role->setText(current ? current->roleLabel : roleLabelFa(QString()));
 }
 
-ClinicLocation ShellSidebar::shownLocation() const
+ShellClinicLocation ShellSidebar::shownLocation() const
 {
     return {m_clinic->text(), m_location->text()};
 }

@@ -124,8 +124,10 @@ public:
     ~ShellSidebar() override;
 
     void setLockState(const LockState &lock);
+    // The page now shown (path without query): its entry is marked.
+    void setCurrentPath(const QString &path);
 
-    ClinicLocation shownLocation() const;
+    ShellClinicLocation shownLocation() const;
     QString shownUserName() const;
     QString shownRole() const;
     std::vector<SidebarNavItem *> navItems() const { return m_items; }
@@ -140,7 +142,8 @@ protected:
 
 private:
     void refreshHeader();
-    void refreshNav();
+    // Rebuilds the entries when they changed, or always when `force`.
+    void refreshNav(bool force = false);
     void refreshUser();
     std::optional<SidebarMeta> meta() const;
 
