@@ -6,6 +6,7 @@
 #include "app/desk_root_view.h"
 #include "core/config/app_config.h"
 #include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
 #include "core/desktop/desktop_providers.h"
 #include "core/desktop/single_instance_guard.h"
 #include "core/navigation/router_providers.h"
@@ -16,6 +17,7 @@
 #include "foundation/platform/url_launcher.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -44,6 +46,15 @@ QCoro::Task<> startupRunThen(std::shared_ptr<DesktopBootstrap> desktop,
     co_await startupInitializeDesktopServices(std::move(desktop));
     if (owner)
         then();
+}
+
+// Nothing can act on a failed close while the application ends; waiting must still end.
+QCoro::Task<> closeMirrorAtExit(std::shared_ptr<db::LocalDatabase> database)
+{
+    try {
+        co_await database->close();
+    } catch (const std::exception &) {
+    }
 }
 
 }  // namespace
@@ -84,6 +95,11 @@ DeskApplication::~DeskApplication()
 {
     // The root view reads the container: it goes first.
     delete m_root;
+    // The mirror's close finishes on the event loop, which has ended by now: without a loop of
+    // its own the close would never end, and the connection and its worker would stay open to
+    // the process's end. Closed here, the container's own close at disposal finds nothing open.
+    if (m_container->isCreated(db::localDatabaseProvider))
+        QCoro::waitFor(closeMirrorAtExit(m_container->read(db::localDatabaseProvider)));
 }
 
 void DeskApplication::startDesktopServicesThenRoot()
