@@ -11,6 +11,7 @@
 #include "features/shell/application/clinic_clock_info.h"
 #include "features/shell/domain/clinic_clock.h"
 #include "features/shell/presentation/clock_popover_panel.h"
+#include "features/shell/presentation/shell_widgets.h"
 #include "features/shell/shell_texts.h"
 
 #include <QGuiApplication>
@@ -152,19 +153,12 @@ void ClinicClockChip::togglePopover()
         closePopover();
         return;
     }
-    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    // A press on the chip that closes the popover is not replayed to the chip to open it again.
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->setLayoutDirection(Qt::RightToLeft);
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *popup = newShellPopup(this, Qt::RightToLeft);
     // The settings' calendar is read once: a switch inside the popover stays inside it.
     const ScheduleCalendarSystem system = m_container.read(deskSettingsProvider).calendarSystem;
     auto *panel = new ClockPopoverPanel(
         m_clock, *m_timers, m_zone, system, [this](QDate date) { openDay(date); }, popup);
-    layout->addWidget(panel);
+    popup->layout()->addWidget(panel);
     panel->setClinicName(chipClinicName(m_container.read(clinicClockInfoProvider)));
     m_nameWatch = m_container.listen(
         clinicClockInfoProvider,

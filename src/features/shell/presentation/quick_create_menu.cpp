@@ -175,15 +175,9 @@ void QuickCreateMenu::toggleMenu()
     }
     if (m_entries.empty())
         return;
-    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->setLayoutDirection(layoutDirection());
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *popup = newShellPopup(this, layoutDirection());
     auto *panel = new QuickCreatePanel(m_entries, popup);
-    layout->addWidget(panel);
+    popup->layout()->addWidget(panel);
     connect(panel, &QuickCreatePanel::chosen, this, [this, popup](QuickCreateIntent intent) {
         popup->close();
         runQuickCreate(this, m_container, intent);

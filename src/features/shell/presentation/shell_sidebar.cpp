@@ -484,17 +484,11 @@ void ShellSidebar::toggleUserMenu()
         m_popup->close();
         return;
     }
-    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    popup->setLayoutDirection(layoutDirection());
-    auto *layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *popup = newShellPopup(this, layoutDirection());
     auto *panel
         = new UserMenuPanel(m_container, m_userName->text(), m_role->text(), m_hooks.lock, popup);
     panel->setMinimumWidth(std::max(204, m_userButton->width()));
-    layout->addWidget(panel);
+    popup->layout()->addWidget(panel);
     connect(panel, &UserMenuPanel::chosen, popup, &QWidget::close);
     m_popup = popup;
     m_menuPanel = panel;

@@ -108,6 +108,18 @@ void paintShellPressable(QAbstractButton *button, double radius, bool outlined)
         deskPaintFocusRing(p, button->rect(), radius);
 }
 
+QWidget *newShellPopup(QWidget *anchor, Qt::LayoutDirection direction)
+{
+    auto *popup = new QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAttribute(Qt::WA_NoMouseReplay);
+    popup->setLayoutDirection(direction);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return popup;
+}
+
 void paintShellMenuSurface(QWidget *menu)
 {
     const DeskColors colors(menu);

@@ -89,6 +89,11 @@ void paintShellPressable(QAbstractButton *button, double radius, bool outlined =
 // The surface of an open menu: outlined, radius 10.
 void paintShellMenuSurface(QWidget *menu);
 
+// A frameless popup of `anchor` that deletes itself when closed, laid out in `direction`, with an
+// empty margin-less column for its panel. A press on the anchor that closes it is not replayed to
+// the anchor to open it again.
+QWidget *newShellPopup(QWidget *anchor, Qt::LayoutDirection direction);
+
 // `button` inside a new icon hover host, which is the widget to place and to hide.
 NvHost *hostedShellButton(QAbstractButton *button);
 
