@@ -80,6 +80,7 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"sync_conflicts_entity_idx", "sync_conflicts", {"entity_id"}},
     {"local_payment_records_received_idx", "local_payment_records", {"received_at"}},
     {"patients_payer_name_idx", "patients", {"id", "clinic_id", "display_name"}},
+    {"patients_phone_idx", "patients", {"phone"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

@@ -253,6 +253,17 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
                               300000,
                               paletteDay(11),
                               QStringLiteral("ZARINPAL")});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-digits"),
+                              QStringLiteral("کیان ۲۷"),
+                              std::nullopt,
+                              QStringLiteral("F-2")});
+        insertPalettePayment(c,
+                             {QStringLiteral("r-digits"),
+                              QStringLiteral("p-digits"),
+                              450000,
+                              paletteDay(12),
+                              QStringLiteral("CASH")});
     });
     const struct
     {
@@ -266,6 +277,8 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
         {"card_last_four", QStringLiteral("4417"), {QStringLiteral("r-orphan")}},
         // A deleted patient's name still labels the payment.
         {"deleted_payer", QStringLiteral("مینا"), {QStringLiteral("r-gone")}},
+        // Digits in the payer's name count as the name, whichever digits are typed.
+        {"digits_in_name", QStringLiteral("27"), {QStringLiteral("r-digits")}},
         // The match text is one text: a query may run from one part into the next.
         {"name_into_amount", QStringLiteral("حذفي ۳۰۰"), {QStringLiteral("r-gone")}},
         {"reference_into_card", QStringLiteral("88231 4417"), {QStringLiteral("r-orphan")}},

@@ -8,7 +8,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 14> kIndexNames = {
+constexpr std::array<std::string_view, 15> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -23,9 +23,10 @@ constexpr std::array<std::string_view, 14> kIndexNames = {
     "sync_conflicts_entity_idx",
     "local_payment_records_received_idx",
     "patients_payer_name_idx",
+    "patients_phone_idx",
 };
 
-constexpr std::array<const char *, 14> kIndexStatements = {
+constexpr std::array<const char *, 15> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -53,6 +54,9 @@ constexpr std::array<const char *, 14> kIndexStatements = {
     // The palette names each payment it walks by its patient; this answers that lookup from the
     // index alone instead of reading the whole patient row.
     "CREATE INDEX IF NOT EXISTS patients_payer_name_idx ON patients(id, clinic_id, display_name)",
+    // A typed phone fragment can fall anywhere in a stored number, so no index can seek it; the
+    // palette scans the numbers here, a small fraction of the patient rows it would read otherwise.
+    "CREATE INDEX IF NOT EXISTS patients_phone_idx ON patients(phone)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;

@@ -30,13 +30,15 @@ constexpr const char *kPatientsByText
 constexpr const char *kPatientsByTextOrPhone
     = "SELECT p.id, p.display_name, p.file_number, p.phone "
       "FROM (SELECT rowid AS row FROM patients_fts WHERE patients_fts MATCH ?1 "
-      "UNION SELECT rowid FROM patients WHERE instr(phone, ?2) > 0) m "
+      "UNION SELECT rowid FROM patients INDEXED BY patients_phone_idx "
+      "WHERE instr(phone, ?2) > 0) m "
       "CROSS JOIN patients p ON p.rowid = m.row "
       "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kPatientsByPhone
-    = "SELECT p.id, p.display_name, p.file_number, p.phone FROM patients p "
-      "WHERE instr(p.phone, ?1) > 0 "
-      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
+    = "SELECT p.id, p.display_name, p.file_number, p.phone "
+      "FROM (SELECT rowid AS row FROM patients INDEXED BY patients_phone_idx "
+      "WHERE instr(phone, ?1) > 0) m CROSS JOIN patients p ON p.rowid = m.row "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
 constexpr const char *kAppointmentMatchCount
     = "SELECT count(*) FROM appointments_fts WHERE appointments_fts MATCH ?1";
 // Few matches: read just those rows and sort them.
@@ -77,48 +79,76 @@ Instant paletteStoredInstant(const sql::Statement &statement, int column)
     return Instant::fromUnixSeconds(statement.isNull(column) ? 0 : statement.int64(column));
 }
 
-// The normalised text a payment is matched against: its payer's name, its amount in plain and
-// grouped digits, its reference code and its card's last four, joined with single spaces.
-// Normalising maps each character on its own and folds white space, so normalising the parts
-// one by one and joining the non-empty ones gives the same text as normalising the whole. A walk
-// reads thousands of payments: the names and amounts that recur are normalised once, and the
-// text is built in one reused buffer.
-class PalettePaymentMatchTexts
+// Whether a payment's match text holds the query. The match text is the normalised join, with
+// single spaces, of the payer's name, the amount in plain and in grouped digits, the reference
+// code and the card's last four. Normalising maps each character on its own and folds white space,
+// so normalising the parts one by one and joining the non-empty ones gives the same text as
+// normalising the whole. A query without a space cannot run from one part into the next, so it
+// is tested against each part on its own, and the names and amounts that recur over a walk of
+// thousands of payments are tested once each. A query with a space is tested against the joined
+// text, built in one reused buffer.
+class PalettePaymentMatcher
 {
 public:
-    // Valid until the next call.
-    const QString &of(const QString &name,
-                      qint64 amount,
-                      QStringView referenceCode,
-                      QStringView cardLastFour)
+    explicit PalettePaymentMatcher(QString needle)
+        : m_needle(std::move(needle)), m_partwise(!m_needle.contains(QLatin1Char(' ')))
+    {}
+
+    bool matches(const QString &name, qint64 amount, QStringView referenceCode,
+                 QStringView cardLastFour)
     {
-        auto knownName = m_names.constFind(name);
-        if (knownName == m_names.constEnd())
-            knownName = m_names.insert(name, PersianSearchNormalizer::normalize(name));
-        auto knownAmount = m_amounts.constFind(amount);
-        if (knownAmount == m_amounts.constEnd())
-            knownAmount = m_amounts.insert(
-                amount,
-                PersianSearchNormalizer::normalize(QString::number(amount) + QLatin1Char(' ')
-                                                   + MoneyFormat::grouped(amount)));
+        if (!m_partwise)
+            return joinedText(name, amount, referenceCode, cardLastFour).contains(m_needle);
+        return nameHolds(name) || amountHolds(amount) || keyHolds(referenceCode)
+               || keyHolds(cardLastFour);
+    }
+
+private:
+    bool nameHolds(const QString &name)
+    {
+        auto known = m_nameHolds.constFind(name);
+        if (known == m_nameHolds.constEnd())
+            known = m_nameHolds.insert(name,
+                                       PersianSearchNormalizer::normalize(name).contains(m_needle));
+        return *known;
+    }
+
+    bool amountHolds(qint64 amount)
+    {
+        auto known = m_amountHolds.constFind(amount);
+        if (known == m_amountHolds.constEnd())
+            known = m_amountHolds.insert(amount, normalizedAmount(amount).contains(m_needle));
+        return *known;
+    }
+
+    bool keyHolds(QStringView part)
+    {
         m_text.resize(0);
-        appendNormalized(*knownName);
-        appendNormalized(*knownAmount);
+        appendKeyOf(part);
+        return m_text.contains(m_needle);
+    }
+
+    // Valid until the next call.
+    const QString &joinedText(const QString &name,
+                              qint64 amount,
+                              QStringView referenceCode,
+                              QStringView cardLastFour)
+    {
+        m_text.resize(0);
+        appendKeyOf(name);
+        appendKeyOf(normalizedAmount(amount));
         appendKeyOf(referenceCode);
         appendKeyOf(cardLastFour);
         return m_text;
     }
 
-private:
-    void appendNormalized(const QString &part)
+    static QString normalizedAmount(qint64 amount)
     {
-        if (part.isEmpty())
-            return;
-        if (!m_text.isEmpty())
-            m_text += QLatin1Char(' ');
-        m_text += part;
+        return PersianSearchNormalizer::normalize(QString::number(amount) + QLatin1Char(' ')
+                                                  + MoneyFormat::grouped(amount));
     }
 
+    // Appends the part's search key, after a space when the text already holds one.
     void appendKeyOf(QStringView part)
     {
         SearchKeyCursor key(part);
@@ -131,8 +161,10 @@ private:
             m_text += QChar(char16_t(unit));
     }
 
-    QHash<QString, QString> m_names;
-    QHash<qint64, QString> m_amounts;
+    const QString m_needle;
+    const bool m_partwise;
+    QHash<QString, bool> m_nameHolds;
+    QHash<qint64, bool> m_amountHolds;
     QString m_text;
 };
 
@@ -203,16 +235,14 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
     }
 
     sql::Statement payments = connection.query(kRecentPayments, kPalettePaymentWindow);
-    PalettePaymentMatchTexts matchTexts;
+    PalettePaymentMatcher matcher(n);
     while (int(rows.payments.size()) < kPaletteHitsPerKind && payments.step()) {
         const QString name = payments.text(1);
         const qint64 amount = payments.int64(2);
-        const QString &matchText
-            = matchTexts.of(name,
-                            amount,
-                            paletteOptionalText(payments, 5).value_or(QString()),
-                            paletteOptionalText(payments, 6).value_or(QString()));
-        if (!matchText.contains(n))
+        if (!matcher.matches(name,
+                             amount,
+                             paletteOptionalText(payments, 5).value_or(QString()),
+                             paletteOptionalText(payments, 6).value_or(QString())))
             continue;
         rows.payments.push_back(
             {payments.text(0), name, amount, payments.text(3), paletteStoredInstant(payments, 4)});
