@@ -94,7 +94,9 @@ public:
         : m_needle(std::move(needle)), m_partwise(!m_needle.contains(QLatin1Char(' ')))
     {}
 
-    bool matches(const QString &name, qint64 amount, QStringView referenceCode,
+    bool matches(const QString &name,
+                 qint64 amount,
+                 QStringView referenceCode,
                  QStringView cardLastFour)
     {
         if (!m_partwise)
