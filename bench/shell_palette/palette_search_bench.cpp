@@ -1,6 +1,11 @@
 // The command palette's search on a busy clinic's mirror (100,000 patients, 200,000 appointments
 // and 20,000 payments, on the encrypted file opened as the application opens it), beside the
 // full-text queries it is built on run raw, and a word typed one key at a time.
+//
+// The palette reads the most recent payments once when it opens (and again after a data change)
+// and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
+// palette is open, `BM_PaletteSearchReadingPayments` a key that reads the payments itself (the
+// first key when it comes before they arrive), `BM_PalettePaymentWindowRead` the read at opening.
 
 #include "core/db/local_database.h"
 #include "core/db/schema/schema_migrator.h"
@@ -97,19 +102,50 @@ qint64 drainPaletteRows(sql::Statement &statement)
     return rows;
 }
 
+// The payments as the palette reads them when it opens, read once for the whole run.
+const PalettePaymentWindow &palettePayments()
+{
+    static const PalettePaymentWindow window
+        = PaletteSearchRepository::paymentWindowIn(paletteMirror());
+    return window;
+}
+
 // The palette's whole search: the three lists and their lines.
-void BM_PaletteSearch(benchmark::State &state, const char *typed)
+void runPaletteSearch(benchmark::State &state,
+                      const char *typed,
+                      const PalettePaymentWindow *payments)
 {
     sql::Connection &c = paletteMirror();
     const QString query = QString::fromUtf8(typed);
     std::size_t found = 0;
     for (auto _ : state) {
-        const PaletteEntityResults results
-            = PaletteSearchRepository::toHits(PaletteSearchRepository::searchIn(c, query), {});
+        const PaletteEntityResults results = PaletteSearchRepository::toHits(
+            PaletteSearchRepository::searchIn(c, query, payments), {});
         found = results.patients.size() + results.appointments.size() + results.payments.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["lines"] = double(found);
+}
+
+void BM_PaletteSearch(benchmark::State &state, const char *typed)
+{
+    runPaletteSearch(state, typed, &palettePayments());
+}
+
+void BM_PaletteSearchReadingPayments(benchmark::State &state, const char *typed)
+{
+    runPaletteSearch(state, typed, nullptr);
+}
+
+void BM_PalettePaymentWindowRead(benchmark::State &state)
+{
+    sql::Connection &c = paletteMirror();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = PaletteSearchRepository::paymentWindowIn(c).entries.size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["payments"] = double(entries);
 }
 
 // The same work run raw, as a plain statement per kind: the same full-text match (and the phone
@@ -148,16 +184,17 @@ void BM_RawFullText(benchmark::State &state, const char *typed)
     state.counters["rows"] = double(rows);
 }
 
-// A word typed one key at a time: each key searches the text typed so far (the first key reads
-// nothing). The time per key is the time per iteration divided by the keys.
+// A word typed one key at a time into the open palette: each key searches the text typed so far
+// (the first key reads nothing). The time per key is the time per iteration divided by the keys.
 void BM_TypedKeystrokes(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
+    const PalettePaymentWindow &payments = palettePayments();
     const QString word = QString::fromUtf8(typed);
     for (auto _ : state) {
         for (qsizetype keys = 1; keys <= word.size(); ++keys)
             benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
-                PaletteSearchRepository::searchIn(c, word.left(keys)), {}));
+                PaletteSearchRepository::searchIn(c, word.left(keys), &payments), {}));
     }
     state.SetItemsProcessed(state.iterations() * word.size());
     state.counters["ms_per_key"] = benchmark::Counter(
@@ -179,7 +216,14 @@ void registerPaletteBenchmarks()
         benchmark::RegisterBenchmark(
             (std::string("BM_RawFullText/") + name).c_str(), BM_RawFullText, typed)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("BM_PaletteSearchReadingPayments/") + name).c_str(),
+            BM_PaletteSearchReadingPayments,
+            typed)
+            ->Unit(benchmark::kMillisecond);
     }
+    benchmark::RegisterBenchmark("BM_PalettePaymentWindowRead", BM_PalettePaymentWindowRead)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TypedKeystrokes/five_letter_word", BM_TypedKeystrokes, "رضایی")
         ->Unit(benchmark::kMillisecond);
 }

@@ -61,10 +61,16 @@ protected:
             return 0;
         }));
     }
+    // Searches as the first key of an opening does (payments read by the search) and as later
+    // keys do (payments matched in the window read at the opening); both must find the same.
     PaletteEntityResults search(const QString &query, PaymentMethodLabel methodLabel = {})
     {
         PaletteSearchRepository repository(database, std::move(methodLabel));
-        return await(repository.search(query));
+        const PaletteEntityResults read = await(repository.search(query));
+        const PaletteEntityResults fromWindow
+            = await(repository.search(query, await(repository.readPaymentWindow())));
+        EXPECT_EQ(read, fromWindow) << "query " << query.toStdString();
+        return read;
     }
     QStringList recents() { return await(SearchRecentsStore(database, clock()).load()); }
     QStringList push(const QString &query)
@@ -419,8 +425,14 @@ protected:
         });
         auto repository = std::make_shared<PaletteSearchRepository>(database);
         session = std::make_unique<PaletteSearchSession>(
-            [repository](QString q) { return repository->search(std::move(q)); },
-            [this] { return container.read(syncRefreshCounterProvider); });
+            [repository](QString q, std::shared_ptr<const PalettePaymentWindow> payments) {
+                return repository->search(std::move(q), std::move(payments));
+            },
+            [this] { return container.read(syncRefreshCounterProvider); },
+            [this, repository] {
+                ++paymentReads;
+                return repository->readPaymentWindow();
+            });
         // Deliver the announcement of the row above before the session starts listening.
         QCoreApplication::processEvents();
         session->watch(container, *database);
@@ -445,6 +457,7 @@ protected:
     }
 
     std::unique_ptr<PaletteSearchSession> session;
+    int paymentReads = 0;
 };
 
 TEST_F(PaletteSessionTest, ATextIsSearchedOncePerEpoch)
@@ -480,6 +493,50 @@ TEST_F(PaletteSessionTest, ResultsFollowDataChangesAndAreEmptyAfterSignOut)
     EXPECT_EQ(idsOf(settled(QStringList{"p0", "p1"}).patients), (QStringList{"p0", "p1"}));
     write([](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); });
     EXPECT_TRUE(settled(QStringList{}).isEmpty());
+}
+
+TEST_F(PaletteSessionTest, PaymentsAreReadOncePerEpochAndFollowDataChanges)
+{
+    write([](sql::Connection &c) {
+        insertPalettePayment(c,
+                             {QStringLiteral("r1"), QStringLiteral("p1"), 250000, paletteDay(3)});
+    });
+    // An opening after the write: its announcement goes before anyone listens.
+    session->close();
+    QCoreApplication::processEvents();
+    const int before = paymentReads;
+    session->watch(container, *database);
+    EXPECT_EQ(paymentReads, before + 1);
+
+    // The first key may come before the payments: that search reads its own.
+    session->setQuery(QStringLiteral("سارا"));
+    EXPECT_EQ(idsOf(settled().payments), QStringList{"r1"});
+    // Reads run in order, so the payments are in by now: later keys match them in memory.
+    const int given = session->searchesGivenPayments();
+    session->setQuery(QStringLiteral("250"));
+    EXPECT_EQ(idsOf(settled().payments), QStringList{"r1"});
+    EXPECT_EQ(session->searchesGivenPayments(), given + 1);
+    EXPECT_EQ(paymentReads, before + 1);
+
+    // A new payment starts an epoch: the payments are read again and it is found.
+    write([](sql::Connection &c) {
+        insertPalettePayment(c,
+                             {QStringLiteral("r2"), QStringLiteral("p1"), 250000, paletteDay(4)});
+    });
+    const auto bothFound = [&] {
+        const auto state = session->current();
+        return state && !state->loading && idsOf(state->results.payments).size() == 2;
+    };
+    while (!bothFound())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(idsOf(session->current()->results.payments), (QStringList{"r2", "r1"}));
+    EXPECT_EQ(paymentReads, before + 2);
+
+    // A sync run raises the counter without a table change: read again.
+    raiseSyncRefresh(container);
+    session->setQuery(QStringLiteral("2500"));
+    settled();
+    EXPECT_EQ(paymentReads, before + 3);
 }
 
 TEST_F(PaletteSessionTest, ClosingDropsEverything)

@@ -20,8 +20,12 @@ QSet<QString> paletteWatchedTables()
 
 PaletteSearchSession::PaletteSearchSession(Search search,
                                            SyncRefreshValue syncRefresh,
+                                           ReadPayments readPayments,
                                            QObject *parent)
-    : QObject(parent), m_search(std::move(search)), m_syncRefresh(std::move(syncRefresh))
+    : QObject(parent)
+    , m_search(std::move(search))
+    , m_syncRefresh(std::move(syncRefresh))
+    , m_readPayments(std::move(readPayments))
 {}
 
 PaletteSearchSession::~PaletteSearchSession() = default;
@@ -30,6 +34,22 @@ void PaletteSearchSession::watch(state::ProviderContainer &container,
                                  const db::LocalDatabase &database)
 {
     m_watch = watchTables(container, database, paletteWatchedTables(), [this] { dataChanged(); });
+    readPaymentsOfEpoch();
+}
+
+void PaletteSearchSession::readPaymentsOfEpoch()
+{
+    const CacheKey key = keyOf(QString());
+    if (!m_readPayments || (m_payments && !(m_payments->key < key) && !(key < m_payments->key)))
+        return;
+    m_payments = EpochPayments{key, nullptr};
+    const auto keep = [this, key](std::shared_ptr<const PalettePaymentWindow> window) {
+        // Payments of an earlier epoch would match texts against data that has changed.
+        if (m_payments && !(m_payments->key < key) && !(key < m_payments->key))
+            m_payments->window = std::move(window);
+    };
+    // A failed read leaves each search to read its payments itself.
+    state::runGuarded(this, m_readPayments(), keep, [](std::exception_ptr) {});
 }
 
 PaletteSearchSession::CacheKey PaletteSearchSession::keyOf(const QString &query) const
@@ -70,6 +90,7 @@ void PaletteSearchSession::dataChanged()
         m_stale.emplace(m_query, shown->second.results);
     m_cache.clear();
     ++m_epoch;
+    readPaymentsOfEpoch();
     setQuery(m_query);
 }
 
@@ -78,6 +99,7 @@ void PaletteSearchSession::close()
     m_watch = {};
     m_cache.clear();
     m_stale.reset();
+    m_payments.reset();
     ++m_epoch;
 }
 
@@ -85,6 +107,14 @@ void PaletteSearchSession::start(const CacheKey &key)
 {
     ++m_searchesStarted;
     m_cache[key] = PaletteEntityState{true, {}};
+    // A sync run raises the counter without a table change: its payments are read again.
+    readPaymentsOfEpoch();
+    std::shared_ptr<const PalettePaymentWindow> payments;
+    if (m_payments && m_payments->key.syncRefresh == key.syncRefresh
+        && m_payments->key.epoch == key.epoch)
+        payments = m_payments->window;
+    if (payments)
+        ++m_searchesGivenPayments;
     const auto finish = [this, key](PaletteEntityResults results) {
         // A search of an earlier epoch has nowhere to go: its entry was dropped with the epoch.
         const auto entry = m_cache.find(key);
@@ -95,10 +125,11 @@ void PaletteSearchSession::start(const CacheKey &key)
             m_stale.reset();
         emit changed();
     };
-    state::runGuarded(this, m_search(key.query), finish, [finish](std::exception_ptr) {
-        // A failed search shows as one that found nothing.
-        finish(PaletteEntityResults{});
-    });
+    state::runGuarded(
+        this, m_search(key.query, std::move(payments)), finish, [finish](std::exception_ptr) {
+            // A failed search shows as one that found nothing.
+            finish(PaletteEntityResults{});
+        });
 }
 
 }  // namespace navira

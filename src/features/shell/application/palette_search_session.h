@@ -4,9 +4,12 @@
 // palette is open, and only for the data they were read from: every committed change of the
 // searched tables or of the clinic connections, and every raise of the sync refresh counter,
 // starts a new data epoch. A later user (after a sign-out) or another clinic therefore never sees
-// the lines of an earlier one, and synced changes show at once.
+// the lines of an earlier one, and synced changes show at once. The most recent payments are read
+// once per epoch, as soon as the palette opens, and every text of the epoch is matched against
+// them in memory; a text typed before they arrive reads them itself.
 
 #include "core/db/local_database.h"
+#include "features/shell/data/palette_search_repository.h"
 #include "features/shell/domain/palette_view.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
@@ -27,14 +30,22 @@ class PaletteSearchSession : public QObject
     Q_OBJECT
 
 public:
-    using Search = std::function<QCoro::Task<PaletteEntityResults>(QString query)>;
+    // Searches `query`; with `payments`, its payments are found in that window.
+    using Search = std::function<QCoro::Task<PaletteEntityResults>(
+        QString query, std::shared_ptr<const PalettePaymentWindow> payments)>;
+    using ReadPayments = std::function<QCoro::Task<std::shared_ptr<const PalettePaymentWindow>>()>;
     // The sync refresh counter's value now.
     using SyncRefreshValue = std::function<quint64()>;
 
-    PaletteSearchSession(Search search, SyncRefreshValue syncRefresh, QObject *parent = nullptr);
+    // Without `readPayments` every search reads its payments itself.
+    PaletteSearchSession(Search search,
+                         SyncRefreshValue syncRefresh,
+                         ReadPayments readPayments = {},
+                         QObject *parent = nullptr);
     ~PaletteSearchSession() override;
 
-    // Follows the database's committed changes and the sync refresh counter of `container`.
+    // Follows the database's committed changes and the sync refresh counter of `container`, and
+    // starts reading the payments.
     void watch(state::ProviderContainer &container, const db::LocalDatabase &database);
 
     // Makes `query` (as typed) the current text: below two normalised characters nothing is
@@ -53,6 +64,8 @@ public:
 
     // How many searches were started, for tests and the benchmark.
     int searchesStarted() const { return m_searchesStarted; }
+    // How many of them were given the payments read for their epoch.
+    int searchesGivenPayments() const { return m_searchesGivenPayments; }
 
 signals:
     void changed();
@@ -75,15 +88,27 @@ private:
 
     CacheKey keyOf(const QString &query) const;
     void start(const CacheKey &key);
+    // Starts reading the payments of the current epoch unless they are read or being read.
+    void readPaymentsOfEpoch();
+
+    // The payments of one epoch (the query of the key is empty); none while they are read.
+    struct EpochPayments
+    {
+        CacheKey key;
+        std::shared_ptr<const PalettePaymentWindow> window;
+    };
 
     Search m_search;
     SyncRefreshValue m_syncRefresh;
+    ReadPayments m_readPayments;
+    std::optional<EpochPayments> m_payments;
     QString m_query;
     quint64 m_epoch = 0;
     std::map<CacheKey, PaletteEntityState> m_cache;
     // What an earlier epoch showed for the current text, kept while its new search runs.
     std::optional<std::pair<QString, PaletteEntityResults>> m_stale;
     int m_searchesStarted = 0;
+    int m_searchesGivenPayments = 0;
     state::Subscription m_watch;
 };
 

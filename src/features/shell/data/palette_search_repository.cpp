@@ -79,14 +79,87 @@ Instant paletteStoredInstant(const sql::Statement &statement, int column)
     return Instant::fromUnixSeconds(statement.isNull(column) ? 0 : statement.int64(column));
 }
 
-// Whether a payment's match text holds the query. The match text is the normalised join, with
-// single spaces, of the payer's name, the amount in plain and in grouped digits, the reference
-// code and the card's last four. Normalising maps each character on its own and folds white space,
-// so normalising the parts one by one and joining the non-empty ones gives the same text as
-// normalising the whole. A query without a space cannot run from one part into the next, so it
-// is tested against each part on its own, and the names and amounts that recur over a walk of
-// thousands of payments are tested once each. A query with a space is tested against the joined
-// text, built in one reused buffer.
+// The text a payment is matched against: the normalised join, with single spaces, of the payer's
+// name, the amount in plain and in grouped digits, the reference code and the card's last four.
+// Normalising maps each character on its own and folds white space, so normalising the parts one
+// by one and joining the non-empty ones gives the same text as normalising the whole. A walk reads
+// thousands of payments: the amounts that recur are normalised once each (the partwise test
+// below also keeps each name's), and the text is built in one reused buffer.
+class PalettePaymentTexts
+{
+public:
+    // Valid until the next call.
+    const QString &of(const QString &name,
+                      qint64 amount,
+                      QStringView referenceCode,
+                      QStringView cardLastFour)
+    {
+        m_text.resize(0);
+        // Names rarely recur within a walk as often as amounts do: normalised in place.
+        appendKeyOf(name);
+        appendPart(amountKey(amount));
+        appendKeyOf(referenceCode);
+        appendKeyOf(cardLastFour);
+        return m_text;
+    }
+
+    const QString &nameKey(const QString &name)
+    {
+        auto known = m_names.constFind(name);
+        if (known == m_names.constEnd())
+            known = m_names.insert(name, PersianSearchNormalizer::normalize(name));
+        return *known;
+    }
+
+    const QString &amountKey(qint64 amount)
+    {
+        auto known = m_amounts.constFind(amount);
+        if (known == m_amounts.constEnd())
+            known = m_amounts.insert(
+                amount,
+                PersianSearchNormalizer::normalize(QString::number(amount) + QLatin1Char(' ')
+                                                   + MoneyFormat::grouped(amount)));
+        return *known;
+    }
+
+    // Valid until the next call.
+    const QString &keyOf(QStringView part)
+    {
+        m_text.resize(0);
+        appendKeyOf(part);
+        return m_text;
+    }
+
+private:
+    void appendPart(const QString &key)
+    {
+        if (key.isEmpty())
+            return;
+        if (!m_text.isEmpty())
+            m_text += QLatin1Char(' ');
+        m_text += key;
+    }
+
+    void appendKeyOf(QStringView part)
+    {
+        SearchKeyCursor key(part);
+        int unit = key.next();
+        if (unit < 0)
+            return;
+        if (!m_text.isEmpty())
+            m_text += QLatin1Char(' ');
+        for (; unit >= 0; unit = key.next())
+            m_text += QChar(char16_t(unit));
+    }
+
+    QHash<QString, QString> m_names;
+    QHash<qint64, QString> m_amounts;
+    QString m_text;
+};
+
+// Whether a payment's match text holds the query. A query without a space cannot run from one
+// part of the text into the next, so it is tested against each part on its own and the joined
+// text is never built.
 class PalettePaymentMatcher
 {
 public:
@@ -100,74 +173,17 @@ public:
                  QStringView cardLastFour)
     {
         if (!m_partwise)
-            return joinedText(name, amount, referenceCode, cardLastFour).contains(m_needle);
-        return nameHolds(name) || amountHolds(amount) || keyHolds(referenceCode)
-               || keyHolds(cardLastFour);
+            return m_texts.of(name, amount, referenceCode, cardLastFour).contains(m_needle);
+        return m_texts.nameKey(name).contains(m_needle)
+               || m_texts.amountKey(amount).contains(m_needle)
+               || m_texts.keyOf(referenceCode).contains(m_needle)
+               || m_texts.keyOf(cardLastFour).contains(m_needle);
     }
 
 private:
-    bool nameHolds(const QString &name)
-    {
-        auto known = m_nameHolds.constFind(name);
-        if (known == m_nameHolds.constEnd())
-            known = m_nameHolds.insert(name,
-                                       PersianSearchNormalizer::normalize(name).contains(m_needle));
-        return *known;
-    }
-
-    bool amountHolds(qint64 amount)
-    {
-        auto known = m_amountHolds.constFind(amount);
-        if (known == m_amountHolds.constEnd())
-            known = m_amountHolds.insert(amount, normalizedAmount(amount).contains(m_needle));
-        return *known;
-    }
-
-    bool keyHolds(QStringView part)
-    {
-        m_text.resize(0);
-        appendKeyOf(part);
-        return m_text.contains(m_needle);
-    }
-
-    // Valid until the next call.
-    const QString &joinedText(const QString &name,
-                              qint64 amount,
-                              QStringView referenceCode,
-                              QStringView cardLastFour)
-    {
-        m_text.resize(0);
-        appendKeyOf(name);
-        appendKeyOf(normalizedAmount(amount));
-        appendKeyOf(referenceCode);
-        appendKeyOf(cardLastFour);
-        return m_text;
-    }
-
-    static QString normalizedAmount(qint64 amount)
-    {
-        return PersianSearchNormalizer::normalize(QString::number(amount) + QLatin1Char(' ')
-                                                  + MoneyFormat::grouped(amount));
-    }
-
-    // Appends the part's search key, after a space when the text already holds one.
-    void appendKeyOf(QStringView part)
-    {
-        SearchKeyCursor key(part);
-        int unit = key.next();
-        if (unit < 0)
-            return;
-        if (!m_text.isEmpty())
-            m_text += QLatin1Char(' ');
-        for (; unit >= 0; unit = key.next())
-            m_text += QChar(char16_t(unit));
-    }
-
     const QString m_needle;
     const bool m_partwise;
-    QHash<QString, bool> m_nameHolds;
-    QHash<qint64, bool> m_amountHolds;
-    QString m_text;
+    PalettePaymentTexts m_texts;
 };
 
 QString paletteJoinNonEmpty(const QStringList &parts)
@@ -199,7 +215,8 @@ std::optional<QString> PaletteSearchRepository::fullTextPhrase(const QString &no
 }
 
 PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
-                                                    const QString &query)
+                                                    const QString &query,
+                                                    const PalettePaymentWindow *payments)
 {
     PaletteSearchRows rows;
     const QString n = PersianSearchNormalizer::normalize(query.trimmed());
@@ -236,20 +253,50 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
                                          paletteStoredInstant(appointments, 3)});
     }
 
-    sql::Statement payments = connection.query(kRecentPayments, kPalettePaymentWindow);
+    if (payments) {
+        for (const PalettePaymentWindow::Entry &entry : payments->entries) {
+            if (int(rows.payments.size()) == kPaletteHitsPerKind)
+                break;
+            if (entry.matchText.contains(n))
+                rows.payments.push_back(entry.payment);
+        }
+        return rows;
+    }
+    sql::Statement recent = connection.query(kRecentPayments, kPalettePaymentWindow);
     PalettePaymentMatcher matcher(n);
-    while (int(rows.payments.size()) < kPaletteHitsPerKind && payments.step()) {
-        const QString name = payments.text(1);
-        const qint64 amount = payments.int64(2);
+    while (int(rows.payments.size()) < kPaletteHitsPerKind && recent.step()) {
+        const QString name = recent.text(1);
+        const qint64 amount = recent.int64(2);
         if (!matcher.matches(name,
                              amount,
-                             paletteOptionalText(payments, 5).value_or(QString()),
-                             paletteOptionalText(payments, 6).value_or(QString())))
+                             paletteOptionalText(recent, 5).value_or(QString()),
+                             paletteOptionalText(recent, 6).value_or(QString())))
             continue;
         rows.payments.push_back(
-            {payments.text(0), name, amount, payments.text(3), paletteStoredInstant(payments, 4)});
+            {recent.text(0), name, amount, recent.text(3), paletteStoredInstant(recent, 4)});
     }
     return rows;
+}
+
+PalettePaymentWindow PaletteSearchRepository::paymentWindowIn(sql::Connection &connection)
+{
+    PalettePaymentWindow window;
+    window.entries.reserve(kPalettePaymentWindow);
+    sql::Statement recent = connection.query(kRecentPayments, kPalettePaymentWindow);
+    PalettePaymentTexts texts;
+    while (recent.step()) {
+        PaletteSearchRows::Payment payment{recent.text(0),
+                                           recent.text(1),
+                                           recent.int64(2),
+                                           recent.text(3),
+                                           paletteStoredInstant(recent, 4)};
+        QString matchText = texts.of(payment.patientName,
+                                     payment.amount,
+                                     paletteOptionalText(recent, 5).value_or(QString()),
+                                     paletteOptionalText(recent, 6).value_or(QString()));
+        window.entries.push_back({std::move(matchText), std::move(payment)});
+    }
+    return window;
 }
 
 PaletteEntityResults PaletteSearchRepository::toHits(const PaletteSearchRows &rows,
@@ -314,13 +361,23 @@ QCoro::Task<PaletteEntityResults> paletteNoHits()
 
 }  // namespace
 
-QCoro::Task<PaletteEntityResults> PaletteSearchRepository::search(QString query)
+QCoro::Task<PaletteEntityResults> PaletteSearchRepository::search(
+    QString query, std::shared_ptr<const PalettePaymentWindow> payments)
 {
     if (PersianSearchNormalizer::normalize(query.trimmed()).size() < kPaletteMinQueryLength)
         return paletteNoHits();
-    return paletteHitsOf(
-        m_database->read([query](sql::Connection &c) { return searchIn(c, query); }),
-        m_methodLabel);
+    return paletteHitsOf(m_database->read([query, payments](sql::Connection &c) {
+        return searchIn(c, query, payments.get());
+    }),
+                         m_methodLabel);
+}
+
+QCoro::Task<std::shared_ptr<const PalettePaymentWindow>>
+PaletteSearchRepository::readPaymentWindow()
+{
+    return m_database->read([](sql::Connection &c) {
+        return std::make_shared<const PalettePaymentWindow>(paymentWindowIn(c));
+    });
 }
 
 }  // namespace navira

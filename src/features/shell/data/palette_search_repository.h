@@ -49,6 +49,19 @@ struct PaletteSearchRows
     std::vector<Payment> payments;
 };
 
+// The most recent payments of the active clinic with the text each is matched against, read once
+// for an opening of the palette so that every key typed walks memory instead of the mirror.
+// Valid only for the data it was read from.
+struct PalettePaymentWindow
+{
+    struct Entry
+    {
+        QString matchText;  // normalised; see PaletteSearchRepository::searchIn
+        PaletteSearchRows::Payment payment;
+    };
+    std::vector<Entry> entries;  // newest first
+};
+
 // The Persian label of a payment method code, if the vocabulary knows it.
 using PaymentMethodLabel = std::function<std::optional<QString>(const QString &code)>;
 
@@ -66,10 +79,18 @@ public:
 
     // The palette lines for the typed query; a query below two normalised characters reads
     // nothing. Runs the reads as one job and writes the lines on the calling thread.
-    QCoro::Task<PaletteEntityResults> search(QString query);
+    // With `payments`, the payments are found in that window instead of being read.
+    QCoro::Task<PaletteEntityResults> search(QString query,
+                                             std::shared_ptr<const PalettePaymentWindow> payments
+                                             = {});
+    // The payment window of the data as it is now.
+    QCoro::Task<std::shared_ptr<const PalettePaymentWindow>> readPaymentWindow();
 
     // The reads themselves, inside a caller's job.
-    static PaletteSearchRows searchIn(sql::Connection &connection, const QString &query);
+    static PaletteSearchRows searchIn(sql::Connection &connection,
+                                      const QString &query,
+                                      const PalettePaymentWindow *payments = nullptr);
+    static PalettePaymentWindow paymentWindowIn(sql::Connection &connection);
     // The lines of found rows (dates and times in the server zone).
     static PaletteEntityResults toHits(const PaletteSearchRows &rows,
                                        const PaymentMethodLabel &methodLabel);

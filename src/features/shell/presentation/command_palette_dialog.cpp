@@ -559,8 +559,11 @@ DeskOverlayRoute *pushCommandPalette(QWidget *context,
     std::shared_ptr<db::LocalDatabase> database = container.read(db::localDatabaseProvider);
     auto repository = std::make_shared<PaletteSearchRepository>(database, std::move(methodLabel));
     auto *session = new PaletteSearchSession(
-        [repository](QString query) { return repository->search(std::move(query)); },
-        [&container] { return container.read(syncRefreshCounterProvider); });
+        [repository](QString query, std::shared_ptr<const PalettePaymentWindow> payments) {
+            return repository->search(std::move(query), std::move(payments));
+        },
+        [&container] { return container.read(syncRefreshCounterProvider); },
+        [repository] { return repository->readPaymentWindow(); });
     session->watch(container, *database);
     auto *palette = new CommandPaletteDialog(
         session,
