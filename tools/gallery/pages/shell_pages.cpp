@@ -79,7 +79,8 @@ PaletteHit shellGalleryHit(PaletteHitKind kind,
             std::nullopt};
 }
 
-QCoro::Task<PaletteEntityResults> shellGalleryResults(QString)
+QCoro::Task<PaletteEntityResults> shellGalleryResults(QString,
+                                                      std::shared_ptr<const PalettePaymentWindow>)
 {
     // Patients are written by the palette's own line writer, as the stored rows would give them.
     PaletteSearchRows rows;
