@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #include <array>
 
@@ -17,11 +18,24 @@ constexpr std::array<const char *, 4> kBundledFontFiles{
     ":/navira/fonts/Vazirmatn-Bold.ttf",
 };
 
+// The font's bytes as embedded: an uncompressed resource is handed over in place (it lives as
+// long as the program), anything else is read through a file.
+int addBundledFontFile(const QString &file)
+{
+    const QResource resource(file);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression
+        && resource.data()) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), resource.size()));
+    }
+    return QFontDatabase::addApplicationFont(file);
+}
+
 QStringList registerFontFiles()
 {
     QStringList families;
     for (const char *file : kBundledFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        const int id = addBundledFontFile(QString::fromLatin1(file));
         if (id < 0) {
             qWarning("bundled font %s could not be loaded", file);
             continue;
