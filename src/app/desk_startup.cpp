@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -65,6 +66,7 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     : QObject(context.view)
     , m_view(context.view)
     , m_channels(&context.channels)
+    , m_firstFrame(context.firstFrame)
     , m_container(std::make_unique<state::ProviderContainer>())
 {
     state::ProviderContainer &container = *m_container;
@@ -117,6 +119,8 @@ void DeskApplication::startDesktopServicesThenRoot()
 
 void DeskApplication::showRoot()
 {
+    // Whatever happens below, the window is painted after it.
+    const auto letFirstFrameGo = qScopeGuard([this] { m_firstFrame.release(); });
     state::ProviderContainer &container = *m_container;
     DeskRootView::Deps deps;
     deps.container = &container;

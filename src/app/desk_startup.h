@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen/desk_feature_registry.h"
+#include "engine/first_frame_gate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,9 @@ private:
     // The engine's context lives only while the entry point runs: its parts are kept.
     QPointer<QWidget> m_view;
     platform::PlatformChannels *m_channels = nullptr;
+    // The view paints first with the root view in it, not blank while the desktop services start
+    // and then again; let go once the root view is shown, or when start-up goes another way.
+    engine::FirstFrameHold m_firstFrame;
     DeskFeatureRegistry m_features;
     std::unique_ptr<state::ProviderContainer> m_container;
     DeskRootView *m_root = nullptr;

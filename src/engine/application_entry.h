@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
 
 namespace navira::platform {
@@ -9,6 +11,8 @@ class PlatformChannels;
 }
 
 namespace navira::engine {
+
+class FirstFrameGate;
 
 // What the engine hands to the application's entry point.
 struct ApplicationContext
@@ -19,6 +23,9 @@ struct ApplicationContext
     QWidget *view = nullptr;
     // The messenger to the plug-ins.
     platform::PlatformChannels &channels;
+    // The view's first frame, which the application may hold (a FirstFrameHold) until its first
+    // screen is in the view; null when nothing paints the view (a test's own view).
+    std::shared_ptr<FirstFrameGate> firstFrame = {};
 };
 
 }  // namespace navira::engine

@@ -62,6 +62,17 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
     m_view->setObjectName(QStringLiteral("NaviraEngineView"));
     m_view->resize(viewSize);
     m_view->installEventFilter(m_events.get());
+    // Held, the view and what the application puts in it paint nothing; let go, the whole view
+    // is painted once (and a waiting next-frame callback follows that paint).
+    m_firstFrame->setHandlers(
+        [this] {
+            if (m_view)
+                m_view->setUpdatesEnabled(false);
+        },
+        [this] {
+            if (m_view)
+                m_view->setUpdatesEnabled(true);
+        });
 
     if (m_entry) {
         QMetaObject::invokeMethod(
@@ -71,6 +82,8 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
 
 Engine::~Engine()
 {
+    // A hold that outlives the engine (the application's, going with the view) changes nothing.
+    m_firstFrame->setHandlers({}, {});
     // Plug-ins go first: they may still hold the view.
     for (auto it = m_registrationOrder.rbegin(); it != m_registrationOrder.rend(); ++it) {
         (*it)->runDestructionHandlers();
@@ -99,7 +112,7 @@ void Engine::runEntryPoint()
         return;
     }
     m_entryRan = true;
-    ApplicationContext context{m_project.arguments, m_view, m_channels};
+    ApplicationContext context{m_project.arguments, m_view, m_channels, m_firstFrame};
     try {
         m_entry(context);
     } catch (const std::exception &error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/application_entry.h"
+#include "engine/first_frame_gate.h"
 #include "foundation/platform/platform_channels.h"
 
 #include <QObject>
@@ -87,6 +88,8 @@ public:
     QWidget *view() const { return m_view; }
     platform::PlatformChannels &channels() { return m_channels; }
     bool entryPointRan() const { return m_entryRan; }
+    // What the entry point may hold; the view paints nothing while it is held.
+    const std::shared_ptr<FirstFrameGate> &firstFrame() const { return m_firstFrame; }
 
     void setNextFrameCallback(std::function<void()> callback);
     void reloadSystemFonts();
@@ -115,6 +118,7 @@ private:
     bool m_entryRan = false;
     platform::PlatformChannels m_channels;
     QPointer<QWidget> m_view;
+    std::shared_ptr<FirstFrameGate> m_firstFrame = std::make_shared<FirstFrameGate>();
     std::function<void()> m_nextFrame;
     std::map<std::string, std::unique_ptr<PluginRegistrar>> m_registrars;
     std::vector<PluginRegistrar *> m_registrationOrder;

@@ -3,6 +3,7 @@
 #include "app/desk_root_view.h"
 #include "core/desktop/single_instance_guard.h"
 #include "engine/application_entry.h"
+#include "engine/first_frame_gate.h"
 #include "support/platform/platform_fakes.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,9 @@ protected:
     platform::PlatformChannels m_channels;
     platform::testing::PlatformFakes m_fakes{m_channels};
     QWidget *m_view = new QWidget;
-    engine::ApplicationContext m_context{{}, m_view, m_channels};
+    std::shared_ptr<engine::FirstFrameGate> m_firstFrame
+        = std::make_shared<engine::FirstFrameGate>();
+    engine::ApplicationContext m_context{{}, m_view, m_channels, m_firstFrame};
 };
 
 // In its own process (each test runs alone): the instance lock is process-wide.
@@ -60,6 +63,7 @@ TEST_F(DeskStartupTest, SecondInstanceShowsOnlyTheAlreadyRunningScreen)
     startDesk(m_context);
     EXPECT_NE(m_view->findChild<AlreadyRunningView *>(), nullptr);
     EXPECT_EQ(m_view->findChild<DeskApplication *>(), nullptr);
+    EXPECT_FALSE(m_firstFrame->isHeld());
     QCoreApplication::processEvents();
     // Nothing started: no window binding, no print-job clean-up, no settings file.
     EXPECT_TRUE(m_fakes.windowManager.calls().empty());
@@ -78,9 +82,12 @@ TEST_F(DeskStartupTest, FirstInstanceClearsPrintJobsBindsTheWindowAndStartsLocke
     EXPECT_TRUE(SingleInstanceGuard::instance().isHeld());
     EXPECT_TRUE(QFile::exists(singleInstanceLockPath(m_support)));
     EXPECT_FALSE(QFile::exists(m_support + QStringLiteral("/print_jobs/old/page.html")));
+    // The window is first painted with the root view in it.
+    EXPECT_TRUE(m_firstFrame->isHeld());
 
     runUntil([&] { return desk->root() != nullptr; });
     ASSERT_NE(desk->root(), nullptr);
+    EXPECT_FALSE(m_firstFrame->isHeld());
     EXPECT_EQ(desk->root()->router().currentLocation().path(), QStringLiteral("/lock"));
     EXPECT_NE(desk->root()->lockScreen(), nullptr);
     EXPECT_TRUE(desk->root()->lockState().isLocked);
@@ -96,6 +103,19 @@ TEST_F(DeskStartupTest, FailingWindowServicesStillReachTheRootView)
     runUntil([&] { return desk->root() != nullptr; });
     ASSERT_NE(desk->root(), nullptr);
     EXPECT_NE(desk->root()->lockScreen(), nullptr);
+    EXPECT_FALSE(m_firstFrame->isHeld());
+}
+
+TEST_F(DeskStartupTest, AStartThatFailsAfterTakingTheFirstFrameLetsItGo)
+{
+    DeskStartOptions options;
+    options.overrideProviders = [this](state::ProviderContainer &) {
+        EXPECT_TRUE(m_firstFrame->isHeld());
+        throw std::runtime_error("set-up failed");
+    };
+    EXPECT_THROW(startDesk(m_context, options), std::runtime_error);
+    EXPECT_FALSE(m_firstFrame->isHeld());
+    EXPECT_EQ(m_view->findChild<DeskApplication *>(), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QTest>
 #include <QTimer>
 
 #include <array>
@@ -259,6 +260,100 @@ TEST_F(EngineTest, TheNextFrameOfAHiddenViewFollowsTheEntryPointOnce)
     QCoreApplication::processEvents();
     EXPECT_EQ(frames.count, 1);
     EXPECT_EQ(frames.entryCallsAtFirstFrame, 1);
+}
+
+// Counts the paints of the widget it watches.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The host shows the window while the application still builds its screen: nothing is painted
+// until the application lets the frame go, then the view is painted and the next-frame callback
+// follows that paint. Each row lets go its own way.
+struct HeldFrameCase
+{
+    const char *name;
+    // How the application's hold ends: released, dropped (its owner goes), or never taken.
+    enum class Ending { released, dropped, none } ending;
+};
+
+class EngineHeldFrameTest : public EngineTest, public ::testing::WithParamInterface<HeldFrameCase>
+{};
+
+TEST_P(EngineHeldFrameTest, TheViewPaintsOnlyOnceTheApplicationLetsTheFrameGo)
+{
+    const HeldFrameCase &row = GetParam();
+    auto hold = std::make_unique<FirstFrameHold>();
+    Engine engine(EngineProject{}, QSize(200, 120), [&](ApplicationContext &context) {
+        if (row.ending != HeldFrameCase::Ending::none)
+            *hold = FirstFrameHold(context.firstFrame);
+    });
+    PaintCounter counter;
+    engine.view()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(engine.entryPointRan());
+    EXPECT_EQ(engine.firstFrame()->isHeld(), row.ending != HeldFrameCase::Ending::none);
+
+    int frames = 0;
+    engine.view()->show();
+    engine.setNextFrameCallback([&] { ++frames; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(engine.view()));
+    QCoreApplication::processEvents();
+    if (row.ending != HeldFrameCase::Ending::none) {
+        EXPECT_EQ(counter.paints, 0);
+        EXPECT_EQ(frames, 0);
+        if (row.ending == HeldFrameCase::Ending::released)
+            hold->release();
+        else
+            hold.reset();
+        EXPECT_FALSE(engine.firstFrame()->isHeld());
+    }
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames == 1; }));
+    EXPECT_GE(counter.paints, 1);
+    engine.view()->removeEventFilter(&counter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings,
+                         EngineHeldFrameTest,
+                         ::testing::Values(HeldFrameCase{"Released",
+                                                         HeldFrameCase::Ending::released},
+                                           HeldFrameCase{"Dropped", HeldFrameCase::Ending::dropped},
+                                           HeldFrameCase{"NeverHeld", HeldFrameCase::Ending::none}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, HoldsAreCountedAndOneThatOutlivesTheEngineChangesNothing)
+{
+    FirstFrameHold first;
+    FirstFrameHold second;
+    {
+        Engine engine(EngineProject{}, QSize(100, 100), [&](ApplicationContext &context) {
+            first = FirstFrameHold(context.firstFrame);
+            second = FirstFrameHold(context.firstFrame);
+        });
+        QCoreApplication::processEvents();
+        first.release();
+        first.release();
+        EXPECT_TRUE(engine.firstFrame()->isHeld());
+        EXPECT_FALSE(engine.view()->updatesEnabled());
+        FirstFrameHold moved = std::move(second);
+        EXPECT_FALSE(second.isHolding());
+        EXPECT_TRUE(engine.firstFrame()->isHeld());
+        second = std::move(moved);
+    }
+    // The engine and its view are gone; letting go now must not reach them.
+    second.release();
+    EXPECT_FALSE(second.isHolding());
 }
 
 TEST_F(EngineTest, ReleasingTheControllerReleasesThePlugInsBeforeTheView)
