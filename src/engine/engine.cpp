@@ -41,9 +41,10 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
         m_ownApplication = std::make_unique<QApplication>(m_argc, m_argv.data());
         QCoreApplication::setApplicationName(QStringLiteral("Navira"));
     }
-    m_events = std::make_unique<EngineEvents>([this] {
-        if (m_nextFrame) {
-            // After the paint has finished.
+    m_events = std::make_unique<EngineEvents>([this](QWidget *painted) {
+        // After the paint has finished, once per frame.
+        if (m_nextFrame && !m_frameDeliveryQueued && m_view && painted->window() == m_view) {
+            m_frameDeliveryQueued = true;
             QMetaObject::invokeMethod(
                 m_events.get(), [this] { deliverNextFrame(); }, Qt::QueuedConnection);
         }
@@ -61,7 +62,6 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("NaviraEngineView"));
     m_view->resize(viewSize);
-    m_view->installEventFilter(m_events.get());
     // Held, the view and what the application puts in it paint nothing; let go, the whole view
     // is painted once (and a waiting next-frame callback follows that paint).
     m_firstFrame->setHandlers(
@@ -125,6 +125,13 @@ void Engine::runEntryPoint()
 void Engine::setNextFrameCallback(std::function<void()> callback)
 {
     m_nextFrame = std::move(callback);
+    if (!m_nextFrame) {
+        QCoreApplication::instance()->removeEventFilter(m_events.get());
+        return;
+    }
+    // Any widget of the view's window may be painted for the frame: a view fully covered by an
+    // opaque child is not painted itself. Watched only until the frame is delivered.
+    QCoreApplication::instance()->installEventFilter(m_events.get());
     if (m_view && m_view->isVisible()) {
         m_view->update();
     } else {
@@ -151,6 +158,8 @@ void Engine::deliverFrameOfHiddenView()
 
 void Engine::deliverNextFrame()
 {
+    m_frameDeliveryQueued = false;
+    QCoreApplication::instance()->removeEventFilter(m_events.get());
     auto callback = std::move(m_nextFrame);
     m_nextFrame = nullptr;
     if (callback) {
@@ -161,7 +170,7 @@ void Engine::deliverNextFrame()
 bool EngineEvents::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-        m_onViewPainted();
+        m_onPainted(static_cast<QWidget *>(watched));
     }
     return QObject::eventFilter(watched, event);
 }

@@ -52,20 +52,20 @@ private:
     std::vector<std::function<void()>> m_destructionHandlers;
 };
 
-// Watches the view for the engine and carries its queued calls; a QObject of its own so that it
-// is gone before the engine's application object is.
+// Watches paints for the engine (while a next-frame callback waits) and carries its queued
+// calls; a QObject of its own so that it is gone before the engine's application object is.
 class EngineEvents : public QObject
 {
 public:
-    explicit EngineEvents(std::function<void()> onViewPainted)
-        : m_onViewPainted(std::move(onViewPainted))
+    explicit EngineEvents(std::function<void(QWidget *)> onPainted)
+        : m_onPainted(std::move(onPainted))
     {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    std::function<void()> m_onViewPainted;
+    std::function<void(QWidget *)> m_onPainted;
 };
 
 // The engine: the application object, the UI font, the right-to-left Persian locale, the view
@@ -120,6 +120,7 @@ private:
     QPointer<QWidget> m_view;
     std::shared_ptr<FirstFrameGate> m_firstFrame = std::make_shared<FirstFrameGate>();
     std::function<void()> m_nextFrame;
+    bool m_frameDeliveryQueued = false;
     std::map<std::string, std::unique_ptr<PluginRegistrar>> m_registrars;
     std::vector<PluginRegistrar *> m_registrationOrder;
     std::map<int, TopLevelMessageDelegate> m_delegates;

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <array>
 #include <memory>
@@ -278,8 +279,9 @@ protected:
 };
 
 // The host shows the window while the application still builds its screen: nothing is painted
-// until the application lets the frame go, then the view is painted and the next-frame callback
-// follows that paint. Each row lets go its own way.
+// until the application lets the frame go, then the screen is painted and the next-frame
+// callback follows that paint (the screen covers the view, which is then not painted itself).
+// Each row lets go its own way.
 struct HeldFrameCase
 {
     const char *name;
@@ -294,12 +296,17 @@ TEST_P(EngineHeldFrameTest, TheViewPaintsOnlyOnceTheApplicationLetsTheFrameGo)
 {
     const HeldFrameCase &row = GetParam();
     auto hold = std::make_unique<FirstFrameHold>();
+    PaintCounter counter;
     Engine engine(EngineProject{}, QSize(200, 120), [&](ApplicationContext &context) {
         if (row.ending != HeldFrameCase::Ending::none)
             *hold = FirstFrameHold(context.firstFrame);
+        auto *screen = new QWidget;
+        screen->setAutoFillBackground(true);
+        screen->installEventFilter(&counter);
+        auto *layout = new QVBoxLayout(context.view);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
     });
-    PaintCounter counter;
-    engine.view()->installEventFilter(&counter);
     QCoreApplication::processEvents();
     ASSERT_TRUE(engine.entryPointRan());
     EXPECT_EQ(engine.firstFrame()->isHeld(), row.ending != HeldFrameCase::Ending::none);
@@ -321,7 +328,6 @@ TEST_P(EngineHeldFrameTest, TheViewPaintsOnlyOnceTheApplicationLetsTheFrameGo)
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return frames == 1; }));
     EXPECT_GE(counter.paints, 1);
-    engine.view()->removeEventFilter(&counter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings,
