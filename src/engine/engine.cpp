@@ -10,6 +10,12 @@
 
 #include <exception>
 
+#if defined(NAVIRA_ENGINE_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+#endif
+
 namespace navira::engine {
 
 PluginRegistrar::PluginRegistrar(Engine &engine, std::string pluginName)
@@ -38,7 +44,16 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
         // The host's arguments belong to the application, not to Qt: Qt sees the program name
         // only.
         m_argv = {m_programName.data(), nullptr};
+#if defined(NAVIRA_ENGINE_FONTCONFIG)
+        // The first text needs fontconfig's configuration and font caches read, which takes
+        // as long as making the application object; fontconfig is thread-safe, so both go at
+        // once and the fonts below find it ready.
+        std::thread fontConfiguration([] { FcInit(); });
+#endif
         m_ownApplication = std::make_unique<QApplication>(m_argc, m_argv.data());
+#if defined(NAVIRA_ENGINE_FONTCONFIG)
+        fontConfiguration.join();
+#endif
         QCoreApplication::setApplicationName(QStringLiteral("Navira"));
     }
     m_events = std::make_unique<EngineEvents>([this](QWidget *painted) {
