@@ -67,7 +67,9 @@ NAVIRA_ENGINE_EXPORT bool navira_view_controller_handle_top_level_message(
 NAVIRA_ENGINE_EXPORT void *navira_view_get_native_window(NaviraViewRef view);
 
 /* Called once, when the view has rendered its next frame (for a hidden view: when the
- * application has built its first content). Replaces an earlier callback not yet called. */
+ * application has built its first content). While the application holds its first frame, a shown
+ * view renders nothing and the callback waits for the frame rendered once it lets go. Replaces an
+ * earlier callback not yet called. */
 typedef void (*NaviraNextFrameCallback)(void *user_data);
 NAVIRA_ENGINE_EXPORT void navira_engine_set_next_frame_callback(NaviraEngineRef engine,
                                                                 NaviraNextFrameCallback callback,
