@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <stdexcept>
+
 namespace navira::app {
 namespace {
 
