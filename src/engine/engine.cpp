@@ -48,7 +48,7 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
         // The first text needs fontconfig's configuration and font caches read, which takes
         // as long as making the application object; fontconfig is thread-safe, so both go at
         // once and the fonts below find it ready.
-        std::thread fontConfiguration([] { FcInit(); });
+        std::jthread fontConfiguration([] { FcInit(); });
 #endif
         m_ownApplication = std::make_unique<QApplication>(m_argc, m_argv.data());
 #if defined(NAVIRA_ENGINE_FONTCONFIG)
