@@ -10,14 +10,59 @@
 #include "foundation/json/json.h"
 #include "foundation/platform/platform_error.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace navira::db {
+
+// Named rather than anonymous: GCC refuses coroutine frames whose members have types of an
+// anonymous namespace.
+namespace key_store_work {
+
+// What a worker hands back: its value, or the exception it threw, rethrown to the caller.
+template<typename T>
+struct KeyStoreWork
+{
+    std::optional<T> value;
+    std::exception_ptr failure;
+};
+
+// Not a coroutine: GCC refuses coroutine frames that hold a lambda's type.
+template<typename T>
+QFuture<KeyStoreWork<T>> keyStoreInBackground(std::function<T()> work)
+{
+    return QtConcurrent::run([work = std::move(work)] {
+        KeyStoreWork<T> done;
+        try {
+            done.value.emplace(work());
+        } catch (...) {
+            done.failure = std::current_exception();
+        }
+        return done;
+    });
+}
+
+// The crypto library's first use (its set-up and random generator) and the durable writes take
+// milliseconds; they run on a worker so the window stays responsive meanwhile.
+template<typename T>
+QCoro::Task<T> onKeyStoreWorker(std::function<T()> work)
+{
+    KeyStoreWork<T> done = co_await keyStoreInBackground(std::move(work));
+    if (done.failure)
+        std::rethrow_exception(done.failure);
+    co_return std::move(*done.value);
+}
+
+}  // namespace key_store_work
 
 namespace {
 
@@ -92,6 +137,70 @@ QString openKeyStoreEnvelope(const QByteArray &text, const std::string &sealSecr
     }
 }
 
+// The envelope text of a passphrase sealed under a 32-byte secret (Base64url).
+QByteArray sealKeyStoreEnvelope(const QString &passphrase, const QString &sealSecret)
+{
+    const auto secret = crypto::fromBase64Url(QStringView(sealSecret));
+    if (!secret || secret->size() != crypto::kChaCha20Poly1305KeySize)
+        throwKeyStoreCode(LocalDatabaseSecurityException::kEnvelopeIncomplete);
+    const QByteArray nonce = crypto::secureRandomBytes(crypto::kChaCha20Poly1305NonceSize);
+    const crypto::SealedBytes sealed
+        = crypto::chacha20Poly1305Seal(*secret, nonce, passphrase.toUtf8(), keyStoreLabel());
+
+    Json envelope = Json::object();
+    envelope["v"] = 2;
+    envelope["nonce"] = crypto::toBase64Url(nonce, crypto::Base64Padding::Keep).toStdString();
+    envelope["ciphertext"]
+        = crypto::toBase64Url(sealed.ciphertext, crypto::Base64Padding::Keep).toStdString();
+    envelope["mac"] = crypto::toBase64Url(sealed.tag, crypto::Base64Padding::Keep).toStdString();
+    return QByteArray::fromStdString(envelope.dump());
+}
+
+// Written whole and synced to the disk before it replaces an older envelope.
+void writeKeyStoreEnvelope(const QString &folder, const QString &path, const QByteArray &content)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create the folder of the sealed database key file");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+        || !file.commit()) {
+        throw std::runtime_error("cannot write the sealed database key file: "
+                                 + file.errorString().toStdString());
+    }
+}
+
+// The worker jobs, made outside the coroutines (see keyStoreInBackground).
+std::function<QString()> keyStoreOpening(QByteArray envelope, std::string sealSecret)
+{
+    return [envelope = std::move(envelope), sealSecret = std::move(sealSecret)] {
+        return openKeyStoreEnvelope(envelope, sealSecret);
+    };
+}
+
+// A new passphrase and a new sealing secret.
+std::function<std::pair<QString, QString>()> keyStoreNewSecrets()
+{
+    return [] {
+        QString passphrase = newKeyStoreSecretText();
+        return std::pair(std::move(passphrase), newKeyStoreSecretText());
+    };
+}
+
+std::function<QByteArray()> keyStoreSealing(QString passphrase, QString sealSecret)
+{
+    return [passphrase = std::move(passphrase), sealSecret = std::move(sealSecret)] {
+        return sealKeyStoreEnvelope(passphrase, sealSecret);
+    };
+}
+
+std::function<bool()> keyStoreEnvelopeWrite(QString folder, QString path, QByteArray content)
+{
+    return [folder = std::move(folder), path = std::move(path), content = std::move(content)] {
+        writeKeyStoreEnvelope(folder, path, content);
+        return true;
+    };
+}
+
 bool keyStoreChecksumMatches(const std::string &legacyKey, const std::string &checksum)
 {
     const auto expected
@@ -122,7 +231,8 @@ QCoro::Task<QString> LocalDbKeyStore::getOrCreateSealedKey()
     const std::optional<std::string> sealSecret = co_await m_storage.read(kSealSecretEntry);
 
     if (envelope && sealSecret) {
-        const QString passphrase = openKeyStoreEnvelope(*envelope, *sealSecret);
+        const QString passphrase
+            = co_await key_store_work::onKeyStoreWorker(keyStoreOpening(*envelope, *sealSecret));
         co_await forgetLegacyCopy(passphrase);
         co_return passphrase;
     }
@@ -143,8 +253,10 @@ QCoro::Task<QString> LocalDbKeyStore::getOrCreateSealedKey()
     if (legacyKey || legacyChecksum)
         co_return co_await migrate(legacyChecksum, legacyKey);
 
-    const QString passphrase = newKeyStoreSecretText();
-    co_await seal(passphrase, newKeyStoreSecretText());
+    const std::pair<QString, QString> fresh
+        = co_await key_store_work::onKeyStoreWorker(keyStoreNewSecrets());
+    const QString &passphrase = fresh.first;
+    co_await seal(passphrase, fresh.second);
     co_await m_storage.write(kCreatedAtEntry, utcIsoText(m_clock.now()).toStdString());
     co_return passphrase;
 }
@@ -161,7 +273,9 @@ QCoro::Task<QString> LocalDbKeyStore::migrate(std::optional<std::string> checksu
 
     // The database stays keyed with the older passphrase: only its storage changes.
     const QString passphrase = QString::fromStdString(*legacyKey);
-    co_await seal(passphrase, newKeyStoreSecretText());
+    const QString sealSecret = co_await key_store_work::onKeyStoreWorker(
+        std::function<QString()>(newKeyStoreSecretText));
+    co_await seal(passphrase, sealSecret);
     co_await m_storage.remove(kLegacyKeyEntry);
     co_await m_storage.remove(kLegacyChecksumEntry);
     co_return passphrase;
@@ -169,25 +283,14 @@ QCoro::Task<QString> LocalDbKeyStore::migrate(std::optional<std::string> checksu
 
 QCoro::Task<> LocalDbKeyStore::seal(const QString &passphrase, const QString &sealSecret)
 {
-    const auto secret = crypto::fromBase64Url(QStringView(sealSecret));
-    if (!secret || secret->size() != crypto::kChaCha20Poly1305KeySize)
-        throwKeyStoreCode(LocalDatabaseSecurityException::kEnvelopeIncomplete);
-    const QByteArray nonce = crypto::secureRandomBytes(crypto::kChaCha20Poly1305NonceSize);
-    const crypto::SealedBytes sealed
-        = crypto::chacha20Poly1305Seal(*secret, nonce, passphrase.toUtf8(), keyStoreLabel());
-
-    Json envelope = Json::object();
-    envelope["v"] = 2;
-    envelope["nonce"] = crypto::toBase64Url(nonce, crypto::Base64Padding::Keep).toStdString();
-    envelope["ciphertext"]
-        = crypto::toBase64Url(sealed.ciphertext, crypto::Base64Padding::Keep).toStdString();
-    envelope["mac"] = crypto::toBase64Url(sealed.tag, crypto::Base64Padding::Keep).toStdString();
-    const std::string content = envelope.dump();
+    const QByteArray content
+        = co_await key_store_work::onKeyStoreWorker(keyStoreSealing(passphrase, sealSecret));
 
     // The secret goes first: an interruption before the envelope is written leaves a secret
     // without envelope, which the next opening recognises as incomplete.
     co_await m_storage.write(kSealSecretEntry, sealSecret.toStdString());
-    writeEnvelope(QByteArray::fromStdString(content));
+    co_await key_store_work::onKeyStoreWorker(
+        keyStoreEnvelopeWrite(m_folder, envelopePath(), content));
 }
 
 QCoro::Task<> LocalDbKeyStore::forgetLegacyCopy(const QString &passphrase)
@@ -233,18 +336,6 @@ std::optional<QByteArray> LocalDbKeyStore::readEnvelope() const
         throw std::runtime_error("cannot read the sealed database key file: "
                                  + file.errorString().toStdString());
     return file.readAll();
-}
-
-void LocalDbKeyStore::writeEnvelope(const QByteArray &content) const
-{
-    if (!QDir().mkpath(m_folder))
-        throw std::runtime_error("cannot create the folder of the sealed database key file");
-    QSaveFile file(envelopePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !file.commit()) {
-        throw std::runtime_error("cannot write the sealed database key file: "
-                                 + file.errorString().toStdString());
-    }
 }
 
 }  // namespace navira::db

@@ -53,7 +53,6 @@ private:
     QCoro::Task<> seal(const QString &passphrase, const QString &sealSecret);
     QCoro::Task<> forgetLegacyCopy(const QString &passphrase);
     std::optional<QByteArray> readEnvelope() const;
-    void writeEnvelope(const QByteArray &content) const;
 
     platform::SecureStorage &m_storage;
     QString m_folder;
