@@ -36,31 +36,29 @@ qint64 wallMicrosOf(const QDate &date, qint64 microOfDay)
 }
 
 // Qt's zone-file backend (Linux) also turns any POSIX rule text ("Nowhere", "ABC+3") into a
-// zone; only names the zone database itself holds count as known. Names Qt lists are known;
-// anything else must look like a database name and have a zone file.
+// zone; only names the zone database itself holds count as known: a database name with a zone
+// file, or a name Qt lists. Qt's list is read from the whole database, so the file is looked for
+// first and the list asked only for a name without one.
 bool knownToZoneDatabase(const QString &zoneName, const QTimeZone &zone)
 {
     if (!zone.isValid())
         return false;
-    const QByteArray id = zoneName.toUtf8();
-    if (QTimeZone::isTimeZoneIdAvailable(id))
-        return true;
 #if defined(Q_OS_LINUX)
     static const QRegularExpression databaseName(
         QStringLiteral("^[A-Za-z][A-Za-z0-9_+-]*(/[A-Za-z0-9_+-]+)*$"));
-    if (!databaseName.match(zoneName).hasMatch())
-        return false;
-    QStringList folders = {QStringLiteral("/usr/share/zoneinfo"),
-                           QStringLiteral("/usr/lib/zoneinfo"),
-                           QStringLiteral("/usr/share/lib/zoneinfo")};
-    const QString tzdir = qEnvironmentVariable("TZDIR");
-    if (!tzdir.isEmpty())
-        folders.prepend(tzdir);
-    for (const QString &folder : folders) {
-        if (QFileInfo(folder + QLatin1Char('/') + zoneName).isFile())
-            return true;
+    if (databaseName.match(zoneName).hasMatch()) {
+        QStringList folders = {QStringLiteral("/usr/share/zoneinfo"),
+                               QStringLiteral("/usr/lib/zoneinfo"),
+                               QStringLiteral("/usr/share/lib/zoneinfo")};
+        const QString tzdir = qEnvironmentVariable("TZDIR");
+        if (!tzdir.isEmpty())
+            folders.prepend(tzdir);
+        for (const QString &folder : folders) {
+            if (QFileInfo(folder + QLatin1Char('/') + zoneName).isFile())
+                return true;
+        }
     }
-    return false;
+    return QTimeZone::isTimeZoneIdAvailable(zoneName.toUtf8());
 #else
     return true;
 #endif
