@@ -101,6 +101,9 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     events.lock = [c] {
         c->lock();
     };
+    events.currentState = [c] {
+        return c->state();
+    };
     state::ProviderContainer *owned = &container;
     events.lockOrUnlock = [owned, owner](const LockState &state) {
         // Not waited for: a lock is never held up by the network.

@@ -12,6 +12,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_lockup.h"
 #include "features/shell/presentation/shell_plain_page.h"
 
 #include <QGuiApplication>
@@ -52,6 +53,10 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
                lockAndRoute();
            }})
 {
+    NvLockupArtwork::prepareInBackground();
+    // The theme's style sheet first: every widget made after it is polished once, not again.
+    auto &settings = m_deps.container->notifier(deskSettingsProvider);
+    applyTheme(settings.state().themeMode);
     setObjectName(QStringLiteral("deskRoot"));
     setLayoutDirection(Qt::RightToLeft);
     auto *column = new QVBoxLayout(this);
@@ -61,8 +66,6 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
     m_activity = new DeskActivityListener(
         this, [this] { userActivity(); }, this);
 
-    auto &settings = m_deps.container->notifier(deskSettingsProvider);
-    applyTheme(settings.state().themeMode);
     m_settingsSubscription
         = settings.listen([this](const DeskSettings &previous, const DeskSettings &next) {
               settingsChanged(previous, next);
@@ -212,10 +215,16 @@ void DeskRootView::showCurrentPage()
     m_pageKey = key;
     QWidget *page = nullptr;
     if (match.location.path() == QLatin1String(desk_paths::kLock)) {
-        auto *lock = new LockScreen(m_events.screen, m_deps.lockScreen);
-        lock->setBiometricUnlockEnabled(
-            m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled);
-        lock->setState(m_lockState);
+        // Before the root view is told a state (at start-up), the screen draws the
+        // controller's, inside the gate from the start: the field it focuses keeps the focus,
+        // which a move into another window would take away.
+        const bool firstState = !m_lockStateSeen && m_events.currentState;
+        auto *lock
+            = new LockScreen(m_events.screen,
+                             m_deps.lockScreen,
+                             firstState ? m_events.currentState() : m_lockState,
+                             m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled,
+                             firstState ? m_gate : nullptr);
         m_lockScreen = lock;
         m_shell = nullptr;
         page = lock;

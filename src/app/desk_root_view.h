@@ -32,6 +32,9 @@ struct DeskLockEvents
     std::function<void()> lock;
     // Told of every lock and every unlock, not waited for (the start-up sync coordinator).
     std::function<void(const LockState &)> lockOrUnlock;
+    // The lock controller's state as it stands; a lock screen made before the root view is
+    // given a state draws this one from the start rather than a pane it would replace at once.
+    std::function<LockState()> currentState;
 };
 
 // The root of a first instance: the routed page (the lock screen while locked; every other page

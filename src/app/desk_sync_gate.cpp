@@ -65,7 +65,9 @@ void DeskSyncGate::setPage(QWidget *page)
     }
     m_page = page;
     if (m_page) {
-        m_page->setParent(this);
+        // A page made inside the gate stays where it is: a move would drop its focused field.
+        if (m_page->parentWidget() != this)
+            m_page->setParent(this);
         m_page->setGeometry(rect());
         m_page->show();
     }

@@ -100,6 +100,32 @@ TEST_F(DeskRootViewTest, StartsLockedOnTheLockScreenAndFollowsUnlock)
     EXPECT_EQ(told, (QList<bool>{true, false}));
 }
 
+TEST_F(DeskRootViewTest, FirstLockScreenDrawsTheControllersStateBeforeTheRootIsTold)
+{
+    delete root;
+    LockState decided = rootTestState(true);
+    decided.setup = WorkstationSetup{};
+    DeskRootView::Deps deps;
+    deps.container = &container;
+    DeskLockEvents events;
+    events.currentState = [&decided] {
+        return decided;
+    };
+    root = new DeskRootView(std::move(deps), std::move(events), &window);
+    ASSERT_NE(root->lockScreen(), nullptr);
+    EXPECT_EQ(root->lockScreen()->state(), decided);
+    auto *pin = root->lockScreen()->findChild<QWidget *>(QStringLiteral("lockPinInput"));
+    ASSERT_NE(pin, nullptr);
+
+    // Told the same state, the screen keeps the pane it drew.
+    root->setLockState(decided);
+    EXPECT_EQ(root->lockScreen()->findChild<QWidget *>(QStringLiteral("lockPinInput")), pin);
+    // A later state of the controller is the root's own from then on.
+    decided.phase = LockPhase::onlineLogin;
+    root->setLockState(decided);
+    EXPECT_NE(root->lockScreen()->findChild<QWidget *>(QStringLiteral("lockIdentifier")), nullptr);
+}
+
 TEST_F(DeskRootViewTest, LockingClosesEveryDialogAndSidePanel)
 {
     unlock();

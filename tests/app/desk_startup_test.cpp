@@ -1,10 +1,13 @@
 #include "app/desk_startup.h"
 #include "app/already_running_view.h"
 #include "app/desk_root_view.h"
+#include "core/config/secret_store.h"
 #include "core/desktop/single_instance_guard.h"
+#include "core/session/session_record_store.h"
 #include "engine/application_entry.h"
 #include "engine/first_frame_gate.h"
 #include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,59 @@ TEST_F(DeskStartupTest, FirstInstanceClearsPrintJobsBindsTheWindowAndStartsLocke
     EXPECT_TRUE(desk->root()->lockState().isLocked);
     EXPECT_TRUE(m_fakes.windowManager.visible);
 }
+
+struct StoredRecordsCase
+{
+    const char *name;
+    bool setup;
+    bool revoked;
+    LockPhase phase;
+    const char *pane;
+};
+
+class DeskStartupPaneTest :
+    public DeskStartupTest,
+    public ::testing::WithParamInterface<StoredRecordsCase>
+{};
+
+// The first lock screen is drawn in the state the start-up decision reached on the stored
+// records, not in a loading state it would leave at once.
+TEST_P(DeskStartupPaneTest, FirstLockScreenShowsThePaneOfTheStoredRecords)
+{
+    const StoredRecordsCase &c = GetParam();
+    SessionRecordStore records(createSecretStore(m_channels));
+    if (c.setup) {
+        navira::testing::waitForTask(
+            records.writeSetup(WorkstationSetup{QStringLiteral("clinic-1"),
+                                                QStringLiteral("Ava"),
+                                                QStringLiteral("location-1"),
+                                                QStringLiteral("North"),
+                                                QStringLiteral("salt.hash"),
+                                                QStringLiteral("user-1")}));
+    }
+    if (c.revoked)
+        navira::testing::waitForTask(records.setFlag(SessionRecordStore::Flag::DeviceRevoked));
+
+    startDesk(m_context);
+    auto *desk = m_view->findChild<DeskApplication *>();
+    ASSERT_NE(desk, nullptr);
+    runUntil([&] { return desk->root() != nullptr; });
+    ASSERT_NE(desk->root(), nullptr);
+    LockScreen *screen = desk->root()->lockScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state().phase, c.phase);
+    EXPECT_EQ(screen->state().deviceRevoked, c.revoked);
+    EXPECT_NE(screen->findChild<QWidget *>(QString::fromLatin1(c.pane)), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records,
+    DeskStartupPaneTest,
+    ::testing::Values(
+        StoredRecordsCase{"NewWorkstation", false, false, LockPhase::onlineLogin, "lockIdentifier"},
+        StoredRecordsCase{"SetUp", true, false, LockPhase::pinForExistingSetup, "lockPinInput"},
+        StoredRecordsCase{"Revoked", true, true, LockPhase::onlineLogin, "lockRevokedNotice"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DeskStartupTest, FailingWindowServicesStillReachTheRootView)
 {

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -142,13 +143,35 @@ const QString &NvLockupArtwork::wordmarkPath()
     return path;
 }
 
+const QPainterPath &NvLockupArtwork::emblem()
+{
+    static const QPainterPath path = nvParsePath(emblemPath());
+    return path;
+}
+
+const QPainterPath &NvLockupArtwork::wordmark()
+{
+    static const QPainterPath path = nvParsePath(wordmarkPath());
+    return path;
+}
+
+void NvLockupArtwork::prepareInBackground()
+{
+    // Only function-local statics are touched, whose first use is thread-safe: a paint that
+    // needs them meanwhile waits for the worker instead of building them a second time.
+    QThreadPool::globalInstance()->start([] {
+        emblem();
+        wordmark();
+    });
+}
+
 void nvPaintLockup(QPainter &painter, double height, const QColor &color)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.scale(height / NvLockupArtwork::kHeight, height / NvLockupArtwork::kHeight);
-    painter.fillPath(nvPath(NvLockupArtwork::emblemPath()), color);
-    painter.fillPath(nvPath(NvLockupArtwork::wordmarkPath()), color);
+    painter.fillPath(NvLockupArtwork::emblem(), color);
+    painter.fillPath(NvLockupArtwork::wordmark(), color);
     painter.restore();
 }
 

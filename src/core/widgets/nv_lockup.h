@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPainterPath>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +19,12 @@ struct NvLockupArtwork
     static constexpr double kHeight = 120;
     static const QString &emblemPath();
     static const QString &wordmarkPath();
+    // The two paths, parsed once.
+    static const QPainterPath &emblem();
+    static const QPainterPath &wordmark();
+    // Builds the artwork, and the glyph catalogue it draws on, on a worker thread, so the first
+    // screen finds them ready instead of building them while it is drawn.
+    static void prepareInBackground();
 };
 
 // The wide wordmark lockup, fitted by height.

@@ -425,6 +425,77 @@ TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
               QStringLiteral("خواندن تنظیمات دستگاه و دریافت اطلاعات…"));
 }
 
+// A screen made in the state the start-up decision reached draws that state's pane from the
+// start, and its keys work without any further state.
+TEST_F(LockScreenTest, MadeInAStateItDrawsThatPaneAtOnceAndTakesItsKeys)
+{
+    const struct
+    {
+        const char *name;
+        LockPhase phase;
+        bool revoked;
+        bool biometric;
+        const char *pane;
+        const char *absent;
+        const char *enter;  // nullptr: nothing
+    } cases[] = {
+        {"pinPrompt",
+         LockPhase::pinForExistingSetup,
+         false,
+         true,
+         "lockBiometric",
+         "lockIdentifier",
+         "verifyPinForOnlineUser:123456"},
+        {"pinPromptWithoutBiometrics",
+         LockPhase::pinForExistingSetup,
+         false,
+         false,
+         "lockPinInput",
+         "lockBiometric",
+         "verifyPinForOnlineUser:123456"},
+        {"signIn",
+         LockPhase::onlineLogin,
+         false,
+         false,
+         "lockIdentifier",
+         "lockPinInput",
+         "loginWithPassword:+989121110001|secret-pass"},
+        {"revoked",
+         LockPhase::onlineLogin,
+         true,
+         false,
+         "lockRevokedNotice",
+         "lockIdentifier",
+         nullptr},
+        {"loading", LockPhase::loading, false, false, "lockLoadingDetail", "lockPinInput", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        recorded.calls.clear();
+        LockState state = lockTestState(c.phase);
+        state.deviceRevoked = c.revoked;
+        state.setup = WorkstationSetup{};
+        state.biometricAvailable = true;
+        delete screen;
+        screen
+            = new LockScreen(recorded.events(), LockScreen::Context{}, state, c.biometric, &window);
+        screen->resize(1100, 760);
+        screen->show();
+        EXPECT_EQ(screen->state(), state);
+        EXPECT_TRUE(shown(c.pane));
+        EXPECT_EQ(find(c.absent), nullptr);
+
+        screen->identifierInput().setText(QStringLiteral("+989121110001"));
+        screen->passwordInput().setText(QStringLiteral("secret-pass"));
+        screen->pinInput().setText(QStringLiteral("123456"));
+        pressEnter();
+        if (c.enter)
+            EXPECT_EQ(recorded.calls, QStringList{QString::fromUtf8(c.enter)});
+        else
+            EXPECT_TRUE(recorded.calls.isEmpty());
+    }
+}
+
 TEST_F(LockScreenTest, ChoicesAndWebPagesRaiseTheirEvents)
 {
     LockState state = lockTestState(LockPhase::setupClinic);

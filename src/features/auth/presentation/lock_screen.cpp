@@ -118,7 +118,19 @@ void lockFire(const F &event, Args &&...args)
 }  // namespace
 
 LockScreen::LockScreen(LockScreenEvents events, Context context, QWidget *parent)
-    : QWidget(parent), m_events(std::move(events)), m_context(std::move(context))
+    : LockScreen(std::move(events), std::move(context), LockState{}, true, parent)
+{}
+
+LockScreen::LockScreen(LockScreenEvents events,
+                       Context context,
+                       const LockState &state,
+                       bool biometricUnlockEnabled,
+                       QWidget *parent)
+    : QWidget(parent)
+    , m_events(std::move(events))
+    , m_context(std::move(context))
+    , m_state(state)
+    , m_biometricUnlockEnabled(biometricUnlockEnabled)
 {
     setObjectName(QStringLiteral("lockScreen"));
     setAutoFillBackground(true);

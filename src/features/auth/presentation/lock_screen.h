@@ -42,6 +42,12 @@ public:
     };
 
     LockScreen(LockScreenEvents events, Context context, QWidget *parent = nullptr);
+    // Drawn from the start in the given state, so no other pane is built first.
+    LockScreen(LockScreenEvents events,
+               Context context,
+               const LockState &state,
+               bool biometricUnlockEnabled,
+               QWidget *parent = nullptr);
     ~LockScreen() override;
 
     void setState(const LockState &state);
