@@ -29,6 +29,15 @@ struct HttpClient::State
     QList<std::shared_ptr<Interceptor>> interceptors;
     std::shared_ptr<QNetworkAccessManager> transport;
     std::shared_ptr<TimerSource> timers;
+
+    // Made at the first use: making one loads Qt's network back-ends, which a client that has
+    // sent nothing yet (the desk's while it starts locked) does not need.
+    const std::shared_ptr<QNetworkAccessManager> &network()
+    {
+        if (!transport)
+            transport = std::make_shared<QNetworkAccessManager>();
+        return transport;
+    }
 };
 
 namespace {
@@ -509,8 +518,7 @@ HttpClient::HttpClient(Config config, std::shared_ptr<QNetworkAccessManager> tra
     m_state->timeouts = config.timeouts;
     m_state->maxResponseBytes = config.maxResponseBytes;
     m_state->defaultHeaders = std::move(config.defaultHeaders);
-    m_state->transport
-        = transport ? std::move(transport) : std::make_shared<QNetworkAccessManager>();
+    m_state->transport = std::move(transport);
     m_state->timers = config.timers ? std::move(config.timers) : std::make_shared<QtTimerSource>();
 }
 
@@ -578,7 +586,7 @@ QList<std::shared_ptr<Interceptor>> HttpClient::interceptors() const
 
 std::shared_ptr<QNetworkAccessManager> HttpClient::transport() const
 {
-    return m_state->transport;
+    return m_state->network();
 }
 
 std::shared_ptr<TimerSource> HttpClient::timers() const
@@ -614,7 +622,7 @@ QCoro::Task<Response> HttpClient::run(std::shared_ptr<State> state, Request requ
     std::optional<Response> response;
     try {
         response = co_await exchangeOnce(
-            state->transport, state->timers, url, limits, maxBytes, request);
+            state->network(), state->timers, url, limits, maxBytes, request);
     } catch (HttpError &error) {
         failure = std::move(error);
     }
