@@ -47,6 +47,7 @@ QFuture<KeyStoreWork<T>> keyStoreInBackground(std::function<T()> work)
         } catch (...) {
             done.failure = std::current_exception();
         }
+        crypto::releaseThreadCryptoState();
         return done;
     });
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/internal/openssl_support.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -23,6 +24,11 @@ QByteArray secureRandomBytes(qsizetype count)
         at += piece;
     }
     return bytes;
+}
+
+void releaseThreadCryptoState()
+{
+    OPENSSL_thread_stop();
 }
 
 }  // namespace navira::crypto
