@@ -28,7 +28,7 @@ void runDeskEvent(QObject *owner, const char *event, QCoro::Task<T> task)
         [event](std::exception_ptr) { qCWarning(lcDeskLock) << "desk event failed:" << event; });
 }
 
-// Keeps the root view's listener of the lock state for as long as the root view lives.
+// Keeps one of the root view's listeners for as long as the root view lives.
 class LockStateFollower : public QObject
 {
 public:
@@ -152,6 +152,13 @@ void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
         &root, container.listen(lockControllerProvider, [view = &root](const LockState &state) {
             view->setLockState(state);
         }));
+    // The brand pane tells how the workstation's sync stood, from the facts file, so it shows
+    // before the mirror is open and after every run.
+    new LockStateFollower(&root,
+                          container.read(syncFactsStoreProvider)
+                              ->watch([view = &root](const std::optional<SyncFacts> &facts) {
+                                  view->setSyncFacts(facts);
+                              }));
 }
 
 }  // namespace navira::app

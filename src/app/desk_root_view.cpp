@@ -119,6 +119,13 @@ void DeskRootView::setLockState(const LockState &state)
         m_shell->setLockState(state);
 }
 
+void DeskRootView::setSyncFacts(std::optional<SyncFacts> facts)
+{
+    m_syncFacts = std::move(facts);
+    if (m_lockScreen)
+        m_lockScreen->setSyncFacts(m_syncFacts);
+}
+
 void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
 {
     m_gate->follow(sync);
@@ -225,6 +232,7 @@ void DeskRootView::showCurrentPage()
                              firstState ? m_events.currentState() : m_lockState,
                              m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled,
                              firstState ? m_gate : nullptr);
+        lock->setSyncFacts(m_syncFacts);
         m_lockScreen = lock;
         m_shell = nullptr;
         page = lock;

@@ -2,6 +2,7 @@
 
 #include "app/desk_auto_lock.h"
 #include "core/desktop/desktop_bootstrap.h"
+#include "core/sync_engine/sync_facts_store.h"
 #include "core/sync_engine/sync_snapshot.h"
 #include "core/time/server_time.h"
 #include "features/auth/domain/lock_state.h"
@@ -74,6 +75,8 @@ public:
 
     router::Router &router() const { return *m_router; }
     LockScreen *lockScreen() const { return m_lockScreen; }
+    // The workstation's stored sync facts, shown by every lock screen from now on.
+    void setSyncFacts(std::optional<SyncFacts> facts);
     // The routed page: the lock screen, or the content page inside the shell.
     QWidget *page() const;
     // The frame around the unlocked page; null while locked or without a shell.
@@ -101,6 +104,7 @@ private:
     DeskAutoLock m_autoLock;
     DeskSyncGate *m_gate = nullptr;
     QPointer<LockScreen> m_lockScreen;
+    std::optional<SyncFacts> m_syncFacts;
     QPointer<DesktopShell> m_shell;
     SyncSnapshot m_sync;
     state::Subscription m_syncSubscription;

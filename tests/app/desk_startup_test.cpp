@@ -4,6 +4,7 @@
 #include "core/config/secret_store.h"
 #include "core/desktop/single_instance_guard.h"
 #include "core/session/session_record_store.h"
+#include "core/sync_engine/sync_facts_store.h"
 #include "engine/application_entry.h"
 #include "engine/first_frame_gate.h"
 #include "support/platform/platform_fakes.h"
@@ -11,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <memory>
 #include <stdexcept>
@@ -152,6 +156,44 @@ INSTANTIATE_TEST_SUITE_P(
         StoredRecordsCase{"SetUp", true, false, LockPhase::pinForExistingSetup, "lockPinInput"},
         StoredRecordsCase{"Revoked", true, true, LockPhase::onlineLogin, "lockRevokedNotice"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The brand pane of a set-up workstation tells from the facts file how its sync stood.
+TEST_F(DeskStartupTest, TheLockScreenShowsTheStoredSyncFacts)
+{
+    SessionRecordStore records(createSecretStore(m_channels));
+    navira::testing::waitForTask(records.writeSetup(WorkstationSetup{QStringLiteral("clinic-1"),
+                                                                     QStringLiteral("Ava"),
+                                                                     QStringLiteral("location-1"),
+                                                                     QStringLiteral("North"),
+                                                                     QStringLiteral("salt.hash"),
+                                                                     QStringLiteral("user-1")}));
+    QFile facts(m_support + QLatin1Char('/') + QLatin1String(SyncFactsStore::kFileName));
+    ASSERT_TRUE(facts.open(QIODevice::WriteOnly));
+    facts.write(SyncFactsStore::encode(SyncFacts{std::nullopt, 3, 0}));
+    facts.close();
+
+    startDesk(m_context);
+    auto *desk = m_view->findChild<DeskApplication *>();
+    ASSERT_NE(desk, nullptr);
+    const auto syncLine = [&]() -> QWidget * {
+        LockScreen *screen = desk->root() ? desk->root()->lockScreen() : nullptr;
+        QWidget *line
+            = screen ? screen->findChild<QWidget *>(QStringLiteral("lockSyncLine")) : nullptr;
+        return line && !line->isHidden() ? line : nullptr;
+    };
+    // The file is read on a worker thread; a facts line that never shows must fail, not hang.
+    QTimer wake;
+    wake.start(50);
+    const QDeadlineTimer deadline(std::chrono::seconds(20));
+    while (!syncLine() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_NE(syncLine(), nullptr);
+    QStringList texts;
+    for (const QLabel *label : syncLine()->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("۳ ")))
+        << texts.join(QLatin1Char('|')).toStdString();
+}
 
 TEST_F(DeskStartupTest, FailingWindowServicesStillReachTheRootView)
 {
