@@ -78,11 +78,26 @@ function(navira_link_desk_features target)
     target_link_libraries(${target} PUBLIC core_screen ${features})
 endfunction()
 
-# navira_test([NAME name] [DEPS ...] [LABELS unit|ui|e2e])
-# One gtest executable per test folder: tests/core/db -> core_db_tests. Each test case becomes
-# its own ctest entry, run with the offscreen Qt platform.
+# navira_test([NAME name] [DEPS ...] [LABELS unit|ui|e2e] [CASE_PROCESSES] [SHARDS n]
+#             [SEPARATE filter...] [COST seconds] [TIMEOUT seconds])
+# One gtest executable per test folder: tests/core/db -> core_db_tests, run with the offscreen
+# Qt platform. CTest runs the whole program as one entry: a process start under the sanitizers
+# and Qt costs about half a CPU-second, which one entry per case paid a thousand times over.
+#   CASE_PROCESSES  each case its own CTest entry and process, for suites whose cases must not
+#                   share one (they fork, hold locks, change process-wide state, stop a run at a
+#                   commit gate); the folder's CMakeLists.txt says why
+#   SHARDS n        n entries that each run every n-th case (gtest sharding), for long programs
+#                   whose cases may share a process: the shards run side by side
+#   SEPARATE filter...  the cases matching each gtest filter run as an entry (and process) of
+#                   their own, beside the entry of all other cases: long cases, so that they run
+#                   side by side and start first
+#   COST seconds    about how long the program (all of it) runs under the sanitizers; CTest
+#                   starts the costly entries first, so no core idles at the tail while one long
+#                   program runs alone. Later runs use CTest's own record of the times.
+#   TIMEOUT seconds for each entry (default 300 for a case, 900 for a program or shard)
 function(navira_test)
-    cmake_parse_arguments(T "" "NAME" "DEPS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "CASE_PROCESSES" "NAME;SHARDS;COST;TIMEOUT" "DEPS;LABELS;SEPARATE"
+                          ${ARGN})
     if(NOT T_NAME)
         navira_name_from_dir("${NAVIRA_TESTS_DIR}" T_NAME)
         set(T_NAME "${T_NAME}_tests")
@@ -95,17 +110,93 @@ function(navira_test)
     if(label_count GREATER 1)
         message(FATAL_ERROR "${T_NAME}: one label (unit, ui or e2e), not ${T_LABELS}")
     endif()
+    if(T_CASE_PROCESSES AND (T_SHARDS OR T_SEPARATE))
+        message(FATAL_ERROR "${T_NAME}: CASE_PROCESSES runs every case alone already")
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "*.cpp" "*.h")
     add_executable(${T_NAME} ${sources})
     target_link_libraries(${T_NAME} PRIVATE tests_support ${T_DEPS})
     navira_strict_warnings(${T_NAME})
-    gtest_discover_tests(${T_NAME}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES
-            LABELS "${T_LABELS}"
-            TIMEOUT 300
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;NAVIRA_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;LSAN_OPTIONS=suppressions=${NAVIRA_TESTS_DIR}/support/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    set_target_properties(${T_NAME} PROPERTIES
+        NAVIRA_TEST_LABELS "${T_LABELS}"
+        NAVIRA_TEST_CASE_PROCESSES "${T_CASE_PROCESSES}"
+        NAVIRA_TEST_SHARDS "${T_SHARDS}"
+        NAVIRA_TEST_SEPARATE "${T_SEPARATE}"
+        NAVIRA_TEST_COST "${T_COST}"
+        NAVIRA_TEST_TIMEOUT "${T_TIMEOUT}"
+        NAVIRA_TEST_DATA "${CMAKE_CURRENT_SOURCE_DIR}/data")
+    navira_test_runs(${T_NAME})
+endfunction()
+
+# navira_test_runs(target [PREFIX prefix] [ENVIRONMENT VAR=value...])
+# The CTest entries of a test program declared with navira_test, as that declaration asks; a
+# folder adds a second set of runs with PREFIX and extra ENVIRONMENT (another time zone, say).
+function(navira_test_runs target)
+    cmake_parse_arguments(R "" "PREFIX" "ENVIRONMENT" ${ARGN})
+    foreach(property IN ITEMS LABELS CASE_PROCESSES SHARDS SEPARATE COST TIMEOUT DATA)
+        get_target_property(${property} ${target} NAVIRA_TEST_${property})
+        if(NOT ${property})
+            set(${property} "")
+        endif()
+    endforeach()
+    set(environment ${R_ENVIRONMENT}
+        "QT_QPA_PLATFORM=offscreen"
+        "NAVIRA_TEST_DATA=${DATA}"
+        "LSAN_OPTIONS=suppressions=${NAVIRA_TESTS_DIR}/support/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(CASE_PROCESSES)
+        if(NOT TIMEOUT)
+            set(TIMEOUT 300)
+        endif()
+        gtest_discover_tests(${target}
+            TEST_PREFIX "${R_PREFIX}"
+            DISCOVERY_MODE PRE_TEST
+            DISCOVERY_TIMEOUT 60
+            PROPERTIES
+                LABELS "${LABELS}"
+                TIMEOUT ${TIMEOUT}
+                ENVIRONMENT "${environment}")
+        return()
+    endif()
+    if(NOT TIMEOUT)
+        set(TIMEOUT 900)
+    endif()
+    if(NOT SHARDS)
+        set(SHARDS 1)
+    endif()
+    # The separate cases each cost about what the rest of the program costs together.
+    list(LENGTH SEPARATE separate_count)
+    math(EXPR parts "${SHARDS} + ${separate_count}")
+    set(part_cost 0)
+    if(COST)
+        math(EXPR part_cost "${COST} / ${parts}")
+    endif()
+    set(rest_filter "")
+    foreach(filter IN LISTS SEPARATE)
+        set(name "${R_PREFIX}${target}/${filter}")
+        add_test(NAME "${name}" COMMAND ${target} --gtest_color=no "--gtest_filter=${filter}")
+        set_tests_properties("${name}" PROPERTIES
+            LABELS "${LABELS}" TIMEOUT ${TIMEOUT} COST ${part_cost} ENVIRONMENT "${environment}")
+        if(rest_filter)
+            string(APPEND rest_filter ":${filter}")
+        else()
+            set(rest_filter "--gtest_filter=-${filter}")
+        endif()
+    endforeach()
+    math(EXPR last_shard "${SHARDS} - 1")
+    foreach(shard RANGE ${last_shard})
+        set(name "${R_PREFIX}${target}")
+        set(shard_environment ${environment})
+        if(SHARDS GREATER 1)
+            math(EXPR number "${shard} + 1")
+            string(APPEND name "/shard_${number}of${SHARDS}")
+            list(APPEND shard_environment "GTEST_TOTAL_SHARDS=${SHARDS}"
+                 "GTEST_SHARD_INDEX=${shard}")
+        endif()
+        add_test(NAME "${name}" COMMAND ${target} --gtest_color=no ${rest_filter})
+        set_tests_properties("${name}" PROPERTIES
+            LABELS "${LABELS}" TIMEOUT ${TIMEOUT} COST ${part_cost} ENVIRONMENT "${shard_environment}")
+    endforeach()
 endfunction()
 
 # navira_bench(NAME name [DEPS ...]): a Google Benchmark program under bench/, never run by ctest.

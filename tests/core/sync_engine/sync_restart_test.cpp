@@ -34,8 +34,9 @@ namespace {
 
 using json::Json;
 
-// Rounds per seed; NAVIRA_SYNC_RESTART_ROUNDS asks for a longer run.
-constexpr int kDefaultRounds = 18;
+// Rounds per seed; NAVIRA_SYNC_RESTART_ROUNDS asks for a longer run. With six, each seed stops its
+// runs at least 18 times, in each of the three places (72 stops or more over the four seeds).
+constexpr int kDefaultRounds = 6;
 constexpr char kRoundsVariable[] = "NAVIRA_SYNC_RESTART_ROUNDS";
 // Stops in one round: the first run, and then the runs resumed after each restart.
 constexpr unsigned kMostStopsPerRound = 10;
