@@ -91,9 +91,9 @@ endfunction()
 #   SEPARATE filter...  the cases matching each gtest filter run as an entry (and process) of
 #                   their own, beside the entry of all other cases: long cases, so that they run
 #                   side by side and start first
-#   COST seconds    about how long the program (all of it) runs under the sanitizers; CTest
-#                   starts the costly entries first, so no core idles at the tail while one long
-#                   program runs alone. Later runs use CTest's own record of the times.
+#   COST seconds    about how long each of the program's entries runs under the sanitizers;
+#                   CTest starts the costly entries first, so that no core idles at the tail
+#                   while one long program runs alone. Later runs use CTest's record of times.
 #   TIMEOUT seconds for each entry (default 300 for a case, 900 for a program or shard)
 function(navira_test)
     cmake_parse_arguments(T "CASE_PROCESSES" "NAME;SHARDS;COST;TIMEOUT" "DEPS;LABELS;SEPARATE"
@@ -164,19 +164,19 @@ function(navira_test_runs target)
     if(NOT SHARDS)
         set(SHARDS 1)
     endif()
-    # The separate cases each cost about what the rest of the program costs together.
-    list(LENGTH SEPARATE separate_count)
-    math(EXPR parts "${SHARDS} + ${separate_count}")
     set(part_cost 0)
     if(COST)
-        math(EXPR part_cost "${COST} / ${parts}")
+        set(part_cost ${COST})
     endif()
+    # A filter that no longer matches any case (a renamed suite) must not pass unnoticed.
+    set(no_case_ran "Running 0 tests from")
     set(rest_filter "")
     foreach(filter IN LISTS SEPARATE)
         set(name "${R_PREFIX}${target}/${filter}")
         add_test(NAME "${name}" COMMAND ${target} --gtest_color=no "--gtest_filter=${filter}")
         set_tests_properties("${name}" PROPERTIES
-            LABELS "${LABELS}" TIMEOUT ${TIMEOUT} COST ${part_cost} ENVIRONMENT "${environment}")
+            LABELS "${LABELS}" TIMEOUT ${TIMEOUT} COST ${part_cost} ENVIRONMENT "${environment}"
+            FAIL_REGULAR_EXPRESSION "${no_case_ran}")
         if(rest_filter)
             string(APPEND rest_filter ":${filter}")
         else()
@@ -196,6 +196,9 @@ function(navira_test_runs target)
         add_test(NAME "${name}" COMMAND ${target} --gtest_color=no ${rest_filter})
         set_tests_properties("${name}" PROPERTIES
             LABELS "${LABELS}" TIMEOUT ${TIMEOUT} COST ${part_cost} ENVIRONMENT "${shard_environment}")
+        if(SHARDS EQUAL 1)
+            set_tests_properties("${name}" PROPERTIES FAIL_REGULAR_EXPRESSION "${no_case_ran}")
+        endif()
     endforeach()
 endfunction()
 

@@ -226,7 +226,8 @@ def git_output(root, *args):
 
 def changed_files(root, since):
     """Paths (relative to root) changed since the branch left `since`, with uncommitted and
-    untracked files; on `since` itself, the files of its last commit."""
+    untracked files; on `since` itself, the files of its last commit. None when there is no
+    merge base to compare with."""
     refs = [since] if since else ["origin/main", "main"]
     base = None
     for ref in refs:
@@ -234,8 +235,9 @@ def changed_files(root, since):
         if base:
             break
     if not base:
-        sys.exit(f"source_guards: no merge base with {' or '.join(refs)}; name one with --since "
-                 "or check every source with --full")
+        # A shallow clone, or a repository without that branch: nothing to compare with.
+        print(f"includes: no merge base with {' or '.join(refs)}: checking every source")
+        return None
     if base == git_output(root, "rev-parse", "HEAD"):
         base = git_output(root, "rev-parse", "HEAD^") or base
     changed = git_output(root, "diff", "--name-only", base) or ""
@@ -267,8 +269,10 @@ def check_includes(root, build_dir, files, full, since):
         wanted = {os.path.realpath(os.path.join(root, f)) for f in files}
         jobs = [job for job in jobs if os.path.realpath(job[0]) in wanted]
     elif not full:
-        touched = sources_touched_by(root, jobs, changed_files(root, since))
-        jobs = [job for job in jobs if job[0] in touched]
+        changed = changed_files(root, since)
+        if changed is not None:
+            touched = sources_touched_by(root, jobs, changed)
+            jobs = [job for job in jobs if job[0] in touched]
     stamp_path = os.path.join(build_dir, INCLUDE_STAMP)
     stamp = {}
     if not full and os.path.exists(stamp_path):
