@@ -12,7 +12,7 @@
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
-#include "features/auth/application/login_validation.h"
+#include "features/auth/domain/login_validation.h"
 #include "features/auth/presentation/lock_screen_texts.h"
 #include "features/auth/presentation/otp_pin_input.h"
 
