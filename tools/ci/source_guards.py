@@ -104,20 +104,26 @@ def include_problem(rel, include):
     return None
 
 
-def check_layers(root, files):
+def check_includes(root, files, problem_of, under="src/"):
+    """Prints every include of a file under `under` for which problem_of(file, include) names a
+    problem; true when there was none."""
     ok = True
     for rel in files:
-        if not rel.startswith("src/"):
+        if not rel.startswith(under):
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
             text = handle.read()
         for match in INCLUDE_RE.finditer(text):
-            problem = include_problem(rel, match.group(1))
+            problem = problem_of(rel, match.group(1))
             if problem:
                 line = text.count("\n", 0, match.start()) + 1
                 print(f"{rel}:{line}: {problem}: \"{match.group(1)}\"")
                 ok = False
     return ok
+
+
+def check_layers(root, files):
+    return check_includes(root, files, include_problem)
 
 
 # Roles of a feature folder, lowest first: a file may include its own feature's headers of its
@@ -158,19 +164,7 @@ def feature_include_problem(rel, include):
 
 
 def check_feature_roles(root, files):
-    ok = True
-    for rel in files:
-        if not rel.startswith("src/features/"):
-            continue
-        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
-            text = handle.read()
-        for match in INCLUDE_RE.finditer(text):
-            problem = feature_include_problem(rel, match.group(1))
-            if problem:
-                line = text.count("\n", 0, match.start()) + 1
-                print(f"{rel}:{line}: {problem}: \"{match.group(1)}\"")
-                ok = False
-    return ok
+    return check_includes(root, files, feature_include_problem, under="src/features/")
 
 
 MODULE_CALL_RE = re.compile(r"\bnavira_module\s*\(([^)]*)\)", re.DOTALL)
