@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace navira {
 
 DeskElidedText::DeskElidedText(const QString &text,

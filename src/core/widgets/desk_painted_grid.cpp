@@ -13,6 +13,7 @@
 #include <QTextOption>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
