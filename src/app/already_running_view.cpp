@@ -1,6 +1,7 @@
 #include "app/already_running_view.h"
 
 #include "app/app_texts.h"
+#include "core/widgets/desk_buttons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -26,9 +27,8 @@ AlreadyRunningView::AlreadyRunningView(std::function<void(int)> exitProcess, QWi
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    auto *close = new QPushButton(QString::fromUtf8(kAlreadyRunningClose), this);
+    auto *close = deskButton(QString::fromUtf8(kAlreadyRunningClose), DeskButtonKind::filled, this);
     close->setObjectName(QStringLiteral("alreadyRunningClose"));
-    close->setProperty("deskVariant", "filled");
     connect(close, &QPushButton::clicked, this, [exitProcess] { exitProcess(0); });
     column->addWidget(close, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -1,10 +1,10 @@
 #include "app/desk_lock_binding.h"
 
 #include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
-#include "features/shell/application/shell_hooks.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QLoggingCategory>
@@ -127,15 +127,16 @@ DesktopShellHooks deskShellHooks(state::ProviderContainer &container, QWidget *c
     hooks.syncNow = [owned, context] {
         runDeskEvent(context, "syncNow", owned->notifier(syncControllerProvider).syncNow());
     };
+    // A kind of record no feature opens yet opens nothing.
     hooks.openPatient = [owned, window](const QString &patientId) {
-        const auto openers = owned->read(shellRecordOpenersProvider);
-        if (window && openers->openPatient)
-            openers->openPatient(window, patientId);
+        if (window)
+            owned->read(deskFeatureRegistryProvider)
+                ->openRecord(DeskRecordKind::patient, *owned, window, patientId);
     };
     hooks.openAppointment = [owned, window](const QString &appointmentId) {
-        const auto openers = owned->read(shellRecordOpenersProvider);
-        if (window && openers->openAppointment)
-            openers->openAppointment(window, appointmentId);
+        if (window)
+            owned->read(deskFeatureRegistryProvider)
+                ->openRecord(DeskRecordKind::appointment, *owned, window, appointmentId);
     };
     return hooks;
 }

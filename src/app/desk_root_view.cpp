@@ -7,6 +7,7 @@
 #include "core/navigation/lock_status.h"
 #include "core/navigation/router_providers.h"
 #include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
@@ -216,7 +217,7 @@ void DeskRootView::showCurrentPage()
     // Any other page than the settings the unlock landed on: the person has moved on.
     if (match.location.path() != QLatin1String(desk_paths::kSettings))
         m_frontDeskAfterGrants = false;
-    const QString key = deskPageKey(match);
+    const QString key = m_deps.container->read(deskFeatureRegistryProvider)->pageKey(match);
     if (key == m_pageKey && m_gate->page())
         return;
     m_pageKey = key;

@@ -67,6 +67,7 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     , m_view(context.view)
     , m_channels(&context.channels)
     , m_firstFrame(context.firstFrame)
+    , m_features(std::make_shared<DeskFeatureRegistry>())
     , m_container(std::make_unique<state::ProviderContainer>())
 {
     state::ProviderContainer &container = *m_container;
@@ -74,9 +75,11 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     // Every settings update goes through the desktop services, before the settings are read.
     useDesktopServicesForSettings(container);
 
-    registerDeskFeatures(m_features);
-    m_features.setUpProviders(container);
-    container.overrideWithValue(deskRouteListProvider, m_features.routes());
+    registerDeskFeatures(*m_features);
+    m_features->setUpProviders(container);
+    container.overrideWithValue(deskRouteListProvider, m_features->routes());
+    container.overrideWithValue(deskFeatureRegistryProvider,
+                                std::shared_ptr<const DeskFeatureRegistry>(m_features));
     if (options.overrideProviders)
         options.overrideProviders(container);
 
@@ -136,7 +139,7 @@ void DeskApplication::showRoot()
         }(channels, url);
     };
     deps.makePage = [this](const router::RouteMatch &match, QWidget *parent) -> QWidget * {
-        return m_features.makePage(DeskRouteContext{*m_container, match, parent});
+        return m_features->makePage(DeskRouteContext{*m_container, match, parent});
     };
     deps.shell = deskShellHooks(container, m_view);
     m_root = new DeskRootView(std::move(deps), deskLockEvents(container, m_view), m_view);

@@ -60,7 +60,7 @@ private:
     // The view paints first with the root view in it, not blank while the desktop services start
     // and then again; let go once the root view is shown, or when start-up goes another way.
     engine::FirstFrameHold m_firstFrame;
-    DeskFeatureRegistry m_features;
+    std::shared_ptr<DeskFeatureRegistry> m_features;
     std::unique_ptr<state::ProviderContainer> m_container;
     DeskRootView *m_root = nullptr;
 };

@@ -263,7 +263,6 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
     // The front desk, with the first clinic download and a sync run behind it.
     ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
     EXPECT_FALSE(root().lockState().isLocked);
-    EXPECT_EQ(deskPageKey(root().router().current()), QStringLiteral("front-desk-null-null-null"));
     ASSERT_TRUE(reaches([&] {
         return sync().lastSuccessfulSyncAt.has_value() && sync().activity == DeskSyncActivity::idle;
     }));

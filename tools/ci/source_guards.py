@@ -5,7 +5,6 @@
                                       exactly what clang-format 14 makes of it
   source_guards.py layers [FILE...]   includes follow the layer map:
                                       foundation <- core <- features <- app
-  source_guards.py all                both
   source_guards.py includes BUILD_DIR [--full | --since REF | FILE...]
                                       sources that a unity batch of BUILD_DIR compiles also
                                       compile on their own (each includes what it uses), syntax
@@ -15,6 +14,11 @@
                                       header; --full: every one; or the named files. A stamp in
                                       BUILD_DIR skips sources whose text, headers and flags are
                                       unchanged since they last passed (not with --full)
+  source_guards.py roles [FILE...]    inside a feature, domain <- data <- application <- presentation;
+                                      another feature only through its application/ or domain/
+  source_guards.py deps [FILE...]     a module includes only headers of the modules its CMake DEPS
+                                      reach, directly or through theirs
+  source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
 Exit status 0 when everything passes, 1 when a guard found something, 2 on a usage error.
@@ -136,15 +140,17 @@ def include_problem(rel, include):
     return None
 
 
-def check_layers(root, files):
+def check_includes(root, files, problem_of, under="src/"):
+    """Prints every include of a file under `under` for which problem_of(file, include) names a
+    problem; true when there was none."""
     ok = True
     for rel in files:
-        if not rel.startswith("src/"):
+        if not rel.startswith(under):
             continue
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
             text = handle.read()
         for match in INCLUDE_RE.finditer(text):
-            problem = include_problem(rel, match.group(1))
+            problem = problem_of(rel, match.group(1))
             if problem:
                 line = text.count("\n", 0, match.start()) + 1
                 print(f"{rel}:{line}: {problem}: \"{match.group(1)}\"")
@@ -263,7 +269,7 @@ def sources_touched_by(root, jobs, changed):
     return touched
 
 
-def check_includes(root, build_dir, files, full, since):
+def check_unity_includes(root, build_dir, files, full, since):
     jobs = batched_sources(build_dir)
     if files:
         wanted = {os.path.realpath(os.path.join(root, f)) for f in files}
@@ -312,6 +318,150 @@ def check_includes(root, build_dir, files, full, since):
     print(f"includes: {len(todo)} sources compiled alone ({len(jobs) - len(todo)} unchanged since "
           f"they passed), {len(bad)} failed")
     return not bad
+def check_layers(root, files):
+    return check_includes(root, files, include_problem)
+
+
+# Roles of a feature folder, lowest first: a file may include its own feature's headers of its
+# role or a lower one. Files at a feature's top (its registration and texts) stand outside the
+# order: they may include any role, and any role may include them.
+FEATURE_ROLES = {"domain": 0, "data": 1, "application": 2, "presentation": 3}
+# What another feature may be reached through: its application/ API and the domain values that
+# API speaks in.
+FEATURE_API_ROLES = ("application", "domain")
+
+
+def feature_role_of(rel):
+    """(feature, role) of a path under src/features/, role None at the feature's top."""
+    parts = rel.split("/")
+    if len(parts) < 4 or parts[0] != "src" or parts[1] != "features":
+        return None
+    role = parts[3] if len(parts) > 4 and parts[3] in FEATURE_ROLES else None
+    return (parts[2], role)
+
+
+def feature_include_problem(rel, include):
+    source = feature_role_of(rel)
+    target = feature_role_of("src/" + include)
+    if source is None or target is None:
+        return None
+    (source_feature, source_role), (target_feature, target_role) = source, target
+    if source_feature != target_feature:
+        if target_role not in FEATURE_API_ROLES:
+            where = (target_role + "/") if target_role else "top folder"
+            return (f"a feature uses another only through its application/ or domain/, "
+                    f"not its {where}")
+        return None
+    if source_role is None or target_role is None:
+        return None
+    if FEATURE_ROLES[target_role] > FEATURE_ROLES[source_role]:
+        return f"{source_role}/ must not include {target_role}/ (domain <- data <- application <- presentation)"
+    return None
+
+
+def check_feature_roles(root, files):
+    return check_includes(root, files, feature_include_problem, under="src/features/")
+
+
+MODULE_CALL_RE = re.compile(r"\bnavira_module\s*\(([^)]*)\)", re.DOTALL)
+MODULE_KEYWORDS = ("NAME", "FEATURE", "DEPS", "PRIVATE_DEPS")
+LINK_CALL_RE = re.compile(r"\btarget_link_libraries\s*\(\s*(\w+)([^)]*)\)", re.DOTALL)
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE", "LINK_LIBRARY", "WHOLE_ARCHIVE"}
+# Modules whose headers another module may include without linking it, each with its reason.
+# The application root reads the engine's entry-point headers; the engine is linked whole into
+# the shared library beside it, which naming it as a link dependency would break.
+HEADER_ONLY_USES = {"app_root": {"engine"}}
+
+
+def read_modules(root):
+    """{folder under src/: (name, set of declared module deps)} from every navira_module call."""
+    modules = {}
+    src = os.path.join(root, "src")
+    for folder, _dirs, names in os.walk(src):
+        if "CMakeLists.txt" not in names:
+            continue
+        with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as handle:
+            text = re.sub(r"#[^\n]*", "", handle.read())
+        call = MODULE_CALL_RE.search(text)
+        if not call:
+            continue
+        rel = os.path.relpath(folder, src).replace(os.sep, "/")
+        name, deps, key = rel.replace("/", "_"), set(), None
+        for token in call.group(1).split():
+            if token in MODULE_KEYWORDS:
+                key = token
+            elif key == "NAME":
+                name, key = token, None
+            elif key in ("DEPS", "PRIVATE_DEPS"):
+                deps.add(token)
+        # A library made beside the module (the shared application library) counts by what
+        # it links, generator expressions unwrapped.
+        for other, linked in LINK_CALL_RE.findall(text):
+            if other == name:
+                continue
+            other_deps = {word.split(",")[-1] for word in re.findall(r"[\w:,]+", linked)}
+            modules.setdefault(f"{rel}#{other}", (other, other_deps - LINK_KEYWORDS))
+        modules[rel] = (name, deps)
+    return modules
+
+
+def module_of(modules, rel_under_src):
+    """The folder of the module that holds a path under src/ (the deepest one), or None."""
+    folder = os.path.dirname(rel_under_src)
+    while folder:
+        if folder in modules:
+            return folder
+        folder = os.path.dirname(folder)
+    return None
+
+
+def check_module_deps(root, files):
+    """Each module includes only its own headers and those of modules it declares, directly or
+    through the modules it declares."""
+    modules = read_modules(root)
+    by_name = {name: deps for name, deps in modules.values()}
+    reach = {}
+
+    def reachable(name):
+        if name not in reach:
+            reach[name] = set()
+            seen, todo = set(), list(by_name.get(name, ()))
+            while todo:
+                dep = todo.pop()
+                if dep in seen:
+                    continue
+                seen.add(dep)
+                todo.extend(by_name.get(dep, ()))
+            reach[name] = seen
+        return reach[name]
+
+    ok = True
+    for rel in files:
+        if not rel.startswith("src/"):
+            continue
+        own = module_of(modules, rel[len("src/"):])
+        if own is None:
+            continue
+        own_name = modules[own][0]
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+        for match in INCLUDE_RE.finditer(text):
+            include = match.group(1)
+            if not os.path.exists(os.path.join(root, "src", include)):
+                continue
+            target = module_of(modules, include)
+            if target is None or target == own:
+                continue
+            target_name = modules[target][0]
+            if target_name in reachable(own_name):
+                continue
+            if target_name in HEADER_ONLY_USES.get(own_name, ()):
+                continue
+            line = text.count("\n", 0, match.start()) + 1
+            print(f"{rel}:{line}: {own_name} includes a header of {target_name}, "
+                  f"which its DEPS do not reach: \"{include}\"")
+            ok = False
+    return ok
 
 
 def selftest():
@@ -385,21 +535,104 @@ def selftest_includes():
                                         capture_output=True).returncode == 0
         build = os.path.join(scratch, "build")
         with contextlib.redirect_stdout(io.StringIO()) as report:
-            refused = not check_includes(scratch, build, [], True, None)
+            refused = not check_unity_includes(scratch, build, [], True, None)
         with contextlib.redirect_stdout(io.StringIO()):
-            alone_passes = check_includes(scratch, build, ["a.cpp"], True, None)
+            alone_passes = check_unity_includes(scratch, build, ["a.cpp"], True, None)
         return (batch_compiles and refused and alone_passes
                 and "b.cpp: does not compile on its own" in report.getvalue()
                 and "a.cpp: does not" not in report.getvalue())
 
 
+def selftest_structure():
+    """The role, feature API and module DEPS guards pass a good tree of modules and refuse each
+    bad file, in a scratch repository."""
+    results = []
+    header = "#pragma once\n"
+
+    def including(*includes):
+        return header + "".join(f'#include "{include}"\n' for include in includes)
+
+    good = {
+        "src/foundation/a/CMakeLists.txt": "navira_module(DEPS Qt6::Core)\n",
+        "src/foundation/a/a.h": header,
+        "src/core/b/CMakeLists.txt": "navira_module(DEPS foundation_a Qt6::Core)\n",
+        "src/core/b/b.h": including("foundation/a/a.h"),
+        # Reached through core_b's own DEPS.
+        "src/core/c/CMakeLists.txt": "# core_b: the base\nnavira_module(\n  DEPS core_b)\n",
+        "src/core/c/c.h": including("foundation/a/a.h", "core/b/b.h"),
+        "src/core/d/CMakeLists.txt": "# not core_b\nnavira_module(DEPS foundation_a)\n",
+        "src/core/d/d.h": including("foundation/a/a.h"),
+        "src/features/x/CMakeLists.txt": "navira_module(NAME features_x FEATURE DEPS core_c)\n",
+        "src/features/x/x_texts.h": header,
+        "src/features/x/domain/x_value.h": including("features/x/x_texts.h", "core/b/b.h"),
+        "src/features/x/data/x_store.h": including("features/x/domain/x_value.h"),
+        "src/features/x/application/x_service.h":
+            including("features/x/data/x_store.h", "features/x/domain/x_value.h"),
+        "src/features/x/presentation/x_page.h":
+            including("features/x/application/x_service.h", "features/x/x_texts.h"),
+        "src/features/x/x_feature.cpp": including("features/x/presentation/x_page.h"),
+        "src/features/y/CMakeLists.txt": "navira_module(NAME features_y DEPS features_x)\n",
+        "src/features/y/application/y_service.h":
+            including("features/x/application/x_service.h", "features/x/domain/x_value.h"),
+        "src/features/y/presentation/y_page.h":
+            including("features/y/application/y_service.h", "features/x/domain/x_value.h"),
+    }
+    bad = {
+        "roles: domain/ includes data/":
+            ("roles", "src/features/x/domain/bad.h", including("features/x/data/x_store.h")),
+        "roles: data/ includes application/":
+            ("roles", "src/features/x/data/bad.h", including("features/x/application/x_service.h")),
+        "roles: application/ includes presentation/":
+            ("roles", "src/features/x/application/bad.h",
+             including("features/x/presentation/x_page.h")),
+        "roles: another feature's data/":
+            ("roles", "src/features/y/application/bad.h", including("features/x/data/x_store.h")),
+        "roles: another feature's top folder":
+            ("roles", "src/features/y/presentation/bad.h", including("features/x/x_texts.h")),
+        "deps: a module it does not declare":
+            ("deps", "src/core/b/bad.h", including("core/c/c.h")),
+        "deps: a module named only in a comment":
+            ("deps", "src/core/d/bad.h", including("core/b/b.h")),
+        "deps: a feature it does not declare":
+            ("deps", "src/features/x/application/bad.h", including("features/y/application/y_service.h")),
+    }
+    guards = {"roles": check_feature_roles, "deps": check_module_deps}
+    with tempfile.TemporaryDirectory() as scratch:
+        subprocess.run(["git", "init", "-q", scratch], check=True)
+
+        def write(rel, text):
+            path = os.path.join(scratch, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as handle:
+                handle.write(text)
+            subprocess.run(["git", "-C", scratch, "add", rel], check=True)
+
+        def run(guard):
+            return guards[guard](scratch, tracked_sources(scratch))
+
+        for rel, text in good.items():
+            write(rel, text)
+        results.append(("a good tree of modules passes", all(run(g) for g in guards)))
+        for name, (guard, rel, text) in bad.items():
+            write(rel, text)
+            results.append((f"a bad file is refused: {name}", not run(guard)))
+            os.remove(os.path.join(scratch, rel))
+            subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+    for name, passed in results:
+        print(("ok   " if passed else "FAIL ") + name)
+    return all(passed for _, passed in results)
+
+
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("format", "layers", "all", "includes", "selftest"):
+    commands = ("format", "layers", "roles", "deps", "all", "includes", "selftest")
+    if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
     command = argv[1]
     if command == "selftest":
-        return 0 if selftest() else 1
+        ok = selftest()
+        ok = selftest_structure() and ok
+        return 0 if ok else 1
     if command == "includes":
         if len(argv) < 3:
             print(__doc__, file=sys.stderr)
@@ -415,11 +648,15 @@ def main(argv):
             since = options[at + 1]
             del options[at:at + 2]
         named = [arg for arg in options if arg != "--full"]
-        return 0 if check_includes(ROOT, argv[2], named, full, since) else 1
+        return 0 if check_unity_includes(ROOT, argv[2], named, full, since) else 1
     files = argv[2:] or tracked_sources(ROOT)
     ok = True
     if command in ("layers", "all"):
         ok = check_layers(ROOT, files) and ok
+    if command in ("roles", "all"):
+        ok = check_feature_roles(ROOT, files) and ok
+    if command in ("deps", "all"):
+        ok = check_module_deps(ROOT, files) and ok
     if command in ("format", "all"):
         ok = check_format(ROOT, files) and ok
     return 0 if ok else 1

@@ -25,6 +25,8 @@ struct GalleryContext
     ManualTickerSource *frames = nullptr;
     ManualTimerSource *timers = nullptr;
     FakeDeskClipboard *clipboard = nullptr;
+    // Set by a page whose picture shows where the keyboard's focus is.
+    bool showsKeyboardFocus = false;
 
     // Moves frames and timers together, then lets Qt lay out and paint.
     void advanceMs(int ms) const;

@@ -49,9 +49,10 @@ bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file)
         window.show();
         ctx.advanceMs(700);
         // The first control of a page takes the focus when the window shows; only an open
-        // dialog or panel is meant to hold it in a picture.
+        // dialog or panel, or a page that shows the keyboard's focus, is meant to hold it in a
+        // picture.
         if (QWidget *focused = QApplication::focusWidget();
-            focused && !DeskOverlayRoute::of(focused)) {
+            focused && !ctx.showsKeyboardFocus && !DeskOverlayRoute::of(focused)) {
             focused->clearFocus();
             ctx.advanceMs(20);
         }

@@ -9,4 +9,8 @@ namespace navira {
 // compound role name takes the label of its most senior word; anything else is an operator.
 QString roleLabelFa(const QString &role);
 
+// Whether a role runs the clinic: a role text holding the word owner or admin, in any letter
+// case, with anything around it (the same words that give roleLabelFa "مالک" and "مدیر").
+bool isOwnerOrAdminRole(const QString &role);
+
 }  // namespace navira

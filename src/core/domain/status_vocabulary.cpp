@@ -135,28 +135,46 @@ StatusColorRole patientStatusColorRole(const std::optional<PatientStatusUi> &sta
     return status ? colorRoleOf(*status) : StatusColorRole::neutral;
 }
 
+namespace {
+
+struct StaffRoleWord
+{
+    const char *word;
+    const QString &label;
+    bool runsTheClinic;
+};
+
+// The known role words, most senior first: the first one a role text holds decides.
+const StaffRoleWord *staffRoleWordOf(const QString &role)
+{
+    static const StaffRoleWord kWords[] = {
+        {"OWNER", domain_texts::kRoleOwner, true},
+        {"ADMIN", domain_texts::kRoleAdmin, true},
+        {"RECEPTIONIST", domain_texts::kRoleReceptionist, false},
+        {"OPERATOR", domain_texts::kRoleFrontDeskOperator, false},
+        {"THERAPIST", domain_texts::kRoleTherapist, false},
+        {"ACCOUNTANT", domain_texts::kRoleAccountant, false},
+    };
+    const QString upper = role.trimmed().toUpper();
+    for (const StaffRoleWord &w : kWords) {
+        if (upper.contains(QLatin1String(w.word)))
+            return &w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QString roleLabelFa(const QString &role)
 {
-    const QString upper = role.trimmed().toUpper();
-    if (upper.isEmpty())
-        return domain_texts::kRoleOperator;
-    const struct
-    {
-        const char *word;
-        const QString &label;
-    } words[] = {
-        {"OWNER", domain_texts::kRoleOwner},
-        {"ADMIN", domain_texts::kRoleAdmin},
-        {"RECEPTIONIST", domain_texts::kRoleReceptionist},
-        {"OPERATOR", domain_texts::kRoleFrontDeskOperator},
-        {"THERAPIST", domain_texts::kRoleTherapist},
-        {"ACCOUNTANT", domain_texts::kRoleAccountant},
-    };
-    for (const auto &w : words) {
-        if (upper.contains(QLatin1String(w.word)))
-            return w.label;
-    }
-    return domain_texts::kRoleOperator;
+    const StaffRoleWord *word = staffRoleWordOf(role);
+    return word ? word->label : domain_texts::kRoleOperator;
+}
+
+bool isOwnerOrAdminRole(const QString &role)
+{
+    const StaffRoleWord *word = staffRoleWordOf(role);
+    return word && word->runsTheClinic;
 }
 
 }  // namespace navira

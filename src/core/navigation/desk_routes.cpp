@@ -9,11 +9,6 @@ QString deskPathText(const char *path)
     return QString::fromLatin1(path);
 }
 
-QString pageKeyPart(const router::RouteMatch &match, const char *key)
-{
-    return match.queryParameter(QString::fromLatin1(key)).value_or(QStringLiteral("null"));
-}
-
 }  // namespace
 
 QList<router::Route> deskRoutes()
@@ -53,24 +48,12 @@ std::optional<QString> deskRedirect(const QString &path,
     return std::nullopt;
 }
 
-QString deskPageKey(const router::RouteMatch &match)
+QString deskPageKeyOf(QStringView name, std::initializer_list<std::optional<QString>> values)
 {
-    const QString &path = match.location.path();
-    if (path == QLatin1String(desk_paths::kFrontDesk))
-        return QStringLiteral("front-desk-") + pageKeyPart(match, "action") + QLatin1Char('-')
-               + pageKeyPart(match, "date") + QLatin1Char('-') + pageKeyPart(match, "n");
-    if (path == QLatin1String(desk_paths::kSchedule)) {
-        const QString day
-            = match.queryParameter(QStringLiteral("date")).value_or(pageKeyPart(match, "day"));
-        return QStringLiteral("schedule-") + pageKeyPart(match, "action") + QLatin1Char('-') + day
-               + QLatin1Char('-') + pageKeyPart(match, "n");
-    }
-    if (path == QLatin1String(desk_paths::kPatients))
-        return QStringLiteral("patients-")
-               + match.queryParameter(QStringLiteral("q")).value_or(QString());
-    // Every other page keeps one identity whatever its query; the payments screen renews itself
-    // when its search changes.
-    return match.pattern.isEmpty() ? path : match.pattern;
+    QString key = name.toString();
+    for (const std::optional<QString> &value : values)
+        key += QLatin1Char('-') + value.value_or(QStringLiteral("null"));
+    return key;
 }
 
 }  // namespace navira

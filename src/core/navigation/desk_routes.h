@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 
 namespace navira {
@@ -36,8 +37,9 @@ std::optional<QString> deskRedirect(const QString &path,
                                     bool locked,
                                     const ShellDestinations &permitted);
 
-// The identity of the page a match shows: two navigations with the same key keep one page and its
-// state; another key builds a fresh page. An absent query parameter is written "null".
-QString deskPageKey(const router::RouteMatch &match);
+// A page key (see DeskRoute::pageKey) from the page's name and the values that tell its pages
+// apart, joined with "-", an absent value written "null": the front desk's route keys its pages
+// with deskPageKeyOf(u"front-desk", {action, date, n}).
+QString deskPageKeyOf(QStringView name, std::initializer_list<std::optional<QString>> values);
 
 }  // namespace navira

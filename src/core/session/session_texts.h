@@ -23,6 +23,8 @@ inline constexpr const char *kNoSavedAccount = "ورود آفلاین پس از 
 inline constexpr const char *kWrongAccountPassword = "رمز عبور حساب نادرست است.";
 inline constexpr const char *kOfflineAccessInvalid
     = "دسترسی آفلاین این حساب معتبر نیست. آنلاین وارد شوید.";
+// The person at the desk when nothing names them.
+inline constexpr const char *kDefaultUserName = "کاربر";
 inline constexpr const char *kActorNotRecorded = "کاربر فعال ثبت نشد. دوباره تلاش کنید.";
 
 }  // namespace navira::session_texts

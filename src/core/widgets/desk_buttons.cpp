@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 
 namespace navira {
 
@@ -166,7 +167,26 @@ void DeskGlyphButton::paintEvent(QPaintEvent *)
         deskPaintFocusRing(p, rect(), AppTheme::current().radius);
 }
 
-NvHost *hostedGlyphButton(DeskGlyphButton *button)
+QPushButton *deskButton(const QString &text, DeskButtonKind kind, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    switch (kind) {
+        case DeskButtonKind::filled:
+            button->setProperty("deskVariant", "filled");
+            break;
+        case DeskButtonKind::outlined:
+            button->setProperty("deskVariant", "outlined");
+            break;
+        case DeskButtonKind::text:
+            button->setProperty("deskVariant", "text");
+            break;
+    }
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+NvHost *hostedGlyphButton(QAbstractButton *button)
 {
     return new NvHost(button);
 }

@@ -13,12 +13,20 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QPainter;
 
 namespace navira {
 
 class NvIcon;
 class NvHost;
+
+// The theme's kinds of push button; its style sheet draws each.
+enum class DeskButtonKind { filled, outlined, text };
+
+// The one way to make a push button of the theme: its kind's look, the pointing hand, and never
+// a dialog's default button (Enter belongs to the form, not to whichever button came first).
+QPushButton *deskButton(const QString &text, DeskButtonKind kind, QWidget *parent = nullptr);
 
 // A filled button: the label in `foreground` on `background`, radius 8, in the label-large style.
 class DeskFilledButton : public QAbstractButton
@@ -71,8 +79,9 @@ private:
     QColor m_color;
 };
 
-// `button` inside a new NvHost; the host is the widget to place.
-NvHost *hostedGlyphButton(DeskGlyphButton *button);
+// `button` inside a new NvHost, so its glyph plays while it is in use; the host is the widget to
+// place (and to hide).
+NvHost *hostedGlyphButton(QAbstractButton *button);
 
 // The pixel size and weight of a text style changed to `pixelSize` (a style enlarged or reduced
 // for one use, as the components ask for).

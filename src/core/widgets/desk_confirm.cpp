@@ -172,8 +172,7 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(WidgetTexts::kCancel, this);
-    cancel->setProperty("deskVariant", "text");
+    auto *cancel = deskButton(WidgetTexts::kCancel, DeskButtonKind::text, this);
     QPalette cancelPalette = cancel->palette();
     cancelPalette.setColor(QPalette::ButtonText, colors.deskTextSubtle());
     cancel->setPalette(cancelPalette);

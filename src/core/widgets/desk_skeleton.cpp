@@ -262,6 +262,19 @@ void DeskCard::paintEvent(QPaintEvent *)
 
 // ---- badge ----
 
+namespace {
+
+QColor deskBadgeBackground(const DeskBadge::Look &look)
+{
+    if (look.background)
+        return *look.background;
+    QColor c = look.color;
+    c.setAlphaF(0.11f);
+    return c;
+}
+
+}  // namespace
+
 DeskBadge::DeskBadge(Look look, QWidget *parent) : QWidget(parent), m_look(std::move(look))
 {
     setAccessibleName(m_look.semanticLabel.value_or(m_look.label));
@@ -271,45 +284,57 @@ DeskBadge::DeskBadge(Look look, QWidget *parent) : QWidget(parent), m_look(std::
 
 QColor DeskBadge::background() const
 {
-    if (m_look.background)
-        return *m_look.background;
-    QColor c = m_look.color;
-    c.setAlphaF(0.11f);
-    return c;
+    return deskBadgeBackground(m_look);
 }
 
 QSize DeskBadge::sizeHint() const
 {
-    const int lead = showsGlyph() ? 12 + 4 : showsDot() ? 5 + 4 : 0;
-    const QFontMetrics fm(font());
-    return QSize(6 + lead + fm.horizontalAdvance(m_look.label) + 6,
+    return sizeFor(m_look);
+}
+
+QSize DeskBadge::sizeFor(const Look &look)
+{
+    const int lead = look.glyph ? 12 + 4 : look.dot ? 5 + 4 : 0;
+    const QFontMetrics fm(AppTheme::current().labelMedium.font());
+    return QSize(6 + lead + fm.horizontalAdvance(look.label) + 6,
                  2 + AppTheme::current().labelMedium.lineHeight + 2);
 }
 
 void DeskBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    paint(p, rect(), m_look, layoutDirection());
+}
+
+void DeskBadge::paint(QPainter &p,
+                      const QRect &area,
+                      const Look &look,
+                      Qt::LayoutDirection direction)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(background());
-    p.drawRoundedRect(rect(), 4, 4);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int lead = showsGlyph() ? 12 : showsDot() ? 5 : 0;
-    const int cy = height() / 2;
+    p.setBrush(deskBadgeBackground(look));
+    p.drawRoundedRect(area, 4, 4);
+    const bool rtl = direction == Qt::RightToLeft;
+    const int lead = look.glyph ? 12 : look.dot ? 5 : 0;
+    const int cy = area.top() + area.height() / 2;
     // The glyph or dot stands at the start side, the label after it.
-    const int leadStart = rtl ? width() - 6 - lead : 6;
-    if (showsGlyph()) {
-        nvPaintGlyph(p, QRectF(leadStart, cy - 6, 12, 12), nvGlyph(*m_look.glyph), m_look.color);
-    } else if (showsDot()) {
-        p.setBrush(m_look.color);
+    const int leadStart = rtl ? area.right() + 1 - 6 - lead : area.left() + 6;
+    if (look.glyph) {
+        nvPaintGlyph(p, QRectF(leadStart, cy - 6, 12, 12), nvGlyph(*look.glyph), look.color);
+    } else if (look.dot) {
+        p.setBrush(look.color);
         p.drawEllipse(QRectF(leadStart, cy - 2.5, 5, 5));
     }
     const int used = lead ? lead + 4 : 0;
-    const QRect textRect = rtl ? QRect(6, 0, width() - 12 - used, height())
-                               : QRect(6 + used, 0, width() - 12 - used, height());
-    p.setPen(m_look.color);
-    p.setFont(font());
-    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), m_look.label);
+    const QRect textRect
+        = rtl ? QRect(area.left() + 6, area.top(), area.width() - 12 - used, area.height())
+              : QRect(area.left() + 6 + used, area.top(), area.width() - 12 - used, area.height());
+    p.setPen(look.color);
+    p.setFont(AppTheme::current().labelMedium.font());
+    p.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), look.label);
+    p.restore();
 }
 
 }  // namespace navira

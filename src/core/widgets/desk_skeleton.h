@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace navira {
 
 class DeskAnimation;
@@ -137,6 +139,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The badge of `look` drawn without a widget (a table's cells draw theirs so).
+    static QSize sizeFor(const Look &look);
+    static void paint(QPainter &painter,
+                      const QRect &area,
+                      const Look &look,
+                      Qt::LayoutDirection direction);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -6,274 +6,457 @@
 #include "core/theme/desk_motion.h"
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_elided_text.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/widget_texts.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace navira {
 
+// ---- model ----
+
+DeskListCell DeskListCell::badge(DeskBadge::Look look)
+{
+    DeskListCell cell(look.semanticLabel.value_or(look.label));
+    cell.badgeLook = std::move(look);
+    return cell;
+}
+
+DeskListModel::DeskListModel(std::vector<DeskListColumn> columns, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns))
+{}
+
+int DeskListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DeskListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.column() >= columnCount())
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return cell(index.row(), index.column()).text;
+        case Qt::TextAlignmentRole:
+            return int(m_columns[std::size_t(index.column())].align | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant DeskListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return m_columns[std::size_t(section)].label;
+    return {};
+}
+
+Qt::ItemFlags DeskListModel::flags(const QModelIndex &index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+// ---- view ----
+
 namespace {
 
-constexpr int kTableSidePadding = 16;
-constexpr int kTableCellGap = 12;
-
-DeskBadge::Look syncBadgeSpec(const QString &syncState, const QWidget *context)
+DeskTextStyle deskListHeaderStyle()
 {
-    const DeskColors colors(context);
-    DeskBadge::Look look;
-    look.dot = true;
-    look.label = DeskSyncBadge::labelOf(syncState);
-    if (look.label == WidgetTexts::kSyncLocal) {
-        look.color = colors.deskCaution();
-        look.background = colors.deskCautionBg();
-    } else if (look.label == WidgetTexts::kSyncReview) {
-        look.color = colors.deskDanger();
-        look.background = colors.deskDangerBg();
-    } else {
-        look.color = colors.deskSuccess();
-        look.background = colors.deskSuccessBg();
-    }
-    look.semanticLabel = WidgetTexts::kSyncStatePrefix + look.label;
-    return look;
+    DeskTextStyle style = AppTheme::current().labelMedium;
+    style.axisWeight = 580;
+    return style;
 }
+
+// Draws one line in a cell's box: elided, at the column's side, read left to right when the
+// column says so.
+void paintDeskListText(QPainter &p,
+                       const QRect &box,
+                       const QString &text,
+                       const DeskListColumn &column,
+                       Qt::LayoutDirection direction)
+{
+    const Qt::Alignment horizontal
+        = QStyle::visualAlignment(direction, column.align) & Qt::AlignHorizontal_Mask;
+    QTextOption option(horizontal | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(column.ltr ? Qt::LeftToRight : direction);
+    p.drawText(box, p.fontMetrics().elidedText(text, Qt::ElideRight, box.width()), option);
+}
+
+class DeskListHeader : public QHeaderView
+{
+public:
+    explicit DeskListHeader(DeskListView *view) : QHeaderView(Qt::Horizontal, view), m_view(view)
+    {
+        setSectionsClickable(false);
+        setHighlightSections(false);
+        setSectionResizeMode(QHeaderView::Fixed);
+        setFocusPolicy(Qt::NoFocus);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        return {QHeaderView::sizeHint().width(), m_view->headerHeight()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // The band behind the labels is the frame's, drawn inside its rounded corners.
+        const DeskColors colors(this);
+        QPainter p(viewport());
+        p.fillRect(QRect(0, viewport()->height() - 1, viewport()->width(), 1),
+                   colors.deskBorderSoft());
+        const DeskListModel *model = m_view->listModel();
+        if (!model)
+            return;
+        p.setFont(deskListHeaderStyle().font());
+        p.setPen(colors.deskTextMuted());
+        for (int section = 0; section < count(); ++section) {
+            const QRect cell(sectionViewportPosition(section), 0, sectionSize(section), height());
+            paintDeskListText(p,
+                              m_view->cellContentRect(cell, section),
+                              model->columns()[std::size_t(section)].label,
+                              model->columns()[std::size_t(section)],
+                              layoutDirection());
+        }
+    }
+
+private:
+    DeskListView *m_view;
+};
+
+class DeskListDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *p,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const auto *view = qobject_cast<const DeskListView *>(option.widget);
+        const DeskListModel *model = view ? view->listModel() : nullptr;
+        if (!model)
+            return;
+        const DeskColors colors(view);
+        const QRect cell = option.rect;
+        p->save();
+        if (index.row() == view->currentRow() && view->hasFocus())
+            p->fillRect(cell, colors.deskAccentBg());
+        else if (index.row() == view->hoveredRow())
+            p->fillRect(cell, colors.deskHover());
+        p->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), colors.deskBorder());
+        const DeskListColumn &column = model->columns()[std::size_t(index.column())];
+        const QRect box = view->cellContentRect(cell, index.column());
+        const DeskListCell content = model->cell(index.row(), index.column());
+        if (content.badgeLook) {
+            const QSize size = DeskBadge::sizeFor(*content.badgeLook).boundedTo(box.size());
+            const QRect badge
+                = QStyle::alignedRect(view->layoutDirection(),
+                                      (column.align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter,
+                                      size,
+                                      box);
+            DeskBadge::paint(*p, badge, *content.badgeLook, view->layoutDirection());
+        } else {
+            p->setFont(AppTheme::current().bodyMedium.font());
+            p->setPen(colors.deskTextBody());
+            paintDeskListText(*p, box, content.text, column, view->layoutDirection());
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
+    {
+        const auto *view = qobject_cast<const DeskListView *>(option.widget);
+        return {0, view ? view->rowHeight() : 46};
+    }
+};
 
 }  // namespace
 
-// ---- elided label ----
-
-DeskElidedLabel::DeskElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
+DeskListView::DeskListView(QWidget *parent) : QTableView(parent)
 {
-    setTextFormat(Qt::PlainText);
+    setHorizontalHeader(new DeskListHeader(this));
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(rowHeight());
+    horizontalHeader()->setFixedHeight(headerHeight());
+    setItemDelegate(new DeskListDelegate(this));
+    setShowGrid(false);
     setWordWrap(false);
-    setFullText(text);
-}
-
-void DeskElidedLabel::setFullText(const QString &text)
-{
-    m_full = text;
-    setAccessibleName(text);
-    elide();
-    updateGeometry();
-}
-
-QSize DeskElidedLabel::minimumSizeHint() const
-{
-    return QSize(0, QLabel::minimumSizeHint().height());
-}
-
-void DeskElidedLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    elide();
-}
-
-void DeskElidedLabel::elide()
-{
-    const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()));
-    setText(width() > 0 ? shown : m_full);
-    setToolTip(shown != m_full && width() > 0 ? m_full : QString());
-}
-
-DeskElidedLabel *deskTableText(const QString &text)
-{
-    auto *label = new DeskElidedLabel(text);
-    deskStyleLabel(label, AppTheme::current().bodyMedium, DeskColors(nullptr).deskTextBody());
-    return label;
-}
-
-// ---- row ----
-
-DeskTableRow::DeskTableRow(QWidget *parent) : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::NoFocus);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+    setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
-    setCheckable(false);
-    setAttribute(Qt::WA_Hover);
-    m_hover = std::make_unique<DeskAnimation>([this](double) { update(); });
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    applyThemeLook();
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowActivated(index.row());
+    });
 }
 
-DeskTableRow::~DeskTableRow() = default;
-
-double DeskTableRow::hoverProgress() const
+void DeskListView::applyThemeLook()
 {
-    return m_hover->value();
-}
-
-void DeskTableRow::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover->setDurationMs(DeskMotionX::deskDurationMs(160));
-    m_hover->forward(m_hover->value());
-}
-
-void DeskTableRow::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover->setDurationMs(DeskMotionX::deskDurationMs(160));
-    m_hover->reverse(m_hover->value());
-}
-
-void DeskTableRow::paintEvent(QPaintEvent *)
-{
+    // A thin scroll bar in the theme's border colour, without arrows.
     const DeskColors colors(this);
-    QPainter p(this);
-    QColor hover = colors.deskHover();
-    hover.setAlphaF(float(hover.alphaF() * m_hover->value()));
-    p.fillRect(rect(), hover);
-    p.fillRect(QRect(0, height() - 1, width(), 1), colors.deskBorder());
+    setStyleSheet(QStringLiteral("QTableView { background: transparent; border: none; }"
+                                 "QScrollBar:vertical { background: transparent; width: 10px;"
+                                 " margin: 2px; }"
+                                 "QScrollBar::handle:vertical { background: %1; min-height: 24px;"
+                                 " border-radius: 3px; }"
+                                 "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical,"
+                                 " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                                 " { height: 0; background: transparent; }")
+                      .arg(colors.deskBorderStrong().name()));
 }
 
-// ---- table ----
-
-DeskTableView::DeskTableView(std::vector<DeskColumnLayout> columns, QWidget *parent)
-    : QFrame(parent), m_columns(std::move(columns))
+void DeskListView::changeEvent(QEvent *event)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(parent);
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !m_restyling) {
+        m_restyling = true;
+        applyThemeLook();
+        m_restyling = false;
+    }
+}
+
+void DeskListView::setListModel(DeskListModel *model)
+{
+    m_model = model;
+    setModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_hovered = -1;
+        layoutColumns();
+        updateGeometry();
+    });
+    layoutColumns();
+}
+
+int DeskListView::headerHeight() const
+{
+    return 10 + deskListHeaderStyle().lineHeight + 10;
+}
+
+int DeskListView::rowHeight() const
+{
+    return 12 + std::max(AppTheme::current().bodyMedium.lineHeight, 22) + 12;
+}
+
+QSize DeskListView::sizeHint() const
+{
+    // Room for the rows up to a screenful; a longer list scrolls.
+    const int rows = m_model ? std::min(m_model->rowCount(), 12) : 0;
+    return {QTableView::sizeHint().width(), headerHeight() + rows * rowHeight()};
+}
+
+int DeskListView::rowAtPoint(const QPoint &viewportPoint) const
+{
+    return viewport()->rect().contains(viewportPoint) ? rowAt(viewportPoint.y()) : -1;
+}
+
+QRect DeskListView::cellContentRect(const QRect &cell, int column) const
+{
+    const int count = m_model ? m_model->columnCount() : 0;
+    const int start = column == 0 ? kSidePadding : kCellGap / 2;
+    const int end = column == count - 1 ? kSidePadding : kCellGap / 2;
+    // Sections run from the right in a right-to-left view: the start padding is on the right.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    return cell.adjusted(rtl ? end : start, 0, rtl ? -start : -end, 0);
+}
+
+void DeskListView::layoutColumns()
+{
+    if (!m_model)
+        return;
+    const std::vector<DeskListColumn> &columns = m_model->columns();
+    const int count = int(columns.size());
+    const auto padding = [count](int column) {
+        return (column == 0 ? kSidePadding : kCellGap / 2)
+               + (column == count - 1 ? kSidePadding : kCellGap / 2);
+    };
+    int fixed = 0;
+    int flexTotal = 0;
+    for (int c = 0; c < count; ++c) {
+        fixed += padding(c) + columns[std::size_t(c)].width.value_or(0);
+        if (!columns[std::size_t(c)].width)
+            flexTotal += std::max(1, columns[std::size_t(c)].flex);
+    }
+    int remaining = std::max(0, viewport()->width() - fixed);
+    int lastFlexible = -1;
+    for (int c = 0; c < count; ++c)
+        if (!columns[std::size_t(c)].width)
+            lastFlexible = c;
+    int shared = 0;
+    for (int c = 0; c < count; ++c) {
+        const DeskListColumn &column = columns[std::size_t(c)];
+        int content = column.width.value_or(0);
+        if (!column.width) {
+            content = c == lastFlexible ? remaining - shared
+                                        : remaining * std::max(1, column.flex) / flexTotal;
+            shared += content;
+        }
+        horizontalHeader()->resizeSection(c, padding(c) + content);
+    }
+}
+
+void DeskListView::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    layoutColumns();
+}
+
+void DeskListView::moveToRow(int row)
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    const int clamped = std::clamp(row, 0, m_model->rowCount() - 1);
+    const QModelIndex target = m_model->index(clamped, 0);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    scrollTo(target);
+    viewport()->update();
+}
+
+void DeskListView::keyPressEvent(QKeyEvent *event)
+{
+    const int rows = m_model ? m_model->rowCount() : 0;
+    const int current = currentRow();
+    const int page = std::max(1, viewport()->height() / rowHeight() - 1);
+    std::optional<int> target;
+    switch (event->key()) {
+        case Qt::Key_Down:
+            target = current < 0 ? 0 : current + 1;
+            break;
+        case Qt::Key_Up:
+            target = current < 0 ? 0 : current - 1;
+            break;
+        case Qt::Key_PageDown:
+            target = std::max(current, 0) + page;
+            break;
+        case Qt::Key_PageUp:
+            target = std::max(current, 0) - page;
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = rows - 1;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (current >= 0 && event->modifiers() == Qt::NoModifier) {
+                emit rowActivated(current);
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+    if (!target || rows == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        // Not the table's key: the screen's shortcuts and text keys go on.
+        event->ignore();
+        return;
+    }
+    moveToRow(*target);
+    event->accept();
+}
+
+void DeskListView::setHovered(int row)
+{
+    if (row == m_hovered)
+        return;
+    m_hovered = row;
+    viewport()->update();
+}
+
+void DeskListView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTableView::mouseMoveEvent(event);
+    setHovered(rowAtPoint(event->position().toPoint()));
+}
+
+void DeskListView::leaveEvent(QEvent *event)
+{
+    QTableView::leaveEvent(event);
+    setHovered(-1);
+}
+
+void DeskListView::focusInEvent(QFocusEvent *event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void DeskListView::focusOutEvent(QFocusEvent *event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
+
+// ---- frame ----
+
+DeskListFrame::DeskListFrame(QWidget *parent) : QFrame(parent)
+{
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("deskTableHeader"));
-    auto *headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(kTableSidePadding, 10, kTableSidePadding, 10);
-    headerRow->setSpacing(kTableCellGap);
-    DeskTextStyle headerStyle = theme.labelMedium;
-    headerStyle.axisWeight = 580;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        auto *label = new DeskElidedLabel(m_columns[i].label);
-        deskStyleLabel(label, headerStyle, colors.deskTextMuted());
-        QWidget *box = cellContainer(int(i), label, m_header);
-        headerRow->addWidget(box, m_columns[i].width ? 0 : m_columns[i].flex);
-    }
-    column->addWidget(m_header);
-
-    m_rowsBox = new QWidget(this);
-    auto *rows = new QVBoxLayout(m_rowsBox);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    column->addWidget(m_rowsBox);
-
+    m_view = new DeskListView(this);
+    column->addWidget(m_view, 1);
     m_empty = new DeskTableEmptyState(WidgetTexts::kNothingFound, NvGlyphId::Inbox, this);
     column->addWidget(m_empty);
-    column->addStretch(1);
+    setFocusProxy(m_view);
+    connect(m_view, &DeskListView::rowActivated, this, [this](int row) { rowActivated(row); });
 }
 
-DeskTableView::~DeskTableView() = default;
-
-QWidget *DeskTableView::cellContainer(int index, QWidget *content, QWidget *parent)
+int DeskListFrame::rowCount() const
 {
-    const DeskColumnLayout &c = m_columns[size_t(index)];
-    auto *box = new QWidget(parent);
-    auto *h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 0, 0, 0);
-    if (content) {
-        content->setParent(box);
-        content->setAttribute(Qt::WA_TransparentForMouseEvents);
-        if (c.ltr)
-            content->setLayoutDirection(Qt::LeftToRight);
-        h->addWidget(content, 1, c.align | Qt::AlignVCenter);
-    }
-    if (c.width) {
-        box->setFixedWidth(*c.width);
-    } else {
-        box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        box->setMinimumWidth(0);
-    }
-    return box;
+    return m_view->listModel() ? m_view->listModel()->rowCount() : 0;
 }
 
-DeskTableRow *DeskTableView::rowWidget(int index) const
+void DeskListFrame::setListModel(DeskListModel *model)
 {
-    return index >= 0 && index < rowCount() ? m_rowWidgets[size_t(index)] : nullptr;
+    m_view->setListModel(model);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { showRowsOrEmpty(); });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] { showRowsOrEmpty(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { showRowsOrEmpty(); });
+    showRowsOrEmpty();
 }
 
-QWidget *DeskTableView::cellBox(int row, int column) const
+void DeskListFrame::showRowsOrEmpty()
 {
-    QWidget *owner = row < 0 ? m_header : rowWidget(row);
-    if (!owner || !owner->layout() || column >= owner->layout()->count())
-        return nullptr;
-    return owner->layout()->itemAt(column)->widget();
+    const bool empty = rowCount() == 0;
+    m_empty->setVisible(empty);
+    // Without rows the header stands alone above the empty state.
+    m_view->setMinimumHeight(m_view->headerHeight());
+    m_view->setMaximumHeight(empty ? m_view->headerHeight() : QWIDGETSIZE_MAX);
+    m_view->setFocusPolicy(empty ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-void DeskTableView::fillRow(QWidget *row, int index)
-{
-    if (QLayout *old = row->layout()) {
-        while (QLayoutItem *item = old->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        delete old;
-    }
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(kTableSidePadding, 12, kTableSidePadding, 12);
-    h->setSpacing(kTableCellGap);
-    for (size_t c = 0; c < m_columns.size(); ++c) {
-        QWidget *box = cellContainer(int(c), makeCell(index, int(c)), row);
-        h->addWidget(box, m_columns[c].width ? 0 : m_columns[c].flex);
-    }
-}
-
-void DeskTableView::rebuild(const std::vector<QString> &keys)
-{
-    QHash<QString, DeskTableRow *> kept;
-    for (DeskTableRow *row : m_rowWidgets)
-        kept.insert(row->key, row);
-    auto *rows = static_cast<QVBoxLayout *>(m_rowsBox->layout());
-    while (QLayoutItem *item = rows->takeAt(0))
-        delete item;
-    std::vector<DeskTableRow *> next;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        DeskTableRow *row = kept.take(keys[i]);
-        if (!row) {
-            row = new DeskTableRow(m_rowsBox);
-            row->key = keys[i];
-            connect(row, &QAbstractButton::clicked, this, [this, row] {
-                const auto it = std::find(m_rowWidgets.begin(), m_rowWidgets.end(), row);
-                if (it == m_rowWidgets.end())
-                    return;
-                setFocus(Qt::MouseFocusReason);
-                rowTapped(int(it - m_rowWidgets.begin()));
-            });
-        }
-        fillRow(row, int(i));
-        rows->addWidget(row);
-        row->show();
-        next.push_back(row);
-    }
-    for (DeskTableRow *gone : kept)
-        gone->deleteLater();
-    for (DeskTableRow *gone : kept)
-        gone->hide();
-    m_rowWidgets = std::move(next);
-    m_empty->setVisible(m_rowWidgets.empty());
-}
-
-void DeskTableView::keyPressEvent(QKeyEvent *event)
-{
-    const int key = event->key();
-    const bool opens
-        = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Return || key == Qt::Key_Enter;
-    if (opens && !m_rowWidgets.empty()) {
-        // The table keeps no selection: the keyboard opens the first row.
-        rowTapped(0);
-        event->accept();
-        return;
-    }
-    event->ignore();
-}
-
-void DeskTableView::resizeEvent(QResizeEvent *event)
+void DeskListFrame::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     // Clip the content (the header's fill and hovered rows) to the rounded frame.
@@ -282,7 +465,7 @@ void DeskTableView::resizeEvent(QResizeEvent *event)
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
-void DeskTableView::paintEvent(QPaintEvent *)
+void DeskListFrame::paintEvent(QPaintEvent *)
 {
     const DeskColors colors(this);
     QPainter p(this);
@@ -292,9 +475,7 @@ void DeskTableView::paintEvent(QPaintEvent *)
     p.fillPath(shape, colors.deskSurface());
     p.save();
     p.setClipPath(shape);
-    const QRect header = m_header->geometry();
-    p.fillRect(QRect(0, 0, width(), header.bottom() + 1), colors.deskSurfaceSubtle());
-    p.fillRect(QRect(0, header.bottom(), width(), 1), colors.deskBorderSoft());
+    p.fillRect(QRect(0, 0, width(), 1 + m_view->headerHeight()), colors.deskSurfaceSubtle());
     p.restore();
     p.setPen(QPen(colors.deskBorderStrong(), 1));
     p.setBrush(Qt::NoBrush);
@@ -381,8 +562,7 @@ DeskPageHeader::DeskPageHeader(const QString &title,
     column->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *titleLabel = new DeskElidedLabel(title, this);
-    deskStyleLabel(titleLabel, theme.titleLarge, colors.deskTextStrong());
+    auto *titleLabel = new DeskElidedText(title, theme.titleLarge, colors.deskTextStrong(), this);
     titleRow->addWidget(titleLabel, 0);
     if (count) {
         m_count = new DeskCountBadge(*count, WidgetTexts::kCountUnit, this);
@@ -411,8 +591,28 @@ DeskPageHeader::DeskPageHeader(const QString &title,
 }
 
 DeskSyncBadge::DeskSyncBadge(const QString &syncState, QWidget *parent)
-    : DeskBadge(syncBadgeSpec(syncState, parent), parent)
+    : DeskBadge(lookOf(syncState, parent), parent)
 {}
+
+DeskBadge::Look DeskSyncBadge::lookOf(const QString &syncState, const QWidget *context)
+{
+    const DeskColors colors(context);
+    DeskBadge::Look look;
+    look.dot = true;
+    look.label = DeskSyncBadge::labelOf(syncState);
+    if (look.label == WidgetTexts::kSyncLocal) {
+        look.color = colors.deskCaution();
+        look.background = colors.deskCautionBg();
+    } else if (look.label == WidgetTexts::kSyncReview) {
+        look.color = colors.deskDanger();
+        look.background = colors.deskDangerBg();
+    } else {
+        look.color = colors.deskSuccess();
+        look.background = colors.deskSuccessBg();
+    }
+    look.semanticLabel = WidgetTexts::kSyncStatePrefix + look.label;
+    return look;
+}
 
 QString DeskSyncBadge::labelOf(const QString &syncState)
 {

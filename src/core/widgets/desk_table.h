@@ -1,18 +1,17 @@
 #pragma once
 
-// The pieces list screens are built from: the page header with its count and actions, a
-// keyboard-focusable table of typed rows whose columns draw their own cells, the table's
-// compact empty, error and loading forms, and the badge of a mirrored row's sync state.
+// The pieces list screens are built from: the page header with its count and actions, the list
+// table (a model/view table of typed rows that scales to thousands of rows), the table's compact
+// empty, error and loading forms, and the badge of a mirrored row's sync state.
 
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/nv_glyphs.h"
 
-#include <QAbstractButton>
+#include <QAbstractTableModel>
 #include <QFrame>
-#include <QHash>
 #include <QLabel>
-#include <QPointer>
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 
 #include <functional>
@@ -22,36 +21,25 @@
 
 namespace navira {
 
-class DeskAnimation;
-
-// A label that cuts its one line with an ellipsis when it does not fit.
-class DeskElidedLabel : public QLabel
+// What a cell of a list table shows: one line of text, or a badge.
+struct DeskListCell
 {
-    Q_OBJECT
-public:
-    explicit DeskElidedLabel(const QString &text, QWidget *parent = nullptr);
-    void setFullText(const QString &text);
-    const QString &fullText() const { return m_full; }
-    QSize minimumSizeHint() const override;
+    DeskListCell(QString text = {}) : text(std::move(text)) {}
+    static DeskListCell badge(DeskBadge::Look look);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void elide();
-    QString m_full;
+    QString text;
+    std::optional<DeskBadge::Look> badgeLook{};
 };
 
-// A cell text in the table's body style (13 px, deskTextBody), one line, ellipsis.
-DeskElidedLabel *deskTableText(const QString &text);
-
-// The untyped part of a column.
-struct DeskColumnLayout
+// A column without its row type. A fixed width leaves the rest to the flexible columns, shared
+// by their flex.
+struct DeskListColumn
 {
     QString label{};
     int flex = 1;
-    std::optional<int> width{};  // when given, flex is not used
+    std::optional<int> width{};
     Qt::Alignment align = Qt::AlignLeading;
+    // Digits, codes and phone numbers read left to right inside their cell.
     bool ltr = false;
 };
 
@@ -59,120 +47,181 @@ template<typename Row>
 struct DeskColumn
 {
     QString label{};
-    std::function<QWidget *(const Row &)> cell{};
+    std::function<DeskListCell(const Row &)> cell{};
     int flex = 1;
     std::optional<int> width{};
     Qt::Alignment align = Qt::AlignLeading;
     bool ltr = false;
 };
 
-// One row of the table: a button for assistive technology, never selected.
-class DeskTableRow : public QAbstractButton
+// The rows of a list table as a Qt model: the view asks for the cells it paints, so a list of ten
+// thousand rows makes no widget per row. Display, accessible text and alignment roles are
+// answered from cell().
+class DeskListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit DeskTableRow(QWidget *parent = nullptr);
-    ~DeskTableRow() override;
+    explicit DeskListModel(std::vector<DeskListColumn> columns, QObject *parent = nullptr);
 
-    double hoverProgress() const;
-    QString key{};
+    const std::vector<DeskListColumn> &columns() const { return m_columns; }
+    virtual DeskListCell cell(int row, int column) const = 0;
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    std::unique_ptr<DeskAnimation> m_hover;
-};
-
-// The table without its row type.
-class DeskTableView : public QFrame
-{
-    Q_OBJECT
-public:
-    explicit DeskTableView(std::vector<DeskColumnLayout> columns, QWidget *parent = nullptr);
-    ~DeskTableView() override;
-
-    int rowCount() const { return int(m_rowWidgets.size()); }
-    DeskTableRow *rowWidget(int index) const;
-    QWidget *headerWidget() const { return m_header; }
-    QWidget *emptyState() const { return m_empty; }
-    // The cell container of (row, column); row -1 is the header.
-    QWidget *cellBox(int row, int column) const;
-
-protected:
-    // Rebuilds the rows for the given keys, keeping the row widget (and its hover state) of a
-    // key that stays.
-    void rebuild(const std::vector<QString> &keys);
-    virtual QWidget *makeCell(int row, int column) = 0;
-    virtual void rowTapped(int row) = 0;
-
-    void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    void fillRow(QWidget *row, int index);
-    QWidget *cellContainer(int column, QWidget *content, QWidget *parent);
-
-    std::vector<DeskColumnLayout> m_columns;
-    QWidget *m_header = nullptr;
-    QWidget *m_empty = nullptr;
-    QWidget *m_rowsBox = nullptr;
-    std::vector<DeskTableRow *> m_rowWidgets;
+    std::vector<DeskListColumn> m_columns;
 };
 
-// The table for rows of one type: no selection, no sorting; rows in the given order.
+// The model of rows of one type, in the given order.
 template<typename Row>
-class DeskTable : public DeskTableView
+class DeskRowsModel final : public DeskListModel
 {
 public:
-    DeskTable(std::vector<DeskColumn<Row>> columns,
-              std::function<void(const Row &)> onRowTap,
-              std::function<QString(const Row &)> rowKey,
-              QWidget *parent = nullptr)
-        : DeskTableView(layoutsOf(columns), parent)
-        , m_columns(std::move(columns))
-        , m_onRowTap(std::move(onRowTap))
-        , m_rowKey(std::move(rowKey))
+    explicit DeskRowsModel(std::vector<DeskColumn<Row>> columns, QObject *parent = nullptr)
+        : DeskListModel(layoutsOf(columns), parent)
     {
-        rebuild({});
+        for (auto &column : columns)
+            m_cells.push_back(std::move(column.cell));
     }
 
     void setRows(std::vector<Row> rows)
     {
+        beginResetModel();
         m_rows = std::move(rows);
-        std::vector<QString> keys;
-        keys.reserve(m_rows.size());
-        for (const Row &row : m_rows)
-            keys.push_back(m_rowKey(row));
-        rebuild(keys);
+        endResetModel();
     }
     const std::vector<Row> &rows() const { return m_rows; }
 
-protected:
-    QWidget *makeCell(int row, int column) override { return m_columns[column].cell(m_rows[row]); }
-    void rowTapped(int row) override
+    int rowCount(const QModelIndex &parent = {}) const override
     {
-        // The callback may replace the rows: hand it a copy.
-        const Row value = m_rows[row];
-        m_onRowTap(value);
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+    DeskListCell cell(int row, int column) const override
+    {
+        return m_cells[std::size_t(column)](m_rows[std::size_t(row)]);
     }
 
 private:
-    static std::vector<DeskColumnLayout> layoutsOf(const std::vector<DeskColumn<Row>> &columns)
+    static std::vector<DeskListColumn> layoutsOf(const std::vector<DeskColumn<Row>> &columns)
     {
-        std::vector<DeskColumnLayout> out;
+        std::vector<DeskListColumn> out;
         for (const auto &c : columns)
             out.push_back({c.label, c.flex, c.width, c.align, c.ltr});
         return out;
     }
 
-    std::vector<DeskColumn<Row>> m_columns;
-    std::function<void(const Row &)> m_onRowTap;
-    std::function<QString(const Row &)> m_rowKey;
+    std::vector<std::function<DeskListCell(const Row &)>> m_cells;
     std::vector<Row> m_rows;
+};
+
+// The view of a list table: the theme's header, rows drawn by a delegate with the theme's tokens
+// (body text, dividers, the hover tint, the keyboard's current row), columns sized from their
+// widths and flex. No selection: Up, Down, Page Up, Page Down, Home and End move the current row,
+// Enter and a click activate a row; every other key goes on to the screen.
+class DeskListView : public QTableView
+{
+    Q_OBJECT
+public:
+    static constexpr int kSidePadding = 16;
+    static constexpr int kCellGap = 12;
+
+    explicit DeskListView(QWidget *parent = nullptr);
+
+    void setListModel(DeskListModel *model);
+    DeskListModel *listModel() const { return m_model; }
+    int hoveredRow() const { return m_hovered; }
+    int currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+    // The row under a point of the viewport, or -1.
+    int rowAtPoint(const QPoint &viewportPoint) const;
+    // The cell's text box inside its section: the column's padding taken off.
+    QRect cellContentRect(const QRect &cell, int column) const;
+    int headerHeight() const;
+    int rowHeight() const;
+    QSize sizeHint() const override;
+
+signals:
+    void rowActivated(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void applyThemeLook();
+    void layoutColumns();
+    void setHovered(int row);
+    void moveToRow(int row);
+
+    DeskListModel *m_model = nullptr;
+    int m_hovered = -1;
+    bool m_restyling = false;
+};
+
+// A list table: the rounded frame around the view, and the compact empty state in place of rows
+// when there are none.
+class DeskListFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit DeskListFrame(QWidget *parent = nullptr);
+
+    DeskListView *view() const { return m_view; }
+    QWidget *emptyState() const { return m_empty; }
+    int rowCount() const;
+
+protected:
+    void setListModel(DeskListModel *model);
+    virtual void rowActivated(int row) = 0;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void showRowsOrEmpty();
+
+    DeskListView *m_view = nullptr;
+    QWidget *m_empty = nullptr;
+};
+
+// The table for rows of one type: no selection, no sorting; rows in the given order.
+template<typename Row>
+class DeskTable : public DeskListFrame
+{
+public:
+    DeskTable(std::vector<DeskColumn<Row>> columns,
+              std::function<void(const Row &)> onRowTap,
+              QWidget *parent = nullptr)
+        : DeskListFrame(parent)
+        , m_model(new DeskRowsModel<Row>(std::move(columns), this))
+        , m_onRowTap(std::move(onRowTap))
+    {
+        setListModel(m_model);
+    }
+
+    void setRows(std::vector<Row> rows) { m_model->setRows(std::move(rows)); }
+    const std::vector<Row> &rows() const { return m_model->rows(); }
+    DeskRowsModel<Row> *model() const { return m_model; }
+
+protected:
+    void rowActivated(int row) override
+    {
+        // The callback may replace the rows: hand it a copy.
+        const Row value = m_model->rows()[std::size_t(row)];
+        if (m_onRowTap)
+            m_onRowTap(value);
+    }
+
+private:
+    DeskRowsModel<Row> *m_model;
+    std::function<void(const Row &)> m_onRowTap;
 };
 
 // The table's own compact empty form (not the panel DeskEmptyState).
@@ -234,6 +283,8 @@ public:
     explicit DeskSyncBadge(const QString &syncState, QWidget *parent = nullptr);
 
     static QString labelOf(const QString &syncState);
+    // The badge's look, for a table cell.
+    static DeskBadge::Look lookOf(const QString &syncState, const QWidget *context = nullptr);
 };
 
 }  // namespace navira

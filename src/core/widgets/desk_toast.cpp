@@ -337,9 +337,7 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
         actions->setSpacing(4);
         actions->setContentsMargins(0, 0, 0, 0);
         for (const DeskToastAction &action : data.actions) {
-            auto *button = new QPushButton(action.label, this);
-            button->setProperty("deskVariant", "text");
-            button->setCursor(Qt::PointingHandCursor);
+            auto *button = deskButton(action.label, DeskButtonKind::text, this);
             auto onPressed = action.onPressed;
             connect(button, &QPushButton::clicked, this, [this, onPressed] {
                 QPointer<DeskToastCard> self(this);

@@ -249,12 +249,9 @@ JalaliDatePickerDialog::JalaliDatePickerDialog(QDate initial,
 
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
-    auto *today = new QPushButton(WidgetTexts::kToday, this);
-    today->setProperty("deskVariant", "text");
-    auto *cancel = new QPushButton(WidgetTexts::kCancel, this);
-    cancel->setProperty("deskVariant", "text");
-    auto *confirm = new QPushButton(WidgetTexts::kConfirm, this);
-    confirm->setProperty("deskVariant", "filled");
+    auto *today = deskButton(WidgetTexts::kToday, DeskButtonKind::text, this);
+    auto *cancel = deskButton(WidgetTexts::kCancel, DeskButtonKind::text, this);
+    auto *confirm = deskButton(WidgetTexts::kConfirm, DeskButtonKind::filled, this);
     m_todayButton = today;
     m_cancelButton = cancel;
     m_confirmButton = confirm;

@@ -16,7 +16,6 @@ inline constexpr const char *kUserCard = "کاربر فعال";
 inline constexpr const char *kRole = "نقش";
 inline constexpr const char *kStatus = "وضعیت";
 inline constexpr const char *kOfflineTakeover = "ورود آفلاین روی این دستگاه";
-inline constexpr const char *kDefaultUserName = "کاربر";
 
 inline constexpr const char *kSecurityCard = "امنیت";
 inline constexpr const char *kAutoLock = "قفل خودکار";

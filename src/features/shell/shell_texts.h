@@ -81,7 +81,6 @@ inline const QString kNavOutbox = QStringLiteral("صندوق ارسال");
 inline const QString kNavSettings = QStringLiteral("تنظیمات");
 inline const QString kUnsetClinic = QStringLiteral("کلینیک تنظیم نشده");
 inline const QString kUnsetLocation = QStringLiteral("شعبه تنظیم نشده");
-inline const QString kDefaultUserName = QStringLiteral("کاربر");
 inline const QString kNoInitials = QStringLiteral("؟");
 inline const QString kUserMenu = QStringLiteral("منوی کاربر");
 inline const QString kLightMode = QStringLiteral("حالت روشن");

@@ -218,5 +218,34 @@ TEST(RoleLabel, FirstContainedRoleWordDecides)
     }
 }
 
+TEST(RoleLabelTest, OwnerOrAdminIsAnyRoleTextHoldingEitherWord)
+{
+    const struct
+    {
+        const char *role;
+        bool expected;
+    } cases[] = {
+        {"OWNER", true},
+        {"owner", true},
+        {"  owner \n", true},
+        {"clinic_admin", true},
+        {"SuperAdministrator", true},
+        {"co-Owner-2", true},
+        {"THERAPIST_ADMIN", true},
+        {"RECEPTIONIST", false},
+        {"THERAPIST", false},
+        {"JANITOR", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.role);
+        const QString role = QString::fromLatin1(c.role);
+        EXPECT_EQ(isOwnerOrAdminRole(role), c.expected);
+        // The one rule: the roles that run the clinic are those labelled owner or admin.
+        const QString label = roleLabelFa(role);
+        EXPECT_EQ(label == QStringLiteral("مالک") || label == QStringLiteral("مدیر"), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace navira

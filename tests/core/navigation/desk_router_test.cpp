@@ -61,31 +61,8 @@ TEST(DeskRedirectTest, RedirectTable)
     }
 }
 
-TEST(DeskRedirectTest, PageKeys)
+TEST(DeskRedirectTest, OnlyTheLockScreenIsOutsideTheShell)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"/front-desk", "front-desk-null-null-null"},
-        {"/front-desk?action=new&date=2025-03-01&n=2", "front-desk-new-2025-03-01-2"},
-        {"/front-desk?date=2025-03-01", "front-desk-null-2025-03-01-null"},
-        {"/schedule?day=2025-03-02", "schedule-null-2025-03-02-null"},
-        {"/schedule?day=2025-03-02&date=2025-03-01&n=1", "schedule-null-2025-03-01-1"},
-        {"/schedule", "schedule-null-null-null"},
-        {"/patients", "patients-"},
-        {"/patients?q=", "patients-"},
-        {"/patients?q=%D8%B9%D9%84%DB%8C", "patients-علی"},
-        {"/payments?q=a", "/payments"},
-        {"/payments?q=b", "/payments"},
-        {"/waitlist", "/waitlist"},
-        {"/lock", "/lock"},
-        {"/settings", "/settings"},
-    };
-    const router::RouteTable table(deskRoutes());
-    for (const auto &[location, key] : cases) {
-        SCOPED_TRACE(location);
-        const router::RouteMatch match = table.match(router::Location::parse(location));
-        ASSERT_TRUE(match.isMatched());
-        EXPECT_EQ(deskPageKey(match), QString::fromUtf8(key));
-    }
     EXPECT_TRUE(isOutsideShell(QStringLiteral("/lock")));
     EXPECT_FALSE(isOutsideShell(QStringLiteral("/settings")));
 }

@@ -1,4 +1,4 @@
-#include "features/auth/application/login_validation.h"
+#include "features/auth/domain/login_validation.h"
 #include "features/auth/auth_texts.h"
 
 #include "support/case_name.h"

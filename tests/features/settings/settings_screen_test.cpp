@@ -1,6 +1,6 @@
 #include "core/desktop/desktop_texts.h"
 #include "core/domain/role_label.h"
-#include "features/settings/presentation/settings_controls.h"
+#include "core/widgets/desk_switch.h"
 #include "features/settings/presentation/update_control.h"
 #include "settings_test_fixture.h"
 

@@ -72,25 +72,26 @@ protected:
         container.overrideWith(operatorPermissionsProvider, [](state::Ref &ref) {
             return ref.watch(shellTestPermissionsProvider);
         });
-        auto services = std::make_shared<QuickCreateServices>();
-        services->todayTherapists = [this] {
-            return waitForTherapists(pending);
+        // The flows as the features that own them add them to the registry.
+        auto registry = std::make_shared<DeskFeatureRegistry>();
+        const auto add = [&registry](QuickCreateIntent intent, auto start) {
+            registry->addQuickCreate({quickCreateIntentName(intent), std::move(start)});
         };
-        services->createAppointmentFlow
-            = [this](QWidget *, ZonedDateTime, const QuickCreateTherapists &therapists) {
-                  flows << QStringLiteral("appointment %1").arg(therapists.size());
-              };
-        services->walkInFlow = [this](QWidget *, ZonedDateTime, const QuickCreateTherapists &) {
-            flows << QStringLiteral("walk-in");
-        };
-        services->openBlockTimeDialog = [this](QWidget *, const QuickCreateTherapists &) {
-            flows << QStringLiteral("block");
-        };
-        services->showDayNoteModal = [this](QWidget *) {
-            flows << QStringLiteral("note");
-        };
-        container.overrideWithValue(quickCreateServicesProvider,
-                                    std::shared_ptr<const QuickCreateServices>(services));
+        add(QuickCreateIntent::appointment, [this](const DeskQuickCreateStart &start) {
+            flows << QStringLiteral("appointment %1").arg(start.therapists.size());
+        });
+        add(QuickCreateIntent::walkIn,
+            [this](const DeskQuickCreateStart &) { flows << QStringLiteral("walk-in"); });
+        add(QuickCreateIntent::blockTime,
+            [this](const DeskQuickCreateStart &) { flows << QStringLiteral("block"); });
+        add(QuickCreateIntent::dayNote, [this](const DeskQuickCreateStart &start) {
+            flows << (start.therapists.empty() ? QStringLiteral("note") : QStringLiteral("?"));
+        });
+        container.overrideWithValue(deskFeatureRegistryProvider,
+                                    std::shared_ptr<const DeskFeatureRegistry>(registry));
+        container.overrideWithValue(
+            quickCreateTherapistsProvider,
+            QuickCreateTherapistSource([this] { return waitForTherapists(pending); }));
         database = container.read(db::localDatabaseProvider);
         await(database->write([](sql::Connection &c) {
             insertPaletteConnection(c, kPaletteClinic, QStringLiteral("کلینیک آوا"), true);

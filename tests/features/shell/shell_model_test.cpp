@@ -64,52 +64,6 @@ TEST(ShellKeysTest, KeyTable)
     }
 }
 
-TEST(SidebarModelTest, DisplayUserNameTakesTheFirstRuleThatGivesAName)
-{
-    const auto meta = [](const char *id, const char *name) {
-        return SidebarMeta{QString::fromUtf8(id), QString::fromUtf8(name), {}, 0, 0};
-    };
-    const auto lock = [](std::optional<SignedInUser> user,
-                         std::vector<std::pair<const char *, const char *>> accounts) {
-        LockState state;
-        state.signedInUser = std::move(user);
-        for (const auto &[id, name] : accounts)
-            state.knownUsers.push_back(
-                {QString::fromUtf8(id), QString::fromUtf8(name), {}, {}, {}, 0});
-        return state;
-    };
-    const SignedInUser sara{QStringLiteral("u1"), QStringLiteral("x"), QStringLiteral(" سارا "), 0};
-    struct Case
-    {
-        const char *name;
-        std::optional<SidebarMeta> meta;
-        LockState lock;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"actor name", meta("u1", "  مینا  "), lock(sara, {}), QStringLiteral("مینا")},
-        {"signed-in user of the same id", meta("u1", " "), lock(sara, {}), QStringLiteral("سارا")},
-        {"saved account of the same id",
-         meta("u2", ""),
-         lock(sara, {{"u3", "نادر"}, {"u2", "  "}, {"u2", " لیلا"}}),
-         QStringLiteral("لیلا")},
-        {"user id", meta("u9", ""), lock(std::nullopt, {{"u3", "نادر"}}), QStringLiteral("u9")},
-        {"signed-in user of another id",
-         std::nullopt,
-         lock(sara, {{"u3", "نادر"}}),
-         QStringLiteral("سارا")},
-        {"any saved account",
-         meta(" ", ""),
-         lock(std::nullopt, {{"u3", " "}, {"u4", "نادر"}}),
-         QStringLiteral("نادر")},
-        {"nobody", std::nullopt, lock(std::nullopt, {}), QStringLiteral("کاربر")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(displayUserName(c.meta, c.lock), c.expected);
-    }
-}
-
 TEST(SidebarModelTest, InitialsOfTheFirstTwoWords)
 {
     const std::pair<QString, QString> cases[] = {

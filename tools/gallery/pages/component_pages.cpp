@@ -17,6 +17,7 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/phone_text.h"
+#include "gallery_list_columns.h"
 #include "gallery_page.h"
 #include "gallery_samples.h"
 
@@ -30,12 +31,9 @@
 namespace navira::gallery {
 namespace {
 
-QPushButton *galleryButton(const QString &text, const char *variant = nullptr)
+QPushButton *galleryButton(const QString &text, DeskButtonKind kind = DeskButtonKind::outlined)
 {
-    auto *button = new QPushButton(text);
-    if (variant)
-        button->setProperty("deskVariant", variant);
-    return button;
+    return deskButton(text, kind);
 }
 
 QLabel *galleryText(const QString &text, const DeskTextStyle &style, const QColor &color)
@@ -48,34 +46,7 @@ QLabel *galleryText(const QString &text, const DeskTextStyle &style, const QColo
 
 DeskTable<SamplePatient> *patientTable()
 {
-    auto *table = new DeskTable<SamplePatient>(
-        {{.label = QStringLiteral("پرونده"),
-          .cell = [](const SamplePatient &p) { return deskTableText(p.fileNo); },
-          .width = 96,
-          .ltr = true},
-         {.label = QStringLiteral("مراجع"),
-          .cell = [](const SamplePatient &p) { return deskTableText(p.name); },
-          .flex = 2},
-         {.label = QStringLiteral("تلفن"),
-          .cell = [](const SamplePatient &p) -> QWidget * {
-              return new PhoneText(p.phone, AppTheme::current().bodyMedium);
-          },
-          .width = 120,
-          .ltr = true},
-         {.label = QStringLiteral("درمانگر"),
-          .cell = [](const SamplePatient &p) { return deskTableText(p.therapist); },
-          .flex = 2},
-         {.label = QStringLiteral("مانده"),
-          .cell
-          = [](const SamplePatient &p) { return deskTableText(MoneyFormat::rial(p.balanceRial)); },
-          .width = 120},
-         {.label = QStringLiteral("همگام‌سازی"),
-          .cell
-          = [](const SamplePatient &p) -> QWidget * { return new DeskSyncBadge(p.syncState); },
-          .width = 104}},
-        [](const SamplePatient &) {},
-        [](const SamplePatient &p) { return p.fileNo; });
-    return table;
+    return new DeskTable<SamplePatient>(samplePatientColumns(), [](const SamplePatient &) {});
 }
 
 // A plain page behind overlays: header and a table.
@@ -88,7 +59,7 @@ void pageBehind(GalleryContext &ctx, const QString &title)
         title,
         QStringLiteral("امروز ") + PersianDateTime::jalaliDate(QDate(2025, 3, 20)),
         5,
-        {galleryButton(QStringLiteral("نوبت جدید"), "filled")}));
+        {galleryButton(QStringLiteral("نوبت جدید"), DeskButtonKind::filled)}));
     auto *table = patientTable();
     table->setRows({std::begin(kSamplePatients), std::end(kSamplePatients)});
     column->addWidget(table);
@@ -187,8 +158,8 @@ NAVIRA_GALLERY_PAGE(dialog, "پنجره گفت‌وگو", 900, 520)
     column->addWidget(edit);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(galleryButton(QStringLiteral("انصراف"), "text"));
-    buttons->addWidget(galleryButton(QStringLiteral("ذخیره"), "filled"));
+    buttons->addWidget(galleryButton(QStringLiteral("انصراف"), DeskButtonKind::text));
+    buttons->addWidget(galleryButton(QStringLiteral("ذخیره"), DeskButtonKind::filled));
     column->addLayout(buttons);
     static_cast<QVBoxLayout *>(content->layout())->addLayout(column);
     content->setFixedWidth(420);
@@ -214,7 +185,7 @@ NAVIRA_GALLERY_PAGE(side_panels, "دو پنل کناری روی هم", 1100, 640
     auto *fa = new QHBoxLayout(footerA);
     fa->setContentsMargins(0, 0, 0, 0);
     fa->addStretch(1);
-    fa->addWidget(galleryButton(QStringLiteral("ثبت نوبت"), "filled"));
+    fa->addWidget(galleryButton(QStringLiteral("ثبت نوبت"), DeskButtonKind::filled));
     pushDeskSlideover(ctx.window,
                       appointment,
                       QStringLiteral("نوبت جدید"),
@@ -235,8 +206,8 @@ NAVIRA_GALLERY_PAGE(side_panels, "دو پنل کناری روی هم", 1100, 640
     auto *fb = new QHBoxLayout(footerB);
     fb->setContentsMargins(0, 0, 0, 0);
     fb->addStretch(1);
-    fb->addWidget(galleryButton(QStringLiteral("انصراف"), "text"));
-    fb->addWidget(galleryButton(QStringLiteral("ذخیره مراجع"), "filled"));
+    fb->addWidget(galleryButton(QStringLiteral("انصراف"), DeskButtonKind::text));
+    fb->addWidget(galleryButton(QStringLiteral("ذخیره مراجع"), DeskButtonKind::filled));
     pushDeskSlideover(ctx.window,
                       patient,
                       QStringLiteral("مراجع جدید"),
@@ -302,7 +273,7 @@ NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌
         QStringLiteral("شیفت صبح · ") + PersianDateTime::jalaliDate(QDate(2025, 3, 20)),
         12,
         {galleryButton(QStringLiteral("چاپ")),
-         galleryButton(QStringLiteral("بستن شیفت"), "filled")}));
+         galleryButton(QStringLiteral("بستن شیفت"), DeskButtonKind::filled)}));
     auto *sync = new QHBoxLayout;
     sync->setSpacing(8);
     for (const char *state : {"clean", "pending", "conflicted", "deleted"})

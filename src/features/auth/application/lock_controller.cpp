@@ -5,9 +5,9 @@
 #include "core/session/pin_lockout.h"
 #include "core/session/session_texts.h"
 #include "core/session/submission_mark.h"
-#include "features/auth/application/login_validation.h"
 #include "features/auth/application/sign_in_failure_message.h"
 #include "features/auth/auth_texts.h"
+#include "features/auth/domain/login_validation.h"
 #include "foundation/http/http_error.h"
 
 #include <exception>

@@ -3,7 +3,7 @@
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/time/clinic_time_providers.h"
-#include "features/auth/application/login_validation.h"
+#include "features/auth/domain/login_validation.h"
 #include "foundation/crypto/secure_random.h"
 
 namespace navira {

@@ -12,7 +12,7 @@
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
-#include "features/auth/application/login_validation.h"
+#include "features/auth/domain/login_validation.h"
 #include "features/auth/presentation/lock_screen_texts.h"
 #include "features/auth/presentation/otp_pin_input.h"
 
@@ -81,15 +81,6 @@ QLabel *lockLabel(const QString &text, const DeskTextStyle &style, const QColor 
     label->setWordWrap(true);
     deskStyleLabel(label, style, color);
     return label;
-}
-
-QPushButton *lockButton(const QString &text, const char *variant)
-{
-    auto *button = new QPushButton(text);
-    button->setProperty("deskVariant", variant);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A submit button while busy: disabled, with a small ring in place of its label.
@@ -217,7 +208,7 @@ LockScreen::LockScreen(LockScreenEvents events,
     m_error->setObjectName(QStringLiteral("lockError"));
     m_error->setAccessibleName(QStringLiteral("lockError"));
     card->addWidget(m_error);
-    m_restart = lockButton(lockScreenText(lock_texts::kRestartSetup), "outlined");
+    m_restart = deskButton(lockScreenText(lock_texts::kRestartSetup), DeskButtonKind::outlined);
     m_restart->setObjectName(QStringLiteral("lockRestartSetup"));
     connect(m_restart, &QPushButton::clicked, this, [this] {
         lockFire(m_events.restartSetupAfterMembershipLost);
@@ -489,7 +480,7 @@ void LockScreen::buildRevokedPane(QVBoxLayout *pane)
     notice->setObjectName(QStringLiteral("lockRevokedNotice"));
     pane->addWidget(notice);
     // The error line sits between the notice and the button.
-    auto *clear = lockButton(lockScreenText(lock_texts::kRevokedClear), "filled");
+    auto *clear = deskButton(lockScreenText(lock_texts::kRevokedClear), DeskButtonKind::filled);
     clear->setObjectName(QStringLiteral("lockRevokedClear"));
     connect(clear, &QPushButton::clicked, this, [this] {
         lockFire(m_events.acknowledgeDeviceRevocation);
@@ -580,7 +571,7 @@ QPushButton *LockScreen::addTextButton(QVBoxLayout *pane,
                                        const QString &label,
                                        std::function<void()> action)
 {
-    auto *button = lockButton(label, "text");
+    auto *button = deskButton(label, DeskButtonKind::text);
     connect(button, &QPushButton::clicked, this, std::move(action));
     pane->addWidget(button, 0, Qt::AlignHCenter);
     return button;
@@ -618,8 +609,9 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     const std::pair<bool, const char *> methods[]
         = {{true, lock_texts::kMethodPassword}, {false, lock_texts::kMethodCode}};
     for (const auto &[password, label] : methods) {
-        auto *button = lockButton(lockScreenText(label),
-                                  password == m_passwordMethod ? "filled" : "outlined");
+        auto *button = deskButton(
+            lockScreenText(label),
+            password == m_passwordMethod ? DeskButtonKind::filled : DeskButtonKind::outlined);
         button->setObjectName(password ? QStringLiteral("lockMethodPassword")
                                        : QStringLiteral("lockMethodCode"));
         button->setCheckable(true);
@@ -635,14 +627,14 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     if (m_passwordMethod) {
         m_focusAfterBuild = addIdentifierField(pane);
         addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
-        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+        auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
         m_submitButtons.emplace_back(submit);
         pane->addWidget(submit);
     } else if (!m_state.otpSent) {
         m_focusAfterBuild = addIdentifierField(pane);
-        auto *submit = lockButton(lockScreenText(lock_texts::kSendCode), "filled");
+        auto *submit = deskButton(lockScreenText(lock_texts::kSendCode), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { requestCode(); });
         m_submitButtons.emplace_back(submit);
@@ -657,7 +649,7 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
                         colors.deskTextBody());
         sent->setObjectName(QStringLiteral("lockCodeSentTo"));
         sentRow->addWidget(sent, 1);
-        auto *edit = lockButton(lockScreenText(lock_texts::kEdit), "text");
+        auto *edit = deskButton(lockScreenText(lock_texts::kEdit), DeskButtonKind::text);
         edit->setObjectName(QStringLiteral("lockCodeEdit"));
         connect(edit, &QPushButton::clicked, this, [this] {
             m_code.clear();
@@ -676,7 +668,7 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
             true);
         cells->setObjectName(QStringLiteral("lockCodeInput"));
         pane->addWidget(cells);
-        auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+        auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitCode(); });
         m_submitButtons.emplace_back(submit);
@@ -685,13 +677,13 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 
     auto *links = new QHBoxLayout;
     links->addStretch(1);
-    auto *registerLink = lockButton(lockScreenText(lock_texts::kRegister), "text");
+    auto *registerLink = deskButton(lockScreenText(lock_texts::kRegister), DeskButtonKind::text);
     registerLink->setObjectName(QStringLiteral("lockRegister"));
     connect(registerLink, &QPushButton::clicked, this, [this] {
         openWeb(QStringLiteral("/register"));
     });
     links->addWidget(registerLink);
-    auto *forgot = lockButton(lockScreenText(lock_texts::kForgotPassword), "text");
+    auto *forgot = deskButton(lockScreenText(lock_texts::kForgotPassword), DeskButtonKind::text);
     forgot->setObjectName(QStringLiteral("lockForgotPassword"));
     connect(forgot, &QPushButton::clicked, this, [this] {
         openWeb(QStringLiteral("/forgot-password"));
@@ -741,7 +733,7 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
         = addPasswordField(pane, lockScreenText(lock_texts::kOfflinePasswordLabel), false);
     pane->addWidget(lockLabel(
         lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
-    auto *next = lockButton(lockScreenText(lock_texts::kContinue), "filled");
+    auto *next = deskButton(lockScreenText(lock_texts::kContinue), DeskButtonKind::filled);
     next->setObjectName(QStringLiteral("lockContinue"));
     connect(next, &QPushButton::clicked, this, [this] {
         lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
@@ -756,7 +748,7 @@ void LockScreen::buildClinicPane(QVBoxLayout *pane)
     const DeskColors colors(this);
     int index = 0;
     for (const ClinicSummary &clinic : m_state.clinicOptions) {
-        auto *button = lockButton(QString(), "outlined");
+        auto *button = deskButton(QString(), DeskButtonKind::outlined);
         button->setObjectName(QStringLiteral("lockClinic%1").arg(index++));
         button->setAccessibleName(clinic.name);
         button->setMinimumHeight(48);
@@ -786,7 +778,7 @@ void LockScreen::buildLocationPane(QVBoxLayout *pane)
 {
     int index = 0;
     for (const LocationSummary &location : m_state.locationOptions) {
-        auto *button = lockButton(location.name, "outlined");
+        auto *button = deskButton(location.name, DeskButtonKind::outlined);
         button->setObjectName(QStringLiteral("lockLocation%1").arg(index++));
         button->setMinimumHeight(44);
         connect(button, &QPushButton::clicked, this, [this, location] {
@@ -799,7 +791,7 @@ void LockScreen::buildLocationPane(QVBoxLayout *pane)
 void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
 {
     addPinInput(pane, true, false);
-    auto *finish = lockButton(lockScreenText(lock_texts::kFinishSetup), "filled");
+    auto *finish = deskButton(lockScreenText(lock_texts::kFinishSetup), DeskButtonKind::filled);
     finish->setObjectName(QStringLiteral("lockFinishSetup"));
     connect(finish, &QPushButton::clicked, this, [this] { finishSetup(); });
     pane->addWidget(finish);
@@ -808,12 +800,12 @@ void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
 void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
 {
     addPinInput(pane, true, true);
-    auto *submit = lockButton(lockScreenText(lock_texts::kSignIn), "filled");
+    auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
     submit->setObjectName(QStringLiteral("lockPinSubmit"));
     connect(submit, &QPushButton::clicked, this, [this] { submitPin(); });
     pane->addWidget(submit);
     if (m_biometricUnlockEnabled && m_state.biometricAvailable) {
-        auto *biometric = lockButton(QString(), "outlined");
+        auto *biometric = deskButton(QString(), DeskButtonKind::outlined);
         biometric->setObjectName(QStringLiteral("lockBiometric"));
         biometric->setAccessibleName(lockScreenText(lock_texts::kBiometric));
         biometric->setMinimumHeight(40);
@@ -873,7 +865,7 @@ void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
     pane->addWidget(accounts);
     addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
     addPinInput(pane, false, false);
-    auto *submit = lockButton(lockScreenText(lock_texts::kOfflineSignIn), "filled");
+    auto *submit = deskButton(lockScreenText(lock_texts::kOfflineSignIn), DeskButtonKind::filled);
     submit->setObjectName(QStringLiteral("lockOfflineSubmit"));
     submit->setEnabled(!m_state.knownUsers.empty());
     connect(submit, &QPushButton::clicked, this, [this] { submitOffline(); });

@@ -16,12 +16,6 @@ std::optional<QString> unsentWarningWith(qint64 pendingCount, const char *suffix
 
 }  // namespace
 
-bool isOwnerOrAdminRole(const QString &role)
-{
-    const QString upper = role.toUpper();
-    return upper.contains(QLatin1String("OWNER")) || upper.contains(QLatin1String("ADMIN"));
-}
-
 QString settingsRole(const std::optional<DeskActor> &actor,
                      const std::optional<SettingsClinic> &clinic)
 {
@@ -30,32 +24,6 @@ QString settingsRole(const std::optional<DeskActor> &actor,
     if (clinic)
         return clinic->role;
     return {};
-}
-
-QString resolveSettingsUserName(const LockState &lock, const std::optional<DeskActor> &actor)
-{
-    if (actor) {
-        const QString name = actor->displayName.trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    const QString id = actor ? actor->userId.trimmed() : QString();
-    if (lock.signedInUser && (id.isEmpty() || lock.signedInUser->id == id)) {
-        const QString name = lock.signedInUser->displayName.trimmed();
-        if (!name.isEmpty())
-            return name;
-    }
-    if (id.isEmpty())
-        return QString::fromUtf8(settings_texts::kDefaultUserName);
-    for (const OfflineUserCredential &account : lock.knownUsers) {
-        if (account.id != id)
-            continue;
-        const QString name = account.displayName.trimmed();
-        if (!name.isEmpty())
-            return name;
-        break;
-    }
-    return id;
 }
 
 QString autoLockLabel(qint64 minutes)

@@ -29,16 +29,9 @@ struct SettingsClinic
 // The auto-lock minutes the chooser offers.
 inline constexpr std::array<qint64, 6> kAutoLockChoices{2, 5, 8, 10, 15, 30};
 
-// Any role text that holds the word owner or admin, in any letter case, with anything around it.
-bool isOwnerOrAdminRole(const QString &role);
-
 // The desk actor's role, else the connection's, else "".
 QString settingsRole(const std::optional<DeskActor> &actor,
                      const std::optional<SettingsClinic> &clinic);
-
-// The actor's name, else the signed-in user's when they are the actor (or there is none), else
-// "کاربر" without an actor, else the saved account's name, else the actor's id.
-QString resolveSettingsUserName(const LockState &lock, const std::optional<DeskActor> &actor);
 
 // "<minutes in Persian digits> دقیقه".
 QString autoLockLabel(qint64 minutes);

@@ -5,8 +5,8 @@
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_progress_ring.h"
 #include "features/settings/domain/settings_rules.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_texts.h"
 #include "foundation/state/guarded_task.h"
 
@@ -89,15 +89,13 @@ ChangePinDialog::ChangePinDialog(SettingsSessionEvents events, QWidget *parent)
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    auto *cancel = new QPushButton(pinDialogText(settings_texts::kCancel), this);
-    cancel->setProperty("deskVariant", "text");
+    auto *cancel = deskButton(pinDialogText(settings_texts::kCancel), DeskButtonKind::text, this);
     m_cancel = cancel;
-    auto *submit = new QPushButton(pinDialogText(settings_texts::kSubmit), this);
-    submit->setProperty("deskVariant", "filled");
+    auto *submit = deskButton(pinDialogText(settings_texts::kSubmit), DeskButtonKind::filled, this);
     submit->setMinimumWidth(88);
     m_submit = submit;
     // The spinner sits inside "ثبت", at its start, while the change runs.
-    m_spinner = new SettingsSpinner(14, submit);
+    m_spinner = new DeskProgressRing(14, 1.75, submit);
     m_spinner->setColor(theme.primaryOnDark);
     m_spinner->hide();
     buttons->addWidget(cancel);

@@ -14,7 +14,7 @@ class QLineEdit;
 
 namespace navira {
 
-class SettingsSpinner;
+class DeskProgressRing;
 
 // Replaces the device PIN: collects the current PIN, the new one and its repetition, compares
 // the two new entries itself and leaves every other check (and the lockout) to the lock
@@ -59,7 +59,7 @@ private:
     QLabel *m_errorLabel = nullptr;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_cancel = nullptr;
-    SettingsSpinner *m_spinner = nullptr;
+    DeskProgressRing *m_spinner = nullptr;
     std::optional<QString> m_error;
     bool m_busy = false;
 };

@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 #include "core/domain/role_label.h"
 #include "core/l10n/persian_numerals.h"
+#include "core/session/desk_user_name.h"
 #include "core/session/session_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/sync_engine/sync_controller.h"
@@ -13,13 +14,14 @@
 #include "core/updates/update_providers.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_elided_text.h"
 #include "core/widgets/desk_skeleton.h"
+#include "core/widgets/desk_switch.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "features/auth/application/lock_controller_providers.h"
 #include "features/settings/application/settings_providers.h"
 #include "features/settings/presentation/change_pin_dialog.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/presentation/update_control.h"
 #include "features/settings/settings_texts.h"
 
@@ -212,7 +214,7 @@ std::optional<QString> SettingsScreen::rowValue(const QString &card, const QStri
     for (QObject *child : m_cards->children()) {
         if (child->property(kCardTitleProperty).toString() != card)
             continue;
-        for (auto *value : child->findChildren<QLabel *>()) {
+        for (auto *value : child->findChildren<QWidget *>()) {
             if (value->property(kRowLabelProperty).toString() == label)
                 return value->property(kRowValueProperty).toString();
         }
@@ -220,11 +222,11 @@ std::optional<QString> SettingsScreen::rowValue(const QString &card, const QStri
     return std::nullopt;
 }
 
-SettingsSwitch *SettingsScreen::settingSwitch(const QString &title) const
+DeskSwitch *SettingsScreen::settingSwitch(const QString &title) const
 {
     if (!m_cards)
         return nullptr;
-    for (auto *control : m_cards->findChildren<SettingsSwitch *>()) {
+    for (auto *control : m_cards->findChildren<DeskSwitch *>()) {
         if (control->accessibleName() == title)
             return control;
     }
@@ -297,9 +299,9 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     row->addWidget(name, 0, Qt::AlignTop);
     // A left-to-right value ("18.6 MB", a version) keeps its own order inside the row.
     const bool leftToRight = deskDirectionOf(value) == Qt::LeftToRight;
-    auto *shown
-        = new SettingsElidedLabel(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value);
-    deskStyleLabel(shown, theme.bodyMedium, colors.deskTextBody());
+    auto *shown = new DeskElidedText(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value,
+                                     theme.bodyMedium,
+                                     colors.deskTextBody());
     shown->setProperty(kRowLabelProperty, label);
     shown->setProperty(kRowValueProperty, value);
     shown->setAccessibleName(label);
@@ -309,10 +311,10 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     rows->addLayout(row);
 }
 
-SettingsSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
-                                             const QString &title,
-                                             const std::optional<QString> &subtitle,
-                                             bool on)
+DeskSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
+                                         const QString &title,
+                                         const std::optional<QString> &subtitle,
+                                         bool on)
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
@@ -327,7 +329,7 @@ SettingsSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
         texts->addWidget(hint);
     }
     row->addLayout(texts, 1);
-    auto *control = new SettingsSwitch;
+    auto *control = new DeskSwitch;
     control->setChecked(on);
     control->setAccessibleName(title);
     row->addWidget(control, 0, Qt::AlignVCenter);
@@ -356,7 +358,10 @@ QWidget *SettingsScreen::userCard()
     rows->setSpacing(8);
     addInfoRow(rows,
                settingsText(settings_texts::kName),
-               resolveSettingsUserName(m_inputs.lock, m_inputs.actor));
+               deskUserDisplayName(m_inputs.actor ? m_inputs.actor->userId : QString(),
+                                   m_inputs.actor ? m_inputs.actor->displayName : QString(),
+                                   m_inputs.lock.signedInUser,
+                                   m_inputs.lock.knownUsers));
     addInfoRow(rows,
                settingsText(settings_texts::kRole),
                roleLabelFa(settingsRole(m_inputs.actor, m_inputs.clinic)));

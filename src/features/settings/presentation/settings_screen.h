@@ -21,7 +21,7 @@ class QVBoxLayout;
 
 namespace navira {
 
-class SettingsSwitch;
+class DeskSwitch;
 class UpdateControl;
 
 // The page "تنظیمات": the clinic and the acting person, the workstation's own settings, the
@@ -59,7 +59,7 @@ public:
     // The value of the row labelled `label` in the card titled `card`; none without that row.
     std::optional<QString> rowValue(const QString &card, const QString &label) const;
     // The switch titled `title`, or null when it is not shown.
-    SettingsSwitch *settingSwitch(const QString &title) const;
+    DeskSwitch *settingSwitch(const QString &title) const;
     QMenu *autoLockMenu() const { return m_autoLockMenu; }
     QAbstractButton *changePinButton() const { return m_changePin; }
     QAbstractButton *lockButton() const { return m_lock; }
@@ -84,10 +84,10 @@ private:
                     const QString &label,
                     const QString &value,
                     QWidget *chooser = nullptr);
-    SettingsSwitch *addSwitchRow(QVBoxLayout *rows,
-                                 const QString &title,
-                                 const std::optional<QString> &subtitle,
-                                 bool on);
+    DeskSwitch *addSwitchRow(QVBoxLayout *rows,
+                             const QString &title,
+                             const std::optional<QString> &subtitle,
+                             bool on);
     QWidget *clinicCard();
     QWidget *userCard();
     QWidget *securityCard();

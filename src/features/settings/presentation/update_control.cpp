@@ -4,8 +4,8 @@
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_progress_ring.h"
 #include "features/settings/domain/settings_rules.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_texts.h"
 #include "foundation/state/guarded_task.h"
 
@@ -103,7 +103,8 @@ void UpdateControl::rebuild()
 
     auto addStatus = [&](const QString &text, bool busy, const QColor &color) {
         if (busy) {
-            m_spinner = new SettingsSpinner(14, m_content);
+            m_spinner = new DeskProgressRing(14, 1.75, m_content);
+            m_spinner->setColor(colors.deskAccent());
             row->addWidget(m_spinner);
         }
         m_status = new QLabel(text, m_content);
@@ -114,12 +115,10 @@ void UpdateControl::rebuild()
         row->addWidget(m_status, 1);
     };
     auto addButton = [&](const char *label, bool filled) {
-        auto *button = new QPushButton(updateText(label), m_content);
-        if (filled)
-            button->setProperty("deskVariant", "filled");
-        m_button = button;
+        m_button = deskButton(updateText(label),
+                              filled ? DeskButtonKind::filled : DeskButtonKind::outlined,
+                              m_content);
         m_button->setObjectName(QStringLiteral("updateAction"));
-        m_button->setCursor(Qt::PointingHandCursor);
         row->addWidget(m_button, 0);
         connect(m_button, &QAbstractButton::clicked, this, [this] { act(); });
     };

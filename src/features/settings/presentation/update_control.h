@@ -13,7 +13,7 @@ class QLabel;
 
 namespace navira {
 
-class SettingsSpinner;
+class DeskProgressRing;
 
 // What the update control does; the settings page binds these to the update controller and the
 // sync snapshot.
@@ -56,7 +56,7 @@ private:
     QLabel *m_status = nullptr;
     QLabel *m_notes = nullptr;
     QAbstractButton *m_button = nullptr;
-    SettingsSpinner *m_spinner = nullptr;
+    DeskProgressRing *m_spinner = nullptr;
 };
 
 }  // namespace navira

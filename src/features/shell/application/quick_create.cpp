@@ -11,20 +11,34 @@ namespace navira {
 
 namespace {
 
-QCoro::Task<QuickCreateTherapists> quickCreateTherapists(
-    std::shared_ptr<const QuickCreateServices> services)
+QCoro::Task<QuickCreateTherapists> quickCreateTherapists(QuickCreateTherapistSource source)
 {
-    if (!services->todayTherapists)
+    if (!source)
         co_return QuickCreateTherapists{};
-    co_return co_await services->todayTherapists();
+    co_return co_await source();
 }
 
 }  // namespace
 
-const state::Provider<std::shared_ptr<const QuickCreateServices>> quickCreateServicesProvider{
-    "quickCreateServicesProvider", [](state::Ref &) {
-        return std::make_shared<const QuickCreateServices>();
+const state::Provider<QuickCreateTherapistSource> quickCreateTherapistsProvider{
+    "quickCreateTherapistsProvider", [](state::Ref &) {
+        return QuickCreateTherapistSource{};
     }};
+
+QString quickCreateIntentName(QuickCreateIntent intent)
+{
+    switch (intent) {
+        case QuickCreateIntent::appointment:
+            return QStringLiteral("appointment");
+        case QuickCreateIntent::walkIn:
+            return QStringLiteral("walkIn");
+        case QuickCreateIntent::blockTime:
+            return QStringLiteral("blockTime");
+        case QuickCreateIntent::dayNote:
+            return QStringLiteral("dayNote");
+    }
+    return {};
+}
 
 bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateItem &item)
 {
@@ -48,37 +62,22 @@ void invokeQuickCreate(QWidget *context,
 {
     if (!quickCreateEnabled(container, item))
         return;
-    std::shared_ptr<const QuickCreateServices> services
-        = container.read(quickCreateServicesProvider);
+    const DeskQuickCreate *entry = container.read(deskFeatureRegistryProvider)
+                                       ->quickCreate(quickCreateIntentName(item.intent));
+    if (!entry || !entry->start)
+        return;
+    std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
     if (item.intent == QuickCreateIntent::dayNote) {
-        if (services->showDayNoteModal)
-            services->showDayNoteModal(context);
+        entry->start({container, context, serverTime->serverNow(), {}});
         return;
     }
-    std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
-    const QuickCreateIntent intent = item.intent;
-    state::runGuarded(context,
-                      quickCreateTherapists(services),
-                      [context, services, serverTime, intent](QuickCreateTherapists therapists) {
-                          switch (intent) {
-                              case QuickCreateIntent::appointment:
-                                  if (services->createAppointmentFlow)
-                                      services->createAppointmentFlow(
-                                          context, serverTime->serverNow(), therapists);
-                                  break;
-                              case QuickCreateIntent::walkIn:
-                                  if (services->walkInFlow)
-                                      services->walkInFlow(
-                                          context, serverTime->serverNow(), therapists);
-                                  break;
-                              case QuickCreateIntent::blockTime:
-                                  if (services->openBlockTimeDialog)
-                                      services->openBlockTimeDialog(context, therapists);
-                                  break;
-                              case QuickCreateIntent::dayNote:
-                                  break;
-                          }
-                      });
+    state::ProviderContainer *owner = &container;
+    state::runGuarded(
+        context,
+        quickCreateTherapists(container.read(quickCreateTherapistsProvider)),
+        [context, owner, serverTime, start = entry->start](QuickCreateTherapists therapists) {
+            start({*owner, context, serverTime->serverNow(), std::move(therapists)});
+        });
 }
 
 void runQuickCreate(QWidget *context, state::ProviderContainer &container, QuickCreateIntent intent)

@@ -40,30 +40,6 @@ ShellClinicLocation displayClinicLocation(const ShellClinicLocation &location,
     return location;
 }
 
-QString displayUserName(const std::optional<SidebarMeta> &meta, const LockState &lock)
-{
-    const QString id = meta ? meta->activeUserId.trimmed() : QString();
-    const std::optional<SignedInUser> &user = lock.signedInUser;
-    const auto knownName = [&lock](const QString *onlyId) -> QString {
-        for (const OfflineUserCredential &account : lock.knownUsers)
-            if ((!onlyId || account.id == *onlyId) && !account.displayName.trimmed().isEmpty())
-                return account.displayName.trimmed();
-        return {};
-    };
-    const QString candidates[] = {
-        meta ? meta->actorDisplayName.trimmed() : QString(),
-        user && user->id == id ? user->displayName.trimmed() : QString(),
-        knownName(&id),
-        id,
-        user ? user->displayName.trimmed() : QString(),
-        knownName(nullptr),
-    };
-    for (const QString &candidate : candidates)
-        if (!candidate.isEmpty())
-            return candidate;
-    return shell_texts::kDefaultUserName;
-}
-
 QString initials(const QString &name)
 {
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));

@@ -48,10 +48,6 @@ ShellClinicLocation toClinicLocation(const std::optional<ClinicConnectionNames> 
 ShellClinicLocation displayClinicLocation(const ShellClinicLocation &location,
                                           const std::optional<WorkstationSetup> &setup);
 
-// The name the user menu shows: the actor's own name, then what the lock state knows of the same
-// user, then the user identifier, then anyone the lock state knows, then "کاربر".
-QString displayUserName(const std::optional<SidebarMeta> &meta, const LockState &lock);
-
 // The first letters (whole grapheme clusters) of the first two words; "؟" for none.
 QString initials(const QString &name);
 

@@ -8,7 +8,9 @@
 #include "core/theme/desk_palette.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_elided_text.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_icon.h"
 #include "features/shell/presentation/shell_labels.h"
@@ -40,33 +42,6 @@ constexpr int kPaletteEnterMs = 240;
 constexpr int kPaletteExitMs = 160;
 constexpr double kPaletteEnterScale = 0.98;
 
-// A label that cuts its text with an ellipsis to the width it is given.
-class PaletteElidedLabel : public QLabel
-{
-public:
-    PaletteElidedLabel(const QString &text, QWidget *parent) : QLabel(parent), m_full(text)
-    {
-        setTextFormat(Qt::PlainText);
-        setMinimumWidth(0);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-    }
-    const QString &fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        // Lines that begin with digits or Latin letters still start at the row's start side.
-        setAlignment(Qt::AlignAbsolute | Qt::AlignVCenter
-                     | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
-        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString m_full;
-};
-
 // A recent search: the history glyph and the text.
 class PaletteRecentRow : public QAbstractButton
 {
@@ -84,8 +59,8 @@ public:
         icon->setIconSize(16);
         icon->setColor(colors.deskTextMuted());
         row->addWidget(icon);
-        auto *label = new PaletteElidedLabel(text, this);
-        deskStyleLabel(label, AppTheme::current().bodyMedium, colors.deskTextBody());
+        auto *label
+            = new DeskElidedText(text, AppTheme::current().bodyMedium, colors.deskTextBody(), this);
         row->addWidget(label, 1);
         for (QWidget *child : {static_cast<QWidget *>(icon), static_cast<QWidget *>(label)})
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -115,40 +90,17 @@ QCoro::Task<QStringList> paletteRecentsUnchanged(QStringList recents)
 
 }  // namespace
 
-// A small turning arc while a search runs.
-class PaletteSpinner : public QWidget
+namespace {
+
+// The small ring beside the field or a group's title while a search runs.
+DeskProgressRing *newPaletteSpinner(QWidget *parent)
 {
-public:
-    explicit PaletteSpinner(QWidget *parent) : QWidget(parent), m_turn([this](double) { update(); })
-    {
-        setFixedSize(14, 14);
-        m_turn.setDurationMs(900);
-        hide();
-    }
-    void setSpinning(bool spinning)
-    {
-        if (spinning == isVisibleTo(parentWidget()))
-            return;
-        setVisible(spinning);
-        if (spinning && !DeskMotionX::deskReducedMotion())
-            m_turn.repeat();
-        else
-            m_turn.stop();
-    }
+    auto *ring = new DeskProgressRing(14, 2, parent);
+    ring->setColor(DeskColors(parent).deskAccent());
+    return ring;
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(DeskColors(this).deskAccent(), 2, Qt::SolidLine, Qt::RoundCap));
-        const int start = int(-m_turn.value() * 360 * 16);
-        p.drawArc(QRectF(rect()).adjusted(2, 2, -2, -2), start, 270 * 16);
-    }
-
-private:
-    DeskAnimation m_turn;
-};
+}  // namespace
 
 // One result: glyph, title and subtitle; the highlighted one on the accent background.
 class PaletteResultRow : public QAbstractButton
@@ -172,12 +124,12 @@ public:
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
-        auto *title = new PaletteElidedLabel(hit.title, this);
-        deskStyleLabel(title, deskStyleAt(theme.bodyMedium, 13, 600), colors.deskTextStrong());
+        auto *title = new DeskElidedText(
+            hit.title, deskStyleAt(theme.bodyMedium, 13, 600), colors.deskTextStrong(), this);
         lines->addWidget(title);
         if (!hit.subtitle.isEmpty()) {
-            auto *subtitle = new PaletteElidedLabel(hit.subtitle, this);
-            deskStyleLabel(subtitle, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted());
+            auto *subtitle = new DeskElidedText(
+                hit.subtitle, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), this);
             lines->addWidget(subtitle);
         }
         row->addLayout(lines, 1);
@@ -254,7 +206,8 @@ CommandPaletteDialog::CommandPaletteDialog(PaletteSearchSession *session,
     m_field->setFont(deskStyleAt(theme.bodyLarge, 15).font());
     m_field->installEventFilter(this);
     searchRow->addWidget(m_field, 1);
-    m_spinner = new PaletteSpinner(this);
+    m_spinner = newPaletteSpinner(this);
+    m_spinner->hide();
     searchRow->addWidget(m_spinner);
     searchRow->addWidget(new KbdChip(QStringLiteral("Esc"), this));
     column->addLayout(searchRow);
@@ -326,7 +279,7 @@ void CommandPaletteDialog::rebuild()
     m_groups = buildPaletteGroups(query, permitted, m_session->current());
     m_flat = flattenPaletteGroups(m_groups);
     m_highlighted = clampPaletteHighlight(m_highlighted, int(m_flat.size()));
-    m_spinner->setSpinning(paletteGroupsLoading(m_groups));
+    m_spinner->setVisible(paletteGroupsLoading(m_groups));
 
     const int scrolled = m_scroll->verticalScrollBar()->value();
     m_rows.clear();
@@ -373,9 +326,7 @@ void CommandPaletteDialog::rebuild()
                                              m_results),
                                   1);
                 if (group.loading) {
-                    auto *spinner = new PaletteSpinner(m_results);
-                    spinner->setSpinning(true);
-                    header->addWidget(spinner);
+                    header->addWidget(newPaletteSpinner(m_results));
                 }
                 list->addLayout(header);
                 if (group.hits.empty() && group.loading) {

@@ -25,7 +25,7 @@ namespace navira {
 
 class DeskOverlayRoute;
 class PaletteResultRow;
-class PaletteSpinner;
+class DeskProgressRing;
 
 class CommandPaletteDialog : public QWidget
 {
@@ -87,7 +87,7 @@ private:
     bool m_recentsReady = false;
 
     QLineEdit *m_field = nullptr;
-    PaletteSpinner *m_spinner = nullptr;
+    DeskProgressRing *m_spinner = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_results = nullptr;
     std::vector<PaletteResultRow *> m_rows;

@@ -57,10 +57,10 @@ public:
         glyph->setColor(colors.deskTextDim());
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(glyph, 0, Qt::AlignVCenter);
-        row->addWidget(new ShellTextLine(shell_texts::kTopSearchPlaceholder,
-                                         deskStyleAt(AppTheme::current().bodyMedium, 13),
-                                         colors.deskTextDim(),
-                                         this),
+        row->addWidget(new DeskElidedText(shell_texts::kTopSearchPlaceholder,
+                                          deskStyleAt(AppTheme::current().bodyMedium, 13),
+                                          colors.deskTextDim(),
+                                          this),
                        1,
                        Qt::AlignVCenter);
         auto *cap = new KbdChip(shell_texts::kCtrlKCap, this);
@@ -187,7 +187,7 @@ QWidget *DesktopShell::buildTopBar()
     m_shortcuts->setToolTip(shell_texts::kShortcutsTooltip);
     m_shortcuts->setAccessibleName(shell_texts::kShortcutsTitle);
     connect(m_shortcuts, &QAbstractButton::clicked, this, &DesktopShell::openShortcutsHelp);
-    row->addWidget(hostedShellButton(m_shortcuts), 0, Qt::AlignVCenter);
+    row->addWidget(hostedGlyphButton(m_shortcuts), 0, Qt::AlignVCenter);
     row->addSpacing(8);
     m_shiftCloseout = new ShiftCloseoutButton(m_container, m_hooks.go, bar);
     row->addWidget(m_shiftCloseout, 0, Qt::AlignVCenter);

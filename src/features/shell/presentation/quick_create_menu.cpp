@@ -50,7 +50,7 @@ public:
             row->addWidget(icon, 0, Qt::AlignVCenter);
         }
         row->addWidget(
-            new ShellTextLine(
+            new DeskElidedText(
                 shell_texts::kQuickCreateButton, AppTheme::current().labelLarge, on, this),
             0,
             Qt::AlignVCenter);
@@ -98,9 +98,9 @@ QuickCreateRow::QuickCreateRow(const QuickCreateItem &item, QWidget *parent)
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(new ShellTextLine(
+    texts->addWidget(new DeskElidedText(
         item.label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextStrong(), this));
-    texts->addWidget(new ShellTextLine(
+    texts->addWidget(new DeskElidedText(
         item.hint, deskStyleAt(theme.bodySmall, 11), colors.deskTextMuted(), this));
     row->addLayout(texts, 1);
     auto *chip = new KbdChip(item.keyLabel(), this);

@@ -1,4 +1,5 @@
 #include "features/shell/presentation/shell_sidebar.h"
+#include "core/session/desk_user_name.h"
 
 #include "core/domain/role_label.h"
 #include "core/navigation/desk_routes.h"
@@ -71,7 +72,7 @@ QColor sidebarPrimary(const QWidget *context)
     return (isDarkMode(context) ? AppTheme::dark() : AppTheme::light()).scheme.primary;
 }
 
-QWidget *sidebarNameBlock(ShellTextLine *top, ShellTextLine *bottom, QWidget *parent)
+QWidget *sidebarNameBlock(DeskElidedText *top, DeskElidedText *bottom, QWidget *parent)
 {
     auto *block = new QWidget(parent);
     block->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -128,10 +129,10 @@ SidebarNavItem::SidebarNavItem(const NavItemData &data, bool selected, QWidget *
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     row->addWidget(
-        new ShellTextLine(data.label,
-                          deskStyleAt(AppTheme::current().labelMedium, 13, selected ? 600 : 500),
-                          tone,
-                          this),
+        new DeskElidedText(data.label,
+                           deskStyleAt(AppTheme::current().labelMedium, 13, selected ? 600 : 500),
+                           tone,
+                           this),
         1,
         Qt::AlignVCenter);
 }
@@ -192,7 +193,7 @@ ShellMenuRow::ShellMenuRow(NvGlyphId glyph, double glyphSize, const QString &tex
     m_icon->setColor(colors.deskTextMuted());
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_text = new ShellTextLine(
+    m_text = new DeskElidedText(
         text, deskStyleAt(AppTheme::current().labelMedium, 13, 500), colors.deskTextBody(), this);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     setAccessibleName(text);
@@ -241,9 +242,9 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
     head->addWidget(avatar, 0, Qt::AlignVCenter);
     head->addWidget(
         sidebarNameBlock(
-            new ShellTextLine(
+            new DeskElidedText(
                 name, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong()),
-            new ShellTextLine(role, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted()),
+            new DeskElidedText(role, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted()),
             this),
         1);
     column->addLayout(head);
@@ -315,8 +316,8 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     headRow->setSpacing(10);
     headRow->addWidget(new SidebarLogoTile(header), 0, Qt::AlignVCenter);
     m_clinic
-        = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_location = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
+    m_location = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
     headRow->addWidget(sidebarNameBlock(m_clinic, m_location, header), 1);
     connect(header, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.go)
@@ -339,8 +340,8 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     m_avatar = new ShellAvatar(user);
     userRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
     m_userName
-        = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_role = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
+    m_role = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
     userRow->addWidget(sidebarNameBlock(m_userName, m_role, user), 1);
     auto *select = new NvIcon(NvGlyphId::Select, user);
     select->setIconSize(14);
@@ -364,7 +365,7 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     lockGlyph->setColor(colors.deskTextBody());
     lockGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     lockRow->addWidget(lockGlyph, 0, Qt::AlignVCenter);
-    auto *lockText = new ShellTextLine(
+    auto *lockText = new DeskElidedText(
         shell_texts::kLock, deskStyleAt(theme.labelMedium, 13, 600), colors.deskTextBody());
     lockRow->addWidget(lockText, 0, Qt::AlignVCenter);
     lockRow->addStretch(1);
@@ -457,7 +458,10 @@ void ShellSidebar::refreshNav(bool force)
 void ShellSidebar::refreshUser()
 {
     const std::optional<SidebarMeta> current = meta();
-    const QString name = displayUserName(current, m_lock);
+    const QString name = deskUserDisplayName(current ? current->activeUserId : QString(),
+                                             current ? current->actorDisplayName : QString(),
+                                             m_lock.signedInUser,
+                                             m_lock.knownUsers);
     m_userName->setText(name);
     m_avatar->setName(name);
     m_role->setText(current ? current->roleLabel : roleLabelFa(QString()));

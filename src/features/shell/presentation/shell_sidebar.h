@@ -20,7 +20,7 @@ class QVBoxLayout;
 
 namespace navira {
 
-class ShellTextLine;
+class DeskElidedText;
 
 // What the sidebar hands on: navigation (the router's go) and the lock controller's lock.
 struct SidebarHooks
@@ -77,7 +77,7 @@ protected:
 
 private:
     class NvIcon *m_icon = nullptr;
-    ShellTextLine *m_text = nullptr;
+    DeskElidedText *m_text = nullptr;
 };
 
 // The open user menu: who acts, the theme switch and the lock.
@@ -154,14 +154,14 @@ private:
     std::vector<state::Subscription> m_watches;
 
     QAbstractButton *m_header = nullptr;
-    ShellTextLine *m_clinic = nullptr;
-    ShellTextLine *m_location = nullptr;
+    DeskElidedText *m_clinic = nullptr;
+    DeskElidedText *m_location = nullptr;
     QVBoxLayout *m_navColumn = nullptr;
     std::vector<SidebarNavItem *> m_items;
     QAbstractButton *m_userButton = nullptr;
     ShellAvatar *m_avatar = nullptr;
-    ShellTextLine *m_userName = nullptr;
-    ShellTextLine *m_role = nullptr;
+    DeskElidedText *m_userName = nullptr;
+    DeskElidedText *m_role = nullptr;
     QAbstractButton *m_lockButton = nullptr;
     QPointer<QWidget> m_popup;
     QPointer<UserMenuPanel> m_menuPanel;

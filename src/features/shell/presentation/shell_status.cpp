@@ -123,10 +123,10 @@ SyncStatusStrip::SyncStatusStrip(std::function<void()> syncNow, QWidget *parent)
     auto *dot = new SyncStripDot(pill);
     inside->addWidget(dot, 0, Qt::AlignVCenter);
     inside->addSpacing(8);
-    m_label = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 12, 600), {}, pill);
+    m_label = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 12, 600), {}, pill);
     inside->addWidget(m_label, 0, Qt::AlignVCenter);
     inside->addSpacing(6);
-    m_age = new ShellTextLine({}, deskStyleAt(theme.labelMedium, 12, 400), {}, pill);
+    m_age = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 12, 400), {}, pill);
     inside->addWidget(m_age, 0, Qt::AlignVCenter);
     m_pill = pill;
     m_dot = dot;
@@ -137,7 +137,7 @@ SyncStatusStrip::SyncStatusStrip(std::function<void()> syncNow, QWidget *parent)
         if (syncNow)
             syncNow();
     });
-    row->addWidget(hostedShellButton(m_syncButton), 0, Qt::AlignVCenter);
+    row->addWidget(hostedGlyphButton(m_syncButton), 0, Qt::AlignVCenter);
     setSnapshot(SyncSnapshot{}, Instant());
 }
 
@@ -255,7 +255,7 @@ OutboxAttention::OutboxAttention(state::ProviderContainer &container,
     row->setContentsMargins(0, 0, 0, 0);
     m_button = new ShellIconButton(NvGlyphId::Outbox, 16, false);
     m_button->setGlyphColor(QColor::fromRgba(DeskPalette::kDangerStrong));
-    row->addWidget(hostedShellButton(m_button));
+    row->addWidget(hostedGlyphButton(m_button));
     // Its own gap on the end side, gone with it while it is hidden.
     row->addSpacing(8);
     connect(m_button, &QAbstractButton::clicked, this, [go = std::move(go)] {
@@ -288,7 +288,7 @@ ShiftCloseoutButton::ShiftCloseoutButton(state::ProviderContainer &container,
     row->setContentsMargins(0, 0, 0, 0);
     m_button = new ShellIconButton(NvGlyphId::Booked, 18, false);
     m_button->setLabel(shell_texts::kShiftCloseout);
-    row->addWidget(hostedShellButton(m_button));
+    row->addWidget(hostedGlyphButton(m_button));
     connect(m_button, &QAbstractButton::clicked, this, [go = std::move(go)] {
         if (go)
             go(QString::fromLatin1(desk_paths::kShiftCloseout));

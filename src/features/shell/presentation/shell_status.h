@@ -19,7 +19,7 @@ namespace navira {
 
 class NvHost;
 class ShellIconButton;
-class ShellTextLine;
+class DeskElidedText;
 
 struct SyncVisual
 {
@@ -52,8 +52,8 @@ public:
 private:
     QWidget *m_pill = nullptr;
     QWidget *m_dot = nullptr;
-    ShellTextLine *m_label = nullptr;
-    ShellTextLine *m_age = nullptr;
+    DeskElidedText *m_label = nullptr;
+    DeskElidedText *m_age = nullptr;
     ShellIconButton *m_syncButton = nullptr;
     SyncVisual m_visual;
 };

@@ -12,57 +12,6 @@
 
 namespace navira {
 
-ShellTextLine::ShellTextLine(const QString &text,
-                             const DeskTextStyle &style,
-                             const QColor &color,
-                             QWidget *parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_font(style.font())
-    , m_color(color)
-    , m_lineHeight(style.lineHeight)
-{
-    setFont(m_font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void ShellTextLine::setText(const QString &text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void ShellTextLine::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-QSize ShellTextLine::sizeHint() const
-{
-    const QFontMetrics metrics(m_font);
-    return {metrics.horizontalAdvance(m_text) + 1, std::max(m_lineHeight, metrics.height())};
-}
-
-QSize ShellTextLine::minimumSizeHint() const
-{
-    return {0, sizeHint().height()};
-}
-
-void ShellTextLine::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setFont(m_font);
-    p.setPen(m_color);
-    const QFontMetrics metrics(m_font);
-    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
-}
-
 ShellIconButton::ShellIconButton(NvGlyphId glyph, double glyphSize, bool outlined, QWidget *parent)
     : QAbstractButton(parent), m_outlined(outlined)
 {
@@ -188,11 +137,6 @@ void ShellTextButton::paintEvent(QPaintEvent *)
         deskPaintFocusRing(p, rect(), 6);
     p.setPen(m_color);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
-}
-
-NvHost *hostedShellButton(QAbstractButton *button)
-{
-    return new NvHost(button);
 }
 
 }  // namespace navira

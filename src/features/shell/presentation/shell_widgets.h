@@ -1,9 +1,11 @@
 #pragma once
 
-// Small pieces the shell's bars are made of: a line of text cut with an ellipsis, and the 34 by
-// 34 icon button with its optional outline and corner badge.
+// Small pieces the shell's bars are made of: the 34 by 34 icon button with its optional outline
+// and corner badge, and the text button.
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_elided_text.h"
 #include "core/widgets/nv_glyphs.h"
 
 #include <QAbstractButton>
@@ -17,31 +19,6 @@ namespace navira {
 
 class NvHost;
 class NvIcon;
-
-// One line of plain text in a text style, cut with an ellipsis at the end when it does not fit.
-class ShellTextLine : public QWidget
-{
-    Q_OBJECT
-public:
-    ShellTextLine(const QString &text,
-                  const DeskTextStyle &style,
-                  const QColor &color,
-                  QWidget *parent = nullptr);
-    void setText(const QString &text);
-    void setColor(const QColor &color);
-    QString text() const { return m_text; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QFont m_font;
-    QColor m_color;
-    int m_lineHeight = 20;
-};
 
 class ShellIconButton : public QAbstractButton
 {
@@ -93,8 +70,5 @@ void paintShellMenuSurface(QWidget *menu);
 // empty margin-less column for its panel. A press on the anchor that closes it is not replayed to
 // the anchor to open it again.
 QWidget *newShellPopup(QWidget *anchor, Qt::LayoutDirection direction);
-
-// `button` inside a new icon hover host, which is the widget to place and to hide.
-NvHost *hostedShellButton(QAbstractButton *button);
 
 }  // namespace navira

@@ -1,4 +1,4 @@
-#include "features/auth/application/login_validation.h"
+#include "features/auth/domain/login_validation.h"
 
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
