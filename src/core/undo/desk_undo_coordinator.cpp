@@ -153,8 +153,13 @@ void DeskUndoCoordinator::cancelTimer(const QString &clientActionId)
 
 void DeskUndoCoordinator::requestSyncInBackground()
 {
-    if (m_syncRequest)
-        undoWindowInBackground(m_syncRequest(), "sync request");
+    requestDeskSyncInBackground(m_syncRequest);
+}
+
+void requestDeskSyncInBackground(const DeskUndoCoordinator::SyncRequest &request)
+{
+    if (request)
+        undoWindowInBackground(request(), "sync request");
 }
 
 void DeskUndoOffers::offer(QString clientActionId,

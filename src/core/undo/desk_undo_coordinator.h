@@ -89,6 +89,10 @@ private:
     QHash<QString, UndoWindowTimer> m_timers;
 };
 
+// Starts a sync request that nobody waits for (after an action, an undo, the end of a window);
+// its failure is logged and ends there. An empty request does nothing.
+void requestDeskSyncInBackground(const DeskUndoCoordinator::SyncRequest &request);
+
 // What an action service holds to offer undo for the actions it queues.
 class DeskUndoOffers
 {

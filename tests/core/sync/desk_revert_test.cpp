@@ -15,18 +15,7 @@ public:
     void addFile(const char *id, const char *name, qint64 size)
     {
         await(database->write([=](sql::Connection &c) {
-            db::LocalFilesCompanion f;
-            f.id = QString::fromLatin1(id);
-            f.clinicId = QStringLiteral("clinic-1");
-            f.ownerUserId = QStringLiteral("user-1");
-            f.fileKind = QStringLiteral("document");
-            f.localPath = QStringLiteral("/tmp/x");
-            f.sha256 = QStringLiteral("00");
-            f.mimeType = QStringLiteral("application/pdf");
-            f.sizeBytes = size;
-            f.createdAt = Instant::fromUnixSeconds(1'700'000'000);
-            f.fileName = QString::fromLatin1(name);
-            db::insert<Files>(c, f);
+            testing::LocalFileRowBuilder{}.id(id).fileName(name).sizeBytes(size).insertInto(c);
         }));
     }
     std::optional<db::LocalFile> file(const char *id)

@@ -3,6 +3,7 @@
 #include "../session/desk_actor_fixture.h"
 #include "core/db/tables/sync_tables.h"
 #include "core/sync/outbox_repository.h"
+#include "support/database/row_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -95,18 +96,13 @@ public:
     void addConflict(const char *id, const char *clientActionId)
     {
         await(database->write([=](sql::Connection &c) {
-            db::SyncConflictsCompanion k;
-            k.id = QString::fromLatin1(id);
-            k.clinicId = QStringLiteral("clinic-1");
-            k.locationId = QStringLiteral("location-1");
-            k.clientActionId = QString::fromLatin1(clientActionId);
-            k.entityType = QStringLiteral("appointment");
-            k.conflictType = QStringLiteral("overlap");
-            k.severity = QStringLiteral("high");
-            k.localSnapshotJson = QStringLiteral("{}");
-            k.serverSnapshotJson = QStringLiteral("{}");
-            k.resolutionOptionsJson = QStringLiteral("[]");
-            db::insert<db::SyncConflictsTable>(c, k);
+            testing::SyncConflictRowBuilder{}
+                .id(id)
+                .clientActionId(clientActionId)
+                .entityType("appointment")
+                .conflictType("overlap")
+                .severity("high")
+                .insertInto(c);
         }));
     }
 

@@ -13,6 +13,7 @@
 #include "core/db/tables/appointment_tables.h"
 #include "core/db/tables/patient_tables.h"
 #include "foundation/sql/sql_error.h"
+#include "support/database/commit_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <map>
 #include <memory>
@@ -53,43 +53,7 @@ int restartRounds()
     return ok && rounds > 0 ? rounds : kDefaultRounds;
 }
 
-// The mirror's commits, allowed up to a budget; once it is spent every later commit is refused,
-// as if the process had stopped right after the last one allowed. Asked on the database
-// worker's thread.
-class CommitBudget
-{
-public:
-    void allow(int commits)
-    {
-        m_left = commits;
-        m_spent = false;
-    }
-    void unlimited()
-    {
-        m_left = -1;
-        m_spent = false;
-    }
-    bool admit()
-    {
-        if (m_left.load() == 0) {
-            m_spent = true;
-            return false;
-        }
-        if (m_left.load() > 0)
-            --m_left;
-        ++m_admitted;
-        return true;
-    }
-    // Whether a commit was refused since the budget was set.
-    bool spent() const { return m_spent; }
-    // Commits made since the last call.
-    int takeAdmitted() { return m_admitted.exchange(0); }
-
-private:
-    std::atomic<int> m_left{-1};
-    std::atomic<bool> m_spent{false};
-    std::atomic<int> m_admitted{0};
-};
+using testing::CommitBudget;
 
 enum class Verdict { Accepted, Rejected, Conflicted };
 

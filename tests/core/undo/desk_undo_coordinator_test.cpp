@@ -1,15 +1,14 @@
 #include "core/undo/desk_undo_coordinator.h"
-#include "core/db/server_rows/server_row_mappers.h"
 #include "core/sync/desk_revert.h"
 #include "core/sync/outbox_fixture.h"
 #include "core/undo/desk_undo_texts.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/database/row_builders.h"
 
 namespace navira {
 namespace {
 
 using namespace std::chrono_literals;
-using json::Json;
 
 QCoro::Task<> countUndoSync(int *count)
 {
@@ -29,19 +28,8 @@ public:
     // A booking as an action service makes it: the mirror row, then the held outbox row.
     DeskUndoTicket book(const char *appointmentId)
     {
-        await(database->write([this, appointmentId](sql::Connection &c) {
-            db::ServerRowContext context;
-            context.clinicId = QStringLiteral("clinic-1");
-            context.locationId = QStringLiteral("location-1");
-            context.appliedAt = clock->now();
-            db::upsertServerReadModels(c,
-                                       Json{{"appointments",
-                                             Json::array({Json{{"id", appointmentId},
-                                                               {"therapist_profile_id", "t"},
-                                                               {"start_at", "2026-03-01T09:00:00Z"},
-                                                               {"end_at", "2026-03-01T09:45:00Z"},
-                                                               {"status", "SCHEDULED"}}})}},
-                                       context);
+        await(database->write([appointmentId](sql::Connection &c) {
+            testing::AppointmentRowBuilder{}.id(appointmentId).insertInto(c);
         }));
         const QString id = enqueue(draft("CreateAppointment",
                                          "appointment",

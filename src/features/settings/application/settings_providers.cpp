@@ -13,7 +13,7 @@ const state::NotifierProvider<state::AsyncNotifier<std::optional<SettingsClinic>
             auto notifier = std::make_unique<state::AsyncNotifier<std::optional<SettingsClinic>>>(
                 [repository] { return repository->load(); });
             watchTables(
-                ref, *database, {QStringLiteral("clinic_connections")}, [n = notifier.get()] {
+                ref, *database, db::tableNames<db::ClinicConnectionsTable>(), [n = notifier.get()] {
                     n->refresh();
                 });
             return notifier;

@@ -15,9 +15,10 @@ const state::NotifierProvider<ClinicClockInfo> clinicClockInfoProvider{
                 return name && !name->isNull() ? name->toText() : QString();
             });
         });
-        watchTables(ref, *database, {QStringLiteral("clinic_connections")}, [n = notifier.get()] {
-            n->refresh();
-        });
+        watchTables(
+            ref, *database, db::tableNames<db::ClinicConnectionsTable>(), [n = notifier.get()] {
+                n->refresh();
+            });
         return notifier;
     }};
 

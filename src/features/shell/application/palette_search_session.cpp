@@ -10,10 +10,10 @@ namespace {
 // What the palette reads: the three entity tables and the connection that scopes them.
 QSet<QString> paletteWatchedTables()
 {
-    return {QStringLiteral("patients"),
-            QStringLiteral("appointments"),
-            QStringLiteral("local_payment_records"),
-            QStringLiteral("clinic_connections")};
+    return db::tableNames<db::PatientsTable,
+                          db::AppointmentsTable,
+                          db::LocalPaymentRecordsTable,
+                          db::ClinicConnectionsTable>();
 }
 
 }  // namespace

@@ -50,10 +50,10 @@ const state::NotifierProvider<SidebarMetaNotifier> sidebarMetaProvider{
         });
         watchTables(ref,
                     *database,
-                    {QStringLiteral("clinic_connections"),
-                     QStringLiteral("desk_actor_grants"),
-                     QStringLiteral("sync_conflicts"),
-                     QStringLiteral("sync_outbox")},
+                    db::tableNames<db::ClinicConnectionsTable,
+                                   db::DeskActorGrantsTable,
+                                   db::SyncConflictsTable,
+                                   db::SyncOutboxTable>(),
                     [n = notifier.get()] { n->refresh(); });
         return notifier;
     }};
@@ -70,9 +70,10 @@ const state::NotifierProvider<ClinicLocationNotifier> activeClinicLocationProvid
                 return toClinicLocation(names);
             });
         });
-        watchTables(ref, *database, {QStringLiteral("clinic_connections")}, [n = notifier.get()] {
-            n->refresh();
-        });
+        watchTables(
+            ref, *database, db::tableNames<db::ClinicConnectionsTable>(), [n = notifier.get()] {
+                n->refresh();
+            });
         return notifier;
     }};
 
