@@ -1,5 +1,6 @@
 #include "core/forms/desk_submit_button.h"
 
+#include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_progress_ring.h"
 
@@ -25,8 +26,10 @@ void DeskSubmitButton::setBusy(bool busy)
     setEnabled(!busy);
     setText(busy ? QString() : m_label);
     setAccessibleName(m_label);
-    // The disabled label colour, which is what a filled button's ring reads well on too.
-    m_ring->setColor(DeskColors(this).deskTextMuted());
+    // Light on a filled button's colour, muted on an outlined or text button.
+    m_ring->setColor(property("deskVariant").toString() == QLatin1String("filled")
+                         ? AppTheme::current().primaryOnDark
+                         : DeskColors(this).deskTextMuted());
     placeRing();
     m_ring->setVisible(busy);
 }
