@@ -60,6 +60,13 @@ protected:
     {
         state::runGuarded(m_alive.get(), std::move(work), std::move(apply), failureToast());
     }
+    // The same, with a failure handed to `fail` instead of the toast: for work whose failure the
+    // screen answers itself (a retry left open, a quiet fallback).
+    template<typename T, typename Apply>
+    void run(QCoro::Task<T> work, Apply apply, std::function<void(std::exception_ptr)> fail)
+    {
+        state::runGuarded(m_alive.get(), std::move(work), std::move(apply), std::move(fail));
+    }
     // Work whose only visible outcome is its failure.
     void run(QCoro::Task<> work);
 
