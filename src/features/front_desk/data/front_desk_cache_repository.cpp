@@ -280,18 +280,27 @@ const char *const FrontDeskSnapshotStatements::kAppointmentsInWindow
       " "
       "ORDER BY start_at, rowid";
 
-// The bare columns of an aggregate with one MIN() come from the row that holds the minimum.
+// The same hop along the patients' primary-therapist index: each therapist's first patient row
+// at the location, in the order those rows were written.
 const char *const FrontDeskSnapshotStatements::kPatientTherapists
-    = "SELECT primary_therapist_profile_id, primary_therapist_name, MIN(rowid) "
-      "FROM patients "
-      "WHERE location_id = ?1 AND server_deleted_at IS NULL "
-      "AND primary_therapist_profile_id IS NOT NULL AND clinic_id IN " NAVIRA_ACTIVE_CLINICS
-      " "
-      "GROUP BY primary_therapist_profile_id ORDER BY MIN(rowid)";
+    = "WITH RECURSIVE therapist(id) AS ("
+      " SELECT MIN(primary_therapist_profile_id) FROM patients"
+      " UNION ALL"
+      " SELECT (SELECT MIN(primary_therapist_profile_id) FROM patients"
+      "  WHERE primary_therapist_profile_id > therapist.id)"
+      " FROM therapist WHERE therapist.id IS NOT NULL) "
+      "SELECT p.primary_therapist_profile_id, p.primary_therapist_name "
+      "FROM therapist JOIN patients AS p ON p.rowid = ("
+      " SELECT q.rowid FROM patients AS q"
+      " WHERE q.primary_therapist_profile_id = therapist.id AND q.location_id = ?1"
+      " AND q.server_deleted_at IS NULL AND q.clinic_id IN " NAVIRA_ACTIVE_CLINICS
+      " ORDER BY q.rowid LIMIT 1) "
+      "ORDER BY p.rowid";
 
 // Hops from one therapist identifier to the next along the therapist index, then takes each
 // one's earliest appointment at the location: a few index seeks per therapist, whatever the
-// number of appointments.
+// number of appointments. The index holds equal starts in rowid order, so walking it gives the
+// first of them; naming rowid in that ORDER BY would make SQLite sort every row of the therapist.
 const char *const FrontDeskSnapshotStatements::kAppointmentTherapists
     = "WITH RECURSIVE therapist(id) AS ("
       " SELECT MIN(therapist_profile_id) FROM appointments"
@@ -304,7 +313,7 @@ const char *const FrontDeskSnapshotStatements::kAppointmentTherapists
       " SELECT b.rowid FROM appointments AS b"
       " WHERE b.therapist_profile_id = therapist.id AND b.location_id = ?1"
       " AND b.server_deleted_at IS NULL AND b.clinic_id IN " NAVIRA_ACTIVE_CLINICS
-      " ORDER BY b.start_at, b.rowid LIMIT 1) "
+      " ORDER BY b.start_at LIMIT 1) "
       "ORDER BY a.start_at, a.rowid";
 
 #undef NAVIRA_ACTIVE_CLINICS

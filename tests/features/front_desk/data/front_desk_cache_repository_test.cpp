@@ -272,11 +272,20 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN appointments")));
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN a ")));
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN b")));
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN patients")));
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN p ")));
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN q")));
     }
     EXPECT_TRUE(plans[0].second.contains(QStringLiteral("appointments_window_idx")))
         << plans[0].second.toStdString();
     EXPECT_TRUE(plans[1].second.contains(QStringLiteral("appointments_therapist_time_idx")))
         << plans[1].second.toStdString();
+    EXPECT_TRUE(plans[2].second.contains(QStringLiteral("patients_primary_therapist_idx")))
+        << plans[2].second.toStdString();
+    // Each therapist's first row comes from the index walk; no sort of a therapist's rows.
+    for (std::size_t i : {1u, 2u})
+        EXPECT_EQ(plans[i].second.count(QStringLiteral("TEMP B-TREE")), 1)
+            << plans[i].second.toStdString();
 }
 
 }  // namespace
