@@ -1,5 +1,6 @@
 #include "core/db/local_database.h"
 
+#include "core/db/desk_change_set.h"
 #include "core/db/local_database_security_exception.h"
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
@@ -64,6 +65,8 @@ struct MirrorConnectionOpener
         connection.applyKey(key);
         configureMirrorConnection(connection);
         migration(connection);
+        for (const FollowedKeyColumns &followed : followedKeyColumns())
+            connection.followKeys(followed.table, followed.columns);
         return connection;
     }
 };
@@ -79,9 +82,10 @@ LocalDatabase::LocalDatabase(LocalDatabaseEnvironment environment, QObject *pare
         m_environment.migration = migrateSchema;
     if (!m_environment.cipherAvailable)
         m_environment.cipherAvailable = sqliteHasCipher;
-    connect(&m_worker, &sql::DatabaseWorker::tablesChanged, this, [this](const QSet<QString> &t) {
-        forwardTablesChanged(t);
-    });
+    connect(&m_worker,
+            &sql::DatabaseWorker::changesCommitted,
+            this,
+            [this](const sql::CommittedChanges &changes) { forwardChanges(changes); });
 }
 
 LocalDatabase::~LocalDatabase() = default;
@@ -151,16 +155,20 @@ QCoro::Task<> LocalDatabase::close()
         co_await m_worker.close();
 }
 
-void LocalDatabase::forwardTablesChanged(const QSet<QString> &tables)
+void LocalDatabase::forwardChanges(const sql::CommittedChanges &changes)
 {
     // What the opening itself wrote (schema objects, full-text bookkeeping) concerns no watcher.
     if (m_state != State::Open)
         return;
-    QSet<QString> announced = tables;
-    announced.remove(
-        QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size())));
-    if (!announced.isEmpty())
-        emit tablesChanged(announced);
+    sql::CommittedChanges announced = changes;
+    const QString referenceCache
+        = QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size()));
+    announced.tables.remove(referenceCache);
+    announced.keys.remove(referenceCache);
+    if (announced.isEmpty())
+        return;
+    emit tablesChanged(announced.tables);
+    emit changesCommitted(DeskChangeSet(std::move(announced)));
 }
 
 }  // namespace navira::db

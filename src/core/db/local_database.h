@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/db/desk_change_set.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/typed_table.h"
@@ -95,8 +96,9 @@ struct LocalDatabaseEnvironment
 //
 // Jobs are plain functions of sql::Connection& that run on the database worker's thread, one
 // after the other; a transaction job commits all its writes or none. tablesChanged is emitted on
-// this object's thread after a commit, naming the typed tables written; writes to the reference
-// cache are never announced.
+// this object's thread after a commit, naming the typed tables written, and changesCommitted
+// right after it with the keys of the rows touched in the tables views key on (DeskChangeSet);
+// writes to the reference cache are never announced.
 //
 // Every call happens on the thread that owns the object (the UI thread). Await close() before
 // destroying an object whose opening may still be running.
@@ -160,6 +162,7 @@ public:
 
 signals:
     void tablesChanged(const QSet<QString> &tables);
+    void changesCommitted(const navira::db::DeskChangeSet &change);
 
 private:
     enum class State { Idle, Opening, Open, Failed, Closed };
@@ -192,7 +195,7 @@ private:
     }
 
     QCoro::Task<> runOpening();
-    void forwardTablesChanged(const QSet<QString> &tables);
+    void forwardChanges(const sql::CommittedChanges &changes);
 
     LocalDatabaseEnvironment m_environment;
     sql::DatabaseWorker m_worker;

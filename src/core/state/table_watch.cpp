@@ -25,22 +25,39 @@ void raiseSyncRefresh(state::ProviderContainer &container)
     counter.setState(counter.state() + 1);
 }
 
-state::Subscription watchTables(state::ProviderContainer &container,
-                                const db::LocalDatabase &database,
-                                QSet<QString> tables,
-                                std::function<void()> onChange)
+state::Subscription watchChanges(state::ProviderContainer &container,
+                                 const db::LocalDatabase &database,
+                                 db::DeskChangeFilter filter,
+                                 std::function<void()> onChange)
 {
     auto links = std::make_shared<TableWatchLinks>();
     links->commits = state::Subscription(
         QObject::connect(&database,
-                         &db::LocalDatabase::tablesChanged,
-                         [tables = std::move(tables), onChange](const QSet<QString> &written) {
-                             if (written.intersects(tables))
+                         &db::LocalDatabase::changesCommitted,
+                         [filter = std::move(filter), onChange](const db::DeskChangeSet &change) {
+                             if (filter(change))
                                  onChange();
                          }));
     links->syncRuns = container.listen(syncRefreshCounterProvider,
                                        [onChange = std::move(onChange)](quint64) { onChange(); });
     return state::Subscription(std::shared_ptr<void>(std::move(links)));
+}
+
+void watchChanges(state::Ref &ref,
+                  const db::LocalDatabase &database,
+                  db::DeskChangeFilter filter,
+                  std::function<void()> onChange)
+{
+    ref.own(watchChanges(ref.container(), database, std::move(filter), std::move(onChange)));
+}
+
+state::Subscription watchTables(state::ProviderContainer &container,
+                                const db::LocalDatabase &database,
+                                QSet<QString> tables,
+                                std::function<void()> onChange)
+{
+    return watchChanges(
+        container, database, db::anyOfTables(std::move(tables)), std::move(onChange));
 }
 
 void watchTables(state::Ref &ref,

@@ -1,59 +1,121 @@
 #include "core/sync/outbox_draft.h"
 
 #include "core/db/utc_iso_text.h"
+#include "core/sync/desktop_action_contract.h"
 #include "core/sync/outbox_texts.h"
 
 namespace navira {
 
-namespace {
-
-using json::Json;
-
-OutboxDraft draftFor(const OutboxDraftScope &scope,
-                     const char *actionType,
-                     const char *entityType,
-                     const QString &entityId,
-                     bool entityIdIsActionId,
-                     const QString &label)
+OutboxDraftBuilder::OutboxDraftBuilder(const OutboxDraftScope &scope,
+                                       const char *actionType,
+                                       QString label)
 {
-    OutboxDraft draft;
-    draft.clinicId = scope.clinicId;
-    draft.locationId = scope.locationId;
-    draft.deviceId = scope.deviceId;
-    draft.actorUserId = scope.actorUserId;
-    draft.actionType = QString::fromLatin1(actionType);
-    draft.entityType = QString::fromLatin1(entityType);
-    draft.entityId = entityId;
-    if (entityIdIsActionId)
-        draft.clientActionId = entityId;
-    draft.localSummary = label;
-    return draft;
+    m_draft.clinicId = scope.clinicId;
+    m_draft.locationId = scope.locationId;
+    m_draft.deviceId = scope.deviceId;
+    m_draft.actorUserId = scope.actorUserId;
+    m_draft.actionType = QString::fromLatin1(actionType);
+    m_draft.entityType
+        = DesktopActionContract::entityTypeOf(m_draft.actionType).value_or(QString());
+    m_draft.localSummary = std::move(label);
 }
 
-Json draftText(const QString &text)
+OutboxDraftBuilder &OutboxDraftBuilder::entity(const QString &entityId)
 {
-    return json::utf8(text);
+    m_draft.entityId = entityId;
+    return *this;
 }
 
-Json draftInstant(Instant instant)
+OutboxDraftBuilder &OutboxDraftBuilder::recordId(const QString &id)
 {
-    return json::utf8(db::utcIsoText(instant));
+    m_draft.entityId = id;
+    m_draft.clientActionId = id;
+    return *this;
 }
 
-void putTrimmedWhenNotBlank(Json &payload, const char *key, const QString &text)
+OutboxDraftBuilder &OutboxDraftBuilder::clientActionId(const QString &id)
 {
-    const QString trimmed = text.trimmed();
-    if (!trimmed.isEmpty())
-        payload[key] = draftText(trimmed);
+    m_draft.clientActionId = id;
+    return *this;
 }
 
-OutboxDraft withReason(OutboxDraft draft, const QString &reason)
+OutboxDraftBuilder &OutboxDraftBuilder::base(std::optional<qint64> revision,
+                                             std::optional<Instant> updatedAt)
 {
-    draft.payload["reason"] = draftText(reason.trimmed());
-    return draft;
+    m_draft.baseServerRevision = revision;
+    m_draft.baseServerUpdatedAt = updatedAt;
+    return *this;
 }
 
-}  // namespace
+OutboxDraftBuilder &OutboxDraftBuilder::dependsOn(const QString &clientActionId)
+{
+    if (!m_draft.dependsOnActionIds.contains(clientActionId))
+        m_draft.dependsOnActionIds << clientActionId;
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::text(const char *key, const QString &value)
+{
+    m_draft.payload[key] = json::utf8(value);
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::textWhenNotEmpty(const char *key, const QString &value)
+{
+    return value.isEmpty() ? *this : text(key, value);
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::trimmedWhenNotBlank(const char *key, const QString &value)
+{
+    return textWhenNotEmpty(key, value.trimmed());
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::textOrNull(const char *key,
+                                                   const std::optional<QString> &value)
+{
+    if (value)
+        return text(key, *value);
+    m_draft.payload[key] = nullptr;
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::integer(const char *key, qint64 value)
+{
+    m_draft.payload[key] = value;
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::boolean(const char *key, bool value)
+{
+    m_draft.payload[key] = value;
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::instant(const char *key, Instant value)
+{
+    return text(key, db::utcIsoText(value));
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::date(const char *key, QDate value)
+{
+    return text(key,
+                QStringLiteral("%1-%2-%3")
+                    .arg(value.year(), 4, 10, QLatin1Char('0'))
+                    .arg(value.month(), 2, 10, QLatin1Char('0'))
+                    .arg(value.day(), 2, 10, QLatin1Char('0')));
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::value(const char *key, json::Json value)
+{
+    m_draft.payload[key] = std::move(value);
+    return *this;
+}
+
+OutboxDraftBuilder &OutboxDraftBuilder::payload(json::Json payload)
+{
+    m_draft.payload = std::move(payload);
+    return *this;
+}
 
 OutboxDraft OutboxDraft::createDayNote(const OutboxDraftScope &scope,
                                        const QString &noteId,
@@ -61,32 +123,29 @@ OutboxDraft OutboxDraft::createDayNote(const OutboxDraftScope &scope,
                                        const QString &body,
                                        const std::optional<QString> &visibility)
 {
-    OutboxDraft draft
-        = draftFor(scope, "CreateDayNote", "day_note", noteId, true, outbox_texts::kCreateDayNote);
-    draft.payload["date"] = draftText(QStringLiteral("%1-%2-%3")
-                                          .arg(date.year(), 4, 10, QLatin1Char('0'))
-                                          .arg(date.month(), 2, 10, QLatin1Char('0'))
-                                          .arg(date.day(), 2, 10, QLatin1Char('0')));
-    draft.payload["body"] = draftText(body);
-    draft.payload["visibility"] = visibility ? draftText(*visibility) : Json(nullptr);
-    return draft;
+    return OutboxDraftBuilder(scope, "CreateDayNote", outbox_texts::kCreateDayNote)
+        .recordId(noteId)
+        .date("date", date)
+        .text("body", body)
+        .textOrNull("visibility", visibility)
+        .build();
 }
 
 OutboxDraft OutboxDraft::updateDayNote(const OutboxDraftScope &scope,
                                        const QString &noteId,
                                        const std::optional<QString> &body)
 {
-    OutboxDraft draft
-        = draftFor(scope, "UpdateDayNote", "day_note", noteId, false, outbox_texts::kUpdateDayNote);
-    if (body && !body->isEmpty())
-        draft.payload["body"] = draftText(*body);
-    return draft;
+    return OutboxDraftBuilder(scope, "UpdateDayNote", outbox_texts::kUpdateDayNote)
+        .entity(noteId)
+        .textWhenNotEmpty("body", body.value_or(QString()))
+        .build();
 }
 
 OutboxDraft OutboxDraft::archiveDayNote(const OutboxDraftScope &scope, const QString &noteId)
 {
-    return draftFor(
-        scope, "ArchiveDayNote", "day_note", noteId, false, outbox_texts::kArchiveDayNote);
+    return OutboxDraftBuilder(scope, "ArchiveDayNote", outbox_texts::kArchiveDayNote)
+        .entity(noteId)
+        .build();
 }
 
 OutboxDraft OutboxDraft::createWaitlistEntry(const OutboxDraftScope &scope,
@@ -101,83 +160,60 @@ OutboxDraft OutboxDraft::createWaitlistEntry(const OutboxDraftScope &scope,
                                              std::optional<Instant> wantedUntil,
                                              const QString &notes)
 {
-    OutboxDraft draft = draftFor(scope,
-                                 "CreateWaitlistEntry",
-                                 "waitlist_entry",
-                                 entryId,
-                                 true,
-                                 outbox_texts::kCreateWaitlistEntry);
-    Json &p = draft.payload;
-    p["patient_id"] = draftText(patientId);
-    if (!preferredTherapistProfileId.isEmpty())
-        p["preferred_therapist_profile_id"] = draftText(preferredTherapistProfileId);
+    OutboxDraftBuilder draft(scope, "CreateWaitlistEntry", outbox_texts::kCreateWaitlistEntry);
+    draft.recordId(entryId)
+        .text("patient_id", patientId)
+        .textWhenNotEmpty("preferred_therapist_profile_id", preferredTherapistProfileId);
     if (!preferredWeekdays.isEmpty()) {
-        Json days = Json::array();
+        json::Json days = json::Json::array();
         for (int day : preferredWeekdays)
             days.push_back(day);
-        p["preferred_weekdays"] = std::move(days);
+        draft.value("preferred_weekdays", std::move(days));
     }
-    if (!preferredTimeStart.isEmpty())
-        p["preferred_time_start"] = draftText(preferredTimeStart);
-    if (!preferredTimeEnd.isEmpty())
-        p["preferred_time_end"] = draftText(preferredTimeEnd);
-    p["priority"] = priority;
-    p["source"] = draftText(source);
+    draft.textWhenNotEmpty("preferred_time_start", preferredTimeStart)
+        .textWhenNotEmpty("preferred_time_end", preferredTimeEnd)
+        .integer("priority", priority)
+        .text("source", source);
     if (wantedUntil)
-        p["wanted_until"] = draftInstant(*wantedUntil);
-    putTrimmedWhenNotBlank(p, "notes", notes);
-    return draft;
+        draft.instant("wanted_until", *wantedUntil);
+    return draft.trimmedWhenNotBlank("notes", notes).build();
 }
 
 OutboxDraft OutboxDraft::cancelWaitlistEntry(const OutboxDraftScope &scope,
                                              const QString &entryId,
                                              const QString &reason)
 {
-    return withReason(draftFor(scope,
-                               "CancelWaitlistEntry",
-                               "waitlist_entry",
-                               entryId,
-                               false,
-                               outbox_texts::kCancelWaitlistEntry),
-                      reason);
+    return OutboxDraftBuilder(scope, "CancelWaitlistEntry", outbox_texts::kCancelWaitlistEntry)
+        .entity(entryId)
+        .text("reason", reason.trimmed())
+        .build();
 }
 
 OutboxDraft OutboxDraft::declineWaitlistEntry(const OutboxDraftScope &scope,
                                               const QString &entryId,
                                               const QString &reason)
 {
-    return withReason(draftFor(scope,
-                               "DeclineWaitlistEntry",
-                               "waitlist_entry",
-                               entryId,
-                               false,
-                               outbox_texts::kDeclineWaitlistEntry),
-                      reason);
+    return OutboxDraftBuilder(scope, "DeclineWaitlistEntry", outbox_texts::kDeclineWaitlistEntry)
+        .entity(entryId)
+        .text("reason", reason.trimmed())
+        .build();
 }
 
 OutboxDraft OutboxDraft::requeueWaitlistEntry(const OutboxDraftScope &scope,
                                               const QString &entryId,
                                               const std::optional<QString> &reason)
 {
-    OutboxDraft draft = draftFor(scope,
-                                 "RequeueWaitlistEntry",
-                                 "waitlist_entry",
-                                 entryId,
-                                 false,
-                                 outbox_texts::kRequeueWaitlistEntry);
-    if (reason)
-        putTrimmedWhenNotBlank(draft.payload, "reason", *reason);
-    return draft;
+    return OutboxDraftBuilder(scope, "RequeueWaitlistEntry", outbox_texts::kRequeueWaitlistEntry)
+        .entity(entryId)
+        .trimmedWhenNotBlank("reason", reason.value_or(QString()))
+        .build();
 }
 
 OutboxDraft OutboxDraft::convertWaitlistEntry(const OutboxDraftScope &scope, const QString &entryId)
 {
-    return draftFor(scope,
-                    "ConvertWaitlistEntry",
-                    "waitlist_entry",
-                    entryId,
-                    false,
-                    outbox_texts::kConvertWaitlistEntry);
+    return OutboxDraftBuilder(scope, "ConvertWaitlistEntry", outbox_texts::kConvertWaitlistEntry)
+        .entity(entryId)
+        .build();
 }
 
 OutboxDraft OutboxDraft::logWaitlistContact(const OutboxDraftScope &scope,
@@ -187,17 +223,13 @@ OutboxDraft OutboxDraft::logWaitlistContact(const OutboxDraftScope &scope,
                                             Instant attemptedAt,
                                             const QString &notes)
 {
-    OutboxDraft draft = draftFor(scope,
-                                 "LogWaitlistContact",
-                                 "waitlist_entry",
-                                 entryId,
-                                 false,
-                                 outbox_texts::kLogWaitlistContact);
-    draft.payload["channel"] = draftText(channel);
-    draft.payload["outcome"] = draftText(outcome);
-    draft.payload["attempted_at"] = draftInstant(attemptedAt);
-    putTrimmedWhenNotBlank(draft.payload, "notes", notes);
-    return draft;
+    return OutboxDraftBuilder(scope, "LogWaitlistContact", outbox_texts::kLogWaitlistContact)
+        .entity(entryId)
+        .text("channel", channel)
+        .text("outcome", outcome)
+        .instant("attempted_at", attemptedAt)
+        .trimmedWhenNotBlank("notes", notes)
+        .build();
 }
 
 OutboxDraft OutboxDraft::offerWaitlistSlot(const OutboxDraftScope &scope,
@@ -205,15 +237,11 @@ OutboxDraft OutboxDraft::offerWaitlistSlot(const OutboxDraftScope &scope,
                                            const QString &slotId,
                                            Instant offerExpiresAt)
 {
-    OutboxDraft draft = draftFor(scope,
-                                 "OfferWaitlistSlot",
-                                 "waitlist_entry",
-                                 entryId,
-                                 false,
-                                 outbox_texts::kOfferWaitlistSlot);
-    draft.payload["slot_id"] = draftText(slotId);
-    draft.payload["offer_expires_at"] = draftInstant(offerExpiresAt);
-    return draft;
+    return OutboxDraftBuilder(scope, "OfferWaitlistSlot", outbox_texts::kOfferWaitlistSlot)
+        .entity(entryId)
+        .text("slot_id", slotId)
+        .instant("offer_expires_at", offerExpiresAt)
+        .build();
 }
 
 OutboxDraft OutboxDraft::createAvailabilityException(const OutboxDraftScope &scope,
@@ -225,24 +253,19 @@ OutboxDraft OutboxDraft::createAvailabilityException(const OutboxDraftScope &sco
                                                      const std::optional<QString> &endTime,
                                                      const QString &reason)
 {
-    OutboxDraft draft = draftFor(scope,
-                                 "CreateAvailabilityException",
-                                 "availability_exception",
-                                 exceptionId,
-                                 true,
-                                 outbox_texts::kCreateAvailabilityException);
-    Json &p = draft.payload;
-    p["therapist_profile_id"] = draftText(therapistProfileId);
-    p["exception_date"] = draftText(exceptionDate);
-    p["full_day_off"] = fullDayOff;
+    OutboxDraftBuilder draft(
+        scope, "CreateAvailabilityException", outbox_texts::kCreateAvailabilityException);
+    draft.recordId(exceptionId)
+        .text("therapist_profile_id", therapistProfileId)
+        .text("exception_date", exceptionDate)
+        .boolean("full_day_off", fullDayOff);
     if (!fullDayOff) {
         if (startTime)
-            p["start_time"] = draftText(*startTime);
+            draft.text("start_time", *startTime);
         if (endTime)
-            p["end_time"] = draftText(*endTime);
+            draft.text("end_time", *endTime);
     }
-    putTrimmedWhenNotBlank(p, "reason", reason);
-    return draft;
+    return draft.trimmedWhenNotBlank("reason", reason).build();
 }
 
 OutboxDraft OutboxDraft::createPatientCall(const OutboxDraftScope &scope,
@@ -256,30 +279,28 @@ OutboxDraft OutboxDraft::createPatientCall(const OutboxDraftScope &scope,
                                            const QString &followUpNote,
                                            const QString &label)
 {
-    OutboxDraft draft = draftFor(scope, "CreatePatientCall", "patient", patientId, false, label);
-    draft.clientActionId = callId;
-    Json &p = draft.payload;
-    p["outcome"] = draftText(outcome);
-    if (!note.isEmpty())
-        p["note"] = draftText(note);
+    // The call is an action on its patient, identified by the new call's identifier.
+    OutboxDraftBuilder draft(scope, "CreatePatientCall", label);
+    draft.entity(patientId)
+        .clientActionId(callId)
+        .text("outcome", outcome)
+        .textWhenNotEmpty("note", note);
     if (durationSec)
-        p["duration_sec"] = *durationSec;
-    p["called_at"] = draftInstant(calledAt);
+        draft.integer("duration_sec", *durationSec);
+    draft.instant("called_at", calledAt);
     if (followUpAt)
-        p["follow_up_at"] = draftInstant(*followUpAt);
-    if (!followUpNote.isEmpty())
-        p["follow_up_note"] = draftText(followUpNote);
-    return draft;
+        draft.instant("follow_up_at", *followUpAt);
+    return draft.textWhenNotEmpty("follow_up_note", followUpNote).build();
 }
 
 OutboxDraft OutboxDraft::updatePatient(const OutboxDraftScope &scope,
                                        const QString &patientId,
                                        json::Json changedFields)
 {
-    OutboxDraft draft = draftFor(
-        scope, "UpdatePatient", "patient", patientId, false, outbox_texts::kUpdatePatient);
-    draft.payload = std::move(changedFields);
-    return draft;
+    return OutboxDraftBuilder(scope, "UpdatePatient", outbox_texts::kUpdatePatient)
+        .entity(patientId)
+        .payload(std::move(changedFields))
+        .build();
 }
 
 OutboxDraft OutboxDraft::registerPatientFile(const OutboxDraftScope &scope,
@@ -293,16 +314,16 @@ OutboxDraft OutboxDraft::registerPatientFile(const OutboxDraftScope &scope,
                                              const QString &note,
                                              const QString &label)
 {
-    OutboxDraft draft = draftFor(scope, "RegisterPatientFile", "file", localFileId, true, label);
-    Json &p = draft.payload;
-    p["patient_id"] = draftText(patientId);
-    p["upload_ticket"] = draftText(uploadTicket);
-    p["file_name"] = draftText(fileName);
-    p["content_type"] = draftText(contentType);
-    p["file_size_bytes"] = fileSizeBytes;
-    p["category"] = draftText(category);
-    putTrimmedWhenNotBlank(p, "note", note);
-    return draft;
+    return OutboxDraftBuilder(scope, "RegisterPatientFile", label)
+        .recordId(localFileId)
+        .text("patient_id", patientId)
+        .text("upload_ticket", uploadTicket)
+        .text("file_name", fileName)
+        .text("content_type", contentType)
+        .integer("file_size_bytes", fileSizeBytes)
+        .text("category", category)
+        .trimmedWhenNotBlank("note", note)
+        .build();
 }
 
 }  // namespace navira

@@ -178,15 +178,113 @@ void ConnectionCore::run(const char *sql)
     release(stmt, slot);
 }
 
-void ConnectionCore::restorePendingTables(QSet<QString> tables)
+void ConnectionCore::restorePendingChanges(CommittedChanges changes)
 {
-    m_pending = std::move(tables);
+    m_pending = std::move(changes.tables);
+    m_pendingKeys = std::move(changes.keys);
     m_lastMarked.clear();
 }
 
-QSet<QString> ConnectionCore::takeCommittedTables()
+CommittedChanges ConnectionCore::takeCommittedChanges()
 {
-    return std::exchange(m_committed, {});
+    return CommittedChanges{std::exchange(m_committed, {}), std::exchange(m_committedKeys, {})};
+}
+
+void ConnectionCore::followKeys(const QString &table, const QStringList &columns)
+{
+    FollowedTable followed{table, columns, {}};
+    QHash<QString, int> places;
+    {
+        StatementSlot *slot = nullptr;
+        sqlite3_stmt *stmt = acquire("SELECT name FROM pragma_table_info(?1)", slot);
+        const QByteArray name = table.toUtf8();
+        sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        int place = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            places.insert(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                place++);
+        }
+        release(stmt, slot);
+    }
+    for (const QString &column : columns) {
+        const auto found = places.constFind(column);
+        if (found == places.constEnd()) {
+            followed.places.clear();
+            break;
+        }
+        followed.places.push_back(*found);
+    }
+    m_followed[table.toStdString()] = std::move(followed);
+    sqlite3_preupdate_hook(m_db, &ConnectionCore::onPreupdate, this);
+}
+
+namespace {
+
+void noteFollowedValue(QSet<QString> &values, sqlite3_value *value)
+{
+    if (!value)
+        return;
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER:
+            values.insert(QString::number(sqlite3_value_int64(value)));
+            break;
+        case SQLITE_FLOAT:
+            values.insert(QString::number(sqlite3_value_double(value), 'g', 17));
+            break;
+        case SQLITE_TEXT:
+            values.insert(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                                  sqlite3_value_bytes(value)));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void ConnectionCore::onPreupdate(void *self,
+                                 sqlite3 *db,
+                                 int op,
+                                 const char *database,
+                                 const char *table,
+                                 sqlite3_int64,
+                                 sqlite3_int64)
+{
+    auto *core = static_cast<ConnectionCore *>(self);
+    if (std::strcmp(database, "main") != 0)
+        return;
+    const auto found = core->m_followed.find(std::string_view(table));
+    if (found == core->m_followed.end())
+        return;
+    const FollowedTable &followed = found->second;
+    TableKeys &keys = core->m_pendingKeys[followed.name];
+    if (keys.all)
+        return;
+    const int count = sqlite3_preupdate_count(db);
+    if (followed.places.empty()) {
+        keys.all = true;
+        return;
+    }
+    for (std::size_t i = 0; i < followed.places.size(); ++i) {
+        const int place = followed.places[i];
+        if (place >= count) {
+            keys = TableKeys{true, {}};
+            return;
+        }
+        QSet<QString> &values = keys.values[followed.columns[int(i)]];
+        sqlite3_value *value = nullptr;
+        if (op != SQLITE_INSERT && sqlite3_preupdate_old(db, place, &value) == SQLITE_OK)
+            noteFollowedValue(values, value);
+        value = nullptr;
+        if (op != SQLITE_DELETE && sqlite3_preupdate_new(db, place, &value) == SQLITE_OK)
+            noteFollowedValue(values, value);
+        if (values.size() > kMostFollowedKeyValues) {
+            keys = TableKeys{true, {}};
+            return;
+        }
+    }
 }
 
 void ConnectionCore::onUpdate(void *self, int, const char *, const char *table, sqlite3_int64)
@@ -208,6 +306,9 @@ int ConnectionCore::onCommit(void *self)
         return 1;
     core->m_committed.unite(core->m_pending);
     core->m_pending.clear();
+    for (auto it = core->m_pendingKeys.cbegin(); it != core->m_pendingKeys.cend(); ++it)
+        core->m_committedKeys[it.key()].unite(it.value());
+    core->m_pendingKeys.clear();
     core->m_lastMarked.clear();
     return 0;
 }
@@ -216,6 +317,7 @@ void ConnectionCore::onRollback(void *self)
 {
     auto *core = static_cast<ConnectionCore *>(self);
     core->m_pending.clear();
+    core->m_pendingKeys.clear();
     core->m_lastMarked.clear();
 }
 
@@ -442,7 +544,17 @@ bool Connection::rollbackOpenTransaction()
 
 QSet<QString> Connection::takeCommittedTables()
 {
-    return m_core ? m_core->takeCommittedTables() : QSet<QString>();
+    return takeCommittedChanges().tables;
+}
+
+CommittedChanges Connection::takeCommittedChanges()
+{
+    return m_core ? m_core->takeCommittedChanges() : CommittedChanges();
+}
+
+void Connection::followKeys(const QString &table, const QStringList &columns)
+{
+    core().followKeys(table, columns);
 }
 
 Connection::Scope::Scope(Connection &connection) : m_core(&connection.core())
@@ -459,7 +571,7 @@ Connection::Scope::Scope(Connection &connection) : m_core(&connection.core())
     } else {
         // Named by depth, so the few names there are stay in the statement cache.
         m_savepoint = m_core->transactionDepth + 1;
-        m_changedBefore = m_core->pendingTables();
+        m_changedBefore = m_core->pendingChanges();
         m_core->run(
             QByteArray("SAVEPOINT navira_sp_" + QByteArray::number(m_savepoint)).constData());
     }
@@ -495,7 +607,7 @@ Connection::Scope::~Scope()
             const QByteArray name = "navira_sp_" + QByteArray::number(m_savepoint);
             m_core->run(QByteArray("ROLLBACK TO " + name).constData());
             m_core->run(QByteArray("RELEASE " + name).constData());
-            m_core->restorePendingTables(m_changedBefore);
+            m_core->restorePendingChanges(m_changedBefore);
         }
     } catch (const SqlError &error) {
         qWarning("navira::sql: rollback failed: %s", error.what());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/sql/committed_changes.h"
 #include "foundation/sql/sql_error.h"
 #include "foundation/sql/statement.h"
 #include "foundation/sql/value.h"
@@ -134,6 +135,15 @@ public:
 
     // The tables changed by transactions committed since the last call; empties the set.
     QSet<QString> takeCommittedTables();
+    // The same with the keys touched in followed tables; empties both.
+    CommittedChanges takeCommittedChanges();
+
+    // From now on, every row that a change of `table` inserts, updates or deletes adds the values
+    // that `columns` held before and after the change to the pending keys of the table (see
+    // CommittedChanges); they commit and roll back with the table marks. Every writer is covered
+    // (typed writes, plain SQL, triggers), so no writer has to report keys. Call it once the
+    // table exists; a column the table lacks makes every change of the table touch all keys.
+    void followKeys(const QString &table, const QStringList &columns);
 
 private:
     class Scope
@@ -148,7 +158,7 @@ private:
         bool m_outermost = false;
         bool m_done = false;
         int m_savepoint = 0;
-        QSet<QString> m_changedBefore;
+        CommittedChanges m_changedBefore;  // what was pending when the savepoint began
     };
 
     detail::ConnectionCore &core() const;

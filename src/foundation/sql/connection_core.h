@@ -3,6 +3,8 @@
 // Internal to this module: the state behind a Connection, shared with Statement. Includes the
 // SQLite header, so nothing outside src/foundation/sql may include it.
 
+#include "foundation/sql/committed_changes.h"
+
 #include <sqlite3.h>
 
 #include <QByteArray>
@@ -58,9 +60,12 @@ public:
     void close() noexcept;
 
     // Changed-table bookkeeping, driven by SQLite's hooks.
-    QSet<QString> pendingTables() const { return m_pending; }
-    void restorePendingTables(QSet<QString> tables);
-    QSet<QString> takeCommittedTables();
+    // What is pending has the shape of what commits; a savepoint keeps a copy to go back to.
+    CommittedChanges pendingChanges() const { return {m_pending, m_pendingKeys}; }
+    void restorePendingChanges(CommittedChanges changes);
+    CommittedChanges takeCommittedChanges();
+    // See Connection::followKeys.
+    void followKeys(const QString &table, const QStringList &columns);
 
     int transactionDepth = 0;
     int outstandingStatements = 0;
@@ -72,6 +77,13 @@ private:
         void *self, int op, const char *database, const char *table, sqlite3_int64);
     static int onCommit(void *self);
     static void onRollback(void *self);
+    static void onPreupdate(void *self,
+                            sqlite3 *db,
+                            int op,
+                            const char *database,
+                            const char *table,
+                            sqlite3_int64,
+                            sqlite3_int64);
     static int onAuthorize(
         void *self, int action, const char *, const char *, const char *, const char *);
 
@@ -100,6 +112,17 @@ private:
     std::array<RecentText, kRecentTexts> m_recent{};
     QSet<QString> m_pending;
     QSet<QString> m_committed;
+    // The followed tables by name: their column names and those columns' places in the table
+    // (empty when a column was not found, and then every change of the table touches all keys).
+    struct FollowedTable
+    {
+        QString name;
+        QStringList columns;
+        std::vector<int> places;
+    };
+    std::unordered_map<std::string, FollowedTable, SqlTextHash, std::equal_to<>> m_followed;
+    QHash<QString, TableKeys> m_pendingKeys;
+    QHash<QString, TableKeys> m_committedKeys;
     QByteArray m_dropping;    // the table whose DROP was just authorized
     QByteArray m_lastMarked;  // the table marked last, so a run of rows costs one compare each
 };

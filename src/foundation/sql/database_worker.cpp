@@ -145,13 +145,16 @@ void DatabaseWorker::threadMain()
         if (m_connection)
             rollBackLeftoverTransaction(*job);
         if (m_connection) {
-            QSet<QString> tables = m_connection->takeCommittedTables();
-            if (!tables.isEmpty()) {
+            CommittedChanges changes = m_connection->takeCommittedChanges();
+            if (!changes.isEmpty()) {
                 // Posted before the job's completion, so watchers hear of the change before the
                 // caller resumes. Posted events die with this object, so none outlives it.
                 QMetaObject::invokeMethod(
                     this,
-                    [this, tables = std::move(tables)] { emit tablesChanged(tables); },
+                    [this, changes = std::move(changes)] {
+                        emit tablesChanged(changes.tables);
+                        emit changesCommitted(changes);
+                    },
                     Qt::QueuedConnection);
             }
         }

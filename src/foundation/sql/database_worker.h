@@ -223,6 +223,8 @@ public:
 signals:
     // Delivered on the thread the worker object lives on (the UI thread), after the commit.
     void tablesChanged(const QSet<QString> &tables);
+    // The same moment, with the keys touched in followed tables (Connection::followKeys).
+    void changesCommitted(const navira::sql::CommittedChanges &changes);
 
 private:
     template<typename T, typename Body>
