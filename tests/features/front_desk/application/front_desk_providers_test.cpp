@@ -98,5 +98,42 @@ TEST_F(FrontDeskProvidersTest, CommittedAppointmentChangeReachesTheSnapshot)
     EXPECT_EQ(idsOf(settled(day, 2)->appointments), (std::vector<QString>{"new"}));
 }
 
+TEST_F(FrontDeskProvidersTest, AnotherDaysChangeDoesNotRebuildTodaysSnapshot)
+{
+    // Today in Tehran is 1 March (the clock is at 12:00 there).
+    write([](sql::Connection &c) {
+        insertAppointment(c, {"today", "2026-03-01T06:00:00Z"});
+        insertAppointment(c, {"tomorrow", "2026-03-02T06:00:00Z"});
+    });
+    const auto week = scheduleRangeProvider({QDate(2026, 3, 7), QDate(2026, 3, 14)});
+    auto keepWeek = container.listen(week, [](const auto &) {});
+    settled(frontDeskSnapshotProvider, 1);
+    settled(week, 1);
+
+    // 2 March, and 00:15 on 2 March in Tehran (still 1 March in UTC): neither is today.
+    write([](sql::Connection &c) {
+        c.execute("UPDATE appointments SET status = 'CONFIRMED' WHERE id = 'tomorrow'");
+        insertAppointment(c, {"late", "2026-03-01T20:45:00Z"});
+    });
+    EXPECT_EQ(loadsOf(frontDeskSnapshotProvider), 1u);
+    EXPECT_EQ(loadsOf(week), 1u);
+
+    // Moving tomorrow's appointment into today touches today (where it arrives).
+    write([](sql::Connection &c) {
+        c.execute("UPDATE appointments SET start_at = start_at - 86400 WHERE id = 'tomorrow'");
+    });
+    EXPECT_EQ(idsOf(settled(frontDeskSnapshotProvider, 2)->appointments),
+              (std::vector<QString>{"today", "tomorrow"}));
+    EXPECT_EQ(loadsOf(week), 1u);
+
+    // Moving it on to 8 March leaves today (where it was) and reaches the week.
+    write([](sql::Connection &c) {
+        c.execute("UPDATE appointments SET start_at = start_at + 7 * 86400 WHERE id = 'tomorrow'");
+    });
+    EXPECT_EQ(idsOf(settled(frontDeskSnapshotProvider, 3)->appointments),
+              (std::vector<QString>{"today"}));
+    EXPECT_EQ(idsOf(settled(week, 2)->appointments), (std::vector<QString>{"tomorrow"}));
+}
+
 }  // namespace
 }  // namespace navira
