@@ -1,10 +1,9 @@
 #include "features/schedule/application/slot_availability_providers.h"
 
 #include "core/db/reference_cache_repository.h"
-#include "core/db/tables/all_tables.h"
-#include "core/db/typed/table_operations.h"
 #include "core/state/sync_refresh_counter.h"
 #include "foundation/time/clock.h"
+#include "support/database/row_builders.h"
 #include "support/database/temp_folder.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -48,20 +47,13 @@ public:
     void connect(const char *id, const char *clinic, bool active, const char *connectedAt)
     {
         write([=](sql::Connection &c) {
-            db::ClinicConnectionsCompanion row;
-            row.id = id;
-            row.clinicId = clinic;
-            row.clinicName = "Clinic";
-            row.locationId = QStringLiteral("loc-") + QString::fromLatin1(clinic);
-            row.locationName = "Branch";
-            row.userId = "u";
-            row.clinicMemberId = "m";
-            row.role = "owner";
-            row.permissionsJson = "{}";
-            row.mobilePolicyJson = "{}";
-            row.connectedAt = utc(connectedAt);
-            row.isActive = active;
-            db::insert<db::ClinicConnectionsTable>(c, row);
+            testing::ClinicConnectionRowBuilder{}
+                .id(id)
+                .clinicId(clinic)
+                .locationId(QStringLiteral("loc-") + QString::fromLatin1(clinic))
+                .connectedAt(utc(connectedAt))
+                .isActive(active)
+                .insertInto(c);
         });
     }
     void cache(const char *clinic, const QString &key, const QString &payload)
@@ -79,20 +71,15 @@ public:
     void holiday(const char *id, QDate date, const char *name, bool fullDay, bool deleted = false)
     {
         write([=](sql::Connection &c) {
-            db::HolidayOccurrencesCompanion row;
-            row.id = id;
-            row.clinicId = "a";
-            row.localCreatedAt = utc("2026-03-01T00:00:00Z");
-            row.localUpdatedAt = utc("2026-03-01T00:00:00Z");
-            if (deleted)
-                row.serverDeletedAt = std::optional<Instant>(utc("2026-03-01T00:00:00Z"));
-            // Stored as the server's bare dates are: the workstation's local midnight.
-            row.date = *Instant::fromDateTime(date.startOfDay());
-            row.nameFa = QString::fromUtf8(name);
-            row.kind = "official";
-            row.scope = "OFFICIAL";
-            row.fullDay = fullDay;
-            db::insert<db::HolidayOccurrencesTable>(c, row);
+            testing::HolidayOccurrenceRowBuilder{}
+                .id(id)
+                .serverDeletedAt(deleted ? std::optional<Instant>(utc("2026-03-01T00:00:00Z"))
+                                         : std::nullopt)
+                // Stored as the server's bare dates are: the workstation's local midnight.
+                .date(*Instant::fromDateTime(date.startOfDay()))
+                .nameFa(QString::fromUtf8(name))
+                .fullDay(fullDay)
+                .insertInto(c);
         });
     }
 
