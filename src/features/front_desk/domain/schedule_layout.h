@@ -98,10 +98,6 @@ std::vector<JalaliMonthCell> jalaliMonthGrid(QDate anchor);
 QDate addJalaliMonths(QDate date, int months);
 // "مهر ۱۴۰۳".
 QString jalaliMonthLabel(QDate date);
-// Weekday, Jalali day, month name and year: "چهار شنبه ۱ فروردین ۱۴۰۳".
-QString jalaliDayLabel(QDate date);
-
-// "شنبه" … "جمعه", Saturday first.
-const std::array<QString, 7> &persianWeekdayNames();
+// jalaliDayLabel (the weekday, Jalali day, month name and year) comes with calendar_month.h.
 
 }  // namespace navira

@@ -76,27 +76,33 @@ DaySlotView viewOf(const BookableSlot &slot)
             slot.slotVersion};
 }
 
-std::vector<SlotCandidate> windowCandidates(QDate day,
-                                            const QString &therapistProfileId,
-                                            const QString &appointmentType,
-                                            const std::vector<AvailabilityWindow> &windows,
-                                            const QString &clinicTz,
-                                            Instant now)
+// One question about one therapist, type and clinic day.
+struct DayRequest
+{
+    QDate day;
+    const QString &therapistProfileId;
+    const QString &appointmentType;
+    const std::vector<AvailabilityWindow> &windows;
+    const QString &clinicTz;
+    Instant now;
+};
+
+std::vector<SlotCandidate> windowCandidates(const DayRequest &r)
 {
     std::vector<SlotCandidate> candidates;
-    const QString dayKey = day.toString(Qt::ISODate);
-    const int weekday = day.dayOfWeek() - 1;
-    for (const AvailabilityWindow &window : windows) {
-        if (window.therapistProfileId != therapistProfileId || window.weekday != weekday
-            || window.appointmentType != appointmentType)
+    const QString dayKey = r.day.toString(Qt::ISODate);
+    const int weekday = r.day.dayOfWeek() - 1;
+    for (const AvailabilityWindow &window : r.windows) {
+        if (window.therapistProfileId != r.therapistProfileId || window.weekday != weekday
+            || window.appointmentType != r.appointmentType)
             continue;
-        const auto opening = availabilityBoundary(dayKey, window.startMinute, clinicTz);
-        const auto closing = availabilityBoundary(dayKey, window.endMinute, clinicTz, true);
+        const auto opening = availabilityBoundary(dayKey, window.startMinute, r.clinicTz);
+        const auto closing = availabilityBoundary(dayKey, window.endMinute, r.clinicTz, true);
         if (!opening || !closing || window.slotMinutes <= 0)
             continue;
         const Duration step = std::chrono::minutes(window.slotMinutes);
         for (Instant t = *opening; t + step <= *closing; t += step) {
-            if (t > now)
+            if (t > r.now)
                 candidates.push_back(
                     {t, window.slotMinutes, window.appointmentType, std::nullopt, std::nullopt});
         }
@@ -106,35 +112,24 @@ std::vector<SlotCandidate> windowCandidates(QDate day,
 }
 
 std::vector<SlotCandidate> candidatesOfDay(const std::vector<const BookableSlot *> &published,
-                                           QDate day,
-                                           const QString &therapistProfileId,
-                                           const QString &appointmentType,
-                                           const std::vector<AvailabilityWindow> &windows,
-                                           const QString &clinicTz,
-                                           Instant now)
+                                           const DayRequest &r)
 {
     if (published.empty())
-        return windowCandidates(day, therapistProfileId, appointmentType, windows, clinicTz, now);
+        return windowCandidates(r);
     std::vector<SlotCandidate> candidates;
     for (const BookableSlot *slot : published)
-        if (slot->status == SlotStatus::free && slot->startAt > now)
+        if (slot->status == SlotStatus::free && slot->startAt > r.now)
             candidates.push_back(candidateOf(*slot));
     sortByStart(candidates);
     return candidates;
 }
 
 std::vector<DaySlotView> viewsOfDay(const std::vector<const BookableSlot *> &published,
-                                    QDate day,
-                                    const QString &therapistProfileId,
-                                    const QString &appointmentType,
-                                    const std::vector<AvailabilityWindow> &windows,
-                                    const QString &clinicTz,
-                                    Instant now)
+                                    const DayRequest &r)
 {
     std::vector<DaySlotView> views;
     if (published.empty()) {
-        for (const SlotCandidate &c :
-             windowCandidates(day, therapistProfileId, appointmentType, windows, clinicTz, now))
+        for (const SlotCandidate &c : windowCandidates(r))
             views.push_back({c.startAt,
                              c.durationMinutes,
                              SlotStatus::free,
@@ -144,34 +139,30 @@ std::vector<DaySlotView> viewsOfDay(const std::vector<const BookableSlot *> &pub
         return views;
     }
     for (const BookableSlot *slot : published)
-        if (slot->startAt > now)
+        if (slot->startAt > r.now)
             views.push_back(viewOf(*slot));
     sortByStart(views);
     return views;
 }
 
+// The slots the server published for the request's day: a walk over every slot.
 std::vector<const BookableSlot *> publishedOf(const std::vector<BookableSlot> &cachedSlots,
-                                              QDate day,
-                                              const QString &therapistProfileId,
-                                              const QString &appointmentType,
-                                              const QString &clinicTz)
+                                              const DayRequest &r)
 {
     std::vector<const BookableSlot *> published;
-    const QTimeZone zone = resolveLocation(clinicTz);
+    const QTimeZone zone = resolveLocation(r.clinicTz);
     for (const BookableSlot &slot : cachedSlots)
-        if (belongs(slot, therapistProfileId, appointmentType)
-            && wallDate(slot.startAt, zone) == day)
+        if (belongs(slot, r.therapistProfileId, r.appointmentType)
+            && wallDate(slot.startAt, zone) == r.day)
             published.push_back(&slot);
     return published;
 }
 
-std::vector<const BookableSlot *> publishedOf(const SlotIndex &index,
-                                              QDate day,
-                                              const QString &therapistProfileId,
-                                              const QString &appointmentType)
+// The same from the index: one lookup.
+std::vector<const BookableSlot *> publishedOf(const SlotIndex &index, const DayRequest &r)
 {
     std::vector<const BookableSlot *> published;
-    for (const BookableSlot &slot : index.day(therapistProfileId, appointmentType, day))
+    for (const BookableSlot &slot : index.day(r.therapistProfileId, r.appointmentType, r.day))
         published.push_back(&slot);
     return published;
 }
@@ -385,14 +376,8 @@ std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                const QString &clinicTz,
                                                Instant now)
 {
-    return candidatesOfDay(
-        publishedOf(cachedSlots, day, therapistProfileId, appointmentType, clinicTz),
-        day,
-        therapistProfileId,
-        appointmentType,
-        windows,
-        clinicTz,
-        now);
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now};
+    return candidatesOfDay(publishedOf(cachedSlots, r), r);
 }
 
 std::vector<SlotCandidate> buildSlotCandidates(QDate day,
@@ -402,13 +387,8 @@ std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                const std::vector<AvailabilityWindow> &windows,
                                                Instant now)
 {
-    return candidatesOfDay(publishedOf(index, day, therapistProfileId, appointmentType),
-                           day,
-                           therapistProfileId,
-                           appointmentType,
-                           windows,
-                           index.clinicTz(),
-                           now);
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, index.clinicTz(), now};
+    return candidatesOfDay(publishedOf(index, r), r);
 }
 
 std::vector<DaySlotView> buildDaySlotViews(const QString &clinicTz,
@@ -419,13 +399,8 @@ std::vector<DaySlotView> buildDaySlotViews(const QString &clinicTz,
                                            const std::vector<AvailabilityWindow> &windows,
                                            Instant now)
 {
-    return viewsOfDay(publishedOf(cachedSlots, day, therapistProfileId, appointmentType, clinicTz),
-                      day,
-                      therapistProfileId,
-                      appointmentType,
-                      windows,
-                      clinicTz,
-                      now);
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now};
+    return viewsOfDay(publishedOf(cachedSlots, r), r);
 }
 
 std::vector<DaySlotView> buildDaySlotViews(QDate day,
@@ -435,13 +410,8 @@ std::vector<DaySlotView> buildDaySlotViews(QDate day,
                                            const std::vector<AvailabilityWindow> &windows,
                                            Instant now)
 {
-    return viewsOfDay(publishedOf(index, day, therapistProfileId, appointmentType),
-                      day,
-                      therapistProfileId,
-                      appointmentType,
-                      windows,
-                      index.clinicTz(),
-                      now);
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, index.clinicTz(), now};
+    return viewsOfDay(publishedOf(index, r), r);
 }
 
 DayAvailabilitySummary summarizeDaySlotViews(const std::vector<DaySlotView> &views)
