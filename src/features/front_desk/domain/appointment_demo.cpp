@@ -130,13 +130,25 @@ std::map<QDate, int> ScheduleRangeSnapshot::countByDay(
 {
     std::map<QDate, int> counts;
     const QTimeZone location = resolveLocation(zone);
+    // The appointments come by start, so most fall in the clinic day of the one before: the
+    // zone is asked once per day instead of once per appointment.
+    QDate day;
+    Instant dayStart;
+    Instant dayEnd;
     for (const AppointmentDemo &appointment : appointments) {
         if (filter && !filter(appointment))
             continue;
         const std::optional<Instant> start = appointment.startInstant();
         if (!start)
             continue;
-        ++counts[ZonedDateTime(*start, location).date()];
+        if (!day.isValid() || *start < dayStart || *start >= dayEnd) {
+            day = ZonedDateTime(*start, location).date();
+            const QString dayKey = day.toString(Qt::ISODate);
+            dayStart = availabilityBoundary(dayKey, 0, zone).value_or(*start);
+            dayEnd = availabilityBoundary(day.addDays(1).toString(Qt::ISODate), 0, zone)
+                         .value_or(*start + std::chrono::seconds(1));
+        }
+        ++counts[day];
     }
     return counts;
 }
