@@ -70,6 +70,42 @@ const std::array<QString, 7> &weekdayInitials()
     return names;
 }
 
+const std::array<QString, 7> &persianWeekdayNames()
+{
+    static const std::array<QString, 7> names = {QStringLiteral("شنبه"),
+                                                 QStringLiteral("یک شنبه"),
+                                                 QStringLiteral("دو شنبه"),
+                                                 QStringLiteral("سه شنبه"),
+                                                 QStringLiteral("چهار شنبه"),
+                                                 QStringLiteral("پنج شنبه"),
+                                                 QStringLiteral("جمعه")};
+    return names;
+}
+
+QString jalaliWeekdayName(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    return persianWeekdayNames()[size_t(daysSinceSaturday(date))];
+}
+
+QString jalaliDayMonthYearText(QDate date)
+{
+    const JalaliDate j = PersianDateTime::toJalali(date);
+    if (j.month < 1)
+        return {};
+    return PersianNumerals::toPersian(j.day) + QLatin1Char(' ')
+           + jalaliMonthNames()[size_t(j.month - 1)] + QLatin1Char(' ')
+           + PersianNumerals::toPersian(j.year);
+}
+
+QString jalaliDayLabel(QDate date)
+{
+    if (!date.isValid())
+        return {};
+    return jalaliWeekdayName(date) + QLatin1Char(' ') + jalaliDayMonthYearText(date);
+}
+
 int daysSinceSaturday(QDate date)
 {
     // Julian day 0 was a Monday; Saturday gives 0.

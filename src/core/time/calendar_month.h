@@ -50,6 +50,14 @@ const std::array<QString, 12> &jalaliMonthNames();
 const std::array<QString, 12> &englishMonthNames();
 // The weekday initials of a month grid, Saturday first: "ش" … "ج".
 const std::array<QString, 7> &weekdayInitials();
+// "شنبه" … "جمعه", Saturday first, the compound names written with a plain space.
+const std::array<QString, 7> &persianWeekdayNames();
+// The weekday name of a date.
+QString jalaliWeekdayName(QDate date);
+// The Jalali day, month name and year in Persian digits: "۱ دی ۱۴۰۵".
+QString jalaliDayMonthYearText(QDate date);
+// The weekday, a space and jalaliDayMonthYearText: "چهار شنبه ۱ فروردین ۱۴۰۳".
+QString jalaliDayLabel(QDate date);
 // Days since the Saturday on or before `date`: 0 for a Saturday, 6 for a Friday.
 int daysSinceSaturday(QDate date);
 

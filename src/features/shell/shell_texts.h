@@ -12,14 +12,6 @@ inline const QString kClockChipLabel = QStringLiteral("تقویم و ساعت ک
 inline const QString kPreviousMonth = QStringLiteral("ماه قبل");
 inline const QString kNextMonth = QStringLiteral("ماه بعد");
 inline const QString kClockSeparator = QStringLiteral("⸱");
-// Saturday first, written with a plain space.
-inline const std::array<QString, 7> kWeekdayNames = {QStringLiteral("شنبه"),
-                                                     QStringLiteral("یک شنبه"),
-                                                     QStringLiteral("دو شنبه"),
-                                                     QStringLiteral("سه شنبه"),
-                                                     QStringLiteral("چهار شنبه"),
-                                                     QStringLiteral("پنج شنبه"),
-                                                     QStringLiteral("جمعه")};
 // Monday first.
 inline const std::array<QString, 7> kEnglishWeekdayNames = {QStringLiteral("Monday"),
                                                             QStringLiteral("Tuesday"),

@@ -81,6 +81,7 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"local_payment_records_received_idx", "local_payment_records", {"received_at"}},
     {"patients_payer_name_idx", "patients", {"id", "clinic_id", "display_name"}},
     {"patients_phone_idx", "patients", {"phone"}},
+    {"patients_primary_therapist_idx", "patients", {"primary_therapist_profile_id"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

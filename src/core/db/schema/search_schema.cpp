@@ -8,7 +8,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 15> kIndexNames = {
+constexpr std::array<std::string_view, 16> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -24,9 +24,10 @@ constexpr std::array<std::string_view, 15> kIndexNames = {
     "local_payment_records_received_idx",
     "patients_payer_name_idx",
     "patients_phone_idx",
+    "patients_primary_therapist_idx",
 };
 
-constexpr std::array<const char *, 15> kIndexStatements = {
+constexpr std::array<const char *, 16> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -57,6 +58,10 @@ constexpr std::array<const char *, 15> kIndexStatements = {
     // A typed phone fragment can fall anywhere in a stored number, so no index can seek it; the
     // palette scans the numbers here, a small fraction of the patient rows it would read otherwise.
     "CREATE INDEX IF NOT EXISTS patients_phone_idx ON patients(phone)",
+    // The workspace lists every primary therapist of the location's patients at each load; this
+    // lets it hop from one therapist to the next instead of reading every patient.
+    "CREATE INDEX IF NOT EXISTS patients_primary_therapist_idx ON "
+    "patients(primary_therapist_profile_id)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;

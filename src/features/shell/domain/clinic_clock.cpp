@@ -31,22 +31,17 @@ std::pair<QString, QString> clinicHm(Instant now, const QString &zone)
 
 QString clinicJalaliWeekday(QDate clinicDate)
 {
-    return shell_texts::kWeekdayNames[size_t(daysSinceSaturday(clinicDate))];
+    return jalaliWeekdayName(clinicDate);
 }
 
 QString clinicJalaliDateText(QDate clinicDate)
 {
-    const JalaliDate j = PersianDateTime::toJalali(clinicDate);
-    if (j.month < 1)
-        return {};
-    return PersianNumerals::toPersian(j.day) + QLatin1Char(' ')
-           + jalaliMonthNames()[size_t(j.month - 1)] + QLatin1Char(' ')
-           + PersianNumerals::toPersian(j.year);
+    return jalaliDayMonthYearText(clinicDate);
 }
 
 QString clinicChipDateText(QDate clinicDate)
 {
-    return clinicJalaliWeekday(clinicDate) + QLatin1Char(' ') + clinicJalaliDateText(clinicDate);
+    return jalaliDayLabel(clinicDate);
 }
 
 QString clinicEnglishWeekday(QDate clinicDate)

@@ -1,0 +1,296 @@
+// The workspace snapshots and the bookable starts on a busy location's mirror: 50,000
+// appointments over 210 clinic days, 20,000 patients and 30 therapists, on the encrypted file
+// opened as the application opens it (64 MiB page cache, write-ahead log, full synchronous
+// writes). Every snapshot is timed beside its floor in the same iterations: the same appointment
+// rows read with one prepared statement and nothing mapped. Each reports the 95th percentile of
+// both and their ratio.
+
+#include "core/db/local_database.h"
+#include "core/db/reference_cache_repository.h"
+#include "core/db/schema/schema_migrator.h"
+#include "core/time/server_time.h"
+#include "features/front_desk/data/front_desk_cache_repository.h"
+#include "features/front_desk/front_desk_test_rows.h"
+#include "features/schedule/domain/slot_availability.h"
+#include "foundation/sql/connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace navira;
+using namespace navira::testing;
+
+constexpr int kBenchAppointments = 50'000;
+constexpr int kBenchPatients = 20'000;
+constexpr int kBenchTherapists = 30;
+constexpr int kBenchDays = 210;
+constexpr int kBenchSlots = 29'000;
+// Saturday 3 January 2026; Tehran keeps +03:30 all year.
+const QDate kFirstDay(2026, 1, 3);
+const QString kZone = QStringLiteral("Asia/Tehran");
+
+// Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
+const QString kBenchKey = QStringLiteral("c2NoZWR1bGUtYmVuY2gta2V5LW5vdC1hLXNlY3JldC0w");
+
+const ServerTime &clinicTime()
+{
+    static const std::unique_ptr<ServerTime> time = [] {
+        auto t = std::make_unique<ServerTime>();
+        t->configureServerTime(kZone);
+        return t;
+    }();
+    return *time;
+}
+
+QString therapistId(int i)
+{
+    return QStringLiteral("therapist-%1").arg(i % kBenchTherapists, 2, 10, QLatin1Char('0'));
+}
+
+// A fixed sequence, so every run seeds the same mirror.
+quint32 nextRandom(quint32 &seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+}
+
+void fillMirror(sql::Connection &connection)
+{
+    quint32 seed = 20260103;
+    connection.transaction([&](sql::Connection &c) {
+        insertConnection(c, QStringLiteral("conn-a"), kClinicA, kLocationA, true);
+        insertConnection(c, QStringLiteral("conn-b"), kClinicB, kLocationA, false);
+        for (int i = 0; i < kBenchPatients; ++i)
+            insertPatient(c,
+                          {QStringLiteral("p-%1").arg(i),
+                           therapistId(int(nextRandom(seed) % kBenchTherapists)),
+                           QStringLiteral("دکتر %1").arg(i % kBenchTherapists)});
+        const int perDay = kBenchAppointments / kBenchDays + 1;
+        for (int i = 0; i < kBenchAppointments; ++i) {
+            const int day = i / perDay;
+            const Instant midnight = clinicTime().serverMidnight(kFirstDay.addDays(day)).instant();
+            const int minute = 8 * 60 + int(nextRandom(seed) % (12 * 60));
+            const quint32 kind = nextRandom(seed) % 100;
+            AppointmentSpec spec;
+            spec.id = QStringLiteral("a-%1").arg(i);
+            spec.startIso = (midnight + std::chrono::minutes(minute)).toIso();
+            spec.therapistId = therapistId(int(nextRandom(seed)));
+            spec.therapistName = QStringLiteral("دکتر %1").arg(spec.therapistId.right(2));
+            spec.deleted = kind < 2;
+            if (kind >= 2 && kind < 5)
+                spec.locationId = QStringLiteral("loc-elsewhere");
+            if (kind >= 5 && kind < 7)
+                spec.clinicId = kClinicB;
+            if (kind % 10 == 7)
+                spec.resourceSummaryJson = QStringLiteral(R"([{"room_label":"اتاق ۲"}])");
+            insertAppointment(c, spec);
+        }
+        QStringList cached;
+        for (int t = 0; t < kBenchTherapists; ++t)
+            cached << QStringLiteral(
+                          R"({"id":"%1","display_name":"دکتر %2","color_hex":"#3B82F6"})")
+                          .arg(therapistId(t))
+                          .arg(t);
+        db::ReferenceCacheRepository::upsertIn(
+            c,
+            QStringLiteral("therapists"),
+            kClinicA,
+            kLocationA,
+            QLatin1Char('[') + cached.join(QLatin1Char(',')) + QLatin1Char(']'),
+            rowStamp());
+    });
+    connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+sql::Connection &mirror()
+{
+    static QTemporaryDir folder;
+    static std::unique_ptr<sql::Connection> connection;
+    if (!connection) {
+        connection = std::make_unique<sql::Connection>(
+            folder.filePath(QStringLiteral("mirror.sqlite")), kBenchKey);
+        db::configureMirrorConnection(*connection);
+        db::openSchema(*connection);
+        fillMirror(*connection);
+    }
+    return *connection;
+}
+
+// The floor: the window's rows stepped through with the snapshot's own statement, nothing read.
+qint64 floorRead(sql::Connection &c, const ClinicDayWindow &window)
+{
+    sql::Statement statement = c.query(FrontDeskSnapshotStatements::kAppointmentsInWindow,
+                                       kLocationA,
+                                       window.from.toUnixSeconds(),
+                                       window.until.toUnixSeconds());
+    qint64 rows = 0;
+    while (statement.step())
+        ++rows;
+    return rows;
+}
+
+double percentile95(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs `work` and `floor` once per iteration over a rotating first day; reports both p95s.
+void timeBesideFloor(benchmark::State &state,
+                     int days,
+                     const std::function<std::size_t(const ClinicDayWindow &)> &work)
+{
+    sql::Connection &c = mirror();
+    std::vector<double> measured;
+    std::vector<double> floors;
+    int offset = 0;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const QDate first = kFirstDay.addDays(offset);
+        offset = (offset + 13) % (kBenchDays - days);
+        const ClinicDayWindow window = clinicDayWindow(clinicTime(), first, first.addDays(days));
+        auto start = Clock::now();
+        rows += work(window);
+        measured.push_back(millisSince(start));
+        start = Clock::now();
+        benchmark::DoNotOptimize(floorRead(c, window));
+        floors.push_back(millisSince(start));
+    }
+    const double p95 = percentile95(measured);
+    const double floorP95 = percentile95(floors);
+    state.counters["p95_ms"] = p95;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+    state.counters["rows_per_load"] = double(rows) / double(std::max<size_t>(1, measured.size()));
+}
+
+void BM_DaySnapshot(benchmark::State &state)
+{
+    timeBesideFloor(state, 1, [](const ClinicDayWindow &window) {
+        const FrontDeskSnapshotPtr snapshot
+            = MirrorFrontDeskCacheRepository::loadIn(mirror(), window);
+        return snapshot->appointments.size();
+    });
+}
+BENCHMARK(BM_DaySnapshot)->Unit(benchmark::kMillisecond);
+
+void BM_WeekRange(benchmark::State &state)
+{
+    timeBesideFloor(state, 7, [](const ClinicDayWindow &window) {
+        return MirrorFrontDeskCacheRepository::loadRangeIn(mirror(), window)->appointments.size();
+    });
+}
+BENCHMARK(BM_WeekRange)->Unit(benchmark::kMillisecond);
+
+void BM_MonthRangeWithCounts(benchmark::State &state)
+{
+    timeBesideFloor(state, 42, [](const ClinicDayWindow &window) {
+        const ScheduleRangeSnapshotPtr range
+            = MirrorFrontDeskCacheRepository::loadRangeIn(mirror(), window);
+        benchmark::DoNotOptimize(range->countByDay(kZone));
+        return range->appointments.size();
+    });
+}
+BENCHMARK(BM_MonthRangeWithCounts)->Unit(benchmark::kMillisecond);
+
+// 30 therapists, two appointment types, 08:00-20:00 every clinic day until the slots run out.
+const std::vector<BookableSlot> &cachedSlots()
+{
+    static const std::vector<BookableSlot> all = [] {
+        std::vector<BookableSlot> built;
+        built.reserve(kBenchSlots);
+        const QStringList types = {QStringLiteral("IN_PERSON"), QStringLiteral("ONLINE")};
+        for (int day = 0; int(built.size()) < kBenchSlots; ++day) {
+            const Instant midnight = clinicTime().serverMidnight(kFirstDay.addDays(day)).instant();
+            for (int t = 0; t < kBenchTherapists && int(built.size()) < kBenchSlots; ++t)
+                for (int minute = 8 * 60; minute < 20 * 60 && int(built.size()) < kBenchSlots;
+                     minute += 45)
+                    built.push_back({QStringLiteral("s-%1").arg(built.size()),
+                                     therapistId(t),
+                                     midnight + std::chrono::minutes(minute),
+                                     45,
+                                     minute % 90 == 0 ? SlotStatus::booked : SlotStatus::free,
+                                     types[(minute / 45 + t) % 2],
+                                     QStringLiteral("1")});
+        }
+        return built;
+    }();
+    return all;
+}
+
+void BM_SlotIndexBuild(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SlotIndex(cachedSlots(), kZone));
+}
+BENCHMARK(BM_SlotIndexBuild)->Unit(benchmark::kMillisecond);
+
+// What the booking time engine asks for: today and the next 42 days of one therapist and type.
+void BM_SlotCandidates43Days(benchmark::State &state)
+{
+    const SlotIndex index(cachedSlots(), kZone);
+    const QString therapist = therapistId(7);
+    const QString type = QStringLiteral("IN_PERSON");
+    const std::vector<AvailabilityWindow> windows;
+    const Instant now = clinicTime().serverMidnight(kFirstDay).instant();
+    std::vector<double> measured;
+    std::vector<double> floors;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int d = 0; d < 43; ++d)
+            found += buildSlotCandidates(kFirstDay.addDays(d), index, therapist, type, windows, now)
+                         .size();
+        measured.push_back(millisSince(start));
+        // The floor: the same slots looked up, none turned into a candidate.
+        start = Clock::now();
+        std::size_t looked = 0;
+        for (int d = 0; d < 43; ++d)
+            looked += index.day(therapist, type, kFirstDay.addDays(d)).size();
+        benchmark::DoNotOptimize(looked);
+        floors.push_back(millisSince(start));
+    }
+    const double p95 = percentile95(measured);
+    const double floorP95 = percentile95(floors);
+    state.counters["p95_ms"] = p95;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+    state.counters["candidates"] = double(found) / double(std::max<size_t>(1, measured.size()));
+}
+BENCHMARK(BM_SlotCandidates43Days)->Unit(benchmark::kMillisecond);
+
+// For scale: the same 43 days by walking every cached slot each day, as without the index.
+void BM_SlotCandidates43DaysWithoutIndex(benchmark::State &state)
+{
+    const QString therapist = therapistId(7);
+    const QString type = QStringLiteral("IN_PERSON");
+    const Instant now = clinicTime().serverMidnight(kFirstDay).instant();
+    for (auto _ : state)
+        for (int d = 0; d < 43; ++d)
+            benchmark::DoNotOptimize(buildSlotCandidates(
+                kFirstDay.addDays(d), cachedSlots(), therapist, type, {}, kZone, now));
+}
+BENCHMARK(BM_SlotCandidates43DaysWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+#pragma once
+
+// The workspace's snapshots of the mirror: one clinic day with its therapist columns, or a run of
+// days for the week and month views. Every load reads only the rows of the days asked for, and
+// every list comes in a stable order (by start, then by rowid).
+
+#include "core/db/local_database.h"
+#include "core/time/server_time.h"
+#include "features/front_desk/domain/appointment_demo.h"
+#include "foundation/sql/connection.h"
+
+#include <QCoroTask>
+#include <QDate>
+
+#include <memory>
+#include <optional>
+
+namespace navira {
+
+class FrontDeskCacheRepository
+{
+public:
+    virtual ~FrontDeskCacheRepository() = default;
+    // The snapshot of a clinic day; today in the clinic zone when no day is given.
+    virtual QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate> day = std::nullopt) = 0;
+    // The appointments of the clinic days from `start` up to, not including, `end`.
+    virtual QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate start, QDate end) = 0;
+};
+
+// The clinic-day window of a run of dates: [first instant of `start`, first instant of `end`)
+// in the zone. Throws TimeFormatException when a bound has no existing minute in the zone.
+struct ClinicDayWindow
+{
+    Instant from;
+    Instant until;
+};
+ClinicDayWindow clinicDayWindow(const ServerTime &time, QDate start, QDate end);
+
+// The statements of the snapshots, fixed texts with every value bound; a test checks their plans.
+struct FrontDeskSnapshotStatements
+{
+    static const char *const kActiveConnection;
+    // ?1 location, ?2 from (Unix seconds, inclusive), ?3 until (exclusive).
+    static const char *const kAppointmentsInWindow;
+    // ?1 location: one row per primary therapist of the location's patients, first row first.
+    static const char *const kPatientTherapists;
+    // ?1 location: each therapist's earliest appointment at the location, earliest first.
+    static const char *const kAppointmentTherapists;
+};
+
+// Builds snapshots with its own statements over the mirror; keeps no state between loads. The
+// clinic zone and "today" come from the server time (the workstation clock in the clinic zone).
+class MirrorFrontDeskCacheRepository final : public FrontDeskCacheRepository
+{
+public:
+    MirrorFrontDeskCacheRepository(std::shared_ptr<db::LocalDatabase> database,
+                                   std::shared_ptr<const ServerTime> time);
+
+    QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate> day = std::nullopt) override;
+    QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate start, QDate end) override;
+
+    // The same reads inside a caller's job (the benchmark and tests time them without the loop).
+    static FrontDeskSnapshotPtr loadIn(sql::Connection &connection, const ClinicDayWindow &window);
+    static ScheduleRangeSnapshotPtr loadRangeIn(sql::Connection &connection,
+                                                const ClinicDayWindow &window);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+    std::shared_ptr<const ServerTime> m_time;
+};
+
+}  // namespace navira

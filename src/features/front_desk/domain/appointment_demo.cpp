@@ -1,0 +1,192 @@
+#include "features/front_desk/domain/appointment_demo.h"
+
+#include "core/time/zoned_date_time.h"
+#include "core/time/zoned_wall_clock.h"
+#include "foundation/json/json.h"
+
+#include <array>
+#include <cstdlib>
+
+namespace navira {
+
+AppointmentStatusDemo appointmentStatusDemoOf(const QString &status)
+{
+    if (status == u"COMPLETED")
+        return AppointmentStatusDemo::done;
+    if (status == u"NO_SHOW")
+        return AppointmentStatusDemo::noShow;
+    if (status == u"CANCELLED_BY_PATIENT" || status == u"CANCELLED_BY_THERAPIST"
+        || status == u"CANCELLED_BY_CLINIC" || status == u"CANCELLED" || status == u"RESCHEDULED"
+        || status == u"REFUNDED")
+        return AppointmentStatusDemo::cancelled;
+    return AppointmentStatusDemo::confirmed;
+}
+
+LocalSyncDemo localSyncDemoOf(const QString &syncState, const QString &conflictLevel)
+{
+    if (conflictLevel != u"NONE")
+        return LocalSyncDemo::conflict;
+    if (syncState == u"dirty" || syncState == u"pending" || syncState == u"failed"
+        || syncState == u"pushing")
+        return LocalSyncDemo::pending;
+    if (syncState == u"conflicted" || syncState == u"rejected")
+        return LocalSyncDemo::conflict;
+    return LocalSyncDemo::synced;
+}
+
+PaymentStateDemo paymentStateDemoOf(bool isPaid, const std::optional<QString> &paymentMethod)
+{
+    if (isPaid)
+        return PaymentStateDemo::paid;
+    return paymentMethod == u"CASH" ? PaymentStateDemo::cash : PaymentStateDemo::unpaid;
+}
+
+namespace {
+
+// The first non-null of the label keys decides; it counts only as non-blank text.
+std::optional<QString> labelOf(const Json &object)
+{
+    static constexpr std::array<const char *, 4> kKeys
+        = {"room_label", "resource_label", "label", "name"};
+    for (const char *key : kKeys) {
+        const auto found = object.find(key);
+        if (found == object.end() || found->is_null())
+            continue;
+        if (!found->is_string())
+            return std::nullopt;
+        const QString label = json::qstring(found->get<std::string>()).trimmed();
+        if (label.isEmpty())
+            return std::nullopt;
+        return label;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> roomOfResourceSummary(const std::optional<QString> &text)
+{
+    // Most appointments carry an empty summary; no need to run the parser for those.
+    if (!text || text->size() <= 2)
+        return std::nullopt;
+    const std::optional<Json> value = json::tryParse(json::utf8(*text));
+    if (!value)
+        return std::nullopt;
+    if (value->is_object())
+        return labelOf(*value);
+    if (value->is_array()) {
+        for (const Json &element : *value) {
+            if (!element.is_object())
+                continue;
+            if (auto label = labelOf(element))
+                return label;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Instant> AppointmentDemo::startInstant() const
+{
+    return Instant::parseIso(startAt);
+}
+
+std::optional<Instant> AppointmentDemo::endInstant() const
+{
+    if (auto end = Instant::parseIso(endAt))
+        return end;
+    const std::optional<Instant> start = startInstant();
+    if (!start)
+        return std::nullopt;
+    const int minutes = durationMin > 0 ? durationMin : kDefaultSessionMinutes;
+    return *start + std::chrono::minutes(minutes);
+}
+
+std::optional<int> AppointmentDemo::clinicMinuteOfDay(const QString &zone) const
+{
+    const std::optional<Instant> start = startInstant();
+    if (!start)
+        return std::nullopt;
+    return zonedMinutes(*start, zone);
+}
+
+std::optional<QString> AppointmentDemo::clinicStartHm(const QString &zone) const
+{
+    const std::optional<Instant> start = startInstant();
+    if (!start)
+        return std::nullopt;
+    return zonedWallParts(*start, zone).time;
+}
+
+std::optional<QString> AppointmentDemo::clinicDateIso(const QString &zone) const
+{
+    const std::optional<Instant> start = startInstant();
+    if (!start)
+        return std::nullopt;
+    return zonedWallParts(*start, zone).date;
+}
+
+std::map<QDate, int> ScheduleRangeSnapshot::countByDay(
+    const QString &zone, const std::function<bool(const AppointmentDemo &)> &filter) const
+{
+    std::map<QDate, int> counts;
+    const QTimeZone location = resolveLocation(zone);
+    // The appointments come by start, so most fall in the clinic day of the one before: the
+    // zone is asked once per day instead of once per appointment.
+    QDate day;
+    Instant dayStart;
+    Instant dayEnd;
+    for (const AppointmentDemo &appointment : appointments) {
+        if (filter && !filter(appointment))
+            continue;
+        const std::optional<Instant> start = appointment.startInstant();
+        if (!start)
+            continue;
+        if (!day.isValid() || *start < dayStart || *start >= dayEnd) {
+            day = ZonedDateTime(*start, location).date();
+            const QString dayKey = day.toString(Qt::ISODate);
+            dayStart = availabilityBoundary(dayKey, 0, zone).value_or(*start);
+            dayEnd = availabilityBoundary(day.addDays(1).toString(Qt::ISODate), 0, zone)
+                         .value_or(*start + std::chrono::seconds(1));
+        }
+        ++counts[day];
+    }
+    return counts;
+}
+
+const std::shared_ptr<const ScheduleRangeSnapshot> &ScheduleRangeSnapshot::empty()
+{
+    static const auto snapshot = std::make_shared<const ScheduleRangeSnapshot>();
+    return snapshot;
+}
+
+std::uint32_t therapistPaletteColor(const QString &therapistId)
+{
+    // A fixed 32-bit polynomial hash of the UTF-16 code units: qHash is seeded per process.
+    std::int32_t hash = 0;
+    for (const QChar c : therapistId)
+        hash = std::int32_t(std::uint32_t(hash) * 31u + c.unicode());
+    const std::int64_t magnitude = std::llabs(std::int64_t(hash));
+    return kTherapistPalette[magnitude % 5];
+}
+
+std::optional<std::uint32_t> parseColorHex(const QString &text)
+{
+    QString hex = text.trimmed();
+    if (const qsizetype hash = hex.indexOf(QLatin1Char('#')); hash >= 0)
+        hex.remove(hash, 1);
+    if (hex.size() == 6)
+        hex.prepend(QLatin1String("FF"));
+    else if (hex.size() != 8)
+        return std::nullopt;
+    // Only hex digits: toUInt would also take a sign or a "0x" prefix.
+    for (const QChar c : hex)
+        if (!c.isDigit() && !(c.toLower() >= u'a' && c.toLower() <= u'f'))
+            return std::nullopt;
+    bool ok = false;
+    const uint value = hex.toUInt(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return std::uint32_t(value);
+}
+
+}  // namespace navira

@@ -1,0 +1,102 @@
+#include "features/schedule/application/slot_availability_providers.h"
+
+#include "core/state/table_watch.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
+
+namespace navira {
+
+namespace {
+
+// The database stays alive until the job ends, even when the notifier goes first.
+template<typename T, typename Job>
+QCoro::Task<T> readWith(std::shared_ptr<db::LocalDatabase> database, Job job)
+{
+    co_return co_await database->read(std::move(job));
+}
+
+// A notifier over one database job that loads again after every sync refresh and, when tables
+// are named, after every committed write to them.
+template<typename T, typename Job>
+std::unique_ptr<state::AsyncNotifier<T>> databaseNotifier(state::Ref &ref,
+                                                          QSet<QString> tables,
+                                                          Job job)
+{
+    const std::shared_ptr<db::LocalDatabase> database = ref.watch(db::localDatabaseProvider);
+    auto notifier = std::make_unique<state::AsyncNotifier<T>>(
+        [database, job] { return readWith<T>(database, job); });
+    watchTables(ref, *database, std::move(tables), [n = notifier.get()] { n->refresh(); });
+    return notifier;
+}
+
+}  // namespace
+
+CachedSlots readCachedSlotsIn(sql::Connection &connection, const QString &clinicTz)
+{
+    CachedSlots cached;
+    cached.all = parseBookableSlots(
+        ScheduleReferenceRepository::readEntryIn(connection, kBookableSlotsCacheKey));
+    cached.index = SlotIndex(cached.all, clinicTz);
+    return cached;
+}
+
+const state::Provider<std::shared_ptr<ScheduleReferenceRepository>>
+    scheduleReferenceRepositoryProvider{"scheduleReferenceRepositoryProvider", [](state::Ref &ref) {
+                                            return std::make_shared<ScheduleReferenceRepository>(
+                                                ref.watch(db::localDatabaseProvider));
+                                        }};
+
+const state::NotifierProvider<state::AsyncNotifier<CachedSlotsPtr>> bookableSlotsProvider{
+    "bookableSlotsProvider", [](state::Ref &ref) {
+        const QString zone = ref.watch(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
+        return databaseNotifier<CachedSlotsPtr>(ref, {}, [zone](sql::Connection &c) {
+            return CachedSlotsPtr(std::make_shared<const CachedSlots>(readCachedSlotsIn(c, zone)));
+        });
+    }};
+
+const state::NotifierProvider<state::AsyncNotifier<std::vector<AvailabilityWindow>>>
+    availabilityWindowsProvider{
+        "availabilityWindowsProvider", [](state::Ref &ref) {
+            return databaseNotifier<std::vector<AvailabilityWindow>>(
+                ref, {}, [](sql::Connection &c) {
+                    return parseAvailabilityWindows(
+                        ScheduleReferenceRepository::readEntryIn(c, kAvailabilityWindowsCacheKey));
+                });
+        }};
+
+const state::NotifierProvider<state::AsyncNotifier<std::optional<AvailabilityScope>>>
+    availabilityScopeProvider{
+        "availabilityScopeProvider", [](state::Ref &ref) {
+            return databaseNotifier<std::optional<AvailabilityScope>>(
+                ref, {}, [](sql::Connection &c) {
+                    return parseAvailabilityScope(
+                        ScheduleReferenceRepository::readEntryIn(c, kAvailabilityScopeCacheKey));
+                });
+        }};
+
+const state::NotifierProvider<state::AsyncNotifier<BookingDefaultsMap>> bookingDefaultsProvider{
+    "bookingDefaultsProvider", [](state::Ref &ref) {
+        return databaseNotifier<BookingDefaultsMap>(ref, {}, [](sql::Connection &c) {
+            return parseBookingDefaults(
+                ScheduleReferenceRepository::readEntryIn(c, kBookingDefaultsCacheKey));
+        });
+    }};
+
+const state::NotifierProvider<state::AsyncNotifier<std::vector<HolidayOccurrence>>>
+    holidayOccurrencesProvider{
+        "holidayOccurrencesProvider", [](state::Ref &ref) {
+            return databaseNotifier<std::vector<HolidayOccurrence>>(
+                ref, {QStringLiteral("holiday_occurrences")}, [](sql::Connection &c) {
+                    return ScheduleReferenceRepository::holidayOccurrencesIn(c);
+                });
+        }};
+
+const state::Provider<std::map<QDate, HolidayEntry>> dayClosuresProvider{
+    "dayClosuresProvider", [](state::Ref &ref) {
+        const auto &occurrences = ref.watch(holidayOccurrencesProvider);
+        if (const auto *value = occurrences.value())
+            return foldDayClosures(*value);
+        return std::map<QDate, HolidayEntry>{};
+    }};
+
+}  // namespace navira

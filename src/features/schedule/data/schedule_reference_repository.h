@@ -1,0 +1,36 @@
+#pragma once
+
+// What booking reads of the mirror: the reference-cache entries of the clinic connection in use
+// (the active one, else the one connected last) and the holiday occurrences.
+
+#include "core/db/local_database.h"
+#include "features/schedule/domain/booking_defaults.h"
+#include "foundation/sql/connection.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+class ScheduleReferenceRepository
+{
+public:
+    explicit ScheduleReferenceRepository(std::shared_ptr<db::LocalDatabase> database);
+
+    // The payload of `key` for the connection in use; none without a connection or an entry.
+    QCoro::Task<std::optional<QString>> readEntry(QString key);
+    // The occurrences the server has not deleted, by date.
+    QCoro::Task<std::vector<HolidayOccurrence>> holidayOccurrences();
+
+    static std::optional<QString> readEntryIn(sql::Connection &connection, const QString &key);
+    static std::vector<HolidayOccurrence> holidayOccurrencesIn(sql::Connection &connection);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+};
+
+}  // namespace navira
