@@ -23,6 +23,7 @@ AlreadyRunningView::AlreadyRunningView(std::function<void(int)> exitProcess, QWi
     auto *column = new QVBoxLayout(this);
     column->addStretch(1);
     auto *text = new QLabel(QString::fromUtf8(kAlreadyRunning), this);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("alreadyRunningText"));
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);

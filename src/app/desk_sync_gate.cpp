@@ -17,6 +17,7 @@ constexpr QRgb kSyncGateDetailColor = 0xFF64748B;
 QLabel *syncGateLabel(const char *text, int pixelSize, bool bold, QRgb color, QWidget *parent)
 {
     auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(bold ? QFont::Bold : QFont::Normal);

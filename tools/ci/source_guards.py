@@ -18,6 +18,8 @@
                                       another feature only through its application/ or domain/
   source_guards.py deps [FILE...]     a module includes only headers of the modules its CMake DEPS
                                       reach, directly or through theirs
+  source_guards.py labels [FILE...]   every label made under src/ states its text format, never
+                                      Qt::AutoText (server text must not render as markup)
   source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
@@ -464,6 +466,49 @@ def check_module_deps(root, files):
     return ok
 
 
+# A label made in code: `new QLabel(` or a subclass's `: QLabel(` base. Its text format is set
+# within the next lines, by the maker or through deskStyleLabel (which makes it plain text).
+LABEL_MADE_RE = re.compile(r"(?:\bnew\s+QLabel\s*\(|[:,]\s*QLabel\s*\()")
+LABEL_FORMAT_RE = re.compile(
+    r"setTextFormat\s*\(\s*Qt::(PlainText|RichText|MarkdownText)\s*\)|\bdeskStyleLabel\s*\(")
+LABEL_FORMAT_WINDOW = 8
+
+
+def check_label_formats(root, files):
+    ok = True
+    for rel in files:
+        if not rel.startswith("src/"):
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            lines = handle.read().split("\n")
+        for number, line in enumerate(lines):
+            if not LABEL_MADE_RE.search(line):
+                continue
+            window = "\n".join(lines[number:number + LABEL_FORMAT_WINDOW])
+            if not LABEL_FORMAT_RE.search(window):
+                print(f"{rel}:{number + 1}: a label left to Qt::AutoText (set Qt::PlainText: "
+                      f"server text must not render as markup)")
+                ok = False
+    return ok
+
+
+def selftest_labels(scratch, write):
+    """The label guard passes a label with its format set and refuses one left to Qt."""
+    def refuses(text):
+        write("src/core/w/label.cpp", text)
+        return not check_label_formats(scratch, ["src/core/w/label.cpp"])
+    plain = "auto *l = new QLabel(text, this);\nl->setTextFormat(Qt::PlainText);\n"
+    sub = "Elided::Elided(QWidget *p) : QLabel(p)\n{\n    setTextFormat(Qt::PlainText);\n}\n"
+    return [
+        ("a label with its format set passes", not refuses(plain) and not refuses(sub)),
+        ("a bad file is refused: labels", refuses("auto *l = new QLabel(serverText, this);\n")),
+        ("a bad file is refused: labels (auto)",
+         refuses("auto *l = new QLabel(t);\nl->setTextFormat(Qt::AutoText);\n")),
+        ("a bad file is refused: labels (subclass)",
+         refuses("Elided::Elided(QWidget *p) : QLabel(p) {}\n")),
+    ]
+
+
 def selftest():
     """Each guard must pass a good tree and refuse a bad file in a scratch repository."""
     results = []
@@ -618,13 +663,14 @@ def selftest_structure():
             results.append((f"a bad file is refused: {name}", not run(guard)))
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+        results.extend(selftest_labels(scratch, write))
     for name, passed in results:
         print(("ok   " if passed else "FAIL ") + name)
     return all(passed for _, passed in results)
 
 
 def main(argv):
-    commands = ("format", "layers", "roles", "deps", "all", "includes", "selftest")
+    commands = ("format", "layers", "roles", "deps", "labels", "all", "includes", "selftest")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
@@ -659,6 +705,8 @@ def main(argv):
         ok = check_module_deps(ROOT, files) and ok
     if command in ("format", "all"):
         ok = check_format(ROOT, files) and ok
+    if command in ("labels", "all"):
+        ok = check_label_formats(ROOT, files) and ok
     return 0 if ok else 1
 
 

@@ -1,6 +1,7 @@
 #include "core/bootstrap/bootstrap_privacy_guard.h"
 
 #include "core/connection/desktop_wire_models.h"
+#include "core/connection/sync_push_result.h"
 #include "core/errors/desk_exception.h"
 
 #include <QLoggingCategory>
@@ -82,6 +83,49 @@ bool isForbiddenBootstrapKey(std::string_view key)
            != kForbiddenBootstrapKeys.end();
 }
 
+[[noreturn]] void refuseForbiddenKey(const std::string &key)
+{
+    throw DeskStateException(
+        QStringLiteral("Desktop bootstrap payload includes out-of-scope PHI key: ")
+        + QString::fromStdString(key));
+}
+
+void refuseForbiddenKeyIn(const json::Json &value)
+{
+    if (const auto key = DesktopBootstrapPrivacyGuard::findForbiddenKey(value))
+        refuseForbiddenKey(*key);
+}
+
+// Takes out of `echoed`, at any depth, every member that repeats one of the desk's own top-level
+// fields with its value: what the desk sent is not server data.
+void dropSentFields(json::Json &echoed, const json::Json &sentPayload)
+{
+    if (!sentPayload.is_object() || sentPayload.empty())
+        return;
+    std::vector<json::Json *> pending{&echoed};
+    while (!pending.empty()) {
+        json::Json *node = pending.back();
+        pending.pop_back();
+        if (node->is_object()) {
+            for (auto it = sentPayload.begin(); it != sentPayload.end(); ++it) {
+                const auto found = node->find(it.key());
+                if (found != node->end() && *found == it.value())
+                    node->erase(found);
+            }
+        }
+        if (node->is_object() || node->is_array()) {
+            for (json::Json &child : *node)
+                pending.push_back(&child);
+        }
+    }
+}
+
+// JSON text as a value; text that is not JSON holds no keys.
+json::Json guardedText(const QString &text)
+{
+    return json::tryParse(text.toUtf8()).value_or(json::Json());
+}
+
 }  // namespace
 
 std::optional<std::string> DesktopBootstrapPrivacyGuard::findForbiddenKey(const json::Json &value)
@@ -127,13 +171,26 @@ void DesktopBootstrapPrivacyGuard::validate(const DesktopBootstrapPackage &packa
     validatePayload(package.data);
 }
 
+void DesktopBootstrapPrivacyGuard::validatePushResult(const SyncPushResult &result,
+                                                      const json::Json &sentPayload)
+{
+    std::vector<json::Json> parts{result.serverSnapshot, guardedText(result.rawJson)};
+    if (result.resultData)
+        parts.push_back(*result.resultData);
+    if (result.conflict) {
+        parts.push_back(guardedText(result.conflict->localSnapshotJson));
+        parts.push_back(guardedText(result.conflict->serverSnapshotJson));
+        parts.push_back(guardedText(result.conflict->resolutionOptionsJson));
+    }
+    for (json::Json &part : parts) {
+        dropSentFields(part, sentPayload);
+        refuseForbiddenKeyIn(part);
+    }
+}
+
 void DesktopBootstrapPrivacyGuard::validatePayload(const json::Json &collections)
 {
-    if (const auto key = findForbiddenKey(collections)) {
-        throw DeskStateException(
-            QStringLiteral("Desktop bootstrap payload includes out-of-scope PHI key: ")
-            + QString::fromStdString(*key));
-    }
+    refuseForbiddenKeyIn(collections);
     if (!collections.is_object())
         return;
     QStringList unknown;

@@ -1,6 +1,7 @@
 #include "core/connection/desktop_connection_api.h"
 
 #include "core/connection/desktop_access_guard.h"
+#include "core/network/api_client.h"
 #include "core/network/wire_protocol.h"
 
 namespace navira {
@@ -23,9 +24,9 @@ QCoro::Task<DesktopBootstrapPackage> DesktopConnectionApi::bootstrap(
     http::Request call = http::Request::post(wire::kOfflineBootstrapPath, request.toJson());
     call.headers
         = wire::desktopHeaders({deviceId, m_appVersion, request.clinicId, {}, accessToken});
+    allowLargeAnswer(call);
     http::Response response = co_await sendWithAccessGuard(*m_client, std::move(call));
-    co_return DesktopBootstrapPackage::fromJson(wire::extractData(std::move(response.json)),
-                                                m_clock->now());
+    co_return DesktopBootstrapPackage::fromAnswer(std::move(response), m_clock->now());
 }
 
 QCoro::Task<RegisteredDesktopDevice> DesktopConnectionApi::registerDevice(

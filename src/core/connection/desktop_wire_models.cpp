@@ -186,6 +186,27 @@ DesktopBootstrapPackage DesktopBootstrapPackage::fromJson(const json::Json &data
     return fromJson(json::Json(data), receivedAt);
 }
 
+namespace {
+
+json::Json answerData(http::Response &&answer)
+{
+    answer.body = QByteArray();
+    return wire::extractData(std::move(answer.json));
+}
+
+}  // namespace
+
+DesktopBootstrapPackage DesktopBootstrapPackage::fromAnswer(http::Response &&answer,
+                                                            Instant receivedAt)
+{
+    return fromJson(answerData(std::move(answer)), receivedAt);
+}
+
+DesktopDeltaPackage DesktopDeltaPackage::fromAnswer(http::Response &&answer, Instant receivedAt)
+{
+    return fromJson(answerData(std::move(answer)), receivedAt);
+}
+
 DesktopBootstrapPackage DesktopBootstrapPackage::fromJson(json::Json &&data, Instant receivedAt)
 {
     DesktopBootstrapPackage package;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/http/response.h"
 #include "foundation/json/json.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/instant.h"
@@ -99,6 +100,9 @@ struct DesktopBootstrapPackage
     // The same, taking the members out of `data`: a package of many thousand records is then
     // held once, not beside the answer it came from.
     static DesktopBootstrapPackage fromJson(json::Json &&data, Instant receivedAt);
+    // The package of a whole answer, taken apart: its raw body is let go once parsed and its
+    // document moved, so a large answer is held about once (see bench/bootstrap_memory).
+    static DesktopBootstrapPackage fromAnswer(http::Response &&answer, Instant receivedAt);
 };
 
 // One deletion of a delta page.
@@ -128,6 +132,8 @@ struct DesktopDeltaPackage
     static DesktopDeltaPackage fromJson(const json::Json &data, Instant receivedAt);
     // The same, taking the members out of `data` instead of copying them.
     static DesktopDeltaPackage fromJson(json::Json &&data, Instant receivedAt);
+    // As DesktopBootstrapPackage::fromAnswer.
+    static DesktopDeltaPackage fromAnswer(http::Response &&answer, Instant receivedAt);
 };
 
 struct DesktopConflictResolutionRequest

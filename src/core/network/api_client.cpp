@@ -12,6 +12,12 @@ ApiClientSettings ApiClientSettings::fromBuild()
         QUrl(config.apiBaseUrl), config.appVersion.toUtf8(), config.deviceLabel};
 }
 
+void allowLargeAnswer(http::Request &request)
+{
+    request.options.receiveTotalTimeout = kApiLargeReceiveTotalTimeout;
+    request.options.maxResponseBytes = kApiLargeMaxResponseBytes;
+}
+
 std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &settings,
                                                 std::shared_ptr<ApiSessionStore> store,
                                                 SessionEndHook onSessionEnd)
@@ -22,6 +28,9 @@ std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &setting
     config.defaultHeaders.set(wire::kAppVersionHeader, settings.appVersion);
     config.timeouts.connect = kApiConnectTimeout;
     config.timeouts.receive = kApiReceiveTimeout;
+    config.timeouts.receiveTotal = kApiReceiveTotalTimeout;
+    config.maxResponseBytes = kApiMaxResponseBytes;
+    config.timers = settings.timers;
     auto client = std::make_shared<http::HttpClient>(std::move(config));
     client->addInterceptor(std::make_shared<AuthRefreshInterceptor>(
         std::weak_ptr<http::HttpClient>(client), std::move(store), std::move(onSessionEnd)));

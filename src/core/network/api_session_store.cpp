@@ -12,16 +12,20 @@ QCoro::Task<std::optional<ApiSessionTokens>> InMemoryApiSessionStore::readTokens
     co_return copy;
 }
 
-QCoro::Task<void> InMemoryApiSessionStore::replaceTokens(ApiSessionTokens tokens)
+QCoro::Task<bool> InMemoryApiSessionStore::replaceTokensIf(QString sentRefreshToken,
+                                                           ApiSessionTokens tokens)
 {
+    if (!m_tokens || m_tokens->refreshToken != sentRefreshToken)
+        co_return false;
     ++m_replaceCount;
     m_tokens = std::move(tokens);
-    co_return;
+    co_return true;
 }
 
 QCoro::Task<void> InMemoryApiSessionStore::endSession()
 {
     ++m_endCount;
+    nextSessionGeneration();
     m_tokens.reset();
     co_return;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <qcoro/qcorotask.h>
 
@@ -30,10 +31,23 @@ public:
 
     // The stored tokens, or nothing when no session is stored.
     virtual QCoro::Task<std::optional<ApiSessionTokens>> readTokens() = 0;
-    // Replaces the tokens of the stored session; everything else in it stays as stored.
-    virtual QCoro::Task<void> replaceTokens(ApiSessionTokens tokens) = 0;
+    // Replaces the tokens of the stored session, everything else in it staying as stored, only
+    // while its refresh token is still `sentRefreshToken` (the one a refresh sent): a sign-out or
+    // another sign-in meanwhile wins. Never makes a session. True when the tokens were replaced.
+    virtual QCoro::Task<bool> replaceTokensIf(QString sentRefreshToken, ApiSessionTokens tokens)
+        = 0;
     // Deletes the stored session.
     virtual QCoro::Task<void> endSession() = 0;
+
+    // Counts sign-ins and sign-outs: every new or deleted session takes the next number, so an
+    // answer that belongs to an older session can be told apart and dropped.
+    quint64 sessionGeneration() const { return m_generation; }
+
+protected:
+    void nextSessionGeneration() { ++m_generation; }
+
+private:
+    quint64 m_generation = 0;
 };
 
 // A session store in memory, for tests and for a run without a secret store. It can be made to
@@ -47,11 +61,16 @@ public:
     {}
 
     QCoro::Task<std::optional<ApiSessionTokens>> readTokens() override;
-    QCoro::Task<void> replaceTokens(ApiSessionTokens tokens) override;
+    QCoro::Task<bool> replaceTokensIf(QString sentRefreshToken, ApiSessionTokens tokens) override;
     QCoro::Task<void> endSession() override;
 
     const std::optional<ApiSessionTokens> &tokens() const { return m_tokens; }
-    void setTokens(std::optional<ApiSessionTokens> tokens) { m_tokens = std::move(tokens); }
+    // A sign-in (or, with none, a sign-out): a new session generation.
+    void setTokens(std::optional<ApiSessionTokens> tokens)
+    {
+        m_tokens = std::move(tokens);
+        nextSessionGeneration();
+    }
     void setFailReads(bool fail) { m_failReads = fail; }
 
     int replaceCount() const { return m_replaceCount; }

@@ -74,6 +74,14 @@ bool AuthRefreshInterceptor::shouldIntercept(const http::HttpError &error)
     return !wire::isAuthPath(error.request().path);
 }
 
+QCoro::Task<void> AuthRefreshInterceptor::onRequest(http::Request &request)
+{
+    QVariantMap extras = request.options.extras;
+    extras.insert(kGenerationMark, QVariant::fromValue(m_store->sessionGeneration()));
+    request.options.extras = extras;
+    co_return;
+}
+
 QCoro::Task<std::optional<http::Response>> AuthRefreshInterceptor::onError(http::HttpError &error)
 {
     if (!shouldIntercept(error))
@@ -89,13 +97,27 @@ QCoro::Task<std::optional<http::Response>> AuthRefreshInterceptor::onError(http:
 QCoro::Task<std::optional<http::Response>> AuthRefreshInterceptor::handle(
     http::HttpError &error, std::shared_ptr<http::HttpClient> client)
 {
+    const QVariant mark = error.request().options.extras.value(kGenerationMark);
+    const quint64 generation
+        = mark.isValid() ? mark.value<quint64>() : m_store->sessionGeneration();
+    if (m_endedGeneration && generation <= *m_endedGeneration) {
+        // Its session already ended while it waited: once is enough.
+        error.setCause(std::make_exception_ptr(DesktopSignInRequiredException()));
+        co_return std::nullopt;
+    }
+    if (generation != m_store->sessionGeneration()) {
+        // Sent in a session that was signed out or replaced since: the 401 stands, and nothing
+        // of that session is renewed or replayed under the new one.
+        co_return std::nullopt;
+    }
+
     const auto current = client->defaultHeader(wire::kAuthorizationHeader);
     const auto sent = error.request().headers.value(wire::kAuthorizationHeader);
     QByteArray authorization;
     if (current && current != sent) {
         authorization = *current;
     } else {
-        const RefreshOutcome outcome = co_await refreshSession(client);
+        const RefreshOutcome outcome = co_await refreshSession(client, sent, generation);
         switch (outcome.kind) {
             case RefreshOutcome::Kind::SessionEnded:
                 error.setCause(std::make_exception_ptr(DesktopSignInRequiredException()));
@@ -139,7 +161,7 @@ http::HttpClient &AuthRefreshInterceptor::refreshClient(const http::HttpClient &
 }
 
 QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refreshSession(
-    std::shared_ptr<http::HttpClient> client)
+    std::shared_ptr<http::HttpClient> client, std::optional<QByteArray> sent, quint64 generation)
 {
     std::optional<ApiSessionTokens> stored;
     try {
@@ -148,8 +170,12 @@ QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refr
         // An unreadable store is no reason to end the session: the 401 stands.
         co_return RefreshOutcome{};
     }
+    // A sign-out or another person's sign-in while this refresh waited makes its outcome
+    // meaningless: it neither ends nor renews the session that is current now.
+    if (m_store->sessionGeneration() != generation)
+        co_return RefreshOutcome{};
     if (!stored || stored->refreshToken.isEmpty())
-        co_return co_await endSession(client);
+        co_return co_await endSession(client, generation);
 
     http::Response answer;
     bool refused = false;
@@ -165,10 +191,12 @@ QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refr
     } catch (...) {
         failed = true;
     }
+    if (m_store->sessionGeneration() != generation)
+        co_return RefreshOutcome{};
     // A refused refresh token ends the session; no network, a time-out or a 5xx leave it for a
     // later attempt.
     if (refused)
-        co_return co_await endSession(client);
+        co_return co_await endSession(client, generation);
     if (failed)
         co_return RefreshOutcome{};
     // A success without a JSON body did not come from the clinic server (a proxy page, say):
@@ -191,11 +219,18 @@ QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refr
         co_return RefreshOutcome{RefreshOutcome::Kind::Nothing, {}, std::current_exception()};
     }
     if (!accessToken || accessToken->isEmpty())
-        co_return co_await endSession(client);
+        co_return co_await endSession(client, generation);
+    for (const auto &[key, token] :
+         {std::pair{"access_token", accessToken}, std::pair{"refresh_token", refreshToken}}) {
+        if (token && !token->isEmpty() && !wire::isToken68(*token)) {
+            co_return RefreshOutcome{
+                RefreshOutcome::Kind::Nothing,
+                {},
+                std::make_exception_ptr(json::JsonError("malformed token", key))};
+        }
+    }
 
     const QByteArray authorization = wire::bearer(*accessToken);
-    client->setDefaultHeader(wire::kAuthorizationHeader, authorization);
-
     ApiSessionTokens renewed = *stored;
     renewed.accessToken = *accessToken;
     if (refreshToken && !refreshToken->isEmpty())
@@ -205,17 +240,25 @@ QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refr
     if (refreshExpiresAt)
         renewed.refreshExpiresAt = refreshExpiresAt;
     try {
-        co_await m_store->replaceTokens(std::move(renewed));
+        if (!co_await m_store->replaceTokensIf(stored->refreshToken, std::move(renewed)))
+            co_return RefreshOutcome{};
     } catch (...) {
-        // The new token already serves this run; a store that cannot keep it costs a sign-in
-        // at the next start, not this request.
+        // The new token still serves this run; a store that cannot keep it costs a sign-in at
+        // the next start, not this request.
     }
+    if (m_store->sessionGeneration() != generation)
+        co_return RefreshOutcome{};
+    // Only over the token the refused request carried: a header set meanwhile (a sign-in) or
+    // removed (a sign-out) is not this refresh's to change.
+    if (client->defaultHeader(wire::kAuthorizationHeader) == sent)
+        client->setDefaultHeader(wire::kAuthorizationHeader, authorization);
     co_return RefreshOutcome{RefreshOutcome::Kind::NewToken, authorization, {}};
 }
 
 QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::endSession(
-    std::shared_ptr<http::HttpClient> client)
+    std::shared_ptr<http::HttpClient> client, quint64 generation)
 {
+    m_endedGeneration = generation;
     client->removeDefaultHeader(wire::kAuthorizationHeader);
     try {
         if (m_onSessionEnd)

@@ -40,7 +40,11 @@ public:
                            std::shared_ptr<ApiSessionStore> store,
                            SessionEndHook onSessionEnd);
 
+    // The per-request mark (never sent) of the session generation a request was sent in.
+    static inline const QString kGenerationMark = QStringLiteral("auth_session_generation");
+
     QString name() const override { return kName; }
+    QCoro::Task<void> onRequest(http::Request &request) override;
     QCoro::Task<std::optional<http::Response>> onError(http::HttpError &error) override;
 
     // Whether a failure is one this interceptor renews a token for.
@@ -90,8 +94,11 @@ private:
 
     QCoro::Task<std::optional<http::Response>> handle(http::HttpError &error,
                                                       std::shared_ptr<http::HttpClient> client);
-    QCoro::Task<RefreshOutcome> refreshSession(std::shared_ptr<http::HttpClient> client);
-    QCoro::Task<RefreshOutcome> endSession(std::shared_ptr<http::HttpClient> client);
+    QCoro::Task<RefreshOutcome> refreshSession(std::shared_ptr<http::HttpClient> client,
+                                               std::optional<QByteArray> sent,
+                                               quint64 generation);
+    QCoro::Task<RefreshOutcome> endSession(std::shared_ptr<http::HttpClient> client,
+                                           quint64 generation);
     http::HttpClient &refreshClient(const http::HttpClient &client);
 
     std::weak_ptr<http::HttpClient> m_client;
@@ -99,6 +106,9 @@ private:
     SessionEndHook m_onSessionEnd;
     std::unique_ptr<http::HttpClient> m_refreshClient;
     SerialGate m_gate;
+    // The newest session generation this interceptor ended; the requests of that session that
+    // were refused meanwhile learn that a sign-in is required without ending it again.
+    std::optional<quint64> m_endedGeneration;
 };
 
 }  // namespace navira

@@ -103,6 +103,28 @@ bool isDeviceRevokedErrorBody(const json::Json &body)
            && code->get_ref<const std::string &>() == kDeviceRevokedCode;
 }
 
+bool isToken68(const QString &token)
+{
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return false;
+    qsizetype i = 0;
+    for (; i < token.size(); ++i) {
+        const char16_t c = token.at(i).unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
+                           || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == u'_'
+                           || c == u'~' || c == u'+' || c == u'/';
+        if (!plain)
+            break;
+    }
+    if (i == 0)
+        return false;
+    for (; i < token.size(); ++i) {
+        if (token.at(i) != u'=')
+            return false;
+    }
+    return true;
+}
+
 json::Json tokenObjectOf(const json::Json &body)
 {
     json::Json tokens = body.is_object() ? body : json::Json::object();

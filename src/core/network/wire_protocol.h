@@ -50,6 +50,13 @@ inline constexpr char kDesktopClientType[] = "desktop_windows";
 // "Bearer " followed by the token.
 QByteArray bearer(const QString &accessToken);
 
+// The longest token the desk stores or sends.
+inline constexpr qsizetype kMaxTokenLength = 8192;
+// Whether a token from the server may go into a header and the stored session: a token68 of
+// the HTTP authentication syntax (letters, digits, "-._~+/", then any "=") and no longer than
+// kMaxTokenLength. Anything else (line breaks, spaces) would break every later request.
+bool isToken68(const QString &token);
+
 // The headers of a desktop call, in this order, over the client's defaults: X-Client-Type,
 // X-Device-Id, X-App-Version, then X-Clinic-ID, Idempotency-Key and Authorization only when their
 // value is not empty (without a token of its own the client's bearer header applies).

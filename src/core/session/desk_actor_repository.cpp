@@ -1,5 +1,7 @@
 #include "core/session/desk_actor_repository.h"
 
+#include "core/db/tables/desk_tables.h"
+#include "core/db/typed/table_operations.h"
 #include "core/session/desk_actor_rows.h"
 #include "core/session/permission_snapshot.h"
 
@@ -19,6 +21,25 @@ DeskActor actorOfConnection(sql::Connection &c, const ConnectionRecord &connecti
     if (active && active->clinicId == connection.clinicId)
         return DeskActor::fromRow(*active, now);
     return DeskActor::fromConnection(connection, now);
+}
+
+// The latest time the desk has already recorded in its mirror (its last start, the latest
+// grant capture or takeover), or `wall` when that is later. Grants are judged at this time: a
+// clock set back cannot bring grants that already expired back to life.
+Instant timeSeenIn(sql::Connection &c, Instant wall)
+{
+    Instant seen = wall;
+    for (const db::DeskInstallation &row : db::select<db::DeskInstallationsTable>(c)) {
+        if (row.lastStartedAt && *row.lastStartedAt > seen)
+            seen = *row.lastStartedAt;
+    }
+    for (const db::DeskActorGrant &row : db::select<db::DeskActorGrantsTable>(c)) {
+        if (row.grantsCapturedAt > seen)
+            seen = row.grantsCapturedAt;
+        if (row.activeSince && *row.activeSince > seen)
+            seen = *row.activeSince;
+    }
+    return seen;
 }
 
 // Whether the user's row may take over the desk of the connection: same clinic, valid grants,
@@ -50,7 +71,7 @@ QCoro::Task<std::optional<DeskActor>> DeskActorRepository::resolveActor()
         const auto connection = rows::activeConnection(c);
         if (!connection)
             return std::nullopt;
-        return actorOfConnection(c, *connection, now);
+        return actorOfConnection(c, *connection, timeSeenIn(c, now));
     });
 }
 
@@ -85,7 +106,7 @@ QCoro::Task<DeskActor> DeskActorRepository::setActiveActor(QString userId,
     return m_database->transaction([=, name = displayName.trimmed()](sql::Connection &c) {
         auto row = rows::grantOf(c, userId);
         const auto connection = rows::activeConnection(c);
-        if (!mayTakeOver(row, connection, now)
+        if (!mayTakeOver(row, connection, timeSeenIn(c, now))
             || permissionSnapshotTokenVersion(row->permissionsJson) != tokenVersion) {
             throw DeskActorGrantsMissingException(userId);
         }
@@ -106,7 +127,8 @@ QCoro::Task<bool> DeskActorRepository::canTakeOver(QString userId)
     const Instant now = m_clock->now();
     return m_database->read([=](sql::Connection &c) {
         return !userId.isEmpty()
-               && mayTakeOver(rows::grantOf(c, userId), rows::activeConnection(c), now);
+               && mayTakeOver(
+                   rows::grantOf(c, userId), rows::activeConnection(c), timeSeenIn(c, now));
     });
 }
 
@@ -127,7 +149,7 @@ QCoro::Task<DeskActionContext> DeskActorRepository::resolveActionContext()
         const auto connection = rows::activeConnection(c);
         if (!connection)
             throw DeskStateException(QString::fromLatin1(kNoActiveConnection));
-        const DeskActor actor = actorOfConnection(c, *connection, now);
+        const DeskActor actor = actorOfConnection(c, *connection, timeSeenIn(c, now));
         if (!actor.grantsValid)
             throw DeskActorGrantsMissingException(actor.userId);
         return DeskActionContext{

@@ -1,6 +1,7 @@
 #include "core/session/offline_accounts.h"
 
 #include "core/db/utc_iso_text.h"
+#include "core/session/pin_lockout.h"
 #include "core/session/session_texts.h"
 
 #include <algorithm>
@@ -57,6 +58,10 @@ QCoro::Task<std::vector<OfflineUserCredential>> OfflineAccounts::save(
     else
         *found = std::move(account);
     co_await m_records->writeOfflineUsers(knownUsers);
+    // An online sign-in proves the password: the account's wrong offline attempts are forgotten.
+    std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
+    if (lockouts.erase(user.id) > 0)
+        co_await m_records->writeOfflineLockouts(std::move(lockouts));
     co_return knownUsers;
 }
 
@@ -67,10 +72,26 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
     const auto account = savedAccountOf(saved, selectedUserId);
     if (!account)
         co_return refusedAccount(session_texts::kNoSavedAccount);
-    if (account->tokenVersion < 1)
-        co_return refusedAccount(session_texts::kWrongAccountPassword);
-    if (!co_await m_hasher->verify(password, account->passwordHash))
-        co_return refusedAccount(session_texts::kWrongAccountPassword);
+    // Each saved account's password climbs the device PIN's ladder: a cooldown after three wrong
+    // ones in a row, an online sign-in after six.
+    std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
+    const PinLockoutSnapshot lockout = lockouts[account->id];
+    const Instant now = m_clock->now();
+    if (lockout.requiresOnlineReset)
+        co_return refusedAccount(session_texts::kTooManyWrongAccountPasswords);
+    if (pin_lockout::isInCooldown(lockout, now))
+        co_return OfflineAccountCheck{std::nullopt, pin_lockout::cooldownMessage(lockout, now)};
+    if (account->tokenVersion < 1 || !co_await m_hasher->verify(password, account->passwordHash)) {
+        pin_lockout::PinFailure failure = pin_lockout::registerFailure(
+            lockout, now, pin_lockout::accountPasswordFailureTexts());
+        lockouts[account->id] = failure.lockout;
+        co_await m_records->writeOfflineLockouts(std::move(lockouts));
+        co_return OfflineAccountCheck{std::nullopt, failure.message};
+    }
+    if (pin_lockout::hasLockoutValues(lockout)) {
+        lockouts.erase(account->id);
+        co_await m_records->writeOfflineLockouts(std::move(lockouts));
+    }
     if (!co_await m_actors->canTakeOver(account->id))
         co_return refusedAccount(session_texts::kOfflineAccessInvalid);
     co_return OfflineAccountCheck{account, {}};

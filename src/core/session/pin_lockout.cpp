@@ -54,7 +54,17 @@ std::optional<QString> lockoutError(const PinLockoutSnapshot &lockout,
     return std::nullopt;
 }
 
-PinFailure registerFailure(const PinLockoutSnapshot &lockout, Instant now)
+FailureTexts pinFailureTexts()
+{
+    return {session_texts::kWrongPin, session_texts::kTooManyWrongPins};
+}
+
+FailureTexts accountPasswordFailureTexts()
+{
+    return {session_texts::kWrongAccountPassword, session_texts::kTooManyWrongAccountPasswords};
+}
+
+PinFailure registerFailure(const PinLockoutSnapshot &lockout, Instant now, FailureTexts texts)
 {
     PinFailure failure{lockout, {}};
     failure.lockout.totalFailures = lockout.totalFailures + 1;
@@ -63,10 +73,10 @@ PinFailure registerFailure(const PinLockoutSnapshot &lockout, Instant now)
     if (failure.lockout.totalFailures >= kPinFailuresBeforeReset) {
         failure.lockout.failedAttempts = failed;
         failure.lockout.requiresOnlineReset = true;
-        failure.message = lockoutText(session_texts::kTooManyWrongPins);
+        failure.message = lockoutText(texts.tooMany);
     } else if (failed < kPinFailuresBeforeCooldown) {
         failure.lockout.failedAttempts = failed;
-        failure.message = lockoutText(session_texts::kWrongPin);
+        failure.message = lockoutText(texts.wrong);
     } else {
         failure.lockout.failedAttempts = 0;
         failure.lockout.blockedUntil = now + kPinCooldown;

@@ -40,7 +40,18 @@ struct PinFailure
     PinLockoutSnapshot lockout;
     QString message;
 };
-PinFailure registerFailure(const PinLockoutSnapshot &lockout, Instant now);
+// What the ladder says on a wrong secret below the cooldown and at the reset.
+struct FailureTexts
+{
+    const char *wrong;
+    const char *tooMany;
+};
+// The device PIN's texts; an offline account's password climbs the same ladder with its own.
+FailureTexts pinFailureTexts();
+FailureTexts accountPasswordFailureTexts();
+PinFailure registerFailure(const PinLockoutSnapshot &lockout,
+                           Instant now,
+                           FailureTexts texts = pinFailureTexts());
 
 // Whether any counter is set, so a successful unlock has a stored snapshot to delete.
 bool hasLockoutValues(const PinLockoutSnapshot &lockout);

@@ -88,6 +88,7 @@ QCoro::Task<> SessionRecordStore::writeOfflineUsers(std::vector<OfflineUserCrede
 QCoro::Task<> SessionRecordStore::clearOfflineUsers()
 {
     co_await m_storage->remove(sr::kOfflineUsersEntry);
+    co_await m_storage->remove(sr::kOfflineLockoutEntry);
 }
 
 QCoro::Task<std::optional<Json>> SessionRecordStore::readOfflineUserObjects()
@@ -121,6 +122,23 @@ QCoro::Task<> SessionRecordStore::clearPinLockout()
     co_await m_storage->remove(sr::kPinLockoutEntry);
 }
 
+QCoro::Task<std::map<QString, PinLockoutSnapshot>> SessionRecordStore::readOfflineLockouts()
+{
+    const auto stored = co_await readEntry(sr::kOfflineLockoutEntry);
+    if (!stored)
+        co_return std::map<QString, PinLockoutSnapshot>{};
+    co_return sr::readOfflineLockouts(*stored);
+}
+
+QCoro::Task<> SessionRecordStore::writeOfflineLockouts(
+    std::map<QString, PinLockoutSnapshot> lockouts)
+{
+    if (lockouts.empty())
+        co_await m_storage->remove(sr::kOfflineLockoutEntry);
+    else
+        co_await writeEntry(sr::kOfflineLockoutEntry, sr::toJson(lockouts));
+}
+
 QCoro::Task<bool> SessionRecordStore::readFlag(Flag flag)
 {
     const auto stored = co_await m_storage->read(flagEntry(flag));
@@ -148,11 +166,13 @@ QCoro::Task<std::optional<AuthSession>> AuthSessionStore::read()
 
 QCoro::Task<> AuthSessionStore::save(AuthSession session)
 {
+    nextSessionGeneration();
     co_await m_records.writeSession(std::move(session));
 }
 
 QCoro::Task<> AuthSessionStore::clear()
 {
+    nextSessionGeneration();
     co_await m_records.clearSession();
 }
 
@@ -164,17 +184,21 @@ QCoro::Task<std::optional<SessionTokens>> AuthSessionStore::readTokens()
     co_return session->tokens();
 }
 
-QCoro::Task<void> AuthSessionStore::replaceTokens(SessionTokens tokens)
+QCoro::Task<bool> AuthSessionStore::replaceTokensIf(QString sentRefreshToken, SessionTokens tokens)
 {
+    const quint64 generation = sessionGeneration();
     const auto stored = co_await m_records.readSession();
+    if (!stored || stored->refreshToken != sentRefreshToken || generation != sessionGeneration())
+        co_return false;
     // Named, not a temporary of the awaited call: GCC destroys such temporaries twice.
-    AuthSession session = stored.value_or(AuthSession{}).withTokens(tokens);
+    AuthSession session = stored->withTokens(tokens);
     co_await m_records.writeSession(std::move(session));
+    co_return true;
 }
 
 QCoro::Task<void> AuthSessionStore::endSession()
 {
-    co_await m_records.clearSession();
+    co_await clear();
 }
 
 }  // namespace navira

@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     QCoro::Task<> writePinLockout(PinLockoutSnapshot snapshot);
     QCoro::Task<> clearPinLockout();
 
+    // Wrong offline-account passwords by user id; empty when none are stored.
+    QCoro::Task<std::map<QString, PinLockoutSnapshot>> readOfflineLockouts();
+    QCoro::Task<> writeOfflineLockouts(std::map<QString, PinLockoutSnapshot> lockouts);
+
     // Set exactly while the entry holds "true".
     QCoro::Task<bool> readFlag(Flag flag);
     QCoro::Task<> setFlag(Flag flag);
@@ -67,15 +72,16 @@ public:
     explicit AuthSessionStore(std::shared_ptr<platform::SecureStorage> storage);
 
     QCoro::Task<std::optional<AuthSession>> read();
+    // A sign-in's new session and a sign-out: each starts a new session generation.
     QCoro::Task<> save(AuthSession session);
     QCoro::Task<> clear();
 
     // The stored session's tokens, or none without a session or with an empty access token
     // (no usable session).
     QCoro::Task<std::optional<SessionTokens>> readTokens() override;
-    // Replaces the four token fields of the stored session (a session made of the tokens alone
-    // when none is stored), keeping clinic, location and time zone.
-    QCoro::Task<void> replaceTokens(SessionTokens tokens) override;
+    // Replaces the four token fields of the stored session, keeping clinic, location and time
+    // zone, while its refresh token is still `sentRefreshToken`; never makes a session.
+    QCoro::Task<bool> replaceTokensIf(QString sentRefreshToken, SessionTokens tokens) override;
     // Deletes the stored session, as clear() does.
     QCoro::Task<void> endSession() override;
 

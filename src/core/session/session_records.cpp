@@ -1,6 +1,7 @@
 #include "core/session/session_records.h"
 
 #include "core/db/utc_iso_text.h"
+#include "core/session/pin_lockout.h"
 #include "core/session/session_time.h"
 #include "foundation/json/json.h"
 
@@ -204,13 +205,44 @@ Json readOfflineUserObjects(const std::string &stored)
 
 PinLockoutSnapshot readPinLockout(const std::string &stored)
 {
-    const Json value = parseStoredEntry(stored, kPinLockoutEntry);
+    return readPinLockout(parseStoredEntry(stored, kPinLockoutEntry));
+}
+
+std::map<QString, PinLockoutSnapshot> readOfflineLockouts(const std::string &stored)
+{
+    std::map<QString, PinLockoutSnapshot> lockouts;
+    const Json value = parseStoredEntry(stored, kOfflineLockoutEntry);
+    if (!value.is_object())
+        return lockouts;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        if (it.value().is_object())
+            lockouts[json::qstring(it.key())] = readPinLockout(it.value());
+    }
+    return lockouts;
+}
+
+Json toJson(const std::map<QString, PinLockoutSnapshot> &lockouts)
+{
+    Json value = Json::object();
+    for (const auto &[userId, lockout] : lockouts)
+        value[json::utf8(userId)] = toJson(lockout);
+    return value;
+}
+
+PinLockoutSnapshot readPinLockout(const Json &value)
+{
     if (!value.is_object())
         return {};
     return readFieldsOf(kPinLockoutEntry, [&] {
         PinLockoutSnapshot snapshot;
         snapshot.failedAttempts = json::optional<qint64>(value, "failed_attempts").value_or(0);
         snapshot.totalFailures = json::optional<qint64>(value, "total_failures").value_or(0);
+        if (snapshot.failedAttempts < 0 || snapshot.totalFailures < 0) {
+            PinLockoutSnapshot damaged;
+            damaged.totalFailures = kPinFailuresBeforeReset;
+            damaged.requiresOnlineReset = true;
+            return damaged;
+        }
         const auto blocked = value.find("blocked_until");
         if (blocked != value.end() && blocked->is_string()
             && !blocked->get_ref<const std::string &>().empty())

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,6 +119,9 @@ inline constexpr const char *kSessionEntry = "desk_auth_session_v1";
 inline constexpr const char *kSetupEntry = "desk_setup_v2";
 inline constexpr const char *kOfflineUsersEntry = "desk_offline_users_v2";
 inline constexpr const char *kPinLockoutEntry = "desk_pin_lockout_v1";
+// Wrong offline-account passwords: an object of the accounts' counters by user id, each in the
+// PIN lockout's form.
+inline constexpr const char *kOfflineLockoutEntry = "desk_offline_lockout_v1";
 inline constexpr const char *kDeviceRevokedFlag = "desk_device_revoked";
 inline constexpr const char *kOnlineSignInRequiredFlag = "desk_online_sign_in_required";
 // What a set flag holds; any other stored text is a flag not set.
@@ -139,8 +143,13 @@ std::vector<OfflineUserCredential> readOfflineUsers(const std::string &stored);
 // rewrite.
 Json readOfflineUserObjects(const std::string &stored);
 OfflineUserCredential readOfflineUser(const Json &object);
-// Not a JSON object: the empty snapshot.
+// Not a JSON object: the empty snapshot. A negative count cannot come from the desk: the
+// counters are damaged, and read as requiring the online reset.
 PinLockoutSnapshot readPinLockout(const std::string &stored);
+PinLockoutSnapshot readPinLockout(const Json &value);
+// Not a JSON object: none; members that are not objects are skipped.
+std::map<QString, PinLockoutSnapshot> readOfflineLockouts(const std::string &stored);
+Json toJson(const std::map<QString, PinLockoutSnapshot> &lockouts);
 
 }  // namespace session_records
 

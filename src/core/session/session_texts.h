@@ -21,6 +21,8 @@ inline constexpr const char *kNoSetup = "این دستگاه هنوز راهان
 
 inline constexpr const char *kNoSavedAccount = "ورود آفلاین پس از یک بار ورود آنلاین ممکن است.";
 inline constexpr const char *kWrongAccountPassword = "رمز عبور حساب نادرست است.";
+inline constexpr const char *kTooManyWrongAccountPasswords
+    = "رمز عبور این حساب بیش از حد اشتباه وارد شد. برای ورود با این حساب یک بار آنلاین وارد شوید.";
 inline constexpr const char *kOfflineAccessInvalid
     = "دسترسی آفلاین این حساب معتبر نیست. آنلاین وارد شوید.";
 // The person at the desk when nothing names them.

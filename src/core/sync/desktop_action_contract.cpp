@@ -379,6 +379,19 @@ DesktopActionContractError::DesktopActionContractError(const std::string &messag
     , m_invalidValue(std::move(invalidValue))
 {}
 
+bool DesktopActionContract::createsItsEntity(const QString &actionType)
+{
+    // A patient call names the patient it was made to, a counter payment its appointment: the
+    // record they make is not their entity.
+    static const QStringList kCreating = {QStringLiteral("CreatePatient"),
+                                          QStringLiteral("CreateAppointment"),
+                                          QStringLiteral("CreateAvailabilityException"),
+                                          QStringLiteral("CreateWaitlistEntry"),
+                                          QStringLiteral("CreateDayNote"),
+                                          QStringLiteral("RegisterPatientFile")};
+    return kCreating.contains(actionType);
+}
+
 std::optional<QString> DesktopActionContract::entityTypeOf(const QString &actionType)
 {
     const ActionSpec *rule = findActionSpec(actionType);

@@ -39,6 +39,10 @@ public:
                          const QString &entityType,
                          const json::Json &payload);
 
+    // Whether the action makes a new record and names it as its own entity, the one record a
+    // server's identifier map may re-key for it.
+    static bool createsItsEntity(const QString &actionType);
+
     // The entity type an action type acts on; none for an unknown action type.
     static std::optional<QString> entityTypeOf(const QString &actionType);
 

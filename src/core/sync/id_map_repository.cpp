@@ -3,6 +3,9 @@
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
 #include "core/db/typed/table_operations.h"
+#include "core/sync/desktop_action_contract.h"
+
+#include <QLoggingCategory>
 
 #include <array>
 #include <string_view>
@@ -10,6 +13,8 @@
 namespace navira {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcIdMaps, "navira.sync.idmaps")
 
 using json::Json;
 
@@ -77,7 +82,8 @@ void replaceIdMapPrimaryKey(sql::Connection &connection,
     const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(name, key);
     if (!connection.queryValue(exists, localId))
         return;
-    // A delta brought the server's copy first: it stands, the local copy goes.
+    // A delta brought the server's copy first: it stands, the local copy goes (the mapping was
+    // checked to delete no row with an unsynced change).
     if (connection.queryValue(exists, serverId)) {
         connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key), localId);
         return;
@@ -111,6 +117,45 @@ void replaceIdMapJson(sql::Connection &connection,
                                .arg(db::quoteIdentifier(table), db::quoteIdentifier(column));
     for (const auto &[rowid, text] : changed)
         connection.execute(update, text, rowid);
+}
+
+bool idMapRowIsClean(sql::Connection &connection, const db::TableInfo &table, const QString &id)
+{
+    bool hasSyncState = false;
+    for (const db::ColumnSpec &column : table.columns)
+        hasSyncState = hasSyncState || column.sqlName == "sync_state";
+    // A table without the sync bookkeeping cannot show that its row is settled.
+    if (!hasSyncState)
+        return false;
+    const std::optional<sql::Value> state
+        = connection.queryValue(QStringLiteral("SELECT sync_state FROM %1 WHERE %2 = ? LIMIT 1")
+                                    .arg(db::quoteIdentifier(table.name),
+                                         db::quoteIdentifier(table.primaryKeyColumn().sqlName)),
+                                id);
+    const QString text = state && !state->isNull() ? state->toText() : QString();
+    return text == u"clean" || text == u"deleted";
+}
+
+// False when applying the mapping would delete a desk row that still holds an unsynced change:
+// the server's identifier already names another row of the same table.
+bool idMapDeletesOnlyCleanRows(sql::Connection &connection, const SyncIdMapping &mapping)
+{
+    if (mapping.localId == mapping.serverId)
+        return true;
+    for (const IdMapRepository::Reference &reference :
+         IdMapRepository::referencesTo(mapping.entityType)) {
+        if (!reference.primaryKey)
+            continue;
+        const db::TableInfo &table = *reference.table;
+        const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                   .arg(db::quoteIdentifier(table.name),
+                                        db::quoteIdentifier(table.primaryKeyColumn().sqlName));
+        if (connection.queryValue(exists, mapping.localId)
+            && connection.queryValue(exists, mapping.serverId)
+            && !idMapRowIsClean(connection, table, mapping.localId))
+            return false;
+    }
+    return true;
 }
 
 void rewriteIdMapReferences(sql::Connection &connection, const SyncIdMapping &mapping)
@@ -162,6 +207,11 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
         return;
     connection.transaction([&](sql::Connection &c) {
         for (const SyncIdMapping &mapping : mappings) {
+            if (!idMapDeletesOnlyCleanRows(c, mapping)) {
+                qCWarning(lcIdMaps) << "identifier map entry skipped: its server identifier is"
+                                    << "taken and the desk row has unsynced changes";
+                continue;
+            }
             db::SyncIdMapsCompanion row;
             row.localId = mapping.localId;
             row.serverId = mapping.serverId;
@@ -172,6 +222,38 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
             rewriteIdMapReferences(c, mapping);
         }
     });
+}
+
+QList<SyncIdMapping> IdMapRepository::mappingsCreatedBy(
+    const std::optional<db::SyncOutboxData> &action, const SyncPushResult &result)
+{
+    QList<SyncIdMapping> taken;
+    if (result.idMap.isEmpty())
+        return taken;
+    const bool settled = result.status == SyncPushStatus::accepted
+                         || result.status == SyncPushStatus::adjusted
+                         || result.status == SyncPushStatus::duplicateReplay;
+    const bool creates = action && DesktopActionContract::createsItsEntity(action->actionType);
+    const QString created = action ? action->entityId.value_or(QString()) : QString();
+    const bool typeAgrees
+        = action && (result.entityType == u"unknown" || result.entityType == action->entityType);
+    for (const SyncIdMapping &mapping : result.idMap) {
+        const char *reason = nullptr;
+        if (!settled)
+            reason = "the verdict is not an acceptance";
+        else if (!creates || created.isEmpty())
+            reason = "the action created no record";
+        else if (mapping.localId != created)
+            reason = "it names a record the action did not create";
+        else if (!typeAgrees || mapping.entityType != action->entityType)
+            reason = "its entity type is not the action's";
+        if (reason) {
+            qCWarning(lcIdMaps) << "identifier map entry ignored:" << reason;
+            continue;
+        }
+        taken << mapping;
+    }
+    return taken;
 }
 
 QString IdMapRepository::canonicalizeIn(sql::Connection &connection, const QString &localId)

@@ -2,6 +2,7 @@
 
 #include "core/connection/sync_push_result.h"
 #include "core/db/local_database.h"
+#include "core/db/tables/sync_tables.h"
 #include "core/db/typed/typed_table.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/instant.h"
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace navira {
@@ -34,7 +36,17 @@ public:
     // The server identifier mapped from `localId`, else `localId` itself.
     QCoro::Task<QString> canonicalize(QString localId);
 
-    // The same inside the caller's transaction (the result application of the outbox).
+    // The mappings of a push result that the desk takes: only an accepted result's mapping of the
+    // record its action created (the action's own entity, of the action's entity type). A server
+    // cannot move or remove any other row through a map; every other entry is dropped and logged
+    // without its values.
+    static QList<SyncIdMapping> mappingsCreatedBy(const std::optional<db::SyncOutboxData> &action,
+                                                  const SyncPushResult &result);
+
+    // The same inside the caller's transaction (the result application of the outbox). A mapping
+    // whose server identifier is already taken by a row of the mirror replaces the desk's row
+    // only while that row has no unsynced change; otherwise the whole mapping is skipped and
+    // logged, and both rows stay.
     static void applyMappingsIn(sql::Connection &connection,
                                 const QString &clientActionId,
                                 Instant mappedAt,

@@ -1,3 +1,4 @@
+#include "core/bootstrap/bootstrap_privacy_guard.h"
 #include "core/bootstrap/desktop_bootstrap_repository.h"
 #include "core/db/typed/table_operations.h"
 #include "core/sync/id_map_repository.h"
@@ -211,8 +212,14 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
 {
     connection.transaction([&](sql::Connection &c) {
         const std::optional<db::SyncOutboxData> before = actionOrNull(c, result.clientActionId);
-        if (!result.idMap.isEmpty())
-            IdMapRepository::applyMappingsIn(c, result.clientActionId, now, result.idMap);
+        // Nothing of a verdict that carries clinical records is written, the raw verdict on the
+        // outbox row included.
+        DesktopBootstrapPrivacyGuard::validatePushResult(
+            result,
+            before ? json::tryParse(before->payloadJson.toUtf8()).value_or(Json()) : Json());
+        const QList<SyncIdMapping> mappings = IdMapRepository::mappingsCreatedBy(before, result);
+        if (!mappings.isEmpty())
+            IdMapRepository::applyMappingsIn(c, result.clientActionId, now, mappings);
         const std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         const std::optional<db::SyncOutboxData> &row = after ? after : before;
 

@@ -3,6 +3,7 @@
 #include "core/connection/desktop_access_guard.h"
 #include "core/db/typed/table_operations.h"
 #include "core/db/utc_iso_text.h"
+#include "core/network/api_client.h"
 #include "core/network/desktop_connection_exceptions.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/desk_actor_rows.h"
@@ -194,7 +195,7 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
 {
     qint64 total = 0;
     std::optional<QString> pageToken;
-    for (;;) {
+    for (int pages = 1;; ++pages) {
         http::Request call = http::Request::get(wire::kOfflineDeltaPath);
         call.withQuery(wire::kClinicIdParam, connection.clinicId)
             .withQuery(wire::kLocationIdParam, connection.locationId)
@@ -205,10 +206,11 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
             call.withQuery(wire::kPageTokenParam, *pageToken);
         call.headers = wire::desktopHeaders(
             {connection.deviceId, m_appVersion, connection.clinicId, {}, {}});
-        const http::Response response = co_await sendGuarded(std::move(call));
+        allowLargeAnswer(call);
+        http::Response response = co_await sendGuarded(std::move(call));
 
         DesktopDeltaPackage page
-            = DesktopDeltaPackage::fromJson(wire::extractData(response.json), m_clock->now());
+            = DesktopDeltaPackage::fromAnswer(std::move(response), m_clock->now());
         if (page.toCursor.isEmpty())
             throw DesktopSyncProtocolException(QStringLiteral("delta without to_cursor"));
         co_await recoverCounterPayments(connection.clinicId, page.upserts, connection.deviceId);
@@ -222,6 +224,10 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
             co_return total;
         if (!nextToken || nextToken->isEmpty())
             throw DesktopSyncProtocolException(QStringLiteral("delta has_more without page_token"));
+        // A server that never stops saying there is more must not hold the run for ever; the
+        // cursor stays where it was, and the run fails so the next one starts over.
+        if (pages >= kMaxDeltaPagesPerRun)
+            throw DesktopSyncProtocolException(QStringLiteral("delta has_more past the page cap"));
         pageToken = nextToken;
     }
 }
@@ -315,6 +321,7 @@ QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
         .withQuery(wire::kLimitParam, QString::number(kPageLimit));
     call.headers
         = wire::desktopHeaders({connection->deviceId, m_appVersion, connection->clinicId, {}, {}});
+    allowLargeAnswer(call);
     const http::Response response = co_await sendGuarded(std::move(call));
 
     const json::Json data = wire::extractData(response.json);

@@ -65,6 +65,8 @@ class DesktopSyncApiTransport final : public DesktopSyncTransport
 {
 public:
     static constexpr int kPageLimit = 200;
+    // Delta pages one pull reads at most: 100 pages of 200 changes.
+    static constexpr int kMaxDeltaPagesPerRun = 100;
 
     // Everything given must outlive the transport and its calls.
     DesktopSyncApiTransport(std::shared_ptr<http::HttpClient> client,

@@ -1,6 +1,7 @@
 #include "core/updates/desktop_update_service.h"
 
 #include "core/network/wire_protocol.h"
+#include "foundation/crypto/sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@ namespace navira {
 
 namespace {
 
-// Packages are large; the body is held once in memory before it is written.
+// Packages are large; they go to the file as they arrive and are never held whole in memory.
 constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
 
 }  // namespace
@@ -72,33 +73,33 @@ QCoro::Task<UpdateInstallOutcome> DesktopUpdateService::downloadVerifyAndInstall
     if (!info.isInstallable() || !isNewer(info))
         co_return UpdateInstallOutcome::invalidManifest;
 
-    http::Request request;
-    request.url = QUrl(*info.url);
-    request.options.maxResponseBytes = kMaxPackageBytes;
-    const http::Response response = co_await m_downloadClient->send(std::move(request));
-
     const QString file = packagePath(*info.url);
     if (!QDir().mkpath(m_options.downloadFolder))
         throw std::runtime_error("the update download folder could not be created");
-    {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(response.body) != response.body.size()
-            || !out.commit())
+    // Uncommitted, the partial file is discarded whatever ends the download.
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error("the update package could not be written");
+    crypto::Sha256 hasher;
+    http::Request request;
+    request.url = QUrl(*info.url);
+    request.options.maxResponseBytes = kMaxPackageBytes;
+    request.options.bodySink = [&out, &hasher](QByteArrayView piece) {
+        hasher.add(piece);
+        if (out.write(piece.data(), piece.size()) != piece.size())
             throw std::runtime_error("the update package could not be written");
-    }
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("the update package could not be read");
-    const QByteArray bytes = in.readAll();
-    in.close();
+    };
+    co_await m_downloadClient->send(std::move(request));
+    if (!out.commit())
+        throw std::runtime_error("the update package could not be written");
 
-    if (!verifyUpdatePayload(m_options.trust,
-                             *info.build,
-                             bytes,
-                             *info.sha256,
-                             *info.signature,
-                             *info.url,
-                             *info.version)) {
+    if (!verifyUpdateDigest(m_options.trust,
+                            *info.build,
+                            hasher.finish(),
+                            *info.sha256,
+                            *info.signature,
+                            *info.url,
+                            *info.version)) {
         QFile::remove(file);
         co_return UpdateInstallOutcome::verificationFailed;
     }

@@ -88,8 +88,23 @@ bool verifyUpdatePayload(const ReleaseTrust &trust,
                          const QString &version) noexcept
 {
     try {
-        const QByteArray digest = crypto::sha256(bytes).toHex();
-        if (QString::fromLatin1(digest) != sha256.toLower())
+        return verifyUpdateDigest(
+            trust, build, crypto::sha256(bytes), sha256, signature, url, version);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool verifyUpdateDigest(const ReleaseTrust &trust,
+                        qint64 build,
+                        const QByteArray &digest,
+                        const QString &sha256,
+                        const QString &signature,
+                        const QString &url,
+                        const QString &version) noexcept
+{
+    try {
+        if (QString::fromLatin1(digest.toHex()) != sha256.toLower())
             return false;
         const auto decoded = crypto::fromBase64(QStringView(signature));
         if (!decoded)

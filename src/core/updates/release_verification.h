@@ -32,6 +32,15 @@ QByteArray releaseSignedText(const ReleaseTrust &trust,
                              const QString &sha256,
                              const QString &url);
 
+// The same check for a package hashed as it was downloaded: `digest` is its 32-byte SHA-256.
+bool verifyUpdateDigest(const ReleaseTrust &trust,
+                        qint64 build,
+                        const QByteArray &digest,
+                        const QString &sha256,
+                        const QString &signature,
+                        const QString &url,
+                        const QString &version) noexcept;
+
 // True only when the package's SHA-256 equals the manifest's digest (either letter case) and
 // the Base64 signature verifies over the signed text. Never throws.
 bool verifyUpdatePayload(const ReleaseTrust &trust,

@@ -29,6 +29,8 @@ DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int>
 
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)
 {
+    // Desk labels show data and server texts: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     DeskTextStyle s = style;
     s.color = color;
     s.applyTo(label);
@@ -40,7 +42,6 @@ QLabel *deskPlainLabel(const QString &text,
                        QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
     deskStyleLabel(label, style, color);
     return label;
 }
@@ -115,6 +116,7 @@ DeskGlyphButton::DeskGlyphButton(std::optional<NvGlyphId> glyph,
         row->addWidget(m_icon);
     }
     m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_label);
     setLabel(text);

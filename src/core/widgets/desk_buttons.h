@@ -91,6 +91,7 @@ DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int>
 void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
 
 // Gives `label` the style in `color`.
+// Also makes the label plain text: the one helper a label may get its text format from.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);
 
 // A plain-text label in the style and colour (texts from the data are never read as markup).

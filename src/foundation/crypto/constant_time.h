@@ -4,10 +4,10 @@
 
 namespace navira::crypto {
 
-// Equality whose running time does not depend on where two equal-length inputs first differ,
-// for checking MACs, tags and password hashes. Inputs of different lengths are unequal; a
-// length is never the secret here (digests and tags have fixed sizes), so that answer may come
-// at once.
+// Equality whose running time does not depend on the contents of the inputs, for checking
+// MACs, tags and password hashes. Inputs of different lengths are unequal, and the answer
+// still comes only after every byte of the longer one was looked at, so the time tells no
+// more than the longer length.
 bool constantTimeEquals(QByteArrayView a, QByteArrayView b) noexcept;
 
 }  // namespace navira::crypto

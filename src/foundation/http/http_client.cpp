@@ -14,6 +14,8 @@
 #include <qcoro/qcoronetworkreply.h>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -345,11 +347,10 @@ HttpErrorKind kindOfNetworkError(QNetworkReply::NetworkError error, ReplyWatch::
     return HttpErrorKind::ConnectionFailed;
 }
 
-// Errors that Qt raises only because of the status of an answer that did arrive whole.
-bool isStatusError(QNetworkReply::NetworkError error)
+// Errors about what an answer held rather than about the connection: Qt's content and server
+// ranges (a resend that was impossible is the connection's).
+bool isContentError(QNetworkReply::NetworkError error)
 {
-    if (error == QNetworkReply::NoError)
-        return true;
     if (error == QNetworkReply::ContentReSendError)
         return false;
     return (error >= QNetworkReply::ContentAccessDenied
@@ -447,6 +448,58 @@ QNetworkReply *issueRequest(QNetworkAccessManager &manager,
     return manager.sendCustomRequest(request, method, body.data);
 }
 
+// Hands a 2xx answer's body to the request's sink as it arrives, so Qt keeps only what came
+// since the last piece. A failing sink aborts the reply (queued, as ReplyWatch does).
+class BodySink
+{
+public:
+    BodySink(QNetworkReply *reply, const std::function<void(QByteArrayView)> &sink)
+        : m_reply(reply), m_sink(sink)
+    {
+        if (m_sink)
+            m_connection
+                = QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { drain(); });
+    }
+    ~BodySink() { QObject::disconnect(m_connection); }
+
+    BodySink(const BodySink &) = delete;
+    BodySink &operator=(const BodySink &) = delete;
+
+    void drain()
+    {
+        if (!m_sink || m_failure)
+            return;
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status >= 300)
+            return;
+        try {
+            while (m_reply->bytesAvailable() > 0)
+                m_sink(m_reply->read(kPieceBytes));
+        } catch (...) {
+            m_failure = std::current_exception();
+            QPointer<QNetworkReply> reply = m_reply;
+            QTimer::singleShot(0, m_reply, [reply] {
+                if (reply && reply->isRunning())
+                    reply->abort();
+            });
+        }
+    }
+
+    void rethrowFailure() const
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+    }
+
+private:
+    static constexpr qint64 kPieceBytes = 256 * 1024;
+
+    QNetworkReply *m_reply;
+    const std::function<void(QByteArrayView)> &m_sink;
+    QMetaObject::Connection m_connection;
+    std::exception_ptr m_failure;
+};
+
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
@@ -480,6 +533,7 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
         issueRequest(*transport, wire, request.method, body));
     ReplyWatch watch(reply.get(), body.data.size(), limits, *timers, request.options.cancelToken);
+    BodySink sink(reply.get(), request.options.bodySink);
 
     co_await qCoro(reply.get()).waitForFinished();
     watch.stop();
@@ -487,6 +541,9 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+    if (error == QNetworkReply::NoError)
+        sink.drain();
+    sink.rethrowFailure();
 
     // Our own abort wins over whatever status had arrived before it; an answer over its size
     // limit is refused even when it was complete before the abort came round.
@@ -496,15 +553,22 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
 
     // Qt reports some statuses as errors outside its content and server ranges (400 as a
     // protocol error, 407 as a proxy error): any status of 400 or above is the server's answer.
-    if (status > 0 && (status >= 400 || isStatusError(error))) {
+    if (status >= 400) {
         Response response = readAnswer(reply.get(), status);
-        const bool parsed = co_await parseJsonBody(response);
-        if (status >= 400)
-            throw HttpError(HttpErrorKind::HttpStatus, request, url, std::move(response), error);
-        if (!parsed)
+        co_await parseJsonBody(response);
+        throw HttpError(HttpErrorKind::HttpStatus, request, url, std::move(response), error);
+    }
+    // Below 400 only a reply without an error is an answer: a body Qt could not decode (a
+    // damaged compressed stream, one that inflates past Qt's safety ratio) is no success, even
+    // though the status said so.
+    if (status > 0 && error == QNetworkReply::NoError) {
+        Response response = readAnswer(reply.get(), status);
+        if (!co_await parseJsonBody(response))
             throw HttpError(HttpErrorKind::BadResponse, request, url, std::move(response), error);
         co_return response;
     }
+    if (status > 0 && isContentError(error))
+        throw HttpError(HttpErrorKind::BadResponse, request, url, std::nullopt, error);
 
     throw HttpError(kindOfNetworkError(error, watch.phase()), request, url, std::nullopt, error);
 }

@@ -26,7 +26,8 @@ enum class HttpErrorKind {
     Tls,                // TLS handshake or certificate failure
     Protocol,           // the HTTP exchange itself broke (bad protocol, refused redirect)
     HttpStatus,         // the server answered with a status of 400 or above
-    BadResponse,        // an answer of 2xx/3xx whose JSON body does not parse (or nests too deep)
+    BadResponse,        // an answer of 2xx/3xx whose body does not decode or whose JSON does not
+                        // parse (or nests too deep)
     ResponseTooLarge,   // the answer's body is longer than the request's limit
 };
 

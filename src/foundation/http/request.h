@@ -13,6 +13,7 @@
 #include "foundation/json/json.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -72,6 +73,11 @@ struct RequestOptions
 
     // Free values for interceptors to read and write (e.g. a "replayed once" mark); never sent.
     QVariantMap extras;
+
+    // When set, the body of a 2xx answer is handed here piece by piece as it arrives and is not
+    // kept in the Response (its body stays empty): a large download never sits in memory
+    // whole. A throw from it aborts the call, and the call throws that exception.
+    std::function<void(QByteArrayView)> bodySink;
 };
 
 struct Request

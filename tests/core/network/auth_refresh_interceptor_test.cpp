@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -365,6 +370,144 @@ TEST_F(AuthRefreshInterceptorTest, UnreadableStoreLeavesTheRefusalAndTheSession)
     EXPECT_EQ(countRequests("/v1/auth/refresh"), 0u);
     EXPECT_EQ(sessionEndCalls, 0);
     EXPECT_TRUE(clientBearerIs("access-1"));
+}
+
+// What happens on the desk while the refresh is on its way: a sign-out, or another person's
+// sign-in. Runs on the UI thread, posted from the server's thread before the refresh answers.
+struct OvertakingCase
+{
+    const char *name;
+    std::function<void(InMemoryApiSessionStore &, http::HttpClient &)> happen;
+    std::optional<std::string> bearerAfter;   // the client's token afterwards; none: no header
+    std::optional<std::string> storedAccess;  // the stored session's access token afterwards
+};
+
+void PrintTo(const OvertakingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class OvertakenRefreshTest :
+    public AuthRefreshInterceptorTest,
+    public ::testing::WithParamInterface<OvertakingCase>
+{};
+
+TEST_P(OvertakenRefreshTest, WritesNothingBack)
+{
+    const OvertakingCase &c = GetParam();
+    routeProbeAcceptingRenewedToken();
+    RequestLatch happened;
+    server.route("POST", "/v1/auth/refresh", [&](const RecordedRequest &) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                c.happen(*store, *client);
+                happened.arrive();
+            },
+            Qt::QueuedConnection);
+        happened.waitFor(1);
+        return renewedTokens();
+    });
+
+    const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
+
+    ASSERT_EQ(happened.arrivals(), 1u);
+    const auto error = outcome.error<http::HttpError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->status(), 401);
+    EXPECT_FALSE(isSignInRequired(outcome.failure));
+    EXPECT_EQ(countRequests(kProbePath), 1u) << "no replay under any session";
+    if (c.bearerAfter)
+        EXPECT_TRUE(clientBearerIs(*c.bearerAfter));
+    else
+        EXPECT_FALSE(client->defaultHeader("Authorization").has_value());
+    if (c.storedAccess) {
+        ASSERT_TRUE(store->tokens().has_value());
+        EXPECT_TRUE(store->tokens()->accessToken == QString::fromStdString(*c.storedAccess));
+    } else {
+        EXPECT_FALSE(store->tokens().has_value()) << "the signed-out session came back";
+    }
+    EXPECT_EQ(sessionEndCalls, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SessionChanges,
+    OvertakenRefreshTest,
+    ::testing::Values(OvertakingCase{"SignOut",
+                                     [](InMemoryApiSessionStore &store, http::HttpClient &client) {
+                                         store.setTokens(std::nullopt);
+                                         client.removeDefaultHeader("Authorization");
+                                     },
+                                     std::nullopt,
+                                     std::nullopt},
+                      OvertakingCase{
+                          "AnotherPersonSignsIn",
+                          [](InMemoryApiSessionStore &store, http::HttpClient &client) {
+                              store.setTokens(ApiSessionTokens{QStringLiteral("access-b"),
+                                                               QStringLiteral("refresh-b"),
+                                                               std::nullopt,
+                                                               std::nullopt});
+                              client.setDefaultHeader("Authorization", "Bearer access-b");
+                          },
+                          std::string("access-b"),
+                          std::string("access-b")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AuthRefreshInterceptorTest, ATokenNoHeaderCouldCarryIsAMalformedAnswer)
+{
+    routeProbeAcceptingRenewedToken();
+    const struct
+    {
+        Json tokens;
+        const char *field;
+    } cases[] = {
+        {{{"access_token", "access-2\r\nX-Evil: 1"}, {"refresh_token", "refresh-2"}},
+         "access_token"},
+        {{{"access_token", "access-2"}, {"refresh_token", "refresh 2"}}, "refresh_token"},
+        {{{"access_token", std::string(9000, 'a')}}, "access_token"},
+    };
+    for (const auto &c : cases) {
+        server.route("POST", "/v1/auth/refresh", CannedReply::data({{"tokens", c.tokens}}));
+
+        const ApiCallOutcome outcome = call(http::Request::get("/desk/probe"));
+
+        const auto error = outcome.error<http::HttpError>();
+        ASSERT_TRUE(error.has_value()) << c.field;
+        EXPECT_EQ(error->status(), 401);
+        const auto cause = testing::failureAs<json::JsonError>(error->cause());
+        ASSERT_TRUE(cause.has_value()) << c.field;
+        EXPECT_EQ(cause->field(), c.field);
+        EXPECT_TRUE(clientBearerIs("access-1"));
+        EXPECT_TRUE(storeHoldsFirstSession());
+    }
+    EXPECT_EQ(sessionEndCalls, 0);
+    // The client still works: the next refresh gives a good token and the call goes through.
+    server.route("POST", "/v1/auth/refresh", renewedTokens());
+    const ApiCallOutcome healed = call(http::Request::get("/desk/probe"));
+    ASSERT_TRUE(healed.value.has_value());
+    EXPECT_EQ(healed.value->status, 200);
+}
+
+TEST_F(AuthRefreshInterceptorTest, ManyRefusalsOfARefusedSessionEndItOnce)
+{
+    constexpr std::size_t kRequests = 5;
+    RequestLatch refused;
+    routeProbeAcceptingRenewedToken(&refused);
+    server.route("POST", "/v1/auth/refresh", [&refused](const RecordedRequest &) {
+        refused.waitFor(kRequests);
+        return CannedReply::apiError(401, "REVOKED", "No");
+    });
+
+    std::vector<QCoro::Task<http::Response>> calls;
+    for (std::size_t i = 0; i < kRequests; ++i)
+        calls.push_back(client->send(http::Request::get("/desk/probe")));
+    for (auto &task : calls)
+        EXPECT_TRUE(isSignInRequired(runToEnd(std::move(task)).failure));
+
+    EXPECT_EQ(refused.arrivals(), kRequests);
+    EXPECT_EQ(countRequests("/v1/auth/refresh"), 1u);
+    EXPECT_EQ(sessionEndCalls, 1);
+    EXPECT_EQ(store->endCount(), 1);
 }
 
 TEST_F(AuthRefreshInterceptorTest, FailureTextsNeverCarryTokens)

@@ -97,3 +97,32 @@ TEST(WireProtocolTest, DesktopHeadersComeInOrderAndOnlyWhenGiven)
 
 }  // namespace
 }  // namespace navira::wire
+
+namespace navira {
+namespace {
+
+TEST(WireProtocolTest, OnlyToken68TextIsATokenTheDeskKeeps)
+{
+    const struct
+    {
+        QString token;
+        bool accepted;
+    } cases[] = {
+        {QStringLiteral("eyJhbGciOi.J9-_~+/x"), true},
+        {QStringLiteral("abc=="), true},
+        {QString(wire::kMaxTokenLength, QLatin1Char('a')), true},
+        {QString(wire::kMaxTokenLength + 1, QLatin1Char('a')), false},
+        {QString(), false},
+        {QStringLiteral("=="), false},
+        {QStringLiteral("ab=c"), false},
+        {QStringLiteral("a\r\nX-Evil: 1"), false},
+        {QStringLiteral("a b"), false},
+        {QStringLiteral("a\tb"), false},
+        {QStringLiteral("a\u00e9"), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wire::isToken68(c.token), c.accepted) << c.token.size();
+}
+
+}  // namespace
+}  // namespace navira

@@ -160,6 +160,39 @@ TEST_F(DeskActorRepositoryTest, OfflineTakeoverChecksClinicScopeExpiryAndTokenVe
     EXPECT_EQ(await(repository->resolveActionContext()).actorUserId, "u2");
 }
 
+// Grants that expired while the desk was running stay expired when the clock is set back: they
+// are judged at the latest time the desk already recorded (here its last start).
+TEST_F(DeskActorRepositoryTest, AClockSetBackDoesNotReviveExpiredGrants)
+{
+    addConnection("dev", "c1", "owner-1", snapshot("s1"));
+    await(repository->captureGrants("c1", snapshot("s1"), "owner", "owner-1"));
+    await(repository->captureGrants("c1", snapshot("s1", 4), "reception", "u2"));
+    ASSERT_TRUE(await(repository->canTakeOver("u2")));
+
+    advance(2 * 3600);  // past the grants' expiry at 09:30
+    const Instant started = clock->now();
+    await(database->write([=](sql::Connection &c) {
+        db::DeskInstallationsCompanion row;
+        row.installationId = QStringLiteral("inst-1");
+        row.hostPlatform = QStringLiteral("linux");
+        row.machineName = QStringLiteral("desk");
+        row.hostUserIdHash = QStringLiteral("h");
+        row.createdAt = started;
+        row.lastStartedAt = started;
+        row.appVersion = QStringLiteral("2.0.0");
+        row.dbSchemaVersion = 18;
+        db::insert<db::DeskInstallationsTable>(c, row);
+    }));
+    advance(-2 * 3600 + 600);  // the clock is put back to 08:40
+
+    EXPECT_FALSE(await(repository->canTakeOver("u2")));
+    EXPECT_THROW(await(repository->setActiveActor("u2", 4, "Sara")),
+                 DeskActorGrantsMissingException);
+    const auto actor = await(repository->resolveActor());
+    ASSERT_TRUE(actor.has_value());
+    EXPECT_FALSE(actor->grantsValid);
+}
+
 TEST_F(DeskActorRepositoryTest, InvalidatingEmptiesEveryGrantButKeepsTheActor)
 {
     addConnection("dev", "c1", "u1", snapshot());

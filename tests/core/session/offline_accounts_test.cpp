@@ -132,16 +132,36 @@ TEST_F(OfflineAccountsTest, TheOfflineStepChecksAccountPasswordAndGrants)
     }
 }
 
-TEST_F(OfflineAccountsTest, WrongAccountPasswordsAreNeverCounted)
+// Guessing a saved account's password at the lock screen climbs the PIN's ladder, per account
+// and apart from the device PIN: a cooldown after three wrong ones, an online sign-in after six.
+TEST_F(OfflineAccountsTest, WrongAccountPasswordsClimbTheirAccountsOwnLadder)
 {
-    saveAccount({}, kReceptionist);
+    saveAccount(saveAccount({}, kOwner), kReceptionist);
     DevicePinGuard guard(records(), hasher, clock);
-    for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(await(accounts.checkAccount("u2", "wrong")).message,
-                  offlineText(session_texts::kWrongAccountPassword));
-    }
-    EXPECT_EQ(guard.lockoutError(false), std::nullopt);
+    const auto check = [&](const char *user, const QString &password) {
+        return await(accounts.checkAccount(QString::fromLatin1(user), password));
+    };
+    const QString wrong = offlineText(session_texts::kWrongAccountPassword);
+    EXPECT_EQ(check("u2", "wrong").message, wrong);
+    EXPECT_EQ(check("u2", "wrong").message, wrong);
+    const QString cooldown = check("u2", "wrong").message;
+    EXPECT_NE(cooldown, wrong);
+    EXPECT_FALSE(check("u2", kAccountPassword).account) << "the right password waits too";
+    EXPECT_TRUE(check("owner-1", kAccountPassword).account) << "another account is not held";
+
+    advance(31);
+    EXPECT_EQ(check("u2", "wrong").message, wrong);
+    EXPECT_EQ(check("u2", "wrong").message, wrong);
+    const QString tooMany = offlineText(session_texts::kTooManyWrongAccountPasswords);
+    EXPECT_EQ(check("u2", "wrong").message, tooMany);
+    advance(600);
+    EXPECT_EQ(check("u2", kAccountPassword).message, tooMany) << "time does not end it";
+    EXPECT_EQ(guard.lockoutError(false), std::nullopt) << "the device PIN is not held";
     EXPECT_FALSE(secrets.values.count(sr::kPinLockoutEntry));
+
+    saveAccount(saveAccount({}, kOwner), kReceptionist);
+    EXPECT_TRUE(check("u2", kAccountPassword).account) << "an online sign-in starts it over";
+    EXPECT_FALSE(secrets.values.count(sr::kOfflineLockoutEntry));
 }
 
 TEST_F(OfflineAccountsTest, TakeOverActsAsTheUserAndHoldsTheirActionsUntilOnline)

@@ -124,7 +124,9 @@ TEST_F(SessionRecordStoreTest, TokensAreReadAndReplacedKeepingTheRest)
 
     const SessionTokens fresh{
         "acc2", "ref2", QString("2026-03-02T00:00:00Z"), QString("2026-04-01T00:00:00Z")};
-    await(sessions.replaceTokens(fresh));
+    EXPECT_FALSE(await(sessions.replaceTokensIf("ref-of-another-session", fresh)));
+    EXPECT_EQ(await(sessions.readTokens())->accessToken, "acc") << "another session's refresh";
+    EXPECT_TRUE(await(sessions.replaceTokensIf("ref", fresh)));
     const AuthSession saved = *await(sessions.read());
     EXPECT_EQ(saved.tokens(), fresh);
     EXPECT_EQ(saved.activeClinicId, std::optional<QString>("clinic-1"));
@@ -136,6 +138,21 @@ TEST_F(SessionRecordStoreTest, TokensAreReadAndReplacedKeepingTheRest)
     EXPECT_EQ(copied.tokens(), fresh);
     EXPECT_EQ(copied.activeLocationId, std::optional<QString>("loc"));
     EXPECT_EQ(copied.activeClinicId, saved.activeClinicId);
+}
+
+TEST_F(SessionRecordStoreTest, ARenewalNeverMakesASessionAndSignInsAndOutsCount)
+{
+    const quint64 first = sessions.sessionGeneration();
+    EXPECT_FALSE(await(sessions.replaceTokensIf("ref", SessionTokens{"a", "r", {}, {}})));
+    EXPECT_EQ(await(sessions.read()), std::nullopt) << "a renewal after a sign-out made a session";
+
+    await(sessions.save(sampleSession()));
+    EXPECT_GT(sessions.sessionGeneration(), first);
+    const quint64 signedIn = sessions.sessionGeneration();
+    EXPECT_TRUE(await(sessions.replaceTokensIf("ref", SessionTokens{"a", "r", {}, {}})));
+    EXPECT_EQ(sessions.sessionGeneration(), signedIn) << "a renewal is the same session";
+    await(sessions.endSession());
+    EXPECT_GT(sessions.sessionGeneration(), signedIn);
 }
 
 TEST_F(SessionRecordStoreTest, SetupReads)
@@ -223,6 +240,9 @@ TEST_F(SessionRecordStoreTest, PinLockoutReads)
         {R"({"blocked_until":"soon","requires_online_reset":"true"})", {}},
         {R"({"blocked_until":1234,"requires_online_reset":1})", {}},
         {R"({"blocked_until":"2026-03-01T12:00:30.000+03:30"})", {0, 0, blocked, false}},
+        // A negative count is damage, never a lockout switched off.
+        {R"({"failed_attempts":-1000000,"total_failures":0})", {0, 6, std::nullopt, true}},
+        {R"({"failed_attempts":0,"total_failures":-1})", {0, 6, std::nullopt, true}},
     };
     for (const Case &c : cases) {
         store(sr::kPinLockoutEntry, c.stored);

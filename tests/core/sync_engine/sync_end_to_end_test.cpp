@@ -30,37 +30,6 @@ using json::Json;
 class SyncEndToEndTest : public SyncEndToEndFixture
 {
 public:
-    // A mirror row as a desk form writes it before its action is sent: a copy of a stored row
-    // under a new identifier, not yet synced.
-    void addLocalRow(const char *table, const std::string &fromId, const QString &localId)
-    {
-        const QString from = QString::fromStdString(fromId);
-        const QString name = QString::fromLatin1(table);
-        await(database->write([=](sql::Connection &c) {
-            c.execute(
-                QStringLiteral("CREATE TEMP TABLE local_copy AS SELECT * FROM %1 WHERE id = ?")
-                    .arg(name),
-                from);
-            c.execute("UPDATE local_copy SET id = ?, sync_state = 'dirty', server_revision = NULL",
-                      localId);
-            c.execute(QStringLiteral("INSERT INTO %1 SELECT * FROM local_copy").arg(name));
-            c.execute("DROP TABLE local_copy");
-        }));
-    }
-
-    // One column of a mirror row as text; none when the row is missing or the value null.
-    std::optional<QString> mirrorValue(const char *table, const char *column, const QString &id)
-    {
-        const QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE id = ?")
-                                .arg(QString::fromLatin1(column), QString::fromLatin1(table));
-        return await(database->read([=](sql::Connection &c) -> std::optional<QString> {
-            const auto value = c.queryValue(sql, id);
-            if (!value || value->isNull())
-                return std::nullopt;
-            return value->toText();
-        }));
-    }
-
     std::optional<db::SyncConflict> conflictOf(const QString &clientActionId)
     {
         using Conflicts = db::SyncConflictsTable;

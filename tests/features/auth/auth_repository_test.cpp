@@ -305,7 +305,17 @@ INSTANTIATE_TEST_SUITE_P(
         TokenlessCase{"empty_access_token",
                       {{"data", {{"tokens", {{"access_token", ""}, {"refresh_token", "r"}}}}}}},
         TokenlessCase{"tokens_not_an_object", {{"data", {{"tokens", "a r"}}}}},
-        TokenlessCase{"pair_outside_tokens", {{"data", kTokenPair}}}),
+        TokenlessCase{"pair_outside_tokens", {{"data", kTokenPair}}},
+        // Tokens no header could carry are as good as none, and never reach the client.
+        TokenlessCase{
+            "access_token_with_a_line_break",
+            {{"data", {{"tokens", {{"access_token", "a\r\nX-Evil: 1"}, {"refresh_token", "r"}}}}}}},
+        TokenlessCase{"refresh_token_with_a_space",
+                      {{"data", {{"tokens", {{"access_token", "a"}, {"refresh_token", "r r"}}}}}}},
+        TokenlessCase{
+            "overlong_access_token",
+            {{"data",
+              {{"tokens", {{"access_token", std::string(9000, 'a')}, {"refresh_token", "r"}}}}}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- answers read on their own --------------------------------------------------------------

@@ -411,6 +411,27 @@ TEST_F(LockScreenTest, ErrorsShowUnderThePaneAndRevocationShowsOnlyItsCard)
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("acknowledgeDeviceRevocation")});
 }
 
+// Server texts (an error message, clinic and location names) are shown as the characters they
+// are: markup or an image in them is never drawn.
+TEST_F(LockScreenTest, ServerTextIsShownAsPlainTextNeverAsMarkup)
+{
+    const QString markup = QStringLiteral("<img src=\"data:,\" width=2000 height=2000><b>x</b>");
+    LockState state = lockTestState(LockPhase::pinForExistingSetup);
+    state.error = markup;
+    state.setup = WorkstationSetup{};
+    state.setup->clinicName = markup;
+    state.setup->locationName = markup;
+    screen->setState(state);
+
+    ASSERT_TRUE(shown("lockError"));
+    EXPECT_EQ(find<QLabel>("lockError")->text(), markup);
+    const QList<QLabel *> labels = screen->findChildren<QLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const QLabel *label : labels)
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    EXPECT_LT(find<QLabel>("lockError")->sizeHint().height(), 500) << "an image was laid out";
+}
+
 TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
 {
     LockState state = lockTestState(LockPhase::loading);

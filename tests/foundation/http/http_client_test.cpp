@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
+#include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -394,6 +397,49 @@ INSTANTIATE_TEST_SUITE_P(
                  HttpErrorKind::BadResponse,
                  false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, ABodySinkTakesTheAnswerAsItArrivesAndTheResponseKeepsNone)
+{
+    CannedReply package;
+    package.contentType = "application/octet-stream";
+    package.body = std::string(2 * 1024 * 1024, 'p');
+    // The second half waits until the test saw the first one arrive.
+    package.delayMidBody = std::chrono::seconds(3);
+    server.route("GET", "/v1/package", package);
+    QByteArray received;
+    Request request = Request::get("/package");
+    request.options.bodySink = [&received](QByteArrayView piece) {
+        received.append(piece);
+    };
+
+    auto call = client->send(request);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 1024 * 1024; }, 10000))
+        << "the first half reaches the sink while the rest is still on its way";
+    EXPECT_LT(received.size(), qsizetype(package.body.size()));
+    const auto outcome = finishCall(std::move(call));
+
+    ASSERT_TRUE(outcome.succeeded());
+    EXPECT_TRUE(outcome.response->body.isEmpty());
+    EXPECT_EQ(received, QByteArray::fromStdString(package.body));
+}
+
+TEST_F(HttpClientTest, AFailingBodySinkEndsTheCallWithItsFailure)
+{
+    CannedReply package;
+    package.contentType = "application/octet-stream";
+    package.body = std::string(512 * 1024, 'p');
+    server.route("GET", "/v1/package", package);
+    Request request = Request::get("/package");
+    request.options.bodySink = [](QByteArrayView) {
+        throw std::runtime_error("disk full");
+    };
+
+    const auto outcome = finishCall(client->send(request));
+
+    const auto failure = navira::testing::failureAs<std::runtime_error>(outcome.failure);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_STREQ(failure->what(), "disk full");
+}
 
 TEST_F(HttpClientTest, ErrorTextNamesNoSecrets)
 {

@@ -366,6 +366,37 @@ TEST_F(HttpTransferTest, DroppedConnectionIsAConnectionFailure)
     EXPECT_GE(server.requestCount(), 1u);
 }
 
+// A 2xx whose body Qt cannot decode is a failure, never a success with an empty body.
+TEST_F(HttpTransferTest, AnAnswerQtCannotDecodeIsNoSuccess)
+{
+    // A zlib stream of 48 MiB of zeros: a few dozen kilobytes on the wire, far past the ratio
+    // Qt lets a compressed answer inflate by.
+    const QByteArray bomb = qCompress(QByteArray(48 * 1024 * 1024, '\0'), 9).mid(4);
+    const struct
+    {
+        const char *name;
+        const char *encoding;
+        std::string body;
+    } cases[] = {
+        {"damaged_gzip", "gzip", std::string("\x1f\x8b\x08\x00", 4) + "not a gzip stream"},
+        {"deflate_bomb", "deflate", bomb.toStdString()},
+    };
+    for (const auto &c : cases) {
+        CannedReply reply = CannedReply::data({{"ok", true}});
+        reply.headers.emplace_back("Content-Encoding", c.encoding);
+        reply.body = c.body;
+        server.route("GET", "/v1/encoded", reply);
+
+        const auto outcome = finishCall(client->send(Request::get("/encoded")));
+
+        ASSERT_FALSE(outcome.succeeded()) << c.name;
+        const auto error = outcome.httpError();
+        ASSERT_TRUE(error.has_value()) << c.name;
+        EXPECT_EQ(error->kind(), HttpErrorKind::BadResponse) << c.name << ": " << error->what();
+        EXPECT_FALSE(error->isConnectionFailure()) << c.name;
+    }
+}
+
 // A port that was just bound and closed again on loopback: nobody listens there.
 int closedLoopbackPort()
 {

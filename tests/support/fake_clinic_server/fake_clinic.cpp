@@ -315,6 +315,19 @@ struct FakeClinic::Impl
     // Held apart from `mutex`: a gate may block its request while others are answered.
     std::mutex gateMutex;
     std::function<void(const RecordedRequest &)> gate;
+    std::function<void(const RecordedRequest &, CannedReply &)> rewrite;
+
+    CannedReply rewritten(const RecordedRequest &request, CannedReply reply)
+    {
+        std::function<void(const RecordedRequest &, CannedReply &)> current;
+        {
+            std::lock_guard lock(gateMutex);
+            current = rewrite;
+        }
+        if (current)
+            current(request, reply);
+        return reply;
+    }
 
     void passGate(const RecordedRequest &request)
     {
@@ -1646,9 +1659,13 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
     const auto serve = [impl](auto body) {
         return [impl, body](const RecordedRequest &request) {
             impl->passGate(request);
-            std::lock_guard lock(impl->mutex);
-            const std::string requestId = impl->nextRequestId();
-            return body(request, requestId);
+            CannedReply reply;
+            {
+                std::lock_guard lock(impl->mutex);
+                const std::string requestId = impl->nextRequestId();
+                reply = body(request, requestId);
+            }
+            return impl->rewritten(request, std::move(reply));
         };
     };
     const auto simple = [serve, impl](CannedReply (Impl::*method)(const RecordedRequest &,
@@ -1853,6 +1870,13 @@ void FakeClinic::publishPackage(const std::string &fileName, std::string bytes)
 std::string FakeClinic::packageUrl(const std::string &fileName) const
 {
     return m_impl->server->baseUrl() + "/v1/desktop/updates/packages/" + fileName;
+}
+
+void FakeClinic::setAnswerRewrite(
+    std::function<void(const RecordedRequest &, CannedReply &)> rewrite)
+{
+    std::lock_guard lock(m_impl->gateMutex);
+    m_impl->rewrite = std::move(rewrite);
 }
 
 void FakeClinic::setRequestGate(std::function<void(const RecordedRequest &)> gate)

@@ -110,6 +110,10 @@ public:
     // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
     // must let its requests go before the server stops. An empty function removes it.
     void setRequestGate(std::function<void(const RecordedRequest &)> gate);
+    // Runs on the server's thread on every protocol answer just before it is sent, so a test can
+    // play a hostile or broken server (edit the body, the status or the headers). Called outside
+    // the clinic's lock; an empty function removes it.
+    void setAnswerRewrite(std::function<void(const RecordedRequest &, CannedReply &)> rewrite);
     // The manifest the update check answers from now on (inside the success envelope), and
     // package files served at packageUrl(fileName).
     void publishRelease(nlohmann::ordered_json manifest);

@@ -1,5 +1,6 @@
 #include "features/auth/application/lock_controller.h"
 
+#include "core/network/wire_protocol.h"
 #include "core/session/offline_accounts.h"
 #include "core/session/offline_credential_store.h"
 #include "core/session/pin_lockout.h"
@@ -155,7 +156,9 @@ QCoro::Task<> LockController::runStartupDecision()
     } else {
         try {
             const std::optional<AuthSession> session = co_await m_services.sessions->read();
-            if (session && !session->accessToken.isEmpty())
+            // A token stored before tokens were checked, that no header could carry, is left
+            // for the refresh or the next sign-in to replace.
+            if (session && wire::isToken68(session->accessToken))
                 m_services.client->setDefaultHeader(kAuthorizationHeader,
                                                     bearerOf(session->accessToken));
         } catch (...) {

@@ -37,11 +37,12 @@ Json authListDataOf(const Json &body)
     return body;
 }
 
-// A token is what the session is made of: an empty one is as good as none.
+// A token is what the session is made of: an empty one is as good as none, and one that could
+// not go into a header (a line break, say) is refused before it is stored or sent.
 QString requiredAuthToken(const Json &tokens, const char *key)
 {
     const auto token = json::optional<QString>(tokens, key);
-    if (!token || token->isEmpty()) {
+    if (!token || token->isEmpty() || !wire::isToken68(*token)) {
         throw AuthRepositoryException(AuthRepositoryException::kTokenMissingCode,
                                       QString::fromLatin1(kTokenMissingMessage));
     }

@@ -161,6 +161,7 @@ LockScreen::LockScreen(LockScreenEvents events,
     syncRow->setSpacing(6);
     syncRow->addStretch(1);
     m_syncDot = new QLabel(m_syncLine);
+    m_syncDot->setTextFormat(Qt::PlainText);
     m_syncDot->setFixedSize(8, 8);
     syncRow->addWidget(m_syncDot);
     m_syncText = lockLabel(QString(), theme.bodySmall, colors.deskTextSubtle());
