@@ -5,7 +5,9 @@
                                       exactly what clang-format 14 makes of it
   source_guards.py layers [FILE...]   includes follow the layer map:
                                       foundation <- core <- features <- app
-  source_guards.py all                both
+  source_guards.py nonjoiner [FILE...] Persian words that need the zero-width non-joiner
+                                      (U+200C) are written with it
+  source_guards.py all                all three
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
 Exit status 0 when everything passes, 1 when a guard found something, 2 on a usage error.
@@ -116,6 +118,59 @@ def check_layers(root, files):
     return ok
 
 
+# Common words of the desk's texts, each written with the zero-width non-joiner (U+200C) that
+# Persian orthography puts in it. A source line holding one of them without it is refused; a
+# line that means the bare form (a folded search key) says "nonjoiner-guard: allow" on itself or
+# on the line before.
+NONJOINER = "\u200c"
+NONJOINER_WORDS = (
+    "آماده‌سازی", "ارسال‌نشده", "اقدام‌ها", "به‌روزرسانی", "به‌صورت", "بی‌نتیجه", "تازه‌ای",
+    "تداخل‌ها", "تلاش‌های", "توان‌بخشی", "ثبت‌نام", "جابه‌جا", "جست‌وجو", "دست‌کم", "ذخیره‌شده",
+    "راه‌اندازی", "زمان‌بندی", "شعبه‌ها", "صفحه‌کلید", "طولانی‌تر", "نتیجه‌ای", "نوبت‌ها",
+    "همگام‌سازی", "پاک‌سازی", "پرداخت‌ها", "پرونده‌های", "کارت‌خوان", "کوچک‌شده", "یک‌بارمصرف",
+    "می‌شود", "می‌شوند", "می‌توانید", "می‌توان", "می‌کند", "می‌کنید", "می‌ماند", "می‌مانند",
+    "می‌پذیرید", "می‌روم", "می‌دهد", "می‌دهید", "می‌خواهید", "می‌آید", "می‌رسد", "نمی‌شود",
+    "نمی‌توان", "درخواست‌ها", "پیام‌ها", "کلینیک‌ها", "یادداشت‌ها",
+    "هفته‌ها", "ساعت‌ها", "دستگاه‌ها", "حساب‌ها", "گزارش‌ها", "فایل‌ها",
+    "بی‌نام", "بی‌پاسخ", "پیش‌نویس", "پیش‌فرض", "برنامه‌ریزی", "ویژگی‌ها", "نسخه‌ها",
+)
+NONJOINER_ALLOW = "nonjoiner-guard: allow"
+
+
+def check_nonjoiner(root, files):
+    bare = {w.replace(NONJOINER, ""): w for w in NONJOINER_WORDS if NONJOINER in w}
+    ok = True
+    for rel in files:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            lines = handle.read().split("\n")
+        for number, line in enumerate(lines, 1):
+            previous = lines[number - 2] if number > 1 else ""
+            if NONJOINER_ALLOW in line or NONJOINER_ALLOW in previous:
+                continue
+            for word, written in bare.items():
+                if word in line:
+                    print(f"{rel}:{number}: \"{word}\" needs the zero-width non-joiner: "
+                          f"\"{written.replace(NONJOINER, '<ZWNJ>')}\"")
+                    ok = False
+    return ok
+
+
+def selftest_nonjoiner(scratch_write, scratch, files_of):
+    """The non-joiner guard passes the good tree and refuses a text that lost its non-joiner."""
+    results = [("nonjoiner: a good tree passes", check_nonjoiner(scratch, files_of()))]
+    scratch_write("src/core/b/texts.h",
+                  '#pragma once\ninline constexpr const char *kSync = "همگامسازی";\n')
+    results.append(("a bad file is refused: nonjoiner", not check_nonjoiner(scratch, files_of())))
+    scratch_write("src/core/b/texts.h",
+                  '#pragma once\n// nonjoiner-guard: allow\ninline const char *kKey = "میشود";\n')
+    results.append(("nonjoiner: an allowed bare form passes",
+                    check_nonjoiner(scratch, files_of())))
+    os.remove(os.path.join(scratch, "src/core/b/texts.h"))
+    subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", "src/core/b/texts.h"],
+                   check=True)
+    return results
+
+
 def selftest():
     """Each guard must pass a good tree and refuse a bad file in a scratch repository."""
     results = []
@@ -158,13 +213,14 @@ def selftest():
             results.append((f"a bad file is refused: {name}", refused))
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+        results.extend(selftest_nonjoiner(write, scratch, lambda: tracked_sources(scratch)))
     for name, passed in results:
         print(("ok   " if passed else "FAIL ") + name)
     return all(passed for _, passed in results)
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("format", "layers", "all", "selftest"):
+    if len(argv) < 2 or argv[1] not in ("format", "layers", "nonjoiner", "all", "selftest"):
         print(__doc__, file=sys.stderr)
         return 2
     command = argv[1]
@@ -174,6 +230,8 @@ def main(argv):
     ok = True
     if command in ("layers", "all"):
         ok = check_layers(ROOT, files) and ok
+    if command in ("nonjoiner", "all"):
+        ok = check_nonjoiner(ROOT, files) and ok
     if command in ("format", "all"):
         ok = check_format(ROOT, files) and ok
     return 0 if ok else 1

@@ -418,7 +418,7 @@ TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
     state.setup->locationName = QStringLiteral("شعبه ونک");
     screen->setState(state);
     EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
-              QStringLiteral("دریافت اطلاعات کلینیک و نوبتهای «شعبه ونک»…"));
+              QStringLiteral("دریافت اطلاعات کلینیک و نوبت\u200Cهای «شعبه ونک»…"));
     state.setup->locationName.clear();
     screen->setState(state);
     EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
@@ -546,8 +546,9 @@ TEST_F(LockScreenTest, FinishedSetupIsAnnounced)
     screen->pinInput().setText(QStringLiteral("123456"));
     find<QAbstractButton>("lockFinishSetup")->click();
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("finalizeSetupPin:123456")});
-    EXPECT_EQ(DeskToastController::app().state().back().message,
-              QStringLiteral("ناویرا دسکتاپ برای «کلینیک آوا»، شعبهٔ «شعبه ونک»، راهاندازی شد."));
+    EXPECT_EQ(
+        DeskToastController::app().state().back().message,
+        QStringLiteral("ناویرا دسکتاپ برای «کلینیک آوا»، شعبهٔ «شعبه ونک»، راه\u200Cاندازی شد."));
 }
 
 }  // namespace

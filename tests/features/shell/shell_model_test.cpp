@@ -207,9 +207,10 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
         {snap(S::offline, 3),
          {"آفلاین — ۳ تغییر محلی", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},
         {snap(S::conflict, 2, 5), {"۵ مورد نیازمند بررسی", red, c.deskDanger(), c.deskDangerBg()}},
-        {snap(S::failed, 0), {"آنلاین — همگامسازی نشد", orange, c.deskWarn(), c.deskWarnBg()}},
+        {snap(S::failed, 0),
+         {"آنلاین — همگام\u200Cسازی نشد", orange, c.deskWarn(), c.deskWarnBg()}},
         {snap(S::failed, 12),
-         {"آنلاین — همگامسازی نشد، ۱۲ در انتظار", orange, c.deskWarn(), c.deskWarnBg()}},
+         {"آنلاین — همگام\u200Cسازی نشد، ۱۲ در انتظار", orange, c.deskWarn(), c.deskWarnBg()}},
         {snap(S::stale, 0),
          {"آنلاین — داده ممکن است قدیمی باشد", yellow, c.deskCaution(), c.deskCautionBg()}},
         {snap(S::stale, 1),
@@ -226,13 +227,16 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
 
 TEST(SyncStatusTest, BannerTexts)
 {
-    EXPECT_EQ(offlineBannerText(0),
-              QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام میشوند."));
-    EXPECT_EQ(offlineBannerText(3),
-              QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام میشود."));
-    EXPECT_EQ(mirrorRebuiltBannerText(2),
-              QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ۲ تغییر ارسالنشده از دست "
-                             "رفت و باید دوباره ثبت شود."));
+    EXPECT_EQ(
+        offlineBannerText(0),
+        QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام می\u200Cشوند."));
+    EXPECT_EQ(
+        offlineBannerText(3),
+        QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام می\u200Cشود."));
+    EXPECT_EQ(
+        mirrorRebuiltBannerText(2),
+        QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ۲ تغییر ارسال\u200Cنشده از دست "
+                       "رفت و باید دوباره ثبت شود."));
 }
 
 }  // namespace

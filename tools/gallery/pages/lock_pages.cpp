@@ -22,7 +22,7 @@ const Instant kLockGalleryLastSync
 WorkstationSetup lockGallerySetup()
 {
     WorkstationSetup setup;
-    setup.clinicName = QStringLiteral("کلینیک توانبخشی آوا");
+    setup.clinicName = QStringLiteral("کلینیک توان\u200Cبخشی آوا");
     setup.locationName = QStringLiteral("شعبه ونک");
     return setup;
 }
@@ -77,7 +77,7 @@ NAVIRA_GALLERY_PAGE(lock_online_password, "قفل: ورود با رمز عبور
 }
 
 NAVIRA_GALLERY_PAGE(lock_online_code_sent,
-                    "قفل: کد یکبارمصرف ارسال‌شده",
+                    "قفل: کد یک\u200Cبارمصرف ارسال‌شده",
                     1100,
                     720)
 {
@@ -107,7 +107,9 @@ NAVIRA_GALLERY_PAGE(lock_clinic_choice, "قفل: انتخاب کلینیک", 110
     LockState state = lockGalleryState(LockPhase::setupClinic);
     state.setup.reset();
     state.clinicOptions
-        = {{QStringLiteral("c1"), QStringLiteral("کلینیک توانبخشی آوا"), QStringLiteral("owner")},
+        = {{QStringLiteral("c1"),
+            QStringLiteral("کلینیک توان\u200Cبخشی آوا"),
+            QStringLiteral("owner")},
            {QStringLiteral("c2"), QStringLiteral("مرکز گفتاردرمانی مهر"), QStringLiteral("admin")}};
     lockGalleryScreen(ctx, state, std::nullopt);
 }
