@@ -57,6 +57,28 @@ TEST(ShellKeysTest, KeyTable)
         {"b held down", {Qt::Key_B, "b", {}, true}, false, none},
         {"b while typing", {Qt::Key_B, "b", {}, false}, true, none},
         {"other letter", {Qt::Key_A, "a", {}, false}, false, none},
+    // Under the Persian layout the letter keys bring Persian letters: the key's place decides.
+#if defined(Q_OS_WIN)
+        {"persian layout, the b key",
+         {0x0630, "ذ", {}, false, 'B', 0x30},
+         false,
+         create(QuickCreateIntent::appointment)},
+        {"persian layout, ctrl and the k key",
+         {0x0646, "", ctrl, false, 'K', 0x25},
+         false,
+         palette},
+#else
+        {"persian layout, the b key",
+         {0x0630, "ذ", {}, false, 0, 56},
+         false,
+         create(QuickCreateIntent::appointment)},
+        {"persian layout, ctrl and the k key", {0x0646, "", ctrl, false, 0, 45}, false, palette},
+        {"persian layout, the n key",
+         {0x062F, "د", {}, false, 0, 57},
+         false,
+         create(QuickCreateIntent::dayNote)},
+#endif
+        {"persian layout, another key", {0x0634, "ش", {}, false, 0x41, 38}, false, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
