@@ -66,7 +66,8 @@ inline constexpr const char *kContinue = "ادامه";
 inline constexpr const char *kPinCaption = "رمز ۶ رقمی دستگاه";
 inline constexpr const char *kFinishSetup = "تکمیل راه\u200Cاندازی";
 inline constexpr const char *kSetupDonePrefix = "ناویرا دسکتاپ برای «";
-inline constexpr const char *kSetupDoneMiddle = "»، شعبهٔ «";
+// The location's name says "branch" itself.
+inline constexpr const char *kSetupDoneMiddle = "»، «";
 inline constexpr const char *kSetupDoneSuffix = "»، راه\u200Cاندازی شد.";
 inline constexpr const char *kBiometric = "ورود با Windows Hello / Touch ID";
 inline constexpr const char *kOfflineWithSavedAccount = "ورود آفلاین با حساب ذخیره\u200Cشده";
