@@ -289,11 +289,18 @@ TEST_F(SyncControllerTest, AServerErrorFailsTheRunAndTheNextGoodRunClearsIt)
 TEST_F(SyncControllerTest, AnUnreachableServerIsOfflineAlthoughTheNetworkIsUp)
 {
     await(controller->setSyncEnabled(true));
+    ASSERT_TRUE(controller->state().lastSuccessfulSyncAt);
     server.stop();
 
     await(controller->syncNow());
 
     EXPECT_EQ(state(), DeskSyncState::offline);
+    // The attempt that did not reach the server is the latest word, not the success before it.
+    const SyncSnapshot &snapshot = controller->state();
+    ASSERT_TRUE(snapshot.lastFailedAttemptAt);
+    EXPECT_GE(*snapshot.lastFailedAttemptAt, *snapshot.lastSuccessfulSyncAt);
+    EXPECT_EQ(snapshot.healthDetail(*snapshot.lastFailedAttemptAt).split(QLatin1Char('\n')).size(),
+              2);
 }
 
 TEST_F(SyncControllerTest, TheNetworkComingBackRunsAtOnceAndReconcilesAgain)

@@ -1,6 +1,6 @@
-#include "core/errors/error_texts.h"
 #include "features/auth/application/lock_controller.h"
 
+#include "core/errors/error_texts.h"
 #include "lock_controller_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1093,7 +1093,7 @@ void LockScreen::onEnter()
             // The focused choice, else the first one.
             QPushButton *chosen = m_choices.empty() ? nullptr : m_choices.front().data();
             for (const QPointer<QPushButton> &choice : m_choices) {
-                if (choice && choice->hasFocus())
+                if (choice && choice == window()->focusWidget())
                     chosen = choice;
             }
             if (chosen)
