@@ -116,7 +116,7 @@ void DeskRootView::setLockState(const LockState &state)
     if (m_lockScreen)
         m_lockScreen->setState(state);
     if (m_shell)
-        m_shell->setLockState(state);
+        m_shell->render({m_lockState, m_sync});
 }
 
 void DeskRootView::setSyncFacts(std::optional<SyncFacts> facts)
@@ -131,11 +131,11 @@ void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
     m_gate->follow(sync);
     m_sync = sync.state();
     if (m_shell)
-        m_shell->setSyncSnapshot(m_sync);
+        m_shell->render({m_lockState, m_sync});
     m_syncSubscription = sync.listen([this](const SyncSnapshot &snapshot) {
         m_sync = snapshot;
         if (m_shell)
-            m_shell->setSyncSnapshot(snapshot);
+            m_shell->render({m_lockState, m_sync});
         if (m_lockScreen)
             m_lockScreen->setSyncSnapshot(snapshot);
     });
@@ -275,8 +275,7 @@ QWidget *DeskRootView::inShell(QWidget *page, const QString &path)
             lockAndRoute();
         };
     auto *shell = new DesktopShell(*m_deps.container, std::move(hooks), page, path);
-    shell->setLockState(m_lockState);
-    shell->setSyncSnapshot(m_sync);
+    shell->render({m_lockState, m_sync});
     m_shell = shell;
     return shell;
 }

@@ -4,6 +4,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/forms/desk_form.h"
 #include "core/navigation/router_providers.h"
 #include "core/network/api_client_providers.h"
 #include "core/screen/desk_feature_registry.h"
@@ -364,12 +365,12 @@ TEST_F(DeskShellTest, ChangingThePinFromSettingsSharesTheUnlockLockout)
     settle();
     ChangePinDialog *dialog = topPage<ChangePinDialog>();
     ASSERT_NE(dialog, nullptr);
-    dialog->currentField()->setText(QStringLiteral("۱۱۱۱۱۱"));
-    dialog->newField()->setText(QStringLiteral("135790"));
-    dialog->repeatField()->setText(QStringLiteral("۱۳۵۷۹۰"));
+    dialog->currentField()->setValue(QStringLiteral("۱۱۱۱۱۱"));
+    dialog->newField()->setValue(QStringLiteral("135790"));
+    dialog->repeatField()->setValue(QStringLiteral("۱۳۵۷۹۰"));
     dialog->submitButton()->click();
-    waitUntil([&] { return !dialog->isBusy(); });
-    EXPECT_EQ(dialog->error(), QString::fromUtf8(session_texts::kWrongPin));
+    waitUntil([&] { return !dialog->form()->isBusy(); });
+    EXPECT_EQ(dialog->form()->error(), QString::fromUtf8(session_texts::kWrongPin));
     closeAllDeskOverlays(root);
     settle();
 

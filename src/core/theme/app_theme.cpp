@@ -257,6 +257,12 @@ QString AppTheme::styleSheet(const AppThemeData &t)
                .arg(cssColor(s.primary))
                .arg(t.inputPaddingV - (focusedInput - baseInput))
                .arg(t.inputPaddingH - (focusedInput - baseInput));
+    // A field whose value was refused (the form kit sets "deskError") keeps the danger colour
+    // around it, focused or not.
+    css += QStringLiteral(
+               "QLineEdit[deskError=\"true\"], QLineEdit[deskError=\"true\"]:focus {"
+               " border-color: %1; }\n")
+               .arg(cssColor(s.error));
 
     // Buttons. Padding shrinks by the ring's extra width on focus so the label stays put.
     const QString label = QStringLiteral("font-size: %1px; font-weight: %2;")

@@ -36,8 +36,7 @@ void registerDeskFeature_features_settings(DeskFeatureRegistry &registry)
                            auto *screen = new SettingsScreen(context.container,
                                                              settingsLockEvents(context.container),
                                                              context.parent);
-                           screen->followWorkstation();
-                           screen->followSession();
+                           screen->bind();
                            return screen;
                        }});
 }

@@ -5,6 +5,7 @@
 #include "core/widgets/desk_toast.h"
 #include "foundation/router/router.h"
 #include "support/manual_gate.h"
+#include "support/screen/desk_screen_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,7 @@ namespace navira {
 namespace {
 
 using testing::ManualGate;
-
-class RecordingToastSink final : public DeskToastSink
-{
-public:
-    void showError(const QString &message, const std::optional<QString> &requestId) override
-    {
-        errors.push_back({message, requestId});
-    }
-    struct Shown
-    {
-        QString message;
-        std::optional<QString> requestId;
-    };
-    std::vector<Shown> errors;
-};
+using testing::RecordingToastSink;
 
 QCoro::Task<QString> awaitText(ManualGate<QString> *gate)
 {

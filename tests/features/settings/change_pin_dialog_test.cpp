@@ -6,7 +6,12 @@
 #include "support/manual_gate.h"
 #include "support/platform/platform_fakes.h"
 
+#include "core/errors/desk_exception.h"
+#include "core/forms/desk_form.h"
+#include "core/forms/desk_submit_button.h"
+
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,8 +64,8 @@ protected:
     ChangePinDialog *openDialog()
     {
         screen->changePinButton()->click();
-        settle();
-        auto *route = topRoute();
+        ui.settle();
+        auto *route = ui.topRoute();
         return route ? qobject_cast<ChangePinDialog *>(route->page()) : nullptr;
     }
 
@@ -70,17 +75,30 @@ protected:
                 const QString &next,
                 const QString &repeat)
     {
-        dialog->currentField()->setText(current);
-        dialog->newField()->setText(next);
-        dialog->repeatField()->setText(repeat);
-        QTest::keyClick(dialog->repeatField(), Qt::Key_Return);
+        dialog->currentField()->setValue(current);
+        dialog->newField()->setValue(next);
+        dialog->repeatField()->setValue(repeat);
+        QTest::keyClick(dialog->repeatField()->input(), Qt::Key_Return);
         // Busy until refused; a change closes the dialog instead.
         QPointer<ChangePinDialog> alive(dialog);
-        waitUntil([&] {
+        ui.waitUntil([&] {
             auto *route = alive ? DeskOverlayRoute::of(alive) : nullptr;
-            return !alive || !alive->isBusy() || !route || route->isClosed();
+            return !alive || !alive->form()->isBusy() || !route || route->isClosed();
         });
-        settle();
+        ui.settle();
+    }
+
+    // A dialog over the window whose change waits for `answer`.
+    ChangePinDialog *openGated()
+    {
+        SettingsSessionEvents gated;
+        gated.changePin = [this](QString, QString) -> QCoro::Task<std::optional<QString>> {
+            co_return co_await answer;
+        };
+        auto *dialog = new ChangePinDialog(container, gated);
+        dialog->openDialog(ui.window());
+        ui.settle();
+        return dialog;
     }
 
     PinCheck wrongUnlock()
@@ -95,6 +113,7 @@ protected:
         = std::make_shared<SecretHasher>(SaltSource{}, quickChangePinDerivation);
     std::shared_ptr<DevicePinGuard> guard;
     WorkstationSetup setup;
+    ManualGate<std::optional<QString>> answer;
 };
 
 TEST_F(ChangePinDialogTest, RefusalsStayInTheDialogAndCountOnlyWrongCurrentPins)
@@ -106,6 +125,8 @@ TEST_F(ChangePinDialogTest, RefusalsStayInTheDialogAndCountOnlyWrongCurrentPins)
         const char *next;
         const char *repeat;
         bool reachesController;
+        // Under the repetition, or else on the form.
+        bool underRepeat;
         const char *error;
         qint64 totalFailures;
     } cases[] = {
@@ -114,10 +135,25 @@ TEST_F(ChangePinDialogTest, RefusalsStayInTheDialogAndCountOnlyWrongCurrentPins)
          "135790",
          "135791",
          false,
+         true,
          "رمز جدید و تکرار آن یکسان نیستند.",
          0},
-        {"five digits", "482913", "13579", "۱۳۵۷۹", true, "رمز جدید باید دقیقاً ۶ رقم باشد.", 0},
-        {"wrong current PIN", "111111", "135790", "135790", true, "رمز ۶ رقمی نادرست است.", 1},
+        {"five digits",
+         "482913",
+         "13579",
+         "۱۳۵۷۹",
+         true,
+         false,
+         "رمز جدید باید دقیقاً ۶ رقم باشد.",
+         0},
+        {"wrong current PIN",
+         "111111",
+         "135790",
+         "135790",
+         true,
+         false,
+         "رمز ۶ رقمی نادرست است.",
+         1},
     };
     ChangePinDialog *dialog = openDialog();
     ASSERT_TRUE(dialog);
@@ -129,14 +165,25 @@ TEST_F(ChangePinDialogTest, RefusalsStayInTheDialogAndCountOnlyWrongCurrentPins)
                QString::fromUtf8(c.next),
                QString::fromUtf8(c.repeat));
         EXPECT_EQ(pinCalls.size(), c.reachesController ? 1u : 0u) << c.name;
-        EXPECT_EQ(dialog->error(), QString::fromUtf8(c.error)) << c.name;
-        auto *line = dialog->findChild<QLabel *>(QStringLiteral("changePinError"));
+        const QString error = QString::fromUtf8(c.error);
+        EXPECT_EQ(dialog->repeatField()->error(),
+                  c.underRepeat ? std::optional<QString>(error) : std::nullopt)
+            << c.name;
+        EXPECT_EQ(dialog->form()->error(),
+                  c.underRepeat ? std::nullopt : std::optional<QString>(error))
+            << c.name;
+        QLabel *line
+            = c.underRepeat ? dialog->repeatField()->errorLine() : dialog->form()->errorLine();
         EXPECT_TRUE(line->isVisible()) << c.name;
-        EXPECT_EQ(line->text(), QString::fromUtf8(c.error)) << c.name;
+        EXPECT_EQ(line->text(), error) << c.name;
+        // A mismatch puts the focus on the repetition.
+        if (c.underRepeat) {
+            EXPECT_EQ(QApplication::focusWidget(), dialog->repeatField()->input()) << c.name;
+        }
         EXPECT_EQ(guard->lockout().totalFailures, c.totalFailures) << c.name;
         // Still open, entries kept.
-        EXPECT_EQ(topRoute() ? topRoute()->page() : nullptr, dialog) << c.name;
-        EXPECT_EQ(dialog->newField()->text(), QString::fromUtf8(c.next)) << c.name;
+        EXPECT_EQ(ui.topRoute() ? ui.topRoute()->page() : nullptr, dialog) << c.name;
+        EXPECT_EQ(dialog->newField()->input()->text(), QString::fromUtf8(c.next)) << c.name;
     }
 }
 
@@ -144,13 +191,13 @@ TEST_F(ChangePinDialogTest, PersianAndAsciiDigitsAgreeAndTheControllerGetsAscii)
 {
     ChangePinDialog *dialog = openDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->currentField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->currentField()->input()->echoMode(), QLineEdit::Password);
     submit(dialog, QStringLiteral("۴۸۲۹۱۳"), QStringLiteral(" ۱۳۵۷۹۰"), QStringLiteral("135790 "));
     ASSERT_EQ(pinCalls.size(), 1u);
     EXPECT_EQ(pinCalls[0], std::make_pair(QStringLiteral("482913"), QStringLiteral("135790")));
-    EXPECT_EQ(topRoute(), nullptr);
-    ASSERT_EQ(toastCards.state().size(), 1u);
-    EXPECT_EQ(toastCards.state().front().message, QStringLiteral("رمز ۶ رقمی تغییر کرد"));
+    EXPECT_EQ(ui.topRoute(), nullptr);
+    ASSERT_EQ(ui.toastCards.state().size(), 1u);
+    EXPECT_EQ(ui.toastCards.state().front().message, QStringLiteral("رمز ۶ رقمی تغییر کرد"));
     EXPECT_TRUE(waitForTask(hasher->verify(QStringLiteral("135790"), setup.pinHash)));
 }
 
@@ -162,68 +209,70 @@ TEST_F(ChangePinDialogTest, TheLockoutIsSharedWithTheUnlock)
     ChangePinDialog *dialog = openDialog();
     ASSERT_TRUE(dialog);
     submit(dialog, QStringLiteral("111111"), QStringLiteral("135790"), QStringLiteral("135790"));
-    EXPECT_EQ(dialog->error(),
+    EXPECT_EQ(dialog->form()->error(),
               QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید."));
 
     // Within the cooldown even the right current PIN is refused before it is compared.
     pinClock->advance(std::chrono::seconds(12));
     submit(dialog, kDevicePin, QStringLiteral("135790"), QStringLiteral("135790"));
-    EXPECT_EQ(dialog->error(),
+    EXPECT_EQ(dialog->form()->error(),
               QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۱۸ ثانیهٔ دیگر دوباره تلاش کنید."));
     EXPECT_EQ(guard->lockout().totalFailures, 3);
     // The unlock sees the same cooldown.
-    EXPECT_EQ(wrongUnlock().message, dialog->error());
-    EXPECT_TRUE(topRoute());
+    EXPECT_EQ(wrongUnlock().message, dialog->form()->error());
+    EXPECT_TRUE(ui.topRoute());
 }
 
 TEST_F(ChangePinDialogTest, BusyWhileTheControllerAnswersAndCancelAnswersFalse)
 {
-    ManualGate<std::optional<QString>> answer;
-    SettingsSessionEvents gated;
-    gated.changePin = [&answer](QString, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return co_await answer;
-    };
     std::optional<bool> changed;
-    auto *dialog = new ChangePinDialog(gated);
-    auto *route = pushDeskDialog(window.get(), dialog);
-    route->onClosed([&](const QVariant &result) { changed = result.isValid() && result.toBool(); });
-    settle();
-    dialog->currentField()->setText(kDevicePin);
-    dialog->newField()->setText(QStringLiteral("135790"));
-    dialog->repeatField()->setText(QStringLiteral("135790"));
+    ChangePinDialog *dialog = openGated();
+    dialog->route()->onClosed(
+        [&](const QVariant &result) { changed = result.isValid() && result.toBool(); });
+    dialog->currentField()->setValue(kDevicePin);
+    dialog->newField()->setValue(QStringLiteral("135790"));
+    dialog->repeatField()->setValue(QStringLiteral("135790"));
     dialog->submitButton()->click();
-    EXPECT_TRUE(dialog->isBusy());
+    EXPECT_TRUE(dialog->form()->isBusy());
+    EXPECT_TRUE(dialog->submitButton()->isBusy());
     EXPECT_FALSE(dialog->submitButton()->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
     answer.open(QStringLiteral("این دستگاه هنوز راه\u200Cاندازی نشده است."));
-    settle();
-    EXPECT_FALSE(dialog->isBusy());
+    ui.settle();
+    EXPECT_FALSE(dialog->form()->isBusy());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
-    EXPECT_EQ(dialog->error(), QStringLiteral("این دستگاه هنوز راه\u200Cاندازی نشده است."));
+    EXPECT_EQ(dialog->form()->error(), QStringLiteral("این دستگاه هنوز راه\u200Cاندازی نشده است."));
     EXPECT_FALSE(changed.has_value());
     dialog->cancelButton()->click();
-    settle();
+    ui.settle();
     EXPECT_EQ(changed, false);
+}
+
+TEST_F(ChangePinDialogTest, AFailureBecomesAnErrorToastAndTheDialogStaysUsable)
+{
+    ChangePinDialog *dialog = openGated();
+    dialog->submitButton()->click();
+    ASSERT_TRUE(dialog->form()->isBusy());
+    answer.fail(std::make_exception_ptr(DeskStateException(QStringLiteral("ذخیرهٔ رمز ممکن نشد."))));
+    ui.settle();
+    EXPECT_EQ(ui.toasts->messages(), std::vector<QString>{QStringLiteral("ذخیرهٔ رمز ممکن نشد.")});
+    EXPECT_FALSE(dialog->form()->isBusy());
+    EXPECT_EQ(dialog->form()->error(), std::nullopt);
+    EXPECT_EQ(ui.topRoute() ? ui.topRoute()->page() : nullptr, dialog);
 }
 
 TEST_F(ChangePinDialogTest, AnAnswerAfterTheDialogClosedDoesNothing)
 {
-    ManualGate<std::optional<QString>> answer;
-    SettingsSessionEvents gated;
-    gated.changePin = [&answer](QString, QString) -> QCoro::Task<std::optional<QString>> {
-        co_return co_await answer;
-    };
-    auto *dialog = new ChangePinDialog(gated);
-    pushDeskDialog(window.get(), dialog);
-    settle();
+    ChangePinDialog *dialog = openGated();
     dialog->submitButton()->click();
-    ASSERT_TRUE(dialog->isBusy());
-    closeAllDeskOverlays(window.get());
-    settle();
+    ASSERT_TRUE(dialog->form()->isBusy());
+    closeAllDeskOverlays(ui.window());
+    ui.settle();
     answer.open(std::nullopt);
-    settle();
-    EXPECT_EQ(topRoute(), nullptr);
-    EXPECT_TRUE(toastCards.state().empty());
+    ui.settle();
+    EXPECT_EQ(ui.topRoute(), nullptr);
+    EXPECT_TRUE(ui.toastCards.state().empty());
+    EXPECT_TRUE(ui.toasts->errors.empty());
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(SettingsClinicTest, ThePageFollowsTheMirrorsConnectionAndActor)
         return std::make_unique<UpdateController>(nullptr, []() -> QCoro::Task<> { co_return; });
     });
     auto screen = std::make_unique<SettingsScreen>(container, SettingsSessionEvents{});
-    screen->followWorkstation();
+    screen->bind(SettingsSources::desk | SettingsSources::workstation);
     insertConnection("a", "کلینیک گفتاردرمانی آوا", "clinic_owner", true);
     const QString clinicCard = QStringLiteral("کلینیک");
     while (screen->rowValue(clinicCard, QStringLiteral("نام"))

@@ -87,14 +87,6 @@ TEST(SettingsRulesTest, UnsentWarningsOnlyWhenSomethingWaits)
     EXPECT_EQ(installUnsentWarning(0), std::nullopt);
 }
 
-TEST(SettingsRulesTest, PinEntriesBecomeTrimmedAsciiDigits)
-{
-    EXPECT_EQ(normalizedPinEntry(QStringLiteral(" ۱۲۳۴۵۶ ")), QStringLiteral("123456"));
-    EXPECT_EQ(normalizedPinEntry(QStringLiteral("١٢٣٤٥٦")), QStringLiteral("123456"));
-    EXPECT_EQ(normalizedPinEntry(QStringLiteral("12۳4٥6")), QStringLiteral("123456"));
-    EXPECT_EQ(normalizedPinEntry(QStringLiteral("12 34")), QStringLiteral("12 34"));
-}
-
 TEST(SettingsRulesTest, SyncStatesHaveTheirTexts)
 {
     EXPECT_EQ(settingsSyncStateLabel(DeskSyncState::synced), QStringLiteral("آنلاین — همگام"));

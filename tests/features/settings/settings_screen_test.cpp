@@ -71,8 +71,8 @@ TEST_F(SettingsScreenTest, WorkstationCardOnlyForOwnersAndAdmins)
     };
     open();
     for (const auto &c : cases) {
-        screen->setActor(c.actor);
-        screen->setClinic(c.clinic);
+        renderWith([&](SettingsView &view) { view.actor = c.actor; });
+        renderWith([&](SettingsView &view) { view.clinic = c.clinic; });
         QStringList expected;
         for (const QString &title : kOwnerCards) {
             if (title != QStringLiteral("ایستگاه کاری") || c.workstation)
@@ -92,17 +92,21 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
     EXPECT_EQ(text("کاربر فعال", "وضعیت"), "<absent>");
     EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
 
-    screen->setClinic(settingsClinic("OWNER"));
-    screen->setActor(settingsActor("RECEPTIONIST", true));
+    renderWith([&](SettingsView &view) { view.clinic = settingsClinic("OWNER"); });
+    renderWith([&](SettingsView &view) { view.actor = settingsActor("RECEPTIONIST", true); });
     SyncSnapshot sync;
     sync.state = DeskSyncState::pending;
     sync.pendingCount = 12;
     sync.openConflictCount = 2;
     sync.localCacheSizeLabel = QStringLiteral("3.4 MB");
-    screen->setSyncSnapshot(sync);
-    screen->setSyncFacts(
-        SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:00:00Z")), 0, 0});
-    screen->setAppInfo(QStringLiteral("2.0.0+8"), QStringLiteral("reception-1"));
+    renderWith([&](SettingsView &view) { view.sync = sync; });
+    renderWith([&](SettingsView &view) {
+        view.facts = SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:00:00Z")), 0, 0};
+    });
+    renderWith([&](SettingsView &view) {
+        view.appVersion = QStringLiteral("2.0.0+8");
+        view.deviceLabel = QStringLiteral("reception-1");
+    });
     EXPECT_EQ(text("کلینیک", "نام"), "کلینیک توان\u200Cبخشی آوا");
     EXPECT_EQ(text("کلینیک", "شعبه"), "شعبهٔ ونک");
     EXPECT_EQ(text("کاربر فعال", "نام"), "مریم احمدی");
@@ -116,7 +120,7 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
     // The snapshot has no success since the restart; the facts file keeps the last contact.
     EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
     EXPECT_EQ(text("ایستگاه کاری", "آخرین ارتباط"), "<absent>");
-    screen->setActor(settingsActor("OWNER"));
+    renderWith([&](SettingsView &view) { view.actor = settingsActor("OWNER"); });
     EXPECT_EQ(text("ایستگاه کاری", "پاک\u200Cسازی از راه دور"), "دستوری دریافت نشده");
     EXPECT_TRUE(text("ایستگاه کاری", "آخرین ارتباط").contains(QStringLiteral("۱۴۰۵/۱۰/۰۱")));
     EXPECT_EQ(text("درباره", "دستگاه"), "reception-1");
@@ -140,7 +144,7 @@ TEST_F(SettingsScreenTest, AStoredLockTimeOutsideTheChoicesShowsUnmarked)
               (QStringList{"۲ دقیقه", "۵ دقیقه", "۸ دقیقه", "۱۰ دقیقه", "۱۵ دقیقه", "۳۰ دقیقه"}));
 
     screen->autoLockMenu()->actions().at(4)->trigger();
-    settle();
+    ui.settle();
     EXPECT_EQ(current().lockTimeoutMinutes, 15);
     EXPECT_EQ(stored().lockTimeoutMinutes, 15);
     EXPECT_EQ(text("امنیت", "قفل خودکار"), "۱۵ دقیقه");
@@ -159,11 +163,11 @@ TEST_F(SettingsScreenTest, QuickSignInSwitchOnlyWithTheBiometricCheck)
 
     LockState lock;
     lock.biometricAvailable = true;
-    screen->setLockState(lock);
+    renderWith([&](SettingsView &view) { view.lock = lock; });
     ASSERT_TRUE(screen->settingSwitch(quick));
     EXPECT_FALSE(screen->settingSwitch(quick)->isChecked());
     screen->settingSwitch(quick)->click();
-    settle();
+    ui.settle();
     EXPECT_TRUE(stored().biometricUnlockEnabled);
     EXPECT_TRUE(screen->settingSwitch(quick)->isChecked());
 }
@@ -173,15 +177,15 @@ TEST_F(SettingsScreenTest, PreferenceSwitchesStoreTheSettings)
     open();
     screen->settingSwitch(QStringLiteral("اجرای کوچک\u200Cشده"))->click();
     // The file is written off the UI thread: wait for it rather than for a number of turns.
-    waitUntil([&] { return stored().launchMinimized; });
-    settle();
+    ui.waitUntil([&] { return stored().launchMinimized; });
+    ui.settle();
     screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->click();
     const QString entry = QDir(autostartFolder()).filePath("Navira.desktop");
-    waitUntil([&] { return QFile::exists(entry); });
-    settle();
+    ui.waitUntil([&] { return QFile::exists(entry); });
+    ui.settle();
     EXPECT_TRUE(stored().startWithOs);
     EXPECT_TRUE(screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->isChecked());
-    EXPECT_TRUE(toasts->errors.empty());
+    EXPECT_TRUE(ui.toasts->errors.empty());
 }
 
 TEST_F(SettingsScreenTest, LaunchAtLoginRefusedShowsTheErrorAndLeavesTheSwitchOff)
@@ -190,9 +194,9 @@ TEST_F(SettingsScreenTest, LaunchAtLoginRefusedShowsTheErrorAndLeavesTheSwitchOf
     open();
     const QString title = QStringLiteral("اجرا با روشن شدن دستگاه");
     screen->settingSwitch(title)->click();
-    waitUntil([this] { return !toasts->errors.empty(); });
-    settle();
-    EXPECT_EQ(toasts->errors,
+    ui.waitUntil([this] { return !ui.toasts->errors.empty(); });
+    ui.settle();
+    EXPECT_EQ(ui.toasts->messages(),
               std::vector<QString>{QString::fromUtf8(desktop_texts::kLaunchAtLoginFailed)});
     EXPECT_FALSE(screen->settingSwitch(title)->isChecked());
     EXPECT_FALSE(current().startWithOs);
@@ -222,9 +226,9 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         signOuts = 0;
         SyncSnapshot sync;
         sync.pendingCount = c.pending;
-        screen->setSyncSnapshot(sync);
+        renderWith([&](SettingsView &view) { view.sync = sync; });
         screen->signOutButton()->click();
-        settle();
+        ui.settle();
         DeskConfirmDialog *dialog = confirmDialog();
         ASSERT_TRUE(dialog) << c.pending;
         EXPECT_EQ(dialog->accessibleName(), QStringLiteral("خروج از حساب؟"));
@@ -244,7 +248,7 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
             dialog->confirmButton()->click();
         else
             dialog->cancelButton()->click();
-        settle();
+        ui.settle();
         EXPECT_EQ(signOuts, c.confirm ? 1 : 0) << c.pending;
         EXPECT_EQ(locks, 0);
     }
@@ -265,28 +269,28 @@ TEST_F(SettingsScreenTest, UpdateInstallAsksFirstWhenActionsWaitOverTheFakeClini
     UpdateControl *control = screen->updateControl();
     ASSERT_TRUE(control->actionButton());
     control->actionButton()->click();
-    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    ui.waitUntil([&] { return control->state().status == UpdateStatus::available; });
     EXPECT_EQ(control->statusText(), QStringLiteral("نسخهٔ 2.1.0 آماده است."));
 
     SyncSnapshot sync;
     sync.pendingCount = 2;
-    screen->setSyncSnapshot(sync);
+    renderWith([&](SettingsView &view) { view.sync = sync; });
     control->actionButton()->click();
-    settle();
+    ui.settle();
     ASSERT_TRUE(confirmDialog());
     EXPECT_EQ(confirmDialog()->accessibleName(), QStringLiteral("نصب به\u200Cروزرسانی؟"));
     const auto requestsBefore = server.requestCount();
     confirmDialog()->cancelButton()->click();
-    settle();
+    ui.settle();
     EXPECT_EQ(control->state().status, UpdateStatus::available);
     EXPECT_EQ(server.requestCount(), requestsBefore);
     EXPECT_EQ(quits, 0);
 
     control->actionButton()->click();
-    settle();
+    ui.settle();
     ASSERT_TRUE(confirmDialog());
     confirmDialog()->confirmButton()->click();
-    waitUntil([&] { return quits == 1; });
+    ui.waitUntil([&] { return quits == 1; });
     EXPECT_EQ(control->state().status, UpdateStatus::installing);
     EXPECT_EQ(launcher->starts.size(), 1u);
 }
@@ -298,15 +302,15 @@ TEST_F(SettingsScreenTest, TryAgainAfterARefusedPackageRunsAFreshCheck)
     open();
     UpdateControl *control = screen->updateControl();
     control->actionButton()->click();
-    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    ui.waitUntil([&] { return control->state().status == UpdateStatus::available; });
     control->actionButton()->click();
-    waitUntil([&] { return control->state().status == UpdateStatus::error; });
+    ui.waitUntil([&] { return control->state().status == UpdateStatus::error; });
     EXPECT_TRUE(control->showsError());
     ASSERT_TRUE(control->actionButton());
     EXPECT_EQ(control->actionButton()->text(), QStringLiteral("تلاش دوباره"));
     const auto requestsBefore = server.requestCount();
     control->actionButton()->click();
-    waitUntil([&] { return control->state().status == UpdateStatus::available; });
+    ui.waitUntil([&] { return control->state().status == UpdateStatus::available; });
     // One manifest request, no package download.
     EXPECT_EQ(server.requestCount(), requestsBefore + 1);
     EXPECT_EQ(quits, 0);

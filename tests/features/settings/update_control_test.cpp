@@ -36,11 +36,7 @@ protected:
             return pending;
         };
         control = new UpdateControl(actions);
-        window = std::make_unique<DeskToastHost>(control, &toastCards);
-        window->setLayoutDirection(Qt::RightToLeft);
-        window->resize(700, 400);
-        window->show();
-        settle();
+        ui.show(control, {700, 400});
     }
 
     UpdateControlActions actions;
@@ -116,7 +112,7 @@ TEST_F(UpdateControlTest, EachStateShowsItsTextAndButton)
         if (c.status == UpdateStatus::available || c.status == UpdateStatus::error)
             state.manifest = releaseInfo();
         control->setState(state);
-        settle();
+        ui.settle();
         const int index = int(c.status);
         EXPECT_EQ(control->statusText(), QString::fromUtf8(c.text)) << index;
         EXPECT_EQ(control->showsSpinner(), c.spinner) << index;
@@ -128,10 +124,10 @@ TEST_F(UpdateControlTest, EachStateShowsItsTextAndButton)
         ASSERT_TRUE(control->actionButton()) << index;
         EXPECT_EQ(control->actionButton()->text(), QString::fromUtf8(c.button)) << index;
         control->actionButton()->click();
-        settle();
+        ui.settle();
         EXPECT_EQ(checks, c.checksAfterClick) << index;
         EXPECT_EQ(installs, c.installsAfterClick) << index;
-        EXPECT_EQ(topRoute(), nullptr) << index;
+        EXPECT_EQ(ui.topRoute(), nullptr) << index;
     }
 }
 
@@ -145,7 +141,7 @@ TEST_F(UpdateControlTest, AvailableShowsTheNotesAndAsksOnlyWhenActionsWait)
 
     pending = 4;
     control->actionButton()->click();
-    settle();
+    ui.settle();
     DeskConfirmDialog *dialog = confirmDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->accessibleName(), QStringLiteral("نصب به\u200Cروزرسانی؟"));
@@ -157,14 +153,14 @@ TEST_F(UpdateControlTest, AvailableShowsTheNotesAndAsksOnlyWhenActionsWait)
         texts.contains(QStringLiteral("۴ اقدام هنوز همگام نشده است. پس از راه\u200Cاندازی مجدد "
                                       "ارسال می\u200Cشوند؛ اول همگام\u200Cسازی کنید.")));
     dialog->cancelButton()->click();
-    settle();
+    ui.settle();
     EXPECT_EQ(installs, 0);
 
     control->actionButton()->click();
-    settle();
+    ui.settle();
     ASSERT_TRUE(confirmDialog());
     confirmDialog()->confirmButton()->click();
-    settle();
+    ui.settle();
     EXPECT_EQ(installs, 1);
     EXPECT_EQ(checks, 0);
 }

@@ -1,15 +1,16 @@
 #include "core/db/local_database_fixture.h"
 #include "core/db/local_database_providers.h"
+#include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
-#include "core/widgets/widget_test_support.h"
 #include "features/shell/data/search_recents_store.h"
 #include "features/shell/presentation/command_palette_dialog.h"
 #include "features/shell/presentation/shortcuts_help_dialog.h"
 #include "features/shell/shell_texts.h"
 #include "palette_test_rows.h"
+#include "support/screen/desk_screen_fixture.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -26,9 +27,6 @@ class CommandPaletteTest : public db::LocalDatabaseFixture
 protected:
     void SetUp() override
     {
-        AppTheme::apply(AppTheme::light());
-        setDeskTimerSource(&m_timers);
-        setNvTickerSource(&m_frames);
         container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment());
         container.overrideWithValue(clockProvider,
                                     std::shared_ptr<const Clock>(std::shared_ptr<void>(), &clock));
@@ -53,18 +51,12 @@ protected:
             return 0;
         }));
         QCoreApplication::processEvents();
-        window.setLayoutDirection(Qt::RightToLeft);
-        window.resize(1000, 700);
-        window.show();
+        window = ui.show(new QWidget, {1000, 700});
     }
     void TearDown() override
     {
-        closeAllDeskOverlays(&window);
-        m_frames.advance(1000);
-        QCoreApplication::processEvents();
+        ui.closeWindow();
         await(database->close());
-        setDeskTimerSource(nullptr);
-        setNvTickerSource(nullptr);
     }
 
     CommandPaletteDialog *open(ShellDestinations permitted = {ShellDestination::frontDesk,
@@ -86,24 +78,17 @@ protected:
         hooks.openAppointment = [this](const QString &id) {
             went.push_back("appointment " + id);
         };
-        route = pushCommandPalette(&window, container, hooks);
+        route = pushCommandPalette(window, container, hooks);
         auto *palette = qobject_cast<CommandPaletteDialog *>(route->page());
-        waitUntil([palette] { return palette->recentsReady(); });
+        ui.waitUntil([palette] { return palette->recentsReady(); });
         return palette;
     }
     void type(CommandPaletteDialog *palette, const QString &text)
     {
         palette->searchField()->setText(text);
-        waitUntil([palette] {
+        ui.waitUntil([palette] {
             return !palette->session()->current() || !palette->session()->current()->loading;
         });
-    }
-    // Runs the event loop, waiting for each next event, until `done` holds.
-    template<typename Done>
-    static void waitUntil(Done done)
-    {
-        while (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void key(CommandPaletteDialog *palette, int keyCode)
     {
@@ -118,12 +103,10 @@ protected:
     }
     QStringList storedRecents() { return await(SearchRecentsStore(database, nullptr).load()); }
 
-    ManualTickerSource m_frames;
-    ManualClock m_timerClock;
-    ManualTimerSource m_timers{m_timerClock};
+    DeskScreenFixture ui;
     state::ProviderContainer container;
     std::shared_ptr<db::LocalDatabase> database;
-    QWidget window;
+    QWidget *window = nullptr;
     DeskOverlayRoute *route = nullptr;
     QStringList went;
 };
@@ -136,7 +119,7 @@ TEST_F(CommandPaletteTest, EmptyQueryListsPermittedPagesThenRecents)
     CommandPaletteDialog *palette = open({ShellDestination::frontDesk, ShellDestination::patients});
     EXPECT_EQ(palette->flatHits().size(), 2U);
     EXPECT_EQ(palette->recentRows().size(), 1U);
-    EXPECT_EQ(window.focusWidget(), palette->searchField());
+    EXPECT_EQ(window->focusWidget(), palette->searchField());
     // A recent search is run again when chosen.
     static_cast<QAbstractButton *>(palette->recentRows()[0])->click();
     EXPECT_EQ(palette->searchField()->text(), QStringLiteral("سارا"));
@@ -172,7 +155,7 @@ TEST_F(CommandPaletteTest, ShrinkingResultsMoveTheHighlightToTheLast)
     // A sync removes the payment: the highlight stays inside the shorter list.
     await(database->write(
         [](sql::Connection &c) { return c.execute("DELETE FROM local_payment_records"); }));
-    waitUntil([palette] {
+    ui.waitUntil([palette] {
         return palette->flatHits().size() == 2U && !palette->session()->current()->loading;
     });
     EXPECT_EQ(palette->highlighted(), 1);
@@ -240,7 +223,7 @@ TEST_F(CommandPaletteTest, ChoicesByKind)
 TEST_F(CommandPaletteTest, ShortcutsHelpListsKeyCaps)
 {
     DeskOverlayRoute *help = showShortcutsHelp(
-        &window, {{QStringLiteral("یادداشت روز"), NvGlyphId::Note, QLatin1Char('n')}});
+        window, {{QStringLiteral("یادداشت روز"), NvGlyphId::Note, QLatin1Char('n')}});
     auto *dialog = qobject_cast<ShortcutsHelpDialog *>(help->page());
     ASSERT_NE(dialog, nullptr);
     QStringList caps;

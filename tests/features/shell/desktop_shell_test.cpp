@@ -17,6 +17,7 @@
 #include "features/shell/presentation/shortcuts_help_dialog.h"
 #include "foundation/time/manual_timer_source.h"
 #include "shell_frame_rows.h"
+#include "support/screen/desk_screen_fixture.h"
 
 #include <QCoroFuture>
 #include <QEventLoop>
@@ -58,14 +59,11 @@ class DesktopShellTest : public db::LocalDatabaseFixture
 protected:
     void SetUp() override
     {
-        AppTheme::apply(AppTheme::light());
-        setDeskTimerSource(&m_timers);
-        setNvTickerSource(&m_frames);
         container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment());
         container.overrideWithValue(clockProvider,
                                     std::shared_ptr<const Clock>(std::shared_ptr<void>(), &clock));
         container.overrideWithValue(
-            timerSourceProvider, std::shared_ptr<TimerSource>(std::shared_ptr<void>(), &m_timers));
+            timerSourceProvider, std::shared_ptr<TimerSource>(std::shared_ptr<void>(), &ui.timers));
         container.overrideWithValue(
             deskSettingsStoreProvider,
             std::make_shared<const DeskSettingsStore>([path = folder.path()] { return path; }));
@@ -100,13 +98,9 @@ protected:
     }
     void TearDown() override
     {
-        closeAllDeskOverlays(shell);
-        m_frames.advance(1000);
-        QCoreApplication::processEvents();
-        delete shell;
+        shell = nullptr;
+        ui.closeWindow();
         await(database->close());
-        setDeskTimerSource(nullptr);
-        setNvTickerSource(nullptr);
     }
     void grant(std::initializer_list<const char *> keys)
     {
@@ -130,19 +124,15 @@ protected:
         auto *page = new QWidget;
         field = new QLineEdit(page);
         shell = new DesktopShell(container, hooks, page, path);
-        shell->setLayoutDirection(Qt::RightToLeft);
-        shell->resize(1200, 760);
-        shell->show();
+        shell->render({});
+        ui.show(shell, {1200, 760});
         settle();
         return shell;
     }
     // Lets every pending read of the mirror finish and its listeners run.
     void settle()
     {
-        for (int i = 0; i < 4; ++i) {
-            await(database->read([](sql::Connection &) { return 0; }));
-            QCoreApplication::processEvents();
-        }
+        ui.settle([this] { await(database->read([](sql::Connection &) { return 0; })); });
     }
     bool press(QWidget *target,
                int key,
@@ -153,11 +143,6 @@ protected:
         QKeyEvent event(QEvent::KeyPress, key, mods, text, repeat);
         QCoreApplication::sendEvent(target, &event);
         return event.isAccepted();
-    }
-    int openOverlays() const
-    {
-        const DeskOverlayHost *host = DeskOverlayHost::find(shell);
-        return host ? int(host->openRoutes().size()) : 0;
     }
     bool paletteOpen() const
     {
@@ -170,9 +155,7 @@ protected:
         return false;
     }
 
-    ManualTickerSource m_frames;
-    ManualClock m_timerClock;
-    ManualTimerSource m_timers{m_timerClock};
+    DeskScreenFixture ui;
     state::ProviderContainer container;
     std::shared_ptr<db::LocalDatabase> database;
     std::shared_ptr<PendingTherapists> pending = std::make_shared<PendingTherapists>();
@@ -193,7 +176,7 @@ TEST_F(DesktopShellTest, CtrlKOpensThePaletteAlsoInsideATextField)
     press(field, Qt::Key_B, QStringLiteral("b"));
     press(field, Qt::Key_Question, QStringLiteral("?"), Qt::ShiftModifier);
     EXPECT_EQ(field->text(), QStringLiteral("/b?"));
-    EXPECT_EQ(openOverlays(), 0);
+    EXPECT_EQ(ui.openOverlays(), 0);
     EXPECT_TRUE(press(field, Qt::Key_K, QString(QChar(0x0b)), Qt::ControlModifier));
     EXPECT_TRUE(paletteOpen());
     EXPECT_EQ(field->text(), QStringLiteral("/b?"));
@@ -205,10 +188,10 @@ TEST_F(DesktopShellTest, SingleKeysOutsideTextFields)
     shell->setFocus();
     // "؟" of the Persian layout opens the help.
     EXPECT_TRUE(press(shell, 0x061F, QStringLiteral("؟"), Qt::ShiftModifier));
-    EXPECT_EQ(openOverlays(), 1);
+    EXPECT_EQ(ui.openOverlays(), 1);
     EXPECT_FALSE(paletteOpen());
     closeAllDeskOverlays(shell);
-    m_frames.advance(1000);
+    ui.frames.advance(1000);
     QCoreApplication::processEvents();
     EXPECT_TRUE(press(shell, Qt::Key_Slash, QStringLiteral("/")));
     EXPECT_TRUE(paletteOpen());
@@ -218,7 +201,7 @@ TEST_F(DesktopShellTest, WithADialogOpenTheShellKeysDoNothing)
 {
     build();
     shell->openShortcutsHelp();
-    ASSERT_EQ(openOverlays(), 1);
+    ASSERT_EQ(ui.openOverlays(), 1);
     QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : shell;
     press(focus, Qt::Key_N, QStringLiteral("n"));
     press(focus, Qt::Key_K, QString(QChar(0x0b)), Qt::ControlModifier);
@@ -372,7 +355,7 @@ TEST_F(DesktopShellTest, HeaderWithoutAConnectionShowsTheSetUpOrTheUnsetNames)
                                   {},
                                   {}};
     lock.signedInUser = SignedInUser{QStringLiteral("user-9"), {}, QStringLiteral("نادر"), 0};
-    shell->setLockState(lock);
+    shell->render({lock, shell->view()->sync});
     EXPECT_EQ(sidebar->shownLocation(),
               (ShellClinicLocation{QStringLiteral("کلینیک مهر"), QStringLiteral("شعبه غرب")}));
     EXPECT_EQ(sidebar->shownUserName(), QStringLiteral("نادر"));
@@ -400,7 +383,7 @@ TEST_F(DesktopShellTest, StripBannersAndStatusButtons)
     snapshot.state = DeskSyncState::offline;
     snapshot.pendingCount = 3;
     snapshot.lastSuccessfulSyncAt = clock.now() - std::chrono::minutes(5);
-    shell->setSyncSnapshot(snapshot);
+    shell->render({shell->view()->lock, snapshot});
     EXPECT_EQ(shell->syncStrip()->label(), QStringLiteral("آفلاین — ۳ تغییر محلی"));
     EXPECT_TRUE(shell->syncStrip()->age().has_value());
     EXPECT_EQ(shell->syncStrip()->pill()->toolTip(), snapshot.healthDetail(clock.now()));
@@ -411,7 +394,7 @@ TEST_F(DesktopShellTest, StripBannersAndStatusButtons)
     // In the conflict state no age shows, even after a successful sync.
     snapshot.state = DeskSyncState::conflict;
     snapshot.openConflictCount = 2;
-    shell->setSyncSnapshot(snapshot);
+    shell->render({shell->view()->lock, snapshot});
     EXPECT_EQ(shell->syncStrip()->age(), std::nullopt);
     EXPECT_FALSE(shell->offlineBanner()->isVisibleTo(shell));
     shell->syncStrip()->syncButton()->click();

@@ -1,6 +1,7 @@
 // Gallery pages of the settings page: the page for an owner and for a receptionist, the
 // change-PIN dialog empty, refused and locked out, and the update control in each state.
 
+#include "core/forms/desk_form.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -63,30 +64,28 @@ void settingsGalleryScreen(GalleryContext &ctx, bool owner)
 {
     auto *holder = new SettingsGalleryContainer;
     auto *screen = new SettingsScreen(holder->container, settingsGalleryEvents());
+    SettingsView view;
     DeskActor actor;
     actor.userId = QStringLiteral("u-1");
     actor.displayName = owner ? QStringLiteral("دکتر نرگس صالحی") : QStringLiteral("مریم احمدی");
     actor.role = owner ? QStringLiteral("OWNER") : QStringLiteral("RECEPTIONIST");
     actor.tookOverOffline = !owner;
-    screen->setActor(actor);
-    screen->setClinic(SettingsClinic{
-        QStringLiteral("کلینیک گفتاردرمانی آوا"), QStringLiteral("شعبهٔ ونک"), actor.role, true});
-    LockState lock;
-    lock.isLocked = false;
-    lock.phase = LockPhase::unlocked;
-    lock.biometricAvailable = owner;
-    screen->setLockState(lock);
-    SyncSnapshot sync;
-    sync.state = owner ? DeskSyncState::synced : DeskSyncState::pending;
-    sync.pendingCount = owner ? 0 : 3;
-    sync.openConflictCount = owner ? 0 : 1;
-    sync.localCacheSizeLabel = QStringLiteral("18.6 MB");
+    view.actor = actor;
+    view.clinic = SettingsClinic{
+        QStringLiteral("کلینیک گفتاردرمانی آوا"), QStringLiteral("شعبهٔ ونک"), actor.role, true};
+    view.lock.isLocked = false;
+    view.lock.phase = LockPhase::unlocked;
+    view.lock.biometricAvailable = owner;
+    view.sync.state = owner ? DeskSyncState::synced : DeskSyncState::pending;
+    view.sync.pendingCount = owner ? 0 : 3;
+    view.sync.openConflictCount = owner ? 0 : 1;
+    view.sync.localCacheSizeLabel = QStringLiteral("18.6 MB");
     if (owner)
-        sync.lastSuccessfulSyncAt = Instant::parseIso(QStringLiteral("2026-12-22T06:40:05Z"));
-    screen->setSyncSnapshot(sync);
-    screen->setSyncFacts(
-        SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:40:05Z")), 0, 0});
-    screen->setAppInfo(QStringLiteral("2.0.0+8"), QStringLiteral("pazireshe-vanak-1"));
+        view.sync.lastSuccessfulSyncAt = Instant::parseIso(QStringLiteral("2026-12-22T06:40:05Z"));
+    view.facts = SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:40:05Z")), 0, 0};
+    view.appVersion = QStringLiteral("2.0.0+8");
+    view.deviceLabel = QStringLiteral("pazireshe-vanak-1");
+    screen->render(view);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(screen);
@@ -119,13 +118,15 @@ void settingsGalleryChangePin(GalleryContext &ctx,
     events.changePin = [answer](QString, QString) -> QCoro::Task<std::optional<QString>> {
         co_return answer;
     };
-    auto *dialog = new ChangePinDialog(events);
-    pushDeskDialog(ctx.window, dialog);
-    dialog->currentField()->setText(current);
-    dialog->newField()->setText(next);
-    dialog->repeatField()->setText(repeat);
-    if (answer || normalizedPinEntry(next) != normalizedPinEntry(repeat))
-        dialog->submit();
+    auto *holder = new SettingsGalleryContainer;
+    auto *dialog = new ChangePinDialog(holder->container, events);
+    dialog->openDialog(ctx.window);
+    holder->setParent(ctx.window);
+    dialog->currentField()->setValue(current);
+    dialog->newField()->setValue(next);
+    dialog->repeatField()->setValue(repeat);
+    if (answer || dialog->newField()->value() != dialog->repeatField()->value())
+        dialog->form()->submit();
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ void frameGalleryShell(GalleryContext &ctx,
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(0, 0, 0, 0);
     auto *shell = new DesktopShell(holder->container, {}, makeShellPlainPage(path), path);
-    shell->setSyncSnapshot(snapshot);
+    shell->render({LockState{}, snapshot});
     column->addWidget(shell);
 }
 

@@ -120,12 +120,14 @@ CommandPaletteDialog *shellGalleryPalette(GalleryContext &ctx, ShellDestinations
     hooks.permittedDestinations = [permitted] {
         return permitted;
     };
-    auto *palette = new CommandPaletteDialog(session, nullptr, hooks);
+    auto *holder = new ShellGalleryContainer;
+    auto *palette = new CommandPaletteDialog(holder->container, session, nullptr, hooks);
     DeskOverlayRoute::Style style;
     style.barrier = QColor::fromRgba(DeskPalette::kPanelBarrier);
     style.verticalAlignment = -0.55;
     DeskOverlayHost *host = DeskOverlayHost::of(ctx.window);
     host->push(new DeskOverlayRoute(palette, style, host));
+    holder->setParent(ctx.window);
     return palette;
 }
 

@@ -92,9 +92,4 @@ std::optional<QString> installUnsentWarning(qint64 pendingCount)
     return unsentWarningWith(pendingCount, settings_texts::kInstallUnsentSuffix);
 }
 
-QString normalizedPinEntry(const QString &typed)
-{
-    return PersianNumerals::toLatin(typed).trimmed();
-}
-
 }  // namespace navira

@@ -50,8 +50,4 @@ QString settingsSyncStateLabel(DeskSyncState state);
 std::optional<QString> signOutUnsentWarning(qint64 pendingCount);
 std::optional<QString> installUnsentWarning(qint64 pendingCount);
 
-// A PIN entry as the lock controller takes it: Persian and Arabic-Indic digits in ASCII,
-// surrounding blanks removed.
-QString normalizedPinEntry(const QString &typed);
-
 }  // namespace navira

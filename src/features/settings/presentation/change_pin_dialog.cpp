@@ -1,20 +1,15 @@
 #include "features/settings/presentation/change_pin_dialog.h"
 
-#include "core/errors/desk_error_message.h"
+#include "core/forms/desk_form.h"
+#include "core/forms/desk_submit_button.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/desk_overlay.h"
-#include "features/settings/domain/settings_rules.h"
-#include "features/settings/presentation/settings_controls.h"
 #include "features/settings/settings_texts.h"
-#include "foundation/state/guarded_task.h"
 
-#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,27 +22,23 @@ QString pinDialogText(const char *text)
     return QString::fromUtf8(text);
 }
 
-// A masked PIN entry: "•" for each character, the numeric keyboard, laid out left to right like
-// any number.
-QLineEdit *pinField(const QString &label, QWidget *parent)
+// A masked PIN entry in any digit set, centred and left to right like any number.
+DeskFieldOptions pinFieldOptions()
 {
-    auto *field = new QLineEdit(parent);
-    field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-    field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignCenter);
-    field->setAccessibleName(label);
-    return field;
+    DeskFieldOptions options;
+    options.kind = DeskFieldOptions::Kind::number;
+    options.masked = true;
+    return options;
 }
 
 }  // namespace
 
-ChangePinDialog::ChangePinDialog(SettingsSessionEvents events, QWidget *parent)
-    : QWidget(parent), m_events(std::move(events))
+ChangePinDialog::ChangePinDialog(state::ProviderContainer &container,
+                                 SettingsSessionEvents events,
+                                 QWidget *parent)
+    : DeskOverlayScreen(container, parent), m_events(std::move(events))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     const QString title = pinDialogText(settings_texts::kChangePinTitle);
     setAccessibleName(title);
     setFixedWidth(kWidth);
@@ -55,142 +46,60 @@ ChangePinDialog::ChangePinDialog(SettingsSessionEvents events, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(0);
-    auto *heading = new QLabel(title, this);
-    deskStyleLabel(heading, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong());
-    column->addWidget(heading);
+    column->addWidget(deskPlainLabel(
+        title, deskStyleAt(theme.titleMedium, 15), DeskColors(this).deskTextStrong(), this));
     column->addSpacing(16);
 
-    auto addField = [&](const char *labelText) {
-        const QString text = pinDialogText(labelText);
-        auto *label = new QLabel(text, this);
-        deskStyleLabel(label, theme.labelMedium, colors.deskTextLabel());
-        column->addWidget(label);
-        column->addSpacing(6);
-        QLineEdit *field = pinField(text, this);
-        label->setBuddy(field);
-        column->addWidget(field);
-        column->addSpacing(12);
-        return field;
-    };
-    m_current = addField(settings_texts::kCurrentPin);
-    m_new = addField(settings_texts::kNewPin);
-    m_repeat = addField(settings_texts::kRepeatPin);
-    connect(m_repeat, &QLineEdit::returnPressed, this, &ChangePinDialog::submit);
+    m_form = new DeskForm(this);
+    m_current = m_form->addField(pinDialogText(settings_texts::kCurrentPin), pinFieldOptions());
+    m_new = m_form->addField(pinDialogText(settings_texts::kNewPin), pinFieldOptions());
+    m_repeat = m_form->addField(pinDialogText(settings_texts::kRepeatPin), pinFieldOptions());
+    m_repeat->addRule(desk_rules::sameAs([this] { return m_new->value(); },
+                                         pinDialogText(settings_texts::kPinMismatch)));
+    for (DeskFormField *field : m_form->fields())
+        field->input()->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_form);
 
-    m_errorLabel = new QLabel(this);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setObjectName(QStringLiteral("changePinError"));
-    deskStyleLabel(m_errorLabel, theme.bodySmall, colors.deskDanger());
-    m_errorLabel->hide();
-    column->addWidget(m_errorLabel);
-
-    column->addSpacing(12);
+    column->addSpacing(20);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch(1);
     auto *cancel = new QPushButton(pinDialogText(settings_texts::kCancel), this);
     cancel->setProperty("deskVariant", "text");
     m_cancel = cancel;
-    auto *submit = new QPushButton(pinDialogText(settings_texts::kSubmit), this);
-    submit->setProperty("deskVariant", "filled");
-    submit->setMinimumWidth(88);
-    m_submit = submit;
-    // The spinner sits inside "ثبت", at its start, while the change runs.
-    m_spinner = new SettingsSpinner(14, submit);
-    m_spinner->setColor(theme.primaryOnDark);
-    m_spinner->hide();
+    m_submit = new DeskSubmitButton(pinDialogText(settings_texts::kSubmit), "filled", this);
+    m_submit->setMinimumWidth(88);
     buttons->addWidget(cancel);
-    buttons->addWidget(submit);
+    buttons->addWidget(m_submit);
     column->addLayout(buttons);
 
-    connect(m_submit, &QAbstractButton::clicked, this, &ChangePinDialog::submit);
-    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
-        if (auto *route = DeskOverlayRoute::of(this))
-            route->close(false);
-    });
+    m_form->setSubmitButton(m_submit);
+    m_form->disableWhileBusy(cancel);
+    m_form->onSubmit([this] { submit(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { closeOverlay(false); });
 }
 
-QCoro::Task<bool> ChangePinDialog::show(QWidget *context, SettingsSessionEvents events)
+QCoro::Task<bool> ChangePinDialog::show(QWidget *context,
+                                        state::ProviderContainer &container,
+                                        SettingsSessionEvents events)
 {
-    auto *dialog = new ChangePinDialog(std::move(events));
-    const QVariant answer = co_await showDeskDialog(context, dialog);
+    auto *dialog = new ChangePinDialog(container, std::move(events));
+    const QVariant answer = co_await dialog->showDialog(context);
     co_return answer.isValid() && answer.toBool();
 }
 
 void ChangePinDialog::submit()
 {
-    if (m_busy)
-        return;
-    const QString next = normalizedPinEntry(m_new->text());
-    if (next != normalizedPinEntry(m_repeat->text())) {
-        setError(pinDialogText(settings_texts::kPinMismatch));
-        return;
-    }
-    setError(std::nullopt);
     if (!m_events.changePin)
         return;
-    setBusy(true);
-    state::runGuarded(
-        this,
-        m_events.changePin(normalizedPinEntry(m_current->text()), next),
-        [this](std::optional<QString> refusal) { answered(refusal); },
-        [this](std::exception_ptr failure) { answered(deskErrorMessage(failure)); });
-}
-
-void ChangePinDialog::answered(const std::optional<QString> &refusal)
-{
-    if (!refusal) {
-        if (auto *route = DeskOverlayRoute::of(this))
-            route->close(true);
-        return;
-    }
-    setBusy(false);
-    setError(*refusal);
-}
-
-void ChangePinDialog::setError(std::optional<QString> error)
-{
-    if (error == m_error)
-        return;
-    m_error = std::move(error);
-    m_errorLabel->setText(m_error.value_or(QString()));
-    m_errorLabel->setAccessibleName(m_error.value_or(QString()));
-    m_errorLabel->setVisible(m_error.has_value());
-    if (m_error && QAccessible::isActive()) {
-        QAccessibleEvent alert(m_errorLabel, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
-    }
-}
-
-void ChangePinDialog::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_submit->setEnabled(!busy);
-    m_cancel->setEnabled(!busy);
-    m_spinner->setVisible(busy);
-    if (busy) {
-        // The start of the button is its right edge in a right-to-left row.
-        const int x = layoutDirection() == Qt::RightToLeft
-                          ? m_submit->width() - m_spinner->width() - 10
-                          : 10;
-        m_spinner->move(x, (m_submit->height() - m_spinner->height()) / 2);
-    }
-}
-
-QSize ChangePinDialog::sizeHint() const
-{
-    return {kWidth,
-            heightForWidth(kWidth) > 0 ? heightForWidth(kWidth) : QWidget::sizeHint().height()};
-}
-
-void ChangePinDialog::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(DeskColors(this).deskSurface());
-    p.drawRoundedRect(rect(), 14, 14);
+    runSubmit(m_form,
+              m_events.changePin(m_current->value(), m_new->value()),
+              [this](std::optional<QString> refusal) {
+                  if (refusal)
+                      m_form->setError(*refusal);
+                  else
+                      closeOverlay(true);
+              });
 }
 
 }  // namespace navira

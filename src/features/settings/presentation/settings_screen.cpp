@@ -108,87 +108,73 @@ SettingsScreen::SettingsScreen(state::ProviderContainer &container,
         {[&container] { return container.notifier(updateControllerProvider).check(); },
          [&container] { return container.notifier(updateControllerProvider).installNow(); },
          [this] {
-             return m_inputs.sync.pendingCount;
+             return m_view.sync.pendingCount;
          }});
-    m_update->setState(container.read(updateControllerProvider));
-    listen(updateControllerProvider, [this](const UpdateUiState &state) {
-        if (m_update)
-            m_update->setState(state);
-    });
-    listen(deskSettingsProvider, [this](const DeskSettings &) { rebuild(); });
+    m_update->setState(m_view.update);
     rebuild();
 }
 
-void SettingsScreen::followWorkstation()
+void SettingsScreen::bind(SettingsSources sources)
 {
-    const AppConfig &config = appConfig();
-    setAppInfo(config.appVersion, config.deviceLabel);
-    setActor(container().read(activeDeskActorProvider).actor);
-    listen(activeDeskActorProvider,
-           [this](const ActiveDeskActor &active) { setActor(active.actor); });
-    auto showClinic = [this](const state::AsyncValue<std::optional<SettingsClinic>> &value) {
-        if (value.hasValue())
-            setClinic(*value.value());
+    const auto follows = [sources](SettingsSources part) {
+        return (int(sources) & int(part)) != 0;
     };
-    showClinic(container().read(settingsClinicProvider));
-    listen(settingsClinicProvider, showClinic);
+    if (follows(SettingsSources::desk)) {
+        renderChanged([this](SettingsView &view) {
+            view.settings = container().read(deskSettingsProvider);
+            view.update = container().read(updateControllerProvider);
+        });
+        listen(deskSettingsProvider, [this](const DeskSettings &settings) {
+            renderChanged([&](SettingsView &view) { view.settings = settings; });
+        });
+        listen(updateControllerProvider, [this](const UpdateUiState &update) {
+            renderChanged([&](SettingsView &view) { view.update = update; });
+        });
+    }
+    if (follows(SettingsSources::workstation)) {
+        const AppConfig &config = appConfig();
+        renderChanged([&](SettingsView &view) {
+            view.appVersion = config.appVersion;
+            view.deviceLabel = config.deviceLabel;
+            view.actor = container().read(activeDeskActorProvider).actor;
+        });
+        listen(activeDeskActorProvider, [this](const ActiveDeskActor &active) {
+            renderChanged([&](SettingsView &view) { view.actor = active.actor; });
+        });
+        auto showClinic = [this](const state::AsyncValue<std::optional<SettingsClinic>> &value) {
+            if (value.hasValue())
+                renderChanged([&](SettingsView &view) { view.clinic = *value.value(); });
+        };
+        showClinic(container().read(settingsClinicProvider));
+        listen(settingsClinicProvider, showClinic);
+    }
+    if (follows(SettingsSources::session)) {
+        renderChanged([this](SettingsView &view) {
+            view.lock = container().notifier(lockControllerProvider).state();
+            view.sync = container().notifier(syncControllerProvider).state();
+        });
+        listen(lockControllerProvider, [this](const LockState &lock) {
+            renderChanged([&](SettingsView &view) { view.lock = lock; });
+        });
+        listen(syncControllerProvider, [this](const SyncSnapshot &sync) {
+            renderChanged([&](SettingsView &view) { view.sync = sync; });
+        });
+        keep(container()
+                 .read(syncFactsStoreProvider)
+                 ->watch([this](const std::optional<SyncFacts> &facts) {
+                     renderChanged([&](SettingsView &view) { view.facts = facts; });
+                 }));
+    }
 }
 
-void SettingsScreen::followSession()
+void SettingsScreen::render(const SettingsView &view)
 {
-    setLockState(container().notifier(lockControllerProvider).state());
-    listen(lockControllerProvider, [this](const LockState &lock) { setLockState(lock); });
-    setSyncSnapshot(container().notifier(syncControllerProvider).state());
-    listen(syncControllerProvider, [this](const SyncSnapshot &sync) { setSyncSnapshot(sync); });
-    keep(container()
-             .read(syncFactsStoreProvider)
-             ->watch([this](const std::optional<SyncFacts> &facts) { setSyncFacts(facts); }));
-}
-
-void SettingsScreen::setLockState(LockState lock)
-{
-    if (lock == m_inputs.lock)
+    if (view == m_view)
         return;
-    m_inputs.lock = std::move(lock);
-    rebuild();
-}
-
-void SettingsScreen::setActor(std::optional<DeskActor> actor)
-{
-    if (actor == m_inputs.actor)
-        return;
-    m_inputs.actor = std::move(actor);
-    rebuild();
-}
-
-void SettingsScreen::setClinic(std::optional<SettingsClinic> clinic)
-{
-    if (clinic == m_inputs.clinic)
-        return;
-    m_inputs.clinic = std::move(clinic);
-    rebuild();
-}
-
-void SettingsScreen::setSyncSnapshot(SyncSnapshot snapshot)
-{
-    if (snapshot == m_inputs.sync)
-        return;
-    m_inputs.sync = std::move(snapshot);
-    rebuild();
-}
-
-void SettingsScreen::setSyncFacts(std::optional<SyncFacts> facts)
-{
-    if (facts == m_inputs.facts)
-        return;
-    m_inputs.facts = std::move(facts);
-    rebuild();
-}
-
-void SettingsScreen::setAppInfo(QString appVersion, QString deviceLabel)
-{
-    m_inputs.appVersion = std::move(appVersion);
-    m_inputs.deviceLabel = std::move(deviceLabel);
+    const bool updateChanged = !(view.update == m_view.update);
+    m_view = view;
+    if (updateChanged && m_update)
+        m_update->setState(m_view.update);
     rebuild();
 }
 
@@ -256,7 +242,7 @@ void SettingsScreen::rebuild()
     cards->addWidget(userCard());
     cards->addWidget(securityCard());
     cards->addWidget(preferencesCard());
-    if (isOwnerOrAdminRole(settingsRole(m_inputs.actor, m_inputs.clinic)))
+    if (isOwnerOrAdminRole(settingsRole(m_view.actor, m_view.clinic)))
         cards->addWidget(workstationCard());
     cards->addWidget(syncCard());
     cards->addWidget(aboutCard());
@@ -341,7 +327,7 @@ QWidget *SettingsScreen::clinicCard()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
-    const auto &clinic = m_inputs.clinic;
+    const auto &clinic = m_view.clinic;
     const QString notSet = settingsText(settings_texts::kNotSet);
     addInfoRow(rows, settingsText(settings_texts::kName), clinic ? clinic->clinicName : notSet);
     addInfoRow(rows, settingsText(settings_texts::kBranch), clinic ? clinic->locationName : notSet);
@@ -356,11 +342,11 @@ QWidget *SettingsScreen::userCard()
     rows->setSpacing(8);
     addInfoRow(rows,
                settingsText(settings_texts::kName),
-               resolveSettingsUserName(m_inputs.lock, m_inputs.actor));
+               resolveSettingsUserName(m_view.lock, m_view.actor));
     addInfoRow(rows,
                settingsText(settings_texts::kRole),
-               roleLabelFa(settingsRole(m_inputs.actor, m_inputs.clinic)));
-    if (m_inputs.actor && m_inputs.actor->tookOverOffline)
+               roleLabelFa(settingsRole(m_view.actor, m_view.clinic)));
+    if (m_view.actor && m_view.actor->tookOverOffline)
         addInfoRow(rows,
                    settingsText(settings_texts::kStatus),
                    settingsText(settings_texts::kOfflineTakeover));
@@ -369,7 +355,7 @@ QWidget *SettingsScreen::userCard()
 
 QWidget *SettingsScreen::securityCard()
 {
-    const DeskSettings settings = container().read(deskSettingsProvider);
+    const DeskSettings &settings = m_view.settings;
     const DeskColors colors(this);
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
@@ -405,7 +391,7 @@ QWidget *SettingsScreen::securityCard()
                autoLockLabel(settings.lockTimeoutMinutes),
                hostedGlyphButton(chooser));
 
-    if (m_inputs.lock.biometricAvailable) {
+    if (m_view.lock.biometricAvailable) {
         auto *quick = addSwitchRow(rows,
                                    settingsText(settings_texts::kQuickDeviceSignIn),
                                    std::nullopt,
@@ -432,7 +418,7 @@ QWidget *SettingsScreen::securityCard()
 
 QWidget *SettingsScreen::preferencesCard()
 {
-    const DeskSettings settings = container().read(deskSettingsProvider);
+    const DeskSettings &settings = m_view.settings;
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -465,13 +451,13 @@ QWidget *SettingsScreen::workstationCard()
     addInfoRow(rows,
                settingsText(settings_texts::kRemoteWipe),
                settingsText(settings_texts::kNoCommandReceived));
-    addInfoRow(rows, settingsText(settings_texts::kLastContact), lastContactLabel(m_inputs.facts));
+    addInfoRow(rows, settingsText(settings_texts::kLastContact), lastContactLabel(m_view.facts));
     return card(settingsText(settings_texts::kWorkstationCard), body);
 }
 
 QWidget *SettingsScreen::syncCard()
 {
-    const SyncSnapshot &sync = m_inputs.sync;
+    const SyncSnapshot &sync = m_view.sync;
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -489,7 +475,7 @@ QWidget *SettingsScreen::syncCard()
                settingsText(settings_texts::kConflicts),
                PersianNumerals::toPersian(sync.openConflictCount));
     addInfoRow(rows, settingsText(settings_texts::kLocalDataSize), sync.localCacheSizeLabel);
-    addInfoRow(rows, settingsText(settings_texts::kAppVersion), m_inputs.appVersion);
+    addInfoRow(rows, settingsText(settings_texts::kAppVersion), m_view.appVersion);
     return card(settingsText(settings_texts::kSyncCard), body);
 }
 
@@ -500,8 +486,8 @@ QWidget *SettingsScreen::aboutCard()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    addInfoRow(rows, settingsText(settings_texts::kVersion), m_inputs.appVersion);
-    addInfoRow(rows, settingsText(settings_texts::kDevice), m_inputs.deviceLabel);
+    addInfoRow(rows, settingsText(settings_texts::kVersion), m_view.appVersion);
+    addInfoRow(rows, settingsText(settings_texts::kDevice), m_view.deviceLabel);
     rows->addWidget(m_update);
     m_update->show();
     auto *notice = deskPlainLabel(settingsText(settings_texts::kFontNoticeTemplate)
@@ -564,7 +550,7 @@ void SettingsScreen::storeSettings(const DeskSettings &settings)
 
 void SettingsScreen::openChangePin()
 {
-    run(ChangePinDialog::show(this, m_events), [this](bool changed) {
+    run(ChangePinDialog::show(this, container(), m_events), [this](bool changed) {
         if (changed)
             DeskToast::success(this, settingsText(settings_texts::kPinChanged));
     });
@@ -572,7 +558,7 @@ void SettingsScreen::openChangePin()
 
 void SettingsScreen::signOut()
 {
-    run(confirmSignOut(this, m_inputs.sync.pendingCount, m_events.clearStoredAuth));
+    run(confirmSignOut(this, m_view.sync.pendingCount, m_events.clearStoredAuth));
 }
 
 }  // namespace navira

@@ -5,6 +5,7 @@
 #include "core/settings/domain/desk_settings.h"
 #include "core/sync_engine/sync_facts_store.h"
 #include "core/sync_engine/sync_snapshot.h"
+#include "core/updates/update_controller.h"
 #include "features/auth/domain/lock_state.h"
 #include "features/settings/application/settings_events.h"
 #include "features/settings/domain/settings_rules.h"
@@ -24,14 +25,42 @@ namespace navira {
 class SettingsSwitch;
 class UpdateControl;
 
+// Everything the settings page draws: one value, replaced as a whole.
+struct SettingsView
+{
+    LockState lock;
+    std::optional<DeskActor> actor;
+    std::optional<SettingsClinic> clinic;
+    SyncSnapshot sync;
+    std::optional<SyncFacts> facts;
+    QString appVersion;
+    QString deviceLabel;
+    DeskSettings settings = DeskSettings::defaults();
+    UpdateUiState update;
+
+    bool operator==(const SettingsView &) const = default;
+};
+
+// The sources bind() follows. Tests and the gallery leave out those they give through render()
+// instead (the lock and sync controllers need the whole application).
+enum class SettingsSources {
+    // The desk settings and the update state.
+    desk = 1,
+    // The desk actor and the clinic connection of the mirror, the build's release and device.
+    workstation = 2,
+    // The lock controller's state, the sync controller's snapshot and the stored sync facts.
+    session = 4,
+    all = 7,
+};
+constexpr SettingsSources operator|(SettingsSources a, SettingsSources b)
+{
+    return SettingsSources(int(a) | int(b));
+}
+
 // The page "تنظیمات": the clinic and the acting person, the workstation's own settings, the
-// device PIN, sync diagnostics, the release and its updates, locking and signing out. It stores
-// nothing itself and keeps no state: every input change rebuilds the cards from the inputs.
-//
-// The desk settings and the update state come from the container. The lock state, the desk
-// actor, the clinic connection, the sync snapshot and facts and the release come through the
-// setters, which followWorkstation() (for the actor, the connection and the release) and the
-// application's wiring (for the lock controller and sync) keep current.
+// device PIN, sync diagnostics, the release and its updates, locking and signing out. It draws
+// one SettingsView (render) and stores nothing itself: a switch or a choice writes through the
+// container, and the change comes back as the next view.
 class SettingsScreen : public DeskScreen
 {
     Q_OBJECT
@@ -40,19 +69,11 @@ public:
                    SettingsSessionEvents events,
                    QWidget *parent = nullptr);
 
-    // Follows the container's desk actor and clinic connection, and shows the build's release
-    // and device label.
-    void followWorkstation();
-    // Follows the lock controller's state, the sync controller's snapshot and the stored sync
-    // facts of the container.
-    void followSession();
-
-    void setLockState(LockState lock);
-    void setActor(std::optional<DeskActor> actor);
-    void setClinic(std::optional<SettingsClinic> clinic);
-    void setSyncSnapshot(SyncSnapshot snapshot);
-    void setSyncFacts(std::optional<SyncFacts> facts);
-    void setAppInfo(QString appVersion, QString deviceLabel);
+    // Produces the view from the container's `sources` and renders each change of them.
+    void bind(SettingsSources sources = SettingsSources::all);
+    // Draws `view`; nothing happens when it is the view shown.
+    void render(const SettingsView &view);
+    const SettingsView &view() const { return m_view; }
 
     // The titles of the cards shown, in order.
     QStringList cardTitles() const;
@@ -67,17 +88,14 @@ public:
     UpdateControl *updateControl() const { return m_update; }
 
 private:
-    struct Inputs
+    // Renders the current view with `change` made to it.
+    template<typename Change>
+    void renderChanged(Change change)
     {
-        LockState lock;
-        std::optional<DeskActor> actor;
-        std::optional<SettingsClinic> clinic;
-        SyncSnapshot sync;
-        std::optional<SyncFacts> facts;
-        QString appVersion;
-        QString deviceLabel;
-    };
-
+        SettingsView next = m_view;
+        change(next);
+        render(next);
+    }
     void rebuild();
     QWidget *card(const QString &title, QWidget *body);
     void addInfoRow(QVBoxLayout *rows,
@@ -102,7 +120,7 @@ private:
     void signOut();
 
     SettingsSessionEvents m_events;
-    Inputs m_inputs;
+    SettingsView m_view;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_cards = nullptr;
     QMenu *m_autoLockMenu = nullptr;

@@ -221,11 +221,12 @@ private:
     bool m_highlighted = false;
 };
 
-CommandPaletteDialog::CommandPaletteDialog(PaletteSearchSession *session,
+CommandPaletteDialog::CommandPaletteDialog(state::ProviderContainer &container,
+                                           PaletteSearchSession *session,
                                            std::shared_ptr<SearchRecentsStore> recents,
                                            CommandPaletteHooks hooks,
                                            QWidget *parent)
-    : QWidget(parent)
+    : DeskOverlayScreen(container, parent)
     , m_session(session)
     , m_recentsStore(std::move(recents))
     , m_hooks(std::move(hooks))
@@ -292,7 +293,7 @@ CommandPaletteDialog::CommandPaletteDialog(PaletteSearchSession *session,
     rebuild();
 
     if (std::shared_ptr<SearchRecentsStore> store = m_recentsStore) {
-        state::runGuarded(this, store->load(), [this](QStringList list) {
+        run(store->load(), [this](QStringList list) {
             m_recents = std::move(list);
             m_recentsReady = true;
             rebuild();
@@ -476,15 +477,13 @@ void CommandPaletteDialog::choose(int index)
     const QString query = m_field->text();
     m_choosing = true;
     std::shared_ptr<SearchRecentsStore> store = m_recentsStore;
-    state::runGuarded(
-        this,
+    // A choice whose write ends after the palette closed opens nothing: the overlay's work no
+    // longer reaches it then.
+    run(
         store ? store->push(query) : paletteRecentsUnchanged(m_recents),
         [this, hit, query](QStringList list) {
             m_choosing = false;
             m_recents = std::move(list);
-            const DeskOverlayRoute *route = DeskOverlayRoute::of(this);
-            if (route && route->isClosed())
-                return;
             // The hooks may open another overlay; keep what they need before this one goes.
             const CommandPaletteHooks hooks = m_hooks;
             closePalette();
@@ -506,8 +505,7 @@ void CommandPaletteDialog::choose(int index)
 
 void CommandPaletteDialog::closePalette()
 {
-    if (auto *route = DeskOverlayRoute::of(this))
-        route->close();
+    closeOverlay();
 }
 
 bool CommandPaletteDialog::eventFilter(QObject *watched, QEvent *event)
@@ -533,7 +531,7 @@ bool CommandPaletteDialog::eventFilter(QObject *watched, QEvent *event)
                 break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return DeskOverlayScreen::eventFilter(watched, event);
 }
 
 void CommandPaletteDialog::paintEvent(QPaintEvent *)
@@ -566,6 +564,7 @@ DeskOverlayRoute *pushCommandPalette(QWidget *context,
         [repository] { return repository->readPaymentWindow(); });
     session->watch(container, *database);
     auto *palette = new CommandPaletteDialog(
+        container,
         session,
         std::make_shared<SearchRecentsStore>(database, container.read(clockProvider)),
         std::move(hooks));

@@ -3,6 +3,7 @@
 // The command palette: a search box over the current screen listing the permitted pages, the
 // recent searches and, from two characters on, the matching patients, appointments and payments.
 
+#include "core/screen/desk_overlay_screen.h"
 #include "features/shell/application/palette_search_session.h"
 #include "features/shell/application/shell_hooks.h"
 #include "features/shell/data/palette_search_repository.h"
@@ -23,17 +24,17 @@ class QVBoxLayout;
 
 namespace navira {
 
-class DeskOverlayRoute;
 class PaletteResultRow;
 class PaletteSpinner;
 
-class CommandPaletteDialog : public QWidget
+class CommandPaletteDialog : public DeskOverlayScreen
 {
     Q_OBJECT
 public:
     // Takes `session` as its child; loads the recents once (a palette without a store keeps
     // none).
-    CommandPaletteDialog(PaletteSearchSession *session,
+    CommandPaletteDialog(state::ProviderContainer &container,
+                         PaletteSearchSession *session,
                          std::shared_ptr<SearchRecentsStore> recents,
                          CommandPaletteHooks hooks,
                          QWidget *parent = nullptr);

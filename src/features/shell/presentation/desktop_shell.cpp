@@ -207,15 +207,17 @@ QWidget *DesktopShell::buildTopBar()
     return bar;
 }
 
-void DesktopShell::setLockState(const LockState &lock)
+void DesktopShell::render(const DesktopShellView &view)
 {
-    m_sidebar->setLockState(lock);
-}
-
-void DesktopShell::setSyncSnapshot(const SyncSnapshot &snapshot)
-{
-    m_strip->setSnapshot(snapshot, m_container.read(clockProvider)->now());
-    m_offline->setSnapshot(snapshot);
+    if (m_view == view)
+        return;
+    if (!m_view || !(m_view->lock == view.lock))
+        m_sidebar->setLockState(view.lock);
+    if (!m_view || !(m_view->sync == view.sync)) {
+        m_strip->setSnapshot(view.sync, m_container.read(clockProvider)->now());
+        m_offline->setSnapshot(view.sync);
+    }
+    m_view = view;
 }
 
 bool DesktopShell::editableHasFocus()

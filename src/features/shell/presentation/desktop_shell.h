@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -44,6 +45,18 @@ struct DesktopShellHooks
     PaymentMethodLabel paymentMethodLabel;
 };
 
+// Everything the frame draws that the application gives it; the rest (the sidebar's pages, the
+// clock, the outbox attention) its parts read from the container themselves.
+struct DesktopShellView
+{
+    // Names for the sidebar and the user menu.
+    LockState lock;
+    // The strip and the offline banner.
+    SyncSnapshot sync;
+
+    bool operator==(const DesktopShellView &) const = default;
+};
+
 class DesktopShell : public QWidget
 {
     Q_OBJECT
@@ -60,10 +73,11 @@ public:
     // `page` and lets the previous one go once the current event has been handled.
     void setPage(QWidget *page, const QString &path);
 
-    // The lock controller's state (names for the sidebar and the user menu).
-    void setLockState(const LockState &lock);
-    // The sync controller's snapshot (the strip and the offline banner).
-    void setSyncSnapshot(const SyncSnapshot &snapshot);
+    // Draws `view`; nothing happens when it is the view shown. The root view renders it from
+    // the lock and sync controllers (app/desk_lock_binding.cpp binds them).
+    void render(const DesktopShellView &view);
+    // None before the first render.
+    const std::optional<DesktopShellView> &view() const { return m_view; }
 
     // Whether the focused widget, or one of its ancestors, takes typed text.
     static bool editableHasFocus();
@@ -100,6 +114,7 @@ private:
     state::ProviderContainer &m_container;
     DesktopShellHooks m_hooks;
     QString m_path;
+    std::optional<DesktopShellView> m_view;
     QWidget *m_page = nullptr;
     QVBoxLayout *m_column = nullptr;
     bool m_focusedOnce = false;
