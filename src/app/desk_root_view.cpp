@@ -137,6 +137,8 @@ void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
         m_sync = snapshot;
         if (m_shell)
             m_shell->render({m_lockState, m_sync});
+        if (m_lockScreen)
+            m_lockScreen->setSyncSnapshot(snapshot);
     });
 }
 
@@ -227,13 +229,20 @@ void DeskRootView::showCurrentPage()
         // controller's, inside the gate from the start: the field it focuses keeps the focus,
         // which a move into another window would take away.
         const bool firstState = !m_lockStateSeen && m_events.currentState;
+        // The cooldown counts down on the lock controller's clock.
+        LockScreen::Context context = m_deps.lockScreen;
+        if (!context.clock)
+            context.clock = m_deps.container->read(clockProvider);
+        if (!context.timers)
+            context.timers = m_timers;
         auto *lock
             = new LockScreen(m_events.screen,
-                             m_deps.lockScreen,
+                             std::move(context),
                              firstState ? m_events.currentState() : m_lockState,
                              m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled,
                              firstState ? m_gate : nullptr);
         lock->setSyncFacts(m_syncFacts);
+        lock->setSyncSnapshot(m_sync);
         m_lockScreen = lock;
         m_shell = nullptr;
         page = lock;

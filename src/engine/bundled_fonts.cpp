@@ -1,6 +1,7 @@
 #include "engine/bundled_fonts.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QResource>
@@ -11,11 +12,12 @@ namespace navira::engine {
 
 namespace {
 
-constexpr std::array<const char *, 4> kBundledFontFiles{
+constexpr std::array<const char *, 5> kBundledFontFiles{
     ":/navira/fonts/Vazirmatn-Regular.ttf",
     ":/navira/fonts/Vazirmatn-Medium.ttf",
     ":/navira/fonts/Vazirmatn-SemiBold.ttf",
     ":/navira/fonts/Vazirmatn-Bold.ttf",
+    ":/navira/fonts/NaviraMarks.ttf",
 };
 
 // The font's bytes as embedded: an uncompressed resource is handed over in place (it lives as
@@ -46,6 +48,9 @@ QStringList registerFontFiles()
             }
         }
     }
+    // A font asked for by the UI family alone falls back to the marks too.
+    QFont::insertSubstitution(QString::fromLatin1(kUiFontFamily),
+                              QString::fromLatin1(kMarksFontFamily));
     return families;
 }
 
@@ -56,6 +61,11 @@ QStringList loadBundledFonts()
     Q_ASSERT(qobject_cast<QGuiApplication *>(QCoreApplication::instance()));
     static const QStringList families = registerFontFiles();
     return families;
+}
+
+QStringList uiFontFamilies()
+{
+    return {QString::fromLatin1(kUiFontFamily), QString::fromLatin1(kMarksFontFamily)};
 }
 
 QString bundledFontLicenceText()

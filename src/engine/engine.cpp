@@ -69,7 +69,7 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
 
     loadBundledFonts();
     QFont uiFont = QApplication::font();
-    uiFont.setFamilies({QString::fromLatin1(kUiFontFamily)});
+    uiFont.setFamilies(uiFontFamilies());
     QApplication::setFont(uiFont);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
@@ -194,7 +194,7 @@ void Engine::reloadSystemFonts()
 {
     loadBundledFonts();
     QFont uiFont = QApplication::font();
-    uiFont.setFamilies({QString::fromLatin1(kUiFontFamily)});
+    uiFont.setFamilies(uiFontFamilies());
     QApplication::setFont(uiFont);
 }
 

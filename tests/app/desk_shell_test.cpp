@@ -414,8 +414,9 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     QStringList texts;
     for (auto *label : confirm->findChildren<QLabel *>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "۱ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("۱ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک "
+                                      "می\u200Cشوند؛ اول همگام\u200Cسازی کنید.")));
     confirm->cancelButton()->click();
     settle();
     EXPECT_FALSE(lockController().state().isLocked);

@@ -9,14 +9,22 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QLocale>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -109,6 +117,81 @@ TEST_F(EngineTest, TheEntryPointRunsAtTheFirstTurnOfTheLoopWithTheArguments)
               navira_view_get_native_window(navira_view_controller_get_view(controller.get())));
     QCoreApplication::processEvents();
     EXPECT_EQ(g_seen.calls, 1);
+}
+
+// Every character in the string literals of the desk's text headers, escapes decoded; format
+// marks (non-joiner, isolates) and spaces are drawn by no glyph and left out.
+QSet<char32_t> textHeaderCharacters()
+{
+    QSet<char32_t> found;
+    const QRegularExpression literal(QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re"));
+    QDirIterator files(QStringLiteral(NAVIRA_SOURCE_ROOT "/src"),
+                       {QStringLiteral("*_texts.h")},
+                       QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = literal.globalMatch(text); match.hasNext();) {
+            QString body = match.next().captured(1);
+            static const QRegularExpression escape(QStringLiteral(R"(\\u([0-9A-Fa-f]{4}))"));
+            for (auto e = escape.globalMatch(body); e.hasNext();) {
+                const auto m = e.next();
+                body.replace(m.captured(0), QChar(m.captured(1).toUShort(nullptr, 16)));
+            }
+            for (const char32_t c : body.toUcs4()) {
+                const QChar::Category category = QChar::category(c);
+                if (c < 0x80 || category == QChar::Other_Format || QChar::isSpace(c))
+                    continue;
+                found.insert(c);
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(EngineTest, TheFontChainDrawsEveryCharacterTheTextsUse)
+{
+    loadBundledFonts();
+    const QSet<char32_t> used = textHeaderCharacters();
+    ASSERT_GT(used.size(), 40);
+    ASSERT_TRUE(used.contains(0x2E31));
+    std::vector<QRawFont> chain;
+    for (const char *file :
+         {":/navira/fonts/Vazirmatn-Regular.ttf", ":/navira/fonts/NaviraMarks.ttf"}) {
+        QFile font(QString::fromLatin1(file));
+        ASSERT_TRUE(font.open(QIODevice::ReadOnly)) << file;
+        chain.emplace_back(font.readAll(), 13);
+        ASSERT_TRUE(chain.back().isValid()) << file;
+    }
+    for (const char32_t c : used) {
+        const bool drawn = std::any_of(chain.begin(), chain.end(), [c](const QRawFont &font) {
+            return font.supportsCharacter(c);
+        });
+        EXPECT_TRUE(drawn) << "U+" << std::hex << unsigned(c);
+    }
+
+    // Laid out in the UI font, the separator comes from the marks font, as a real glyph.
+    QFont ui;
+    ui.setFamilies(uiFontFamilies());
+    ui.setPixelSize(13);
+    QTextLayout layout(QStringLiteral("همگام ⸱ ۱۴۰۴"), ui);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    bool marks = false;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        if (run.rawFont().familyName() == QLatin1String(kMarksFontFamily)) {
+            marks = true;
+            for (const quint32 glyph : run.glyphIndexes())
+                EXPECT_NE(glyph, 0u);
+        }
+    }
+    EXPECT_TRUE(marks);
+    // Asked for by the UI family alone, the separator still is no blank.
+    EXPECT_TRUE(QFontMetrics(QFont(QString::fromLatin1(kUiFontFamily))).inFontUcs4(0x2E31));
 }
 
 TEST_F(EngineTest, AnUnknownEntryPointLeavesTheEngineInvalid)

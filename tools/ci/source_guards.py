@@ -20,6 +20,8 @@
                                       reach, directly or through theirs
   source_guards.py labels [FILE...]   every label made under src/ states its text format, never
                                       Qt::AutoText (server text must not render as markup)
+  source_guards.py nonjoiner [FILE...] Persian words that need the zero-width non-joiner
+                                      (U+200C) are written with it
   source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
@@ -509,6 +511,59 @@ def selftest_labels(scratch, write):
     ]
 
 
+# Common words of the desk's texts, each written with the zero-width non-joiner (U+200C) that
+# Persian orthography puts in it. A source line holding one of them without it is refused; a
+# line that means the bare form (a folded search key) says "nonjoiner-guard: allow" on itself or
+# on the line before.
+NONJOINER = "\u200c"
+NONJOINER_WORDS = (
+    "آماده‌سازی", "ارسال‌نشده", "اقدام‌ها", "به‌روزرسانی", "به‌صورت", "بی‌نتیجه", "تازه‌ای",
+    "تداخل‌ها", "تلاش‌های", "توان‌بخشی", "ثبت‌نام", "جابه‌جا", "جست‌وجو", "دست‌کم", "ذخیره‌شده",
+    "راه‌اندازی", "زمان‌بندی", "شعبه‌ها", "صفحه‌کلید", "طولانی‌تر", "نتیجه‌ای", "نوبت‌ها",
+    "همگام‌سازی", "پاک‌سازی", "پرداخت‌ها", "پرونده‌های", "کارت‌خوان", "کوچک‌شده", "یک‌بارمصرف",
+    "می‌شود", "می‌شوند", "می‌توانید", "می‌توان", "می‌کند", "می‌کنید", "می‌ماند", "می‌مانند",
+    "می‌پذیرید", "می‌روم", "می‌دهد", "می‌دهید", "می‌خواهید", "می‌آید", "می‌رسد", "نمی‌شود",
+    "نمی‌توان", "درخواست‌ها", "پیام‌ها", "کلینیک‌ها", "یادداشت‌ها",
+    "هفته‌ها", "ساعت‌ها", "دستگاه‌ها", "حساب‌ها", "گزارش‌ها", "فایل‌ها",
+    "بی‌نام", "بی‌پاسخ", "پیش‌نویس", "پیش‌فرض", "برنامه‌ریزی", "ویژگی‌ها", "نسخه‌ها",
+)
+NONJOINER_ALLOW = "nonjoiner-guard: allow"
+
+
+def check_nonjoiner(root, files):
+    bare = {w.replace(NONJOINER, ""): w for w in NONJOINER_WORDS if NONJOINER in w}
+    ok = True
+    for rel in files:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            lines = handle.read().split("\n")
+        for number, line in enumerate(lines, 1):
+            previous = lines[number - 2] if number > 1 else ""
+            if NONJOINER_ALLOW in line or NONJOINER_ALLOW in previous:
+                continue
+            for word, written in bare.items():
+                if word in line:
+                    print(f"{rel}:{number}: \"{word}\" needs the zero-width non-joiner: "
+                          f"\"{written.replace(NONJOINER, '<ZWNJ>')}\"")
+                    ok = False
+    return ok
+
+
+def selftest_nonjoiner(scratch_write, scratch, files_of):
+    """The non-joiner guard passes the good tree and refuses a text that lost its non-joiner."""
+    results = [("nonjoiner: a good tree passes", check_nonjoiner(scratch, files_of()))]
+    scratch_write("src/core/b/texts.h",
+                  '#pragma once\ninline constexpr const char *kSync = "همگامسازی";\n')
+    results.append(("a bad file is refused: nonjoiner", not check_nonjoiner(scratch, files_of())))
+    scratch_write("src/core/b/texts.h",
+                  '#pragma once\n// nonjoiner-guard: allow\ninline const char *kKey = "میشود";\n')
+    results.append(("nonjoiner: an allowed bare form passes",
+                    check_nonjoiner(scratch, files_of())))
+    os.remove(os.path.join(scratch, "src/core/b/texts.h"))
+    subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", "src/core/b/texts.h"],
+                   check=True)
+    return results
+
+
 def selftest():
     """Each guard must pass a good tree and refuse a bad file in a scratch repository."""
     results = []
@@ -551,6 +606,7 @@ def selftest():
             results.append((f"a bad file is refused: {name}", refused))
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+        results.extend(selftest_nonjoiner(write, scratch, lambda: tracked_sources(scratch)))
     results.append(("a source that leans on its batch for an include is refused",
                     selftest_includes()))
     for name, passed in results:
@@ -670,7 +726,7 @@ def selftest_structure():
 
 
 def main(argv):
-    commands = ("format", "layers", "roles", "deps", "labels", "all", "includes", "selftest")
+    commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "all", "includes", "selftest")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
@@ -703,6 +759,8 @@ def main(argv):
         ok = check_feature_roles(ROOT, files) and ok
     if command in ("deps", "all"):
         ok = check_module_deps(ROOT, files) and ok
+    if command in ("nonjoiner", "all"):
+        ok = check_nonjoiner(ROOT, files) and ok
     if command in ("format", "all"):
         ok = check_format(ROOT, files) and ok
     if command in ("labels", "all"):

@@ -8,16 +8,16 @@ inline constexpr const char *kSignInRequired = "نشست پایان یافته �
 inline constexpr const char *kOnlineResetRequired
     = "برای ادامه باید آنلاین وارد شوید و رمز ۶ رقمی تازه بسازید.";
 inline constexpr const char *kCooldownWithoutTime
-    = "تلاشهای نادرست زیاد بود. کمی بعد دوباره تلاش کنید.";
+    = "تلاش\u200Cهای نادرست زیاد بود. کمی بعد دوباره تلاش کنید.";
 // The cooldown's remaining seconds, in Persian digits, go between these two.
-inline constexpr const char *kCooldownBefore = "تلاشهای نادرست زیاد بود. ";
+inline constexpr const char *kCooldownBefore = "تلاش\u200Cهای نادرست زیاد بود. ";
 inline constexpr const char *kCooldownAfter = " ثانیهٔ دیگر دوباره تلاش کنید.";
 inline constexpr const char *kWrongPin = "رمز ۶ رقمی نادرست است.";
 inline constexpr const char *kTooManyWrongPins
     = "رمز ۶ رقمی بیش از حد اشتباه وارد شد. ورود آنلاین و ساختن رمز تازه لازم است.";
 inline constexpr const char *kPinNotSixDigits = "رمز باید دقیقاً ۶ رقم باشد.";
 inline constexpr const char *kNewPinNotSixDigits = "رمز جدید باید دقیقاً ۶ رقم باشد.";
-inline constexpr const char *kNoSetup = "این دستگاه هنوز راهاندازی نشده است.";
+inline constexpr const char *kNoSetup = "این دستگاه هنوز راه\u200Cاندازی نشده است.";
 
 inline constexpr const char *kNoSavedAccount = "ورود آفلاین پس از یک بار ورود آنلاین ممکن است.";
 inline constexpr const char *kWrongAccountPassword = "رمز عبور حساب نادرست است.";

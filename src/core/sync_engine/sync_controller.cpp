@@ -195,6 +195,7 @@ QCoro::Task<> SyncController::runOnce()
         }
         if (summary.offline) {
             m_serverReachable = false;
+            m_lastUnreached = m_deps.clock->now();
             co_await refreshFromDb();
         } else {
             productive = summary.pulled > 0 || summary.accepted > 0 || summary.adjusted > 0
@@ -235,10 +236,12 @@ QCoro::Task<> SyncController::recordFailure(std::exception_ptr error)
     }
     if (handOver && m_deps.onSignInRequired)
         co_await m_deps.onSignInRequired();
-    if (isOfflineError(error))
+    if (isOfflineError(error)) {
         m_serverReachable = false;
-    else
+        m_lastUnreached = m_deps.clock->now();
+    } else {
         m_lastFailure = m_deps.clock->now();
+    }
 }
 
 QCoro::Task<> SyncController::reconcileHourly()
@@ -382,6 +385,7 @@ QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
     if (updateLastSync) {
         m_lastSuccess = m_deps.clock->now();
         m_lastFailure.reset();
+        m_lastUnreached.reset();
     }
     SyncSnapshot next = state();
     next.pendingCount = pending;
@@ -389,6 +393,8 @@ QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
     next.localCacheSizeLabel = label;
     next.lastSuccessfulSyncAt = m_lastSuccess;
     next.lastFailedAttemptAt = m_lastFailure;
+    if (m_lastUnreached && (!m_lastFailure || *m_lastFailure < *m_lastUnreached))
+        next.lastFailedAttemptAt = m_lastUnreached;
     next.state = resolveState(next);
     publish(next);
     if (m_deps.facts) {

@@ -116,6 +116,10 @@ private:
     int m_idleStreak = 0;
     std::optional<Instant> m_lastSuccess;
     std::optional<Instant> m_lastFailure;
+    // The last attempt that did not reach the server. It is no failure of the state (that is
+    // `offline`), but the snapshot's last failed attempt shows it: a run that could not reach
+    // the server must not read as if the last success were the latest word.
+    std::optional<Instant> m_lastUnreached;
     Instant m_lastReconcile;
     std::shared_ptr<SyncRunCompletion> m_inFlight;
     std::shared_ptr<SyncRunCompletion> m_initialised;

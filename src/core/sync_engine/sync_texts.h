@@ -6,9 +6,9 @@
 
 namespace navira::sync_texts {
 
-inline const QString kNoSyncYet = QStringLiteral("هنوز همگامسازی نشده است.");
-inline const QString kLastSuccessfulSync = QStringLiteral("آخرین همگامسازی موفق: ");
-inline const QString kLastFailedAttempt = QStringLiteral("آخرین تلاش بینتیجه: ");
+inline const QString kNoSyncYet = QStringLiteral("هنوز همگام\u200Cسازی نشده است.");
+inline const QString kLastSuccessfulSync = QStringLiteral("آخرین همگام\u200Cسازی موفق: ");
+inline const QString kLastFailedAttempt = QStringLiteral("آخرین تلاش بی\u200Cنتیجه: ");
 inline const QString kUnknownSize = QStringLiteral("—");
 inline const QString kNoSyncLabel = QStringLiteral("—");
 

@@ -92,7 +92,8 @@ void DeskTextStyle::applyTo(QWidget *widget) const
 
 QFont DeskTextStyle::font() const
 {
-    QFont f(AppTheme::fontFamily());
+    QFont f;
+    f.setFamilies(AppTheme::fontFamilies());
     f.setPixelSize(pixelSize);
     f.setWeight(qtWeightOf(weight));
     return f;
@@ -112,10 +113,17 @@ QString AppTheme::fontFamily()
     return QStringLiteral("Vazirmatn");
 }
 
+QStringList AppTheme::fontFamilies()
+{
+    return {fontFamily(), QStringLiteral("Navira Marks")};
+}
+
 AppThemeData AppTheme::light()
 {
+    // The primary is the brand teal darkened until white text on it, and it as text on the
+    // page, reach 4.5:1.
     ThemeRecipe r{DeskBrightness::Light,
-                  {themeArgb(0xFF109385),
+                  {themeArgb(0xFF0D7A6F),
                    themeArgb(0xFFFEFEFE),
                    themeArgb(0xFF64748B),
                    themeArgb(0xFFFEFEFE),
@@ -298,14 +306,22 @@ QString AppTheme::styleSheet(const AppThemeData &t)
                .arg(t.radius);
     css += QStringLiteral("QToolButton:hover { background: %1; }\n")
                .arg(cssColor(s.surfaceContainer));
+    // Focus: the ring takes the place of the transparent (or outlined) border, each variant
+    // keeping its own padding, so neither the label moves nor a button sized to its label clips
+    // it. On a filled button a ring in the fill's colour would not show: it takes the text colour
+    // of the page, which stands out against the page as well as against the fill.
     css += QStringLiteral(
-               "QPushButton:focus, QPushButton[deskVariant=\"filled\"]:focus,"
-               " QPushButton[deskVariant=\"text\"]:focus, QToolButton:focus {"
-               " border: %1px solid %2; padding: %3px %4px; }\n")
+               "QPushButton:focus, QToolButton:focus { border: %1px solid %2; padding: %3px %4px; "
+               "}\n")
                .arg(ring)
                .arg(cssColor(s.primary))
                .arg(padV)
                .arg(padH);
+    css += QStringLiteral("QPushButton[deskVariant=\"text\"]:focus { padding: %1px %2px; }\n")
+               .arg(padV)
+               .arg(padH / 2);
+    css += QStringLiteral("QPushButton[deskVariant=\"filled\"]:focus { border-color: %1; }\n")
+               .arg(cssColor(s.onSurface));
     css += QStringLiteral("QToolButton:focus { padding: 4px; }\n");
     css += QStringLiteral("QPushButton:disabled, QToolButton:disabled { color: %1; }\n")
                .arg(cssColor(t.scheme.secondary));
@@ -337,7 +353,7 @@ const NvFieldTokens &NvFieldTokens::light()
                                        1},
                                       {themeArgb(0xFFFFFFFF),
                                        themeArgb(0xFFF1F8F7),
-                                       themeArgb(0x61109385),
+                                       themeArgb(0x610D7A6F),
                                        themeArgb(0x1C0C4A48),
                                        6,
                                        2},
@@ -351,8 +367,8 @@ const NvFieldTokens &NvFieldTokens::light()
                                       themeArgb(0xFF44716C),
                                       themeArgb(0xFF8F2929),
                                       themeArgb(0xFF14171C),
-                                      themeArgb(0xFF98A2B3),
-                                      themeArgb(0xFF109385),
+                                      themeArgb(0xFF617084),
+                                      themeArgb(0xFF0D7A6F),
                                       themeArgb(0xFFBF3636)};
     return tokens;
 }
@@ -377,11 +393,11 @@ const NvFieldTokens &NvFieldTokens::dark()
                                        themeArgb(0x24F26969),
                                        4,
                                        0},
-                                      themeArgb(0xFF8390A2),
+                                      themeArgb(0xFF929DAE),
                                       themeArgb(0xFF7FC4BB),
                                       themeArgb(0xFFF58F8F),
                                       themeArgb(0xFFE6EAF0),
-                                      themeArgb(0xFF5B6778),
+                                      themeArgb(0xFF929DAE),
                                       themeArgb(0xFF43C6B8),
                                       themeArgb(0xFFF26969)};
     return tokens;

@@ -22,6 +22,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -119,6 +120,8 @@ class AppTheme
 {
 public:
     static QString fontFamily();  // "Vazirmatn"
+    // The UI font, then the bundled marks font for the few characters it lacks.
+    static QStringList fontFamilies();
 
     static AppThemeData light();
     static AppThemeData dark();

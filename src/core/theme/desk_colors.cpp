@@ -65,9 +65,10 @@ const std::array<DeskColorToken, 28> &DeskColors::tokens()
         {"deskTextStrong", argbColor(0xFF14171C), argbColor(0xFFFEFEFE)},
         {"deskTextBody", argbColor(0xFF282E38), argbColor(0xFFC1C7D1)},
         {"deskTextLabel", argbColor(0xFF3C4653), argbColor(0xFFC1C7D1)},
-        {"deskTextSubtle", argbColor(0xFF505D6F), argbColor(0xFF8390A2)},
-        {"deskTextMuted", argbColor(0xFF64748B), argbColor(0xFF8390A2)},
-        {"deskTextDim", argbColor(0xFF8390A2), argbColor(0xFF64748B)},
+        // Text tokens, the dimmest included, reach 4.5:1 on every surface token of their theme.
+        {"deskTextSubtle", argbColor(0xFF505D6F), argbColor(0xFF98A3B3)},
+        {"deskTextMuted", argbColor(0xFF5A687C), argbColor(0xFF929DAE)},
+        {"deskTextDim", argbColor(0xFF617084), argbColor(0xFF8D99AB)},
         {"deskBorderStrong", argbColor(0xFFD4DDE7), argbColor(0xFF3C4653)},
         {"deskBorder", argbColor(0xFFE0E3E8), argbColor(0xFF282E38)},
         {"deskBorderSoft", argbColor(0xFFE4E9EF), argbColor(0xFF282E38)},

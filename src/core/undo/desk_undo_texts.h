@@ -6,11 +6,12 @@
 
 namespace navira::undo_texts {
 
-inline const QString kOfferMessage = QStringLiteral("تا ۳۰ ثانیه میتوانید برگردانید.");
+inline const QString kOfferMessage = QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید.");
 inline const QString kUndoAction = QStringLiteral("لغو");
 inline const QString kSendNowAction = QStringLiteral("باشه، ارسال شود");
 inline const QString kUndoneTitle = QStringLiteral("لغو شد");
 inline const QString kRefusedTitle = QStringLiteral("دیگر قابل لغو نیست");
-inline const QString kRefusedMessage = QStringLiteral("برای تغییر آن باید اقدام تازهای ثبت کنید.");
+inline const QString kRefusedMessage
+    = QStringLiteral("برای تغییر آن باید اقدام تازه\u200Cای ثبت کنید.");
 
 }  // namespace navira::undo_texts

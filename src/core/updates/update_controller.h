@@ -27,10 +27,10 @@ struct UpdateUiState
 class UpdateController : public state::StateNotifier<UpdateUiState>
 {
 public:
-    static constexpr const char *kCheckFailed = "بهروزرسانی بررسی نشد.";
-    static constexpr const char *kVerificationFailed = "فایل بهروزرسانی سالم نبود و نصب نشد.";
-    static constexpr const char *kInvalidManifest = "اطلاعات بهروزرسانی ناقص است.";
-    static constexpr const char *kDownloadFailed = "بهروزرسانی دریافت نشد.";
+    static constexpr const char *kCheckFailed = "به\u200Cروزرسانی بررسی نشد.";
+    static constexpr const char *kVerificationFailed = "فایل به\u200Cروزرسانی سالم نبود و نصب نشد.";
+    static constexpr const char *kInvalidManifest = "اطلاعات به\u200Cروزرسانی ناقص است.";
+    static constexpr const char *kDownloadFailed = "به\u200Cروزرسانی دریافت نشد.";
 
     // `quitForUpdate` ends the process once the hand-off has started.
     UpdateController(std::shared_ptr<DesktopUpdateService> service,

@@ -26,15 +26,15 @@ inline const QString kDismissBarrier = QStringLiteral("بستن");
 // Table and page header
 inline const QString kNothingFound = QStringLiteral("موردی پیدا نشد");
 inline const QString kCountUnit = QStringLiteral("مورد");
-inline const QString kSyncStatePrefix = QStringLiteral("وضعیت همگامسازی: ");
+inline const QString kSyncStatePrefix = QStringLiteral("وضعیت همگام\u200Cسازی: ");
 inline const QString kSyncClean = QStringLiteral("همگام");
 inline const QString kSyncLocal = QStringLiteral("محلی");
 inline const QString kSyncReview = QStringLiteral("نیاز به بررسی");
 
 // Empty and error states
-inline const QString kNoResultsTitle = QStringLiteral("نتیجهای پیدا نشد");
+inline const QString kNoResultsTitle = QStringLiteral("نتیجه\u200Cای پیدا نشد");
 inline const QString kNoResultsMessage = QStringLiteral("املا یا فیلترها را بررسی کنید.");
-inline const QString kNoResultsCaption = QStringLiteral("جستوجو");
+inline const QString kNoResultsCaption = QStringLiteral("جست\u200Cوجو");
 inline const QString kNoResultsFootnote = QStringLiteral("بدون نتیجه");
 inline const QString kClearFilters = QStringLiteral("پاک کردن فیلترها");
 inline const QString kFetchMessage = QStringLiteral("اتصال برقرار است اما داده نرسید.");

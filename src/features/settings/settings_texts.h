@@ -26,25 +26,25 @@ inline constexpr const char *kPinChanged = "رمز ۶ رقمی تغییر کرد
 
 inline constexpr const char *kPreferencesCard = "ترجیحات";
 inline constexpr const char *kStartWithOs = "اجرا با روشن شدن دستگاه";
-inline constexpr const char *kLaunchMinimized = "اجرای کوچکشده";
+inline constexpr const char *kLaunchMinimized = "اجرای کوچک\u200Cشده";
 inline constexpr const char *kLaunchMinimizedHint = "در نوار وظیفه، بدون باز کردن پنجره.";
 
 inline constexpr const char *kWorkstationCard = "ایستگاه کاری";
-inline constexpr const char *kRemoteWipe = "پاکسازی از راه دور";
+inline constexpr const char *kRemoteWipe = "پاک\u200Cسازی از راه دور";
 inline constexpr const char *kNoCommandReceived = "دستوری دریافت نشده";
 inline constexpr const char *kLastContact = "آخرین ارتباط";
 
-inline constexpr const char *kSyncCard = "همگامسازی";
-inline constexpr const char *kLastSuccessfulSync = "آخرین همگامسازی موفق";
+inline constexpr const char *kSyncCard = "همگام\u200Cسازی";
+inline constexpr const char *kLastSuccessfulSync = "آخرین همگام\u200Cسازی موفق";
 inline constexpr const char *kPendingSend = "در انتظار ارسال";
-inline constexpr const char *kConflicts = "تداخلها";
+inline constexpr const char *kConflicts = "تداخل\u200Cها";
 inline constexpr const char *kLocalDataSize = "حجم دادهٔ محلی";
 inline constexpr const char *kAppVersion = "نسخهٔ برنامه";
 inline constexpr const char *kSyncSynced = "آنلاین — همگام";
 inline constexpr const char *kSyncPending = "آنلاین — در حال ارسال";
 inline constexpr const char *kSyncOffline = "آفلاین";
 inline constexpr const char *kSyncConflict = "تداخل";
-inline constexpr const char *kSyncFailed = "آنلاین — همگامسازی نشد";
+inline constexpr const char *kSyncFailed = "آنلاین — همگام\u200Cسازی نشد";
 inline constexpr const char *kSyncStale = "آنلاین — داده ممکن است قدیمی باشد";
 
 inline constexpr const char *kAboutCard = "درباره";
@@ -56,19 +56,21 @@ inline constexpr const char *kFontAuthors = "The Vazirmatn Project Authors";
 inline constexpr const char *kFontLicenseAddress = "https://openfontlicense.org";
 inline constexpr const char *kFontNoticeTemplate
     = "فونت «Vazirmatn» ساخت %1 است و با مجوز SIL Open Font License نسخهٔ ۱٫۱ در ناویرا به کار "
-      "رفته است؛ پروندههای آن تنها با همان مجوز و همراه متن آن رونوشت یا منتشر میشوند. متن مجوز: "
+      "رفته است؛ پرونده\u200Cهای آن تنها با همان مجوز و همراه متن آن رونوشت یا منتشر می\u200Cشوند. "
+      "متن مجوز: "
       "%2";
 
 inline constexpr const char *kSessionCard = "نشست";
 inline constexpr const char *kLockDevice = "قفل کردن دستگاه";
-inline constexpr const char *kLockNote = "نشست میماند و با رمز ۶ رقمی دوباره باز میشود.";
+inline constexpr const char *kLockNote
+    = "نشست می\u200Cماند و با رمز ۶ رقمی دوباره باز می\u200Cشود.";
 inline constexpr const char *kSignOut = "خروج";
 inline constexpr const char *kSignOutTitle = "خروج از حساب؟";
 inline constexpr const char *kSignOutDescription
-    = "اطلاعات محلی و ورود آفلاین پاک میشود. ورود بعدی آنلاین است.";
+    = "اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.";
 inline constexpr const char *kCancel = "انصراف";
 inline constexpr const char *kSignOutUnsentSuffix
-    = " اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید.";
+    = " اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی کنید.";
 
 // Change PIN.
 inline constexpr const char *kChangePinTitle = "تغییر رمز ۶ رقمی";
@@ -79,21 +81,22 @@ inline constexpr const char *kSubmit = "ثبت";
 inline constexpr const char *kPinMismatch = "رمز جدید و تکرار آن یکسان نیستند.";
 
 // The update control.
-inline constexpr const char *kCheckUpdate = "بررسی بهروزرسانی";
-inline constexpr const char *kChecking = "در حال بررسی بهروزرسانی…";
+inline constexpr const char *kCheckUpdate = "بررسی به\u200Cروزرسانی";
+inline constexpr const char *kChecking = "در حال بررسی به\u200Cروزرسانی…";
 inline constexpr const char *kUpToDate = "برنامه بهروز است.";
 inline constexpr const char *kCheckAgain = "بررسی دوباره";
 inline constexpr const char *kReleasePrefix = "نسخهٔ ";
 inline constexpr const char *kReleaseSuffix = " آماده است.";
-inline constexpr const char *kUpdate = "بهروزرسانی";
-inline constexpr const char *kDownloading = "در حال دریافت بهروزرسانی…";
-inline constexpr const char *kInstalling = "برنامه بسته و دوباره اجرا میشود…";
-inline constexpr const char *kUpdateFailed = "بهروزرسانی انجام نشد.";
+inline constexpr const char *kUpdate = "به\u200Cروزرسانی";
+inline constexpr const char *kDownloading = "در حال دریافت به\u200Cروزرسانی…";
+inline constexpr const char *kInstalling = "برنامه بسته و دوباره اجرا می\u200Cشود…";
+inline constexpr const char *kUpdateFailed = "به\u200Cروزرسانی انجام نشد.";
 inline constexpr const char *kTryAgain = "تلاش دوباره";
-inline constexpr const char *kInstallTitle = "نصب بهروزرسانی؟";
-inline constexpr const char *kInstallDescription = "برنامه بسته و دوباره اجرا میشود.";
+inline constexpr const char *kInstallTitle = "نصب به\u200Cروزرسانی؟";
+inline constexpr const char *kInstallDescription = "برنامه بسته و دوباره اجرا می\u200Cشود.";
 inline constexpr const char *kInstall = "نصب";
 inline constexpr const char *kInstallUnsentSuffix
-    = " اقدام هنوز همگام نشده است. پس از راهاندازی مجدد ارسال میشوند؛ اول همگامسازی کنید.";
+    = " اقدام هنوز همگام نشده است. پس از راه\u200Cاندازی مجدد ارسال می\u200Cشوند؛ اول "
+      "همگام\u200Cسازی کنید.";
 
 }  // namespace navira::settings_texts

@@ -22,10 +22,10 @@ inline const std::array<QString, 7> kEnglishWeekdayNames = {QStringLiteral("Mond
                                                             QStringLiteral("Sunday")};
 
 // Shortcuts help.
-inline const QString kShortcutsTitle = QStringLiteral("میانبرهای صفحهکلید");
+inline const QString kShortcutsTitle = QStringLiteral("میانبرهای صفحه\u200Cکلید");
 inline const QString kClose = QStringLiteral("بستن");
-inline const QString kSearchSection = QStringLiteral("جستوجو");
-inline const QString kOpenSearch = QStringLiteral("باز کردن جستوجو");
+inline const QString kSearchSection = QStringLiteral("جست\u200Cوجو");
+inline const QString kOpenSearch = QStringLiteral("باز کردن جست\u200Cوجو");
 inline const QString kOr = QStringLiteral("یا");
 inline const QString kQuickCreateSection = QStringLiteral("ایجاد سریع");
 inline const QString kDaySection = QStringLiteral("برنامهٔ روز");
@@ -36,8 +36,8 @@ inline const QString kBackToToday = QStringLiteral("بازگشت به امروز
 // Command palette.
 inline const QString kPagesGroup = QStringLiteral("صفحات");
 inline const QString kPatientsGroup = QStringLiteral("مراجعان");
-inline const QString kAppointmentsGroup = QStringLiteral("نوبتها");
-inline const QString kPaymentsGroup = QStringLiteral("پرداختها");
+inline const QString kAppointmentsGroup = QStringLiteral("نوبت\u200Cها");
+inline const QString kPaymentsGroup = QStringLiteral("پرداخت\u200Cها");
 inline const QString kGoToPage = QStringLiteral("رفتن به صفحه");
 inline const QString kFrontDeskPage = QStringLiteral("میز پذیرش");
 inline const QString kPatientsPage = QStringLiteral("مراجعان");
@@ -47,21 +47,24 @@ inline const QString kShiftCloseoutPage = QStringLiteral("بستن شیفت");
 inline const QString kSettingsPage = QStringLiteral("تنظیمات");
 inline const QString kAppointmentFallbackTitle = QStringLiteral("نوبت");
 inline const QString kTomanSuffix = QStringLiteral(" تومان");
-inline const QString kSearching = QStringLiteral("در حال جستوجو…");
-inline const QString kNoResults = QStringLiteral("نتیجهای پیدا نشد");
-inline const QString kNoResultsHint = QStringLiteral("املا یا عبارت جستوجو را بررسی کنید.");
-inline const QString kTypeTwoLetters = QStringLiteral("برای جستوجوی مراجعان دستکم ۲ حرف بنویسید.");
+inline const QString kSearching = QStringLiteral("در حال جست\u200Cوجو…");
+inline const QString kNoResults = QStringLiteral("نتیجه\u200Cای پیدا نشد");
+inline const QString kNoResultsHint = QStringLiteral("املا یا عبارت جست\u200Cوجو را بررسی کنید.");
+inline const QString kTypeTwoLetters
+    = QStringLiteral("برای جست\u200Cوجوی مراجعان دست\u200Cکم ۲ حرف بنویسید.");
 inline const QString kRecents = QStringLiteral("اخیراً");
-inline const QString kSearchHint = QStringLiteral("جستوجوی مراجع، شماره، فایل، نوبت، فاکتور…");
+inline const QString kSearchHint
+    = QStringLiteral("جست\u200Cوجوی مراجع، شماره، فایل، نوبت، فاکتور…");
 inline const QString kHintMove = QStringLiteral("↑↓ حرکت");
 inline const QString kHintChoose = QStringLiteral("↵ انتخاب");
 inline const QString kHintClose = QStringLiteral("Esc بستن");
 inline const QString kSubtitleSeparator = QStringLiteral(" ⸱ ");
 
 // Shell frame and top bar.
-inline const QString kTopSearchPlaceholder = QStringLiteral("جستوجوی مراجع، شماره، فایل، نوبت…");
+inline const QString kTopSearchPlaceholder
+    = QStringLiteral("جست\u200Cوجوی مراجع، شماره، فایل، نوبت…");
 inline const QString kCtrlKCap = QStringLiteral("Ctrl K");
-inline const QString kShortcutsTooltip = QStringLiteral("میانبرهای صفحهکلید (؟)");
+inline const QString kShortcutsTooltip = QStringLiteral("میانبرهای صفحه\u200Cکلید (؟)");
 inline const QString kShiftCloseout = QStringLiteral("بستن شیفت");
 
 // Sidebar and user menu.
@@ -87,25 +90,25 @@ inline const QString kSyncOffline = QStringLiteral("آفلاین");
 inline const QString kSyncOfflinePrefix = QStringLiteral("آفلاین — ");
 inline const QString kSyncLocalChangesSuffix = QStringLiteral(" تغییر محلی");
 inline const QString kNeedsReviewSuffix = QStringLiteral(" مورد نیازمند بررسی");
-inline const QString kSyncFailed = QStringLiteral("آنلاین — همگامسازی نشد");
-inline const QString kSyncFailedWithPending = QStringLiteral("آنلاین — همگامسازی نشد، ");
+inline const QString kSyncFailed = QStringLiteral("آنلاین — همگام\u200Cسازی نشد");
+inline const QString kSyncFailedWithPending = QStringLiteral("آنلاین — همگام\u200Cسازی نشد، ");
 inline const QString kSyncStale = QStringLiteral("آنلاین — داده ممکن است قدیمی باشد");
 inline const QString kSyncStaleWithPending = QStringLiteral("آنلاین — داده ممکن است قدیمی باشد، ");
-inline const QString kSyncNow = QStringLiteral("همگامسازی");
+inline const QString kSyncNow = QStringLiteral("همگام\u200Cسازی");
 inline const QString kOfflineBannerEmpty
-    = QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام میشوند.");
+    = QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام می\u200Cشوند.");
 inline const QString kOfflineBannerCountSuffix
-    = QStringLiteral(" تغییر روی دستگاه ذخیره شد و پس از اتصال همگام میشود.");
+    = QStringLiteral(" تغییر روی دستگاه ذخیره شد و پس از اتصال همگام می\u200Cشود.");
 inline const QString kRebuiltBannerPrefix
     = QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ");
 inline const QString kRebuiltBannerSuffix
-    = QStringLiteral(" تغییر ارسالنشده از دست رفت و باید دوباره ثبت شود.");
+    = QStringLiteral(" تغییر ارسال\u200Cنشده از دست رفت و باید دوباره ثبت شود.");
 inline const QString kAcknowledge = QStringLiteral("متوجه شدم");
 
 // Quick create.
 inline const QString kQuickCreateButton = QStringLiteral("جدید");
 inline const QString kNewAppointment = QStringLiteral("نوبت جدید");
-inline const QString kNewAppointmentHint = QStringLiteral("زمانبندی برای مراجع موجود");
+inline const QString kNewAppointmentHint = QStringLiteral("زمان\u200Cبندی برای مراجع موجود");
 inline const QString kNewWalkIn = QStringLiteral("مراجع جدید");
 inline const QString kNewWalkInHint = QStringLiteral("ثبت مراجع و اولین نوبت");
 inline const QString kBlockTime = QStringLiteral("بلاک کردن زمان");

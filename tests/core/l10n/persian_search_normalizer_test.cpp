@@ -38,6 +38,7 @@ std::vector<NormalizeCase> normalizeCases()
          QStringLiteral("a b")},
         {"space then mark at the end", QStringLiteral("ب \u200C\u064E"), QStringLiteral("ب")},
         {"mark then space at the start", QStringLiteral("\u200F \u200Eب"), QStringLiteral("ب")},
+        // The folded form has no non-joiner by design. nonjoiner-guard: allow
         {"zwnj joins compound", QStringLiteral("می\u200Cروم"), QStringLiteral("میروم")},
         {"latin lower-cased", QStringLiteral("Ali REZAEI"), QStringLiteral("ali rezaei")},
         {"persian digits fold", QStringLiteral("۰۹۱۲ ٣٤٥"), QStringLiteral("0912 345")},

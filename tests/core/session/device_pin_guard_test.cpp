@@ -89,8 +89,8 @@ TEST_F(DevicePinGuardTest, WrongPinsCoolDownThenRequireAReset)
 {
     const QString wrong = kGuardWrongPin;
     const char *kWrong = session_texts::kWrongPin;
-    const char *kThirty = "تلاشهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید.";
-    const char *kOneSecond = "تلاشهای نادرست زیاد بود. ۱ ثانیهٔ دیگر دوباره تلاش کنید.";
+    const char *kThirty = "تلاش\u200Cهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید.";
+    const char *kOneSecond = "تلاش\u200Cهای نادرست زیاد بود. ۱ ثانیهٔ دیگر دوباره تلاش کنید.";
     const std::vector<LockoutStep> steps{
         {"2026-03-01T09:59:50Z", wrong, Outcome::Refused, kWrong, 1, 1, false, false},
         {"2026-03-01T09:59:55Z", wrong, Outcome::Refused, kWrong, 2, 2, false, false},
@@ -141,7 +141,7 @@ TEST_F(DevicePinGuardTest, ACooldownSurvivesARestart)
 
     const PinCheck result = check(kGuardPin);
     EXPECT_EQ(result.message,
-              pinTestText("تلاشهای نادرست زیاد بود. ۱۰ ثانیهٔ دیگر دوباره تلاش کنید."));
+              pinTestText("تلاش\u200Cهای نادرست زیاد بود. ۱۰ ثانیهٔ دیگر دوباره تلاش کنید."));
     EXPECT_EQ(guard->lockout().totalFailures, 3);
 }
 

@@ -74,13 +74,13 @@ TEST(SyncSnapshotTest, HealthDetailNamesTheLastSuccessAndFailure)
     SyncSnapshot snapshot;
     EXPECT_EQ(snapshot.lastSyncLabel(), QStringLiteral("—"));
     EXPECT_FALSE(snapshot.ageLabel(now));
-    EXPECT_EQ(snapshot.healthDetail(now), QStringLiteral("هنوز همگامسازی نشده است."));
+    EXPECT_EQ(snapshot.healthDetail(now), QStringLiteral("هنوز همگام\u200Cسازی نشده است."));
     snapshot.lastSuccessfulSyncAt = now - 600s;
     snapshot.lastFailedAttemptAt = now - 60s;
     const QStringList lines = snapshot.healthDetail(now).split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("آخرین همگامسازی موفق: ")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("آخرین تلاش بینتیجه: ")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("آخرین همگام\u200Cسازی موفق: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("آخرین تلاش بی\u200Cنتیجه: ")));
 }
 
 class SyncConnectivityTest : public ::testing::Test
@@ -289,11 +289,18 @@ TEST_F(SyncControllerTest, AServerErrorFailsTheRunAndTheNextGoodRunClearsIt)
 TEST_F(SyncControllerTest, AnUnreachableServerIsOfflineAlthoughTheNetworkIsUp)
 {
     await(controller->setSyncEnabled(true));
+    ASSERT_TRUE(controller->state().lastSuccessfulSyncAt);
     server.stop();
 
     await(controller->syncNow());
 
     EXPECT_EQ(state(), DeskSyncState::offline);
+    // The attempt that did not reach the server is the latest word, not the success before it.
+    const SyncSnapshot &snapshot = controller->state();
+    ASSERT_TRUE(snapshot.lastFailedAttemptAt);
+    EXPECT_GE(*snapshot.lastFailedAttemptAt, *snapshot.lastSuccessfulSyncAt);
+    EXPECT_EQ(snapshot.healthDetail(*snapshot.lastFailedAttemptAt).split(QLatin1Char('\n')).size(),
+              2);
 }
 
 TEST_F(SyncControllerTest, TheNetworkComingBackRunsAtOnceAndReconcilesAgain)

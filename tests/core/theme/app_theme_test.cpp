@@ -21,7 +21,7 @@ struct SchemeCase
 };
 
 const SchemeCase kSchemeCases[] = {
-    {"primary", &DeskColorScheme::primary, 0xFF109385, 0xFF14B8A6},
+    {"primary", &DeskColorScheme::primary, 0xFF0D7A6F, 0xFF14B8A6},
     {"onPrimary", &DeskColorScheme::onPrimary, 0xFFFEFEFE, 0xFF14171C},
     {"secondary", &DeskColorScheme::secondary, 0xFF64748B, 0xFF8390A2},
     {"onSecondary", &DeskColorScheme::onSecondary, 0xFFFEFEFE, 0xFF14171C},
@@ -142,13 +142,13 @@ TEST(AppThemeTest, FieldThemeTakesTheTokensOfItsBrightness)
     const AppThemeData light = nvFieldTheme(AppTheme::light());
     const AppThemeData dark = nvFieldTheme(AppTheme::dark());
     ASSERT_TRUE(light.fieldTokens && dark.fieldTokens);
-    EXPECT_EQ(light.fieldTokens->focused.border.rgba(), 0x61109385u);
+    EXPECT_EQ(light.fieldTokens->focused.border.rgba(), 0x610D7A6Fu);
     EXPECT_EQ(dark.fieldTokens->normal.shadow.rgba(), 0x73000000u);
     EXPECT_EQ(light.bodyLarge.color.rgba(), 0xFF14171Cu);
     EXPECT_EQ(dark.bodyLarge.color.rgba(), 0xFFE6EAF0u);
-    EXPECT_EQ(light.cursorColor.rgba(), 0xFF109385u);
+    EXPECT_EQ(light.cursorColor.rgba(), 0xFF0D7A6Fu);
     EXPECT_EQ(dark.cursorColor.rgba(), 0xFF43C6B8u);
-    EXPECT_EQ(light.hintColor.rgba(), 0xFF98A2B3u);
+    EXPECT_EQ(light.hintColor.rgba(), 0xFF617084u);
     // The other settings stay as they were.
     EXPECT_EQ(light.scheme.primary, AppTheme::light().scheme.primary);
 }
@@ -199,6 +199,36 @@ TEST_P(ThemedButtonTest, FilledButtonColoursAndFocusRing)
     outlined->style()->unpolish(outlined);
     outlined->style()->polish(outlined);
     EXPECT_EQ(edgeOf(outlined), theme.border.rgba());
+    // A filled button's ring is not the fill's colour: it shows.
+    filled->style()->unpolish(filled);
+    filled->style()->polish(filled);
+    ASSERT_TRUE(filled->hasFocus());
+    EXPECT_EQ(edgeOf(filled), theme.scheme.onSurface.rgba());
+    EXPECT_EQ(centreOf(filled), theme.scheme.primary.rgba());
+}
+
+TEST_P(ThemedButtonTest, FocusKeepsEveryButtonsSizeAndLabelInPlace)
+{
+    const AppThemeData theme = GetParam() ? AppTheme::dark() : AppTheme::light();
+    AppTheme::apply(theme);
+    for (const char *variant : {"filled", "outlined", "text"}) {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *button = new QPushButton(QStringLiteral("ثبت\u200Cنام"));
+        button->setProperty("deskVariant", variant);
+        auto *other = new QPushButton(QStringLiteral("x"));
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        layout->addWidget(other);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        const QSize before = button->sizeHint();
+        button->setFocus(Qt::TabFocusReason);
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+        ASSERT_TRUE(button->hasFocus()) << variant;
+        // The same size asked for, so a button laid out unfocused still holds its whole label.
+        EXPECT_EQ(button->sizeHint(), before) << variant;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothThemes, ThemedButtonTest, ::testing::Values(false, true));

@@ -229,7 +229,7 @@ TEST_F(DeskTableTest, PageHeaderCountAndSyncBadges)
         EXPECT_EQ(badge.look().label, QString::fromUtf8(c.label)) << c.state;
         EXPECT_TRUE(badge.showsDot());
         EXPECT_EQ(badge.accessibleName(),
-                  QStringLiteral("وضعیت همگامسازی: ") + QString::fromUtf8(c.label));
+                  QStringLiteral("وضعیت همگام\u200Cسازی: ") + QString::fromUtf8(c.label));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/auth/application/lock_controller.h"
 
+#include "core/errors/error_texts.h"
 #include "lock_controller_fixture.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,45 @@ TEST_F(LockSignInTest, RefusedSignInsShowTheirMessageAndKeepThePhase)
     ASSERT_TRUE(lockState().error.has_value());
     EXPECT_FALSE(lockState().error->isEmpty());
     EXPECT_EQ(lockState().signedInUser, std::nullopt);
+}
+
+TEST_F(LockSignInTest, AServerThatIsNotReachedIsNotBlamedOnTheUser)
+{
+    makeController();
+    const QString checkInput = lockTestText(auth_texts::kLoginFailed);
+    struct Case
+    {
+        const char *name;
+        test::CannedReply reply;
+        QString message;
+    };
+    const Case cases[] = {
+        {"server error without a message",
+         test::CannedReply::json(503, Json::object()),
+         error_texts::kHttp503},
+        {"bad gateway", test::CannedReply::json(502, Json::object()), error_texts::kHttp502},
+        {"dropped connection", test::CannedReply::dropped(), error_texts::kInternetDown},
+        {"the server's own words",
+         test::CannedReply::apiError(503, "MAINTENANCE", "تعمیرات"),
+         QStringLiteral("تعمیرات")},
+        // A refusal of what was typed, without the server's words: the fallback still asks the
+        // user to check their input.
+        {"refused credentials", test::CannedReply::json(401, Json::object()), checkInput},
+    };
+    for (const Case &c : cases) {
+        server.route("POST", "/v1/auth", c.reply);
+        run(controller->loginWithPassword(adminPhone(), kDemoPassword));
+        EXPECT_EQ(lockState().error, c.message) << c.name;
+        EXPECT_EQ(lockState().phase, LockPhase::onlineLogin) << c.name;
+        EXPECT_FALSE(lockState().isBusy) << c.name;
+    }
+
+    // The server stopped: the right password is not called wrong.
+    server.stop();
+    run(controller->loginWithPassword(adminPhone(), kDemoPassword));
+    EXPECT_EQ(lockState().error, error_texts::kInternetDown);
+    run(controller->sendLoginOtp(adminPhone()));
+    EXPECT_EQ(lockState().error, error_texts::kInternetDown);
 }
 
 TEST_F(LockSignInTest, ASecondSubmissionWhileOneIsCheckedIsIgnored)

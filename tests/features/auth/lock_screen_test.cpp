@@ -1,8 +1,11 @@
 #include "features/auth/presentation/lock_screen.h"
 #include "core/l10n/phone_format.h"
+#include "core/session/session_texts.h"
+#include "core/theme/desk_colors.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_ticker.h"
+#include "features/auth/auth_texts.h"
 #include "features/auth/presentation/otp_pin_input.h"
 #include "foundation/time/manual_timer_source.h"
 
@@ -13,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace navira {
@@ -119,6 +123,9 @@ protected:
         context.openExternal = [this](const QUrl &url) {
             opened << url.toString();
         };
+        // The fixture owns both; the screen only borrows them.
+        context.clock = std::shared_ptr<const Clock>(&m_clock, [](const Clock *) {});
+        context.timers = std::shared_ptr<TimerSource>(&m_timers, [](TimerSource *) {});
         screen = new LockScreen(recorded.events(), context, &window);
         window.setLayoutDirection(Qt::RightToLeft);
         window.resize(1100, 760);
@@ -439,7 +446,7 @@ TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
     state.setup->locationName = QStringLiteral("شعبه ونک");
     screen->setState(state);
     EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
-              QStringLiteral("دریافت اطلاعات کلینیک و نوبتهای «شعبه ونک»…"));
+              QStringLiteral("دریافت اطلاعات کلینیک و نوبت\u200Cهای «شعبه ونک»…"));
     state.setup->locationName.clear();
     screen->setState(state);
     EXPECT_EQ(find<QLabel>("lockLoadingDetail")->text(),
@@ -568,7 +575,206 @@ TEST_F(LockScreenTest, FinishedSetupIsAnnounced)
     find<QAbstractButton>("lockFinishSetup")->click();
     EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("finalizeSetupPin:123456")});
     EXPECT_EQ(DeskToastController::app().state().back().message,
-              QStringLiteral("ناویرا دسکتاپ برای «کلینیک آوا»، شعبهٔ «شعبه ونک»، راهاندازی شد."));
+              QStringLiteral("ناویرا دسکتاپ برای «کلینیک آوا»، «شعبه ونک»، راه\u200Cاندازی شد."));
+}
+
+TEST_F(LockScreenTest, EachErrorShowsUnderWhatItSpeaksOf)
+{
+    struct Case
+    {
+        const char *name;
+        LockPhase phase;
+        QString error;
+        const char *above;
+        const char *below;
+    };
+    const Case cases[] = {
+        {"identifier",
+         LockPhase::onlineLogin,
+         QString::fromUtf8(auth_texts::kInvalidIdentifier),
+         "lockIdentifier",
+         "lockPassword"},
+        {"password",
+         LockPhase::onlineLogin,
+         QString::fromUtf8(auth_texts::kPasswordTooShort),
+         "lockPassword",
+         "lockSubmit"},
+        {"refused sign-in",
+         LockPhase::onlineLogin,
+         QString::fromUtf8(auth_texts::kLoginFailed),
+         "lockSubmit",
+         "lockRegister"},
+        {"pin",
+         LockPhase::pinForExistingSetup,
+         QString::fromUtf8(session_texts::kWrongPin),
+         "lockPinInput",
+         "lockPinSubmit"},
+        {"pin step, other",
+         LockPhase::pinForExistingSetup,
+         QString::fromUtf8(session_texts::kOnlineResetRequired),
+         "lockPinSubmit",
+         "lockGoOnline"},
+    };
+    const auto top = [this](QWidget *widget) {
+        return widget->mapTo(screen, QPoint(0, 0)).y();
+    };
+    for (const Case &c : cases) {
+        LockState state = lockTestState(c.phase);
+        state.error = c.error;
+        screen->setState(state);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QWidget *error = find("lockError");
+        ASSERT_TRUE(shown("lockError")) << c.name;
+        EXPECT_EQ(find<QLabel>("lockError")->text(), c.error) << c.name;
+        EXPECT_GT(top(error), top(find(c.above))) << c.name;
+        EXPECT_LT(top(error), top(find(c.below))) << c.name;
+    }
+}
+
+TEST_F(LockScreenTest, ARefusedPinEmptiesTheCellsAndEachAttemptIsSentOnce)
+{
+    screen->setState(lockTestState(LockPhase::pinForExistingSetup));
+    OtpPinInput *pin = cells("lockPinInput");
+    lockTestType(pin->cell(0), QStringLiteral("123456"));
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("verifyPinForOnlineUser:123456")});
+    // Another key in the full input is no new attempt.
+    lockTestType(pin->cell(5), QStringLiteral("7"));
+    EXPECT_EQ(recorded.calls.size(), 1);
+
+    LockState refused = lockTestState(LockPhase::pinForExistingSetup);
+    refused.error = QStringLiteral("رمز ۶ رقمی نادرست است.");
+    refused.failedAttempts = 1;
+    refused.totalFailures = 1;
+    screen->setState(refused);
+    EXPECT_EQ(pin->digits(), QString());
+    EXPECT_EQ(screen->pinInput().text(), QString());
+    EXPECT_EQ(window.focusWidget(), pin->cell(0));
+    EXPECT_TRUE(shown("lockError"));
+
+    // Typed again from the first cell: one more attempt, sent at the sixth digit.
+    lockTestType(pin->cell(0), QStringLiteral("65432"));
+    EXPECT_EQ(recorded.calls.size(), 1);
+    lockTestType(pin->cell(0), QStringLiteral("1"));
+    EXPECT_EQ(recorded.calls,
+              (QStringList{QStringLiteral("verifyPinForOnlineUser:123456"),
+                           QStringLiteral("verifyPinForOnlineUser:654321")}));
+}
+
+TEST_F(LockScreenTest, ACooldownCountsDownAndHoldsTheCellsUntilItEnds)
+{
+    screen->setState(lockTestState(LockPhase::pinForExistingSetup));
+    OtpPinInput *pin = cells("lockPinInput");
+    lockTestType(pin->cell(0), QStringLiteral("111111"));
+    LockState cooling = lockTestState(LockPhase::pinForExistingSetup);
+    cooling.failedAttempts = 0;
+    cooling.totalFailures = 3;
+    cooling.blockedUntil = m_clock.now() + std::chrono::seconds(30);
+    cooling.error
+        = QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید.");
+    screen->setState(cooling);
+
+    auto *error = find<QLabel>("lockError");
+    EXPECT_TRUE(error->text().contains(QStringLiteral("۳۰ ثانیه"))) << error->text().toStdString();
+    EXPECT_FALSE(pin->isEnabled());
+    EXPECT_FALSE(find<QAbstractButton>("lockPinSubmit")->isEnabled());
+    EXPECT_EQ(pin->digits(), QString());
+
+    m_timers.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(error->text().contains(QStringLiteral("۲۹ ثانیه"))) << error->text().toStdString();
+    m_timers.advance(std::chrono::seconds(20));
+    EXPECT_TRUE(error->text().contains(QStringLiteral("۹ ثانیه"))) << error->text().toStdString();
+    // Enter during the wait sends nothing.
+    pressEnter();
+    EXPECT_EQ(recorded.calls.size(), 1);
+
+    m_timers.advance(std::chrono::seconds(9));
+    EXPECT_TRUE(pin->isEnabled());
+    EXPECT_TRUE(find<QAbstractButton>("lockPinSubmit")->isEnabled());
+    EXPECT_FALSE(shown("lockError"));
+    EXPECT_EQ(window.focusWidget(), pin->cell(0));
+    lockTestType(pin->cell(0), QStringLiteral("222222"));
+    EXPECT_EQ(recorded.calls.last(), QStringLiteral("verifyPinForOnlineUser:222222"));
+}
+
+TEST_F(LockScreenTest, AFailedSignInLeavesTheFocusWhereTheUserRetypes)
+{
+    struct Case
+    {
+        const char *name;
+        bool passwordMethod;
+        const char *focusedAfter;
+    } cases[] = {{"password", true, "lockPassword"}, {"code request", false, "lockIdentifier"}};
+    for (const Case &c : cases) {
+        screen->setState(lockTestState(LockPhase::onlineLogin));
+        find<QAbstractButton>(c.passwordMethod ? "lockMethodPassword" : "lockMethodCode")->click();
+        // Submitted with the button: the busy flag disables it under the focus.
+        auto *submit = find<QPushButton>("lockSubmit");
+        submit->setFocus();
+        LockState busy = lockTestState(LockPhase::onlineLogin);
+        busy.isBusy = true;
+        screen->setState(busy);
+        LockState failed = lockTestState(LockPhase::onlineLogin);
+        failed.error = QStringLiteral("اینترنت قطع است");
+        screen->setState(failed);
+        ASSERT_NE(window.focusWidget(), nullptr) << c.name;
+        EXPECT_EQ(window.focusWidget()->objectName(), QString::fromLatin1(c.focusedAfter))
+            << c.name;
+    }
+}
+
+TEST_F(LockScreenTest, EnterChoosesTheFocusedClinicAndLocationTheFirstAtFirst)
+{
+    LockState clinics = lockTestState(LockPhase::setupClinic);
+    clinics.clinicOptions = {ClinicSummary{QStringLiteral("c1"), QStringLiteral("کلینیک آوا"), {}},
+                             ClinicSummary{QStringLiteral("c2"), QStringLiteral("کلینیک مهر"), {}}};
+    screen->setState(clinics);
+    EXPECT_EQ(window.focusWidget(), find("lockClinic0"));
+    pressEnter();
+    find<QWidget>("lockClinic1")->setFocus();
+    pressEnter();
+    EXPECT_EQ(recorded.calls,
+              (QStringList{QStringLiteral("chooseClinic:c1"), QStringLiteral("chooseClinic:c2")}));
+
+    recorded.calls.clear();
+    LockState locations = lockTestState(LockPhase::setupLocation);
+    locations.locationOptions = {LocationSummary{QStringLiteral("l1"), QStringLiteral("مرکزی")}};
+    screen->setState(locations);
+    EXPECT_EQ(window.focusWidget(), find("lockLocation0"));
+    pressEnter(Qt::Key_Enter);
+    EXPECT_EQ(recorded.calls, QStringList{QStringLiteral("chooseLocation:l1")});
+}
+
+TEST_F(LockScreenTest, TheSyncDotIsNotGreenWhileTheServerIsNotReached)
+{
+    LockState state = lockTestState(LockPhase::pinForExistingSetup);
+    state.setup = WorkstationSetup{};
+    screen->setState(state);
+    const Instant synced = m_clock.now();
+    screen->setSyncFacts(SyncFacts{synced, 0, 0});
+    auto dotColor = [this] {
+        for (QLabel *label : screen->findChildren<QLabel *>()) {
+            if (label->property("deskDotColor").isValid())
+                return label->property("deskDotColor").value<QColor>();
+        }
+        return QColor();
+    };
+    const DeskColors colors(screen);
+    EXPECT_EQ(dotColor(), colors.deskSuccess());
+
+    SyncSnapshot unreached;
+    unreached.lastSuccessfulSyncAt = synced;
+    unreached.lastFailedAttemptAt = synced + std::chrono::seconds(40);
+    m_clock.advance(std::chrono::seconds(45));
+    screen->setSyncSnapshot(unreached);
+    EXPECT_EQ(dotColor(), colors.deskCaution());
+    EXPECT_TRUE(find("lockSyncLine")->toolTip().contains(QStringLiteral("آخرین تلاش")))
+        << find("lockSyncLine")->toolTip().toStdString();
+
+    SyncSnapshot reached = unreached;
+    reached.lastSuccessfulSyncAt = m_clock.now();
+    screen->setSyncSnapshot(reached);
+    EXPECT_EQ(dotColor(), colors.deskSuccess());
 }
 
 }  // namespace

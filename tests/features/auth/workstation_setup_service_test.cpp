@@ -1,6 +1,8 @@
 #include "features/auth/application/workstation_setup_service.h"
+#include "core/errors/error_texts.h"
 
 #include "core/config/secret_store.h"
+#include "core/errors/error_texts.h"
 #include "core/session/offline_accounts.h"
 #include "core/session/session_texts.h"
 #include "features/auth/auth_texts.h"
@@ -202,8 +204,11 @@ TEST_F(WorkstationSetupServiceTest, ALostMembershipShowsTheServersMessage)
 
 TEST_F(WorkstationSetupServiceTest, FailuresWithoutAServerMessageShowTheFallbacks)
 {
-    server.route("POST", "/v1/users/me/active-clinic", CannedReply::json(500, Json::object()));
+    server.route("POST", "/v1/users/me/active-clinic", CannedReply::json(422, Json::object()));
     EXPECT_EQ(complete().message, setupTestText(auth_texts::kClinicNotActivated));
+    // A server failing itself is no refusal of the clinic: its own words say so.
+    server.route("POST", "/v1/users/me/active-clinic", CannedReply::json(500, Json::object()));
+    EXPECT_EQ(complete().message, error_texts::kHttp500);
     server.route("POST", "/v1/users/me/active-clinic", CannedReply::data(Json::object()));
 
     // The session lives in a store of its own, which fails its next call once the PIN is being

@@ -210,13 +210,13 @@ TEST_F(ChangePinDialogTest, TheLockoutIsSharedWithTheUnlock)
     ASSERT_TRUE(dialog);
     submit(dialog, QStringLiteral("111111"), QStringLiteral("135790"), QStringLiteral("135790"));
     EXPECT_EQ(dialog->form()->error(),
-              QStringLiteral("تلاشهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید."));
+              QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید."));
 
     // Within the cooldown even the right current PIN is refused before it is compared.
     pinClock->advance(std::chrono::seconds(12));
     submit(dialog, kDevicePin, QStringLiteral("135790"), QStringLiteral("135790"));
     EXPECT_EQ(dialog->form()->error(),
-              QStringLiteral("تلاشهای نادرست زیاد بود. ۱۸ ثانیهٔ دیگر دوباره تلاش کنید."));
+              QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۱۸ ثانیهٔ دیگر دوباره تلاش کنید."));
     EXPECT_EQ(guard->lockout().totalFailures, 3);
     // The unlock sees the same cooldown.
     EXPECT_EQ(wrongUnlock().message, dialog->form()->error());
@@ -237,11 +237,11 @@ TEST_F(ChangePinDialogTest, BusyWhileTheControllerAnswersAndCancelAnswersFalse)
     EXPECT_TRUE(dialog->submitButton()->isBusy());
     EXPECT_FALSE(dialog->submitButton()->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
-    answer.open(QStringLiteral("این دستگاه هنوز راهاندازی نشده است."));
+    answer.open(QStringLiteral("این دستگاه هنوز راه\u200Cاندازی نشده است."));
     ui.settle();
     EXPECT_FALSE(dialog->form()->isBusy());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
-    EXPECT_EQ(dialog->form()->error(), QStringLiteral("این دستگاه هنوز راهاندازی نشده است."));
+    EXPECT_EQ(dialog->form()->error(), QStringLiteral("این دستگاه هنوز راه\u200Cاندازی نشده است."));
     EXPECT_FALSE(changed.has_value());
     dialog->cancelButton()->click();
     ui.settle();

@@ -18,12 +18,13 @@ TEST(SettingsRulesTest, RoleIsTheActorsThenTheConnections)
 
 TEST(SettingsRulesTest, UnsentWarningsOnlyWhenSomethingWaits)
 {
-    EXPECT_EQ(
-        signOutUnsentWarning(3),
-        QStringLiteral("۳ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید."));
+    EXPECT_EQ(signOutUnsentWarning(3),
+              QStringLiteral("۳ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول "
+                             "همگام\u200Cسازی کنید."));
     EXPECT_EQ(installUnsentWarning(12),
-              QStringLiteral("۱۲ اقدام هنوز همگام نشده است. پس از راهاندازی مجدد ارسال میشوند؛ "
-                             "اول همگامسازی کنید."));
+              QStringLiteral(
+                  "۱۲ اقدام هنوز همگام نشده است. پس از راه\u200Cاندازی مجدد ارسال می\u200Cشوند؛ "
+                  "اول همگام\u200Cسازی کنید."));
     EXPECT_EQ(signOutUnsentWarning(0), std::nullopt);
     EXPECT_EQ(installUnsentWarning(0), std::nullopt);
 }

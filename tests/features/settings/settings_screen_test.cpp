@@ -12,8 +12,14 @@ namespace {
 
 using namespace navira::testing;
 
-const QString kOwnerCards[]
-    = {"کلینیک", "کاربر فعال", "امنیت", "ترجیحات", "ایستگاه کاری", "همگامسازی", "درباره", "نشست"};
+const QString kOwnerCards[] = {"کلینیک",
+                               "کاربر فعال",
+                               "امنیت",
+                               "ترجیحات",
+                               "ایستگاه کاری",
+                               "همگام\u200Cسازی",
+                               "درباره",
+                               "نشست"};
 
 DeskActor settingsActor(const char *role, bool tookOverOffline = false)
 {
@@ -27,7 +33,7 @@ DeskActor settingsActor(const char *role, bool tookOverOffline = false)
 
 SettingsClinic settingsClinic(const char *role)
 {
-    return {QStringLiteral("کلینیک توانبخشی آوا"),
+    return {QStringLiteral("کلینیک توان\u200Cبخشی آوا"),
             QStringLiteral("شعبهٔ ونک"),
             QString::fromLatin1(role),
             true};
@@ -84,7 +90,7 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
     EXPECT_EQ(text("کاربر فعال", "نام"), "کاربر");
     EXPECT_EQ(text("کاربر فعال", "نقش"), roleLabelFa(QString()));
     EXPECT_EQ(text("کاربر فعال", "وضعیت"), "<absent>");
-    EXPECT_EQ(text("همگامسازی", "آخرین همگامسازی موفق"), "—");
+    EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
 
     renderWith([&](SettingsView &view) { view.clinic = settingsClinic("OWNER"); });
     renderWith([&](SettingsView &view) { view.actor = settingsActor("RECEPTIONIST", true); });
@@ -101,21 +107,21 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
         view.appVersion = QStringLiteral("2.0.0+8");
         view.deviceLabel = QStringLiteral("reception-1");
     });
-    EXPECT_EQ(text("کلینیک", "نام"), "کلینیک توانبخشی آوا");
+    EXPECT_EQ(text("کلینیک", "نام"), "کلینیک توان\u200Cبخشی آوا");
     EXPECT_EQ(text("کلینیک", "شعبه"), "شعبهٔ ونک");
     EXPECT_EQ(text("کاربر فعال", "نام"), "مریم احمدی");
     EXPECT_EQ(text("کاربر فعال", "نقش"), roleLabelFa("RECEPTIONIST"));
     EXPECT_EQ(text("کاربر فعال", "وضعیت"), "ورود آفلاین روی این دستگاه");
-    EXPECT_EQ(text("همگامسازی", "وضعیت"), "آنلاین — در حال ارسال");
-    EXPECT_EQ(text("همگامسازی", "در انتظار ارسال"), "۱۲");
-    EXPECT_EQ(text("همگامسازی", "تداخلها"), "۲");
-    EXPECT_EQ(text("همگامسازی", "حجم دادهٔ محلی"), "3.4 MB");
-    EXPECT_EQ(text("همگامسازی", "نسخهٔ برنامه"), "2.0.0+8");
+    EXPECT_EQ(text("همگام\u200Cسازی", "وضعیت"), "آنلاین — در حال ارسال");
+    EXPECT_EQ(text("همگام\u200Cسازی", "در انتظار ارسال"), "۱۲");
+    EXPECT_EQ(text("همگام\u200Cسازی", "تداخل\u200Cها"), "۲");
+    EXPECT_EQ(text("همگام\u200Cسازی", "حجم دادهٔ محلی"), "3.4 MB");
+    EXPECT_EQ(text("همگام\u200Cسازی", "نسخهٔ برنامه"), "2.0.0+8");
     // The snapshot has no success since the restart; the facts file keeps the last contact.
-    EXPECT_EQ(text("همگامسازی", "آخرین همگامسازی موفق"), "—");
+    EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
     EXPECT_EQ(text("ایستگاه کاری", "آخرین ارتباط"), "<absent>");
     renderWith([&](SettingsView &view) { view.actor = settingsActor("OWNER"); });
-    EXPECT_EQ(text("ایستگاه کاری", "پاکسازی از راه دور"), "دستوری دریافت نشده");
+    EXPECT_EQ(text("ایستگاه کاری", "پاک\u200Cسازی از راه دور"), "دستوری دریافت نشده");
     EXPECT_TRUE(text("ایستگاه کاری", "آخرین ارتباط").contains(QStringLiteral("۱۴۰۵/۱۰/۰۱")));
     EXPECT_EQ(text("درباره", "دستگاه"), "reception-1");
     EXPECT_TRUE(screen->findChild<QLabel *>(QStringLiteral("settings-ravi-license")));
@@ -169,7 +175,7 @@ TEST_F(SettingsScreenTest, QuickSignInSwitchOnlyWithTheBiometricCheck)
 TEST_F(SettingsScreenTest, PreferenceSwitchesStoreTheSettings)
 {
     open();
-    screen->settingSwitch(QStringLiteral("اجرای کوچکشده"))->click();
+    screen->settingSwitch(QStringLiteral("اجرای کوچک\u200Cشده"))->click();
     // The file is written off the UI thread: wait for it rather than for a number of turns.
     ui.waitUntil([&] { return stored().launchMinimized; });
     ui.settle();
@@ -205,9 +211,15 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         bool confirm;
         const char *warning;
     } cases[] = {
-        {3, true, "۳ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید."},
+        {3,
+         true,
+         "۳ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی "
+         "کنید."},
         {0, true, nullptr},
-        {5, false, "۵ اقدام هنوز همگام نشده است. این اقدامها پاک میشوند؛ اول همگامسازی کنید."},
+        {5,
+         false,
+         "۵ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی "
+         "کنید."},
     };
     open();
     for (const auto &c : cases) {
@@ -225,7 +237,7 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         for (auto *label : dialog->findChildren<QLabel *>())
             texts << label->text();
         EXPECT_TRUE(texts.contains(
-            QStringLiteral("اطلاعات محلی و ورود آفلاین پاک میشود. ورود بعدی آنلاین است.")));
+            QStringLiteral("اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.")));
         const bool warned = dialog->findChild<QWidget *>(QStringLiteral("deskConfirmWarnings"));
         EXPECT_EQ(warned, c.warning != nullptr) << c.pending;
         if (c.warning) {
@@ -266,7 +278,7 @@ TEST_F(SettingsScreenTest, UpdateInstallAsksFirstWhenActionsWaitOverTheFakeClini
     control->actionButton()->click();
     ui.settle();
     ASSERT_TRUE(confirmDialog());
-    EXPECT_EQ(confirmDialog()->accessibleName(), QStringLiteral("نصب بهروزرسانی؟"));
+    EXPECT_EQ(confirmDialog()->accessibleName(), QStringLiteral("نصب به\u200Cروزرسانی؟"));
     const auto requestsBefore = server.requestCount();
     confirmDialog()->cancelButton()->click();
     ui.settle();

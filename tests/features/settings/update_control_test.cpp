@@ -58,26 +58,50 @@ TEST_F(UpdateControlTest, EachStateShowsItsTextAndButton)
         int checksAfterClick;
         int installsAfterClick;
     } cases[] = {
-        {UpdateStatus::idle, std::nullopt, "", "بررسی بهروزرسانی", false, 1, 0},
-        {UpdateStatus::checking, std::nullopt, "در حال بررسی بهروزرسانی…", nullptr, true, 0, 0},
+        {UpdateStatus::idle, std::nullopt, "", "بررسی به\u200Cروزرسانی", false, 1, 0},
+        {UpdateStatus::checking,
+         std::nullopt,
+         "در حال بررسی به\u200Cروزرسانی…",
+         nullptr,
+         true,
+         0,
+         0},
         {UpdateStatus::upToDate, std::nullopt, "برنامه بهروز است.", "بررسی دوباره", false, 1, 0},
-        {UpdateStatus::available, std::nullopt, "نسخهٔ 2.1.0 آماده است.", "بهروزرسانی", false, 0, 1},
-        {UpdateStatus::downloading, std::nullopt, "در حال دریافت بهروزرسانی…", nullptr, true, 0, 0},
+        {UpdateStatus::available,
+         std::nullopt,
+         "نسخهٔ 2.1.0 آماده است.",
+         "به\u200Cروزرسانی",
+         false,
+         0,
+         1},
+        {UpdateStatus::downloading,
+         std::nullopt,
+         "در حال دریافت به\u200Cروزرسانی…",
+         nullptr,
+         true,
+         0,
+         0},
         {UpdateStatus::installing,
          std::nullopt,
-         "برنامه بسته و دوباره اجرا میشود…",
+         "برنامه بسته و دوباره اجرا می\u200Cشود…",
          nullptr,
          true,
          0,
          0},
         {UpdateStatus::error,
-         QStringLiteral("بهروزرسانی دریافت نشد."),
-         "بهروزرسانی دریافت نشد.",
+         QStringLiteral("به\u200Cروزرسانی دریافت نشد."),
+         "به\u200Cروزرسانی دریافت نشد.",
          "تلاش دوباره",
          false,
          1,
          0},
-        {UpdateStatus::error, std::nullopt, "بهروزرسانی انجام نشد.", "تلاش دوباره", false, 1, 0},
+        {UpdateStatus::error,
+         std::nullopt,
+         "به\u200Cروزرسانی انجام نشد.",
+         "تلاش دوباره",
+         false,
+         1,
+         0},
     };
     for (const auto &c : cases) {
         checks = 0;
@@ -120,13 +144,14 @@ TEST_F(UpdateControlTest, AvailableShowsTheNotesAndAsksOnlyWhenActionsWait)
     ui.settle();
     DeskConfirmDialog *dialog = confirmDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("نصب بهروزرسانی؟"));
+    EXPECT_EQ(dialog->accessibleName(), QStringLiteral("نصب به\u200Cروزرسانی؟"));
     EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("نصب"));
     QStringList texts;
     for (auto *label : dialog->findChildren<QLabel *>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "۴ اقدام هنوز همگام نشده است. پس از راهاندازی مجدد ارسال میشوند؛ اول همگامسازی کنید.")));
+    EXPECT_TRUE(
+        texts.contains(QStringLiteral("۴ اقدام هنوز همگام نشده است. پس از راه\u200Cاندازی مجدد "
+                                      "ارسال می\u200Cشوند؛ اول همگام\u200Cسازی کنید.")));
     dialog->cancelButton()->click();
     ui.settle();
     EXPECT_EQ(installs, 0);

@@ -389,8 +389,9 @@ TEST_F(DesktopShellTest, StripBannersAndStatusButtons)
     EXPECT_TRUE(shell->syncStrip()->age().has_value());
     EXPECT_EQ(shell->syncStrip()->pill()->toolTip(), snapshot.healthDetail(clock.now()));
     EXPECT_TRUE(shell->offlineBanner()->isVisibleTo(shell));
-    EXPECT_EQ(shell->offlineBanner()->text(),
-              QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام میشود."));
+    EXPECT_EQ(
+        shell->offlineBanner()->text(),
+        QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام می\u200Cشود."));
     // In the conflict state no age shows, even after a successful sync.
     snapshot.state = DeskSyncState::conflict;
     snapshot.openConflictCount = 2;

@@ -296,13 +296,13 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
     const PaletteEntityResults orphan
         = search(QStringLiteral("4417"), [](const QString &code) -> std::optional<QString> {
               if (code == QStringLiteral("CARD"))
-                  return QStringLiteral("کارتخوان");
+                  return QStringLiteral("کارت\u200Cخوان");
               return std::nullopt;
           });
     ASSERT_EQ(orphan.payments.size(), 1U);
     EXPECT_EQ(orphan.payments[0].title, QStringLiteral("۱٬۲۵۰٬۰۰۰ تومان"));
     EXPECT_EQ(orphan.payments[0].subtitle,
-              QStringLiteral("کارتخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
+              QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
     // A method the vocabulary does not know shows its code.
     EXPECT_TRUE(search(QStringLiteral("مینا"))
                     .payments.at(0)

@@ -57,6 +57,28 @@ TEST(ShellKeysTest, KeyTable)
         {"b held down", {Qt::Key_B, "b", {}, true}, false, none},
         {"b while typing", {Qt::Key_B, "b", {}, false}, true, none},
         {"other letter", {Qt::Key_A, "a", {}, false}, false, none},
+    // Under the Persian layout the letter keys bring Persian letters: the key's place decides.
+#if defined(Q_OS_WIN)
+        {"persian layout, the b key",
+         {0x0630, "ذ", {}, false, 'B', 0x30},
+         false,
+         create(QuickCreateIntent::appointment)},
+        {"persian layout, ctrl and the k key",
+         {0x0646, "", ctrl, false, 'K', 0x25},
+         false,
+         palette},
+#else
+        {"persian layout, the b key",
+         {0x0630, "ذ", {}, false, 0, 56},
+         false,
+         create(QuickCreateIntent::appointment)},
+        {"persian layout, ctrl and the k key", {0x0646, "", ctrl, false, 0, 45}, false, palette},
+        {"persian layout, the n key",
+         {0x062F, "د", {}, false, 0, 57},
+         false,
+         create(QuickCreateIntent::dayNote)},
+#endif
+        {"persian layout, another key", {0x0634, "ش", {}, false, 0x41, 38}, false, none},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,9 +183,10 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
         {snap(S::offline, 3),
          {"آفلاین — ۳ تغییر محلی", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},
         {snap(S::conflict, 2, 5), {"۵ مورد نیازمند بررسی", red, c.deskDanger(), c.deskDangerBg()}},
-        {snap(S::failed, 0), {"آنلاین — همگامسازی نشد", orange, c.deskWarn(), c.deskWarnBg()}},
+        {snap(S::failed, 0),
+         {"آنلاین — همگام\u200Cسازی نشد", orange, c.deskWarn(), c.deskWarnBg()}},
         {snap(S::failed, 12),
-         {"آنلاین — همگامسازی نشد، ۱۲ در انتظار", orange, c.deskWarn(), c.deskWarnBg()}},
+         {"آنلاین — همگام\u200Cسازی نشد، ۱۲ در انتظار", orange, c.deskWarn(), c.deskWarnBg()}},
         {snap(S::stale, 0),
          {"آنلاین — داده ممکن است قدیمی باشد", yellow, c.deskCaution(), c.deskCautionBg()}},
         {snap(S::stale, 1),
@@ -180,13 +203,16 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
 
 TEST(SyncStatusTest, BannerTexts)
 {
-    EXPECT_EQ(offlineBannerText(0),
-              QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام میشوند."));
-    EXPECT_EQ(offlineBannerText(3),
-              QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام میشود."));
-    EXPECT_EQ(mirrorRebuiltBannerText(2),
-              QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ۲ تغییر ارسالنشده از دست "
-                             "رفت و باید دوباره ثبت شود."));
+    EXPECT_EQ(
+        offlineBannerText(0),
+        QStringLiteral("آفلاین — تغییرات روی دستگاه ذخیره و پس از اتصال همگام می\u200Cشوند."));
+    EXPECT_EQ(
+        offlineBannerText(3),
+        QStringLiteral("آفلاین — ۳ تغییر روی دستگاه ذخیره شد و پس از اتصال همگام می\u200Cشود."));
+    EXPECT_EQ(
+        mirrorRebuiltBannerText(2),
+        QStringLiteral("دادهٔ این دستگاه باز نشد و از نو دریافت شد. ۲ تغییر ارسال\u200Cنشده از دست "
+                       "رفت و باید دوباره ثبت شود."));
 }
 
 }  // namespace

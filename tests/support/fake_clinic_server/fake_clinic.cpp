@@ -28,7 +28,7 @@ constexpr const char *kMessageValidation
     = "اطلاعات ارسال‌شده کامل یا معتبر نیست.";
 constexpr const char *kMessageClientHeaders = "درخواست از برنامهٔ معتبر ارسال نشده است.";
 constexpr const char *kMessageCredentials = "شماره موبایل، ایمیل یا رمز عبور نادرست است.";
-constexpr const char *kMessageOneTimeCode = "کد یکبارمصرف نادرست است یا منقضی شده است.";
+constexpr const char *kMessageOneTimeCode = "کد یک\u200Cبارمصرف نادرست است یا منقضی شده است.";
 constexpr const char *kMessageUnauthorized = "نشست شما معتبر نیست؛ دوباره وارد شوید.";
 constexpr const char *kMessageTokenExpired = "نشست شما منقضی شده است.";
 constexpr const char *kMessageRefreshInvalid = "نشست شما پایان یافته است؛ دوباره وارد شوید.";

@@ -97,7 +97,7 @@ NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشت
     undo.duration = std::chrono::milliseconds(30000);
     undo.actions = {{QStringLiteral("لغو"), {}}, {QStringLiteral("باشه، ارسال شود"), {}}};
     controller->show(
-        QStringLiteral("تا ۳۰ ثانیه میتوانید برگردانید."), DeskToastVariant::warning, undo);
+        QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید."), DeskToastVariant::warning, undo);
     DeskToastOptions failed;
     failed.title = QStringLiteral("ذخیره نشد");
     failed.requestId = QStringLiteral("req-01J9Z4K7QW3M8X2V5N6B");
@@ -131,11 +131,11 @@ NAVIRA_GALLERY_PAGE(confirm_danger, "تأیید: لحن خطر با توضیح �
     DeskConfirmOptions options;
     options.tone = DeskConfirmTone::danger;
     options.description
-        = QStringLiteral("اطلاعات محلی و ورود آفلاین پاک میشود. ورود بعدی آنلاین است.");
+        = QStringLiteral("اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.");
     options.details = {{QStringLiteral("کاربر"), QStringLiteral("پذیرش ۱")},
                        {QStringLiteral("کارهای در صف"), PersianNumerals::toPersian(3)}};
     options.warnings = {QStringLiteral("سه تغییر هنوز به سرور ارسال نشده است."),
-                        QStringLiteral("پس از خروج، این دستگاه تا ورود دوباره قفل میماند.")};
+                        QStringLiteral("پس از خروج، این دستگاه تا ورود دوباره قفل می\u200Cماند.")};
     DeskConfirm::show(ctx.window, QStringLiteral("خروج"), QStringLiteral("خروج از حساب؟"), options);
 }
 
@@ -248,7 +248,8 @@ NAVIRA_GALLERY_PAGE(states, "حالت‌های خالی و خطا", 1100, 480)
     DeskStateBody::Content waitlist;
     waitlist.title = QStringLiteral("فهرست انتظار خالی است");
     waitlist.message = QStringLiteral(
-        "مراجعانی که منتظر نوبت‌اند اینجا دیده میشوند.");
+        "مراجعانی که منتظر نوبت‌اند اینجا دیده "
+        "می\u200Cشوند.");
     waitlist.glyph = NvGlyphId::Waitlist;
     waitlist.tone = DeskStateTone::brand;
     waitlist.action = DeskStateAction{QStringLiteral("افزودن به فهرست"), {}};
@@ -258,7 +259,7 @@ NAVIRA_GALLERY_PAGE(states, "حالت‌های خالی و خطا", 1100, 480)
     offline.caption = QStringLiteral("حالت آفلاین");
     offline.glyph = NvGlyphId::Offline;
     offline.tone = DeskStateTone::amber;
-    offline.footnote = QStringLiteral("تغییرات در صف میمانند");
+    offline.footnote = QStringLiteral("تغییرات در صف می\u200Cمانند");
     row->addWidget(new DeskCard(new DeskEmptyState(offline)));
 }
 

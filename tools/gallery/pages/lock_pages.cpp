@@ -3,6 +3,9 @@
 
 #include "app/already_running_view.h"
 #include "app/desk_sync_gate.h"
+#include "core/errors/error_texts.h"
+#include "core/session/session_texts.h"
+#include "features/auth/auth_texts.h"
 #include "features/auth/presentation/lock_screen.h"
 #include "features/auth/presentation/otp_pin_input.h"
 #include "gallery_page.h"
@@ -22,7 +25,7 @@ const Instant kLockGalleryLastSync
 WorkstationSetup lockGallerySetup()
 {
     WorkstationSetup setup;
-    setup.clinicName = QStringLiteral("کلینیک توانبخشی آوا");
+    setup.clinicName = QStringLiteral("کلینیک توان\u200Cبخشی آوا");
     setup.locationName = QStringLiteral("شعبه ونک");
     return setup;
 }
@@ -54,6 +57,8 @@ LockScreen *lockGalleryScreen(GalleryContext &ctx,
     column->setContentsMargins(0, 0, 0, 0);
     LockScreen::Context context;
     context.registrationUrl = QStringLiteral("https://panel.navira.example/register");
+    // A fixed present: a running cooldown shows the same seconds on every run.
+    context.clock = std::make_shared<ManualClock>(kLockGalleryLastSync + std::chrono::minutes(5));
     auto *screen = new LockScreen(LockScreenEvents{}, context, ctx.window);
     screen->setSyncFacts(facts);
     screen->setState(state);
@@ -77,7 +82,7 @@ NAVIRA_GALLERY_PAGE(lock_online_password, "قفل: ورود با رمز عبور
 }
 
 NAVIRA_GALLERY_PAGE(lock_online_code_sent,
-                    "قفل: کد یکبارمصرف ارسال‌شده",
+                    "قفل: کد یک\u200Cبارمصرف ارسال‌شده",
                     1100,
                     720)
 {
@@ -107,7 +112,9 @@ NAVIRA_GALLERY_PAGE(lock_clinic_choice, "قفل: انتخاب کلینیک", 110
     LockState state = lockGalleryState(LockPhase::setupClinic);
     state.setup.reset();
     state.clinicOptions
-        = {{QStringLiteral("c1"), QStringLiteral("کلینیک توانبخشی آوا"), QStringLiteral("owner")},
+        = {{QStringLiteral("c1"),
+            QStringLiteral("کلینیک توان\u200Cبخشی آوا"),
+            QStringLiteral("owner")},
            {QStringLiteral("c2"), QStringLiteral("مرکز گفتاردرمانی مهر"), QStringLiteral("admin")}};
     lockGalleryScreen(ctx, state, std::nullopt);
 }
@@ -145,10 +152,48 @@ NAVIRA_GALLERY_PAGE(lock_pin_prompt, "قفل: ورود با رمز دستگاه"
 NAVIRA_GALLERY_PAGE(lock_pin_error, "قفل: رمز دستگاه نادرست", 1100, 720)
 {
     LockState state = lockGalleryState(LockPhase::pinForExistingSetup);
-    state.error = QStringLiteral(
-        "رمز ۶ رقمی درست نیست. ۲ بار دیگر می‌توانید تلاش "
-        "کنید.");
+    state.error = QString::fromUtf8(session_texts::kWrongPin);
     lockGalleryScreen(ctx, state);
+}
+
+NAVIRA_GALLERY_PAGE(lock_pin_cooldown, "قفل: انتظار پس از رمزهای نادرست", 1100, 720)
+{
+    LockState state = lockGalleryState(LockPhase::pinForExistingSetup);
+    state.totalFailures = 3;
+    state.blockedUntil = kLockGalleryLastSync + std::chrono::minutes(5) + std::chrono::seconds(24);
+    state.error = QString::fromUtf8(session_texts::kCooldownWithoutTime);
+    lockGalleryScreen(ctx, state);
+}
+
+NAVIRA_GALLERY_PAGE(lock_pin_server_unreached, "قفل: سرور در دسترس نیست", 1100, 720)
+{
+    LockState state = lockGalleryState(LockPhase::pinForExistingSetup);
+    LockScreen *screen = lockGalleryScreen(ctx, state);
+    SyncSnapshot unreached;
+    unreached.lastSuccessfulSyncAt = kLockGalleryLastSync;
+    unreached.lastFailedAttemptAt = kLockGalleryLastSync + std::chrono::minutes(2);
+    screen->setSyncSnapshot(unreached);
+}
+
+NAVIRA_GALLERY_PAGE(lock_online_offline_error, "قفل: ورود بدون اتصال به سرور", 1100, 720)
+{
+    LockState state = lockGalleryState(LockPhase::onlineLogin);
+    state.error = error_texts::kInternetDown;
+    LockScreen *screen = lockGalleryScreen(ctx, state);
+    screen->findChild<QLineEdit *>(QStringLiteral("lockIdentifier"))
+        ->setText(QStringLiteral("09121110001"));
+    screen->findChild<QLineEdit *>(QStringLiteral("lockPassword"))
+        ->setText(QStringLiteral("ava-demo-1404"));
+}
+
+NAVIRA_GALLERY_PAGE(lock_online_identifier_error, "قفل: شناسهٔ نادرست زیر همان فیلد", 1100, 720)
+{
+    LockState state = lockGalleryState(LockPhase::onlineLogin);
+    state.setup.reset();
+    state.error = QString::fromUtf8(auth_texts::kInvalidIdentifier);
+    LockScreen *screen = lockGalleryScreen(ctx, state, std::nullopt);
+    screen->findChild<QLineEdit *>(QStringLiteral("lockIdentifier"))
+        ->setText(QStringLiteral("0912"));
 }
 
 NAVIRA_GALLERY_PAGE(lock_offline_signin,

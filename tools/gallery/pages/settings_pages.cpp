@@ -165,7 +165,7 @@ NAVIRA_GALLERY_PAGE(settings_change_pin_locked,
         QStringLiteral("111111"),
         QStringLiteral("135790"),
         QStringLiteral("135790"),
-        QStringLiteral("تلاشهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید."));
+        QStringLiteral("تلاش\u200Cهای نادرست زیاد بود. ۳۰ ثانیهٔ دیگر دوباره تلاش کنید."));
 }
 
 NAVIRA_GALLERY_PAGE(settings_update_control,
@@ -196,7 +196,9 @@ NAVIRA_GALLERY_PAGE(settings_update_control,
         {"available", UpdateStatus::available, std::nullopt},
         {"downloading", UpdateStatus::downloading, std::nullopt},
         {"installing", UpdateStatus::installing, std::nullopt},
-        {"error", UpdateStatus::error, QStringLiteral("فایل بهروزرسانی سالم نبود و نصب نشد.")},
+        {"error",
+         UpdateStatus::error,
+         QStringLiteral("فایل به\u200Cروزرسانی سالم نبود و نصب نشد.")},
     };
     for (const auto &s : states) {
         auto *body = new QWidget;

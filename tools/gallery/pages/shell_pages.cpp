@@ -106,7 +106,7 @@ QCoro::Task<PaletteEntityResults> shellGalleryResults(QString,
         shellGalleryHit(PaletteHitKind::payment,
                         QStringLiteral("r1"),
                         QStringLiteral("علی رضایی"),
-                        QStringLiteral("کارتخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۲۸"),
+                        QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۲۸"),
                         NvGlyphId::Cash),
     };
     co_return results;

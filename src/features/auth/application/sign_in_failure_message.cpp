@@ -1,5 +1,6 @@
 #include "features/auth/application/sign_in_failure_message.h"
 
+#include "core/errors/desk_error_message.h"
 #include "features/auth/domain/auth_login_result.h"
 #include "foundation/http/http_error.h"
 
@@ -22,6 +23,12 @@ QString serverErrorMessageOf(const http::HttpError &failure)
     return text.trimmed().isEmpty() ? QString() : text;
 }
 
+bool isServerUnreachable(const http::HttpError &failure)
+{
+    return failure.isTimeout() || failure.isConnectionFailure()
+           || failure.kind() == http::HttpErrorKind::Protocol || failure.status() >= 500;
+}
+
 QString signInFailureMessage(const std::exception_ptr &failure, const QString &fallback)
 {
     if (!failure)
@@ -30,7 +37,13 @@ QString signInFailureMessage(const std::exception_ptr &failure, const QString &f
         std::rethrow_exception(failure);
     } catch (const http::HttpError &error) {
         const QString server = serverErrorMessageOf(error);
-        return server.isEmpty() ? fallback : server;
+        if (!server.isEmpty())
+            return server;
+        // A server that was not reached, or failed itself, says nothing about what the user
+        // typed: the fallback ("check what you entered") would send them looking for a typo.
+        if (isServerUnreachable(error))
+            return deskErrorMessage(failure);
+        return fallback;
     } catch (const AuthRepositoryException &error) {
         return error.message();
     } catch (...) {

@@ -3,6 +3,8 @@
 #include "core/domain/role_label.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
+#include "core/session/pin_lockout.h"
+#include "core/session/session_texts.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/persian_date_time.h"
@@ -12,6 +14,7 @@
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
+#include "features/auth/auth_texts.h"
 #include "features/auth/domain/login_validation.h"
 #include "features/auth/presentation/lock_screen_texts.h"
 #include "features/auth/presentation/otp_pin_input.h"
@@ -208,7 +211,10 @@ LockScreen::LockScreen(LockScreenEvents events,
     m_error = lockLabel(QString(), theme.bodyMedium, colors.deskDanger());
     m_error->setObjectName(QStringLiteral("lockError"));
     m_error->setAccessibleName(QStringLiteral("lockError"));
-    card->addWidget(m_error);
+    m_errorHome = new QVBoxLayout;
+    m_errorHome->setContentsMargins(0, 0, 0, 0);
+    m_errorHome->addWidget(m_error);
+    card->addLayout(m_errorHome);
     m_restart = deskButton(lockScreenText(lock_texts::kRestartSetup), DeskButtonKind::outlined);
     m_restart->setObjectName(QStringLiteral("lockRestartSetup"));
     connect(m_restart, &QPushButton::clicked, this, [this] {
@@ -229,8 +235,77 @@ LockScreen::~LockScreen() = default;
 
 void LockScreen::setState(const LockState &state)
 {
+    const LockState previous = m_state;
     m_state = state;
     refresh();
+    afterStateChange(previous);
+}
+
+void LockScreen::afterStateChange(const LockState &previous)
+{
+    if (m_state.phase != LockPhase::pinForExistingSetup || m_state.deviceRevoked)
+        m_pinSubmitted = false;
+    const bool refused = !m_state.isBusy && m_state.error.has_value();
+    if (m_pinSubmitted && refused) {
+        // A refused PIN is typed again from the first cell: cells that kept their digits would
+        // send every later key press as a new six-digit attempt.
+        m_pinSubmitted = false;
+        m_pin.clear();
+        if (m_pinCells && m_pinCells->isEnabled())
+            m_pinCells->focusFirst();
+        return;
+    }
+    if (previous.isBusy && refused && m_focusAfterFailure && m_focusAfterFailure->isEnabled()) {
+        m_focusAfterFailure->setFocus(Qt::OtherFocusReason);
+        if (auto *field = qobject_cast<QLineEdit *>(m_focusAfterFailure.data()))
+            field->selectAll();
+    }
+}
+
+void LockScreen::setSyncSnapshot(const SyncSnapshot &snapshot)
+{
+    m_sync = snapshot;
+    refreshBrand();
+}
+
+Instant LockScreen::now() const
+{
+    if (m_context.clock)
+        return m_context.clock->now();
+    return SystemClock().now();
+}
+
+bool LockScreen::pinCoolingDown() const
+{
+    const bool pinPane = m_state.phase == LockPhase::pinForExistingSetup
+                         || m_state.phase == LockPhase::offlineAccountAndPassword;
+    return pinPane && !m_state.deviceRevoked && m_state.blockedUntil
+           && now() < *m_state.blockedUntil;
+}
+
+void LockScreen::refreshCooldown()
+{
+    const bool cooling = pinCoolingDown();
+    if (m_pinCells)
+        m_pinCells->setEnabled(!cooling);
+    const bool submitAllowed
+        = m_state.phase != LockPhase::offlineAccountAndPassword || !m_state.knownUsers.empty();
+    for (const QPointer<QWidget> &submit : m_pinSubmits) {
+        if (submit)
+            submit->setEnabled(submitAllowed && !cooling);
+    }
+    if (cooling && m_context.timers && !m_cooldownTick.isActive()) {
+        m_cooldownTick = ScopedTimer(
+            *m_context.timers,
+            m_context.timers->repeating(std::chrono::seconds(1), [this] { refreshCard(); }));
+    }
+    if (!cooling) {
+        m_cooldownTick.cancel();
+        // The wait is over: the next attempt starts in the first cell.
+        if (m_coolingDown && m_pinCells && m_state.phase == LockPhase::pinForExistingSetup)
+            m_pinCells->focusFirst();
+    }
+    m_coolingDown = cooling;
 }
 
 void LockScreen::setBiometricUnlockEnabled(bool enabled)
@@ -315,8 +390,13 @@ void LockScreen::refreshBrand()
         return;
     }
     QColor dot;
+    // A last attempt that failed after the last success: the server is not reached now.
+    const bool unreachable = m_sync && m_sync->lastFailedAttemptAt
+                             && (!m_sync->lastSuccessfulSyncAt
+                                 || *m_sync->lastFailedAttemptAt >= *m_sync->lastSuccessfulSyncAt);
+    m_syncLine->setToolTip(m_sync ? m_sync->healthDetail(now()) : QString());
     if (m_facts->pendingCount < 1) {
-        dot = colors.deskSuccess();
+        dot = unreachable ? colors.deskCaution() : colors.deskSuccess();
         m_syncText->setText(m_facts->lastSyncAt ? lockScreenText(lock_texts::kSyncedPrefix)
                                                       + PersianDateTime::jalaliDateTimeIsolated(
                                                           *m_facts->lastSyncAt)
@@ -380,13 +460,27 @@ void LockScreen::refreshCard()
 
     // The loading pane has no error line of its own; the revocation card shows it under the
     // notice.
-    const QString error = loading ? QString() : m_state.error.value_or(QString());
+    QString error = loading ? QString() : m_state.error.value_or(QString());
+    // A running cooldown counts down; an ended one no longer asks the user to wait.
+    bool countdown = false;
+    if (pinCoolingDown()) {
+        PinLockoutSnapshot lockout;
+        lockout.blockedUntil = m_state.blockedUntil;
+        error = pin_lockout::cooldownMessage(lockout, now());
+        countdown = m_coolingDown;
+    } else if (m_state.blockedUntil
+               && error.startsWith(QString::fromUtf8(session_texts::kCooldownBefore))) {
+        error.clear();
+    }
     QLabel *errorLine = m_paneError ? m_paneError.data() : m_error;
     if (m_paneError)
         m_error->hide();
+    else
+        placeErrorLine(errorPlaceOf(error));
     if (error != errorLine->text()) {
         errorLine->setText(error);
-        if (!error.isEmpty()) {
+        // Announced once, not at every second of a countdown.
+        if (!error.isEmpty() && !countdown) {
             QAccessibleEvent alert(errorLine, QAccessible::Alert);
             QAccessible::updateAccessibility(&alert);
         }
@@ -405,12 +499,22 @@ void LockScreen::refreshCard()
         if (button)
             lockSetSubmitBusy(button, busy);
     }
+    refreshCooldown();
 }
 
 void LockScreen::rebuildPane()
 {
+    // The error line goes home first: it must not go with the pane's widgets.
+    m_errorPlaces.clear();
+    placeErrorLine(ErrorPlace::form);
     m_busyDisabled.clear();
     m_submitButtons.clear();
+    m_pinSubmits.clear();
+    m_choices.clear();
+    m_pinCells = nullptr;
+    m_focusAfterFailure = nullptr;
+    m_coolingDown = false;
+    m_cooldownTick.cancel();
     m_paneError = nullptr;
     m_error->clear();
     const bool hadFocus = m_paneHolder->isAncestorOf(QApplication::focusWidget());
@@ -465,6 +569,52 @@ void LockScreen::rebuildPane()
     // Enter keeps working after a pane change that took the focused field away.
     if (hadFocus && !m_paneHolder->isAncestorOf(QApplication::focusWidget()))
         m_card->setFocus(Qt::OtherFocusReason);
+}
+
+LockScreen::ErrorPlace LockScreen::errorPlaceOf(const QString &error)
+{
+    const auto is = [&error](std::initializer_list<const char *> texts) {
+        return std::any_of(texts.begin(), texts.end(), [&error](const char *text) {
+            return error == QString::fromUtf8(text);
+        });
+    };
+    if (is({auth_texts::kInvalidIdentifier}))
+        return ErrorPlace::identifier;
+    if (is({auth_texts::kPasswordTooShort,
+            auth_texts::kPasswordTooLong,
+            session_texts::kWrongAccountPassword}))
+        return ErrorPlace::password;
+    if (is({auth_texts::kIncompleteOtpCode}))
+        return ErrorPlace::code;
+    if (is({session_texts::kWrongPin, session_texts::kPinNotSixDigits})
+        || error.startsWith(QString::fromUtf8(session_texts::kCooldownBefore)))
+        return ErrorPlace::pin;
+    return ErrorPlace::form;
+}
+
+void LockScreen::addErrorPlace(QVBoxLayout *pane, ErrorPlace place)
+{
+    auto *slot = new QVBoxLayout;
+    slot->setContentsMargins(0, 0, 0, 0);
+    pane->addLayout(slot);
+    m_errorPlaces[place] = slot;
+}
+
+void LockScreen::placeErrorLine(ErrorPlace place)
+{
+    auto found = m_errorPlaces.find(place);
+    // A field the pane does not have: under the submit button, else under the pane.
+    if (found == m_errorPlaces.end() || !found->second)
+        found = m_errorPlaces.find(ErrorPlace::form);
+    QVBoxLayout *target
+        = found != m_errorPlaces.end() && found->second ? found->second.data() : m_errorHome;
+    if (target->indexOf(m_error) >= 0)
+        return;
+    for (QVBoxLayout *slot : m_card->findChildren<QVBoxLayout *>()) {
+        if (slot->indexOf(m_error) >= 0)
+            slot->removeWidget(m_error);
+    }
+    target->addWidget(m_error);
 }
 
 void LockScreen::disableWhileBusy(QWidget *widget)
@@ -531,6 +681,7 @@ QLineEdit *LockScreen::addIdentifierField(QVBoxLayout *pane)
     field->setPlaceholderText(lockScreenText(lock_texts::kIdentifierHint));
     connect(field, &QLineEdit::textEdited, &m_identifier, &LockTextInput::setText);
     pane->addWidget(field);
+    addErrorPlace(pane, ErrorPlace::identifier);
     return field;
 }
 
@@ -545,6 +696,7 @@ QLineEdit *LockScreen::addPasswordField(QVBoxLayout *pane, const QString &label,
     connect(field, &QLineEdit::textEdited, &m_password, &LockTextInput::setText);
     if (!withEye) {
         pane->addWidget(field);
+        addErrorPlace(pane, ErrorPlace::password);
         return field;
     }
     auto *row = new QHBoxLayout;
@@ -565,6 +717,7 @@ QLineEdit *LockScreen::addPasswordField(QVBoxLayout *pane, const QString &label,
     });
     row->addWidget(hostedGlyphButton(eye));
     pane->addLayout(row);
+    addErrorPlace(pane, ErrorPlace::password);
     return field;
 }
 
@@ -595,6 +748,8 @@ OtpPinInput *LockScreen::addPinInput(QVBoxLayout *pane, bool autofocus, bool sub
     auto *input = new OtpPinInput(&m_pin, std::move(completion), true, autofocus);
     input->setObjectName(QStringLiteral("lockPinInput"));
     pane->addWidget(input);
+    addErrorPlace(pane, ErrorPlace::pin);
+    m_pinCells = input;
     return input;
 }
 
@@ -627,19 +782,24 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 
     if (m_passwordMethod) {
         m_focusAfterBuild = addIdentifierField(pane);
-        addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
+        // A refused sign-in is mostly a mistyped password: the focus stays there.
+        m_focusAfterFailure
+            = addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
         auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
         m_submitButtons.emplace_back(submit);
         pane->addWidget(submit);
+        addErrorPlace(pane, ErrorPlace::form);
     } else if (!m_state.otpSent) {
         m_focusAfterBuild = addIdentifierField(pane);
+        m_focusAfterFailure = m_focusAfterBuild;
         auto *submit = deskButton(lockScreenText(lock_texts::kSendCode), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { requestCode(); });
         m_submitButtons.emplace_back(submit);
         pane->addWidget(submit);
+        addErrorPlace(pane, ErrorPlace::form);
     } else {
         auto *sentRow = new QHBoxLayout;
         auto *sent
@@ -669,11 +829,14 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
             true);
         cells->setObjectName(QStringLiteral("lockCodeInput"));
         pane->addWidget(cells);
+        addErrorPlace(pane, ErrorPlace::code);
+        m_focusAfterFailure = cells->cell(0);
         auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
         submit->setObjectName(QStringLiteral("lockSubmit"));
         connect(submit, &QPushButton::clicked, this, [this] { submitCode(); });
         m_submitButtons.emplace_back(submit);
         pane->addWidget(submit);
+        addErrorPlace(pane, ErrorPlace::form);
     }
 
     auto *links = new QHBoxLayout;
@@ -732,6 +895,7 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
     pane->addWidget(who);
     m_focusAfterBuild
         = addPasswordField(pane, lockScreenText(lock_texts::kOfflinePasswordLabel), false);
+    m_focusAfterFailure = m_focusAfterBuild;
     pane->addWidget(lockLabel(
         lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
     auto *next = deskButton(lockScreenText(lock_texts::kContinue), DeskButtonKind::filled);
@@ -741,6 +905,7 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
     });
     disableWhileBusy(next);
     pane->addWidget(next);
+    addErrorPlace(pane, ErrorPlace::form);
 }
 
 void LockScreen::buildClinicPane(QVBoxLayout *pane)
@@ -772,7 +937,11 @@ void LockScreen::buildClinicPane(QVBoxLayout *pane)
             lockFire(m_events.chooseClinic, clinic);
         });
         pane->addWidget(button);
+        m_choices.emplace_back(button);
     }
+    // The first (often the only) choice holds the focus: Enter takes it.
+    if (!m_choices.empty())
+        m_focusAfterBuild = m_choices.front();
 }
 
 void LockScreen::buildLocationPane(QVBoxLayout *pane)
@@ -786,7 +955,10 @@ void LockScreen::buildLocationPane(QVBoxLayout *pane)
             lockFire(m_events.chooseLocation, location);
         });
         pane->addWidget(button);
+        m_choices.emplace_back(button);
     }
+    if (!m_choices.empty())
+        m_focusAfterBuild = m_choices.front();
 }
 
 void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
@@ -796,6 +968,7 @@ void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
     finish->setObjectName(QStringLiteral("lockFinishSetup"));
     connect(finish, &QPushButton::clicked, this, [this] { finishSetup(); });
     pane->addWidget(finish);
+    addErrorPlace(pane, ErrorPlace::form);
 }
 
 void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
@@ -805,6 +978,8 @@ void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
     submit->setObjectName(QStringLiteral("lockPinSubmit"));
     connect(submit, &QPushButton::clicked, this, [this] { submitPin(); });
     pane->addWidget(submit);
+    addErrorPlace(pane, ErrorPlace::form);
+    m_pinSubmits.emplace_back(submit);
     if (m_biometricUnlockEnabled && m_state.biometricAvailable) {
         auto *biometric = deskButton(QString(), DeskButtonKind::outlined);
         biometric->setObjectName(QStringLiteral("lockBiometric"));
@@ -864,13 +1039,16 @@ void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
         lockFire(m_events.selectOfflineUser, accounts->itemData(index).toString());
     });
     pane->addWidget(accounts);
-    addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
+    m_focusAfterFailure
+        = addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
     addPinInput(pane, false, false);
     auto *submit = deskButton(lockScreenText(lock_texts::kOfflineSignIn), DeskButtonKind::filled);
     submit->setObjectName(QStringLiteral("lockOfflineSubmit"));
     submit->setEnabled(!m_state.knownUsers.empty());
     connect(submit, &QPushButton::clicked, this, [this] { submitOffline(); });
     pane->addWidget(submit);
+    addErrorPlace(pane, ErrorPlace::form);
+    m_pinSubmits.emplace_back(submit);
     auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
         lockFire(m_events.goToOnlineLogin);
     });
@@ -903,9 +1081,19 @@ void LockScreen::onEnter()
             if (!m_state.knownUsers.empty())
                 submitOffline();
             break;
-        case LockPhase::loading:
         case LockPhase::setupClinic:
-        case LockPhase::setupLocation:
+        case LockPhase::setupLocation: {
+            // The focused choice, else the first one.
+            QPushButton *chosen = m_choices.empty() ? nullptr : m_choices.front().data();
+            for (const QPointer<QPushButton> &choice : m_choices) {
+                if (choice && choice == window()->focusWidget())
+                    chosen = choice;
+            }
+            if (chosen)
+                chosen->click();
+            break;
+        }
+        case LockPhase::loading:
         case LockPhase::unlocked:
             break;
     }
@@ -962,11 +1150,16 @@ QCoro::Task<> LockScreen::finishSetup()
 
 void LockScreen::submitPin()
 {
+    if (pinCoolingDown())
+        return;
+    m_pinSubmitted = true;
     lockFire(m_events.verifyPinForOnlineUser, m_pin.text().trimmed());
 }
 
 void LockScreen::submitOffline()
 {
+    if (pinCoolingDown())
+        return;
     lockFire(m_events.verifyOfflineCredentials, m_password.text(), m_pin.text().trimmed());
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/sync_engine/sync_facts_store.h"
+#include "core/sync_engine/sync_snapshot.h"
 #include "features/auth/domain/lock_state.h"
 #include "features/auth/presentation/lock_screen_events.h"
 #include "features/auth/presentation/lock_text_input.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/timer_source.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -11,6 +14,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,6 +44,10 @@ public:
         QString registrationUrl;
         // Hands an address to the system's browser; the result is not shown.
         std::function<void(const QUrl &)> openExternal;
+        // The clock of the PIN cooldown's end (the lock controller's) and the timers that count
+        // it down; without a clock the system's, without timers the text stands still.
+        std::shared_ptr<const Clock> clock;
+        std::shared_ptr<TimerSource> timers;
     };
 
     LockScreen(LockScreenEvents events, Context context, QWidget *parent = nullptr);
@@ -54,6 +63,9 @@ public:
     void setBiometricUnlockEnabled(bool enabled);
     // None: not read yet, unreadable or absent; the sync line shows nothing then.
     void setSyncFacts(std::optional<SyncFacts> facts);
+    // The live sync state: a last attempt that failed after the last success (the server not
+    // reached) turns the sync line's dot from the success colour to the caution colour.
+    void setSyncSnapshot(const SyncSnapshot &snapshot);
 
     const LockState &state() const { return m_state; }
     LockTextInput &identifierInput() { return m_identifier; }
@@ -105,6 +117,18 @@ private:
                                std::function<void()> action);
     OtpPinInput *addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion);
     void disableWhileBusy(QWidget *widget);
+    Instant now() const;
+    // The PIN prompt or the offline sign-in while a cooldown runs: the cells wait.
+    bool pinCoolingDown() const;
+    void refreshCooldown();
+    void afterStateChange(const LockState &previous);
+
+    // Which part of the step an error speaks of; it shows right under that part.
+    enum class ErrorPlace { form, identifier, password, code, pin };
+    static ErrorPlace errorPlaceOf(const QString &error);
+    // An empty place under a field (or under the submit button, for the form) for the error line.
+    void addErrorPlace(QVBoxLayout *pane, ErrorPlace place);
+    void placeErrorLine(ErrorPlace place);
 
     // Enter inside the step card.
     void onEnter();
@@ -122,6 +146,7 @@ private:
     LockState m_state;
     bool m_biometricUnlockEnabled = true;
     std::optional<SyncFacts> m_facts;
+    std::optional<SyncSnapshot> m_sync;
 
     LockTextInput m_identifier;
     LockTextInput m_password;
@@ -142,6 +167,9 @@ private:
     QLabel *m_subheading = nullptr;
     QWidget *m_paneHolder = nullptr;
     QLabel *m_error = nullptr;
+    // The error line's place under the pane, for panes that name no place of their own.
+    QVBoxLayout *m_errorHome = nullptr;
+    std::map<ErrorPlace, QPointer<QVBoxLayout>> m_errorPlaces;
     // The revocation card's own error line, under its notice.
     QPointer<QLabel> m_paneError;
     QPushButton *m_restart = nullptr;
@@ -151,6 +179,17 @@ private:
     // Widgets of the current pane that follow the busy flag.
     std::vector<QPointer<QWidget>> m_busyDisabled;
     std::vector<QPointer<QPushButton>> m_submitButtons;
+    // The PIN cells of the pane and the buttons that submit them; both wait out a cooldown.
+    QPointer<OtpPinInput> m_pinCells;
+    std::vector<QPointer<QWidget>> m_pinSubmits;
+    // The clinic or location buttons, in order: Enter chooses the focused one.
+    std::vector<QPointer<QPushButton>> m_choices;
+    // Where the focus goes after a refused submission (the field the user retypes).
+    QPointer<QWidget> m_focusAfterFailure;
+    // A PIN went to the controller and its answer has not come yet.
+    bool m_pinSubmitted = false;
+    ScopedTimer m_cooldownTick;
+    bool m_coolingDown = false;
 };
 
 }  // namespace navira

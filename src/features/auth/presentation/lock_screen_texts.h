@@ -7,13 +7,13 @@ inline constexpr const char *kDeskSubtitle = "دسکتاپ پذیرش";
 
 // Revocation card.
 inline constexpr const char *kRevokedNotice
-    = "دسترسی این دستگاه لغو شده است. اطلاعات محلی با ادامه پاک میشود.";
+    = "دسترسی این دستگاه لغو شده است. اطلاعات محلی با ادامه پاک می\u200Cشود.";
 inline constexpr const char *kRevokedClear = "پاک کردن";
-inline constexpr const char *kRestartSetup = "راهاندازی دوباره";
+inline constexpr const char *kRestartSetup = "راه\u200Cاندازی دوباره";
 
 // Loading pane.
-inline constexpr const char *kLoadingTitle = "در حال آمادهسازی ایستگاه آفلاین";
-inline constexpr const char *kLoadingLocationPrefix = "دریافت اطلاعات کلینیک و نوبتهای «";
+inline constexpr const char *kLoadingTitle = "در حال آماده\u200Cسازی ایستگاه آفلاین";
+inline constexpr const char *kLoadingLocationPrefix = "دریافت اطلاعات کلینیک و نوبت\u200Cهای «";
 inline constexpr const char *kLoadingLocationSuffix = "»…";
 inline constexpr const char *kLoadingGeneric = "خواندن تنظیمات دستگاه و دریافت اطلاعات…";
 
@@ -24,7 +24,7 @@ inline constexpr const char *kOfflinePasswordSubtitle
 inline constexpr const char *kClinicTitle = "انتخاب کلینیک";
 inline constexpr const char *kClinicSubtitle = "کلینیکی را انتخاب کنید که مالک یا مدیر آن هستید.";
 inline constexpr const char *kLocationTitle = "انتخاب شعبه";
-inline constexpr const char *kLocationSubtitle = "این دستگاه فقط روی یک شعبه کار میکند.";
+inline constexpr const char *kLocationSubtitle = "این دستگاه فقط روی یک شعبه کار می\u200Cکند.";
 inline constexpr const char *kSetupPinTitle = "تنظیم رمز ۶ رقمی دستگاه";
 inline constexpr const char *kSetupPinSubtitle
     = "رمز ۶ رقمی این دستگاه را بسازید؛ ورود آفلاین هم با آن است.";
@@ -36,7 +36,7 @@ inline constexpr const char *kUnlockedTitle = "ورود موفق";
 
 // Online sign-in.
 inline constexpr const char *kMethodPassword = "رمز عبور";
-inline constexpr const char *kMethodCode = "کد یکبارمصرف";
+inline constexpr const char *kMethodCode = "کد یک\u200Cبارمصرف";
 inline constexpr const char *kIdentifierLabel = "شماره موبایل یا ایمیل";
 inline constexpr const char *kIdentifierHint = "09123456789 یا name@clinic.example";
 inline constexpr const char *kPasswordLabel = "رمز عبور";
@@ -48,31 +48,33 @@ inline constexpr const char *kCodeSentToast = "در صورت ثبت شماره �
 inline constexpr const char *kCodeSentPrefix = "کد به ";
 inline constexpr const char *kCodeSentSuffix = " ارسال شد.";
 inline constexpr const char *kEdit = "ویرایش";
-inline constexpr const char *kRegister = "ثبتنام";
+inline constexpr const char *kRegister = "ثبت\u200Cنام";
 inline constexpr const char *kForgotPassword = "فراموشی رمز";
 inline constexpr const char *kOfflineSignIn = "ورود آفلاین";
 inline constexpr const char *kOfflineNeedsOnline
     = "ورود آفلاین پس از یک بار ورود آنلاین با رمز عبور ممکن است.";
-inline constexpr const char *kTerms = "با ادامه، شرایط استفاده و حریم خصوصی ناویرا را میپذیرید.";
+inline constexpr const char *kTerms
+    = "با ادامه، شرایط استفاده و حریم خصوصی ناویرا را می\u200Cپذیرید.";
 
 // Offline password after a code sign-in.
 inline constexpr const char *kOfflinePasswordLabel = "رمز عبور برای ورود آفلاین";
 inline constexpr const char *kOfflinePasswordNote
-    = "رمز بهصورت امن روی دستگاه ذخیره میشود تا آفلاین هم کار کند.";
+    = "رمز به\u200Cصورت امن روی دستگاه ذخیره می\u200Cشود تا آفلاین هم کار کند.";
 inline constexpr const char *kContinue = "ادامه";
 
 // PIN.
 inline constexpr const char *kPinCaption = "رمز ۶ رقمی دستگاه";
-inline constexpr const char *kFinishSetup = "تکمیل راهاندازی";
+inline constexpr const char *kFinishSetup = "تکمیل راه\u200Cاندازی";
 inline constexpr const char *kSetupDonePrefix = "ناویرا دسکتاپ برای «";
-inline constexpr const char *kSetupDoneMiddle = "»، شعبهٔ «";
-inline constexpr const char *kSetupDoneSuffix = "»، راهاندازی شد.";
+// The location's name says "branch" itself.
+inline constexpr const char *kSetupDoneMiddle = "»، «";
+inline constexpr const char *kSetupDoneSuffix = "»، راه\u200Cاندازی شد.";
 inline constexpr const char *kBiometric = "ورود با Windows Hello / Touch ID";
-inline constexpr const char *kOfflineWithSavedAccount = "ورود آفلاین با حساب ذخیرهشده";
+inline constexpr const char *kOfflineWithSavedAccount = "ورود آفلاین با حساب ذخیره\u200Cشده";
 inline constexpr const char *kOnlineSignIn = "ورود آنلاین";
 
 // Offline sign-in.
-inline constexpr const char *kSavedAccount = "حساب ذخیرهشده";
+inline constexpr const char *kSavedAccount = "حساب ذخیره\u200Cشده";
 inline constexpr const char *kAccountPassword = "رمز عبور حساب";
 
 // Sync line.

@@ -67,6 +67,7 @@ OtpPinInput::OtpPinInput(LockTextInput *input,
             if (text.isEmpty() && !digits().isEmpty()) {
                 for (int i = 0; i < kCells; ++i)
                     setCellText(i, QString());
+                m_completionRan = false;
             }
         });
     }
@@ -104,6 +105,11 @@ void OtpPinInput::focusCell(int index)
     cell->selectAll();
 }
 
+void OtpPinInput::focusFirst()
+{
+    focusCell(0);
+}
+
 void OtpPinInput::onChanged(int index, const QString &text)
 {
     const QString digits = otpLatinDigitsOf(text);
@@ -127,7 +133,14 @@ void OtpPinInput::publish()
     const QString joined = digits();
     if (m_input && m_input->text() != joined)
         m_input->setText(joined);
-    if (joined.size() == kCells && m_onCompleted)
+    if (joined.size() < kCells) {
+        m_completionRan = false;
+        return;
+    }
+    if (m_completionRan)
+        return;
+    m_completionRan = true;
+    if (m_onCompleted)
         m_onCompleted();
 }
 

@@ -14,7 +14,8 @@ namespace navira {
 
 // Six one-digit cells, left to right whatever the reading direction, that mirror one text input.
 // Persian and Arabic-Indic digits become Latin digits and everything else is dropped; a paste of
-// several digits fills the cells from the first. Six digits run the completion action, if any.
+// several digits fills the cells from the first. The sixth digit typed runs the completion action,
+// if any, once.
 class OtpPinInput : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     QLineEdit *cell(int index) const { return m_cells[index]; }
     // The cells' digits joined in order.
     QString digits() const;
+    // Puts the focus in the first cell, ready for a fresh attempt.
+    void focusFirst();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +51,9 @@ private:
     bool m_autofocus = false;
     bool m_autofocusDone = false;
     bool m_writing = false;
+    // The completion ran for the six digits the cells hold; it runs again only after a digit
+    // was removed, so a key press in a full input is no new attempt.
+    bool m_completionRan = false;
 };
 
 }  // namespace navira

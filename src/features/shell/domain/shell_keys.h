@@ -20,7 +20,16 @@ struct ShellKeyPress
     Qt::KeyboardModifiers modifiers;
     // A key held down repeats; only the first press counts.
     bool autoRepeat = false;
+    // Where the key sits on the keyboard (QKeyEvent::nativeVirtualKey / nativeScanCode): under a
+    // Persian layout a letter key brings a Persian letter, and the single-letter shortcuts go by
+    // the key's place instead.
+    quint32 nativeVirtualKey = 0;
+    quint32 nativeScanCode = 0;
 };
+
+// The Latin letter key (Qt::Key_A..Key_Z) at the pressed key's place under any layout, or the
+// key itself when it is no letter key.
+int shellLetterKeyOf(const ShellKeyPress &press);
 
 struct ShellKeyDecision
 {

@@ -103,7 +103,12 @@ protected:
 
 ShellKeyPress shellKeyPressOf(const QKeyEvent *event)
 {
-    return {event->key(), event->text(), event->modifiers(), event->isAutoRepeat()};
+    return {event->key(),
+            event->text(),
+            event->modifiers(),
+            event->isAutoRepeat(),
+            event->nativeVirtualKey(),
+            event->nativeScanCode()};
 }
 
 }  // namespace
@@ -275,8 +280,8 @@ bool DesktopShell::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         auto *target = static_cast<QWidget *>(watched);
         const bool command = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        if (command && key->key() == Qt::Key_K && (target == this || isAncestorOf(target))
-            && !key->isAutoRepeat() && !overlayOpen()) {
+        if (command && shellLetterKeyOf(shellKeyPressOf(key)) == Qt::Key_K
+            && (target == this || isAncestorOf(target)) && !key->isAutoRepeat() && !overlayOpen()) {
             openCommandPalette();
             return true;
         }
