@@ -154,6 +154,18 @@ double millisSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The 95th percentiles of the measured work and of its floor, and their ratio.
+void reportBesideFloor(benchmark::State &state,
+                       const std::vector<double> &measured,
+                       const std::vector<double> &floors)
+{
+    const double p95 = percentile95(measured);
+    const double floorP95 = percentile95(floors);
+    state.counters["p95_ms"] = p95;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+}
+
 // Runs `work` and `floor` once per iteration over a rotating first day; reports both p95s.
 void timeBesideFloor(benchmark::State &state,
                      int days,
@@ -175,11 +187,7 @@ void timeBesideFloor(benchmark::State &state,
         benchmark::DoNotOptimize(floorRead(c, window));
         floors.push_back(millisSince(start));
     }
-    const double p95 = percentile95(measured);
-    const double floorP95 = percentile95(floors);
-    state.counters["p95_ms"] = p95;
-    state.counters["floor_p95_ms"] = floorP95;
-    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+    reportBesideFloor(state, measured, floors);
     state.counters["rows_per_load"] = double(rows) / double(std::max<size_t>(1, measured.size()));
 }
 
@@ -269,11 +277,7 @@ void BM_SlotCandidates43Days(benchmark::State &state)
         benchmark::DoNotOptimize(looked);
         floors.push_back(millisSince(start));
     }
-    const double p95 = percentile95(measured);
-    const double floorP95 = percentile95(floors);
-    state.counters["p95_ms"] = p95;
-    state.counters["floor_p95_ms"] = floorP95;
-    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+    reportBesideFloor(state, measured, floors);
     state.counters["candidates"] = double(found) / double(std::max<size_t>(1, measured.size()));
 }
 BENCHMARK(BM_SlotCandidates43Days)->Unit(benchmark::kMillisecond);
