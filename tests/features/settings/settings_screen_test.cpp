@@ -5,6 +5,7 @@
 #include "settings_test_fixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 
 namespace navira {

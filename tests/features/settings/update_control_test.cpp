@@ -2,6 +2,7 @@
 #include "settings_test_fixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 namespace navira {
 namespace {

@@ -1,6 +1,7 @@
 #include "foundation/crypto/constant_time.h"
 
 #include <gtest/gtest.h>
+#include <QByteArray>
 
 #include <csignal>
 #include <cstring>
