@@ -4,6 +4,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_form_field.h"
+#include "core/session/desk_actor_fixture.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
 #include "core/undo/desk_undo_texts.h"
@@ -12,10 +13,7 @@
 #include "features/example/example_texts.h"
 #include "features/example/presentation/example_note_dialog.h"
 #include "features/example/presentation/example_notes_screen.h"
-#include "support/database/temp_folder.h"
-#include "support/platform/platform_fakes.h"
 #include "support/screen/desk_screen_fixture.h"
-#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -40,22 +38,14 @@ QCoro::Task<> countSync(int *count)
     co_return;
 }
 
-// The example feature over a real encrypted mirror: the desk's pipeline and undo coordinator
-// from the container, the coordinator's toasts on the fixture's window, the clock and timers
-// the fixture's.
-class ExampleFeatureTest : public ::testing::Test
+// The example feature over a real encrypted mirror (the workstation fixture's): the desk's
+// pipeline and undo coordinator from the container, the coordinator's toasts on the screen
+// fixture's window, its clock and timers driven by hand.
+class ExampleFeatureTest : public DeskActorFixture
 {
 protected:
     ExampleFeatureTest()
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        env.clock = clock;
-        database = std::make_shared<db::LocalDatabase>(std::move(env));
-
         container.overrideWithValue(db::localDatabaseProvider, database);
         container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
         container.overrideWithValue(timerSourceProvider, timers);
@@ -76,11 +66,7 @@ protected:
         ui.installToastSink(container);
         registerExampleFeature(registry);
     }
-    ~ExampleFeatureTest() override
-    {
-        ui.closeWindow();
-        testing::waitForTask(database->close());
-    }
+    ~ExampleFeatureTest() override { ui.closeWindow(); }
 
     // The page the registry makes for a location, as the shell's router would ask for it.
     DeskScreen *page(const QString &location)
@@ -103,13 +89,11 @@ protected:
 
     std::vector<db::DayNote> noteRows()
     {
-        return testing::waitForTask(
-            database->read([](sql::Connection &c) { return db::select<Notes>(c); }));
+        return await(database->read([](sql::Connection &c) { return db::select<Notes>(c); }));
     }
     std::vector<db::SyncOutboxData> actionRows()
     {
-        return testing::waitForTask(
-            database->read([](sql::Connection &c) { return db::select<Outbox>(c); }));
+        return await(database->read([](sql::Connection &c) { return db::select<Outbox>(c); }));
     }
 
     QAbstractButton *toastButton(const QString &label) const
@@ -121,14 +105,8 @@ protected:
         return nullptr;
     }
 
-    platform::PlatformChannels channels;
-    platform::testing::FakeSecureStorage secrets{channels};
-    testing::TempFolder folder;
     testing::DeskScreenFixture ui;
-    // The fixture's clock and timers, shared without ownership.
-    std::shared_ptr<ManualClock> clock{std::shared_ptr<void>(), &ui.clock};
-    std::shared_ptr<TimerSource> timers{std::shared_ptr<void>(), &ui.timers};
-    std::shared_ptr<db::LocalDatabase> database;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
     state::ProviderContainer container;
     DeskFeatureRegistry registry;
     int syncRequests = 0;
@@ -148,7 +126,7 @@ TEST_F(ExampleFeatureTest, RegistersItsRouteWithAPageKeyPerDayAndItsQuickCreateE
     const DeskQuickCreate *entry = registry.quickCreate(QString::fromLatin1(kExampleNoteIntent));
     ASSERT_NE(entry, nullptr);
     ui.show(page(QStringLiteral("/example/notes?from=2026-03-01")));
-    entry->start({container, ui.window(), ZonedDateTime(ui.clock.now(), QTimeZone::utc()), {}});
+    entry->start({container, ui.window(), ZonedDateTime(clock->now(), QTimeZone::utc()), {}});
     ui.settle();
     EXPECT_NE(dialog(), nullptr) << "the quick-create flow opens the new note's dialog";
 }
