@@ -1,3 +1,4 @@
+#include "features/example/example_feature.h"
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/calendar_tables.h"
 #include "core/db/tables/sync_tables.h"
@@ -9,7 +10,6 @@
 #include "core/undo/desk_undo_providers.h"
 #include "core/undo/desk_undo_texts.h"
 #include "features/example/application/example_note_providers.h"
-#include "features/example/example_registration.h"
 #include "features/example/example_texts.h"
 #include "features/example/presentation/example_note_dialog.h"
 #include "features/example/presentation/example_notes_screen.h"

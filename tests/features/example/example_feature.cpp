@@ -1,4 +1,4 @@
-#include "features/example/example_registration.h"
+#include "features/example/example_feature.h"
 
 #include "core/navigation/desk_routes.h"
 #include "features/example/presentation/example_note_dialog.h"
