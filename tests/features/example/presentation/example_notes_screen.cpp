@@ -11,6 +11,7 @@
 #include "features/example/presentation/example_note_dialog.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QStringListModel>
