@@ -6,6 +6,7 @@
 #include "core/widgets/desk_buttons.h"
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -109,6 +110,24 @@ QString DeskFormField::value() const
 void DeskFormField::setValue(const QString &text)
 {
     m_input->setText(text);
+}
+
+void DeskFormField::setTrailingWidget(QWidget *widget)
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const int at = column->indexOf(m_input);
+    if (at < 0) {
+        // The input already sits in a row: the new control joins it.
+        static_cast<QHBoxLayout *>(column->itemAt(1)->layout())->addWidget(widget);
+        return;
+    }
+    column->removeWidget(m_input);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(m_input, 1);
+    row->addWidget(widget);
+    column->insertLayout(at, row);
 }
 
 void DeskFormField::addRule(DeskFormRule rule)

@@ -60,6 +60,8 @@ public:
     QLabel *label() const { return m_label; }
     QLineEdit *input() const { return m_input; }
     QLabel *errorLine() const { return m_errorLine; }
+    // A small control beside the input, on its trailing side (a password's show/hide eye).
+    void setTrailingWidget(QWidget *widget);
 
     // What the field hands on: see DeskFieldOptions::Kind.
     QString value() const;

@@ -160,6 +160,21 @@ TEST_F(DeskFormTest, ErrorsShowUnderTheirFieldsAndTheFirstTakesTheFocus)
     EXPECT_EQ(repeat->error(), std::nullopt);
 }
 
+TEST_F(DeskFormTest, ATrailingControlSitsBesideTheInputAboveTheErrorLine)
+{
+    auto *eye = new QPushButton(QStringLiteral("نمایش"));
+    pin->setTrailingWidget(eye);
+    pin->setError(kSixDigits);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(eye->isVisible());
+    EXPECT_EQ(eye->parentWidget(), pin);
+    // On the input's row, on its trailing side (the left in a right-to-left form).
+    EXPECT_LT(eye->geometry().top(), pin->input()->geometry().bottom());
+    EXPECT_GT(eye->geometry().bottom(), pin->input()->geometry().top());
+    EXPECT_LT(eye->geometry().right(), pin->input()->geometry().left());
+    EXPECT_GT(pin->errorLine()->y(), eye->geometry().bottom());
+}
+
 TEST_F(DeskFormTest, NumberFieldsTakeDigitsOfEveryKindAndGiveAscii)
 {
     const struct

@@ -159,6 +159,19 @@ protected:
         QTest::keyClick(target, key);
     }
     OtpPinInput *cells(const char *name) const { return find<OtpPinInput>(name); }
+    // The error line that shows: the card's, the form's or a field's; none when none shows.
+    QLabel *shownError() const
+    {
+        for (QLabel *label : screen->findChildren<QLabel *>()) {
+            const QString name = label->objectName();
+            const bool errorLine = name == QLatin1String("lockError")
+                                   || name == QLatin1String("deskFormError")
+                                   || name == QLatin1String("deskFieldError");
+            if (errorLine && label->isVisibleTo(screen))
+                return label;
+        }
+        return nullptr;
+    }
 
     ManualClock m_clock;
     ManualTimerSource m_timers{m_clock};
@@ -393,8 +406,8 @@ TEST_F(LockScreenTest, ErrorsShowUnderThePaneAndRevocationShowsOnlyItsCard)
     LockState state = lockTestState(LockPhase::pinForExistingSetup);
     state.error = QStringLiteral("رمز ۶ رقمی درست نیست.");
     screen->setState(state);
-    EXPECT_TRUE(shown("lockError"));
-    EXPECT_EQ(find<QLabel>("lockError")->text(), *state.error);
+    ASSERT_NE(shownError(), nullptr);
+    EXPECT_EQ(shownError()->text(), *state.error);
     EXPECT_TRUE(shown("lockHeading"));
 
     for (LockPhase phase :
@@ -409,7 +422,7 @@ TEST_F(LockScreenTest, ErrorsShowUnderThePaneAndRevocationShowsOnlyItsCard)
         EXPECT_FALSE(shown("lockRestartSetup"));
         EXPECT_FALSE(shown("lockPinInput"));
         EXPECT_FALSE(shown("lockIdentifier"));
-        EXPECT_FALSE(shown("lockError"));
+        EXPECT_EQ(shownError(), nullptr);
         EXPECT_TRUE(shown("lockRevokedError"));
     }
     pressEnter();
@@ -430,13 +443,14 @@ TEST_F(LockScreenTest, ServerTextIsShownAsPlainTextNeverAsMarkup)
     state.setup->locationName = markup;
     screen->setState(state);
 
-    ASSERT_TRUE(shown("lockError"));
-    EXPECT_EQ(find<QLabel>("lockError")->text(), markup);
+    QLabel *error = shownError();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), markup);
     const QList<QLabel *> labels = screen->findChildren<QLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     for (const QLabel *label : labels)
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
-    EXPECT_LT(find<QLabel>("lockError")->sizeHint().height(), 500) << "an image was laid out";
+    EXPECT_LT(error->sizeHint().height(), 500) << "an image was laid out";
 }
 
 TEST_F(LockScreenTest, LoadingNamesTheLocationWhenItHasOne)
@@ -624,9 +638,9 @@ TEST_F(LockScreenTest, EachErrorShowsUnderWhatItSpeaksOf)
         screen->setState(state);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QWidget *error = find("lockError");
-        ASSERT_TRUE(shown("lockError")) << c.name;
-        EXPECT_EQ(find<QLabel>("lockError")->text(), c.error) << c.name;
+        QLabel *error = shownError();
+        ASSERT_NE(error, nullptr) << c.name;
+        EXPECT_EQ(error->text(), c.error) << c.name;
         EXPECT_GT(top(error), top(find(c.above))) << c.name;
         EXPECT_LT(top(error), top(find(c.below))) << c.name;
     }
@@ -650,7 +664,7 @@ TEST_F(LockScreenTest, ARefusedPinEmptiesTheCellsAndEachAttemptIsSentOnce)
     EXPECT_EQ(pin->digits(), QString());
     EXPECT_EQ(screen->pinInput().text(), QString());
     EXPECT_EQ(window.focusWidget(), pin->cell(0));
-    EXPECT_TRUE(shown("lockError"));
+    EXPECT_NE(shownError(), nullptr);
 
     // Typed again from the first cell: one more attempt, sent at the sixth digit.
     lockTestType(pin->cell(0), QStringLiteral("65432"));
@@ -691,7 +705,7 @@ TEST_F(LockScreenTest, ACooldownCountsDownAndHoldsTheCellsUntilItEnds)
     m_timers.advance(std::chrono::seconds(9));
     EXPECT_TRUE(pin->isEnabled());
     EXPECT_TRUE(find<QAbstractButton>("lockPinSubmit")->isEnabled());
-    EXPECT_FALSE(shown("lockError"));
+    EXPECT_EQ(shownError(), nullptr);
     EXPECT_EQ(window.focusWidget(), pin->cell(0));
     lockTestType(pin->cell(0), QStringLiteral("222222"));
     EXPECT_EQ(recorded.calls.last(), QStringLiteral("verifyPinForOnlineUser:222222"));

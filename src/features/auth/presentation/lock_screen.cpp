@@ -1,6 +1,9 @@
 #include "features/auth/presentation/lock_screen.h"
 
 #include "core/domain/role_label.h"
+#include "core/forms/desk_form.h"
+#include "core/forms/desk_form_field.h"
+#include "core/forms/desk_submit_button.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 #include "core/session/pin_lockout.h"
@@ -59,7 +62,6 @@ private:
 namespace {
 
 constexpr int kLockCardMaxWidth = 460;
-constexpr const char *kLockSubmitLabel = "lockSubmitLabel";
 
 QString lockScreenText(const char *text)
 {
@@ -84,22 +86,6 @@ QLabel *lockLabel(const QString &text, const DeskTextStyle &style, const QColor 
     label->setWordWrap(true);
     deskStyleLabel(label, style, color);
     return label;
-}
-
-// A submit button while busy: disabled, with a small ring in place of its label.
-void lockSetSubmitBusy(QPushButton *button, bool busy)
-{
-    auto *ring = button->findChild<DeskProgressRing *>();
-    if (!ring) {
-        ring = new DeskProgressRing(18, 2, button);
-        button->setProperty(kLockSubmitLabel, button->text());
-        ring->hide();
-    }
-    button->setEnabled(!busy);
-    button->setText(busy ? QString() : button->property(kLockSubmitLabel).toString());
-    ring->setColor(DeskColors(button).deskTextMuted());
-    ring->move((button->width() - ring->width()) / 2, (button->height() - ring->height()) / 2);
-    ring->setVisible(busy);
 }
 
 template<typename F, typename... Args>
@@ -292,7 +278,7 @@ void LockScreen::refreshCooldown()
         = m_state.phase != LockPhase::offlineAccountAndPassword || !m_state.knownUsers.empty();
     for (const QPointer<QWidget> &submit : m_pinSubmits) {
         if (submit)
-            submit->setEnabled(submitAllowed && !cooling);
+            submit->setEnabled(submitAllowed && !cooling && !m_state.isBusy);
     }
     if (cooling && m_context.timers && !m_cooldownTick.isActive()) {
         m_cooldownTick = ScopedTimer(
@@ -472,20 +458,38 @@ void LockScreen::refreshCard()
                && error.startsWith(QString::fromUtf8(session_texts::kCooldownBefore))) {
         error.clear();
     }
+    // Under its own field, under the cells it speaks of, on the form's line, else on the card's.
+    const ErrorPlace place = errorPlaceOf(error);
+    DeskFormField *field = place == ErrorPlace::identifier ? m_identifierField.data()
+                           : place == ErrorPlace::password ? m_passwordField.data()
+                                                           : nullptr;
+    const auto cells = m_errorPlaces.find(place);
+    const bool underCells = cells != m_errorPlaces.end() && cells->second;
+    const auto errorIf = [&error](bool here) {
+        return here && !error.isEmpty() ? std::optional<QString>(error) : std::nullopt;
+    };
+    if (m_identifierField)
+        m_identifierField->setError(errorIf(field && field == m_identifierField));
+    if (m_passwordField)
+        m_passwordField->setError(errorIf(field && field == m_passwordField));
+    if (m_form)
+        m_form->setError(errorIf(!field && !underCells));
+    const bool onCardLine = m_paneError || (!field && (underCells || !m_form));
+    const QString lineText = onCardLine ? error : QString();
     QLabel *errorLine = m_paneError ? m_paneError.data() : m_error;
     if (m_paneError)
         m_error->hide();
     else
-        placeErrorLine(errorPlaceOf(error));
-    if (error != errorLine->text()) {
-        errorLine->setText(error);
+        placeErrorLine(place);
+    if (lineText != errorLine->text()) {
+        errorLine->setText(lineText);
         // Announced once, not at every second of a countdown.
-        if (!error.isEmpty() && !countdown) {
+        if (!lineText.isEmpty() && !countdown) {
             QAccessibleEvent alert(errorLine, QAccessible::Alert);
             QAccessible::updateAccessibility(&alert);
         }
     }
-    errorLine->setVisible(!error.isEmpty());
+    errorLine->setVisible(!lineText.isEmpty());
 
     m_restart->setVisible(!revoked && !loading && m_state.membershipRestartAccessToken.has_value());
     m_restart->setEnabled(!busy);
@@ -495,10 +499,8 @@ void LockScreen::refreshCard()
         if (widget)
             widget->setEnabled(!busy);
     }
-    for (const QPointer<QPushButton> &button : m_submitButtons) {
-        if (button)
-            lockSetSubmitBusy(button, busy);
-    }
+    if (m_form)
+        m_form->setBusy(busy);
     refreshCooldown();
 }
 
@@ -508,7 +510,9 @@ void LockScreen::rebuildPane()
     m_errorPlaces.clear();
     placeErrorLine(ErrorPlace::form);
     m_busyDisabled.clear();
-    m_submitButtons.clear();
+    m_form = nullptr;
+    m_identifierField = nullptr;
+    m_passwordField = nullptr;
     m_pinSubmits.clear();
     m_choices.clear();
     m_pinCells = nullptr;
@@ -592,18 +596,19 @@ LockScreen::ErrorPlace LockScreen::errorPlaceOf(const QString &error)
     return ErrorPlace::form;
 }
 
-void LockScreen::addErrorPlace(QVBoxLayout *pane, ErrorPlace place)
+void LockScreen::addErrorPlace(ErrorPlace place)
 {
-    auto *slot = new QVBoxLayout;
+    auto *holder = new QWidget;
+    auto *slot = new QVBoxLayout(holder);
     slot->setContentsMargins(0, 0, 0, 0);
-    pane->addLayout(slot);
+    m_form->addWidget(holder);
     m_errorPlaces[place] = slot;
 }
 
 void LockScreen::placeErrorLine(ErrorPlace place)
 {
     auto found = m_errorPlaces.find(place);
-    // A field the pane does not have: under the submit button, else under the pane.
+    // Cells the pane does not have: under the pane.
     if (found == m_errorPlaces.end() || !found->second)
         found = m_errorPlaces.find(ErrorPlace::form);
     QVBoxLayout *target
@@ -619,7 +624,10 @@ void LockScreen::placeErrorLine(ErrorPlace place)
 
 void LockScreen::disableWhileBusy(QWidget *widget)
 {
-    m_busyDisabled.emplace_back(widget);
+    if (m_form)
+        m_form->disableWhileBusy(widget);
+    else
+        m_busyDisabled.emplace_back(widget);
 }
 
 void LockScreen::buildRevokedPane(QVBoxLayout *pane)
@@ -666,59 +674,68 @@ void LockScreen::buildLoadingPane(QVBoxLayout *pane)
     pane->addWidget(line);
 }
 
-QLineEdit *LockScreen::addIdentifierField(QVBoxLayout *pane)
+DeskForm *LockScreen::addForm(QVBoxLayout *pane, std::function<void()> onSubmit)
 {
-    const AppThemeData &theme = AppTheme::current();
-    pane->addWidget(lockLabel(lockScreenText(lock_texts::kIdentifierLabel),
-                              theme.labelLarge,
-                              DeskColors(this).deskTextLabel()));
-    auto *field = new QLineEdit(m_identifier.text());
-    field->setObjectName(QStringLiteral("lockIdentifier"));
-    field->setAccessibleName(lockScreenText(lock_texts::kIdentifierLabel));
-    field->setLayoutDirection(Qt::LeftToRight);
-    field->setAlignment(Qt::AlignLeft);
-    field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    field->setPlaceholderText(lockScreenText(lock_texts::kIdentifierHint));
-    connect(field, &QLineEdit::textEdited, &m_identifier, &LockTextInput::setText);
-    pane->addWidget(field);
-    addErrorPlace(pane, ErrorPlace::identifier);
-    return field;
+    m_form = new DeskForm;
+    m_form->setObjectName(QStringLiteral("lockForm"));
+    m_form->onSubmit(std::move(onSubmit));
+    if (pane)
+        pane->addWidget(m_form);
+    return m_form;
 }
 
-QLineEdit *LockScreen::addPasswordField(QVBoxLayout *pane, const QString &label, bool withEye)
+DeskSubmitButton *LockScreen::addSubmitButton(const QString &label, const char *objectName)
 {
-    const AppThemeData &theme = AppTheme::current();
-    pane->addWidget(lockLabel(label, theme.labelLarge, DeskColors(this).deskTextLabel()));
-    auto *field = new QLineEdit(m_password.text());
-    field->setObjectName(QStringLiteral("lockPassword"));
-    field->setAccessibleName(label);
-    field->setEchoMode(withEye && m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
-    connect(field, &QLineEdit::textEdited, &m_password, &LockTextInput::setText);
-    if (!withEye) {
-        pane->addWidget(field);
-        addErrorPlace(pane, ErrorPlace::password);
-        return field;
-    }
-    auto *row = new QHBoxLayout;
-    row->setSpacing(6);
-    row->addWidget(field, 1);
+    auto *submit = new DeskSubmitButton(label);
+    submit->setObjectName(QString::fromLatin1(objectName));
+    m_form->addWidget(submit);
+    m_form->setSubmitButton(submit);
+    return submit;
+}
+
+QLineEdit *LockScreen::addIdentifierField()
+{
+    DeskFieldOptions options;
+    options.placeholder = lockScreenText(lock_texts::kIdentifierHint);
+    m_identifierField = m_form->addField(lockScreenText(lock_texts::kIdentifierLabel), options);
+    QLineEdit *input = m_identifierField->input();
+    input->setObjectName(QStringLiteral("lockIdentifier"));
+    input->setText(m_identifier.text());
+    // A phone number or an e-mail address: left to right.
+    input->setLayoutDirection(Qt::LeftToRight);
+    input->setAlignment(Qt::AlignLeft);
+    input->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(input, &QLineEdit::textEdited, &m_identifier, &LockTextInput::setText);
+    return input;
+}
+
+QLineEdit *LockScreen::addPasswordField(const QString &label, bool withEye)
+{
+    DeskFieldOptions options;
+    options.masked = true;
+    m_passwordField = m_form->addField(label, options);
+    QLineEdit *input = m_passwordField->input();
+    input->setObjectName(QStringLiteral("lockPassword"));
+    input->setText(m_password.text());
+    input->setEchoMode(withEye && m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+    connect(input, &QLineEdit::textEdited, &m_password, &LockTextInput::setText);
+    if (!withEye)
+        return input;
     auto *eye
         = new DeskGlyphButton(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View, QString(), 18);
     eye->setObjectName(QStringLiteral("lockPasswordEye"));
     eye->setColor(DeskColors(this).deskTextSubtle());
     eye->setToolTip(
         lockScreenText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
-    connect(eye, &QAbstractButton::clicked, this, [this, eye, field] {
+    connect(eye, &QAbstractButton::clicked, this, [this, eye, input] {
         m_passwordShown = !m_passwordShown;
-        field->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
+        input->setEchoMode(m_passwordShown ? QLineEdit::Normal : QLineEdit::Password);
         eye->setGlyph(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View);
         eye->setToolTip(lockScreenText(m_passwordShown ? lock_texts::kHidePassword
                                                        : lock_texts::kShowPassword));
     });
-    row->addWidget(hostedGlyphButton(eye));
-    pane->addLayout(row);
-    addErrorPlace(pane, ErrorPlace::password);
-    return field;
+    m_passwordField->setTrailingWidget(hostedGlyphButton(eye));
+    return input;
 }
 
 QPushButton *LockScreen::addTextButton(QVBoxLayout *pane,
@@ -731,13 +748,13 @@ QPushButton *LockScreen::addTextButton(QVBoxLayout *pane,
     return button;
 }
 
-OtpPinInput *LockScreen::addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion)
+OtpPinInput *LockScreen::addPinInput(bool autofocus, bool submitsOnCompletion)
 {
     auto *caption = lockLabel(lockScreenText(lock_texts::kPinCaption),
                               AppTheme::current().labelLarge,
                               DeskColors(this).deskTextLabel());
     caption->setAlignment(Qt::AlignCenter);
-    pane->addWidget(caption);
+    m_form->addWidget(caption);
     std::function<void()> completion;
     if (submitsOnCompletion) {
         completion = [this] {
@@ -747,8 +764,8 @@ OtpPinInput *LockScreen::addPinInput(QVBoxLayout *pane, bool autofocus, bool sub
     }
     auto *input = new OtpPinInput(&m_pin, std::move(completion), true, autofocus);
     input->setObjectName(QStringLiteral("lockPinInput"));
-    pane->addWidget(input);
-    addErrorPlace(pane, ErrorPlace::pin);
+    m_form->addWidget(input);
+    addErrorPlace(ErrorPlace::pin);
     m_pinCells = input;
     return input;
 }
@@ -757,6 +774,16 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
+
+    // The form first, so the switch follows its busy flag; it sits under the switch.
+    addForm(nullptr, [this] {
+        if (m_passwordMethod)
+            submitPassword();
+        else if (m_state.otpSent)
+            submitCode();
+        else
+            requestCode();
+    });
 
     // Method switch.
     auto *switchRow = new QHBoxLayout;
@@ -781,25 +808,16 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     pane->addSpacing(4);
 
     if (m_passwordMethod) {
-        m_focusAfterBuild = addIdentifierField(pane);
+        pane->addWidget(m_form);
+        m_focusAfterBuild = addIdentifierField();
         // A refused sign-in is mostly a mistyped password: the focus stays there.
-        m_focusAfterFailure
-            = addPasswordField(pane, lockScreenText(lock_texts::kPasswordLabel), true);
-        auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
-        submit->setObjectName(QStringLiteral("lockSubmit"));
-        connect(submit, &QPushButton::clicked, this, [this] { submitPassword(); });
-        m_submitButtons.emplace_back(submit);
-        pane->addWidget(submit);
-        addErrorPlace(pane, ErrorPlace::form);
+        m_focusAfterFailure = addPasswordField(lockScreenText(lock_texts::kPasswordLabel), true);
+        addSubmitButton(lockScreenText(lock_texts::kSignIn), "lockSubmit");
     } else if (!m_state.otpSent) {
-        m_focusAfterBuild = addIdentifierField(pane);
+        pane->addWidget(m_form);
+        m_focusAfterBuild = addIdentifierField();
         m_focusAfterFailure = m_focusAfterBuild;
-        auto *submit = deskButton(lockScreenText(lock_texts::kSendCode), DeskButtonKind::filled);
-        submit->setObjectName(QStringLiteral("lockSubmit"));
-        connect(submit, &QPushButton::clicked, this, [this] { requestCode(); });
-        m_submitButtons.emplace_back(submit);
-        pane->addWidget(submit);
-        addErrorPlace(pane, ErrorPlace::form);
+        addSubmitButton(lockScreenText(lock_texts::kSendCode), "lockSubmit");
     } else {
         auto *sentRow = new QHBoxLayout;
         auto *sent
@@ -819,6 +837,7 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
         disableWhileBusy(edit);
         sentRow->addWidget(edit);
         pane->addLayout(sentRow);
+        pane->addWidget(m_form);
         auto *cells = new OtpPinInput(
             &m_code,
             [this] {
@@ -828,15 +847,10 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
             false,
             true);
         cells->setObjectName(QStringLiteral("lockCodeInput"));
-        pane->addWidget(cells);
-        addErrorPlace(pane, ErrorPlace::code);
+        m_form->addWidget(cells);
+        addErrorPlace(ErrorPlace::code);
         m_focusAfterFailure = cells->cell(0);
-        auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
-        submit->setObjectName(QStringLiteral("lockSubmit"));
-        connect(submit, &QPushButton::clicked, this, [this] { submitCode(); });
-        m_submitButtons.emplace_back(submit);
-        pane->addWidget(submit);
-        addErrorPlace(pane, ErrorPlace::form);
+        addSubmitButton(lockScreenText(lock_texts::kSignIn), "lockSubmit");
     }
 
     auto *links = new QHBoxLayout;
@@ -893,19 +907,12 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
         colors.deskTextSubtle());
     who->setObjectName(QStringLiteral("lockSignedInIdentifier"));
     pane->addWidget(who);
-    m_focusAfterBuild
-        = addPasswordField(pane, lockScreenText(lock_texts::kOfflinePasswordLabel), false);
+    addForm(pane, [this] { lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text()); });
+    m_focusAfterBuild = addPasswordField(lockScreenText(lock_texts::kOfflinePasswordLabel), false);
     m_focusAfterFailure = m_focusAfterBuild;
-    pane->addWidget(lockLabel(
+    m_form->addWidget(lockLabel(
         lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
-    auto *next = deskButton(lockScreenText(lock_texts::kContinue), DeskButtonKind::filled);
-    next->setObjectName(QStringLiteral("lockContinue"));
-    connect(next, &QPushButton::clicked, this, [this] {
-        lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
-    });
-    disableWhileBusy(next);
-    pane->addWidget(next);
-    addErrorPlace(pane, ErrorPlace::form);
+    addSubmitButton(lockScreenText(lock_texts::kContinue), "lockContinue");
 }
 
 void LockScreen::buildClinicPane(QVBoxLayout *pane)
@@ -963,23 +970,22 @@ void LockScreen::buildLocationPane(QVBoxLayout *pane)
 
 void LockScreen::buildSetupPinPane(QVBoxLayout *pane)
 {
-    addPinInput(pane, true, false);
-    auto *finish = deskButton(lockScreenText(lock_texts::kFinishSetup), DeskButtonKind::filled);
+    addForm(pane, [this] { finishSetup(); });
+    addPinInput(true, false);
+    // Not the form's submit button: a click counts while the controller is busy (it refuses a
+    // second PIN itself), so the button does not follow the busy flag.
+    auto *finish = new DeskSubmitButton(lockScreenText(lock_texts::kFinishSetup));
     finish->setObjectName(QStringLiteral("lockFinishSetup"));
-    connect(finish, &QPushButton::clicked, this, [this] { finishSetup(); });
-    pane->addWidget(finish);
-    addErrorPlace(pane, ErrorPlace::form);
+    connect(finish, &QAbstractButton::clicked, this, [this] { finishSetup(); });
+    m_form->addWidget(finish);
 }
 
 void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
 {
-    addPinInput(pane, true, true);
-    auto *submit = deskButton(lockScreenText(lock_texts::kSignIn), DeskButtonKind::filled);
-    submit->setObjectName(QStringLiteral("lockPinSubmit"));
-    connect(submit, &QPushButton::clicked, this, [this] { submitPin(); });
-    pane->addWidget(submit);
-    addErrorPlace(pane, ErrorPlace::form);
-    m_pinSubmits.emplace_back(submit);
+    addForm(pane, [this] { submitPin(); });
+    addPinInput(true, true);
+    m_pinSubmits.emplace_back(
+        addSubmitButton(lockScreenText(lock_texts::kSignIn), "lockPinSubmit"));
     if (m_biometricUnlockEnabled && m_state.biometricAvailable) {
         auto *biometric = deskButton(QString(), DeskButtonKind::outlined);
         biometric->setObjectName(QStringLiteral("lockBiometric"));
@@ -1039,15 +1045,14 @@ void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
         lockFire(m_events.selectOfflineUser, accounts->itemData(index).toString());
     });
     pane->addWidget(accounts);
-    m_focusAfterFailure
-        = addPasswordField(pane, lockScreenText(lock_texts::kAccountPassword), false);
-    addPinInput(pane, false, false);
-    auto *submit = deskButton(lockScreenText(lock_texts::kOfflineSignIn), DeskButtonKind::filled);
-    submit->setObjectName(QStringLiteral("lockOfflineSubmit"));
+    addForm(pane, [this] {
+        if (!m_state.knownUsers.empty())
+            submitOffline();
+    });
+    m_focusAfterFailure = addPasswordField(lockScreenText(lock_texts::kAccountPassword), false);
+    addPinInput(false, false);
+    auto *submit = addSubmitButton(lockScreenText(lock_texts::kOfflineSignIn), "lockOfflineSubmit");
     submit->setEnabled(!m_state.knownUsers.empty());
-    connect(submit, &QPushButton::clicked, this, [this] { submitOffline(); });
-    pane->addWidget(submit);
-    addErrorPlace(pane, ErrorPlace::form);
     m_pinSubmits.emplace_back(submit);
     auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
         lockFire(m_events.goToOnlineLogin);
@@ -1059,27 +1064,17 @@ void LockScreen::onEnter()
 {
     if (m_state.isBusy || m_state.deviceRevoked)
         return;
+    // A step with a form sends it as Enter inside the form would.
+    if (m_form) {
+        m_form->submit();
+        return;
+    }
     switch (m_state.phase) {
         case LockPhase::onlineLogin:
-            if (m_passwordMethod)
-                submitPassword();
-            else if (m_state.otpSent)
-                submitCode();
-            else
-                requestCode();
-            break;
         case LockPhase::collectOfflinePasswordAfterOtp:
-            lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text());
-            break;
         case LockPhase::setupPin:
-            finishSetup();
-            break;
         case LockPhase::pinForExistingSetup:
-            submitPin();
-            break;
         case LockPhase::offlineAccountAndPassword:
-            if (!m_state.knownUsers.empty())
-                submitOffline();
             break;
         case LockPhase::setupClinic:
         case LockPhase::setupLocation: {

@@ -26,7 +26,10 @@ class QVBoxLayout;
 
 namespace navira {
 
+class DeskForm;
+class DeskFormField;
 class DeskProgressRing;
+class DeskSubmitButton;
 class LockStepCard;
 class OtpPinInput;
 
@@ -110,12 +113,16 @@ private:
     void buildPinPromptPane(QVBoxLayout *pane);
     void buildOfflineSignInPane(QVBoxLayout *pane);
 
-    QLineEdit *addIdentifierField(QVBoxLayout *pane);
-    QLineEdit *addPasswordField(QVBoxLayout *pane, const QString &label, bool withEye);
+    // The pane's form: its fields, cells and submit button; Enter inside it sends the step.
+    DeskForm *addForm(QVBoxLayout *pane, std::function<void()> onSubmit);
+    // The form's submit button, at the end of its column.
+    DeskSubmitButton *addSubmitButton(const QString &label, const char *objectName);
+    QLineEdit *addIdentifierField();
+    QLineEdit *addPasswordField(const QString &label, bool withEye);
     QPushButton *addTextButton(QVBoxLayout *pane,
                                const QString &label,
                                std::function<void()> action);
-    OtpPinInput *addPinInput(QVBoxLayout *pane, bool autofocus, bool submitsOnCompletion);
+    OtpPinInput *addPinInput(bool autofocus, bool submitsOnCompletion);
     void disableWhileBusy(QWidget *widget);
     Instant now() const;
     // The PIN prompt or the offline sign-in while a cooldown runs: the cells wait.
@@ -126,8 +133,8 @@ private:
     // Which part of the step an error speaks of; it shows right under that part.
     enum class ErrorPlace { form, identifier, password, code, pin };
     static ErrorPlace errorPlaceOf(const QString &error);
-    // An empty place under a field (or under the submit button, for the form) for the error line.
-    void addErrorPlace(QVBoxLayout *pane, ErrorPlace place);
+    // An empty place under the code or PIN cells for the error line.
+    void addErrorPlace(ErrorPlace place);
     void placeErrorLine(ErrorPlace place);
 
     // Enter inside the step card.
@@ -176,9 +183,12 @@ private:
     DeskProgressRing *m_busy = nullptr;
     std::optional<PaneKey> m_paneKey;
     QPointer<QWidget> m_focusAfterBuild;
-    // Widgets of the current pane that follow the busy flag.
+    // The current pane's form and its text fields, when it has them.
+    QPointer<DeskForm> m_form;
+    QPointer<DeskFormField> m_identifierField;
+    QPointer<DeskFormField> m_passwordField;
+    // Widgets of a pane without a form that follow the busy flag.
     std::vector<QPointer<QWidget>> m_busyDisabled;
-    std::vector<QPointer<QPushButton>> m_submitButtons;
     // The PIN cells of the pane and the buttons that submit them; both wait out a cooldown.
     QPointer<OtpPinInput> m_pinCells;
     std::vector<QPointer<QWidget>> m_pinSubmits;
