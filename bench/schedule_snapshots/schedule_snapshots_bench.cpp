@@ -81,19 +81,19 @@ void fillMirror(sql::Connection &connection)
             const Instant midnight = clinicTime().serverMidnight(kFirstDay.addDays(day)).instant();
             const int minute = 8 * 60 + int(nextRandom(seed) % (12 * 60));
             const quint32 kind = nextRandom(seed) % 100;
-            AppointmentSpec spec;
-            spec.id = QStringLiteral("a-%1").arg(i);
-            spec.startIso = (midnight + std::chrono::minutes(minute)).toIso();
-            spec.therapistId = therapistId(int(nextRandom(seed)));
-            spec.therapistName = QStringLiteral("دکتر %1").arg(spec.therapistId.right(2));
-            spec.deleted = kind < 2;
+            AppointmentSeed wanted;
+            wanted.id = QStringLiteral("a-%1").arg(i);
+            wanted.startIso = (midnight + std::chrono::minutes(minute)).toIso();
+            wanted.therapistId = therapistId(int(nextRandom(seed)));
+            wanted.therapistName = QStringLiteral("دکتر %1").arg(wanted.therapistId.right(2));
+            wanted.deleted = kind < 2;
             if (kind >= 2 && kind < 5)
-                spec.locationId = QStringLiteral("loc-elsewhere");
+                wanted.locationId = QStringLiteral("loc-elsewhere");
             if (kind >= 5 && kind < 7)
-                spec.clinicId = kClinicB;
+                wanted.clinicId = kClinicB;
             if (kind % 10 == 7)
-                spec.resourceSummaryJson = QStringLiteral(R"([{"room_label":"اتاق ۲"}])");
-            insertAppointment(c, spec);
+                wanted.resourceSummaryJson = QStringLiteral(R"([{"room_label":"اتاق ۲"}])");
+            insertAppointment(c, wanted);
         }
         QStringList cached;
         for (int t = 0; t < kBenchTherapists; ++t)

@@ -32,8 +32,8 @@ QSet<QString> tableNames()
 template<class Table>
 QString columnName(typename Table::Column column)
 {
-    const ColumnSpec &spec = Table::columns()[std::size_t(column)];
-    return QString::fromUtf8(spec.sqlName.data(), qsizetype(spec.sqlName.size()));
+    const ColumnSpec &declared = Table::columns()[std::size_t(column)];
+    return QString::fromUtf8(declared.sqlName.data(), qsizetype(declared.sqlName.size()));
 }
 
 // The tables views key on, and the columns whose values a committed write names: appointments

@@ -18,7 +18,7 @@ inline const QString kClinicA = QStringLiteral("clinic-a");
 inline const QString kClinicB = QStringLiteral("clinic-b");
 inline const QString kLocationA = QStringLiteral("loc-a");
 
-struct AppointmentSpec
+struct AppointmentSeed
 {
     QString id;
     QString startIso;  // UTC ISO-8601
@@ -32,7 +32,7 @@ struct AppointmentSpec
     bool deleted = false;
 };
 
-struct PatientSpec
+struct PatientSeed
 {
     QString id;
     std::optional<QString> therapistId;
@@ -52,35 +52,35 @@ inline Instant iso(const QString &text)
     return Instant::parseIso(text).value();
 }
 
-inline void insertAppointment(sql::Connection &c, const AppointmentSpec &spec)
+inline void insertAppointment(sql::Connection &c, const AppointmentSeed &wanted)
 {
     AppointmentRowBuilder row;
-    row.id(spec.id)
-        .clinicId(spec.clinicId)
-        .locationId(spec.locationId)
-        .serverDeletedAt(spec.deleted ? std::optional<Instant>(rowStamp()) : std::nullopt)
-        .therapistProfileId(spec.therapistId)
-        .therapistDisplayName(spec.therapistName)
-        .startAt(iso(spec.startIso))
-        .endAt(iso(spec.startIso) + std::chrono::minutes(spec.minutes))
-        .status(spec.status)
-        .sessionLengthMin(spec.minutes)
-        .patientDisplayName(QStringLiteral("Patient ") + spec.id)
-        .patientFileNumber(QStringLiteral("F-") + spec.id)
-        .resourceSummaryJson(spec.resourceSummaryJson)
+    row.id(wanted.id)
+        .clinicId(wanted.clinicId)
+        .locationId(wanted.locationId)
+        .serverDeletedAt(wanted.deleted ? std::optional<Instant>(rowStamp()) : std::nullopt)
+        .therapistProfileId(wanted.therapistId)
+        .therapistDisplayName(wanted.therapistName)
+        .startAt(iso(wanted.startIso))
+        .endAt(iso(wanted.startIso) + std::chrono::minutes(wanted.minutes))
+        .status(wanted.status)
+        .sessionLengthMin(wanted.minutes)
+        .patientDisplayName(QStringLiteral("Patient ") + wanted.id)
+        .patientFileNumber(QStringLiteral("F-") + wanted.id)
+        .resourceSummaryJson(wanted.resourceSummaryJson)
         .insertInto(c);
 }
 
-inline void insertPatient(sql::Connection &c, const PatientSpec &spec)
+inline void insertPatient(sql::Connection &c, const PatientSeed &wanted)
 {
     PatientRowBuilder row;
-    row.id(spec.id)
-        .clinicId(spec.clinicId)
-        .locationId(spec.locationId)
-        .serverDeletedAt(spec.deleted ? std::optional<Instant>(rowStamp()) : std::nullopt)
-        .fileNumber(spec.id)
-        .primaryTherapistProfileId(spec.therapistId)
-        .primaryTherapistName(spec.therapistName)
+    row.id(wanted.id)
+        .clinicId(wanted.clinicId)
+        .locationId(wanted.locationId)
+        .serverDeletedAt(wanted.deleted ? std::optional<Instant>(rowStamp()) : std::nullopt)
+        .fileNumber(wanted.id)
+        .primaryTherapistProfileId(wanted.therapistId)
+        .primaryTherapistName(wanted.therapistName)
         .insertInto(c);
 }
 

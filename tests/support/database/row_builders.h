@@ -47,14 +47,14 @@ inline bool endsWith(std::string_view text, std::string_view suffix)
 }
 
 template<class D>
-void fillRowDefault(const db::ColumnSpec &spec, bool isKey, QString &field)
+void fillRowDefault(const db::ColumnSpec &column, bool isKey, QString &field)
 {
-    const std::string_view name = spec.sqlName;
-    if (isKey || spec.unique)
+    const std::string_view name = column.sqlName;
+    if (isKey || column.unique)
         field = nextRowKey(D::kEntityName, name);
-    else if (spec.defaultValue.kind == db::ColumnDefault::Kind::Text)
-        field = QString::fromUtf8(spec.defaultValue.text.data(),
-                                  qsizetype(spec.defaultValue.text.size()));
+    else if (column.defaultValue.kind == db::ColumnDefault::Kind::Text)
+        field = QString::fromUtf8(column.defaultValue.text.data(),
+                                  qsizetype(column.defaultValue.text.size()));
     else if (name == "clinic_id")
         field = QStringLiteral("clinic-1");
     else if (name == "location_id")
@@ -68,15 +68,15 @@ void fillRowDefault(const db::ColumnSpec &spec, bool isKey, QString &field)
 }
 
 template<class D>
-void fillRowDefault(const db::ColumnSpec &spec, bool, qint64 &field)
+void fillRowDefault(const db::ColumnSpec &column, bool, qint64 &field)
 {
-    field = spec.defaultValue.has() ? spec.defaultValue.integer : 0;
+    field = column.defaultValue.has() ? column.defaultValue.integer : 0;
 }
 
 template<class D>
-void fillRowDefault(const db::ColumnSpec &spec, bool, bool &field)
+void fillRowDefault(const db::ColumnSpec &column, bool, bool &field)
 {
-    field = spec.defaultValue.has() && spec.defaultValue.integer != 0;
+    field = column.defaultValue.has() && column.defaultValue.integer != 0;
 }
 
 template<class D>
@@ -86,11 +86,11 @@ void fillRowDefault(const db::ColumnSpec &, bool, Instant &field)
 }
 
 template<class D, class T>
-void fillRowDefault(const db::ColumnSpec &spec, bool, std::optional<T> &field)
+void fillRowDefault(const db::ColumnSpec &column, bool, std::optional<T> &field)
 {
     // Nullable columns stay null, but for the location, which most rows carry.
     if constexpr (std::is_same_v<T, QString>) {
-        if (spec.sqlName == "location_id")
+        if (column.sqlName == "location_id")
             field = QStringLiteral("location-1");
     }
 }
@@ -159,8 +159,8 @@ typename D::Row defaultRow()
 {
     typename D::Row row;
     int index = 0;
-    D::forEachField(row, [&index](const db::ColumnSpec &spec, auto &field) {
-        detail::fillRowDefault<D>(spec, index++ == D::kPrimaryKey, field);
+    D::forEachField(row, [&index](const db::ColumnSpec &column, auto &field) {
+        detail::fillRowDefault<D>(column, index++ == D::kPrimaryKey, field);
     });
     RowDefaults<D>::apply(row);
     return row;
