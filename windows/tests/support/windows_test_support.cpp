@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
 
 namespace navira::wintest {
 
@@ -62,23 +63,35 @@ ScopedEnvironment::~ScopedEnvironment()
 std::optional<ChildProcess> ChildProcess::Start(const std::wstring &program,
                                                 const std::wstring &commandLine)
 {
-    std::wstring mutableLine = commandLine;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION information{};
-    if (!CreateProcessW(program.c_str(),
-                        mutableLine.data(),
-                        nullptr,
-                        nullptr,
-                        FALSE,
-                        0,
-                        nullptr,
-                        ProgramFolder().c_str(),
-                        &startup,
-                        &information)) {
-        return std::nullopt;
+    // Wine now and then refuses a process start while its server is still busy with the last
+    // child; a second try succeeds. A start that keeps failing is reported with its error code,
+    // so a failed test says why instead of showing an empty result.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::wstring mutableLine = commandLine;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION information{};
+        if (CreateProcessW(program.c_str(),
+                           mutableLine.data(),
+                           nullptr,
+                           nullptr,
+                           FALSE,
+                           0,
+                           nullptr,
+                           ProgramFolder().c_str(),
+                           &startup,
+                           &information)) {
+            return ChildProcess(information);
+        }
+        const DWORD error = GetLastError();
+        std::fprintf(stderr,
+                     "child process start %d of %d failed: error %lu\n",
+                     attempt + 1,
+                     kAttempts,
+                     static_cast<unsigned long>(error));
     }
-    return ChildProcess(information);
+    return std::nullopt;
 }
 
 ChildProcess::ChildProcess(ChildProcess &&other) noexcept
@@ -100,7 +113,12 @@ ChildProcess::~ChildProcess()
 
 std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeoutMs) const
 {
-    if (WaitForSingleObject(m_information.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+    const DWORD waited = WaitForSingleObject(m_information.hProcess, timeoutMs);
+    if (waited != WAIT_OBJECT_0) {
+        std::fprintf(stderr,
+                     "child process wait ended with %lu (error %lu)\n",
+                     static_cast<unsigned long>(waited),
+                     static_cast<unsigned long>(waited == WAIT_FAILED ? GetLastError() : 0));
         return std::nullopt;
     }
     DWORD code = 0;
