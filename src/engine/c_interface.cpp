@@ -3,7 +3,9 @@
 #include "engine/engine.h"
 #include "engine/navira_engine.h"
 
-#include <QEvent>
+#if defined(_WIN32)
+#include "engine/windows/host_embedding.h"
+#endif
 
 #include <coroutine>
 #include <memory>
@@ -170,7 +172,8 @@ bool navira_view_controller_handle_top_level_message(NaviraViewControllerRef con
         return false;
     }
     try {
-        return controller->engine->handleTopLevelMessage(static_cast<QEvent *>(message), result);
+        // Passed on as the host gave it: the plug-ins of the same platform read it.
+        return controller->engine->handleTopLevelMessage(message, result);
     } catch (...) {
         return false;
     }
@@ -178,7 +181,16 @@ bool navira_view_controller_handle_top_level_message(NaviraViewControllerRef con
 
 void *navira_view_get_native_window(NaviraViewRef view)
 {
-    return view ? reinterpret_cast<Engine *>(view)->view() : nullptr;
+    QWidget *widget = view ? reinterpret_cast<Engine *>(view)->view() : nullptr;
+#if defined(_WIN32)
+    try {
+        return navira::engine::nativeViewWindow(widget);
+    } catch (...) {
+        return nullptr;
+    }
+#else
+    return widget;
+#endif
 }
 
 void navira_engine_set_next_frame_callback(NaviraEngineRef engine,
@@ -192,7 +204,16 @@ void navira_engine_set_next_frame_callback(NaviraEngineRef engine,
         toEngine(engine)->setNextFrameCallback({});
         return;
     }
+#if defined(_WIN32)
+    // The host asks for the frame once it has made the view its child, and shows its window
+    // when called: the view, hidden until then, is shown in the host's window just before.
+    toEngine(engine)->setNextFrameCallback([engine, callback, user_data] {
+        navira::engine::showViewInHostWindow(toEngine(engine)->view());
+        callback(user_data);
+    });
+#else
     toEngine(engine)->setNextFrameCallback([callback, user_data] { callback(user_data); });
+#endif
 }
 
 void navira_engine_reload_system_fonts(NaviraEngineRef engine)
@@ -269,7 +290,7 @@ int navira_plugin_registrar_add_top_level_message_delegate(NaviraPluginRegistrar
         return 0;
     }
     return toRegistrar(registrar)->engine().addTopLevelMessageDelegate(
-        [delegate, user_data](QEvent *message, std::intptr_t *result) {
+        [delegate, user_data](void *message, std::intptr_t *result) {
             return delegate(message, result, user_data);
         });
 }

@@ -225,7 +225,7 @@ void Engine::removeTopLevelMessageDelegate(int id)
     m_delegates.erase(id);
 }
 
-bool Engine::handleTopLevelMessage(QEvent *message, std::intptr_t *result)
+bool Engine::handleTopLevelMessage(void *message, std::intptr_t *result)
 {
     std::vector<TopLevelMessageDelegate> delegates;
     for (const auto &[id, delegate] : m_delegates) {

@@ -73,7 +73,9 @@ private:
 class Engine
 {
 public:
-    using TopLevelMessageDelegate = std::function<bool(QEvent *message, std::intptr_t *result)>;
+    // A message of the host's top-level window as the platform's host hands it over: a QEvent*
+    // on Linux, a NaviraWin32Message* on Windows. The engine passes it on unread.
+    using TopLevelMessageDelegate = std::function<bool(void *message, std::intptr_t *result)>;
 
     // Creates the QApplication unless the process already has one. An empty `entry` stands
     // for the application's default entry point. The entry point runs at the first turn of
@@ -98,7 +100,7 @@ public:
     PluginRegistrar &registrar(const std::string &pluginName);
     int addTopLevelMessageDelegate(TopLevelMessageDelegate delegate);
     void removeTopLevelMessageDelegate(int id);
-    bool handleTopLevelMessage(QEvent *message, std::intptr_t *result);
+    bool handleTopLevelMessage(void *message, std::intptr_t *result);
 
 private:
     void runEntryPoint();

@@ -57,19 +57,19 @@ navira_view_controller_get_engine(NaviraViewControllerRef controller);
 NAVIRA_ENGINE_EXPORT NaviraViewRef
 navira_view_controller_get_view(NaviraViewControllerRef controller);
 /* Offers a message of the top-level window (on Linux a QEvent*, on Windows a NaviraWin32Message*)
- * to the plug-ins first. True
- * when one of them handled it; *result then holds its answer. */
+ * to the plug-ins first. True when one of them handled it; *result then holds its answer. */
 NAVIRA_ENGINE_EXPORT bool navira_view_controller_handle_top_level_message(
     NaviraViewControllerRef controller, void *message, intptr_t *result);
 
-/* The view's native window: on Linux its top-level QWidget*. NULL once the window was
- * destroyed. */
+/* The view's native window: on Linux its top-level QWidget*, on Windows its HWND (a window
+ * without a frame, for the host to make its child). NULL once the window was destroyed. */
 NAVIRA_ENGINE_EXPORT void *navira_view_get_native_window(NaviraViewRef view);
 
 /* Called once, when the view has rendered its next frame (for a hidden view: when the
- * application has built its first content). While the application holds its first frame, a shown
- * view renders nothing and the callback waits for the frame rendered once it lets go. Replaces an
- * earlier callback not yet called. */
+ * application has built its first content). While the application holds its first frame, a
+ * shown view renders nothing and the callback waits for the frame rendered once it lets go.
+ * Replaces an earlier callback not yet called. On Windows the view, once the host has made it
+ * its child, is shown in the host's window right before the call. */
 typedef void (*NaviraNextFrameCallback)(void *user_data);
 NAVIRA_ENGINE_EXPORT void navira_engine_set_next_frame_callback(NaviraEngineRef engine,
                                                                 NaviraNextFrameCallback callback,

@@ -22,6 +22,14 @@
                                       Qt::AutoText (server text must not render as markup)
   source_guards.py nonjoiner [FILE...] Persian words that need the zero-width non-joiner
                                       (U+200C) are written with it
+  source_guards.py portable [FILE...] outside the platform folders (src/**/linux, src/**/windows)
+                                      no file under src/ includes a POSIX or Linux-only header
+                                      or calls such an API, reads /proc or an XDG path
+  source_guards.py windows-sources [--with-headers]
+                                      lists the sources of src/ that the Windows build compiles
+                                      without Qt: none of them reaches a Qt, QCoro, OpenSSL or
+                                      SQLite header, and none is in a linux/ folder (and the
+                                      headers of src/ they include)
   source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
@@ -322,6 +330,141 @@ def check_unity_includes(root, build_dir, files, full, since):
     print(f"includes: {len(todo)} sources compiled alone ({len(jobs) - len(todo)} unchanged since "
           f"they passed), {len(bad)} failed")
     return not bad
+# The platform layer keeps each system's own calls in a folder named after the system; every
+# other file under src/ must build for Windows as well as for Linux.
+PLATFORM_FOLDERS = ("linux", "windows")
+POSIX_HEADER_RE = re.compile(
+    r'^\s*#\s*include\s*<((?:sys|linux|netinet|arpa)/[^>]+|unistd\.h|fcntl\.h|cxxabi\.h|'
+    r'dlfcn\.h|pthread\.h|dirent\.h|pwd\.h|grp\.h|poll\.h|termios\.h|execinfo\.h|spawn\.h|'
+    r'syslog\.h|netdb\.h|ifaddrs\.h|mntent\.h|semaphore\.h)>', re.MULTILINE)
+# A call of a POSIX function, bare or through the global scope; a method of the same name
+# (process.kill(), file->flock()) is someone else's.
+POSIX_CALL_RE = re.compile(
+    r"(?:(?<![\w.>:])|(?<![\w.>])::)(flock|lockf|fork|vfork|execl|execlp|execv|execve|execvp|"
+    r"fsync|fdatasync|getpid|getppid|getuid|geteuid|setsid|waitpid|dup2|mkfifo|sysconf|mmap|"
+    r"munmap|dlopen|dlsym|readlink|symlink|ioctl|__cxa_demangle)\s*\(")
+POSIX_PATH_RE = re.compile(
+    r'"/proc\b|\bXDG_[A-Z_]+|\.config/|\.local/share|/etc/xdg|"autostart"|"/tmp/')
+COMMENT_RE = re.compile(r"//[^\n]*|/\*.*?\*/", re.DOTALL)
+
+
+def in_platform_folder(rel):
+    return any(part in PLATFORM_FOLDERS for part in rel.split("/")[1:-1])
+
+
+def without_comments(text):
+    """The text with its comments blanked, lines kept where they were."""
+    return COMMENT_RE.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
+
+
+def check_portable(root, files):
+    ok = True
+    for rel in files:
+        if not rel.startswith("src/") or in_platform_folder(rel):
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+        code = without_comments(text)
+        found = [(m.start(), f"includes <{m.group(1)}>") for m in POSIX_HEADER_RE.finditer(text)]
+        found += [(m.start(), f"calls {m.group(1)}()") for m in POSIX_CALL_RE.finditer(code)]
+        found += [(m.start(), f"names the POSIX path {m.group(0).strip(chr(34))!r}")
+                  for m in POSIX_PATH_RE.finditer(code)]
+        for at, what in sorted(found):
+            line = text.count("\n", 0, at) + 1
+            print(f"{rel}:{line}: {what} outside the platform folders (put it behind "
+                  "src/core/platform with a linux/ and a windows/ implementation)")
+            ok = False
+    return ok
+
+
+def selftest_portable(scratch, write):
+    """The portability guard passes the platform folders and comments, and refuses each POSIX
+    header, call and path elsewhere under src/."""
+    def refuses(rel, text):
+        write(rel, text)
+        refused = not check_portable(scratch, [rel])
+        os.remove(os.path.join(scratch, rel))
+        subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+        return refused
+
+    posix = "#include <fcntl.h>\n#include <sys/file.h>\n\nint f(int h) { return ::flock(h, 2); }\n"
+    allowed = ("// like flock() or ~/.config/autostart\n"
+               "void f(QProcess &process) { process.kill(); }\n")
+    bad = {
+        "unistd.h": "#include <unistd.h>\n",
+        "sys/*": "#include <sys/stat.h>\n",
+        "cxxabi.h": "#include <cxxabi.h>\n",
+        "flock": "bool f(int h) { return flock(h, 6) == 0; }\n",
+        "fork": "int f() { return ::fork(); }\n",
+        "/proc": 'const char *kSelf = "/proc/self/exe";\n',
+        "XDG path": 'auto home = qgetenv("XDG_CONFIG_HOME");\n',
+        "autostart folder": 'QString f() { return home + "/.config/autostart"; }\n',
+    }
+    results = [
+        ("portable: a platform folder may use POSIX",
+         not refuses("src/core/platform/linux/lock.cpp", posix)),
+        ("portable: comments and methods of the same name pass",
+         not refuses("src/core/b/ok.cpp", allowed)),
+    ]
+    for name, text in bad.items():
+        results.append((f"a bad file is refused: portable ({name})",
+                        refuses("src/core/b/posix.cpp", text)))
+    return results
+
+
+# Headers the Windows build of src/ has none of: Qt and QCoro, OpenSSL, SQLite, fontconfig.
+WINDOWS_UNAVAILABLE_RE = re.compile(r"^(Q|qcoro/|openssl/|sqlite3|fontconfig/)")
+ANY_INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
+
+
+def windows_sources(root):
+    """The sources under src/ that compile without Qt (and the other libraries the Windows
+    build lacks), following our own headers, none from a linux/ folder; and our own headers
+    they reach."""
+    src = os.path.join(root, "src")
+    own_includes = {}
+
+    def includes_of(path):
+        """(our own headers, other headers) that a file includes directly."""
+        if path not in own_includes:
+            with open(path, encoding="utf-8", errors="replace") as handle:
+                text = handle.read()
+            own, other = [], []
+            for kind, include in ANY_INCLUDE_RE.findall(text):
+                found = [candidate for candidate in (os.path.join(os.path.dirname(path), include),
+                                                     os.path.join(src, include))
+                         if kind == '"' and os.path.isfile(candidate)]
+                if found:
+                    own.append(os.path.normpath(found[0]))
+                else:
+                    other.append(include)
+            own_includes[path] = (own, other)
+        return own_includes[path]
+
+    def reach(path):
+        """Every file of ours that a file reaches, itself included, and whether one of them
+        includes a header the Windows build lacks."""
+        seen, todo, lacking = set(), [path], False
+        while todo:
+            current = todo.pop()
+            if current in seen:
+                continue
+            seen.add(current)
+            own, other = includes_of(current)
+            lacking = lacking or any(WINDOWS_UNAVAILABLE_RE.match(include) for include in other)
+            todo.extend(own)
+        return seen, lacking
+
+    sources, headers = [], set()
+    for rel in tracked_sources(root):
+        if not (rel.startswith("src/") and rel.endswith(".cpp")) or "linux" in rel.split("/"):
+            continue
+        files, lacking = reach(os.path.join(root, rel))
+        if not lacking:
+            sources.append(rel)
+            headers.update(os.path.relpath(f, root) for f in files if not f.endswith(".cpp"))
+    return sorted(sources), sorted(headers)
+
 def check_layers(root, files):
     return check_includes(root, files, include_problem)
 
@@ -720,13 +863,15 @@ def selftest_structure():
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
         results.extend(selftest_labels(scratch, write))
+        results.extend(selftest_portable(scratch, write))
     for name, passed in results:
         print(("ok   " if passed else "FAIL ") + name)
     return all(passed for _, passed in results)
 
 
 def main(argv):
-    commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "all", "includes", "selftest")
+    commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "portable", "all",
+                "includes", "selftest", "windows-sources")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
         return 2
@@ -751,6 +896,10 @@ def main(argv):
             del options[at:at + 2]
         named = [arg for arg in options if arg != "--full"]
         return 0 if check_unity_includes(ROOT, argv[2], named, full, since) else 1
+    if command == "windows-sources":
+        sources, headers = windows_sources(ROOT)
+        print("\n".join(sources + (headers if "--with-headers" in argv[2:] else [])))
+        return 0
     files = argv[2:] or tracked_sources(ROOT)
     ok = True
     if command in ("layers", "all"):
@@ -765,6 +914,8 @@ def main(argv):
         ok = check_format(ROOT, files) and ok
     if command in ("labels", "all"):
         ok = check_label_formats(ROOT, files) and ok
+    if command in ("portable", "all"):
+        ok = check_portable(ROOT, files) and ok
     return 0 if ok else 1
 
 

@@ -1,12 +1,11 @@
 // A stand-in for the engine library with the same C interface and no Qt, for the tests of the
 // host and the plug-ins. It records every call (in memory, and appended to the file named by
 // NAVIRA_STUB_ENGINE_LOG so that a test can read what another process did), makes a plain
-// child window as the view and reports the first frame once the message loop runs.
+// child window as the view and reports the first frame once the message loop runs. The DPI and
+// output-stream calls are the engine's own (src/engine/windows/engine_system.cpp).
 #include "stub_engine/stub_engine_controls.h"
 
 #include <windows.h>
-
-#include <shellscalingapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -519,24 +518,6 @@ void navira_method_call_reply_error(NaviraMethodCallRef call, const char *code, 
     }
     *call->answer = std::string("error ") + (code ? code : "") + " " + (message ? message : "");
     delete call;
-}
-
-unsigned int navira_get_dpi_for_monitor(void *monitor)
-{
-    UINT dpiX = 0;
-    UINT dpiY = 0;
-    if (monitor
-        && SUCCEEDED(
-            GetDpiForMonitor(static_cast<HMONITOR>(monitor), MDT_EFFECTIVE_DPI, &dpiX, &dpiY))
-        && dpiX > 0) {
-        return dpiX;
-    }
-    return USER_DEFAULT_SCREEN_DPI;
-}
-
-void navira_resync_output_streams(void)
-{
-    record("resync_output_streams");
 }
 
 void navira_stub_configure(const char *flags)

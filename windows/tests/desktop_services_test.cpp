@@ -1,10 +1,11 @@
-#include "desktop/launch_at_login.h"
-#include "desktop/single_instance_guard.h"
+#include "core/platform/instance_lock.h"
+#include "core/platform/windows/run_key.h"
 #include "tests/support/windows_test_main.h"
 #include "tests/support/windows_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace navira::wintest {
@@ -22,8 +23,8 @@ int RunProbe(const std::wstring &name, const std::vector<std::wstring> &argument
         return kUnknownProbe;
     }
     try {
-        desktop::SingleInstanceGuard guard;
-        return guard.Acquire(arguments[0]) ? kLockAcquired : kLockRefused;
+        platform::InstanceLock lock;
+        return lock.acquire(arguments[0]) ? kLockAcquired : kLockRefused;
     } catch (const std::exception &) {
         return kLockFailed;
     }
@@ -31,10 +32,16 @@ int RunProbe(const std::wstring &name, const std::vector<std::wstring> &argument
 
 }  // namespace navira::wintest
 
-namespace navira::desktop {
+namespace navira::platform {
 namespace {
 
 using wintest::ScratchFolder;
+
+// The lock file's path as the desk builds it: "desk.lock" in the support folder.
+std::wstring lockFileIn(const std::wstring &supportFolder)
+{
+    return supportFolder + L"\\desk.lock";
+}
 
 std::optional<DWORD> lockInAnotherProcess(const std::wstring &lockFile)
 {
@@ -44,14 +51,14 @@ std::optional<DWORD> lockInAnotherProcess(const std::wstring &lockFile)
         60000);
 }
 
-TEST(SingleInstanceGuard, OneProcessHoldsTheLock)
+TEST(InstanceLock, OneProcessHoldsTheLock)
 {
     ScratchFolder folder;
-    const std::wstring lockFile = LockFilePath(folder.Path() + L"\\new\\support");
+    const std::wstring lockFile = lockFileIn(folder.Path() + L"\\new\\support");
     {
-        SingleInstanceGuard guard;
-        ASSERT_TRUE(guard.Acquire(lockFile));
-        EXPECT_TRUE(guard.Acquire(lockFile)) << "a repeated call keeps the lock";
+        InstanceLock lock;
+        ASSERT_TRUE(lock.acquire(lockFile));
+        EXPECT_TRUE(lock.acquire(lockFile)) << "a repeated call keeps the lock";
         EXPECT_TRUE(wintest::FileExists(lockFile));
         EXPECT_EQ(lockInAnotherProcess(lockFile), DWORD(2));
     }
@@ -59,40 +66,56 @@ TEST(SingleInstanceGuard, OneProcessHoldsTheLock)
     EXPECT_EQ(lockInAnotherProcess(lockFile), DWORD(0));
 }
 
-TEST(SingleInstanceGuard, KeepsALeftOverLockFileAsItIs)
+TEST(InstanceLock, TakesAPathWrittenWithForwardSlashes)
+{
+    // The desk's own code writes paths as Qt does, with forward slashes.
+    ScratchFolder folder;
+    std::wstring supportFolder = folder.Path() + L"/Navira/support";
+    std::replace(supportFolder.begin(), supportFolder.end(), L'\\', L'/');
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire(supportFolder + L"/desk.lock"));
+    EXPECT_TRUE(lock.isHeld());
+    EXPECT_TRUE(wintest::FileExists(folder.Path() + L"\\Navira\\support\\desk.lock"));
+
+    InstanceLock second;
+    EXPECT_FALSE(second.acquire(folder.Path() + L"\\Navira\\support\\desk.lock"));
+    EXPECT_FALSE(second.isHeld());
+}
+
+TEST(InstanceLock, KeepsALeftOverLockFileAsItIs)
 {
     ScratchFolder folder;
-    const std::wstring lockFile = LockFilePath(folder.Path());
+    const std::wstring lockFile = lockFileIn(folder.Path());
     wintest::WriteFileBytes(lockFile, "left by an earlier run");
-    SingleInstanceGuard guard;
-    ASSERT_TRUE(guard.Acquire(lockFile));
+    InstanceLock lock;
+    ASSERT_TRUE(lock.acquire(lockFile));
     EXPECT_EQ(wintest::ReadFileBytes(lockFile), "left by an earlier run");
 }
 
-TEST(SingleInstanceGuard, AFolderThatCannotBeMadeIsAnError)
+TEST(InstanceLock, AFolderThatCannotBeMadeIsAnError)
 {
     ScratchFolder folder;
     // A file where the folder should be.
     wintest::WriteFileBytes(folder.File(L"blocked"), "x");
-    SingleInstanceGuard guard;
-    EXPECT_THROW(guard.Acquire(LockFilePath(folder.File(L"blocked") + L"\\support")),
+    InstanceLock lock;
+    EXPECT_THROW(lock.acquire(lockFileIn(folder.File(L"blocked") + L"\\support")),
                  std::system_error);
 }
 
-TEST(LaunchAtLogin, RegistersAndRemovesTheRunValue)
+TEST(RunKeyEntry, RegistersAndRemovesTheRunValue)
 {
-    const LaunchAtLogin launch(
+    const RunKeyEntry launch(
         L"NaviraTest", L"C:\\Program Files\\Navira\\Navira.exe", L"ir.navira.desk");
-    EXPECT_FALSE(launch.IsPackaged());
-    EXPECT_EQ(launch.Command(), L"\"C:\\Program Files\\Navira\\Navira.exe\"");
-    launch.Disable();
-    EXPECT_FALSE(launch.IsEnabled());
-    launch.Enable();
-    EXPECT_TRUE(launch.IsEnabled());
+    EXPECT_FALSE(launch.isPackaged());
+    EXPECT_EQ(launch.command(), L"\"C:\\Program Files\\Navira\\Navira.exe\"");
+    launch.disable();
+    EXPECT_FALSE(launch.isEnabled());
+    launch.enable();
+    EXPECT_TRUE(launch.isEnabled());
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof(value);
     ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER,
-                           LaunchAtLogin::kRunKey,
+                           RunKeyEntry::kRunKey,
                            L"NaviraTest",
                            RRF_RT_REG_SZ,
                            nullptr,
@@ -100,29 +123,29 @@ TEST(LaunchAtLogin, RegistersAndRemovesTheRunValue)
                            &size),
               ERROR_SUCCESS);
     EXPECT_STREQ(value, L"\"C:\\Program Files\\Navira\\Navira.exe\"");
-    launch.Disable();
-    EXPECT_FALSE(launch.IsEnabled());
-    launch.Disable();
+    launch.disable();
+    EXPECT_FALSE(launch.isEnabled());
+    launch.disable();
 }
 
-TEST(LaunchAtLogin, LeavesAPackagedInstallationToItsPackage)
+TEST(RunKeyEntry, LeavesAPackagedInstallationToItsPackage)
 {
-    const LaunchAtLogin packaged(
+    const RunKeyEntry packaged(
         L"NaviraTest",
         L"C:\\Program Files\\WindowsApps\\ir.navira.desk_2.0.0.8_x64\\Navira.exe",
         L"ir.navira.desk");
-    EXPECT_TRUE(packaged.IsPackaged());
-    EXPECT_THROW(packaged.Enable(), std::logic_error);
-    EXPECT_FALSE(packaged.IsEnabled());
-    const LaunchAtLogin otherPackage(
+    EXPECT_TRUE(packaged.isPackaged());
+    EXPECT_THROW(packaged.enable(), std::logic_error);
+    EXPECT_FALSE(packaged.isEnabled());
+    const RunKeyEntry otherPackage(
         L"NaviraTest", L"C:\\Program Files\\WindowsApps\\other_1.0\\Navira.exe", L"ir.navira.desk");
-    EXPECT_FALSE(otherPackage.IsPackaged());
+    EXPECT_FALSE(otherPackage.isPackaged());
 }
 
-TEST(LaunchAtLogin, KnowsTheRunningExecutable)
+TEST(RunKeyEntry, KnowsTheRunningExecutable)
 {
-    EXPECT_EQ(RunningExecutablePath(), wintest::ThisProgramPath());
+    EXPECT_EQ(runningExecutablePath(), wintest::ThisProgramPath());
 }
 
 }  // namespace
-}  // namespace navira::desktop
+}  // namespace navira::platform

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/desktop/desktop_tray.h"
-#include "core/desktop/launch_at_login.h"
+#include "core/platform/launch_at_login.h"
 #include "core/settings/application/desk_settings_controller.h"
 #include "core/settings/data/desk_settings_store.h"
 #include "foundation/platform/window_manager.h"

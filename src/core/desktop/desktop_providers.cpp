@@ -14,8 +14,7 @@ const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvide
         if (platform::PlatformChannels *channels = ref.read(platformChannelsProvider))
             services.window = std::make_shared<platform::WindowManager>(*channels);
         services.tray = std::make_shared<QtDesktopTray>();
-        services.launchAtLogin
-            = std::make_shared<AutostartFileLaunchAtLogin>(userAutostartFolder());
+        services.launchAtLogin = makeUserLaunchAtLogin();
         services.store = ref.read(deskSettingsStoreProvider);
         services.trayImageCandidates = DesktopBootstrap::defaultTrayImageCandidates();
         services.executablePath = QCoreApplication::applicationFilePath();

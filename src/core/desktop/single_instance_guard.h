@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/instance_lock.h"
+
 #include <QString>
 
 namespace navira {
@@ -16,7 +18,7 @@ public:
     SingleInstanceGuard(const SingleInstanceGuard &) = delete;
     SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
     // Releases the lock: only tests end a guard before the process ends.
-    ~SingleInstanceGuard();
+    ~SingleInstanceGuard() = default;
 
     // True when this process holds the lock (at once, without opening the file again, when it
     // already does); false when another process holds it. Creates the file's folder and the file
@@ -24,13 +26,13 @@ public:
     // for another reason than a held lock, throws std::system_error.
     bool acquire(const QString &lockFile);
 
-    bool isHeld() const { return m_handle >= 0; }
+    bool isHeld() const { return m_lock.isHeld(); }
 
     // The process-wide guard, made at its first use.
     static SingleInstanceGuard &instance();
 
 private:
-    int m_handle = -1;
+    platform::InstanceLock m_lock;
 };
 
 // The lock file's path in the given support folder.

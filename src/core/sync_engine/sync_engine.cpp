@@ -1,14 +1,12 @@
 #include "core/sync_engine/sync_engine.h"
 
 #include "core/network/desktop_connection_exceptions.h"
+#include "core/platform/type_name.h"
 #include "core/sync/sync_retry_policy.h"
 #include "foundation/json/json.h"
 
 #include <QHash>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <typeinfo>
@@ -31,10 +29,7 @@ QString engineErrorTypeName(const std::exception_ptr &error)
     } catch (...) {
         return QStringLiteral("unknown");
     }
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type->name(), nullptr, nullptr, &status), &std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : type->name());
+    const QString name = QString::fromStdString(platform::readableTypeName(*type));
     const qsizetype scope = name.lastIndexOf(QLatin1String("::"));
     return scope < 0 ? name : name.mid(scope + 2);
 }

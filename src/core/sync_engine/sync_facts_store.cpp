@@ -1,6 +1,7 @@
 #include "core/sync_engine/sync_facts_store.h"
 
 #include "core/db/utc_iso_text.h"
+#include "core/platform/file_sync.h"
 #include "foundation/json/json.h"
 #include "foundation/state/guarded_task.h"
 
@@ -15,12 +16,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace navira {
 
@@ -57,11 +52,7 @@ bool syncToDisk(QFile &file)
 {
     if (!file.flush())
         return false;
-#ifdef Q_OS_WIN
-    return _commit(file.handle()) == 0;
-#else
-    return ::fsync(file.handle()) == 0;
-#endif
+    return platform::syncFileToDisk(file.handle());
 }
 
 std::filesystem::path factsFsPath(const QString &path)

@@ -1,4 +1,4 @@
-#include "core/desktop/launch_at_login.h"
+#include "core/platform/linux/autostart_launch_at_login.h"
 #include "support/database/temp_folder.h"
 
 #include <gtest/gtest.h>

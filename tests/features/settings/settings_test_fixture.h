@@ -6,6 +6,7 @@
 // recorded or bound by the test.
 
 #include "core/desktop/desktop_bootstrap.h"
+#include "core/platform/linux/autostart_launch_at_login.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/updates/update_providers.h"
 #include "core/updates/update_test_fixture.h"

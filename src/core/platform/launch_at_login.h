@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace navira {
 
 // What the system is told to start at the user's login: the application's name, the resolved
@@ -26,25 +28,8 @@ public:
     virtual void disable() = 0;
 };
 
-// The freedesktop autostart entry: "<name>.desktop" in the given folder
-// (~/.config/autostart for the user).
-class AutostartFileLaunchAtLogin final : public LaunchAtLogin
-{
-public:
-    explicit AutostartFileLaunchAtLogin(QString folder);
-
-    void setup(const LaunchAtLoginEntry &entry) override;
-    void enable() override;
-    void disable() override;
-
-    QString entryPath() const;
-
-private:
-    QString m_folder;
-    LaunchAtLoginEntry m_entry;
-};
-
-// The user's autostart folder.
-QString userAutostartFolder();
+// The platform's registration for the user who runs the desk: the freedesktop autostart entry
+// on Linux, the user's Run key on Windows.
+std::shared_ptr<LaunchAtLogin> makeUserLaunchAtLogin();
 
 }  // namespace navira

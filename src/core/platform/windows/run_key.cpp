@@ -1,4 +1,4 @@
-#include "desktop/launch_at_login.h"
+#include "core/platform/windows/run_key.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-namespace navira::desktop {
+namespace navira::platform {
 
 namespace {
 
@@ -17,28 +17,28 @@ namespace {
 
 }  // namespace
 
-LaunchAtLogin::LaunchAtLogin(std::wstring applicationName,
-                             std::wstring executablePath,
-                             std::wstring packageIdentity)
+RunKeyEntry::RunKeyEntry(std::wstring applicationName,
+                         std::wstring executablePath,
+                         std::wstring packageIdentity)
     : m_applicationName(std::move(applicationName))
     , m_executablePath(std::move(executablePath))
     , m_packageIdentity(std::move(packageIdentity))
 {}
 
-bool LaunchAtLogin::IsPackaged() const
+bool RunKeyEntry::isPackaged() const
 {
     return m_executablePath.find(L"WindowsApps") != std::wstring::npos && !m_packageIdentity.empty()
            && m_executablePath.find(m_packageIdentity) != std::wstring::npos;
 }
 
-std::wstring LaunchAtLogin::Command() const
+std::wstring RunKeyEntry::command() const
 {
     return L"\"" + m_executablePath + L"\"";
 }
 
-void LaunchAtLogin::Enable() const
+void RunKeyEntry::enable() const
 {
-    if (IsPackaged()) {
+    if (isPackaged()) {
         throw std::logic_error("a packaged installation starts at login through its package");
     }
     HKEY key = nullptr;
@@ -47,22 +47,22 @@ void LaunchAtLogin::Enable() const
     if (status != ERROR_SUCCESS) {
         failRegistry(status, "the Run key cannot be opened");
     }
-    const std::wstring command = Command();
+    const std::wstring value = command();
     status = RegSetValueExW(key,
                             m_applicationName.c_str(),
                             0,
                             REG_SZ,
-                            reinterpret_cast<const BYTE *>(command.c_str()),
-                            static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+                            reinterpret_cast<const BYTE *>(value.c_str()),
+                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
     if (status != ERROR_SUCCESS) {
         failRegistry(status, "the Run value cannot be written");
     }
 }
 
-void LaunchAtLogin::Disable() const
+void RunKeyEntry::disable() const
 {
-    if (IsPackaged()) {
+    if (isPackaged()) {
         return;
     }
     const LSTATUS status
@@ -72,7 +72,7 @@ void LaunchAtLogin::Disable() const
     }
 }
 
-bool LaunchAtLogin::IsEnabled() const
+bool RunKeyEntry::isEnabled() const
 {
     wchar_t value[MAX_PATH * 2] = {};
     DWORD size = sizeof(value);
@@ -83,10 +83,10 @@ bool LaunchAtLogin::IsEnabled() const
                                         nullptr,
                                         value,
                                         &size);
-    return status == ERROR_SUCCESS && Command() == value;
+    return status == ERROR_SUCCESS && command() == value;
 }
 
-std::wstring RunningExecutablePath()
+std::wstring runningExecutablePath()
 {
     std::vector<wchar_t> path(MAX_PATH);
     for (;;) {
@@ -101,4 +101,4 @@ std::wstring RunningExecutablePath()
     }
 }
 
-}  // namespace navira::desktop
+}  // namespace navira::platform

@@ -1,4 +1,4 @@
-#include "core/desktop/launch_at_login.h"
+#include "core/platform/linux/autostart_launch_at_login.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,6 +66,11 @@ void AutostartFileLaunchAtLogin::disable()
     QFile file(entryPath());
     if (file.exists() && !file.remove())
         throw std::runtime_error("the autostart entry could not be removed");
+}
+
+std::shared_ptr<LaunchAtLogin> makeUserLaunchAtLogin()
+{
+    return std::make_shared<AutostartFileLaunchAtLogin>(userAutostartFolder());
 }
 
 QString userAutostartFolder()
