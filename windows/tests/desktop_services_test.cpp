@@ -1,9 +1,14 @@
+#include "core/platform/file_sync.h"
 #include "core/platform/instance_lock.h"
+#include "core/platform/type_name.h"
 #include "core/platform/windows/run_key.h"
 #include "tests/support/windows_test_main.h"
 #include "tests/support/windows_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -145,6 +150,30 @@ TEST(RunKeyEntry, LeavesAPackagedInstallationToItsPackage)
 TEST(RunKeyEntry, KnowsTheRunningExecutable)
 {
     EXPECT_EQ(runningExecutablePath(), wintest::ThisProgramPath());
+}
+
+struct LocalError : std::runtime_error
+{
+    LocalError() : std::runtime_error("local") {}
+};
+
+TEST(ReadableTypeName, NamesTheTypeAsTheSourceDoes)
+{
+    EXPECT_EQ(readableTypeName(typeid(std::runtime_error)), "std::runtime_error");
+    const std::string local = readableTypeName(typeid(LocalError));
+    EXPECT_EQ(local.substr(local.rfind("::") + 2), "LocalError") << local;
+}
+
+TEST(SyncFileToDisk, FlushesAnOpenFile)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.File(L"facts.json");
+    const int descriptor = _wopen(path.c_str(), _O_CREAT | _O_WRONLY | _O_BINARY, 0600);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(_write(descriptor, "{}", 2), 2);
+    EXPECT_TRUE(syncFileToDisk(descriptor));
+    _close(descriptor);
+    EXPECT_EQ(wintest::ReadFileBytes(path), "{}");
 }
 
 }  // namespace
