@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -157,7 +158,10 @@ TEST_F(HostileSyncAnswerTest, DeltaPagesThatNeverEndAreReadOnlyToTheCap)
     const std::optional<QString> cursor = storedCursor();
     ASSERT_TRUE(cursor.has_value());
 
-    EXPECT_THROW(await(realTransport->pullLatest()), DesktopSyncProtocolException);
+    // A hundred round trips under the sanitizers on a busy two-core machine outlast the usual
+    // limit; a task abandoned at the limit would outlive the fixture it writes into.
+    EXPECT_THROW(testing::waitForTask(realTransport->pullLatest(), std::chrono::minutes(5)),
+                 DesktopSyncProtocolException);
 
     EXPECT_EQ(requestsTo(kFakeDeltaPath).size(),
               std::size_t(DesktopSyncApiTransport::kMaxDeltaPagesPerRun));
