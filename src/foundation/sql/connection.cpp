@@ -576,8 +576,8 @@ void defineFunctionOn(sqlite3 *db, const char *name, DefinedFunction *function)
         nullptr,
         [](void *data) { delete static_cast<DefinedFunction *>(data); });
     if (rc != SQLITE_OK)
-        throw SqlError(rc, QStringLiteral("could not define the function %1").arg(
-                               QString::fromLatin1(name)));
+        throw SqlError(
+            rc, QStringLiteral("could not define the function %1").arg(QString::fromLatin1(name)));
 }
 
 }  // namespace
@@ -588,8 +588,7 @@ void Connection::defineTextFunction(const char *name, std::function<QString(QStr
     defineFunctionOn(c.db(), name, new DefinedFunction{std::move(text), {}});
 }
 
-void Connection::defineBlobFunction(const char *name,
-                                    std::function<QByteArray(QStringView)> bytes)
+void Connection::defineBlobFunction(const char *name, std::function<QByteArray(QStringView)> bytes)
 {
     detail::ConnectionCore &c = core();
     defineFunctionOn(c.db(), name, new DefinedFunction{{}, std::move(bytes)});

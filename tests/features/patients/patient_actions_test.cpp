@@ -1,10 +1,10 @@
 // Registration, corrections and the call log through the action pipeline on a real encrypted
 // mirror: what each writes, what it queues, what a refusal leaves and what undo puts back.
 
+#include "features/patients/application/patient_actions.h"
 #include "core/actions/desk_action_fixture.h"
 #include "core/errors/desk_exception.h"
 #include "core/sync/desktop_action_contract.h"
-#include "features/patients/application/patient_actions.h"
 #include "features/patients/data/patient_list_repository.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +87,7 @@ public:
     {
         PatientListQuery query;
         query.search = typed;
-        const PatientListPage page
-            = await(PatientListRepository(database).page(std::move(query)));
+        const PatientListPage page = await(PatientListRepository(database).page(std::move(query)));
         return std::any_of(page.items.begin(), page.items.end(), [&](const PatientListItem &i) {
             return i.id == id;
         });
@@ -132,7 +131,9 @@ TEST_F(PatientActionsTest, OnlyAnActivePatientOfThisClinicIsReused)
          [](db::Patient &p) { p.serverDeletedAt = Instant::fromUnixSeconds(1); },
          false},
         {"deleted here", [](db::Patient &p) { p.syncState = QStringLiteral("deleted"); }, false},
-        {"of another clinic", [](db::Patient &p) { p.clinicId = QStringLiteral("clinic-2"); }, false},
+        {"of another clinic",
+         [](db::Patient &p) { p.clinicId = QStringLiteral("clinic-2"); },
+         false},
         {"stored without the country code",
          [](db::Patient &p) { p.phone = QStringLiteral("09121234567"); },
          false},

@@ -66,9 +66,9 @@ public:
                     .isMinor(s.minor)
                     .primaryTherapistProfileId(s.therapist)
                     .referralSource(s.referral)
-                    .sourceLabelFa(s.referral ? std::optional<QString>(patientReferralLabelFa(
-                                                    *s.referral))
-                                              : std::nullopt)
+                    .sourceLabelFa(s.referral
+                                       ? std::optional<QString>(patientReferralLabelFa(*s.referral))
+                                       : std::nullopt)
                     .balanceDue(s.balanceDue)
                     .lastAppointmentAt(at(s.lastAt))
                     .nextAppointmentAt(at(s.nextAt))
@@ -113,17 +113,71 @@ public:
     void seedClinic()
     {
         seed({
-            {"p1", "رضا", "احمدی", QStringLiteral("+989121110001"), "1001", "ACTIVE", false,
-             QStringLiteral("t-1"), QStringLiteral("INSTAGRAM"), 500, 5, 30, 1},
-            {"p2", "علیرضا", "کریمی", QStringLiteral("+989351110002"), "1002", "ON_HOLD", true,
-             QStringLiteral("t-2"), QStringLiteral("WALK_IN"), std::nullopt, std::nullopt, 10, 2},
-            {"p3", "مریم", "رضایی", std::nullopt, "W-0abc", "ACTIVE", false, QStringLiteral("t-1"),
-             QStringLiteral("GOOGLE"), std::nullopt, 8, std::nullopt, 3},
-            {"p4", "سارا", "یکتا", QStringLiteral("+989121119912"), "2001", "ARCHIVED", true,
-             std::nullopt, std::nullopt, 0, 2, 20, 4},
-            {"p5", "آرش", "کیانی", QStringLiteral("+989121110005"), "1005", "ACTIVE", false,
-             QStringLiteral("t-2"), QStringLiteral("FRIEND_FAMILY"), -50, std::nullopt,
-             std::nullopt, 5},
+            {"p1",
+             "رضا",
+             "احمدی",
+             QStringLiteral("+989121110001"),
+             "1001",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-1"),
+             QStringLiteral("INSTAGRAM"),
+             500,
+             5,
+             30,
+             1},
+            {"p2",
+             "علیرضا",
+             "کریمی",
+             QStringLiteral("+989351110002"),
+             "1002",
+             "ON_HOLD",
+             true,
+             QStringLiteral("t-2"),
+             QStringLiteral("WALK_IN"),
+             std::nullopt,
+             std::nullopt,
+             10,
+             2},
+            {"p3",
+             "مریم",
+             "رضایی",
+             std::nullopt,
+             "W-0abc",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-1"),
+             QStringLiteral("GOOGLE"),
+             std::nullopt,
+             8,
+             std::nullopt,
+             3},
+            {"p4",
+             "سارا",
+             "یکتا",
+             QStringLiteral("+989121119912"),
+             "2001",
+             "ARCHIVED",
+             true,
+             std::nullopt,
+             std::nullopt,
+             0,
+             2,
+             20,
+             4},
+            {"p5",
+             "آرش",
+             "کیانی",
+             QStringLiteral("+989121110005"),
+             "1005",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-2"),
+             QStringLiteral("FRIEND_FAMILY"),
+             -50,
+             std::nullopt,
+             std::nullopt,
+             5},
         });
         summary("s1", "p1", 300, 100);
         summary("s2", "p1", -100, 0);
@@ -179,7 +233,9 @@ TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)
         std::vector<QString> ids;
     };
     const auto sorted = [](PatientSortField field, SortDirection direction) {
-        return [=](PatientListQuery &q) { q.sort = PatientSort{field, direction}; };
+        return [=](PatientListQuery &q) {
+            q.sort = PatientSort{field, direction};
+        };
     };
     const Case cases[] = {
         {"names in Persian order", [](auto &) {}, {"p5", "p1", "p4", "p2", "p3"}},
@@ -188,29 +244,33 @@ TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)
         {"minors", [](auto &q) { q.age = PatientAgeFilter::minor; }, {"p4", "p2"}},
         {"therapist", [](auto &q) { q.therapistId = QStringLiteral("t-2"); }, {"p5", "p2"}},
         {"referral", [](auto &q) { q.referralSource = QStringLiteral("GOOGLE"); }, {"p3"}},
-        {"has balance", [](auto &q) { q.balance = PatientBalanceFilter::hasBalance; }, {"p1", "p3"}},
+        {"has balance",
+         [](auto &q) { q.balance = PatientBalanceFilter::hasBalance; },
+         {"p1", "p3"}},
         {"overdue", [](auto &q) { q.balance = PatientBalanceFilter::overdue; }, {"p1", "p3"}},
-        {"settled",
-         [](auto &q) { q.balance = PatientBalanceFilter::settled; },
-         {"p5", "p4", "p2"}},
-        {"a name inside a word", [](auto &q) { q.search = QStringLiteral("رضا"); }, {"p1", "p2", "p3"}},
-        {"Arabic yeh and kaf",
-         [](auto &q) { q.search = QStringLiteral("كريمي"); },
-         {"p2"}},
+        {"settled", [](auto &q) { q.balance = PatientBalanceFilter::settled; }, {"p5", "p4", "p2"}},
+        {"a name inside a word",
+         [](auto &q) { q.search = QStringLiteral("رضا"); },
+         {"p1", "p2", "p3"}},
+        {"Arabic yeh and kaf", [](auto &q) { q.search = QStringLiteral("كريمي"); }, {"p2"}},
         {"two words in order", [](auto &q) { q.search = QStringLiteral("رضا احمدی"); }, {"p1"}},
         {"words out of order", [](auto &q) { q.search = QStringLiteral("احمدی رضا"); }, {}},
-        {"name then file number",
-         [](auto &q) { q.search = QStringLiteral("احمدی 1001"); },
-         {"p1"}},
-        {"Persian digits of a file number", [](auto &q) { q.search = QStringLiteral("۱۰۰۲"); }, {"p2"}},
+        {"name then file number", [](auto &q) { q.search = QStringLiteral("احمدی 1001"); }, {"p1"}},
+        {"Persian digits of a file number",
+         [](auto &q) { q.search = QStringLiteral("۱۰۰۲"); },
+         {"p2"}},
         {"Arabic-Indic digits", [](auto &q) { q.search = QStringLiteral("١٠٠٥"); }, {"p5"}},
         {"the referral label", [](auto &q) { q.search = QStringLiteral("اینستا"); }, {"p1"}},
         {"a label with alef madda", [](auto &q) { q.search = QStringLiteral("اشنا"); }, {"p5"}},
-        {"a phone fragment", [](auto &q) { q.search = QStringLiteral("0912"); }, {"p5", "p1", "p4"}},
+        {"a phone fragment",
+         [](auto &q) { q.search = QStringLiteral("0912"); },
+         {"p5", "p1", "p4"}},
         {"a whole phone in another form",
          [](auto &q) { q.search = QStringLiteral("0935 111 0002"); },
          {"p2"}},
-        {"a LIKE wildcard is a plain character", [](auto &q) { q.search = QStringLiteral("%"); }, {}},
+        {"a LIKE wildcard is a plain character",
+         [](auto &q) { q.search = QStringLiteral("%"); },
+         {}},
         {"an underscore too", [](auto &q) { q.search = QStringLiteral("_"); }, {}},
         {"upper case", [](auto &q) { q.search = QStringLiteral("W-0ABC"); }, {"p3"}},
         {"created, newest first",
@@ -235,9 +295,17 @@ TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)
              q.sort = PatientSort{PatientSortField::createdAt, SortDirection::asc};
          },
          {"p1", "p5"}},
-        {"the second page of two", [](auto &q) { q.perPage = 2; q.page = 2; }, {"p4", "p2"}},
+        {"the second page of two",
+         [](auto &q) {
+             q.perPage = 2;
+             q.page = 2;
+         },
+         {"p4", "p2"}},
         {"a page past the end shows the last",
-         [](auto &q) { q.perPage = 2; q.page = 9; },
+         [](auto &q) {
+             q.perPage = 2;
+             q.page = 9;
+         },
          {"p3"}},
     };
     for (const Case &c : cases) {
@@ -266,8 +334,13 @@ TEST_F(PatientListTest, PagesClampAndDefaultTo25)
         int perPage;
         int shownPage;
         int count;
-    } cases[] = {{1, 25, 1, 25}, {2, 25, 2, 1}, {7, 25, 2, 1}, {0, 25, 1, 25}, {1, 0, 1, 25},
-                 {2, -1, 2, 1},  {3, 10, 3, 6}};
+    } cases[] = {{1, 25, 1, 25},
+                 {2, 25, 2, 1},
+                 {7, 25, 2, 1},
+                 {0, 25, 1, 25},
+                 {1, 0, 1, 25},
+                 {2, -1, 2, 1},
+                 {3, 10, 3, 6}};
     for (const Case &c : cases) {
         PatientListQuery query;
         query.page = c.page;

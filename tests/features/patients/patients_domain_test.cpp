@@ -41,7 +41,9 @@ TEST(PatientPhoneTest, EverySpellingOfOneMobileGivesOneE164Form)
 
 TEST(PatientRegistrationRulesTest, NationalIdsLoseSpacesAndHyphensAndTakeAsciiDigits)
 {
-    EXPECT_EQ(normalizeNationalIdInput(QStringLiteral(" ۰۰۱-۲۳۴ ٥٦٧٨٩ ")), "0012345678" "9");
+    EXPECT_EQ(normalizeNationalIdInput(QStringLiteral(" ۰۰۱-۲۳۴ ٥٦٧٨٩ ")),
+              "0012345678"
+              "9");
     EXPECT_EQ(normalizeNationalIdInput(std::nullopt), "");
 }
 
@@ -219,7 +221,8 @@ TEST(PatientEditPayloadTest, EachFieldIsSentByItsOwnRule)
 
 TEST(PatientCallOutcomeTest, OutcomesHaveTheirCodesAndLabelsInOrder)
 {
-    const char *codes[] = {"REACHED", "NO_ANSWER", "VOICEMAIL", "WRONG_NUMBER", "CALLBACK_REQUESTED"};
+    const char *codes[]
+        = {"REACHED", "NO_ANSWER", "VOICEMAIL", "WRONG_NUMBER", "CALLBACK_REQUESTED"};
     for (std::size_t i = 0; i < kPatientCallOutcomes.size(); ++i) {
         EXPECT_EQ(patientCallOutcomeCode(kPatientCallOutcomes[i]), QLatin1String(codes[i]));
         EXPECT_FALSE(patientCallOutcomeLabel(kPatientCallOutcomes[i]).isEmpty());
@@ -266,7 +269,8 @@ TEST(PatientListQueryTest, PagingDefaultsAndClamps)
     for (const Case &c : cases) {
         std::vector<PatientListItem> items(std::size_t(c.items));
         for (int i = 0; i < c.items; ++i)
-            items[std::size_t(i)].displayName = QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+            items[std::size_t(i)].displayName
+                = QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
         PatientListQuery query;
         query.page = c.page;
         query.perPage = c.perPage;

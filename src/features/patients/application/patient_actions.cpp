@@ -22,7 +22,10 @@ PatientActions::PatientActions(std::shared_ptr<db::LocalDatabase> database,
                                std::shared_ptr<DeskActionPipeline> pipeline,
                                std::shared_ptr<const Clock> clock,
                                IdSource ids)
-    : m_parts{std::move(database), std::move(actors), std::move(pipeline), std::move(clock),
+    : m_parts{std::move(database),
+              std::move(actors),
+              std::move(pipeline),
+              std::move(clock),
               ids ? std::move(ids) : IdSource([] { return UuidV7Generator::shared().generate(); })}
 {}
 

@@ -61,9 +61,7 @@ private:
     static QCoro::Task<std::optional<QString>> updateWith(Parts parts,
                                                           QString patientId,
                                                           PatientEditInput input);
-    static QCoro::Task<QString> logCallWith(Parts parts,
-                                            QString patientId,
-                                            PatientCallInput input);
+    static QCoro::Task<QString> logCallWith(Parts parts, QString patientId, PatientCallInput input);
 
     Parts m_parts;
 };

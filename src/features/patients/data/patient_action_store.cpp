@@ -33,8 +33,7 @@ PatientActionStore::PatientActionStore(std::shared_ptr<db::LocalDatabase> databa
 {}
 
 QCoro::Task<std::optional<ExistingPatientMatch>> PatientActionStore::findActivePatientByPhone(
-    QString clinicId,
-    QString phone) const
+    QString clinicId, QString phone) const
 {
     return m_database->read([clinicId, phone](sql::Connection &c) {
         return findActivePatientByPhoneIn(c, clinicId, phone);
@@ -42,9 +41,7 @@ QCoro::Task<std::optional<ExistingPatientMatch>> PatientActionStore::findActiveP
 }
 
 std::optional<ExistingPatientMatch> PatientActionStore::findActivePatientByPhoneIn(
-    sql::Connection &c,
-    const QString &clinicId,
-    const QString &phone)
+    sql::Connection &c, const QString &clinicId, const QString &phone)
 {
     if (phone.isEmpty())
         return std::nullopt;
@@ -94,10 +91,8 @@ db::Patient PatientActionStore::registeredRow(const OutboxDraftScope &scope,
         row.childBirthDate = birthDateInstant(*input.childBirthDate);
     row.guardianSummaryJson = patientGuardianSummaryJson(input);
     row.openFlagsJson = QStringLiteral("[]");
-    row.searchText = patientSearchText(row.displayName,
-                                       *row.phone,
-                                       row.fileNumber,
-                                       normalizeNationalIdInput(input.nationalId));
+    row.searchText = patientSearchText(
+        row.displayName, *row.phone, row.fileNumber, normalizeNationalIdInput(input.nationalId));
     return row;
 }
 
@@ -134,11 +129,11 @@ std::optional<DeskAction> PatientActionStore::update(const OutboxDraftScope &sco
         return std::nullopt;
 
     DeskAction action;
-    action.draft
-        = OutboxDraftBuilder(scope, "UpdatePatient", QString::fromUtf8(patients_texts::kEditPatient))
-              .entity(patientId)
-              .payload(payload)
-              .build();
+    action.draft = OutboxDraftBuilder(
+                       scope, "UpdatePatient", QString::fromUtf8(patients_texts::kEditPatient))
+                       .entity(patientId)
+                       .payload(payload)
+                       .build();
     action.revert = revertCaptured<Patients>({patientId},
                                              {Patients::firstName,
                                               Patients::lastName,
@@ -160,8 +155,9 @@ std::optional<DeskAction> PatientActionStore::update(const OutboxDraftScope &sco
         if (!stored)
             throw DeskStateException(QString::fromUtf8(patients_texts::kPatientNotHere));
 
-        const QString firstName
-            = payload.contains("first_name") ? payloadText(payload, "first_name") : stored->firstName;
+        const QString firstName = payload.contains("first_name")
+                                      ? payloadText(payload, "first_name")
+                                      : stored->firstName;
         const QString lastName
             = payload.contains("last_name") ? payloadText(payload, "last_name") : stored->lastName;
         const QString fileNumber = payload.contains("file_number")
@@ -235,8 +231,10 @@ DeskAction PatientActionStore::callLog(const OutboxDraftScope &scope,
                           + patientCallOutcomeLabel(input.outcome);
     // The call is an action on its patient, identified by the new call's identifier.
     OutboxDraftBuilder draft(scope, "CreatePatientCall", label);
-    draft.entity(patientId).clientActionId(callId).text("outcome", outcome).textWhenNotEmpty(
-        "note", note);
+    draft.entity(patientId)
+        .clientActionId(callId)
+        .text("outcome", outcome)
+        .textWhenNotEmpty("note", note);
     // A call shorter than a second is kept on the row but not sent.
     if (input.durationSec && *input.durationSec >= 1)
         draft.integer("duration_sec", *input.durationSec);
@@ -247,10 +245,10 @@ DeskAction PatientActionStore::callLog(const OutboxDraftScope &scope,
 
     DeskAction action;
     action.draft = draft.build();
-    action.revert = revertCreated<Calls>(callId)
-                    + revertCaptured<Patients>(
-                        {patientId},
-                        {Patients::lastCallAt, Patients::localUpdatedAt, Patients::syncState});
+    action.revert
+        = revertCreated<Calls>(callId)
+          + revertCaptured<Patients>(
+              {patientId}, {Patients::lastCallAt, Patients::localUpdatedAt, Patients::syncState});
     action.write = [row, patientId, now](sql::Connection &c) {
         db::insert<Calls>(c, row);
         db::PatientsCompanion change;

@@ -28,7 +28,7 @@ public:
     // An active patient of the clinic (of an active connection, not archived, not deleted) whose
     // stored mobile is exactly `phone`; none for an empty phone, without a query.
     QCoro::Task<std::optional<ExistingPatientMatch>> findActivePatientByPhone(QString clinicId,
-                                                                             QString phone) const;
+                                                                              QString phone) const;
     static std::optional<ExistingPatientMatch> findActivePatientByPhoneIn(sql::Connection &c,
                                                                           const QString &clinicId,
                                                                           const QString &phone);

@@ -158,8 +158,8 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
             break;
     }
     if (!out.searchKey.isEmpty()) {
-        QString search = QLatin1String(
-            out.searchKey.contains(QLatin1Char(' ')) ? kSearchWhole : kSearchByParts);
+        QString search = QLatin1String(out.searchKey.contains(QLatin1Char(' ')) ? kSearchWhole
+                                                                                : kSearchByParts);
         if (!out.phoneTerm.isEmpty())
             search += QLatin1String(kSearchPhone);
         where << search + QLatin1Char(')');
