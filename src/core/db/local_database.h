@@ -36,8 +36,16 @@ using MigrationHook = std::function<void(sql::Connection &)>;
 inline constexpr int kMirrorPageCacheKiB = 64 * 1024;
 
 // Prepares a keyed connection to the mirror file the way the application runs it: foreign keys,
-// write-ahead logging with full synchronous writes and the page cache above.
+// write-ahead logging with full synchronous writes and the page cache above, and the functions
+// its statements compare Persian texts with (see kSearchKeyFunction).
 void configureMirrorConnection(sql::Connection &connection);
+
+// SQL functions of every mirror connection. `desk_search_key(text)` is the search key of the
+// text (PersianSearchNormalizer::normalize), so a statement can match a typed query against
+// columns that are not stored in that form; `desk_collation_key(text)` is FaCollator::sortKey,
+// a blob that orders names in Persian collation under ORDER BY.
+inline constexpr char kSearchKeyFunction[] = "desk_search_key";
+inline constexpr char kCollationKeyFunction[] = "desk_collation_key";
 
 namespace detail {
 

@@ -268,41 +268,6 @@ OutboxDraft OutboxDraft::createAvailabilityException(const OutboxDraftScope &sco
     return draft.trimmedWhenNotBlank("reason", reason).build();
 }
 
-OutboxDraft OutboxDraft::createPatientCall(const OutboxDraftScope &scope,
-                                           const QString &callId,
-                                           const QString &patientId,
-                                           const QString &outcome,
-                                           const QString &note,
-                                           std::optional<qint64> durationSec,
-                                           Instant calledAt,
-                                           std::optional<Instant> followUpAt,
-                                           const QString &followUpNote,
-                                           const QString &label)
-{
-    // The call is an action on its patient, identified by the new call's identifier.
-    OutboxDraftBuilder draft(scope, "CreatePatientCall", label);
-    draft.entity(patientId)
-        .clientActionId(callId)
-        .text("outcome", outcome)
-        .textWhenNotEmpty("note", note);
-    if (durationSec)
-        draft.integer("duration_sec", *durationSec);
-    draft.instant("called_at", calledAt);
-    if (followUpAt)
-        draft.instant("follow_up_at", *followUpAt);
-    return draft.textWhenNotEmpty("follow_up_note", followUpNote).build();
-}
-
-OutboxDraft OutboxDraft::updatePatient(const OutboxDraftScope &scope,
-                                       const QString &patientId,
-                                       json::Json changedFields)
-{
-    return OutboxDraftBuilder(scope, "UpdatePatient", outbox_texts::kUpdatePatient)
-        .entity(patientId)
-        .payload(std::move(changedFields))
-        .build();
-}
-
 OutboxDraft OutboxDraft::registerPatientFile(const OutboxDraftScope &scope,
                                              const QString &localFileId,
                                              const QString &patientId,

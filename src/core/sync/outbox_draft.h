@@ -93,20 +93,6 @@ struct OutboxDraft
                                                    const std::optional<QString> &endTime,
                                                    const QString &reason);
 
-    static OutboxDraft createPatientCall(const OutboxDraftScope &scope,
-                                         const QString &callId,
-                                         const QString &patientId,
-                                         const QString &outcome,
-                                         const QString &note,
-                                         std::optional<qint64> durationSec,
-                                         Instant calledAt,
-                                         std::optional<Instant> followUpAt,
-                                         const QString &followUpNote,
-                                         const QString &label);
-    static OutboxDraft updatePatient(const OutboxDraftScope &scope,
-                                     const QString &patientId,
-                                     json::Json changedFields);
-
     static OutboxDraft registerPatientFile(const OutboxDraftScope &scope,
                                            const QString &localFileId,
                                            const QString &patientId,

@@ -17,6 +17,5 @@ inline const QString kConvertWaitlistEntry = QStringLiteral("تبدیل لیست
 inline const QString kLogWaitlistContact = QStringLiteral("ثبت تماس لیست انتظار");
 inline const QString kOfferWaitlistSlot = QStringLiteral("پیشنهاد نوبت به لیست انتظار");
 inline const QString kCreateAvailabilityException = QStringLiteral("بلاک کردن زمان");
-inline const QString kUpdatePatient = QStringLiteral("ویرایش مراجع");
 
 }  // namespace navira::outbox_texts

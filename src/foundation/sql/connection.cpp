@@ -528,6 +528,72 @@ qint64 Connection::lastInsertRowId() const noexcept
     return isOpen() ? sqlite3_last_insert_rowid(m_core->db()) : 0;
 }
 
+namespace {
+
+// What a defined function carries: one of the two callables, freed with the function.
+struct DefinedFunction
+{
+    std::function<QString(QStringView)> text;
+    std::function<QByteArray(QStringView)> bytes;
+};
+
+void runDefinedFunction(sqlite3_context *context, int, sqlite3_value **arguments) noexcept
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *units = static_cast<const char16_t *>(sqlite3_value_text16(arguments[0]));
+    const int bytes = sqlite3_value_bytes16(arguments[0]);
+    const QStringView argument(units, units ? qsizetype(bytes / 2) : 0);
+    const auto *function = static_cast<const DefinedFunction *>(sqlite3_user_data(context));
+    try {
+        if (function->text) {
+            const QString result = function->text(argument);
+            sqlite3_result_text16(context,
+                                  result.utf16(),
+                                  int(result.size() * qsizetype(sizeof(char16_t))),
+                                  SQLITE_TRANSIENT);
+        } else {
+            const QByteArray result = function->bytes(argument);
+            sqlite3_result_blob(context, result.constData(), int(result.size()), SQLITE_TRANSIENT);
+        }
+    } catch (...) {
+        sqlite3_result_error(context, "a defined function failed", -1);
+    }
+}
+
+void defineFunctionOn(sqlite3 *db, const char *name, DefinedFunction *function)
+{
+    const int rc = sqlite3_create_function_v2(
+        db,
+        name,
+        1,
+        SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+        function,
+        &runDefinedFunction,
+        nullptr,
+        nullptr,
+        [](void *data) { delete static_cast<DefinedFunction *>(data); });
+    if (rc != SQLITE_OK)
+        throw SqlError(
+            rc, QStringLiteral("could not define the function %1").arg(QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+void Connection::defineTextFunction(const char *name, std::function<QString(QStringView)> text)
+{
+    detail::ConnectionCore &c = core();
+    defineFunctionOn(c.db(), name, new DefinedFunction{std::move(text), {}});
+}
+
+void Connection::defineBlobFunction(const char *name, std::function<QByteArray(QStringView)> bytes)
+{
+    detail::ConnectionCore &c = core();
+    defineFunctionOn(c.db(), name, new DefinedFunction{{}, std::move(bytes)});
+}
+
 qint64 Connection::changes() const noexcept
 {
     return isOpen() ? sqlite3_changes64(m_core->db()) : 0;

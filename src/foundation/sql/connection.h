@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 #include <exception>
 #include <functional>
@@ -125,6 +126,13 @@ public:
     // Lets a test end a writer at a chosen commit as if the process had stopped there. Unset
     // (always, in the application) every commit goes ahead. Called on the connection's thread.
     void setCommitGate(std::function<bool()> gate);
+
+    // A deterministic SQL function of one text argument for this connection (NULL gives NULL),
+    // so a statement can compare texts in a form only our own code knows how to make (a search
+    // key, a collation key). A function of the same name is replaced. `text` returns text,
+    // `bytes` a blob: blobs order byte by byte, so a collation key sorts with ORDER BY.
+    void defineTextFunction(const char *name, std::function<QString(QStringView)> text);
+    void defineBlobFunction(const char *name, std::function<QByteArray(QStringView)> bytes);
 
     bool inTransaction() const noexcept;
     // Rolls back whatever transaction is open, however it was begun; true when there was one.

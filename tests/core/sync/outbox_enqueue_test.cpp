@@ -104,8 +104,11 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
         d.clientActionId = QStringLiteral("p-1");
         return d;
     }());
-    const OutboxDraft update = OutboxDraft::updatePatient(
-        scope(), QStringLiteral("p-1"), json::parse(std::string_view(R"({"first_name":"a"})")));
+    const OutboxDraft update
+        = OutboxDraftBuilder(scope(), "UpdatePatient", QStringLiteral("ویرایش"))
+              .entity(QStringLiteral("p-1"))
+              .text("first_name", QStringLiteral("a"))
+              .build();
     const QString firstUpdate = enqueue(update);
     EXPECT_EQ(row(firstUpdate)->dependsOnActionIdsJson, u"[\"p-1\"]");
 
@@ -116,16 +119,13 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
 
     // A patient call is a create on the patient: it waits for nothing implicitly, and later
     // updates of the patient wait for it too.
-    const OutboxDraft call = OutboxDraft::createPatientCall(scope(),
-                                                            QStringLiteral("call-1"),
-                                                            QStringLiteral("p-1"),
-                                                            QStringLiteral("ANSWERED"),
-                                                            QString(),
-                                                            std::nullopt,
-                                                            clock->now(),
-                                                            std::nullopt,
-                                                            QString(),
-                                                            QStringLiteral("تماس"));
+    const OutboxDraft call
+        = OutboxDraftBuilder(scope(), "CreatePatientCall", QStringLiteral("تماس"))
+              .entity(QStringLiteral("p-1"))
+              .clientActionId(QStringLiteral("call-1"))
+              .text("outcome", QStringLiteral("ANSWERED"))
+              .instant("called_at", clock->now())
+              .build();
     EXPECT_EQ(row(enqueue(call))->dependsOnActionIdsJson, u"[]");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"p-1\",\"call-1\"]");
 

@@ -1,0 +1,295 @@
+// The patients list and registration on a busy clinic's mirror: 50,000 patients (a fifth with
+// receivable summaries) on the encrypted file opened as the application opens it (64 MiB page
+// cache, write-ahead log, full synchronous writes).
+//
+// The list query runs beside its floor in the same iterations: the very statement the
+// repository builds for the query, prepared and stepped bare, reading one column and mapping
+// nothing. The work should stay within 2x of it. Registration runs the whole road (the context,
+// the duplicate lookup, the contract, the row, the outbox action, the commit and the undo offer,
+// across the database thread) beside a bare transaction that inserts the same row; its p95 should
+// stay under 15 ms.
+
+#include "core/actions/desk_action_pipeline.h"
+#include "core/db/local_database.h"
+#include "core/db/schema/schema_migrator.h"
+#include "core/db/tables/all_tables.h"
+#include "core/session/desk_actor_repository.h"
+#include "core/sync/outbox_repository.h"
+#include "features/patients/application/patient_actions.h"
+#include "features/patients/data/patient_action_store.h"
+#include "features/patients/data/patient_list_repository.h"
+#include "foundation/sql/connection.h"
+#include "support/database/row_builders.h"
+#include "support/persian_sample_names.h"
+#include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace navira;
+using namespace navira::testing;
+
+constexpr int kBenchPatients = 50'000;
+const QString kClinic = QStringLiteral("clinic-1");
+const QStringList kReferrals = {QStringLiteral("WALK_IN"),
+                                QStringLiteral("INSTAGRAM"),
+                                QStringLiteral("GOOGLE"),
+                                QStringLiteral("FRIEND_FAMILY")};
+// Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
+const QString kPatientsBenchKey = QStringLiteral("cGF0aWVudHMtYmVuY2gta2V5LW5vdC1hLXNlY3JldC0w");
+
+using BenchClock = std::chrono::steady_clock;
+
+double millisSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
+}
+
+double percentile95(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+void reportBesideFloor(benchmark::State &state,
+                       const std::vector<double> &measured,
+                       const std::vector<double> &floors)
+{
+    const double p95 = percentile95(measured);
+    const double floorP95 = percentile95(floors);
+    state.counters["p95_ms"] = p95;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+}
+
+// The i-th patient: mobiles of two operators, one in eight a minor, five therapists, four
+// referral sources, a last visit for most and a next visit for a third.
+db::Patient benchPatient(int i)
+{
+    const QString name = bench::sampleDisplayName(i);
+    const QString phone = QStringLiteral("+98%1%2")
+                              .arg(i % 2 == 0 ? QStringLiteral("912") : QStringLiteral("935"))
+                              .arg(1'000'000 + i * 37, 7, 10, QLatin1Char('0'));
+    const QString file = QStringLiteral("%1").arg(10'000 + i);
+    const Instant created = Instant::fromUnixSeconds(1'700'000'000 + qint64(i) * 600);
+    return PatientRowBuilder{}
+        .id(QStringLiteral("p-%1").arg(i))
+        .clinicId(kClinic)
+        .firstName(name.section(QLatin1Char(' '), 0, 0))
+        .lastName(name.section(QLatin1Char(' '), 1))
+        .displayName(name)
+        .phone(phone)
+        .fileNumber(file)
+        .status(i % 17 == 0 ? QStringLiteral("ARCHIVED") : QStringLiteral("ACTIVE"))
+        .isMinor(i % 8 == 0)
+        .primaryTherapistProfileId(QStringLiteral("t-%1").arg(i % 5))
+        .referralSource(kReferrals[i % kReferrals.size()])
+        .sourceLabelFa(patientReferralLabelFa(kReferrals[i % kReferrals.size()]))
+        .localCreatedAt(created)
+        .lastAppointmentAt(i % 4 == 0 ? std::nullopt
+                                      : std::optional<Instant>(created + std::chrono::hours(24)))
+        .nextAppointmentAt(i % 3 == 0 ? std::optional<Instant>(created + std::chrono::hours(900))
+                                      : std::nullopt)
+        .searchText(patientSearchText(name, phone, file, {}))
+        .build();
+}
+
+void fillPatients(sql::Connection &c)
+{
+    c.transaction([](sql::Connection &t) {
+        ClinicConnectionRowBuilder{}
+            .id(QStringLiteral("device-1"))
+            .clinicId(kClinic)
+            .userId(QStringLiteral("user-1"))
+            .permissionsJson(QStringLiteral(
+                R"({"user_id":"user-1","role":"r","permissions":["patients.*"],"token_version":1,)"
+                R"("scope_version":"s1","expires_at":"2099-01-01T00:00:00Z"})"))
+            .isActive(true)
+            .insertInto(t);
+        for (int i = 0; i < kBenchPatients; ++i) {
+            db::insert<db::PatientsTable>(t, benchPatient(i));
+            if (i % 5 == 0)
+                ReceivableSummaryRowBuilder{}
+                    .id(QStringLiteral("r-%1").arg(i))
+                    .clinicId(kClinic)
+                    .patientId(QStringLiteral("p-%1").arg(i))
+                    .openBalance((i % 3) * 250'000)
+                    .overdueBalance(i % 2 == 0 ? 100'000 : 0)
+                    .insertInto(t);
+        }
+    });
+    c.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// The list's mirror, built once for the whole run.
+sql::Connection &listMirror()
+{
+    static QTemporaryDir folder;
+    static std::unique_ptr<sql::Connection> connection;
+    if (!connection) {
+        connection = std::make_unique<sql::Connection>(
+            folder.filePath(QStringLiteral("mirror.sqlite")), kPatientsBenchKey);
+        db::configureMirrorConnection(*connection);
+        db::openSchema(*connection);
+        fillPatients(*connection);
+    }
+    return *connection;
+}
+
+// The repository's statement for the query run bare: the same text and values, the rows stepped
+// and only their identifiers read.
+std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
+{
+    const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
+    sql::Statement statement = c.prepare(text.sql);
+    PatientListRepository::bindQuery(statement, text, query, std::max(query.page, 1));
+    std::size_t rows = 0;
+    while (statement.step()) {
+        benchmark::DoNotOptimize(statement.text(0));
+        ++rows;
+    }
+    return rows;
+}
+
+void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+{
+    sql::Connection &c = listMirror();
+    std::vector<double> measured;
+    std::vector<double> floors;
+    PatientListPage page;
+    for (auto _ : state) {
+        auto start = BenchClock::now();
+        page = PatientListRepository::pageIn(c, query);
+        measured.push_back(millisSince(start));
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(rawListStatement(c, query));
+        floors.push_back(millisSince(start));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["total"] = page.total;
+    state.counters["page"] = page.page;
+}
+
+PatientListQuery searchFor(const char *typed)
+{
+    PatientListQuery query;
+    query.search = QString::fromUtf8(typed);
+    return query;
+}
+
+PatientListQuery filteredSortedPage40()
+{
+    PatientListQuery query;
+    query.status = QStringLiteral("ACTIVE");
+    query.age = PatientAgeFilter::adult;
+    query.sort = PatientSort{PatientSortField::lastAppointment, SortDirection::desc};
+    query.page = 40;
+    return query;
+}
+
+// The desk's own database object over an encrypted mirror of the same clinic, with the action
+// pipeline whose undo offers and sync requests go nowhere.
+struct RegistrationDesk
+{
+    QTemporaryDir folder;
+    platform::PlatformChannels channels;
+    platform::testing::FakeSecureStorage secrets{channels};
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
+    std::shared_ptr<db::LocalDatabase> database;
+    std::shared_ptr<PatientActions> actions;
+
+    RegistrationDesk()
+    {
+        db::LocalDatabaseEnvironment env;
+        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
+        env.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        env.clock = clock;
+        database = std::make_shared<db::LocalDatabase>(std::move(env));
+        waitForTask(database->write([](sql::Connection &c) { fillPatients(c); }),
+                    std::chrono::minutes(5));
+        auto pipeline = std::make_shared<DeskActionPipeline>(
+            database,
+            std::make_shared<OutboxRepository>(database, clock),
+            DeskUndoOffers([](DeskUndoTicket) {}),
+            []() -> QCoro::Task<> { co_return; });
+        actions = std::make_shared<PatientActions>(
+            database, std::make_shared<DeskActorRepository>(database, clock), pipeline, clock);
+    }
+};
+
+void BM_Registration(benchmark::State &state)
+{
+    static RegistrationDesk desk;
+    static int next = 0;
+    std::vector<double> measured;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const int i = next++;
+        PatientRegistrationInput input;
+        input.firstName = QStringLiteral("نگار");
+        input.lastName = QStringLiteral("امینی");
+        input.phone = QStringLiteral("0919%1").arg(1'000'000 + i, 7, 10, QLatin1Char('0'));
+        input.nationalId = QStringLiteral("00%1").arg(12'345'678 + i);
+        auto start = BenchClock::now();
+        benchmark::DoNotOptimize(waitForTask(desk.actions->registerPatient(input)));
+        measured.push_back(millisSince(start));
+
+        // The floor: the same row inserted in a bare transaction on the same database.
+        const db::Patient row = PatientActionStore::registeredRow(
+            {kClinic, QStringLiteral("loc"), QStringLiteral("device-1"), QStringLiteral("user-1")},
+            QStringLiteral("floor-%1").arg(i),
+            input,
+            desk.clock->now());
+        start = BenchClock::now();
+        waitForTask(desk.database->transaction(
+            [row](sql::Connection &c) { db::insert<db::PatientsTable>(c, row); }));
+        floors.push_back(millisSince(start));
+    }
+    reportBesideFloor(state, measured, floors);
+}
+
+void registerPatientBenchmarks()
+{
+    benchmark::RegisterBenchmark(
+        "BM_PatientListQuery/search_name", BM_PatientListQuery, searchFor("رضا"))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_PatientListQuery/phone_fragment", BM_PatientListQuery, searchFor("0912"))
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_PatientListQuery/filter_sort_page40", BM_PatientListQuery, filteredSortedPage40())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_PatientListQuery/names_first_page", BM_PatientListQuery, PatientListQuery{})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Registration", BM_Registration)
+        ->Iterations(200)
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    registerPatientBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

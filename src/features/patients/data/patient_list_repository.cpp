@@ -1,0 +1,227 @@
+#include "features/patients/data/patient_list_repository.h"
+
+#include "features/patients/domain/patient_registration.h"
+
+#include <QStringList>
+
+namespace navira {
+
+namespace {
+
+// The receivable summaries of the active clinic, summed per patient.
+constexpr const char *kSummariesJoin
+    = "LEFT JOIN (SELECT patient_id, sum(open_balance) AS open_total, "
+      "sum(overdue_balance) AS overdue_total FROM receivable_summaries "
+      "WHERE server_deleted_at IS NULL AND clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+      "GROUP BY patient_id) s ON s.patient_id = p.id ";
+// The summaries' open total when there are any, else the row's balance due, else 0.
+constexpr const char *kBalance
+    = "(CASE WHEN s.patient_id IS NOT NULL THEN s.open_total ELSE coalesce(p.balance_due, 0) END)";
+
+constexpr const char *kColumns
+    = "SELECT p.id, p.file_number, p.display_name, p.first_name, p.last_name, p.phone, "
+      "p.status, p.is_minor, p.child_birth_date, p.primary_therapist_profile_id, "
+      "p.primary_therapist_name, p.referral_source, p.source_label_fa, p.referral_note, "
+      "p.guardian_summary_json, p.notes_preview, %1 AS balance, coalesce(s.overdue_total, 0), "
+      "p.last_appointment_at, p.next_appointment_at, p.local_created_at, p.sync_state, "
+      "p.search_text, count(*) OVER () ";
+
+// A query without a space cannot run from one part of the matched text into the next, so each
+// part is tested on its own. The stored search text is always the search key with digit
+// variants (every writer builds it so), so it is tested as it stands: a query without a space
+// falls inside it exactly when it falls inside its key.
+constexpr const char *kSearchByParts
+    = "(instr(p.search_text, :key) > 0 "
+      "OR instr(desk_search_key(p.display_name), :key) > 0 "
+      "OR instr(desk_search_key(p.file_number), :key) > 0 "
+      "OR instr(desk_search_key(coalesce(p.phone, '')), :key) > 0 "
+      "OR instr(desk_search_key(coalesce(p.source_label_fa, '')), :key) > 0";
+// A query with a space is matched against the key of the whole joined text, after the quick
+// test on the stored search text (a hit there is a hit in the joined text as well).
+constexpr const char *kSearchWhole
+    = "(instr(p.search_text, :key) > 0 "
+      "OR instr(desk_search_key(p.search_text || ' ' || p.display_name || ' ' || p.file_number "
+      "|| ' ' || coalesce(p.phone, '') || ' ' || coalesce(p.source_label_fa, '')), :key) > 0";
+// The stored number holds the typed digits (any digit set, brought to the phone term).
+constexpr const char *kSearchPhone = " OR (p.phone IS NOT NULL AND instr(p.phone, :phone) > 0)";
+
+QString orderOf(const std::optional<PatientSort> &sort)
+{
+    if (!sort)
+        return QStringLiteral("ORDER BY desk_collation_key(p.display_name), p.id");
+    const QString direction
+        = sort->direction == SortDirection::desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
+    switch (sort->field) {
+        case PatientSortField::createdAt:
+            return QStringLiteral("ORDER BY p.local_created_at %1, p.id").arg(direction);
+        case PatientSortField::lastAppointment:
+            // Patients without one come last in either direction.
+            return QStringLiteral(
+                       "ORDER BY p.last_appointment_at IS NULL, p.last_appointment_at %1, p.id")
+                .arg(direction);
+        case PatientSortField::nextAppointment:
+            return QStringLiteral(
+                       "ORDER BY p.next_appointment_at IS NULL, p.next_appointment_at %1, p.id")
+                .arg(direction);
+        case PatientSortField::balance:
+            return QStringLiteral("ORDER BY balance %1, p.id").arg(direction);
+    }
+    return QString();
+}
+
+std::optional<QString> optionalText(const sql::Statement &row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.text(column);
+}
+
+std::optional<Instant> optionalInstant(const sql::Statement &row, int column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return Instant::fromUnixSeconds(row.int64(column));
+}
+
+PatientListItem itemOf(const sql::Statement &row)
+{
+    PatientListItem item;
+    item.id = row.text(0);
+    item.fileNumber = row.text(1);
+    item.displayName = row.text(2);
+    item.firstName = row.text(3);
+    item.lastName = row.text(4);
+    item.phone = optionalText(row, 5);
+    item.status = row.text(6);
+    item.isMinor = row.int64(7) != 0;
+    if (const std::optional<Instant> birth = optionalInstant(row, 8))
+        item.childBirthDate = birthDateOf(*birth);
+    item.primaryTherapistProfileId = optionalText(row, 9);
+    item.primaryTherapistName = optionalText(row, 10);
+    item.referralSource = optionalText(row, 11);
+    item.sourceLabelFa = optionalText(row, 12);
+    item.referralNote = optionalText(row, 13);
+    item.guardianSummaryJson = row.text(14);
+    item.notesPreview = optionalText(row, 15);
+    item.balance = row.int64(16);
+    item.overdue = row.int64(17);
+    item.lastAppointmentAt = optionalInstant(row, 18);
+    item.nextAppointmentAt = optionalInstant(row, 19);
+    item.createdAt = Instant::fromUnixSeconds(row.int64(20));
+    item.syncState = row.text(21);
+    item.searchText = row.text(22);
+    return item;
+}
+
+}  // namespace
+
+PatientListRepository::PatientListRepository(std::shared_ptr<db::LocalDatabase> database)
+    : m_database(std::move(database))
+{}
+
+QCoro::Task<PatientListPage> PatientListRepository::page(PatientListQuery query) const
+{
+    return m_database->read([query](sql::Connection &c) { return pageIn(c, query); });
+}
+
+PatientListRepository::Statement PatientListRepository::statementFor(const PatientListQuery &query)
+{
+    Statement out;
+    out.searchKey = patientListSearchKey(query.search);
+    out.phoneTerm = out.searchKey.isEmpty() ? QString() : patientListPhoneTerm(query.search);
+
+    QStringList where{QStringLiteral(
+        "p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+        "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted'")};
+    if (query.status)
+        where << QStringLiteral("p.status = :status");
+    if (query.age == PatientAgeFilter::adult)
+        where << QStringLiteral("p.is_minor = 0");
+    if (query.age == PatientAgeFilter::minor)
+        where << QStringLiteral("p.is_minor <> 0");
+    if (query.therapistId)
+        where << QStringLiteral("p.primary_therapist_profile_id = :therapist");
+    if (query.referralSource)
+        where << QStringLiteral("p.referral_source = :referral");
+    switch (query.balance) {
+        case PatientBalanceFilter::all:
+            break;
+        case PatientBalanceFilter::hasBalance:
+            where << QStringLiteral("%1 > 0").arg(QLatin1String(kBalance));
+            break;
+        case PatientBalanceFilter::overdue:
+            where << QStringLiteral("coalesce(s.overdue_total, 0) > 0");
+            break;
+        case PatientBalanceFilter::settled:
+            where << QStringLiteral("%1 <= 0").arg(QLatin1String(kBalance));
+            break;
+    }
+    if (!out.searchKey.isEmpty()) {
+        QString search = QLatin1String(out.searchKey.contains(QLatin1Char(' ')) ? kSearchWhole
+                                                                                : kSearchByParts);
+        if (!out.phoneTerm.isEmpty())
+            search += QLatin1String(kSearchPhone);
+        where << search + QLatin1Char(')');
+    }
+    out.sql = QString::fromLatin1(kColumns).arg(QLatin1String(kBalance))
+              + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
+              + QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
+              + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
+    return out;
+}
+
+void PatientListRepository::bindQuery(sql::Statement &statement,
+                                      const Statement &text,
+                                      const PatientListQuery &query,
+                                      int page)
+{
+    if (query.status)
+        statement.bind(":status", *query.status);
+    if (query.therapistId)
+        statement.bind(":therapist", *query.therapistId);
+    if (query.referralSource)
+        statement.bind(":referral", *query.referralSource);
+    if (!text.searchKey.isEmpty())
+        statement.bind(":key", text.searchKey);
+    if (!text.phoneTerm.isEmpty())
+        statement.bind(":phone", text.phoneTerm);
+    const int size = patientListPageSize(query);
+    statement.bind(":limit", size);
+    statement.bind(":offset", qint64(page - 1) * size);
+}
+
+PatientListPage PatientListRepository::pageIn(sql::Connection &c, const PatientListQuery &query)
+{
+    const Statement text = statementFor(query);
+    const int size = patientListPageSize(query);
+    const auto readPage = [&](int page, PatientListPage &out) {
+        sql::Statement statement = c.prepare(text.sql);
+        bindQuery(statement, text, query, page);
+        out.items.clear();
+        while (statement.step()) {
+            out.total = int(statement.int64(23));
+            out.items.push_back(itemOf(statement));
+        }
+    };
+
+    PatientListPage out;
+    int page = std::max(query.page, 1);
+    readPage(page, out);
+    if (out.items.empty() && page > 1) {
+        // Past the last page: the count decides which page is shown.
+        readPage(1, out);
+        if (!out.items.empty()) {
+            page = patientListClampedPage(page, patientListPageCount(out.total, size));
+            if (page > 1)
+                readPage(page, out);
+        }
+    }
+    if (out.items.empty())
+        out.total = 0;
+    out.pageCount = patientListPageCount(out.total, size);
+    out.page = patientListClampedPage(page, out.pageCount);
+    return out;
+}
+
+}  // namespace navira

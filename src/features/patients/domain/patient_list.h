@@ -1,0 +1,113 @@
+#pragma once
+
+#include "foundation/time/instant.h"
+
+#include <QDate>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+// One listable patient of the active clinic as the patient screens show it.
+struct PatientListItem
+{
+    QString id;
+    QString fileNumber;
+    QString displayName;
+    QString firstName;
+    QString lastName;
+    std::optional<QString> phone;
+    // A patient status code ("ACTIVE", "ON_HOLD", ...).
+    QString status;
+    bool isMinor = false;
+    std::optional<QDate> childBirthDate;
+    std::optional<QString> primaryTherapistProfileId;
+    std::optional<QString> primaryTherapistName;
+    std::optional<QString> referralSource;
+    std::optional<QString> sourceLabelFa;
+    std::optional<QString> referralNote;
+    QString guardianSummaryJson;
+    std::optional<QString> notesPreview;
+    // Toman: the open receivable balance, from the receivable summaries when the patient has any,
+    // else the row's balance due, else 0.
+    qint64 balance = 0;
+    // Toman: the overdue part of the summaries (0 without any).
+    qint64 overdue = 0;
+    std::optional<Instant> lastAppointmentAt;
+    std::optional<Instant> nextAppointmentAt;
+    Instant createdAt;
+    QString syncState;
+    QString searchText;
+
+    bool operator==(const PatientListItem &) const = default;
+};
+
+enum class PatientAgeFilter { all, adult, minor };
+enum class PatientBalanceFilter { all, hasBalance, overdue, settled };
+enum class PatientSortField { createdAt, lastAppointment, nextAppointment, balance };
+enum class SortDirection { asc, desc };
+
+struct PatientSort
+{
+    PatientSortField field = PatientSortField::createdAt;
+    SortDirection direction = SortDirection::asc;
+
+    bool operator==(const PatientSort &) const = default;
+};
+
+inline constexpr int kPatientListDefaultPerPage = 25;
+
+// The patients screen's query: filters, search, sort and page.
+struct PatientListQuery
+{
+    QString search;
+    std::optional<QString> status;
+    PatientAgeFilter age = PatientAgeFilter::all;
+    std::optional<QString> therapistId;
+    std::optional<QString> referralSource;
+    PatientBalanceFilter balance = PatientBalanceFilter::all;
+    // None: by display name in Persian collation.
+    std::optional<PatientSort> sort;
+    // 1-based.
+    int page = 1;
+    int perPage = kPatientListDefaultPerPage;
+
+    // A click on the head of `field`: ascending, then descending, then back to the name order;
+    // always on page 1.
+    PatientListQuery cycleSort(PatientSortField field) const;
+
+    bool operator==(const PatientListQuery &) const = default;
+};
+
+struct PatientListPage
+{
+    std::vector<PatientListItem> items;
+    // How many patients passed the filters and the search.
+    int total = 0;
+    // At least 1.
+    int pageCount = 1;
+    // The page shown, after clamping.
+    int page = 1;
+
+    bool operator==(const PatientListPage &) const = default;
+};
+
+// The page size of a query: perPage, or the default when it is below 1.
+int patientListPageSize(const PatientListQuery &query);
+// The page count of `total` items and the query's page clamped into it.
+int patientListPageCount(int total, int pageSize);
+int patientListClampedPage(int page, int pageCount);
+
+// The search key a query is matched in, and the phone term of its fallback (empty when the text
+// is not phone-shaped).
+QString patientListSearchKey(const QString &search);
+QString patientListPhoneTerm(const QString &search);
+
+// The query applied to a list in memory: filters, search, sort and page. The repository runs the
+// same query in SQL; this is the rule it is held to.
+PatientListPage applyPatientListQuery(std::vector<PatientListItem> items,
+                                      const PatientListQuery &query);
+
+}  // namespace navira

@@ -1,0 +1,356 @@
+// The patients list as its repository queries it in SQL, held to the in-memory rule
+// (applyPatientListQuery) over the same rows: filters, search, sorts, balances and paging.
+
+#include "core/session/desk_actor_fixture.h"
+#include "features/patients/data/patient_list_repository.h"
+#include "features/patients/domain/patient_registration.h"
+#include "support/database/row_builders.h"
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+using Patients = db::PatientsTable;
+
+class PatientListTest : public DeskActorFixture
+{
+public:
+    PatientListTest()
+    {
+        addConnection(QStringLiteral("device-1"),
+                      QStringLiteral("clinic-1"),
+                      QStringLiteral("user-1"),
+                      snapshot());
+    }
+
+    struct Seed
+    {
+        const char *id;
+        const char *first;
+        const char *last;
+        std::optional<QString> phone;
+        const char *file;
+        const char *status = "ACTIVE";
+        bool minor = false;
+        std::optional<QString> therapist = std::nullopt;
+        std::optional<QString> referral = std::nullopt;
+        std::optional<qint64> balanceDue = std::nullopt;
+        std::optional<qint64> lastAt = std::nullopt;
+        std::optional<qint64> nextAt = std::nullopt;
+        qint64 createdAt = 0;
+    };
+
+    void seed(const std::vector<Seed> &seeds)
+    {
+        await(database->write([seeds](sql::Connection &c) {
+            for (const Seed &s : seeds) {
+                const QString first = QString::fromUtf8(s.first);
+                const QString last = QString::fromUtf8(s.last);
+                const QString name = patientDisplayName(first, last);
+                const QString file = QString::fromUtf8(s.file);
+                const auto at = [](std::optional<qint64> t) -> std::optional<Instant> {
+                    if (!t)
+                        return std::nullopt;
+                    return Instant::fromUnixSeconds(1'700'000'000 + *t * 3600);
+                };
+                testing::PatientRowBuilder{}
+                    .id(QString::fromLatin1(s.id))
+                    .clinicId(QStringLiteral("clinic-1"))
+                    .firstName(first)
+                    .lastName(last)
+                    .displayName(name)
+                    .phone(s.phone)
+                    .fileNumber(file)
+                    .status(QString::fromLatin1(s.status))
+                    .isMinor(s.minor)
+                    .primaryTherapistProfileId(s.therapist)
+                    .referralSource(s.referral)
+                    .sourceLabelFa(s.referral
+                                       ? std::optional<QString>(patientReferralLabelFa(*s.referral))
+                                       : std::nullopt)
+                    .balanceDue(s.balanceDue)
+                    .lastAppointmentAt(at(s.lastAt))
+                    .nextAppointmentAt(at(s.nextAt))
+                    .localCreatedAt(*at(s.createdAt))
+                    .searchText(patientSearchText(name, s.phone.value_or(QString()), file, {}))
+                    .insertInto(c);
+            }
+        }));
+    }
+
+    void summary(const char *id, const char *patient, qint64 open, qint64 overdue)
+    {
+        await(database->write([=](sql::Connection &c) {
+            testing::ReceivableSummaryRowBuilder{}
+                .id(QString::fromLatin1(id))
+                .clinicId(QStringLiteral("clinic-1"))
+                .patientId(QString::fromLatin1(patient))
+                .openBalance(open)
+                .overdueBalance(overdue)
+                .insertInto(c);
+        }));
+    }
+
+    // Every listable patient as the in-memory rule reads them: the page of one huge page.
+    std::vector<PatientListItem> everything()
+    {
+        PatientListQuery all;
+        all.perPage = 100'000;
+        return await(repository().page(all)).items;
+    }
+
+    PatientListRepository repository() { return PatientListRepository(database); }
+
+    static std::vector<QString> idsOf(const PatientListPage &page)
+    {
+        std::vector<QString> ids;
+        for (const PatientListItem &item : page.items)
+            ids.push_back(item.id);
+        return ids;
+    }
+
+    void seedClinic()
+    {
+        seed({
+            {"p1",
+             "رضا",
+             "احمدی",
+             QStringLiteral("+989121110001"),
+             "1001",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-1"),
+             QStringLiteral("INSTAGRAM"),
+             500,
+             5,
+             30,
+             1},
+            {"p2",
+             "علیرضا",
+             "کریمی",
+             QStringLiteral("+989351110002"),
+             "1002",
+             "ON_HOLD",
+             true,
+             QStringLiteral("t-2"),
+             QStringLiteral("WALK_IN"),
+             std::nullopt,
+             std::nullopt,
+             10,
+             2},
+            {"p3",
+             "مریم",
+             "رضایی",
+             std::nullopt,
+             "W-0abc",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-1"),
+             QStringLiteral("GOOGLE"),
+             std::nullopt,
+             8,
+             std::nullopt,
+             3},
+            {"p4",
+             "سارا",
+             "یکتا",
+             QStringLiteral("+989121119912"),
+             "2001",
+             "ARCHIVED",
+             true,
+             std::nullopt,
+             std::nullopt,
+             0,
+             2,
+             20,
+             4},
+            {"p5",
+             "آرش",
+             "کیانی",
+             QStringLiteral("+989121110005"),
+             "1005",
+             "ACTIVE",
+             false,
+             QStringLiteral("t-2"),
+             QStringLiteral("FRIEND_FAMILY"),
+             -50,
+             std::nullopt,
+             std::nullopt,
+             5},
+        });
+        summary("s1", "p1", 300, 100);
+        summary("s2", "p1", -100, 0);
+        summary("s3", "p5", 0, 0);
+        summary("s4", "p3", 900, 900);
+    }
+};
+
+TEST_F(PatientListTest, AnEmptyMirrorGivesOneEmptyPage)
+{
+    PatientListQuery query;
+    query.page = 3;
+    const PatientListPage page = await(repository().page(query));
+    EXPECT_EQ(page, (PatientListPage{{}, 0, 1, 1}));
+}
+
+TEST_F(PatientListTest, OnlyLivePatientsOfTheActiveClinicAreListedWithTheirBalances)
+{
+    seedClinic();
+    seed({{"gone", "x", "y", std::nullopt, "9"}, {"dead", "x", "y", std::nullopt, "8"}});
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET server_deleted_at = 5 WHERE id = 'gone'");
+        c.execute("UPDATE patients SET sync_state = 'deleted' WHERE id = 'dead'");
+        testing::PatientRowBuilder{}
+            .id(QStringLiteral("other"))
+            .clinicId(QStringLiteral("clinic-2"))
+            .insertInto(c);
+    }));
+    std::map<QString, std::pair<qint64, qint64>> balances;
+    for (const PatientListItem &item : everything())
+        balances[item.id] = {item.balance, item.overdue};
+    EXPECT_EQ(balances,
+              (std::map<QString, std::pair<qint64, qint64>>{
+                  {"p1", {200, 100}},  // two summaries, summed
+                  {"p2", {0, 0}},      // no summary, no balance due
+                  {"p3", {900, 900}},
+                  {"p4", {0, 0}},
+                  {"p5", {0, 0}},  // summaries win over the balance due
+              }));
+}
+
+TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)
+{
+    seedClinic();
+    // In identifier order, so that the rule's stable sort breaks ties as the statement does.
+    std::vector<PatientListItem> items = everything();
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    ASSERT_EQ(items.size(), 5u);
+    struct Case
+    {
+        const char *name;
+        std::function<void(PatientListQuery &)> query;
+        std::vector<QString> ids;
+    };
+    const auto sorted = [](PatientSortField field, SortDirection direction) {
+        return [=](PatientListQuery &q) {
+            q.sort = PatientSort{field, direction};
+        };
+    };
+    const Case cases[] = {
+        {"names in Persian order", [](auto &) {}, {"p5", "p1", "p4", "p2", "p3"}},
+        {"status", [](auto &q) { q.status = QStringLiteral("ACTIVE"); }, {"p5", "p1", "p3"}},
+        {"adults", [](auto &q) { q.age = PatientAgeFilter::adult; }, {"p5", "p1", "p3"}},
+        {"minors", [](auto &q) { q.age = PatientAgeFilter::minor; }, {"p4", "p2"}},
+        {"therapist", [](auto &q) { q.therapistId = QStringLiteral("t-2"); }, {"p5", "p2"}},
+        {"referral", [](auto &q) { q.referralSource = QStringLiteral("GOOGLE"); }, {"p3"}},
+        {"has balance",
+         [](auto &q) { q.balance = PatientBalanceFilter::hasBalance; },
+         {"p1", "p3"}},
+        {"overdue", [](auto &q) { q.balance = PatientBalanceFilter::overdue; }, {"p1", "p3"}},
+        {"settled", [](auto &q) { q.balance = PatientBalanceFilter::settled; }, {"p5", "p4", "p2"}},
+        {"a name inside a word",
+         [](auto &q) { q.search = QStringLiteral("رضا"); },
+         {"p1", "p2", "p3"}},
+        {"Arabic yeh and kaf", [](auto &q) { q.search = QStringLiteral("كريمي"); }, {"p2"}},
+        {"two words in order", [](auto &q) { q.search = QStringLiteral("رضا احمدی"); }, {"p1"}},
+        {"words out of order", [](auto &q) { q.search = QStringLiteral("احمدی رضا"); }, {}},
+        {"name then file number", [](auto &q) { q.search = QStringLiteral("احمدی 1001"); }, {"p1"}},
+        {"Persian digits of a file number",
+         [](auto &q) { q.search = QStringLiteral("۱۰۰۲"); },
+         {"p2"}},
+        {"Arabic-Indic digits", [](auto &q) { q.search = QStringLiteral("١٠٠٥"); }, {"p5"}},
+        {"the referral label", [](auto &q) { q.search = QStringLiteral("اینستا"); }, {"p1"}},
+        {"a label with alef madda", [](auto &q) { q.search = QStringLiteral("اشنا"); }, {"p5"}},
+        {"a phone fragment",
+         [](auto &q) { q.search = QStringLiteral("0912"); },
+         {"p5", "p1", "p4"}},
+        {"a whole phone in another form",
+         [](auto &q) { q.search = QStringLiteral("0935 111 0002"); },
+         {"p2"}},
+        {"a LIKE wildcard is a plain character",
+         [](auto &q) { q.search = QStringLiteral("%"); },
+         {}},
+        {"an underscore too", [](auto &q) { q.search = QStringLiteral("_"); }, {}},
+        {"upper case", [](auto &q) { q.search = QStringLiteral("W-0ABC"); }, {"p3"}},
+        {"created, newest first",
+         sorted(PatientSortField::createdAt, SortDirection::desc),
+         {"p5", "p4", "p3", "p2", "p1"}},
+        {"last visit, earliest first",
+         sorted(PatientSortField::lastAppointment, SortDirection::asc),
+         {"p4", "p1", "p3", "p2", "p5"}},
+        {"last visit, latest first",
+         sorted(PatientSortField::lastAppointment, SortDirection::desc),
+         {"p3", "p1", "p4", "p2", "p5"}},
+        {"next visit, latest first, none last",
+         sorted(PatientSortField::nextAppointment, SortDirection::desc),
+         {"p1", "p4", "p2", "p3", "p5"}},
+        {"balance, largest first",
+         sorted(PatientSortField::balance, SortDirection::desc),
+         {"p3", "p1", "p2", "p4", "p5"}},
+        {"filter, search and sort together",
+         [](auto &q) {
+             q.search = QStringLiteral("0912");
+             q.age = PatientAgeFilter::adult;
+             q.sort = PatientSort{PatientSortField::createdAt, SortDirection::asc};
+         },
+         {"p1", "p5"}},
+        {"the second page of two",
+         [](auto &q) {
+             q.perPage = 2;
+             q.page = 2;
+         },
+         {"p4", "p2"}},
+        {"a page past the end shows the last",
+         [](auto &q) {
+             q.perPage = 2;
+             q.page = 9;
+         },
+         {"p3"}},
+    };
+    for (const Case &c : cases) {
+        PatientListQuery query;
+        c.query(query);
+        const PatientListPage fromSql = await(repository().page(query));
+        const PatientListPage inMemory = applyPatientListQuery(items, query);
+        EXPECT_EQ(idsOf(fromSql), c.ids) << c.name;
+        EXPECT_EQ(fromSql, inMemory) << c.name;
+    }
+}
+
+TEST_F(PatientListTest, PagesClampAndDefaultTo25)
+{
+    std::vector<Seed> seeds;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 26; ++i) {
+        ids.push_back(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    }
+    for (int i = 0; i < 26; ++i)
+        seeds.push_back({ids[std::size_t(i)].c_str(), "بیمار", "نمونه", std::nullopt, "1"});
+    seed(seeds);
+    struct Case
+    {
+        int page;
+        int perPage;
+        int shownPage;
+        int count;
+    } cases[] = {{1, 25, 1, 25},
+                 {2, 25, 2, 1},
+                 {7, 25, 2, 1},
+                 {0, 25, 1, 25},
+                 {1, 0, 1, 25},
+                 {2, -1, 2, 1},
+                 {3, 10, 3, 6}};
+    for (const Case &c : cases) {
+        PatientListQuery query;
+        query.page = c.page;
+        query.perPage = c.perPage;
+        const PatientListPage page = await(repository().page(query));
+        EXPECT_EQ(page.total, 26);
+        EXPECT_EQ(page.page, c.shownPage) << c.page << "/" << c.perPage;
+        EXPECT_EQ(int(page.items.size()), c.count) << c.page << "/" << c.perPage;
+    }
+}
+
+}  // namespace
+}  // namespace navira
