@@ -43,9 +43,15 @@ QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
     const QStringList guards = action.guardEntityIds;
     auto transaction = m_database->transaction(
         [outbox = m_outbox, action = std::move(action)](sql::Connection &c) {
-            const OutboxDraft &draft = action.draft;
+            OutboxDraft draft = action.draft;
             // Checked before anything is read or written, so a refused draft costs nothing.
             DesktopActionContract::validate(draft.actionType, draft.entityType, draft.payload);
+            if (action.dependenciesWithin) {
+                for (const QString &id : action.dependenciesWithin(c)) {
+                    if (!draft.dependsOnActionIds.contains(id))
+                        draft.dependsOnActionIds << id;
+                }
+            }
             DeskRevert revert = action.revert ? action.revert(c) : DeskRevert();
             if (action.write)
                 action.write(c);

@@ -37,6 +37,10 @@ struct DeskAction
     // Further records whose newer open actions also block the undo (every appointment of a bulk
     // shift).
     QStringList guardEntityIds;
+    // Actions this one must wait for that only the transaction can name (the unsent bookings of
+    // the appointments a bulk shift moves): read on the database thread inside the action's
+    // transaction and added to the draft's explicit dependencies, so no undo slips in between.
+    std::function<QStringList(sql::Connection &)> dependenciesWithin;
 };
 
 // The revert of a row the action inserts: undo deletes it.
