@@ -6,7 +6,8 @@
 // credit payment is the exception: the server settles it at once and nothing is queued.
 //
 // Refusals are DeskStateException with the sentence the user reads (deskErrorMessage shows it
-// unchanged); the callers decide where to show them.
+// unchanged); the callers decide where to show them. A caller holds the service's shared pointer
+// until its call ends: the provider makes a new service when what it follows changes.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"

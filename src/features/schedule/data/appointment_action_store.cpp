@@ -56,7 +56,9 @@ DeskAction AppointmentActionStore::create(const OutboxDraftScope &scope,
     const std::optional<QString> goal = trimmedOrNone(booking.sessionGoal);
     const std::optional<QString> notes = trimmedOrNone(booking.notes);
 
-    db::Appointment row;
+    // A companion, so the columns not named here take their declared defaults (no conflict,
+    // no discount, ...).
+    db::AppointmentsCompanion row;
     row.id = appointmentId;
     row.clinicId = scope.clinicId;
     row.locationId = scope.locationId;
@@ -66,19 +68,20 @@ DeskAction AppointmentActionStore::create(const OutboxDraftScope &scope,
     row.patientIsMinor = booking.patientIsMinor;
     row.therapistProfileId = booking.therapistId;
     row.therapistDisplayName = therapistName;
-    row.timeSlotId = booking.slotId;
+    row.timeSlotId = booking.slotId ? db::Value<QString>(*booking.slotId)
+                                    : db::Value<QString>::null();
     row.appointmentCreatedByUserId = scope.actorUserId;
     row.startAt = booking.startAt;
     row.endAt = endAt;
     row.type = booking.type;
     row.status = QStringLiteral("SCHEDULED");
     row.isEvaluation = booking.isEvaluation;
-    row.sessionGoal = goal;
-    row.sessionLengthMin = booking.durationMinutes;
-    row.notes = notes;
+    row.sessionGoal = goal ? db::Value<QString>(*goal) : db::Value<QString>::null();
+    row.sessionLengthMin = qint64(booking.durationMinutes);
+    row.notes = notes ? db::Value<QString>(*notes) : db::Value<QString>::null();
     row.basePrice = booking.basePrice;
-    row.finalAmount = booking.priceLeftToServer ? 0 : booking.basePrice;
-    row.amountPaid = 0;
+    row.finalAmount = booking.priceLeftToServer ? qint64(0) : booking.basePrice;
+    row.amountPaid = qint64(0);
     row.isPaid = false;
     row.guardianSummaryJson = QStringLiteral("{}");
     row.resourceSummaryJson = QStringLiteral("{}");

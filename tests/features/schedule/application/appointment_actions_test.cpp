@@ -268,6 +268,8 @@ TEST_F(AppointmentActionsTest, ABookingOnASlotIsBasedOnTheSlotVersionAndItsUndoD
     EXPECT_EQ(row.finalAmount, 450'000);
     EXPECT_EQ(row.patientIsMinor, true);
     EXPECT_EQ(row.guardianSummaryJson, "{}");
+    EXPECT_EQ(row.localConflictLevel, "NONE") << "the columns not written keep their defaults";
+    EXPECT_EQ(row.rescheduleCount, 0);
     EXPECT_EQ(row.syncState, "dirty");
     EXPECT_EQ(row.localCreatedAt, now);
 
