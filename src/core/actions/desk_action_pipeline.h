@@ -64,6 +64,13 @@ DeskRevertCapture revertCaptured(QStringList ids, std::vector<typename D::Column
 // Both reverts, in this order (the second is put back first).
 DeskRevertCapture operator+(DeskRevertCapture first, DeskRevertCapture second);
 
+// What an action's transaction hands back: its client action identifier and the revert it stored.
+struct QueuedDeskAction
+{
+    QString clientActionId;
+    DeskRevert revert;
+};
+
 // The one road of every desk action:
 //
 //   check the action contract -> capture the revert -> write the rows -> queue the outbox row
@@ -88,6 +95,13 @@ public:
     // for a refused draft and rethrows what the revert, the write or the enqueue threw; either
     // way nothing was written.
     QCoro::Task<QString> run(DeskAction action);
+
+    // The body of run's transaction, inside a transaction the caller runs on `connection`: the
+    // contract, the dependencies, the revert, the rows and the outbox row. Throws as run does;
+    // the caller's rollback then leaves nothing. (Benchmarks time it on a bare connection.)
+    static QueuedDeskAction writeWithin(sql::Connection &connection,
+                                        OutboxRepository &outbox,
+                                        const DeskAction &action);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;
