@@ -149,7 +149,8 @@ void BM_SequentialCreates(benchmark::State &state)
         OutboxRepository outbox(nullptr, std::make_shared<ManualClock>(kBenchStart));
         for (int i = 0; i < kCreates; ++i) {
             const AppointmentBooking booking = bookingAt(i);
-            const QString id = QStringLiteral("0190a5c2-7d1e-7abc-8def-%1").arg(i, 12, 10, QChar('0'));
+            const QString id
+                = QStringLiteral("0190a5c2-7d1e-7abc-8def-%1").arg(i, 12, 10, QChar('0'));
             auto start = Clock::now();
             const DeskAction action = AppointmentActionStore::create(
                 kScope, id, booking, QStringLiteral("دکتر رحیمی"), kBenchStart);
@@ -238,13 +239,15 @@ void BM_BulkShift40(benchmark::State &state)
                     "FROM clinic_connections WHERE is_active = 1)",
                     floorId);
                 check.step();
-                c.execute("UPDATE appointments SET start_at = start_at + 900, end_at = end_at + "
-                          "900, time_slot_id = NULL, reschedule_count = reschedule_count + 1, "
-                          "sync_state = 'dirty', local_updated_at = ? WHERE id = ?",
-                          kBenchStart.toUnixSeconds(),
-                          floorId);
+                c.execute(
+                    "UPDATE appointments SET start_at = start_at + 900, end_at = end_at + "
+                    "900, time_slot_id = NULL, reschedule_count = reschedule_count + 1, "
+                    "sync_state = 'dirty', local_updated_at = ? WHERE id = ?",
+                    kBenchStart.toUnixSeconds(),
+                    floorId);
             }
-            floorOutboxRow(c, QStringLiteral("shift"), "BulkShiftAppointments", QStringLiteral("{}"));
+            floorOutboxRow(
+                c, QStringLiteral("shift"), "BulkShiftAppointments", QStringLiteral("{}"));
         });
         floors.push_back(millisSince(start));
     }

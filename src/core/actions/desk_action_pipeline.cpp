@@ -46,8 +46,8 @@ QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
 }
 
 QueuedDeskAction DeskActionPipeline::writeWithin(sql::Connection &c,
-                                                OutboxRepository &outbox,
-                                                const DeskAction &action)
+                                                 OutboxRepository &outbox,
+                                                 const DeskAction &action)
 {
     OutboxDraft draft = action.draft;
     // Checked before anything is read or written, so a refused draft costs nothing.

@@ -44,7 +44,7 @@ inline const QString kBulkShiftNoReason = QStringLiteral("دلیل جابه\u200
 
 // Payment refusals.
 inline const QString kOfflineMethodOnly
-    = QStringLiteral("روش پرداخت آفلاین فقط نقد، کارتخوان یا انتقال است.");
+    = QStringLiteral("روش پرداخت آفلاین فقط نقد، کارت\u200Cخوان یا انتقال است.");
 inline const QString kAlreadyPaid = QStringLiteral("این نوبت قبلاً پرداخت شده است.");
 inline const QString kNothingToPay = QStringLiteral("این نوبت مبلغی برای پرداخت ندارد.");
 inline const QString kNotPayable = QStringLiteral("برای این نوبت پرداخت ثبت نمی\u200Cشود.");
@@ -52,10 +52,10 @@ inline const QString kAmountNotDue
     = QStringLiteral("مبلغ باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
 inline const QString kCreditOnlineOnly = QStringLiteral("پرداخت از اعتبار فقط آنلاین ممکن است.");
 inline const QString kCreditMethod
-    = QStringLiteral("روش پرداخت باید نقد، کارتخوان، انتقال یا اعتبار باشد.");
+    = QStringLiteral("روش پرداخت باید نقد، کارت\u200Cخوان، انتقال یا اعتبار باشد.");
 inline const QString kCreditAmountPositive = QStringLiteral("مبلغ اعتبار باید بیشتر از صفر باشد.");
-inline const QString kCreditSumNotDue = QStringLiteral(
-    "مجموع اعتبار و مبلغ دریافتی باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
+inline const QString kCreditSumNotDue
+    = QStringLiteral("مجموع اعتبار و مبلغ دریافتی باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
 inline const QString kCreditOffline = QStringLiteral(
     "دستگاه آفلاین است و اعتبار فقط آنلاین ثبت می\u200Cشود؛ پس از اتصال دوباره تلاش کنید.");
 inline const QString kCreditForbidden = QStringLiteral("دسترسی ثبت اعتبار را ندارید.");

@@ -50,13 +50,14 @@ std::optional<QString> CreditPaymentAttempts::openKey(const QString &appointment
 }
 
 AppointmentActions::AppointmentActions(Collaborators collaborators)
-    : m_with(std::move(collaborators))
-    , m_store(m_with.database)
+    : m_with(std::move(collaborators)), m_store(m_with.database)
 {
     if (!m_with.creditAttempts)
         m_with.creditAttempts = std::make_shared<CreditPaymentAttempts>();
     if (!m_with.newId)
-        m_with.newId = [] { return UuidV7Generator::shared().generate(); };
+        m_with.newId = [] {
+            return UuidV7Generator::shared().generate();
+        };
 }
 
 Instant AppointmentActions::now() const
@@ -102,7 +103,8 @@ QCoro::Task<CreatedAppointment> AppointmentActions::createAppointment(Appointmen
 {
     const OutboxDraftScope scope = co_await resolveScope();
     const QString id = m_with.newId();
-    QString therapist = m_with.therapistName ? m_with.therapistName(booking.therapistId) : QString();
+    QString therapist
+        = m_with.therapistName ? m_with.therapistName(booking.therapistId) : QString();
     if (therapist.trimmed().isEmpty())
         therapist = schedule_texts::kTherapistPlaceholder;
     const QString actionId = co_await m_with.pipeline->run(
@@ -208,7 +210,9 @@ QCoro::Task<std::optional<QString>> AppointmentActions::setCheckIn(QString appoi
     change.label = arrived ? schedule_texts::kCheckIn : schedule_texts::kUndoCheckIn;
     if (arrived)
         change.payload["checked_in_at"] = json::utf8(db::utcIsoText(at));
-    change.check = [refusal](const db::Appointment &current) { refuseDecided(current, refusal); };
+    change.check = [refusal](const db::Appointment &current) {
+        refuseDecided(current, refusal);
+    };
     change.columns = [arrived, at](const db::Appointment &) {
         db::AppointmentsCompanion c;
         c.checkedInAt = arrived ? db::Value<Instant>(at) : db::Value<Instant>::null();
@@ -400,11 +404,10 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
 }
 
 const state::Provider<std::shared_ptr<AppointmentCreditPaymentApi>>
-    appointmentCreditPaymentApiProvider{"appointmentCreditPaymentApiProvider",
-                                        [](state::Ref &ref) {
-                                            return std::make_shared<AppointmentCreditPaymentApi>(
-                                                ref.watch(apiClientProvider));
-                                        }};
+    appointmentCreditPaymentApiProvider{
+        "appointmentCreditPaymentApiProvider", [](state::Ref &ref) {
+            return std::make_shared<AppointmentCreditPaymentApi>(ref.watch(apiClientProvider));
+        }};
 
 const state::Provider<std::shared_ptr<CreditPaymentAttempts>> creditPaymentAttemptsProvider{
     "creditPaymentAttemptsProvider", [](state::Ref &) {

@@ -68,8 +68,8 @@ DeskAction AppointmentActionStore::create(const OutboxDraftScope &scope,
     row.patientIsMinor = booking.patientIsMinor;
     row.therapistProfileId = booking.therapistId;
     row.therapistDisplayName = therapistName;
-    row.timeSlotId = booking.slotId ? db::Value<QString>(*booking.slotId)
-                                    : db::Value<QString>::null();
+    row.timeSlotId
+        = booking.slotId ? db::Value<QString>(*booking.slotId) : db::Value<QString>::null();
     row.appointmentCreatedByUserId = scope.actorUserId;
     row.startAt = booking.startAt;
     row.endAt = endAt;
@@ -115,7 +115,9 @@ DeskAction AppointmentActionStore::create(const OutboxDraftScope &scope,
     DeskAction action;
     action.draft = draft.build();
     action.revert = revertCreated<Appointments>(appointmentId);
-    action.write = [row](sql::Connection &c) { db::insert<Appointments>(c, row); };
+    action.write = [row](sql::Connection &c) {
+        db::insert<Appointments>(c, row);
+    };
     return action;
 }
 
@@ -183,7 +185,9 @@ DeskAction AppointmentActionStore::blockTime(const OutboxDraftScope &scope,
     DeskAction action;
     action.draft = draft.build();
     action.revert = revertCreated<Exceptions>(exceptionId);
-    action.write = [row](sql::Connection &c) { db::insert<Exceptions>(c, row); };
+    action.write = [row](sql::Connection &c) {
+        db::insert<Exceptions>(c, row);
+    };
     return action;
 }
 
@@ -209,9 +213,8 @@ DeskAction AppointmentActionStore::bulkShift(const OutboxDraftScope &scope,
         // waits here for each moved appointment's booking that the server has not accepted.
         QStringList dependencies;
         for (const QString &id : ids) {
-            OutboxDraft probe = OutboxDraftBuilder(scope, "RescheduleAppointment", QString())
-                                    .entity(id)
-                                    .build();
+            OutboxDraft probe
+                = OutboxDraftBuilder(scope, "RescheduleAppointment", QString()).entity(id).build();
             for (const QString &create : OutboxRepository::pendingCreateActionIds(c, probe)) {
                 if (!dependencies.contains(create))
                     dependencies << create;

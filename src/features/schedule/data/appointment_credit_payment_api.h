@@ -22,8 +22,7 @@ class CreditPaymentRefused : public DeskStateException
 {
 public:
     CreditPaymentRefused(QString message, bool keepIdempotencyKey)
-        : DeskStateException(std::move(message))
-        , m_keepIdempotencyKey(keepIdempotencyKey)
+        : DeskStateException(std::move(message)), m_keepIdempotencyKey(keepIdempotencyKey)
     {}
     bool keepIdempotencyKey() const { return m_keepIdempotencyKey; }
 

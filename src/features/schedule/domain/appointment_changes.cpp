@@ -166,7 +166,8 @@ json::Json bulkShiftBody(const QStringList &appointmentIds,
     body["notification_options"]
         = json::Json{{"notify_patients", notifyPatients}, {"notify_therapists", notifyTherapists}};
     if (const auto conflictId = trimmedOrNone(overrideConflictId)) {
-        json::Json override = json::Json{{"enabled", true}, {"conflict_id", json::utf8(*conflictId)}};
+        json::Json override
+            = json::Json{{"enabled", true}, {"conflict_id", json::utf8(*conflictId)}};
         if (const auto why = trimmedOrNone(overrideReason))
             override["reason"] = json::utf8(*why);
         body["override"] = std::move(override);

@@ -40,8 +40,12 @@ public:
             const auto found = therapistNames.find(id);
             return found == therapistNames.end() ? QString() : found->second;
         };
-        with.syncRequest = [this] { return countPipelineSync(&syncRequests); };
-        with.newId = [this] { return QStringLiteral("new-%1").arg(++madeIds); };
+        with.syncRequest = [this] {
+            return countPipelineSync(&syncRequests);
+        };
+        with.newId = [this] {
+            return QStringLiteral("new-%1").arg(++madeIds);
+        };
         actions = std::make_shared<AppointmentActions>(std::move(with));
     }
 
@@ -73,8 +77,8 @@ public:
 
     std::shared_ptr<ServerTime> serverTime = std::make_shared<ServerTime>(clock);
     std::shared_ptr<AppointmentCreditPaymentApi> creditApi;
-    std::map<QString, QString> therapistNames{{QStringLiteral("therapist-2"),
-                                               QStringLiteral("دکتر سارا رحیمی")}};
+    std::map<QString, QString> therapistNames{
+        {QStringLiteral("therapist-2"), QStringLiteral("دکتر سارا رحیمی")}};
     std::shared_ptr<AppointmentActions> actions;
     int madeIds = 0;
 };

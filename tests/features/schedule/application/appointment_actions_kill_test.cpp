@@ -14,8 +14,9 @@ namespace {
 
 constexpr int kSteps = 4;
 
-class AppointmentActionsKillTest : public AppointmentActionsFixture,
-                                   public ::testing::WithParamInterface<int>
+class AppointmentActionsKillTest :
+    public AppointmentActionsFixture,
+    public ::testing::WithParamInterface<int>
 {
 public:
     int runUntilStopped()

@@ -69,7 +69,9 @@ const std::vector<ChangeCase> &changeCases()
              r.status = "CONFIRMED";
              r.confirmedAt = now;
          },
-         [](Instant) { return std::string("{}"); }},
+         [](Instant) {
+             return std::string("{}");
+         }},
         {"complete",
          "CompleteAppointment",
          schedule_texts::kCompleteAppointment,
@@ -78,7 +80,9 @@ const std::vector<ChangeCase> &changeCases()
              r.status = "COMPLETED";
              r.completedAt = now;
          },
-         [](Instant) { return std::string("{}"); }},
+         [](Instant) {
+             return std::string("{}");
+         }},
         {"no_show_with_reason",
          "NoShowAppointment",
          schedule_texts::kNoShow,
@@ -100,7 +104,9 @@ const std::vector<ChangeCase> &changeCases()
              return std::string(
                  R"({"notification_options":{"notify_patients":false,"notify_therapists":false}})");
          },
-         [](db::Appointment &r) { r.noShowReason = QStringLiteral("قبلی"); }},
+         [](db::Appointment &r) {
+             r.noShowReason = QStringLiteral("قبلی");
+         }},
         {"cancel_by_therapist",
          "CancelAppointment",
          schedule_texts::kCancelAppointment,
@@ -128,7 +134,9 @@ const std::vector<ChangeCase> &changeCases()
          [](auto &t) { ASSERT_TRUE(t.await(t.actions->undoArrival("apt-1"))); },
          [](db::Appointment &r, Instant) { r.checkedInAt = std::nullopt; },
          [](Instant) { return std::string("{}"); },
-         [](db::Appointment &r) { r.checkedInAt = testing::kRowBuilderInstant; }},
+         [](db::Appointment &r) {
+             r.checkedInAt = testing::kRowBuilderInstant;
+         }},
         {"reschedule_free_time",
          "RescheduleAppointment",
          schedule_texts::kReschedule,
@@ -144,15 +152,17 @@ const std::vector<ChangeCase> &changeCases()
              r.rescheduleCount = 3;
          },
          [](Instant) {
-             return json::dump(Json{
-                 {"client_generated_slot", true},
-                 {"start_at", iso(testing::kRowBuilderInstant + 2h).toStdString()},
-                 {"end_at", iso(testing::kRowBuilderInstant + 3h).toStdString()},
-                 {"therapist_profile_id", "therapist-2"},
-                 {"notification_options",
-                  Json{{"notify_patients", false}, {"notify_therapists", false}}}});
+             return json::dump(
+                 Json{{"client_generated_slot", true},
+                      {"start_at", iso(testing::kRowBuilderInstant + 2h).toStdString()},
+                      {"end_at", iso(testing::kRowBuilderInstant + 3h).toStdString()},
+                      {"therapist_profile_id", "therapist-2"},
+                      {"notification_options",
+                       Json{{"notify_patients", false}, {"notify_therapists", false}}}});
          },
-         [](db::Appointment &r) { r.rescheduleCount = 2; }},
+         [](db::Appointment &r) {
+             r.rescheduleCount = 2;
+         }},
         {"swap_writes_the_new_name",
          "SwapAppointmentTherapist",
          schedule_texts::kSwapTherapist,
@@ -161,11 +171,15 @@ const std::vector<ChangeCase> &changeCases()
              r.therapistProfileId = "therapist-2";
              r.therapistDisplayName = QStringLiteral("دکتر سارا رحیمی");
          },
-         [](Instant) { return std::string(R"({"new_therapist_id":"therapist-2"})"); }},
+         [](Instant) {
+             return std::string(R"({"new_therapist_id":"therapist-2"})");
+         }},
         {"counter_payment",
          "RecordAppointmentCounterPayment",
          schedule_texts::kCounterPayment,
-         [](auto &t) { t.await(t.actions->recordPayment(300'000, "apt-1", " cash ", " رسید ۱۲ ")); },
+         [](auto &t) {
+             t.await(t.actions->recordPayment(300'000, "apt-1", " cash ", " رسید ۱۲ "));
+         },
          [](db::Appointment &r, Instant now) {
              r.amountPaid = 500'000;
              r.isPaid = true;
@@ -173,15 +187,19 @@ const std::vector<ChangeCase> &changeCases()
              r.paidAt = now;
          },
          [](Instant) {
-             return json::dump(Json::parse(R"({"amount":300000,"method":"CASH","note":"رسید ۱۲"})"));
+             return json::dump(
+                 Json::parse(R"({"amount":300000,"method":"CASH","note":"رسید ۱۲"})"));
          },
-         [](db::Appointment &r) { r.amountPaid = 200'000; }},
+         [](db::Appointment &r) {
+             r.amountPaid = 200'000;
+         }},
     };
     return cases;
 }
 
-class AppointmentChangeTest : public AppointmentActionsTest,
-                              public ::testing::WithParamInterface<ChangeCase>
+class AppointmentChangeTest :
+    public AppointmentActionsTest,
+    public ::testing::WithParamInterface<ChangeCase>
 {};
 
 TEST_P(AppointmentChangeTest, WritesItsColumnsQueuesItsPayloadAndUndoRestoresTheRowExactly)
@@ -277,9 +295,10 @@ TEST_F(AppointmentActionsTest, ABookingOnASlotIsBasedOnTheSlotVersionAndItsUndoD
     ASSERT_TRUE(action);
     EXPECT_EQ(action->baseServerRevision, 12) << "the slot's version";
     EXPECT_EQ(action->baseServerUpdatedAt, std::nullopt);
-    EXPECT_EQ(payloadOf(*action),
-              json::dump(Json::parse(
-                  R"({"patient_id":"patient-1","location_id":"location-1","therapist_profile_id":"therapist-2","type":"IN_PERSON","is_evaluation":false,"session_goal":"تمرین گفتار","base_price":450000,"time_slot_id":"slot-9"})")));
+    EXPECT_EQ(
+        payloadOf(*action),
+        json::dump(Json::parse(
+            R"({"patient_id":"patient-1","location_id":"location-1","therapist_profile_id":"therapist-2","type":"IN_PERSON","is_evaluation":false,"session_goal":"تمرین گفتار","base_price":450000,"time_slot_id":"slot-9"})")));
 
     EXPECT_TRUE(await(coordinator->undo(tickets.at(0))));
     EXPECT_FALSE(appointment("new-1"));
@@ -363,7 +382,9 @@ const std::vector<RefusalCase> &refusalCases()
             t.seed("apt-1", [status](db::Appointment &r) { r.status = status; });
         };
     };
-    const auto plain = [](AppointmentActionsTest &t) { t.seed("apt-1"); };
+    const auto plain = [](AppointmentActionsTest &t) {
+        t.seed("apt-1");
+    };
     static const std::vector<RefusalCase> cases = {
         {"no_connection",
          [](AppointmentActionsTest &t) {
@@ -445,7 +466,8 @@ const std::vector<RefusalCase> &refusalCases()
         {"block_time_of_no_length",
          [](AppointmentActionsTest &) {},
          [](auto &t) {
-             t.await(t.actions->blockTime("therapist-1", "2026-03-01", false, "10:00", "10:00", {}));
+             t.await(
+                 t.actions->blockTime("therapist-1", "2026-03-01", false, "10:00", "10:00", {}));
          },
          schedule_texts::kInvalidExceptionRange},
         {"block_time_with_one_hour_digit",
@@ -456,7 +478,9 @@ const std::vector<RefusalCase> &refusalCases()
          schedule_texts::kInvalidExceptionRange},
         {"bulk_shift_of_blank_ids",
          [](AppointmentActionsTest &) {},
-         [](auto &t) { t.await(t.actions->bulkShift(shiftOf({" ", ""}, 15, "تأخیر"))); },
+         [](auto &t) {
+             t.await(t.actions->bulkShift(shiftOf({" ", ""}, 15, "تأخیر")));
+         },
          schedule_texts::kBulkShiftNoAppointments},
         {"bulk_shift_of_zero",
          plain,
@@ -470,8 +494,9 @@ const std::vector<RefusalCase> &refusalCases()
     return cases;
 }
 
-class AppointmentRefusalTest : public AppointmentActionsTest,
-                               public ::testing::WithParamInterface<RefusalCase>
+class AppointmentRefusalTest :
+    public AppointmentActionsTest,
+    public ::testing::WithParamInterface<RefusalCase>
 {};
 
 TEST_P(AppointmentRefusalTest, WritesNothing)
@@ -554,8 +579,8 @@ TEST_F(AppointmentActionsTest, BlockTimeWritesTheExceptionAndItsActionAndUndoDel
     };
     using Exceptions = db::AvailabilityExceptionsTable;
     for (const Case &c : cases) {
-        const QString id
-            = await(actions->blockTime("therapist-1", "2026-03-01", c.fullDay, c.start, c.end, c.reason));
+        const QString id = await(
+            actions->blockTime("therapist-1", "2026-03-01", c.fullDay, c.start, c.end, c.reason));
         const auto row = await(database->read([id](sql::Connection &conn) {
             return db::selectOne<Exceptions>(conn, db::Where<Exceptions>::eq(Exceptions::id, id));
         }));
@@ -620,14 +645,14 @@ TEST_F(AppointmentActionsTest, ABulkShiftMovesEachAppointmentOnceAndWaitsForUnse
     ASSERT_TRUE(action);
     EXPECT_EQ(action->entityId, std::nullopt);
     EXPECT_EQ(action->localSummary, schedule_texts::kBulkShift);
-    EXPECT_EQ(payloadOf(*action),
-              json::dump(Json::parse(
-                  R"({"appointment_ids":["apt-a","apt-b","new-1","apt-gone"],"shift_minutes":-15,"reason":"تأخیر درمانگر","notification_options":{"notify_patients":false,"notify_therapists":false}})")));
+    EXPECT_EQ(
+        payloadOf(*action),
+        json::dump(Json::parse(
+            R"({"appointment_ids":["apt-a","apt-b","new-1","apt-gone"],"shift_minutes":-15,"reason":"تأخیر درمانگر","notification_options":{"notify_patients":false,"notify_therapists":false}})")));
     EXPECT_EQ(OutboxRepository::decodeDependencyIds(action->dependsOnActionIdsJson),
               QStringList{created.actionId})
         << "the shift waits for the unsent booking it moves";
-    EXPECT_EQ(tickets.back().guardEntityIds,
-              (QStringList{"apt-a", "apt-b", "new-1", "apt-gone"}));
+    EXPECT_EQ(tickets.back().guardEntityIds, (QStringList{"apt-a", "apt-b", "new-1", "apt-gone"}));
 
     // The booking can no longer be withdrawn under the shift that moved it.
     EXPECT_FALSE(await(coordinator->undo(tickets.at(0))));

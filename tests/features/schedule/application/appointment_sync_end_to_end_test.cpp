@@ -71,13 +71,17 @@ public:
 
     // Held for the whole call: the container makes a new service when the names it follows
     // change, and a call must not lose its object midway.
-    std::shared_ptr<AppointmentActions> actions() { return container.read(appointmentActionsProvider); }
+    std::shared_ptr<AppointmentActions> actions()
+    {
+        return container.read(appointmentActionsProvider);
+    }
 
     std::optional<db::Appointment> appointment(const QString &id)
     {
         using Appointments = db::AppointmentsTable;
         return await(database->read([id](sql::Connection &c) {
-            return db::selectOne<Appointments>(c, db::Where<Appointments>::eq(Appointments::id, id));
+            return db::selectOne<Appointments>(c,
+                                               db::Where<Appointments>::eq(Appointments::id, id));
         }));
     }
 
@@ -160,8 +164,7 @@ TEST_F(AppointmentSyncTest, BookingsMadeOfflineReachTheServerInOneRunAndComeBack
     freeTime.clientGeneratedSlot = true;
     freeTime.priceLeftToServer = true;
     const CreatedAppointment booked = await(actions()->createAppointment(freeTime));
-    EXPECT_EQ(appointment(booked.appointmentId)->therapistDisplayName,
-              therapistName);
+    EXPECT_EQ(appointment(booked.appointmentId)->therapistDisplayName, therapistName);
     // Confirmed before it was ever sent: the confirmation waits for the booking.
     const QString confirmation = await(actions()->markConfirmed(booked.appointmentId));
     EXPECT_EQ(OutboxRepository::decodeDependencyIds(row(confirmation)->dependsOnActionIdsJson),
@@ -239,10 +242,11 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
     // The server settles the request, then the connection drops before its answer (and before
     // the answer of the network layer's own resend).
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite([&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-        if (request.path.find("/payments") != std::string::npos && dropping)
-            reply.dropConnection = true;
-    });
+    clinic->setAnswerRewrite(
+        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path.find("/payments") != std::string::npos && dropping)
+                reply.dropConnection = true;
+        });
 
     try {
         await(actions()->recordCreditPayment(0, id, due, " wallet "));
@@ -260,7 +264,8 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
     EXPECT_EQ(clinic->paymentsMade(), 1) << "charged once";
     EXPECT_EQ(clinic->patientCredit(patient), 1000);
 
-    const auto payments = requestsTo(std::string("/v1/appointments/") + id.toStdString() + "/payments");
+    const auto payments
+        = requestsTo(std::string("/v1/appointments/") + id.toStdString() + "/payments");
     ASSERT_GE(payments.size(), 2u);
     for (const auto &payment : payments) {
         EXPECT_EQ(payment.header("Idempotency-Key"), payments[0].header("Idempotency-Key"))
