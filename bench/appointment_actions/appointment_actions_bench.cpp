@@ -3,7 +3,7 @@
 // them: 100 bookings one after another (the 95th percentile must stay within 15 ms), and a bulk
 // shift of 40 appointments (within 50 ms). Each is timed beside its floor in the same
 // iterations: the same statements (the reads of the revert and the check, the row writes and the
-// outbox row) prepared by hand in one transaction, with no contract, mapping or JSON.
+// outbox row) prepared by hand in one transaction, with no contract, mapping or revert recipe.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -189,8 +189,8 @@ void BM_SequentialCreates(benchmark::State &state)
 }
 BENCHMARK(BM_SequentialCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// One bulk shift of 40 appointments (the revert's read, the check's read and the update of
-// each, one outbox row) beside the same reads and updates committed alike.
+// One bulk shift of 40 appointments (the revert's read of each row, the lookup of unsent
+// bookings, one update of them all, one outbox row) beside the same statements committed alike.
 void BM_BulkShift40(benchmark::State &state)
 {
     QTemporaryDir folder;
@@ -230,22 +230,29 @@ void BM_BulkShift40(benchmark::State &state)
 
         start = Clock::now();
         mirror->transaction([&](sql::Connection &c) {
+            QStringList floorIds;
             for (const QString &id : ids) {
                 const QString floorId = QStringLiteral("floor-") + id;
+                floorIds << QStringLiteral("\"%1\"").arg(floorId);
                 sql::Statement revert = c.query("SELECT * FROM appointments WHERE id = ?", floorId);
                 revert.step();
-                sql::Statement check = c.query(
-                    "SELECT * FROM appointments WHERE id = ? AND clinic_id IN (SELECT clinic_id "
-                    "FROM clinic_connections WHERE is_active = 1)",
-                    floorId);
-                check.step();
-                c.execute(
-                    "UPDATE appointments SET start_at = start_at + 900, end_at = end_at + "
-                    "900, time_slot_id = NULL, reschedule_count = reschedule_count + 1, "
-                    "sync_state = 'dirty', local_updated_at = ? WHERE id = ?",
-                    kBenchStart.toUnixSeconds(),
-                    floorId);
             }
+            const QString list
+                = QLatin1Char('[') + floorIds.join(QLatin1Char(',')) + QLatin1Char(']');
+            sql::Statement waits = c.query(
+                "SELECT client_action_id FROM sync_outbox WHERE entity_type = 'appointment' AND "
+                "entity_id IN (SELECT value FROM json_each(?)) AND action_type GLOB 'Create*'",
+                list);
+            while (waits.step()) {
+            }
+            c.execute(
+                "UPDATE appointments SET start_at = start_at + 900, end_at = end_at + 900, "
+                "time_slot_id = NULL, reschedule_count = reschedule_count + 1, "
+                "sync_state = 'dirty', local_updated_at = ?1 WHERE id IN (SELECT value FROM "
+                "json_each(?2)) AND clinic_id IN (SELECT clinic_id FROM clinic_connections "
+                "WHERE is_active = 1)",
+                kBenchStart.toUnixSeconds(),
+                list);
             floorOutboxRow(
                 c, QStringLiteral("shift"), "BulkShiftAppointments", QStringLiteral("{}"));
         });

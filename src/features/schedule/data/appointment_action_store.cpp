@@ -208,35 +208,27 @@ DeskAction AppointmentActionStore::bulkShift(const OutboxDraftScope &scope,
                        .build();
     action.revert = revertCaptured<Appointments>(ids);
     action.guardEntityIds = ids;
-    action.dependenciesWithin = [scope, ids](sql::Connection &c) {
-        // The shift has no entity of its own, so the outbox adds no dependency by itself: it
-        // waits here for each moved appointment's booking that the server has not accepted.
-        QStringList dependencies;
-        for (const QString &id : ids) {
-            OutboxDraft probe
-                = OutboxDraftBuilder(scope, "RescheduleAppointment", QString()).entity(id).build();
-            for (const QString &create : OutboxRepository::pendingCreateActionIds(c, probe)) {
-                if (!dependencies.contains(create))
-                    dependencies << create;
-            }
-        }
-        return dependencies;
+    // The shift has no entity of its own, so the outbox adds no dependency by itself: it waits
+    // here for each moved appointment's booking that the server has not accepted.
+    action.dependenciesWithin = [ids](sql::Connection &c) {
+        return OutboxRepository::pendingCreateActionIds(c, QStringLiteral("appointment"), ids);
     };
-    const auto shift = std::chrono::minutes(request.shiftMinutes);
-    action.write = [ids, shift, now](sql::Connection &c) {
-        for (const QString &id : ids) {
-            const std::optional<db::Appointment> row = appointmentIn(c, id);
-            if (!row)
-                continue;
-            db::AppointmentsCompanion moved;
-            moved.startAt = row->startAt + shift;
-            moved.endAt = row->endAt + shift;
-            moved.timeSlotId = db::Value<QString>::null();
-            moved.rescheduleCount = row->rescheduleCount + 1;
-            moved.syncState = QStringLiteral("dirty");
-            moved.localUpdatedAt = now;
-            db::update<Appointments>(c, moved, db::Where<Appointments>::eq(Appointments::id, id));
-        }
+    // One statement moves every appointment of the active clinic among the ids (stamps are
+    // whole seconds in the file); ids without such a row are left alone.
+    json::Json list = json::Json::array();
+    for (const QString &id : ids)
+        list.push_back(json::utf8(id));
+    action.write = [list = json::qstring(json::dump(list)),
+                    seconds = qint64(request.shiftMinutes) * 60,
+                    now](sql::Connection &c) {
+        c.execute(
+            "UPDATE appointments SET start_at = start_at + ?1, end_at = end_at + ?1, "
+            "time_slot_id = NULL, reschedule_count = reschedule_count + 1, sync_state = 'dirty', "
+            "local_updated_at = ?2 WHERE id IN (SELECT value FROM json_each(?3)) AND clinic_id IN "
+            "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+            seconds,
+            now.toUnixSeconds(),
+            list);
     };
     return action;
 }
