@@ -7,18 +7,6 @@
 
 namespace navira {
 
-namespace detail {
-
-// What the action's transaction hands back. Not in an anonymous namespace: coroutine frames of
-// the database's templates hold it, and GCC refuses frames of types without linkage.
-struct QueuedDeskAction
-{
-    QString clientActionId;
-    DeskRevert revert;
-};
-
-}  // namespace detail
-
 DeskRevertCapture operator+(DeskRevertCapture first, DeskRevertCapture second)
 {
     return [first = std::move(first), second = std::move(second)](sql::Connection &c) {
@@ -43,19 +31,9 @@ QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
     const QStringList guards = action.guardEntityIds;
     auto transaction = m_database->transaction(
         [outbox = m_outbox, action = std::move(action)](sql::Connection &c) {
-            const OutboxDraft &draft = action.draft;
-            // Checked before anything is read or written, so a refused draft costs nothing.
-            DesktopActionContract::validate(draft.actionType, draft.entityType, draft.payload);
-            DeskRevert revert = action.revert ? action.revert(c) : DeskRevert();
-            if (action.write)
-                action.write(c);
-            EnqueueOptions options;
-            options.undoWindow = DeskUndoOffers::enqueueWindow();
-            options.revert = revert;
-            const QString id = outbox->enqueueWithin(c, draft, options);
-            return detail::QueuedDeskAction{id, std::move(revert)};
+            return writeWithin(c, *outbox, action);
         });
-    const detail::QueuedDeskAction queued = co_await std::move(transaction);
+    const QueuedDeskAction queued = co_await std::move(transaction);
     // The commit has been announced by now: the database posts its change notice before the
     // job's caller resumes.
     m_offers.offer(
@@ -65,6 +43,29 @@ QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
         guards);
     requestDeskSyncInBackground(m_syncRequest);
     co_return queued.clientActionId;
+}
+
+QueuedDeskAction DeskActionPipeline::writeWithin(sql::Connection &c,
+                                                 OutboxRepository &outbox,
+                                                 const DeskAction &action)
+{
+    OutboxDraft draft = action.draft;
+    // Checked before anything is read or written, so a refused draft costs nothing.
+    DesktopActionContract::validate(draft.actionType, draft.entityType, draft.payload);
+    if (action.dependenciesWithin) {
+        for (const QString &id : action.dependenciesWithin(c)) {
+            if (!draft.dependsOnActionIds.contains(id))
+                draft.dependsOnActionIds << id;
+        }
+    }
+    DeskRevert revert = action.revert ? action.revert(c) : DeskRevert();
+    if (action.write)
+        action.write(c);
+    EnqueueOptions options;
+    options.undoWindow = DeskUndoOffers::enqueueWindow();
+    options.revert = revert;
+    const QString id = outbox.enqueueWithin(c, draft, options);
+    return QueuedDeskAction{id, std::move(revert)};
 }
 
 const state::Provider<std::shared_ptr<DeskActionPipeline>> deskActionPipelineProvider{

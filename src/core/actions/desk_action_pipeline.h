@@ -37,6 +37,10 @@ struct DeskAction
     // Further records whose newer open actions also block the undo (every appointment of a bulk
     // shift).
     QStringList guardEntityIds;
+    // Actions this one must wait for that only the transaction can name (the unsent bookings of
+    // the appointments a bulk shift moves): read on the database thread inside the action's
+    // transaction and added to the draft's explicit dependencies, so no undo slips in between.
+    std::function<QStringList(sql::Connection &)> dependenciesWithin;
 };
 
 // The revert of a row the action inserts: undo deletes it.
@@ -59,6 +63,13 @@ DeskRevertCapture revertCaptured(QStringList ids, std::vector<typename D::Column
 
 // Both reverts, in this order (the second is put back first).
 DeskRevertCapture operator+(DeskRevertCapture first, DeskRevertCapture second);
+
+// What an action's transaction hands back: its client action identifier and the revert it stored.
+struct QueuedDeskAction
+{
+    QString clientActionId;
+    DeskRevert revert;
+};
 
 // The one road of every desk action:
 //
@@ -84,6 +95,13 @@ public:
     // for a refused draft and rethrows what the revert, the write or the enqueue threw; either
     // way nothing was written.
     QCoro::Task<QString> run(DeskAction action);
+
+    // The body of run's transaction, inside a transaction the caller runs on `connection`: the
+    // contract, the dependencies, the revert, the rows and the outbox row. Throws as run does;
+    // the caller's rollback then leaves nothing. (Benchmarks time it on a bare connection.)
+    static QueuedDeskAction writeWithin(sql::Connection &connection,
+                                        OutboxRepository &outbox,
+                                        const DeskAction &action);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

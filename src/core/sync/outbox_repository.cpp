@@ -266,17 +266,34 @@ QString OutboxRepository::enqueueWithin(sql::Connection &connection,
 QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection,
                                                      const OutboxDraft &draft)
 {
-    QStringList ids;
     if (!draft.entityId || draft.actionType.startsWith(u"Create"))
+        return {};
+    return pendingCreateActionIds(connection, draft.entityType, {*draft.entityId});
+}
+
+QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection,
+                                                     const QString &entityType,
+                                                     const QStringList &entityIds)
+{
+    QStringList ids;
+    if (entityIds.isEmpty())
         return ids;
+    // The identifiers travel as one JSON array, so one statement serves any number of them.
     // GLOB, not LIKE: the prefix is matched with its case, as action types are.
+    Json list = Json::array();
+    for (const QString &id : entityIds)
+        list.push_back(json::utf8(id));
     auto statement = connection.query(
-        "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id = ? "
-        "AND action_type GLOB 'Create*' AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
-        draft.entityType,
-        *draft.entityId);
-    while (statement.step())
-        ids << statement.text(0);
+        "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id IN "
+        "(SELECT value FROM json_each(?)) AND action_type GLOB 'Create*' "
+        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        entityType,
+        outboxJsonText(list));
+    while (statement.step()) {
+        const QString id = statement.text(0);
+        if (!ids.contains(id))
+            ids << id;
+    }
     return ids;
 }
 

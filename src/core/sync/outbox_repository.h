@@ -69,6 +69,11 @@ public:
     // draft waits for them. Empty for a create action or a draft without an entity.
     static QStringList pendingCreateActionIds(sql::Connection &connection,
                                               const OutboxDraft &draft);
+    // The same for several records of one entity type at once (the appointments of a bulk
+    // shift), in queue order without repeats.
+    static QStringList pendingCreateActionIds(sql::Connection &connection,
+                                              const QString &entityType,
+                                              const QStringList &entityIds);
 
     // --- push queue --------------------------------------------------------------------------
 

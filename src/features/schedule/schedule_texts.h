@@ -9,4 +9,66 @@ namespace navira::schedule_texts {
 // A holiday whose name the server left empty.
 inline const QString kHoliday = QStringLiteral("تعطیل");
 
+// The labels of the appointment actions: the undo toast's title and the outbox summary.
+inline const QString kCreateAppointment = QStringLiteral("ثبت نوبت");
+inline const QString kConfirmAppointment = QStringLiteral("تأیید نوبت");
+inline const QString kCheckIn = QStringLiteral("ثبت ورود مراجع");
+inline const QString kUndoCheckIn = QStringLiteral("برگرداندن ورود مراجع");
+inline const QString kCompleteAppointment = QStringLiteral("ثبت انجام جلسه");
+inline const QString kNoShow = QStringLiteral("ثبت عدم حضور");
+inline const QString kCancelAppointment = QStringLiteral("لغو نوبت");
+inline const QString kReschedule = QStringLiteral("جابه\u200Cجایی نوبت");
+inline const QString kSwapTherapist = QStringLiteral("تغییر درمانگر");
+inline const QString kBlockTime = QStringLiteral("بلاک کردن زمان");
+inline const QString kBulkShift = QStringLiteral("جابه\u200Cجایی گروهی نوبت\u200Cها");
+inline const QString kCounterPayment = QStringLiteral("ثبت پرداخت نوبت");
+
+// A therapist whose name the desk does not know yet.
+inline const QString kTherapistPlaceholder = QStringLiteral("درمانگر");
+
+// Refusals of the appointment actions; shown to the user as they stand.
+inline const QString kNoActiveConnection
+    = QStringLiteral("این میز به کلینیکی متصل نیست؛ دوباره وارد شوید.");
+inline const QString kAppointmentNotFound = QStringLiteral("این نوبت پیدا نشد.");
+inline const QString kCheckInRefused
+    = QStringLiteral("این نوبت تکمیل، لغو یا عدم حضور شده است و ورود نمی\u200Cپذیرد.");
+inline const QString kUndoCheckInRefused
+    = QStringLiteral("این نوبت تکمیل، لغو یا عدم حضور شده است و ورود آن برنمی\u200Cگردد.");
+inline const QString kSwapRefused
+    = QStringLiteral("درمانگر فقط برای نوبت فعال (رزرو یا تأییدشده) تغییر می\u200Cکند.");
+inline const QString kInvalidExceptionDate = QStringLiteral("تاریخ استثنا نامعتبر است.");
+inline const QString kInvalidExceptionRange = QStringLiteral("بازهٔ زمانی استثنا نامعتبر است.");
+inline const QString kBulkShiftNoAppointments = QStringLiteral("نوبتی انتخاب نشده است.");
+inline const QString kBulkShiftZero = QStringLiteral("مقدار جابه\u200Cجایی صفر است.");
+inline const QString kBulkShiftNoReason = QStringLiteral("دلیل جابه\u200Cجایی لازم است.");
+
+// Payment refusals.
+inline const QString kOfflineMethodOnly
+    = QStringLiteral("روش پرداخت آفلاین فقط نقد، کارت\u200Cخوان یا انتقال است.");
+inline const QString kAlreadyPaid = QStringLiteral("این نوبت قبلاً پرداخت شده است.");
+inline const QString kNothingToPay = QStringLiteral("این نوبت مبلغی برای پرداخت ندارد.");
+inline const QString kNotPayable = QStringLiteral("برای این نوبت پرداخت ثبت نمی\u200Cشود.");
+inline const QString kAmountNotDue
+    = QStringLiteral("مبلغ باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
+inline const QString kCreditOnlineOnly = QStringLiteral("پرداخت از اعتبار فقط آنلاین ممکن است.");
+inline const QString kCreditMethod
+    = QStringLiteral("روش پرداخت باید نقد، کارت\u200Cخوان، انتقال یا اعتبار باشد.");
+inline const QString kCreditAmountPositive = QStringLiteral("مبلغ اعتبار باید بیشتر از صفر باشد.");
+inline const QString kCreditSumNotDue
+    = QStringLiteral("مجموع اعتبار و مبلغ دریافتی باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
+inline const QString kCreditOffline = QStringLiteral(
+    "دستگاه آفلاین است و اعتبار فقط آنلاین ثبت می\u200Cشود؛ پس از اتصال دوباره تلاش کنید.");
+inline const QString kCreditForbidden = QStringLiteral("دسترسی ثبت اعتبار را ندارید.");
+inline const QString kCreditFailed = QStringLiteral("ثبت نشد. دوباره تلاش کنید.");
+
+// The lifecycle commands of the screens: confirmations and success toasts.
+inline const QString kConfirmLabel = QStringLiteral("تأیید");
+inline const QString kConfirmTitle = QStringLiteral("این نوبت تأیید شود؟");
+inline const QString kConfirmed = QStringLiteral("نوبت تأیید شد");
+inline const QString kCompleteLabel = QStringLiteral("تکمیل");
+inline const QString kCompleteTitle = QStringLiteral("این نوبت تکمیل شود؟");
+inline const QString kCompleted = QStringLiteral("نوبت تکمیل شد");
+inline const QString kCheckedIn = QStringLiteral("ورود مراجع ثبت شد");
+inline const QString kCheckInUndone = QStringLiteral("ورود مراجع برگشت");
+
 }  // namespace navira::schedule_texts

@@ -301,6 +301,9 @@ struct FakeClinic::Impl
     std::map<std::string, Json> verdicts;             // by client action id
     std::map<std::string, std::string> actionsByKey;  // idempotency key -> client action id
     std::map<std::string, OpenConflict> conflicts;
+    std::map<std::string, std::int64_t> patientCredit;  // patient id -> balance in toman
+    std::map<std::string, Json> paymentsByKey;          // idempotency key -> the payment made
+    std::int64_t paymentsMade = 0;
     FakeClinicServer *server = nullptr;
     std::optional<Json> publishedRelease;
     std::map<std::string, std::string> releasePackages;  // file name -> bytes
@@ -1400,6 +1403,62 @@ struct FakeClinic::Impl
         return result;
     }
 
+    // --- payments from clinic credit ------------------------------------------------------
+
+    // POST /appointments/<id>/payments: settles the amount due at once, drawing `credit_amount`
+    // from the patient's credit. A key already settled answers the same payment again and
+    // charges nothing.
+    CannedReply payAppointment(const RecordedRequest &request,
+                               const std::string &appointmentId,
+                               const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto settled = paymentsByKey.find(key); settled != paymentsByKey.end())
+            return success(settled->second, requestId);
+        Entity *appointment = find("appointments", appointmentId);
+        if (!appointment || appointment->deleted)
+            return failure(404, "NOT_FOUND", "appointment not found", requestId);
+        Json row = appointment->row;
+        if (row.value("is_paid", false))
+            return failure(409, "ALREADY_PAID", "پرداخت این نوبت قبلاً ثبت شده است.", requestId);
+        if (!body.contains("amount") || !body["amount"].is_number_integer())
+            return invalidField("amount", requestId);
+        const std::int64_t amount = body["amount"];
+        const std::int64_t credit = body.value("credit_amount", std::int64_t(0));
+        const std::int64_t due = row.value("final_amount", std::int64_t(0))
+                                 - row.value("amount_paid", std::int64_t(0));
+        if (amount + credit != due)
+            return invalidField("amount", requestId);
+        const std::string patientId = row.value("patient_id", std::string());
+        std::int64_t &balance = patientCredit[patientId];
+        if (credit > balance)
+            return failure(422, "INSUFFICIENT_CREDIT", "اعتبار مراجع کافی نیست.", requestId);
+        balance -= credit;
+        ++paymentsMade;
+        row["amount_paid"] = row.value("final_amount", std::int64_t(0));
+        row["is_paid"] = true;
+        row["payment_method"] = body.value("method", std::string("WALLET"));
+        row["paid_at"] = formatServerInstant(now());
+        store("appointments", std::move(row));
+        Json payment = {{"id", newServerId()},
+                        {"receipt_id", "RCPT-" + std::to_string(paymentsMade)},
+                        {"appointment_id", appointmentId},
+                        {"amount", amount},
+                        {"credit_amount", credit}};
+        paymentsByKey[key] = payment;
+        return success(payment, requestId, 201);
+    }
+
     CannedReply push(const RecordedRequest &request, const std::string &requestId)
     {
         Caller caller;
@@ -1712,6 +1771,13 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
                 pathId(request.path, "/v1/desktop/offline/conflicts/", "/resolve"),
                 requestId);
         }));
+    server.route(
+        "POST",
+        "/v1/appointments/[^/]+/payments",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->payAppointment(
+                request, pathId(request.path, "/v1/appointments/", "/payments"), requestId);
+        }));
     server.route("GET", "/v1/desktop/updates/manifest", constant(&Impl::updateManifest));
     server.route("GET",
                  "/v1/desktop/updates/packages/[^/]+",
@@ -1737,6 +1803,25 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
 }
 
 FakeClinic::~FakeClinic() = default;
+
+void FakeClinic::setPatientCredit(const std::string &patientId, std::int64_t balance)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->patientCredit[patientId] = balance;
+}
+
+std::int64_t FakeClinic::patientCredit(const std::string &patientId) const
+{
+    std::lock_guard lock(m_impl->mutex);
+    const auto found = m_impl->patientCredit.find(patientId);
+    return found == m_impl->patientCredit.end() ? 0 : found->second;
+}
+
+std::int64_t FakeClinic::paymentsMade() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->paymentsMade;
+}
 
 const DemoClinicSeed &FakeClinic::seed() const
 {

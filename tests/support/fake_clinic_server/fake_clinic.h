@@ -123,7 +123,13 @@ public:
     std::int64_t injectUpsert(const std::string &collection, nlohmann::ordered_json row);
     std::int64_t injectDeletion(const std::string &collection, const std::string &id);
 
+    // The patient's clinic credit, which payments of appointments draw on.
+    void setPatientCredit(const std::string &patientId, std::int64_t balance);
+
     // Inspection.
+    std::int64_t patientCredit(const std::string &patientId) const;
+    // Payments settled, each idempotency key counted once.
+    std::int64_t paymentsMade() const;
     std::int64_t headRevision() const;
     std::optional<nlohmann::ordered_json> record(const std::string &collection,
                                                  const std::string &id) const;

@@ -1,0 +1,131 @@
+#pragma once
+
+// The one entry through which the desk changes appointments (and a therapist's time blocks).
+// Every change checks its rules, then goes through the action pipeline: the contract, the rows,
+// the outbox action and its revert in one transaction, the undo offer and a sync request. A
+// credit payment is the exception: the server settles it at once and nothing is queued.
+//
+// Refusals are DeskStateException with the sentence the user reads (deskErrorMessage shows it
+// unchanged); the callers decide where to show them. A caller holds the service's shared pointer
+// until its call ends: the provider makes a new service when what it follows changes.
+
+#include "core/actions/desk_action_pipeline.h"
+#include "core/db/local_database.h"
+#include "core/time/server_time.h"
+#include "features/schedule/data/appointment_action_store.h"
+#include "features/schedule/data/appointment_credit_payment_api.h"
+#include "features/schedule/domain/appointment_changes.h"
+#include "foundation/state/provider.h"
+#include "foundation/time/clock.h"
+#include "foundation/uuid/uuid_v7_generator.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace navira {
+
+// The idempotency keys of credit payments whose outcome is not known yet, by appointment: the
+// retry of a payment sends the key of the attempt that may have been charged, and a new key is
+// made only after the server's definite answer. Shared by every service the container makes.
+class CreditPaymentAttempts
+{
+public:
+    // The key of the appointment's open attempt, or a new one (which becomes the open attempt).
+    QString keyFor(const QString &appointmentId, const std::function<QString()> &newKey);
+    // The attempt got a definite answer: the next payment is a new attempt.
+    void settle(const QString &appointmentId);
+    std::optional<QString> openKey(const QString &appointmentId) const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<QString, QString> m_open;
+};
+
+class AppointmentActions
+{
+public:
+    struct Collaborators
+    {
+        std::shared_ptr<db::LocalDatabase> database;
+        std::shared_ptr<DeskActionPipeline> pipeline;
+        // The workstation clock: whether the actor's grants are still valid.
+        std::shared_ptr<const Clock> clock;
+        // Stamps of changes are the synced server time: the server compares them with its own.
+        std::shared_ptr<const ServerTime> serverTime;
+        // None: payments from credit are refused (no server configured).
+        std::shared_ptr<AppointmentCreditPaymentApi> creditApi;
+        std::shared_ptr<CreditPaymentAttempts> creditAttempts;
+        // The therapist's name as the schedule knows it; empty when unknown.
+        std::function<QString(const QString &)> therapistName;
+        DeskActionPipeline::SyncRequest syncRequest;
+        std::function<QString()> newId;
+    };
+
+    explicit AppointmentActions(Collaborators collaborators);
+
+    QCoro::Task<CreatedAppointment> createAppointment(AppointmentBooking booking);
+    // Each returns the client action identifier of its queued action.
+    QCoro::Task<QString> markConfirmed(QString appointmentId);
+    QCoro::Task<QString> markDone(QString appointmentId);
+    QCoro::Task<QString> markNoShow(QString appointmentId, QString reason);
+    QCoro::Task<QString> cancel(CancelActor actor, QString appointmentId, QString reason);
+    // None when the appointment was already checked in (or not): nothing is queued then.
+    QCoro::Task<std::optional<QString>> markArrived(QString appointmentId);
+    QCoro::Task<std::optional<QString>> undoArrival(QString appointmentId);
+    QCoro::Task<QString> reschedule(QString appointmentId,
+                                    int durationMinutes,
+                                    Instant newStart,
+                                    QString therapistId,
+                                    bool clientGeneratedSlot = false,
+                                    std::optional<QString> reason = std::nullopt);
+    // Refused for an appointment that is no longer active; none for the same therapist.
+    QCoro::Task<std::optional<QString>> swapTherapist(QString appointmentId, QString therapistId);
+
+    // The new exception's identifier.
+    QCoro::Task<QString> blockTime(QString therapistId,
+                                   QString dateText,
+                                   bool fullDay,
+                                   std::optional<QString> startTime,
+                                   std::optional<QString> endTime,
+                                   std::optional<QString> reason);
+    QCoro::Task<QString> bulkShift(BulkShiftRequest request);
+
+    // A counter payment of exactly the amount due, queued like every change.
+    QCoro::Task<QString> recordPayment(qint64 amount,
+                                       QString appointmentId,
+                                       QString method,
+                                       std::optional<QString> note = std::nullopt);
+    // A payment from the patient's credit, settled by the server before the mirror is written;
+    // the server's reference, or none. Refusals are CreditPaymentRefused.
+    QCoro::Task<std::optional<QString>> recordCreditPayment(qint64 amount,
+                                                            QString appointmentId,
+                                                            qint64 creditAmount,
+                                                            QString method,
+                                                            std::optional<QString> note
+                                                            = std::nullopt);
+
+private:
+    QCoro::Task<OutboxDraftScope> resolveScope();
+    QCoro::Task<db::Appointment> loadAppointment(QString appointmentId);
+    QCoro::Task<QString> changeAppointment(QString appointmentId, AppointmentChange change);
+    QCoro::Task<std::optional<QString>> setCheckIn(QString appointmentId, bool arrived);
+    Instant now() const;
+
+    Collaborators m_with;
+    AppointmentActionStore m_store;
+};
+
+extern const state::Provider<std::shared_ptr<AppointmentCreditPaymentApi>>
+    appointmentCreditPaymentApiProvider;
+extern const state::Provider<std::shared_ptr<CreditPaymentAttempts>> creditPaymentAttemptsProvider;
+// The container's service over its database, pipeline, server time, credit API and the
+// therapist names of today's schedule snapshot.
+extern const state::Provider<std::shared_ptr<AppointmentActions>> appointmentActionsProvider;
+
+}  // namespace navira

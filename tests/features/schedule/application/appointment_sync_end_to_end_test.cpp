@@ -1,0 +1,316 @@
+// The appointment service as the application provides it, over real HTTP against the fake
+// clinic server: bookings made while sync is off reach the server in one run, the server's ids
+// replace the workstation's everywhere, the schedule shows them synced; a payment from credit
+// whose answer is lost is charged once.
+
+#include "core/sync_engine/sync_end_to_end_fixture.h"
+
+#include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
+#include "core/network/api_client_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
+#include "features/front_desk/application/front_desk_providers.h"
+#include "features/schedule/application/appointment_actions.h"
+#include "features/schedule/schedule_texts.h"
+#include "foundation/time/manual_timer_source.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+using json::Json;
+
+class AppointmentSyncTest : public SyncEndToEndFixture
+{
+public:
+    AppointmentSyncTest()
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container.overrideWithValue(apiClientProvider, client);
+        container.overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+        container.overrideWithValue(platformChannelsProvider, &channels);
+    }
+    ~AppointmentSyncTest() override
+    {
+        SyncController &controller = container.notifier(syncControllerProvider);
+        await(controller.initialised());
+        await(controller.pauseAndDrain());
+        container.read(deskUndoCoordinatorProvider)->dispose();
+    }
+
+    template<typename Source>
+    auto settled(const Source &source)
+    {
+        auto &notifier = container.notifier(source);
+        while (notifier.state().isLoading() || !notifier.state().hasValue())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *notifier.state().value();
+    }
+
+    // Held for the whole call: the container makes a new service when the names it follows
+    // change, and a call must not lose its object midway.
+    std::shared_ptr<AppointmentActions> actions()
+    {
+        return container.read(appointmentActionsProvider);
+    }
+
+    std::optional<db::Appointment> appointment(const QString &id)
+    {
+        using Appointments = db::AppointmentsTable;
+        return await(database->read([id](sql::Connection &c) {
+            return db::selectOne<Appointments>(c,
+                                               db::Where<Appointments>::eq(Appointments::id, id));
+        }));
+    }
+
+    // An unpaid, active appointment of this location, as the bootstrap brought it.
+    Json unpaidAppointment() const
+    {
+        for (const Json &a : bootstrappedAppointments) {
+            if (!a.value("is_paid", true) && a.value("final_amount", 0) > 0
+                && a.value("amount_paid", 0) == 0
+                && a.value("location_id", "") == locationId().toStdString()
+                && (a.value("status", "") == "SCHEDULED" || a.value("status", "") == "CONFIRMED"))
+                return a;
+        }
+        return Json();
+    }
+
+    std::vector<Json> pushedActions()
+    {
+        std::vector<Json> all;
+        for (const auto &push : requestsTo(kFakePushPath)) {
+            const Json body = Json::parse(push.body);
+            for (const Json &action : body["actions"])
+                all.push_back(action);
+        }
+        return all;
+    }
+
+    platform::testing::FakeConnectivity connectivityPlugin{channels};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    state::ProviderContainer container;
+};
+
+const AppointmentDemo *findIn(const FrontDeskSnapshot &snapshot, const QString &id)
+{
+    for (const AppointmentDemo &a : snapshot.appointments) {
+        if (a.id == id)
+            return &a;
+    }
+    return nullptr;
+}
+
+TEST_F(AppointmentSyncTest, BookingsMadeOfflineReachTheServerInOneRunAndComeBackUnderItsIds)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    // The therapist's name comes from today's schedule, which the service follows.
+    const FrontDeskSnapshotPtr today = settled(frontDeskSnapshotProvider);
+    QString therapistName;
+    for (const TherapistDemo &t : today->therapists) {
+        if (t.id == QString::fromStdString(therapistId))
+            therapistName = t.name;
+    }
+    ASSERT_FALSE(therapistName.isEmpty());
+
+    // A free server slot of some therapist at this location.
+    std::optional<Json> slot;
+    for (const Json &candidate : clinic->records("bookable_slots")) {
+        if (candidate.value("status", "") == "free"
+            && candidate.value("location_id", "") == locationId().toStdString()) {
+            slot = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(slot);
+
+    // Sync is off (the network is down): everything stays on the workstation.
+    AppointmentBooking onSlot;
+    onSlot.patientId = QString::fromStdString(patientId);
+    onSlot.therapistId = QString::fromStdString((*slot)["therapist_profile_id"]);
+    onSlot.startAt = *Instant::parseIso(QString::fromStdString((*slot)["start_at"]));
+    onSlot.slotId = QString::fromStdString((*slot)["id"]);
+    onSlot.slotVersion = QString::number((*slot).value("server_revision", 0));
+    onSlot.basePrice = 350'000;
+    const CreatedAppointment slotBooking = await(actions()->createAppointment(onSlot));
+
+    AppointmentBooking freeTime;
+    freeTime.patientId = QString::fromStdString(patientId);
+    freeTime.therapistId = QString::fromStdString(therapistId);
+    freeTime.startAt = *Instant::parseIso(QStringLiteral("2031-02-03T05:30:00Z"));
+    freeTime.clientGeneratedSlot = true;
+    freeTime.priceLeftToServer = true;
+    const CreatedAppointment booked = await(actions()->createAppointment(freeTime));
+    EXPECT_EQ(appointment(booked.appointmentId)->therapistDisplayName, therapistName);
+    // Confirmed before it was ever sent: the confirmation waits for the booking.
+    const QString confirmation = await(actions()->markConfirmed(booked.appointmentId));
+    EXPECT_EQ(OutboxRepository::decodeDependencyIds(row(confirmation)->dependsOnActionIdsJson),
+              QStringList{booked.actionId});
+    // A status history row the desk keeps under the workstation's id.
+    await(database->write([id = booked.appointmentId](sql::Connection &c) {
+        testing::AppointmentStatusHistoryRowBuilder{}
+            .id(QStringLiteral("history-local-1"))
+            .appointmentId(id)
+            .newStatus(QStringLiteral("CONFIRMED"))
+            .insertInto(c);
+    }));
+    EXPECT_TRUE(requestsTo(kFakePushPath).empty());
+
+    const QDate day = QDate(2031, 2, 3);
+    const auto dayProvider = scheduleSnapshotProvider(day);
+    auto keepDay = container.listen(dayProvider, [](const auto &) {});
+    const AppointmentDemo *local = findIn(*settled(dayProvider), booked.appointmentId);
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->sync, LocalSyncDemo::pending);
+
+    // The network is back once the undo windows have passed.
+    clock->advance(31s);
+    timers->advance(31s);
+    await(controller.setSyncEnabled(true));
+
+    // Each action went to the server exactly once, in one run.
+    std::multiset<std::string> sent;
+    for (const Json &action : pushedActions())
+        sent.insert(action["client_action_id"].get<std::string>());
+    EXPECT_EQ(sent,
+              (std::multiset<std::string>{slotBooking.actionId.toStdString(),
+                                          booked.actionId.toStdString(),
+                                          confirmation.toStdString()}));
+    EXPECT_TRUE(row(booked.actionId)->status == "adjusted")
+        << "the server priced it: " << row(booked.actionId)->status.toStdString();
+    EXPECT_EQ(row(slotBooking.actionId)->status, "accepted");
+    EXPECT_EQ(row(confirmation)->status, "accepted");
+
+    const auto mapped = idMapOf(booked.appointmentId);
+    ASSERT_TRUE(mapped);
+    const QString serverId = mapped->serverId;
+    EXPECT_FALSE(appointment(booked.appointmentId));
+    const auto stored = appointment(serverId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, "CONFIRMED");
+    EXPECT_EQ(stored->syncState, "clean");
+    EXPECT_EQ(mirrorValue("appointment_status_history", "appointment_id", "history-local-1"),
+              serverId)
+        << "the history follows its appointment to the server's id";
+    EXPECT_EQ((*clinic->record("appointments", serverId.toStdString()))["status"], "CONFIRMED");
+    const auto slotMapped = idMapOf(slotBooking.appointmentId);
+    ASSERT_TRUE(slotMapped);
+    EXPECT_EQ((*clinic->record("appointments", slotMapped->serverId.toStdString()))["time_slot_id"],
+              (*slot)["id"]);
+
+    // The schedule views read the mirror again and show the server's id, synced.
+    const AppointmentDemo *shown = findIn(*settled(dayProvider), serverId);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->sync, LocalSyncDemo::synced);
+    EXPECT_EQ(shown->rawStatus, "CONFIRMED");
+    EXPECT_FALSE(findIn(*settled(dayProvider), booked.appointmentId));
+}
+
+TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
+{
+    const std::optional<Json> target = unpaidAppointment();
+    ASSERT_FALSE(target->is_null());
+    const QString id = QString::fromStdString((*target)["id"]);
+    const std::string patient = (*target)["patient_id"];
+    const qint64 due = (*target)["final_amount"];
+    clinic->setPatientCredit(patient, due + 1000);
+    const qint64 revisionBefore = *appointment(id)->serverRevision;
+
+    // The server settles the request, then the connection drops before its answer (and before
+    // the answer of the network layer's own resend).
+    std::atomic<bool> dropping = true;
+    clinic->setAnswerRewrite(
+        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path.find("/payments") != std::string::npos && dropping)
+                reply.dropConnection = true;
+        });
+
+    try {
+        await(actions()->recordCreditPayment(0, id, due, " wallet "));
+        FAIL() << "the lost answer was taken for a payment";
+    } catch (const CreditPaymentRefused &refused) {
+        EXPECT_TRUE(refused.keepIdempotencyKey());
+        EXPECT_EQ(refused.message(), schedule_texts::kCreditOffline);
+    }
+    EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
+    EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
+    dropping = false;
+
+    const auto reference = await(actions()->recordCreditPayment(0, id, due, "WALLET"));
+    EXPECT_EQ(reference, QStringLiteral("RCPT-1")) << "the retry gets the first payment back";
+    EXPECT_EQ(clinic->paymentsMade(), 1) << "charged once";
+    EXPECT_EQ(clinic->patientCredit(patient), 1000);
+
+    const auto payments
+        = requestsTo(std::string("/v1/appointments/") + id.toStdString() + "/payments");
+    ASSERT_GE(payments.size(), 2u);
+    for (const auto &payment : payments) {
+        EXPECT_EQ(payment.header("Idempotency-Key"), payments[0].header("Idempotency-Key"))
+            << "the retry is the same attempt";
+        EXPECT_EQ(payment.header("X-Clinic-ID"), clinicId().toStdString());
+        EXPECT_EQ(Json::parse(payment.body),
+                  (Json{{"amount", 0}, {"method", "WALLET"}, {"credit_amount", due}}));
+    }
+
+    const auto paid = appointment(id);
+    EXPECT_TRUE(paid->isPaid);
+    EXPECT_EQ(paid->amountPaid, due);
+    EXPECT_EQ(paid->paymentMethod, "WALLET");
+    EXPECT_EQ(paid->syncState, "clean") << "nothing waits to be sent for it";
+    EXPECT_EQ(outboxCount(), 0);
+
+    // The next pull brings the server's record in, since the row has nothing unsent.
+    await(engine->syncNow());
+    EXPECT_GT(*appointment(id)->serverRevision, revisionBefore);
+
+    // A definite answer ends the attempt: the next payment is a new one, with a new key.
+    try {
+        await(actions()->recordCreditPayment(0, id, due, "WALLET"));
+        FAIL() << "a paid appointment was paid again";
+    } catch (const CreditPaymentRefused &refused) {
+        EXPECT_FALSE(refused.keepIdempotencyKey());
+        EXPECT_EQ(refused.message(), schedule_texts::kAlreadyPaid);
+    }
+}
+
+TEST_F(AppointmentSyncTest, ACreditPaymentThatDoesNotAddUpIsRefusedBeforeAnythingIsSent)
+{
+    const Json target = unpaidAppointment();
+    ASSERT_FALSE(target.is_null());
+    const QString id = QString::fromStdString(target["id"]);
+    try {
+        await(actions()->recordCreditPayment(100, id, 100, "CASH"));
+        FAIL() << "the payment was accepted";
+    } catch (const CreditPaymentRefused &refused) {
+        EXPECT_FALSE(refused.keepIdempotencyKey());
+        EXPECT_EQ(refused.message(), schedule_texts::kCreditSumNotDue);
+    }
+    EXPECT_TRUE(requestsTo("/v1/appointments/" + id.toStdString() + "/payments").empty());
+    EXPECT_FALSE(appointment(id)->isPaid);
+}
+
+}  // namespace
+}  // namespace navira
