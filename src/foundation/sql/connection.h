@@ -16,6 +16,8 @@
 #include <string_view>
 #include <type_traits>
 
+struct sqlite3;
+
 namespace navira::sql {
 
 namespace detail {
@@ -125,6 +127,16 @@ public:
     // Lets a test end a writer at a chosen commit as if the process had stopped there. Unset
     // (always, in the application) every commit goes ahead. Called on the connection's thread.
     void setCommitGate(std::function<bool()> gate);
+
+    // Pages this connection had to read from the file because its page cache lacked them, and
+    // the bytes its page cache holds now (sqlite3_db_status).
+    qint64 pageCacheMisses() const noexcept;
+    qint64 pageCacheBytes() const noexcept;
+
+    // The bare SQLite handle, for benchmarks that run the same SQL through the bare interface on
+    // the same connection as their floor. Nothing else uses it: every statement of the desk goes
+    // through this class.
+    sqlite3 *nativeHandle() const noexcept;
 
     bool inTransaction() const noexcept;
     // Rolls back whatever transaction is open, however it was begun; true when there was one.

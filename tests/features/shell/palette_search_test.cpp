@@ -102,6 +102,54 @@ TEST_F(PaletteSearchTest, FewerThanTwoNormalisedCharactersFindNothing)
     }
 }
 
+// The desk warms the mirror after unlock: a file opened afresh and warmed answers the palette's
+// searches from the page cache alone, where without the warm-up the same search reads pages.
+TEST_F(PaletteSearchTest, AWarmedMirrorAnswersTheFirstSearchWithoutReadingTheFile)
+{
+    const Instant now = LocalDatabaseFixture::clock.now();
+    write([now](sql::Connection &c) {
+        for (int i = 0; i < 600; ++i) {
+            const QString name
+                = (i % 3 == 0 ? QStringLiteral("سارا رضایی ") : QStringLiteral("علی محمدی "))
+                  + QString::number(i);
+            insertPalettePatient(c,
+                                 {QStringLiteral("p-%1").arg(i),
+                                  name,
+                                  QStringLiteral("+98912%1").arg(1'000'000 + i * 37),
+                                  QStringLiteral("F-%1").arg(i)});
+            insertPaletteAppointment(c,
+                                     {QStringLiteral("a-%1").arg(i),
+                                      name,
+                                      QStringLiteral("دکتر نرگس صالحی"),
+                                      now + std::chrono::hours(24 * (i % 28 - 14))});
+            insertPalettePayment(c,
+                                 {QStringLiteral("r-%1").arg(i),
+                                  QStringLiteral("p-%1").arg(i),
+                                  150'000,
+                                  paletteDay(1 + i % 28)});
+        }
+    });
+    await(database->close());
+
+    // The pages each search had to read from the file, on a database opened afresh.
+    const auto filePagesOfSearches = [this](bool warm) {
+        auto fresh = makeDatabase(environment());
+        if (warm)
+            EXPECT_GT(await(fresh->warmMirror()).pagesRead, 0);
+        const qint64 read = await(fresh->read([](sql::Connection &c) {
+            const qint64 before = c.pageCacheMisses();
+            for (const QString &query :
+                 {QStringLiteral("رض"), QStringLiteral("علی محم"), QStringLiteral("0912100")})
+                PaletteSearchRepository::searchIn(c, query);
+            return c.pageCacheMisses() - before;
+        }));
+        await(fresh->close());
+        return read;
+    };
+    EXPECT_GT(filePagesOfSearches(false), 0) << "a cold search reads the file";
+    EXPECT_EQ(filePagesOfSearches(true), 0) << "the warmed search finds every page in the cache";
+}
+
 TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
 {
     write([](sql::Connection &c) {
