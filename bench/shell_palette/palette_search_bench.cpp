@@ -115,16 +115,6 @@ sql::Connection &paletteMirror()
     return *connection;
 }
 
-qint64 drainPaletteRows(sql::Statement &statement)
-{
-    qint64 rows = 0;
-    while (statement.step()) {
-        benchmark::DoNotOptimize(statement.text(0));
-        ++rows;
-    }
-    return rows;
-}
-
 // The payments as the palette reads them when it opens, read once for the whole run.
 const PalettePaymentWindow &palettePayments()
 {

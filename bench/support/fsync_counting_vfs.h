@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-namespace bench {
+namespace navira::bench {
 
 namespace fsync_counting_detail {
 
@@ -238,4 +238,4 @@ inline long long fsyncsSoFar()
     return fsync_counting_detail::syncs.load();
 }
 
-}  // namespace bench
+}  // namespace navira::bench

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace bench {
+namespace navira::bench {
 
 inline long long currentResidentBytes()
 {
@@ -17,4 +17,4 @@ inline long long currentResidentBytes()
     return resident * sysconf(_SC_PAGESIZE);
 }
 
-}  // namespace bench
+}  // namespace navira::bench
