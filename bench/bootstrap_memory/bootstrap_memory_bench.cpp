@@ -16,6 +16,7 @@
 #include "core/network/wire_protocol.h"
 #include "foundation/json/json.h"
 #include "support/bootstrap_sample_answer.h"
+#include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,15 +45,6 @@ constexpr long long kBodyTarget = 20LL * 1000 * 1000;
 // of the same text (the body let go, the document moved, never copied).
 constexpr double kDeskBudget = 1.1;
 
-long long currentResidentBytes()
-{
-    long long pages = 0;
-    long long resident = 0;
-    std::ifstream statm("/proc/self/statm");
-    statm >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-
 long long peakResidentBytes()
 {
     rusage usage{};
@@ -72,7 +64,7 @@ std::string bootstrapAnswerText()
 int measure(const std::string &mode, const QString &file)
 {
     // The body counts: the answer arrives whole before it is parsed.
-    const long long start = currentResidentBytes();
+    const long long start = bench::currentResidentBytes();
     QByteArray body;
     {
         QFile in(file);

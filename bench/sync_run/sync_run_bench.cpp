@@ -1,9 +1,14 @@
 // One sync run that pushes 1,000 queued actions (40 batches of 25) to the fake clinic server on
-// 127.0.0.1. The iteration time is the desk's own share: the run's wall time less the time spent
-// waiting for the HTTP exchanges (the server's work and the loopback). The result writer here
-// only settles each outbox row, by its key.
+// 127.0.0.1, through the desk's own result application. The iteration time is the desk's own
+// share: the run's wall time less the time spent waiting for the HTTP exchanges (the server's work
+// and the loopback). Counted beside it: the commits and the file syncs per action.
+//
+// The floor is the same writes on the same connection through the bare SQLite interface, one
+// transaction per batch to claim its rows and one to settle them: what a run has to write at the
+// least, without the HTTP, the JSON and the verdicts' mirror records.
 
 #include "core/db/local_database.h"
+#include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/network/api_client.h"
@@ -11,7 +16,9 @@
 #include "core/sync/outbox_repository.h"
 #include "core/sync_engine/desktop_sync_transport.h"
 #include "core/sync_engine/sync_engine.h"
+#include "core/sync_engine/sync_mirror_adapters.h"
 #include "support/fake_clinic_server/fake_clinic.h"
+#include "support/fsync_counting_vfs.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -21,6 +28,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <sqlite3.h>
+
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -37,36 +47,15 @@ T benchAwait(QCoro::Task<T> task)
     return testing::waitForTask(std::move(task), std::chrono::minutes(5));
 }
 
-// Writes the cursor of every last page and settles every verdict's outbox row.
-class BenchSyncWriter final : public DesktopSyncMirrorWriter, public SyncPushResultWriter
+// Pulls nothing here (the cursor starts at the server's head): the mirror side of deltas is a
+// stand-in; the verdicts go through the desk's own result application.
+class BenchDeltaWriter final : public DesktopSyncMirrorWriter
 {
 public:
-    explicit BenchSyncWriter(std::shared_ptr<db::LocalDatabase> database)
-        : m_database(std::move(database))
-    {}
-
     QCoro::Task<> applyDelta(bool, QString, DesktopDeltaPackage, QString) override { co_return; }
     QCoro::Task<> applyPermissionSnapshot(QString, json::Json) override { co_return; }
     QCoro::Task<qint64> reconcileFromManifest(QList<json::Json>) override { co_return 0; }
     QCoro::Task<> requireBootstrap() override { co_return; }
-    QCoro::Task<> applyPushResult(SyncPushResult result) override
-    {
-        co_await settle(*m_database, result.clientActionId, result.rawJson);
-    }
-
-private:
-    static QCoro::Task<> settle(db::LocalDatabase &database, const QString &id, const QString &raw)
-    {
-        return database.write([=](sql::Connection &c) {
-            c.execute(
-                "UPDATE sync_outbox SET status = 'accepted', server_response_json = ?1 "
-                "WHERE client_action_id = ?2",
-                raw,
-                id);
-        });
-    }
-
-    std::shared_ptr<db::LocalDatabase> m_database;
 };
 
 // Adds up the time the engine waits on the transport.
@@ -116,10 +105,19 @@ struct BenchDesk
     std::unique_ptr<test::FakeClinic> clinic;
     test::DeskWorkstation workstation;
     std::shared_ptr<http::HttpClient> client;
+    std::shared_ptr<std::atomic<long long>> commits = std::make_shared<std::atomic<long long>>(0);
 
     BenchDesk()
     {
+        bench::installFsyncCounter();
         db::LocalDatabaseEnvironment env;
+        env.migration = [counted = commits](sql::Connection &connection) {
+            db::migrateSchema(connection);
+            connection.setCommitGate([counted] {
+                ++*counted;
+                return true;
+            });
+        };
         env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
         env.supportFolder = [path = folder.path()] {
             return path;
@@ -193,21 +191,43 @@ struct BenchDesk
     }
 };
 
+// What one side of the comparison wrote: per action, its own time, commits and file syncs.
+struct BenchRunCounts
+{
+    double ownMicros = 0;
+    double commits = 0;
+    double fsyncs = 0;
+};
+
+void reportPerAction(benchmark::State &state, const BenchRunCounts &counts)
+{
+    state.counters["desk_us_per_action"] = counts.ownMicros / kQueuedActions;
+    state.counters["commits_per_action"] = counts.commits / kQueuedActions;
+    state.counters["fsyncs_per_action"] = counts.fsyncs / kQueuedActions;
+}
+
 void BM_SyncRunPushing1000Actions(benchmark::State &state)
 {
     qint64 accepted = 0;
     double httpMs = 0;
-    double deskUs = 0;
+    BenchRunCounts counts;
     for (auto _ : state) {
         BenchDesk desk;
         auto outbox = std::make_shared<OutboxRepository>(desk.database, desk.clock);
         desk.queueNotes(*outbox, kQueuedActions);
-        auto writer = std::make_shared<BenchSyncWriter>(desk.database);
-        auto timed = std::make_shared<TimedTransport>(std::make_shared<DesktopSyncApiTransport>(
-            desk.client, desk.database, writer, writer, QByteArrayLiteral("2.0.0+8"), desk.clock));
+        auto writer = std::make_shared<OutboxSyncPushResultWriter>(outbox);
+        auto timed = std::make_shared<TimedTransport>(
+            std::make_shared<DesktopSyncApiTransport>(desk.client,
+                                                      desk.database,
+                                                      std::make_shared<BenchDeltaWriter>(),
+                                                      writer,
+                                                      QByteArrayLiteral("2.0.0+8"),
+                                                      desk.clock));
         SyncEngine engine(
             outbox, writer, timed, desk.clock, [](bool) -> QCoro::Task<> { co_return; });
 
+        const long long commitsBefore = desk.commits->load();
+        const long long fsyncsBefore = bench::fsyncsSoFar();
         const auto start = BenchClock::now();
         const SyncRunSummary summary = benchAwait(engine.syncNow());
         const auto total = BenchClock::now() - start;
@@ -215,14 +235,110 @@ void BM_SyncRunPushing1000Actions(benchmark::State &state)
         accepted = summary.accepted;
         httpMs = std::chrono::duration<double, std::milli>(timed->waited).count();
         const auto own = total - timed->waited;
-        deskUs = std::chrono::duration<double, std::micro>(own).count() / kQueuedActions;
+        counts = {std::chrono::duration<double, std::micro>(own).count(),
+                  double(desk.commits->load() - commitsBefore),
+                  double(bench::fsyncsSoFar() - fsyncsBefore)};
         state.SetIterationTime(std::chrono::duration<double>(own).count());
     }
     state.counters["accepted"] = double(accepted);
     state.counters["http_ms"] = httpMs;
-    state.counters["desk_us_per_action"] = deskUs;
+    reportPerAction(state, counts);
 }
 BENCHMARK(BM_SyncRunPushing1000Actions)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
+
+// The floor's statements: the claim and the settlement of one row, as the desk words them.
+constexpr const char *kFloorClaim
+    = "UPDATE sync_outbox SET status = 'pushing', updated_at_local = ?1, "
+      "first_attempted_at = COALESCE(first_attempted_at, ?1), last_attempted_at = ?1, "
+      "attempt_count = attempt_count + 1 WHERE client_action_id = ?2 "
+      "AND status IN ('queued', 'failed') AND (not_before_at IS NULL OR not_before_at <= ?1)";
+constexpr const char *kFloorSettle
+    = "UPDATE sync_outbox SET status = ?1, entity_id = COALESCE(?2, entity_id), "
+      "updated_at_local = ?3, next_retry_at = NULL, server_response_json = ?4 "
+      "WHERE client_action_id = ?5";
+
+void floorExec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+void floorStep(sqlite3 *db, sqlite3_stmt *statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    sqlite3_reset(statement);
+}
+
+// The same 1,000 rows claimed and settled 25 at a time, two transactions per batch, by bare
+// statements on the desk's own connection.
+void floorRun(sqlite3 *db, const std::vector<QByteArray> &ids, qint64 now)
+{
+    sqlite3_stmt *claim = nullptr;
+    sqlite3_stmt *settle = nullptr;
+    sqlite3_prepare_v2(db, kFloorClaim, -1, &claim, nullptr);
+    sqlite3_prepare_v2(db, kFloorSettle, -1, &settle, nullptr);
+    static const char kAnswer[] = R"({"status":"accepted"})";
+    for (std::size_t first = 0; first < ids.size(); first += OutboxRepository::kPushBatchSize) {
+        const std::size_t end
+            = std::min(ids.size(), first + std::size_t(OutboxRepository::kPushBatchSize));
+        floorExec(db, "BEGIN IMMEDIATE");
+        for (std::size_t i = first; i < end; ++i) {
+            sqlite3_bind_int64(claim, 1, now);
+            sqlite3_bind_text(claim, 2, ids[i].constData(), int(ids[i].size()), SQLITE_STATIC);
+            floorStep(db, claim);
+        }
+        floorExec(db, "COMMIT");
+        floorExec(db, "BEGIN IMMEDIATE");
+        for (std::size_t i = first; i < end; ++i) {
+            sqlite3_bind_text(settle, 1, "accepted", -1, SQLITE_STATIC);
+            sqlite3_bind_null(settle, 2);
+            sqlite3_bind_int64(settle, 3, now);
+            sqlite3_bind_text(settle, 4, kAnswer, -1, SQLITE_STATIC);
+            sqlite3_bind_text(settle, 5, ids[i].constData(), int(ids[i].size()), SQLITE_STATIC);
+            floorStep(db, settle);
+        }
+        floorExec(db, "COMMIT");
+    }
+    sqlite3_finalize(claim);
+    sqlite3_finalize(settle);
+}
+
+void BM_SyncRunFloorOneTransactionPerBatch(benchmark::State &state)
+{
+    BenchRunCounts counts;
+    for (auto _ : state) {
+        BenchDesk desk;
+        auto outbox = std::make_shared<OutboxRepository>(desk.database, desk.clock);
+        desk.queueNotes(*outbox, kQueuedActions);
+        const qint64 now = desk.clock->now().toUnixSeconds();
+        const long long commitsBefore = desk.commits->load();
+        const long long fsyncsBefore = bench::fsyncsSoFar();
+        const double micros = benchAwait(desk.database->write([now](sql::Connection &c) {
+            std::vector<QByteArray> ids;
+            auto rows = c.query("SELECT client_action_id FROM sync_outbox ORDER BY rowid");
+            while (rows.step())
+                ids.push_back(rows.text(0).toUtf8());
+            sqlite3 *db = c.nativeHandle();
+            const int changesBefore = sqlite3_total_changes(db);
+            const auto start = BenchClock::now();
+            floorRun(db, ids, now);
+            const auto took = BenchClock::now() - start;
+            if (sqlite3_total_changes(db) - changesBefore != 2 * int(ids.size()))
+                throw std::runtime_error("the floor did not claim and settle every row");
+            return std::chrono::duration<double, std::micro>(took).count();
+        }));
+        counts = {micros,
+                  double(desk.commits->load() - commitsBefore),
+                  double(bench::fsyncsSoFar() - fsyncsBefore)};
+        state.SetIterationTime(micros / 1e6);
+    }
+    reportPerAction(state, counts);
+}
+BENCHMARK(BM_SyncRunFloorOneTransactionPerBatch)
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);

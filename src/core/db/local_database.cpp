@@ -103,6 +103,12 @@ LocalDatabase::LocalDatabase(LocalDatabaseEnvironment environment, QObject *pare
 
 LocalDatabase::~LocalDatabase() = default;
 
+QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
+{
+    const Instant now = m_environment.clock->now();
+    return read([now](sql::Connection &c) { return warmMirrorIn(c, now); });
+}
+
 QCoro::Task<> LocalDatabase::ensureOpen()
 {
     switch (m_state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/desk_change_set.h"
+#include "core/db/mirror_warm_up.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/typed_table.h"
@@ -137,6 +138,10 @@ public:
     {
         return runJob(true, eraseJob(std::move(fn)));
     }
+
+    // Reads into the page cache what the first search and the first day view go through
+    // (warmMirrorIn), as one read job on the worker; opens the file when it is not open yet.
+    QCoro::Task<MirrorWarmUp> warmMirror();
 
     // The schema version this build brings the file to.
     int schemaVersion() const { return kSchemaVersion; }

@@ -18,16 +18,25 @@ Q_LOGGING_CATEGORY(lcIdMaps, "navira.sync.idmaps")
 
 using json::Json;
 
-// The JSON texts of the sync tables that may name a record anywhere inside them.
+// The JSON texts of the sync tables that may name a record anywhere inside them, and which of
+// their rows can still matter (empty: all of them).
 struct IdMapJsonColumn
 {
     std::string_view table;
     std::string_view column;
+    std::string_view liveRows;
 };
+// A payload is read again only by a push: rows that can still be sent (queued, pushing, failed,
+// and blocked or conflicted rows, which the requeue puts back in the queue). Settled rows
+// (accepted, adjusted, rejected, discarded) are never sent again and the outbox keeps every one
+// of them, so they are left as they were sent; their entity_id is still re-keyed. The status
+// index reaches the live rows without reading the settled ones.
 constexpr std::array<IdMapJsonColumn, 3> kIdMapJsonColumns{{
-    {"sync_outbox", "payload_json"},
-    {"sync_conflicts", "local_snapshot_json"},
-    {"sync_conflicts", "server_snapshot_json"},
+    {"sync_outbox",
+     "payload_json",
+     "status IN ('queued', 'pushing', 'failed', 'blocked', 'conflicted')"},
+    {"sync_conflicts", "local_snapshot_json", ""},
+    {"sync_conflicts", "server_snapshot_json", ""},
 }};
 
 QString idMapName(std::string_view name)
@@ -102,10 +111,9 @@ void replaceIdMapJson(sql::Connection &connection,
     std::vector<std::pair<qint64, QString>> changed;
     {
         // instr, not LIKE: an exact substring, whatever the identifier holds.
-        auto statement
-            = connection.query(QStringLiteral("SELECT rowid, %2 FROM %1 WHERE instr(%2, ?) > 0")
-                                   .arg(db::quoteIdentifier(table), db::quoteIdentifier(column)),
-                               localId);
+        auto statement = connection.query(
+            IdMapRepository::jsonCandidatesSql(target.table, target.column, target.liveRows),
+            localId);
         while (statement.step()) {
             const QString text = statement.text(1);
             const QString rewritten = IdMapRepository::rewriteJsonString(text, localId, serverId);
@@ -281,6 +289,27 @@ std::vector<IdMapRepository::Reference> IdMapRepository::referencesTo(const QStr
         }
     }
     return references;
+}
+
+QString IdMapRepository::jsonCandidatesSql(std::string_view table,
+                                           std::string_view column,
+                                           std::string_view liveRows)
+{
+    const QString name = db::quoteIdentifier(idMapName(table));
+    const QString text = db::quoteIdentifier(idMapName(column));
+    // instr, not LIKE: an exact substring, whatever the identifier holds.
+    QString sql = QStringLiteral("SELECT rowid, %2 FROM %1 WHERE ").arg(name, text);
+    if (!liveRows.empty())
+        sql += idMapName(liveRows) + QLatin1String(" AND ");
+    return sql + QStringLiteral("instr(%1, ?) > 0").arg(text);
+}
+
+QStringList IdMapRepository::jsonCandidateStatements()
+{
+    QStringList statements;
+    for (const IdMapJsonColumn &target : kIdMapJsonColumns)
+        statements << jsonCandidatesSql(target.table, target.column, target.liveRows);
+    return statements;
 }
 
 QString IdMapRepository::rewriteJsonString(const QString &text,

@@ -10,9 +10,11 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace navira {
@@ -65,6 +67,13 @@ public:
     // then the referring columns, each in table order. The outbox's and conflicts' own entity
     // columns, which name a record of any type, are not among them.
     static std::vector<Reference> referencesTo(const QString &entityType);
+
+    // The statements that find the JSON texts naming a mapped identifier, one per column, for
+    // the query-plan check.
+    static QStringList jsonCandidateStatements();
+    static QString jsonCandidatesSql(std::string_view table,
+                                     std::string_view column,
+                                     std::string_view liveRows);
 
     // JSON text with every string value equal to `localId` (at any depth; keys untouched)
     // replaced; text that is not JSON is replaced only when it is exactly `localId`.

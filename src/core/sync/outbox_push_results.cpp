@@ -190,6 +190,26 @@ std::optional<QString> OutboxRepository::serverObjectKey(const Json &snapshot)
     return nonBlankResultText(*file, key);
 }
 
+QCoro::Task<> OutboxRepository::applyPushBatch(SyncPushBatchOutcome outcome)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([outcome = std::move(outcome), now](sql::Connection &c) {
+        applyPushBatchIn(c, outcome, now);
+    });
+}
+
+void OutboxRepository::applyPushBatchIn(sql::Connection &connection,
+                                        const SyncPushBatchOutcome &outcome,
+                                        Instant now)
+{
+    connection.transaction([&](sql::Connection &c) {
+        for (const SyncPushRetry &retry : outcome.retries)
+            markRetryIn(c, retry, now);
+        for (const SyncPushResult &verdict : outcome.verdicts)
+            applyPushResultIn(c, verdict, now);
+    });
+}
+
 std::optional<db::SyncOutboxData> OutboxRepository::actionOrNull(sql::Connection &connection,
                                                                  const QString &clientActionId)
 {

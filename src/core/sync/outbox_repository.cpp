@@ -179,6 +179,41 @@ std::vector<db::SyncOutboxData> singleIdentityGroup(std::vector<db::SyncOutboxDa
     return group;
 }
 
+void markFailedWithin(sql::Connection &connection,
+                      const QString &clientActionId,
+                      Instant now,
+                      Instant nextRetryAt,
+                      const QString &response)
+{
+    db::SyncOutboxCompanion failed;
+    failed.status = kStatusFailed;
+    failed.updatedAtLocal = now;
+    failed.lastAttemptedAt = now;
+    failed.nextRetryAt = nextRetryAt;
+    failed.serverResponseJson = response;
+    db::update<Outbox>(
+        connection, failed, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+}
+
+void markAttemptsExhaustedWithin(sql::Connection &connection,
+                                 const QString &clientActionId,
+                                 Instant now,
+                                 const QString &source)
+{
+    Json response = Json::object();
+    response["reason"] = "retry_attempt_limit_exceeded";
+    response["source"] = json::utf8(source);
+    response["blocked_at"] = json::utf8(db::utcIsoText(now));
+    db::SyncOutboxCompanion blocked;
+    blocked.status = kStatusBlocked;
+    blocked.updatedAtLocal = now;
+    blocked.lastAttemptedAt = now;
+    blocked.nextRetryAt = db::Value<Instant>::null();
+    blocked.serverResponseJson = outboxJsonText(response);
+    db::update<Outbox>(
+        connection, blocked, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+}
+
 // The statement texts of the batch, made once.
 const std::string &duePushRowsText(bool byPushUser)
 {
@@ -341,15 +376,32 @@ std::vector<db::SyncOutboxData> OutboxRepository::selectPushBatch(
 QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::nextPushBatch()
 {
     const std::optional<QString> pushUser = co_await pushSessionUserId();
-    co_return co_await pushBatchJob(pushUser);
+    co_return co_await pushBatchJob(pushUser, false);
 }
 
+QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::claimPushBatch()
+{
+    const std::optional<QString> pushUser = co_await pushSessionUserId();
+    co_return co_await pushBatchJob(pushUser, true);
+}
+
+// Not a coroutine: GCC refuses coroutine frames that hold a lambda. One transaction: the rows
+// blocked on the way and the claims commit together.
 QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::pushBatchJob(
-    std::optional<QString> pushUser)
+    std::optional<QString> pushUser, bool claim)
 {
     const Instant now = m_clock->now();
-    return m_database->write(
-        [pushUser, now](sql::Connection &c) { return selectPushBatch(c, pushUser, now); });
+    return m_database->transaction([pushUser, now, claim](sql::Connection &c) {
+        std::vector<db::SyncOutboxData> batch = selectPushBatch(c, pushUser, now);
+        if (!claim)
+            return batch;
+        std::vector<db::SyncOutboxData> claimed;
+        for (db::SyncOutboxData &row : batch) {
+            if (claimWithin(c, row.clientActionId, now))
+                claimed.push_back(std::move(row));
+        }
+        return claimed;
+    });
 }
 
 QCoro::Task<std::optional<QString>> OutboxRepository::pushSessionUserId()
@@ -387,34 +439,30 @@ QCoro::Task<> OutboxRepository::markRetryableFailure(QString clientActionId,
 {
     const Instant now = m_clock->now();
     return m_database->write([=](sql::Connection &c) {
-        db::SyncOutboxCompanion failed;
-        failed.status = kStatusFailed;
-        failed.updatedAtLocal = now;
-        failed.lastAttemptedAt = now;
-        failed.nextRetryAt = nextRetryAt;
-        failed.serverResponseJson = response;
-        db::update<Outbox>(
-            c, failed, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+        markFailedWithin(c, clientActionId, now, nextRetryAt, response);
     });
 }
 
 QCoro::Task<> OutboxRepository::markTerminalFailure(QString clientActionId, QString source)
 {
     const Instant now = m_clock->now();
-    return m_database->write([=](sql::Connection &c) {
-        Json response = Json::object();
-        response["reason"] = "retry_attempt_limit_exceeded";
-        response["source"] = json::utf8(source);
-        response["blocked_at"] = json::utf8(db::utcIsoText(now));
-        db::SyncOutboxCompanion blocked;
-        blocked.status = kStatusBlocked;
-        blocked.updatedAtLocal = now;
-        blocked.lastAttemptedAt = now;
-        blocked.nextRetryAt = db::Value<Instant>::null();
-        blocked.serverResponseJson = outboxJsonText(response);
-        db::update<Outbox>(
-            c, blocked, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
-    });
+    return m_database->write(
+        [=](sql::Connection &c) { markAttemptsExhaustedWithin(c, clientActionId, now, source); });
+}
+
+void OutboxRepository::markRetryIn(sql::Connection &connection,
+                                   const SyncPushRetry &retry,
+                                   Instant now)
+{
+    if (SyncRetryPolicy::reachesAttemptLimit(retry.attemptsBefore)) {
+        markAttemptsExhaustedWithin(connection, retry.clientActionId, now, retry.reason);
+    } else {
+        markFailedWithin(connection,
+                         retry.clientActionId,
+                         now,
+                         SyncRetryPolicy::nextRetryAt(retry.attemptsBefore, now),
+                         retry.reason);
+    }
 }
 
 QCoro::Task<std::vector<db::SyncOutboxData>> OutboxRepository::pushingActions()

@@ -11,6 +11,7 @@
 #include "foundation/uuid/uuid_v7_generator.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,23 @@ struct EnqueueOptions
     // zero: due at once.
     std::optional<Duration> undoWindow;
     std::optional<DeskRevert> revert;
+};
+
+// A claimed row whose push must be tried again: its attempts as the batch read them (before the
+// claim added one) and the reason stored on it.
+struct SyncPushRetry
+{
+    QString clientActionId;
+    qint64 attemptsBefore = 0;
+    QString reason;
+};
+
+// What one push batch comes to: the server's verdicts and the rows to send again. Settled in one
+// transaction, so a batch is written whole or not at all.
+struct SyncPushBatchOutcome
+{
+    QList<SyncPushResult> verdicts;
+    QList<SyncPushRetry> retries;
 };
 
 // The outbox: every local change the server must learn of, and the push queue over it. It keeps no
@@ -82,12 +100,18 @@ public:
     QCoro::Task<std::vector<db::SyncOutboxData>> nextPushBatch();
     // The user whose session pushes rows; none without an active connection.
     QCoro::Task<std::optional<QString>> pushSessionUserId();
+    // Selects the next batch and claims its rows for one push, in one transaction: the rows
+    // returned are the claimed ones, as the batch read them (attempts before the claim).
+    QCoro::Task<std::vector<db::SyncOutboxData>> claimPushBatch();
     // Claims a due row for one push: true for exactly one of several claimers.
     QCoro::Task<bool> markPushing(QString clientActionId);
     QCoro::Task<> markRetryableFailure(QString clientActionId,
                                        Instant nextRetryAt,
                                        QString response);
     QCoro::Task<> markTerminalFailure(QString clientActionId, QString source);
+    // A failed push of a row that had made `retry.attemptsBefore` attempts: due again after the
+    // back-off, or blocked once it reaches the attempt limit.
+    static void markRetryIn(sql::Connection &connection, const SyncPushRetry &retry, Instant now);
     // Rows an interrupted run left claimed, oldest first.
     QCoro::Task<std::vector<db::SyncOutboxData>> pushingActions();
     // Rows still claimed after their results were looked up become due at once.
@@ -123,6 +147,12 @@ public:
     static void applyPushResultIn(sql::Connection &connection,
                                   const SyncPushResult &result,
                                   Instant now);
+    // A batch's verdicts (in order) and retries in one transaction; any failure leaves every row
+    // of the batch as it was.
+    QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome);
+    static void applyPushBatchIn(sql::Connection &connection,
+                                 const SyncPushBatchOutcome &outcome,
+                                 Instant now);
     static std::optional<db::SyncOutboxData> actionOrNull(sql::Connection &connection,
                                                           const QString &clientActionId);
     // The row status a verdict ends in ("rejected" before the preferences rule).
@@ -148,7 +178,8 @@ public:
     QCoro::Task<bool> withdrawUnsentCreate(QString entityId);
 
 private:
-    QCoro::Task<std::vector<db::SyncOutboxData>> pushBatchJob(std::optional<QString> pushUser);
+    QCoro::Task<std::vector<db::SyncOutboxData>> pushBatchJob(std::optional<QString> pushUser,
+                                                              bool claim);
 
     std::shared_ptr<db::LocalDatabase> m_database;
     std::shared_ptr<const Clock> m_clock;

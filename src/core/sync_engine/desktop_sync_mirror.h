@@ -2,6 +2,7 @@
 
 #include "core/connection/desktop_wire_models.h"
 #include "core/connection/sync_push_result.h"
+#include "core/sync/outbox_repository.h"
 #include "foundation/json/json.h"
 
 #include <QCoroTask>
@@ -38,6 +39,9 @@ class SyncPushResultWriter
 public:
     virtual ~SyncPushResultWriter() = default;
     virtual QCoro::Task<> applyPushResult(SyncPushResult result) = 0;
+    // Everything one push batch comes to (the verdicts and the rows to send again) in one
+    // transaction: a stop anywhere leaves the batch's rows claimed, for the next run to look up.
+    virtual QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome) = 0;
 };
 
 }  // namespace navira

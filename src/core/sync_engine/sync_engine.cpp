@@ -2,7 +2,6 @@
 
 #include "core/network/desktop_connection_exceptions.h"
 #include "core/platform/type_name.h"
-#include "core/sync/sync_retry_policy.h"
 #include "foundation/json/json.h"
 
 #include <QHash>
@@ -142,19 +141,6 @@ QCoro::Task<> SyncEngine::recoverInterruptedPushes()
     co_await m_outbox->recoverInterruptedPushes();
 }
 
-QCoro::Task<> SyncEngine::markRetryable(db::SyncOutboxData row, QString reason)
-{
-    // The attempt count as the batch read it; the claim has added one since.
-    if (SyncRetryPolicy::reachesAttemptLimit(row.attemptCount)) {
-        co_await m_outbox->markTerminalFailure(row.clientActionId, reason);
-    } else {
-        co_await m_outbox->markRetryableFailure(
-            row.clientActionId,
-            SyncRetryPolicy::nextRetryAt(row.attemptCount, m_clock->now()),
-            reason);
-    }
-}
-
 QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
 {
     SyncRunSummary summary;
@@ -183,14 +169,9 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
     }
 
     for (int batches = 0; !m_stopped && batches < kMaxBatchesPerRun; ++batches) {
-        const std::vector<db::SyncOutboxData> batch = co_await m_outbox->nextPushBatch();
-        if (batch.empty())
-            break;
-        std::vector<db::SyncOutboxData> claimed;
-        for (const db::SyncOutboxData &row : batch) {
-            if (co_await m_outbox->markPushing(row.clientActionId))
-                claimed.push_back(row);
-        }
+        // Selected and claimed in one transaction: after a stop the batch is wholly claimed (and
+        // looked up by the next run) or not at all.
+        const std::vector<db::SyncOutboxData> claimed = co_await m_outbox->claimPushBatch();
         if (claimed.empty() || m_stopped)
             break;
 
@@ -203,9 +184,10 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         }
         if (pushFailure) {
             if (const auto revoked = deviceRevocationOf(pushFailure)) {
+                SyncPushBatchOutcome outcome;
                 for (const db::SyncOutboxData &row : claimed)
-                    co_await m_results->applyPushResult(
-                        revokedVerdictFor(row, revoked->wipeRequired()));
+                    outcome.verdicts.append(revokedVerdictFor(row, revoked->wipeRequired()));
+                co_await m_results->applyPushBatch(std::move(outcome));
                 co_await handleRevocation(revoked->wipeRequired());
                 summary.rejected += qint64(claimed.size());
                 break;
@@ -218,8 +200,10 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
             const bool offline = isOfflineError(pushFailure);
             const QString reason
                 = offline ? kNetworkUnavailable : transportErrorReason(pushFailure);
+            SyncPushBatchOutcome outcome;
             for (const db::SyncOutboxData &row : claimed)
-                co_await markRetryable(row, reason);
+                outcome.retries.append({row.clientActionId, row.attemptCount, reason});
+            co_await m_results->applyPushBatch(std::move(outcome));
             if (offline) {
                 summary.offline = true;
                 break;
@@ -230,21 +214,20 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         QHash<QString, SyncPushResult> byAction;
         for (const SyncPushResult &verdict : verdicts)
             byAction.insert(verdict.clientActionId, verdict);
-        bool retryDue = false;
+        SyncPushBatchOutcome outcome;
+        std::optional<bool> revokedWipe;
         for (const db::SyncOutboxData &row : claimed) {
             const auto found = byAction.constFind(row.clientActionId);
             if (found == byAction.constEnd()) {
-                co_await markRetryable(row, kMissingPushResult);
-                retryDue = true;
+                outcome.retries.append({row.clientActionId, row.attemptCount, kMissingPushResult});
                 continue;
             }
             const SyncPushResult &verdict = *found;
             if (verdict.status == SyncPushStatus::retryLater) {
-                co_await markRetryable(row, verdict.rawJson);
-                retryDue = true;
+                outcome.retries.append({row.clientActionId, row.attemptCount, verdict.rawJson});
                 continue;
             }
-            co_await m_results->applyPushResult(verdict);
+            outcome.verdicts.append(verdict);
             switch (verdict.status) {
                 case SyncPushStatus::accepted:
                 case SyncPushStatus::duplicateReplay:
@@ -257,7 +240,7 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
                     ++summary.conflicted;
                     break;
                 case SyncPushStatus::rejectedDeviceRevoked:
-                    co_await handleRevocation(wipeRequiredOf(verdict.rawJson));
+                    revokedWipe = revokedWipe.value_or(false) || wipeRequiredOf(verdict.rawJson);
                     ++summary.rejected;
                     break;
                 case SyncPushStatus::rejectedValidation:
@@ -268,6 +251,11 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
                     break;
             }
         }
+        const bool retryDue = !outcome.retries.isEmpty();
+        // The whole batch in one transaction; the revocation is handled once it is stored.
+        co_await m_results->applyPushBatch(std::move(outcome));
+        if (revokedWipe)
+            co_await handleRevocation(*revokedWipe);
         if (retryDue || m_stopped)
             break;
     }

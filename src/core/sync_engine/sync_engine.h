@@ -70,7 +70,6 @@ public:
 private:
     QCoro::Task<> recoverInterruptedPushes();
     QCoro::Task<> handleRevocation(bool wipeRequired);
-    QCoro::Task<> markRetryable(db::SyncOutboxData row, QString reason);
 
     std::shared_ptr<OutboxRepository> m_outbox;
     std::shared_ptr<SyncPushResultWriter> m_results;

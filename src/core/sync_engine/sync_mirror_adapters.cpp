@@ -47,4 +47,9 @@ QCoro::Task<> OutboxSyncPushResultWriter::applyPushResult(SyncPushResult result)
     co_await m_outbox->applyPushResult(std::move(result));
 }
 
+QCoro::Task<> OutboxSyncPushResultWriter::applyPushBatch(SyncPushBatchOutcome outcome)
+{
+    co_await m_outbox->applyPushBatch(std::move(outcome));
+}
+
 }  // namespace navira

@@ -34,6 +34,7 @@ public:
     explicit OutboxSyncPushResultWriter(std::shared_ptr<OutboxRepository> outbox);
 
     QCoro::Task<> applyPushResult(SyncPushResult result) override;
+    QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome) override;
 
 private:
     std::shared_ptr<OutboxRepository> m_outbox;

@@ -518,6 +518,34 @@ void Connection::setCommitGate(std::function<bool()> gate)
     core().commitGate = std::move(gate);
 }
 
+namespace {
+
+qint64 connectionStatus(sqlite3 *db, int what)
+{
+    int current = 0;
+    int highest = 0;
+    if (db == nullptr || sqlite3_db_status(db, what, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
+}  // namespace
+
+qint64 Connection::pageCacheMisses() const noexcept
+{
+    return isOpen() ? connectionStatus(m_core->db(), SQLITE_DBSTATUS_CACHE_MISS) : 0;
+}
+
+qint64 Connection::pageCacheBytes() const noexcept
+{
+    return isOpen() ? connectionStatus(m_core->db(), SQLITE_DBSTATUS_CACHE_USED) : 0;
+}
+
+sqlite3 *Connection::nativeHandle() const noexcept
+{
+    return isOpen() ? m_core->db() : nullptr;
+}
+
 bool Connection::inTransaction() const noexcept
 {
     return isOpen() && sqlite3_get_autocommit(m_core->db()) == 0;

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <type_traits>
 
+struct sqlite3;
+
 namespace navira::sql {
 
 namespace detail {
@@ -133,6 +135,16 @@ public:
     // `bytes` a blob: blobs order byte by byte, so a collation key sorts with ORDER BY.
     void defineTextFunction(const char *name, std::function<QString(QStringView)> text);
     void defineBlobFunction(const char *name, std::function<QByteArray(QStringView)> bytes);
+
+    // Pages this connection had to read from the file because its page cache lacked them, and
+    // the bytes its page cache holds now (sqlite3_db_status).
+    qint64 pageCacheMisses() const noexcept;
+    qint64 pageCacheBytes() const noexcept;
+
+    // The bare SQLite handle, for benchmarks that run the same SQL through the bare interface on
+    // the same connection as their floor. Nothing else uses it: every statement of the desk goes
+    // through this class.
+    sqlite3 *nativeHandle() const noexcept;
 
     bool inTransaction() const noexcept;
     // Rolls back whatever transaction is open, however it was begun; true when there was one.

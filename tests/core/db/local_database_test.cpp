@@ -9,6 +9,7 @@
 #include "foundation/sql/sql_error.h"
 #include "key_material.h"
 #include "local_database_fixture.h"
+#include "support/database/row_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,33 @@ TEST_F(LocalDatabaseTest, CloseWaitsForARunningOpeningAndLaterStatementsFail)
     EXPECT_EQ(await(std::move(pending)), QStringLiteral("wal"));
     EXPECT_EQ(openingFailureOf(mirrorJournalMode(*db)), "SqlError 21");
     EXPECT_TRUE(exists(LocalDatabase::kDatabaseFileName));
+}
+
+// The warm-up keeps what it read: a cache too small for it grows to hold it (with room to
+// spare), and a second warm-up then finds every page in memory.
+TEST_F(LocalDatabaseTest, AWarmUpGrowsASmallPageCacheToHoldWhatItRead)
+{
+    auto database = makeDatabase();
+    await(database->write([](sql::Connection &c) {
+        c.transaction([](sql::Connection &t) {
+            for (int i = 0; i < 2000; ++i)
+                navira::testing::PatientRowBuilder{}
+                    .id(QStringLiteral("p-%1").arg(i))
+                    .searchText(QStringLiteral("مریم احمدی %1 ").arg(i).repeated(4))
+                    .insertInto(t);
+        });
+        c.execute("PRAGMA cache_size = -16");  // 16 KiB
+    }));
+    const MirrorWarmUp first = await(database->warmMirror());
+    EXPECT_GT(first.pagesRead * 4, 16) << "the rows fill more than the small cache";
+    EXPECT_GE(first.cacheKiB, first.pagesRead * 4) << "one page is 4 KiB";
+    EXPECT_EQ(await(database->read(
+                  [](sql::Connection &c) { return c.queryValue("PRAGMA cache_size")->toInt64(); })),
+              -first.cacheKiB);
+    const MirrorWarmUp second = await(database->warmMirror());
+    EXPECT_EQ(second.pagesRead, 0);
+    EXPECT_EQ(second.cacheKiB, first.cacheKiB) << "the cache never shrinks";
+    await(database->close());
 }
 
 TEST_F(LocalDatabaseTest, EachTableAccessorGivesTheDatabasesOneTableObject)

@@ -289,6 +289,52 @@ TEST_F(OutboxPushResultTest, AnAcceptedPatientReKeysEveryRowThatNamesIt)
               QStringLiteral("p-other"));
 }
 
+// A payload is read again only when its row is sent: rows that can still go (or be requeued) are
+// re-keyed, settled ones keep what was sent. Their entity_id follows the record either way.
+TEST_F(OutboxPushResultTest, OnlyPayloadsThatCanStillBeSentAreReKeyed)
+{
+    const struct
+    {
+        const char *status;
+        bool rewritten;
+    } cases[] = {
+        {"queued", true},
+        {"pushing", true},
+        {"failed", true},
+        {"blocked", true},
+        {"conflicted", true},
+        {"accepted", false},
+        {"adjusted", false},
+        {"rejected", false},
+        {"discarded", false},
+    };
+    const QString create = enqueue(draft("CreatePatient",
+                                         "patient",
+                                         "p-local",
+                                         R"({"first_name":"x","last_name":"y","phone":"0912"})"));
+    std::vector<QString> ids;
+    for (const auto &c : cases) {
+        const QString id
+            = enqueue(draft("UpdatePatient", "patient", "p-local", R"({"notes":"t"})"));
+        setPayload(id, R"({"patient_id":"p-local"})");
+        setStatus(id, c.status);
+        ids.push_back(id);
+    }
+    SyncPushResult accepted = result(create, SyncPushStatus::accepted, "patient");
+    accepted.idMap = {{QStringLiteral("p-local"), QStringLiteral("p-server"), "patient"}};
+    apply(accepted);
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].status);
+        const auto stored = row(ids[i]);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->payloadJson,
+                  cases[i].rewritten ? QStringLiteral(R"({"patient_id":"p-server"})")
+                                     : QStringLiteral(R"({"patient_id":"p-local"})"));
+        EXPECT_EQ(stored->entityId, QStringLiteral("p-server"));
+    }
+}
+
 TEST_F(OutboxPushResultTest, AnAcceptedAppointmentReKeysItsHistoryAndTheWaitlist)
 {
     seed(Json{
@@ -368,9 +414,11 @@ TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)
     EXPECT_TRUE(IdMapRepository::referencesTo(QStringLiteral("holiday")).empty());
 }
 
-// The statements every verdict runs on the tables that grow with each queued action: storing the
-// verdict by its key, and re-keying the rows that name a mapped identifier (one statement per
-// column declared to name any entity). None may read its whole table.
+// The statements every verdict runs on the tables that grow with each queued action or with the
+// clinic: storing the verdict by its key, finding the outbox payloads that name a mapped
+// identifier, and re-keying the rows that name it (one statement per column declared to name a
+// record: the outbox's and conflicts' entity, and every reference to a patient, an appointment
+// or any other record the desk creates). None may read its whole table.
 TEST_F(OutboxPushResultTest, AVerdictFindsItsRowsThroughIndexes)
 {
     QStringList statements{
@@ -379,12 +427,27 @@ TEST_F(OutboxPushResultTest, AVerdictFindsItsRowsThroughIndexes)
                        "WHERE client_action_id = ?"),
         QStringLiteral("SELECT server_id FROM sync_id_maps WHERE local_id = ? LIMIT 1"),
     };
+    for (const QString &candidates : IdMapRepository::jsonCandidateStatements()) {
+        // The conflicts hold one row per reported conflict; only the outbox keeps every action.
+        if (candidates.contains(u"sync_outbox"))
+            statements << candidates;
+    }
     for (const db::TableInfo &table : db::allTables()) {
         for (const db::ColumnSpec &column : table.columns) {
-            if (column.refersTo == db::kAnyEntity)
+            if (!column.refersTo.empty())
                 statements << QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
                                   .arg(db::quoteIdentifier(table.name),
                                        db::quoteIdentifier(column.sqlName));
+        }
+    }
+    for (const char *entity : {"patient", "appointment"}) {
+        for (const auto &r : IdMapRepository::referencesTo(QString::fromLatin1(entity))) {
+            if (r.primaryKey)
+                continue;  // found by the key
+            const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?")
+                                       .arg(db::quoteIdentifier(r.table->name),
+                                            db::quoteIdentifier(r.column->sqlName));
+            EXPECT_TRUE(statements.contains(update)) << update.toStdString();
         }
     }
     ASSERT_GT(statements.size(), 3);

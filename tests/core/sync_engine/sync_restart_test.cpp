@@ -40,8 +40,10 @@ constexpr int kDefaultRounds = 6;
 constexpr char kRoundsVariable[] = "NAVIRA_SYNC_RESTART_ROUNDS";
 // Stops in one round: the first run, and then the runs resumed after each restart.
 constexpr unsigned kMostStopsPerRound = 10;
-// How much further on (in commits) a resumed run is stopped again, at most.
-constexpr unsigned kMostCommitsBetweenStops = 6;
+// How much further on (in commits) a resumed run is stopped again, at most. A run commits a
+// handful of times (a page of the pull, a batch's claim, a batch's verdicts), so most resumed
+// runs are stopped again before they end.
+constexpr unsigned kMostCommitsBetweenStops = 4;
 // Runs after the last restart that must bring every action to its verdict.
 constexpr int kSettleRuns = 8;
 
@@ -57,10 +59,10 @@ using testing::CommitBudget;
 
 enum class Verdict { Accepted, Rejected, Conflicted };
 
-// Where a stopped run was: storing a delta page of its pull, between the pull and the push
-// (looking up interrupted actions, claiming rows), or after a push reached the server (storing
-// its verdicts, or the next batch).
-enum class StopPoint { NotReached, InPull, BeforePush, AfterPush };
+// Where a stopped run was: storing a delta page of its pull, before it (looking up interrupted
+// actions), claiming a push batch (one transaction for the batch), storing a batch's verdicts
+// (one transaction for the batch), or after a batch was settled (the next claim or retry).
+enum class StopPoint { NotReached, InPull, BeforePush, InClaim, InVerdicts, AfterPush };
 
 const char *stopPointName(StopPoint point)
 {
@@ -71,8 +73,12 @@ const char *stopPointName(StopPoint point)
             return "in the pull";
         case StopPoint::BeforePush:
             return "before the push";
+        case StopPoint::InClaim:
+            return "claiming a batch";
+        case StopPoint::InVerdicts:
+            return "storing a batch's verdicts";
         case StopPoint::AfterPush:
-            return "after a push";
+            return "after a batch";
     }
     return "";
 }
@@ -123,6 +129,36 @@ bool serverJudged(Verdict expected, const std::string &status)
     return false;
 }
 
+// The result application of the run, noting whether a batch's transaction was refused.
+class WatchedResultWriter final : public SyncPushResultWriter
+{
+public:
+    WatchedResultWriter(std::shared_ptr<OutboxRepository> outbox, std::shared_ptr<bool> refused)
+        : m_inner(std::move(outbox)), m_refused(std::move(refused))
+    {}
+    QCoro::Task<> applyPushResult(SyncPushResult result) override
+    {
+        co_await m_inner.applyPushResult(std::move(result));
+    }
+    QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome) override
+    {
+        std::exception_ptr refused;
+        try {
+            co_await m_inner.applyPushBatch(std::move(outcome));
+        } catch (const sql::SqlError &) {
+            refused = std::current_exception();
+        }
+        if (refused) {
+            *m_refused = true;
+            std::rethrow_exception(refused);
+        }
+    }
+
+private:
+    OutboxSyncPushResultWriter m_inner;
+    std::shared_ptr<bool> m_refused;
+};
+
 class SyncRestartTest : public SyncEndToEndFixture, public ::testing::WithParamInterface<unsigned>
 {
 public:
@@ -132,7 +168,18 @@ public:
         await(database->close());
         database = openGatedDatabase();
         remakeOutbox();
+        buildWatchedStack();
+    }
+
+    void buildWatchedStack()
+    {
         buildSyncStack();
+        engine = std::make_shared<SyncEngine>(
+            realOutbox,
+            std::make_shared<WatchedResultWriter>(realOutbox, m_batchRefused),
+            realTransport,
+            clock,
+            [](bool) -> QCoro::Task<> { co_return; });
     }
 
     void SetUp() override
@@ -171,7 +218,7 @@ public:
         await(database->close());
         database = openGatedDatabase();
         remakeOutbox();
-        buildSyncStack();
+        buildWatchedStack();
     }
 
     RoundMix queueRound(int round)
@@ -229,6 +276,7 @@ public:
     {
         const qint64 headBefore = clinic->headRevision();
         server.clearRequests();
+        *m_batchRefused = false;
         m_budget->allow(commits);
         try {
             await(engine->syncNow());
@@ -245,14 +293,39 @@ public:
         bool pushed = false;
         for (const test::RecordedRequest &request : server.requests()) {
             pulled = pulled || request.path == kFakeDeltaPath;
-            pushed = pushed || request.path == kFakePushPath;
+            if (request.path == kFakePushPath) {
+                pushed = true;
+                expectBatchWholeOrNotAtAll(request);
+            }
         }
         if (pushed)
-            return StopPoint::AfterPush;
+            return *m_batchRefused ? StopPoint::InVerdicts : StopPoint::AfterPush;
         // The cursor moves only with the last page: behind the head, the pull was cut short.
         if (pulled && storedCursor() < headBefore)
             return StopPoint::InPull;
+        // The pull was stored whole and nothing was sent: the next commit was a batch's claim.
+        if (pulled)
+            return StopPoint::InClaim;
         return StopPoint::BeforePush;
+    }
+
+    // A batch the server received is, in the files, either still wholly claimed (its verdicts
+    // not stored: the next run looks each action up) or wholly settled; never split.
+    void expectBatchWholeOrNotAtAll(const test::RecordedRequest &request)
+    {
+        const auto body = json::tryParse(QByteArray::fromStdString(request.body));
+        ASSERT_TRUE(body && body->contains("actions"));
+        int claimed = 0;
+        int total = 0;
+        for (const Json &action : (*body)["actions"]) {
+            const auto stored
+                = row(QString::fromStdString(action.value("client_action_id", std::string())));
+            ASSERT_TRUE(stored.has_value());
+            ++total;
+            claimed += stored->status == QLatin1String("pushing") ? 1 : 0;
+        }
+        EXPECT_TRUE(claimed == 0 || claimed == total)
+            << claimed << " of the batch's " << total << " actions are still claimed";
     }
     qint64 storedCursor()
     {
@@ -369,6 +442,7 @@ public:
 
 private:
     std::shared_ptr<CommitBudget> m_budget = std::make_shared<CommitBudget>();
+    std::shared_ptr<bool> m_batchRefused = std::make_shared<bool>(false);
 };
 
 TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
@@ -410,16 +484,23 @@ TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
             return;
     }
     const int stopsMade = stopsAt[StopPoint::InPull] + stopsAt[StopPoint::BeforePush]
+                          + stopsAt[StopPoint::InClaim] + stopsAt[StopPoint::InVerdicts]
                           + stopsAt[StopPoint::AfterPush];
     RecordProperty("stops", stopsMade);
     RecordProperty("stops_in_pull", stopsAt[StopPoint::InPull]);
     RecordProperty("stops_before_push", stopsAt[StopPoint::BeforePush]);
+    RecordProperty("stops_in_claim", stopsAt[StopPoint::InClaim]);
+    RecordProperty("stops_in_verdicts", stopsAt[StopPoint::InVerdicts]);
     RecordProperty("stops_after_push", stopsAt[StopPoint::AfterPush]);
     RecordProperty("drops_armed", dropsArmed);
     EXPECT_GE(stopsMade, 3 * rounds) << "most runs were stopped before they ended";
     EXPECT_GT(stopsAt[StopPoint::InPull], 0) << "some runs stopped between delta pages";
-    EXPECT_GT(stopsAt[StopPoint::BeforePush], 0) << "some runs stopped before their push";
-    EXPECT_GT(stopsAt[StopPoint::AfterPush], 0) << "some runs stopped after the server applied";
+    EXPECT_GT(stopsAt[StopPoint::BeforePush] + stopsAt[StopPoint::InClaim], 0)
+        << "some runs stopped before their push";
+    EXPECT_GT(stopsAt[StopPoint::InClaim], 0) << "some runs stopped claiming a batch";
+    EXPECT_GT(stopsAt[StopPoint::InVerdicts], 0) << "some runs stopped storing a batch's verdicts";
+    EXPECT_GT(stopsAt[StopPoint::InVerdicts] + stopsAt[StopPoint::AfterPush], 0)
+        << "some runs stopped after the server applied";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncRestartTest, ::testing::Values(11u, 23u, 37u, 41u));

@@ -36,8 +36,9 @@ public:
         json::Json upserts;
     };
 
-    explicit RecordingSyncMirror(std::shared_ptr<db::LocalDatabase> database)
-        : m_database(std::move(database))
+    RecordingSyncMirror(std::shared_ptr<db::LocalDatabase> database,
+                        std::shared_ptr<const Clock> clock)
+        : m_database(std::move(database)), m_clock(std::move(clock))
     {}
 
     QCoro::Task<> applyDelta(bool advanceCursor,
@@ -74,12 +75,22 @@ public:
                               result.rawJson);
     }
 
+    // A batch as the result application stores it: every verdict and retry in one job.
+    QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome) override
+    {
+        ++batchesApplied;
+        for (const SyncPushResult &result : outcome.verdicts)
+            applied.push_back(result);
+        co_await settleBatchJob(*m_database, std::move(outcome), m_clock->now());
+    }
+
     std::vector<AppliedPage> pages;
     std::vector<std::pair<QString, json::Json>> snapshots;
     std::vector<QList<json::Json>> manifests;
     std::vector<SyncPushResult> applied;
     qint64 manifestRemoves = 0;
     int bootstrapsRequired = 0;
+    int batchesApplied = 0;
 
 private:
     // Not a coroutine: GCC mishandles coroutine frames that hold a lambda.
@@ -98,22 +109,44 @@ private:
         });
     }
 
+    static QCoro::Task<> settleBatchJob(db::LocalDatabase &database,
+                                        SyncPushBatchOutcome outcome,
+                                        Instant now)
+    {
+        return database.transaction([outcome = std::move(outcome), now](sql::Connection &c) {
+            for (const SyncPushRetry &retry : outcome.retries)
+                OutboxRepository::markRetryIn(c, retry, now);
+            for (const SyncPushResult &result : outcome.verdicts)
+                settleRowIn(c,
+                            result.clientActionId,
+                            OutboxRepository::outboxStatusFor(result.status),
+                            result.rawJson);
+        });
+    }
+
+    static void settleRowIn(sql::Connection &c,
+                            const QString &clientActionId,
+                            const QString &status,
+                            const QString &response)
+    {
+        using Outbox = db::SyncOutboxTable;
+        db::SyncOutboxCompanion row;
+        row.status = status;
+        row.serverResponseJson = response;
+        db::update<Outbox>(c, row, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+    }
+
     static QCoro::Task<> settleRowJob(db::LocalDatabase &database,
                                       const QString &clientActionId,
                                       const QString &status,
                                       const QString &response)
     {
-        return database.write([=](sql::Connection &c) {
-            using Outbox = db::SyncOutboxTable;
-            db::SyncOutboxCompanion row;
-            row.status = status;
-            row.serverResponseJson = response;
-            db::update<Outbox>(
-                c, row, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
-        });
+        return database.write(
+            [=](sql::Connection &c) { settleRowIn(c, clientActionId, status, response); });
     }
 
     std::shared_ptr<db::LocalDatabase> m_database;
+    std::shared_ptr<const Clock> m_clock;
 };
 
 // The demo clinic on a real server on 127.0.0.1, a workstation signed in and registered there,
@@ -140,7 +173,7 @@ public:
             []() -> QCoro::Task<void> { co_return; });
         client->setDefaultHeader("Authorization",
                                  QByteArray::fromStdString("Bearer " + workstation.accessToken));
-        mirror = std::make_shared<RecordingSyncMirror>(database);
+        mirror = std::make_shared<RecordingSyncMirror>(database, clock);
         transport = std::make_shared<DesktopSyncApiTransport>(
             client, database, mirror, mirror, QByteArrayLiteral("2.0.0+8"), clock);
     }

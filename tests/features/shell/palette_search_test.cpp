@@ -102,6 +102,58 @@ TEST_F(PaletteSearchTest, FewerThanTwoNormalisedCharactersFindNothing)
     }
 }
 
+// The desk warms the mirror after unlock: on a file opened afresh and warmed, the palette's first
+// searches find nearly every page in the page cache (what is left is read once per connection,
+// whatever the mirror's size), where without the warm-up they read the tables they go through.
+TEST_F(PaletteSearchTest, AWarmedMirrorAnswersTheFirstSearchWithoutReadingTheFile)
+{
+    const Instant now = LocalDatabaseFixture::clock.now();
+    write([now](sql::Connection &c) {
+        for (int i = 0; i < 600; ++i) {
+            const QString name
+                = (i % 3 == 0 ? QStringLiteral("سارا رضایی ") : QStringLiteral("علی محمدی "))
+                  + QString::number(i);
+            insertPalettePatient(c,
+                                 {QStringLiteral("p-%1").arg(i),
+                                  name,
+                                  QStringLiteral("+98912%1").arg(1'000'000 + i * 37),
+                                  QStringLiteral("F-%1").arg(i)});
+            insertPaletteAppointment(c,
+                                     {QStringLiteral("a-%1").arg(i),
+                                      name,
+                                      QStringLiteral("دکتر نرگس صالحی"),
+                                      now + std::chrono::hours(24 * (i % 28 - 14))});
+            insertPalettePayment(c,
+                                 {QStringLiteral("r-%1").arg(i),
+                                  QStringLiteral("p-%1").arg(i),
+                                  150'000,
+                                  paletteDay(1 + i % 28)});
+        }
+    });
+    await(database->close());
+
+    // The pages each search had to read from the file, on a database opened afresh.
+    const auto filePagesOfSearches = [this](bool warm) {
+        auto fresh = makeDatabase(environment());
+        if (warm) {
+            EXPECT_GT(await(fresh->warmMirror()).pagesRead, 0);
+        }
+        const qint64 read = await(fresh->read([](sql::Connection &c) {
+            const qint64 before = c.pageCacheMisses();
+            for (const QString &query :
+                 {QStringLiteral("رض"), QStringLiteral("علی محم"), QStringLiteral("0912100")})
+                PaletteSearchRepository::searchIn(c, query);
+            return c.pageCacheMisses() - before;
+        }));
+        await(fresh->close());
+        return read;
+    };
+    const qint64 cold = filePagesOfSearches(false);
+    const qint64 warmed = filePagesOfSearches(true);
+    EXPECT_GT(cold, 100) << "a cold search reads the tables it goes through";
+    EXPECT_LT(warmed * 8, cold) << "the warmed searches read a few pages, not the tables";
+}
+
 TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
 {
     write([](sql::Connection &c) {

@@ -1,6 +1,10 @@
 #include "core/db/schema/search_schema.h"
 
+#include "core/db/table_registry.h"
+#include "core/db/typed/column.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -153,12 +157,69 @@ void dropStaleFtsTable(sql::Connection &connection, const FtsPair &pair)
     connection.execute(QStringLiteral("DROP TABLE IF EXISTS %1").arg(searchSchemaName(pair.fts)));
 }
 
+// Whether an index of the table already begins with the column (one of the lookup indexes
+// above, or a key): a second index would only cost writes.
+bool columnLeadsAnIndex(sql::Connection &connection, const QString &table, const QString &column)
+{
+    QStringList indexes;
+    {
+        auto list = connection.query("SELECT name FROM pragma_index_list(?)", table);
+        while (list.step())
+            indexes << list.text(0);
+    }
+    for (const QString &index : indexes) {
+        const auto first
+            = connection.queryValue("SELECT name FROM pragma_index_info(?) WHERE seqno = 0", index);
+        if (first && first->toText() == column)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void createSearchIndexes(sql::Connection &connection)
 {
     for (const char *statement : kIndexStatements)
         connection.execute(statement);
+}
+
+QString referenceIndexName(std::string_view table, std::string_view column)
+{
+    return searchSchemaName(table) + u'_' + searchSchemaName(column) + QStringLiteral("_ref_idx");
+}
+
+void createReferenceIndexes(sql::Connection &connection)
+{
+    for (const TableInfo &table : allTables()) {
+        for (const ColumnSpec &column : table.columns) {
+            if (column.refersTo.empty())
+                continue;
+            const QString name = referenceIndexName(table.name, column.sqlName);
+            if (searchSchemaObjectExists(connection, name.toStdString()))
+                continue;
+            const QString tableName = searchSchemaName(table.name);
+            const QString columnName = searchSchemaName(column.sqlName);
+            // A file may lack a table (a current file is not upgraded) or hold a view of its
+            // name; neither takes an index.
+            if (!connection.queryValue(
+                    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? LIMIT 1",
+                    tableName))
+                continue;
+            if (columnLeadsAnIndex(connection, tableName, columnName))
+                continue;
+            // Most of the nullable references are empty (a reschedule, a booked offer, a proof
+            // file): the index holds only the rows that name something, which is all a re-key
+            // looks for ("= ?" never matches NULL).
+            QString statement
+                = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(%3)")
+                      .arg(name, quoteIdentifier(table.name), quoteIdentifier(column.sqlName));
+            if (column.nullable)
+                statement
+                    += QStringLiteral(" WHERE %1 IS NOT NULL").arg(quoteIdentifier(column.sqlName));
+            connection.execute(statement);
+        }
+    }
 }
 
 void createFtsTables(sql::Connection &connection)
@@ -210,6 +271,7 @@ void createReferenceCacheTable(sql::Connection &connection)
 void createSearchAndCacheObjects(sql::Connection &connection)
 {
     createSearchIndexes(connection);
+    createReferenceIndexes(connection);
     createFtsTables(connection);
     createFtsTriggers(connection);
     createReferenceCacheTable(connection);

@@ -7,6 +7,8 @@
 
 #include "foundation/sql/connection.h"
 
+#include <QString>
+
 #include <span>
 #include <string_view>
 
@@ -14,6 +16,11 @@ namespace navira::db {
 
 // The twelve lookup indexes, in a fixed order.
 void createSearchIndexes(sql::Connection &connection);
+// An index on every column declared to name a record of an entity type that no index begins
+// with yet, "<table>_<column>_ref_idx" (partial, without NULLs, when the column may be NULL): a
+// re-key of a mapped identifier then finds the rows that name it without reading whole tables.
+void createReferenceIndexes(sql::Connection &connection);
+QString referenceIndexName(std::string_view table, std::string_view column);
 // patients_fts, appointments_fts, invoice_summaries_fts. Each full-text row carries the rowid of
 // its base row, so a match reaches its row without a second index lookup. A full-text table made
 // by this call (new, or one keyed by text id only, which an earlier build wrote and this call
@@ -25,7 +32,7 @@ void createFtsTriggers(sql::Connection &connection);
 // desktop_reference_cache and its scope index.
 void createReferenceCacheTable(sql::Connection &connection);
 
-// The four groups above, in that order.
+// The five groups above, in that order.
 void createSearchAndCacheObjects(sql::Connection &connection);
 
 // Names of the objects the groups make, for checks and tests.

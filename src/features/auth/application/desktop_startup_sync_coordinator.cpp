@@ -203,7 +203,15 @@ QCoro::Task<> DesktopStartupSyncCoordinator::onLockStateChanged(const LockState 
         co_await sync.setSyncEnabled(false);
         co_return;
     }
+    // The pages of the first search and the first day view are read on the database worker while
+    // the sequence below waits on the server; a cold first search decrypts them one by one.
+    QCoro::Task<db::MirrorWarmUp> warming = m_deps.database->warmMirror();
     co_await unlockWithSetup(std::move(*setup), sync);
+    try {
+        co_await std::move(warming);
+    } catch (const std::exception &) {
+        // Only speed is lost: the search reads what it needs itself.
+    }
 }
 
 QCoro::Task<> DesktopStartupSyncCoordinator::pauseAndDrain()

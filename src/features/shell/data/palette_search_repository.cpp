@@ -214,6 +214,24 @@ std::optional<QString> PaletteSearchRepository::fullTextPhrase(const QString &no
     return QLatin1Char('"') + phrase + QStringLiteral("\"*");
 }
 
+const char *PaletteSearchRepository::patientsSql(bool byText, bool byPhone)
+{
+    if (byText && byPhone)
+        return kPatientsByTextOrPhone;
+    return byText ? kPatientsByText : kPatientsByPhone;
+}
+
+const char *PaletteSearchRepository::appointmentMatchCountSql()
+{
+    return kAppointmentMatchCount;
+}
+
+const char *PaletteSearchRepository::appointmentsSql(qint64 matches)
+{
+    return matches > kPaletteManyAppointmentMatches ? kAppointmentsByManyMatches
+                                                    : kAppointmentsByFewMatches;
+}
+
 PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
                                                     const QString &query,
                                                     const PalettePaymentWindow *payments)
@@ -227,11 +245,11 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
 
     std::optional<sql::Statement> patients;
     if (phrase && !phone.isEmpty())
-        patients.emplace(connection.query(kPatientsByTextOrPhone, *phrase, phone));
+        patients.emplace(connection.query(patientsSql(true, true), *phrase, phone));
     else if (phrase)
-        patients.emplace(connection.query(kPatientsByText, *phrase));
+        patients.emplace(connection.query(patientsSql(true, false), *phrase));
     else if (!phone.isEmpty())
-        patients.emplace(connection.query(kPatientsByPhone, phone));
+        patients.emplace(connection.query(patientsSql(false, true), phone));
     while (patients && patients->step())
         rows.patients.push_back({patients->text(0),
                                  patients->text(1),
@@ -240,12 +258,9 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
 
     if (phrase) {
         const std::optional<sql::Value> counted
-            = connection.queryValue(kAppointmentMatchCount, *phrase);
+            = connection.queryValue(appointmentMatchCountSql(), *phrase);
         const qint64 matches = counted ? counted->toInt64() : 0;
-        sql::Statement appointments
-            = connection.query(matches > kPaletteManyAppointmentMatches ? kAppointmentsByManyMatches
-                                                                        : kAppointmentsByFewMatches,
-                               *phrase);
+        sql::Statement appointments = connection.query(appointmentsSql(matches), *phrase);
         while (appointments.step())
             rows.appointments.push_back({appointments.text(0),
                                          paletteOptionalText(appointments, 1),

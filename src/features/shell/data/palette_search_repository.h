@@ -94,6 +94,12 @@ public:
     // The lines of found rows (dates and times in the server zone).
     static PaletteEntityResults toHits(const PaletteSearchRows &rows,
                                        const PaymentMethodLabel &methodLabel);
+    // The statements searchIn runs, exactly: the patients' by what the query holds (a full-text
+    // phrase, a phone term or both), the count of appointment matches, and the appointments' by
+    // that count (the benchmark runs them bare as its floor).
+    static const char *patientsSql(bool byText, bool byPhone);
+    static const char *appointmentMatchCountSql();
+    static const char *appointmentsSql(qint64 matches);
     // The full-text expression for a normalised query: the query as one phrase whose last word
     // may be a prefix; none when it holds no letter or digit.
     static std::optional<QString> fullTextPhrase(const QString &normalized);

@@ -1,0 +1,106 @@
+#include "core/db/mirror_warm_up.h"
+
+#include "core/db/typed/typed_table.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace navira::db {
+
+namespace {
+
+// A b-tree to read and the statement that visits every page of it: count(*) over a table, or
+// through a named index, walks the whole tree. Full-text data blocks are nearly a page each and
+// spill into an overflow page, which only reading the block itself brings in.
+struct WarmTarget
+{
+    const char *object;
+    const char *statement;
+};
+
+constexpr std::array<WarmTarget, 15> kWarmTargets{{
+    {"clinic_connections", "SELECT count(*) FROM clinic_connections NOT INDEXED"},
+    {"patients_fts_config", "SELECT count(*) FROM patients_fts_config"},
+    {"appointments_fts_config", "SELECT count(*) FROM appointments_fts_config"},
+    {"patients_fts_data", "SELECT count(substr(block, -1)) FROM patients_fts_data"},
+    {"patients_fts_idx", "SELECT count(*) FROM patients_fts_idx"},
+    {"appointments_fts_data", "SELECT count(substr(block, -1)) FROM appointments_fts_data"},
+    {"appointments_fts_idx", "SELECT count(*) FROM appointments_fts_idx"},
+    {"patients", "SELECT count(*) FROM patients NOT INDEXED"},
+    {"patients_phone_idx", "SELECT count(*) FROM patients INDEXED BY patients_phone_idx"},
+    {"patients_payer_name_idx", "SELECT count(*) FROM patients INDEXED BY patients_payer_name_idx"},
+    {"patients_primary_therapist_idx",
+     "SELECT count(*) FROM patients INDEXED BY patients_primary_therapist_idx"},
+    {"appointments_window_idx",
+     "SELECT count(*) FROM appointments INDEXED BY appointments_window_idx"},
+    {"appointments_therapist_time_idx",
+     "SELECT count(*) FROM appointments INDEXED BY appointments_therapist_time_idx"},
+    {"local_payment_records_received_idx",
+     "SELECT count(*) FROM local_payment_records INDEXED BY local_payment_records_received_idx"},
+    {"local_payment_records", "SELECT count(*) FROM local_payment_records NOT INDEXED"},
+}};
+
+// The rows themselves (a column of the row, not of the index, is read) of the appointments that
+// start within the reach of now, found through the start-time index.
+constexpr const char *kWarmAppointmentRows
+    = "SELECT count(status) FROM appointments INDEXED BY appointments_window_idx "
+      "WHERE start_at BETWEEN ?1 AND ?2";
+
+bool warmObjectExists(sql::Connection &connection, const char *name)
+{
+    return connection.queryValue("SELECT 1 FROM sqlite_master WHERE name = ? LIMIT 1", name)
+        .has_value();
+}
+
+}  // namespace
+
+namespace {
+
+qint64 warmPragma(sql::Connection &connection, const char *pragma)
+{
+    const auto value = connection.queryValue(pragma);
+    return value ? value->toInt64() : 0;
+}
+
+// The cache's size in KiB: a negative setting is already in KiB, a positive one in pages.
+qint64 warmCacheKiB(sql::Connection &connection, qint64 pageSize)
+{
+    const qint64 setting = warmPragma(connection, "PRAGMA cache_size");
+    return setting < 0 ? -setting : setting * pageSize / 1024;
+}
+
+void readWarmTargets(sql::Connection &connection, Instant now)
+{
+    for (const WarmTarget &target : kWarmTargets) {
+        if (warmObjectExists(connection, target.object))
+            connection.queryValue(target.statement);
+    }
+    if (warmObjectExists(connection, "appointments_window_idx")) {
+        connection.queryValue(kWarmAppointmentRows,
+                              detail::storedSeconds(now - kWarmAppointmentReach),
+                              detail::storedSeconds(now + kWarmAppointmentReach));
+    }
+}
+
+}  // namespace
+
+MirrorWarmUp warmMirrorIn(sql::Connection &connection, Instant now)
+{
+    const qint64 pageSize = std::max<qint64>(512, warmPragma(connection, "PRAGMA page_size"));
+    const qint64 before = connection.pageCacheMisses();
+    readWarmTargets(connection, now);
+    MirrorWarmUp warmed{connection.pageCacheMisses() - before, warmCacheKiB(connection, pageSize)};
+
+    const qint64 wantedKiB
+        = std::min(kMirrorPageCacheCeilingKiB, warmed.pagesRead * pageSize / 1024 * 5 / 4);
+    if (wantedKiB > warmed.cacheKiB) {
+        connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(wantedKiB));
+        readWarmTargets(connection, now);  // what the smaller cache let go
+        warmed.cacheKiB = wantedKiB;
+    }
+    return warmed;
+}
+
+}  // namespace navira::db
