@@ -1,6 +1,6 @@
 // The command palette's search on a busy clinic's mirror (100,000 patients, 200,000 appointments
 // and 20,000 payments, on the encrypted file opened as the application opens it), beside the
-// full-text queries it is built on run raw, and a word typed one key at a time.
+// substring-index queries it is built on run raw, and a word typed one key at a time.
 //
 // The palette reads the most recent payments once when it opens (and again after a data change)
 // and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
@@ -148,32 +148,41 @@ void BM_PalettePaymentWindowRead(benchmark::State &state)
     state.counters["payments"] = double(entries);
 }
 
-// The same work run raw, as a plain statement per kind: the same full-text match (and the phone
-// term over the stored numbers), each joined to its rows, sorted as the palette sorts them and cut
-// at 8, without the clinic scope, the deletion checks, the payments or the palette's lines.
-void BM_RawFullText(benchmark::State &state, const char *typed)
+// The same work run raw, as a plain statement per kind: the substring index's answer for the
+// query (its MATCH when the index holds the query, else a test of each indexed text), and the
+// phone term over the stored numbers, each joined to its rows, sorted as the palette sorts them
+// and cut at 8, without the clinic scope, the deletion checks, the payments or the palette's
+// lines.
+void BM_RawSubstringIndex(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
     const QString query = QString::fromUtf8(typed);
-    const std::optional<QString> phrase = PaletteSearchRepository::fullTextPhrase(
-        PersianSearchNormalizer::normalize(query.trimmed()));
+    const PaletteMatchTerm term
+        = PaletteSearchRepository::matchTerm(PersianSearchNormalizer::normalize(query.trimmed()));
     const QString phone = PhoneFormat::searchTerm(query);
+    const auto test = [&term](const char *table) {
+        return term.indexed
+                   ? QStringLiteral("%1 MATCH ?").arg(QLatin1String(table))
+                   : QStringLiteral("instr(%1.match_text, ?) > 0").arg(QLatin1String(table));
+    };
+    const QString patientsSql
+        = QStringLiteral(
+              "SELECT p.id, p.display_name FROM patients_match JOIN patients p ON "
+              "p.rowid = patients_match.rowid WHERE %1 ORDER BY p.display_name LIMIT 8")
+              .arg(test("patients_match"));
+    const QString appointmentsSql
+        = QStringLiteral(
+              "SELECT a.id, a.start_at FROM appointments_match JOIN appointments a ON "
+              "a.rowid = appointments_match.rowid WHERE %1 "
+              "ORDER BY a.start_at DESC LIMIT 8")
+              .arg(test("appointments_match"));
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
-        if (phrase) {
-            auto patients = c.query(
-                "SELECT p.id, p.display_name FROM patients_fts JOIN patients p ON p.rowid = "
-                "patients_fts.rowid WHERE patients_fts MATCH ? ORDER BY p.display_name LIMIT 8",
-                *phrase);
-            rows += drainPaletteRows(patients);
-            auto appointments = c.query(
-                "SELECT a.id, a.start_at FROM appointments_fts JOIN appointments a ON a.rowid = "
-                "appointments_fts.rowid WHERE appointments_fts MATCH ? "
-                "ORDER BY a.start_at DESC LIMIT 8",
-                *phrase);
-            rows += drainPaletteRows(appointments);
-        }
+        auto patients = c.query(patientsSql, term.value);
+        rows += drainPaletteRows(patients);
+        auto appointments = c.query(appointmentsSql, term.value);
+        rows += drainPaletteRows(appointments);
         if (!phone.isEmpty()) {
             auto phones = c.query(
                 "SELECT id FROM patients WHERE instr(phone, ?) > 0 ORDER BY display_name LIMIT 8",
@@ -208,13 +217,15 @@ void registerPaletteBenchmarks()
         {"two_letter_prefix", "رض"},
         {"five_letter_prefix", "رضایی"},
         {"phone_fragment", "0912100"},
+        {"inner_fragment", "ضای"},
+        {"two_letter_inner", "ای"},
     };
     for (const auto &[name, typed] : queries) {
         benchmark::RegisterBenchmark(
             (std::string("BM_PaletteSearch/") + name).c_str(), BM_PaletteSearch, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
-            (std::string("BM_RawFullText/") + name).c_str(), BM_RawFullText, typed)
+            (std::string("BM_RawSubstringIndex/") + name).c_str(), BM_RawSubstringIndex, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
             (std::string("BM_PaletteSearchReadingPayments/") + name).c_str(),
