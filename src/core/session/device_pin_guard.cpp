@@ -44,15 +44,23 @@ DevicePinGuard::DevicePinGuard(std::shared_ptr<SessionRecordStore> records,
 
 QCoro::Task<PinLockoutSnapshot> DevicePinGuard::load()
 {
-    PinLockoutSnapshot lockout = co_await m_records->readPinLockout();
-    TimeSeen seen = co_await m_records->readTimeSeen();
-    if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(mirror())) {
-        lockout = largerLockout(lockout, copy->pin);
-        seen = laterTimeSeen(seen, copy->timeSeen);
-    }
-    m_lockout = lockout;
-    m_timeSeen = laterTimeSeen(m_timeSeen, seen);
+    m_lockout = co_await m_records->readPinLockout();
+    m_timeSeen = laterTimeSeen(m_timeSeen, co_await m_records->readTimeSeen());
+    m_mirrorMerged = false;
     co_return m_lockout;
+}
+
+QCoro::Task<> DevicePinGuard::mergeMirrorCopy()
+{
+    // Read at the first attempt, not at load: the start-up decision does not wait for the
+    // mirror, nor opens one on a workstation not yet set up.
+    if (m_mirrorMerged)
+        co_return;
+    m_mirrorMerged = true;
+    if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(mirror())) {
+        m_lockout = largerLockout(m_lockout, copy->pin);
+        m_timeSeen = laterTimeSeen(m_timeSeen, copy->timeSeen);
+    }
 }
 
 std::shared_ptr<DeskActorRepository> DevicePinGuard::mirror() const
@@ -95,6 +103,8 @@ QCoro::Task<PinCheck> DevicePinGuard::checkPin(QString pin,
     if (m_checking)
         co_return PinCheck{PinCheck::Outcome::Ignored, {}};
     const SubmissionMark mark(m_checking);
+    if (setup)
+        co_await mergeMirrorCopy();
     if (auto locked = lockoutError(onlineSignInRequired))
         co_return refusedPin(*locked);
     if (!isDevicePinForm(pin))
@@ -116,6 +126,8 @@ QCoro::Task<PinChange> DevicePinGuard::changePin(QString currentPin,
     if (m_checking)
         co_return PinChange{PinChange::Outcome::Ignored, std::nullopt, {}};
     const SubmissionMark mark(m_checking);
+    if (setup)
+        co_await mergeMirrorCopy();
     if (auto locked = lockoutError(onlineSignInRequired))
         co_return refusedPinChange(*locked);
     if (!setup)

@@ -62,8 +62,9 @@ public:
                    std::shared_ptr<const Clock> clock,
                    std::function<std::shared_ptr<DeskActorRepository>()> mirror = {});
 
-    // Reads the stored counters and time seen, each the larger of its two copies. A failing
-    // secret store throws and leaves the counters as they were.
+    // Reads the secret store's counters and time seen; the mirror's copy joins them (the larger
+    // counting) at the first PIN or PIN-change attempt with a set-up. A failing secret store
+    // throws and leaves the counters as they were.
     QCoro::Task<PinLockoutSnapshot> load();
 
     const PinLockoutSnapshot &lockout() const { return m_lockout; }
@@ -96,6 +97,7 @@ private:
     // Counts one wrong PIN, stores the counters and answers the failure's message.
     QCoro::Task<QString> registerWrongPin();
     std::shared_ptr<DeskActorRepository> mirror() const;
+    QCoro::Task<> mergeMirrorCopy();
     // The present as judged from the time seen, which moves to it.
     Instant judgedNow() const;
     // Stores the time seen, and the change of the mirror's copy with it.
@@ -108,6 +110,7 @@ private:
     PinLockoutSnapshot m_lockout;
     // Every look at the time moves it, the answers of lockoutError too.
     mutable TimeSeen m_timeSeen;
+    bool m_mirrorMerged = false;
     bool m_checking = false;
 };
 

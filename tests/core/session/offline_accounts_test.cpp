@@ -309,11 +309,14 @@ TEST_F(OfflineAccountsTest, PinLockoutSurvivesADeletedEntryAndAClockSetBack)
     secrets.values.erase(sr::kPinLockoutEntry);
     secrets.values.erase(sr::kTimeSeenEntry);
     guard = guardAfterRestart();
-    EXPECT_TRUE(guard->lockoutError(false).has_value()) << "the mirror's copy counts";
+    const auto rightPin = [&] {
+        return await(guard->checkPin(kOfflinePin, setup, false)).outcome;
+    };
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused) << "the mirror's copy counts";
 
     clock->advance(-std::chrono::hours(1));
     guard = guardAfterRestart();
-    EXPECT_TRUE(guard->lockoutError(false).has_value()) << "a clock set back keeps the cooldown";
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused) << "a clock set back keeps the cooldown";
     clock->advance(std::chrono::seconds(31));
     EXPECT_EQ(guard->lockoutError(false), std::nullopt) << "which ends 30 s after the mark";
 
@@ -322,6 +325,7 @@ TEST_F(OfflineAccountsTest, PinLockoutSurvivesADeletedEntryAndAClockSetBack)
     EXPECT_TRUE(guard->lockout().requiresOnlineReset);
     secrets.values[sr::kPinLockoutEntry] = R"({"failed_attempts":0,"total_failures":0})";
     guard = guardAfterRestart();
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused);
     EXPECT_TRUE(guard->lockout().requiresOnlineReset) << "the larger copy counts";
 
     // Negative counts are damaged counters, whichever copy is intact.
