@@ -5,9 +5,9 @@
 //   BM_BareLibraryParse          the JSON library alone parsing the same text (the floor)
 // Counter `peak_per_body_byte` is the growth of the peak resident set from before the body was
 // read to the end of the work, divided by the body's size. The desk may take at most a tenth
-// more than the floor: a large answer is held once. The JSON document itself takes about 9
-// bytes per body byte on this page (a 17.8 MB page: desk 9.25, bare library 9.26), so the
-// reading adds nothing to it.
+// more than the floor (a large answer is held once) and at most eight bytes per body byte. The
+// JSON document itself takes about 5 bytes per body byte on this page (a 17.8 MB page: desk
+// 4.92, bare library 5.00), so the reading adds nothing to it.
 //
 // Each measurement starts this program again with `--measure <mode> <file>`: a fresh process
 // whose peak before the work is only its start-up, so ru_maxrss tells the work's own peak.
@@ -26,7 +26,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,12 +43,21 @@ constexpr long long kBodyTarget = 20LL * 1000 * 1000;
 // The desk holds a large answer once: its peak stays within a tenth of the library's own parse
 // of the same text (the body let go, the document moved, never copied).
 constexpr double kDeskBudget = 1.1;
+// And in absolute terms: a large answer's peak stays within eight times its body.
+constexpr double kDeskPerBodyByte = 8.0;
 
+// The high-water mark of this process's own resident set. Not getrusage's ru_maxrss: Linux keeps
+// that across fork and exec, so a child started by the benchmark would report the benchmark's
+// own resident set at the fork (the sample answer built in memory) instead of its work's peak.
 long long peakResidentBytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<long long>(usage.ru_maxrss) * 1024;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;  // "VmHWM:   1234 kB"
+    }
+    return 0;
 }
 
 // Patients and appointments as the server sends them, about kBodyTarget bytes of text (an
@@ -149,7 +157,12 @@ void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
     }
     report(state, *desk);
     state.counters["floor_per_body_byte"] = floor->perBodyByte();
-    if (desk->perBodyByte() > kDeskBudget * floor->perBodyByte()) {
+    if (desk->perBodyByte() > kDeskPerBodyByte) {
+        static std::string message;
+        message = "over budget: " + std::to_string(desk->perBodyByte())
+                  + " bytes per body byte against at most " + std::to_string(kDeskPerBodyByte);
+        state.SkipWithError(message.c_str());
+    } else if (desk->perBodyByte() > kDeskBudget * floor->perBodyByte()) {
         static std::string message;
         message = "over budget: " + std::to_string(desk->perBodyByte())
                   + " bytes per body byte against the library's "

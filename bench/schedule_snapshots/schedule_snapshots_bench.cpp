@@ -126,13 +126,13 @@ sql::Connection &mirror()
     return *connection;
 }
 
-// The floor: the window's rows stepped through with the snapshot's own statement, nothing read.
-qint64 floorRead(sql::Connection &c, const ClinicDayWindow &window)
+// The floor: the window's rows stepped through with the work's own statement, nothing read.
+qint64 floorRead(sql::Connection &c,
+                 const ClinicDayWindow &window,
+                 const char *sql = FrontDeskSnapshotStatements::kAppointmentsInWindow)
 {
-    sql::Statement statement = c.query(FrontDeskSnapshotStatements::kAppointmentsInWindow,
-                                       kLocationA,
-                                       window.from.toUnixSeconds(),
-                                       window.until.toUnixSeconds());
+    sql::Statement statement
+        = c.query(sql, kLocationA, window.from.toUnixSeconds(), window.until.toUnixSeconds());
     qint64 rows = 0;
     while (statement.step())
         ++rows;
@@ -169,7 +169,8 @@ void reportBesideFloor(benchmark::State &state,
 // Runs `work` and `floor` once per iteration over a rotating first day; reports both p95s.
 void timeBesideFloor(benchmark::State &state,
                      int days,
-                     const std::function<std::size_t(const ClinicDayWindow &)> &work)
+                     const std::function<std::size_t(const ClinicDayWindow &)> &work,
+                     const char *floorSql = FrontDeskSnapshotStatements::kAppointmentsInWindow)
 {
     sql::Connection &c = mirror();
     std::vector<double> measured;
@@ -184,7 +185,7 @@ void timeBesideFloor(benchmark::State &state,
         rows += work(window);
         measured.push_back(millisSince(start));
         start = Clock::now();
-        benchmark::DoNotOptimize(floorRead(c, window));
+        benchmark::DoNotOptimize(floorRead(c, window, floorSql));
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
@@ -209,6 +210,25 @@ void BM_WeekRange(benchmark::State &state)
 }
 BENCHMARK(BM_WeekRange)->Unit(benchmark::kMillisecond);
 
+// What the month view reads: the 42 days' counts per clinic date and status, and the figures of
+// one status set from them.
+void BM_MonthDayCounts(benchmark::State &state)
+{
+    const QSet<QString> statuses = {QStringLiteral("SCHEDULED"), QStringLiteral("COMPLETED")};
+    timeBesideFloor(
+        state,
+        42,
+        [&statuses](const ClinicDayWindow &window) {
+            const ScheduleDayCountsPtr counts
+                = MirrorFrontDeskCacheRepository::loadDayCountsIn(mirror(), window, kZone);
+            benchmark::DoNotOptimize(counts->countByDay(statuses));
+            return counts->byStatus.size();
+        },
+        FrontDeskSnapshotStatements::kAppointmentStartsInWindow);
+}
+BENCHMARK(BM_MonthDayCounts)->Unit(benchmark::kMillisecond);
+
+// For scale: the same counts through the whole range snapshot, every appointment built.
 void BM_MonthRangeWithCounts(benchmark::State &state)
 {
     timeBesideFloor(state, 42, [](const ClinicDayWindow &window) {

@@ -1,19 +1,13 @@
 // The command palette's search on a busy clinic's mirror (100,000 patients, 200,000 appointments
-// and 20,000 payments, on the encrypted file opened as the application opens it), beside its floor
-// (the same statements with the same parameters through the bare SQLite interface on the same
-// connection, and the same match over the payment window), and a word typed one key at a time.
+// and 20,000 payments, on the encrypted file opened as the application opens it), beside the
+// substring-index queries it is built on run raw, and a word typed one key at a time.
 //
 // The palette reads the most recent payments once when it opens (and again after a data change)
 // and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
 // palette is open, `BM_PaletteSearchReadingPayments` a key that reads the payments itself (the
 // first key when it comes before they arrive), `BM_PalettePaymentWindowRead` the read at opening.
-//
-// `BM_FirstSearchAfterOpening` opens the file afresh (an empty page cache), warms it as the desk
-// does after unlock and times the first search against the same search warm; `..._Unwarmed`
-// shows what the first search costs without the warm-up.
 
 #include "core/db/local_database.h"
-#include "core/db/mirror_warm_up.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "core/l10n/phone_format.h"
@@ -21,20 +15,14 @@
 #include "features/shell/palette_test_rows.h"
 #include "foundation/sql/connection.h"
 #include "support/persian_sample_names.h"
-#include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sqlite3.h>
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -89,30 +77,29 @@ void fillPaletteMirror(sql::Connection &connection)
     connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-QString paletteMirrorPath()
-{
-    static QTemporaryDir folder;
-    return folder.filePath(QStringLiteral("mirror.sqlite"));
-}
-
-// A connection to the mirror file as the desk opens it.
-std::unique_ptr<sql::Connection> openPaletteMirror()
-{
-    auto connection = std::make_unique<sql::Connection>(paletteMirrorPath(), kPaletteBenchKey);
-    db::configureMirrorConnection(*connection);
-    db::openSchema(*connection);
-    return connection;
-}
-
 // The mirror, built once for the whole run.
 sql::Connection &paletteMirror()
 {
+    static QTemporaryDir folder;
     static std::unique_ptr<sql::Connection> connection;
     if (!connection) {
-        connection = openPaletteMirror();
+        connection = std::make_unique<sql::Connection>(
+            folder.filePath(QStringLiteral("mirror.sqlite")), kPaletteBenchKey);
+        db::configureMirrorConnection(*connection);
+        db::openSchema(*connection);
         fillPaletteMirror(*connection);
     }
     return *connection;
+}
+
+qint64 drainPaletteRows(sql::Statement &statement)
+{
+    qint64 rows = 0;
+    while (statement.step()) {
+        benchmark::DoNotOptimize(statement.text(0));
+        ++rows;
+    }
+    return rows;
 }
 
 // The payments as the palette reads them when it opens, read once for the whole run.
@@ -161,153 +148,49 @@ void BM_PalettePaymentWindowRead(benchmark::State &state)
     state.counters["payments"] = double(entries);
 }
 
-void rawBindText(sqlite3_stmt *statement, int place, const QByteArray &text)
-{
-    sqlite3_bind_text(statement, place, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-// Steps a bare statement to its end, reading every column of every row as text.
-qint64 rawDrain(sqlite3_stmt *statement)
-{
-    qint64 rows = 0;
-    const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        for (int column = 0; column < columns; ++column)
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-        ++rows;
-    }
-    sqlite3_reset(statement);
-    return rows;
-}
-
-// The floor of BM_PaletteSearch: the palette's own statements with the same parameters, prepared
-// once and stepped through the bare interface on the same connection, and the same match over
-// the payment window; no lines are written.
-void BM_RawSameStatements(benchmark::State &state, const char *typed)
+// The same work run raw, as a plain statement per kind: the substring index's answer for the
+// query (its MATCH when the index holds the query, else a test of each indexed text), and the
+// phone term over the stored numbers, each joined to its rows, sorted as the palette sorts them
+// and cut at 8, without the clinic scope, the deletion checks, the payments or the palette's
+// lines.
+void BM_RawSubstringIndex(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
-    sqlite3 *db = c.nativeHandle();
-    const PalettePaymentWindow &payments = palettePayments();
     const QString query = QString::fromUtf8(typed);
-    const QString normalized = PersianSearchNormalizer::normalize(query.trimmed());
-    const std::optional<QString> phrase = PaletteSearchRepository::fullTextPhrase(normalized);
+    const PaletteMatchTerm term
+        = PaletteSearchRepository::matchTerm(PersianSearchNormalizer::normalize(query.trimmed()));
     const QString phone = PhoneFormat::searchTerm(query);
-    const QByteArray phraseText = phrase.value_or(QString()).toUtf8();
-    const QByteArray phoneText = phone.toUtf8();
-
-    sqlite3_stmt *patients = nullptr;
-    sqlite3_stmt *count = nullptr;
-    sqlite3_stmt *fewAppointments = nullptr;
-    sqlite3_stmt *manyAppointments = nullptr;
-    if (phrase || !phone.isEmpty())
-        sqlite3_prepare_v2(
-            db,
-            PaletteSearchRepository::patientsSql(phrase.has_value(), !phone.isEmpty()),
-            -1,
-            &patients,
-            nullptr);
-    sqlite3_prepare_v2(
-        db, PaletteSearchRepository::appointmentMatchCountSql(), -1, &count, nullptr);
-    sqlite3_prepare_v2(
-        db, PaletteSearchRepository::appointmentsSql(0), -1, &fewAppointments, nullptr);
-    sqlite3_prepare_v2(
-        db, PaletteSearchRepository::appointmentsSql(1 << 30), -1, &manyAppointments, nullptr);
+    const auto test = [&term](const char *table) {
+        return term.indexed
+                   ? QStringLiteral("%1 MATCH ?").arg(QLatin1String(table))
+                   : QStringLiteral("instr(%1.match_text, ?) > 0").arg(QLatin1String(table));
+    };
+    const QString patientsSql
+        = QStringLiteral(
+              "SELECT p.id, p.display_name FROM patients_match JOIN patients p ON "
+              "p.rowid = patients_match.rowid WHERE %1 ORDER BY p.display_name LIMIT 8")
+              .arg(test("patients_match"));
+    const QString appointmentsSql
+        = QStringLiteral(
+              "SELECT a.id, a.start_at FROM appointments_match JOIN appointments a ON "
+              "a.rowid = appointments_match.rowid WHERE %1 "
+              "ORDER BY a.start_at DESC LIMIT 8")
+              .arg(test("appointments_match"));
     qint64 rows = 0;
     for (auto _ : state) {
         rows = 0;
-        if (patients) {
-            if (phrase && !phone.isEmpty()) {
-                rawBindText(patients, 1, phraseText);
-                rawBindText(patients, 2, phoneText);
-            } else {
-                rawBindText(patients, 1, phrase ? phraseText : phoneText);
-            }
-            rows += rawDrain(patients);
+        auto patients = c.query(patientsSql, term.value);
+        rows += drainPaletteRows(patients);
+        auto appointments = c.query(appointmentsSql, term.value);
+        rows += drainPaletteRows(appointments);
+        if (!phone.isEmpty()) {
+            auto phones = c.query(
+                "SELECT id FROM patients WHERE instr(phone, ?) > 0 ORDER BY display_name LIMIT 8",
+                phone);
+            rows += drainPaletteRows(phones);
         }
-        if (phrase) {
-            rawBindText(count, 1, phraseText);
-            sqlite3_step(count);
-            const qint64 matches = sqlite3_column_int64(count, 0);
-            sqlite3_reset(count);
-            sqlite3_stmt *appointments = PaletteSearchRepository::appointmentsSql(matches)
-                                                 == PaletteSearchRepository::appointmentsSql(0)
-                                             ? fewAppointments
-                                             : manyAppointments;
-            rawBindText(appointments, 1, phraseText);
-            rows += rawDrain(appointments);
-        }
-        int found = 0;
-        for (const PalettePaymentWindow::Entry &entry : payments.entries) {
-            if (found == kPaletteHitsPerKind)
-                break;
-            found += entry.matchText.contains(normalized) ? 1 : 0;
-        }
-        rows += found;
     }
-    for (sqlite3_stmt *statement : {patients, count, fewAppointments, manyAppointments})
-        sqlite3_finalize(statement);
     state.counters["rows"] = double(rows);
-}
-
-double paletteSearchMillis(sql::Connection &c, const QString &query)
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(
-        PaletteSearchRepository::toHits(PaletteSearchRepository::searchIn(c, query, nullptr), {}));
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-// The first search on a file opened afresh (its page cache empty, the file itself in the
-// operating system's cache), after the desk's warm-up or without it, against the same search
-// once warm (the median of five). The payments are read by the search, as the first key does.
-void runFirstSearch(benchmark::State &state, const char *typed, bool warm)
-{
-    paletteMirror();  // built before anything is timed
-    const QString query = QString::fromUtf8(typed);
-    double first = 0;
-    double warmSearch = 0;
-    double warmUp = 0;
-    double cacheMb = 0;
-    double residentGrowthMb = 0;
-    for (auto _ : state) {
-        const long long residentBefore = bench::currentResidentBytes();
-        auto fresh = openPaletteMirror();
-        if (warm) {
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(
-                db::warmMirrorIn(*fresh, Instant::fromUnixSeconds(1'760'000'000)));
-            warmUp = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now()
-                                                               - start)
-                         .count();
-        }
-        first = paletteSearchMillis(*fresh, query);
-        std::vector<double> again;
-        for (int i = 0; i < 5; ++i)
-            again.push_back(paletteSearchMillis(*fresh, query));
-        std::sort(again.begin(), again.end());
-        warmSearch = again[2];
-        cacheMb = double(fresh->pageCacheBytes()) / (1024.0 * 1024.0);
-        residentGrowthMb
-            = double(bench::currentResidentBytes() - residentBefore) / (1024.0 * 1024.0);
-        state.SetIterationTime(first / 1000.0);
-    }
-    state.counters["first_ms"] = first;
-    state.counters["warm_ms"] = warmSearch;
-    state.counters["first_over_warm"] = first / warmSearch;
-    state.counters["warm_up_ms"] = warmUp;
-    state.counters["page_cache_mb"] = cacheMb;
-    state.counters["rss_growth_mb"] = residentGrowthMb;
-}
-
-void BM_FirstSearchAfterOpening(benchmark::State &state, const char *typed)
-{
-    runFirstSearch(state, typed, true);
-}
-
-void BM_FirstSearchAfterOpening_Unwarmed(benchmark::State &state, const char *typed)
-{
-    runFirstSearch(state, typed, false);
 }
 
 // A word typed one key at a time into the open palette: each key searches the text typed so far
@@ -334,33 +217,20 @@ void registerPaletteBenchmarks()
         {"two_letter_prefix", "رض"},
         {"five_letter_prefix", "رضایی"},
         {"phone_fragment", "0912100"},
+        {"inner_fragment", "ضای"},
+        {"two_letter_inner", "ای"},
     };
     for (const auto &[name, typed] : queries) {
         benchmark::RegisterBenchmark(
             (std::string("BM_PaletteSearch/") + name).c_str(), BM_PaletteSearch, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
-            (std::string("BM_RawSameStatements/") + name).c_str(), BM_RawSameStatements, typed)
+            (std::string("BM_RawSubstringIndex/") + name).c_str(), BM_RawSubstringIndex, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
             (std::string("BM_PaletteSearchReadingPayments/") + name).c_str(),
             BM_PaletteSearchReadingPayments,
             typed)
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (const auto &[name, typed] : queries) {
-        benchmark::RegisterBenchmark((std::string("BM_FirstSearchAfterOpening/") + name).c_str(),
-                                     BM_FirstSearchAfterOpening,
-                                     typed)
-            ->UseManualTime()
-            ->Iterations(3)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
-            (std::string("BM_FirstSearchAfterOpening_Unwarmed/") + name).c_str(),
-            BM_FirstSearchAfterOpening_Unwarmed,
-            typed)
-            ->UseManualTime()
-            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_PalettePaymentWindowRead", BM_PalettePaymentWindowRead)

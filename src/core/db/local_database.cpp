@@ -6,7 +6,6 @@
 #include "core/db/local_mirror_rebuild.h"
 #include "core/db/schema/search_schema.h"
 #include "core/l10n/fa_collator.h"
-#include "core/l10n/persian_search_normalizer.h"
 
 #include <QDir>
 
@@ -46,14 +45,8 @@ void configureMirrorConnection(sql::Connection &connection)
     connection.execute("PRAGMA synchronous = FULL");
     // Negative: a size in KiB rather than in pages.
     connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kMirrorPageCacheKiB));
-    connection.defineTextFunction(kSearchKeyFunction, [](QStringView text) {
-        QString key;
-        key.reserve(text.size());
-        SearchKeyCursor cursor(text);
-        for (int unit = cursor.next(); unit >= 0; unit = cursor.next())
-            key += QChar(char16_t(unit));
-        return key;
-    });
+    // kSearchKeyFunction is defined on every connection from its opening on, by the search
+    // schema (its triggers need it on any connection that writes patients).
     connection.defineBlobFunction(kCollationKeyFunction, [](QStringView text) {
         return FaCollator::sortKey(text.toString());
     });

@@ -1,5 +1,6 @@
 #include "core/session/desk_actor_repository.h"
 
+#include "core/db/reference_cache_repository.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/session/desk_actor_rows.h"
@@ -23,12 +24,31 @@ DeskActor actorOfConnection(sql::Connection &c, const ConnectionRecord &connecti
     return DeskActor::fromConnection(connection, now);
 }
 
+// The lockout copy's row in the reference cache: one for the workstation, read by key alone.
+const QString kLockoutCopyKey = QStringLiteral("desk_lockout_copy");
+
+LockoutCopy lockoutCopyIn(sql::Connection &c)
+{
+    const std::optional<QString> payload
+        = db::ReferenceCacheRepository::readAnyScopeIn(c, kLockoutCopyKey);
+    if (!payload)
+        return {};
+    const std::optional<Json> value = json::tryParse(payload->toUtf8());
+    try {
+        return value ? session_records::readLockoutCopy(*value) : LockoutCopy{};
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
 // The latest time the desk has already recorded in its mirror (its last start, the latest
-// grant capture or takeover), or `wall` when that is later. Grants are judged at this time: a
-// clock set back cannot bring grants that already expired back to life.
+// grant capture or takeover, the time seen at the lock screen, counted on from that mark by the
+// wall clock), or `wall` when that is later. Grants are judged at this time: a clock set back
+// cannot bring grants that already expired back to life.
 Instant timeSeenIn(sql::Connection &c, Instant wall)
 {
-    Instant seen = wall;
+    TimeSeen mark = lockoutCopyIn(c).timeSeen;
+    Instant seen = judgeTime(mark, wall);
     for (const db::DeskInstallation &row : db::select<db::DeskInstallationsTable>(c)) {
         if (row.lastStartedAt && *row.lastStartedAt > seen)
             seen = *row.lastStartedAt;
@@ -157,6 +177,27 @@ QCoro::Task<DeskActionContext> DeskActorRepository::resolveActionContext()
     });
 }
 
+QCoro::Task<LockoutCopy> DeskActorRepository::readLockoutCopy()
+{
+    return m_database->read([](sql::Connection &c) { return lockoutCopyIn(c); });
+}
+
+QCoro::Task<LockoutCopy> DeskActorRepository::changeLockoutCopy(LockoutCopyChange change)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([change = std::move(change), now](sql::Connection &c) {
+        const LockoutCopy copy = applyLockoutChange(lockoutCopyIn(c), change);
+        db::ReferenceCacheRepository::upsertPayloadIn(
+            c,
+            kLockoutCopyKey,
+            QString(),
+            QString(),
+            json::qstring(session_records::toJson(copy).dump()),
+            now);
+        return copy;
+    });
+}
+
 QCoro::Task<std::optional<QString>> DeskActorRepository::resolvePushSessionUserId()
 {
     return m_database->read([](sql::Connection &c) -> std::optional<QString> {
@@ -171,6 +212,30 @@ QCoro::Task<std::optional<QString>> DeskActorRepository::resolvePushSessionUserI
         const QString user = connection->userId.trimmed();
         return user.isEmpty() ? std::nullopt : std::optional(user);
     });
+}
+
+QCoro::Task<std::optional<LockoutCopy>> readLockoutCopyOf(
+    std::shared_ptr<DeskActorRepository> repository)
+{
+    if (!repository)
+        co_return std::nullopt;
+    try {
+        co_return co_await repository->readLockoutCopy();
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> changeLockoutCopyOf(std::shared_ptr<DeskActorRepository> repository,
+                                  LockoutCopyChange change)
+{
+    if (!repository)
+        co_return;
+    try {
+        co_await repository->changeLockoutCopy(std::move(change));
+    } catch (const std::exception &) {
+        // The secret store's copy stands; the next change writes the whole copy again.
+    }
 }
 
 void captureGrantsWithin(sql::Connection &connection,

@@ -4,6 +4,7 @@
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/session/desk_actor.h"
+#include "core/session/lockout_copy.h"
 #include "foundation/time/clock.h"
 
 #include <QCoroTask>
@@ -48,10 +49,24 @@ public:
     // clinic, else the connection's user; none without a connection.
     QCoro::Task<std::optional<QString>> resolvePushSessionUserId();
 
+    // The mirror's copy of the lockout counters and of the time seen; the empty copy when there
+    // is none or it cannot be read.
+    QCoro::Task<LockoutCopy> readLockoutCopy();
+    // Applies the change to the stored copy in one job and returns the copy as stored.
+    QCoro::Task<LockoutCopy> changeLockoutCopy(LockoutCopyChange change);
+
 private:
     std::shared_ptr<db::LocalDatabase> m_database;
     std::shared_ptr<const Clock> m_clock;
 };
+
+// The lockout copy through `repository`, or none without one or when the mirror cannot be read.
+QCoro::Task<std::optional<LockoutCopy>> readLockoutCopyOf(
+    std::shared_ptr<DeskActorRepository> repository);
+// The change through `repository`; nothing without one. A failure is dropped: the secret store's
+// copy stands, and the next change writes the whole copy again.
+QCoro::Task<> changeLockoutCopyOf(std::shared_ptr<DeskActorRepository> repository,
+                                  LockoutCopyChange change);
 
 // captureGrants inside a transaction the caller already runs (the bootstrap and a new permission
 // snapshot write the connection row and the grant row together).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/desk_actor_repository.h"
+#include "core/session/lockout_copy.h"
 #include "core/session/pin_lockout.h"
 #include "core/session/secret_hasher.h"
 #include "core/session/session_record_store.h"
@@ -10,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,15 +47,24 @@ struct PinChange
 // Submissions are serial: while one PIN (or PIN change) is being checked, another is ignored,
 // so two quick wrong PINs are never counted as one. Hashing runs off the UI thread.
 //
+// A second copy of the counters and the time seen (see lockout_copy.h) lives in the mirror when
+// `mirror` gives a repository: the larger of both copies counts, so deleting the secret store's
+// entry resets nothing, and time is judged from the mark, so setting the clock back does not
+// move a cooldown's end away. The mirror's failures never stop a check: its copy then counts as
+// empty and is written again at the next change.
+//
 // The counters here are the lock state's; the lock controller copies them after each call.
 class DevicePinGuard
 {
 public:
     DevicePinGuard(std::shared_ptr<SessionRecordStore> records,
                    std::shared_ptr<const SecretHasher> hasher,
-                   std::shared_ptr<const Clock> clock);
+                   std::shared_ptr<const Clock> clock,
+                   std::function<std::shared_ptr<DeskActorRepository>()> mirror = {});
 
-    // Reads the stored counters. A failing store throws and leaves the counters as they were.
+    // Reads the secret store's counters and time seen; the mirror's copy joins them (the larger
+    // counting) at the first PIN or PIN-change attempt with a set-up. A failing secret store
+    // throws and leaves the counters as they were.
     QCoro::Task<PinLockoutSnapshot> load();
 
     const PinLockoutSnapshot &lockout() const { return m_lockout; }
@@ -84,11 +96,21 @@ public:
 private:
     // Counts one wrong PIN, stores the counters and answers the failure's message.
     QCoro::Task<QString> registerWrongPin();
+    std::shared_ptr<DeskActorRepository> mirror() const;
+    QCoro::Task<> mergeMirrorCopy();
+    // The present as judged from the time seen, which moves to it.
+    Instant judgedNow() const;
+    // Stores the time seen, and the change of the mirror's copy with it.
+    QCoro::Task<> storeTimeSeen(std::optional<PinLockoutSnapshot> pin = std::nullopt);
 
     std::shared_ptr<SessionRecordStore> m_records;
     std::shared_ptr<const SecretHasher> m_hasher;
     std::shared_ptr<const Clock> m_clock;
+    std::function<std::shared_ptr<DeskActorRepository>()> m_mirror;
     PinLockoutSnapshot m_lockout;
+    // Every look at the time moves it, the answers of lockoutError too.
+    mutable TimeSeen m_timeSeen;
+    bool m_mirrorMerged = false;
     bool m_checking = false;
 };
 

@@ -10,6 +10,17 @@ namespace navira {
 
 namespace {
 
+// The mirror copy's change for one account's counters (an empty snapshot removes them).
+LockoutCopyChange accountLockoutChange(const QString &userId,
+                                       const PinLockoutSnapshot &lockout,
+                                       const TimeSeen &seen)
+{
+    LockoutCopyChange change;
+    change.offline.emplace(userId, lockout);
+    change.timeSeen = seen;
+    return change;
+}
+
 QString offlineText(const char *utf8)
 {
     return QString::fromUtf8(utf8);
@@ -62,6 +73,7 @@ QCoro::Task<std::vector<OfflineUserCredential>> OfflineAccounts::save(
     std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
     if (lockouts.erase(user.id) > 0)
         co_await m_records->writeOfflineLockouts(std::move(lockouts));
+    co_await changeLockoutCopyOf(m_actors, accountLockoutChange(user.id, {}, {}));
     co_return knownUsers;
 }
 
@@ -74,9 +86,23 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
         co_return refusedAccount(session_texts::kNoSavedAccount);
     // Each saved account's password climbs the device PIN's ladder: a cooldown after three wrong
     // ones in a row, an online sign-in after six.
+    // Both copies of the counters and of the time seen count, each by its larger value (see
+    // lockout_copy.h): deleting the secret store's entry or setting the clock back resets nothing.
     std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
-    const PinLockoutSnapshot lockout = lockouts[account->id];
-    const Instant now = m_clock->now();
+    TimeSeen seen = co_await m_records->readTimeSeen();
+    PinLockoutSnapshot lockout = lockouts[account->id];
+    if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(m_actors)) {
+        const auto copied = copy->offline.find(account->id);
+        if (copied != copy->offline.end())
+            lockout = largerLockout(lockout, copied->second);
+        seen = laterTimeSeen(seen, copy->timeSeen);
+    }
+    const Instant now = judgeTime(seen, m_clock->now());
+    try {
+        co_await m_records->writeTimeSeen(seen);
+    } catch (const std::exception &) {
+        // The mirror's copy keeps it; the next check stores it again.
+    }
     if (lockout.requiresOnlineReset)
         co_return refusedAccount(session_texts::kTooManyWrongAccountPasswords);
     if (pin_lockout::isInCooldown(lockout, now))
@@ -86,12 +112,15 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
             lockout, now, pin_lockout::accountPasswordFailureTexts());
         lockouts[account->id] = failure.lockout;
         co_await m_records->writeOfflineLockouts(std::move(lockouts));
+        co_await changeLockoutCopyOf(m_actors,
+                                     accountLockoutChange(account->id, failure.lockout, seen));
         co_return OfflineAccountCheck{std::nullopt, failure.message};
     }
     if (pin_lockout::hasLockoutValues(lockout)) {
         lockouts.erase(account->id);
         co_await m_records->writeOfflineLockouts(std::move(lockouts));
     }
+    co_await changeLockoutCopyOf(m_actors, accountLockoutChange(account->id, {}, seen));
     if (!co_await m_actors->canTakeOver(account->id))
         co_return refusedAccount(session_texts::kOfflineAccessInvalid);
     co_return OfflineAccountCheck{account, {}};

@@ -122,6 +122,20 @@ QCoro::Task<> SessionRecordStore::clearPinLockout()
     co_await m_storage->remove(sr::kPinLockoutEntry);
 }
 
+QCoro::Task<TimeSeen> SessionRecordStore::readTimeSeen()
+{
+    const auto stored = co_await readEntry(sr::kTimeSeenEntry);
+    if (!stored)
+        co_return TimeSeen{};
+    const std::optional<Json> value = json::tryParse(*stored);
+    co_return value ? sr::readTimeSeen(*value) : TimeSeen{};
+}
+
+QCoro::Task<> SessionRecordStore::writeTimeSeen(TimeSeen seen)
+{
+    co_await writeEntry(sr::kTimeSeenEntry, sr::toJson(seen));
+}
+
 QCoro::Task<std::map<QString, PinLockoutSnapshot>> SessionRecordStore::readOfflineLockouts()
 {
     const auto stored = co_await readEntry(sr::kOfflineLockoutEntry);

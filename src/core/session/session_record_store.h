@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/api_session_store.h"
+#include "core/session/lockout_copy.h"
 #include "core/session/session_records.h"
 #include "foundation/platform/secure_storage.h"
 
@@ -49,6 +50,10 @@ public:
     // Wrong offline-account passwords by user id; empty when none are stored.
     QCoro::Task<std::map<QString, PinLockoutSnapshot>> readOfflineLockouts();
     QCoro::Task<> writeOfflineLockouts(std::map<QString, PinLockoutSnapshot> lockouts);
+
+    // The empty value when none is stored or the stored one is unreadable.
+    QCoro::Task<TimeSeen> readTimeSeen();
+    QCoro::Task<> writeTimeSeen(TimeSeen seen);
 
     // Set exactly while the entry holds "true".
     QCoro::Task<bool> readFlag(Flag flag);

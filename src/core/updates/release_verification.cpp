@@ -21,9 +21,12 @@ struct ReleaseNumbers
 
 std::optional<ReleaseNumbers> readReleaseNumbers(const QString &text, bool allowBuild)
 {
-    static const QRegularExpression kBare(QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)$"));
-    static const QRegularExpression kWithBuild(
-        QStringLiteral("^(\\d+)\\.(\\d+)\\.(\\d+)(?:\\+(\\d+))?$"));
+    // Anchored at both ends of the whole text: "$" alone would also match before a final line
+    // feed, and "2.1.0\n" would read as a version.
+    static const QRegularExpression kBare(
+        QRegularExpression::anchoredPattern(QStringLiteral("(\\d+)\\.(\\d+)\\.(\\d+)")));
+    static const QRegularExpression kWithBuild(QRegularExpression::anchoredPattern(
+        QStringLiteral("(\\d+)\\.(\\d+)\\.(\\d+)(?:\\+(\\d+))?")));
     // \d would also take other scripts' digits; the versions are ASCII.
     for (const QChar c : text) {
         if (c.unicode() > 0x7f)

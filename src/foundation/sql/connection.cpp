@@ -1,12 +1,16 @@
 #include "foundation/sql/connection.h"
 
 #include "foundation/sql/connection_core.h"
+#include "foundation/sql/text_functions.h"
 
 #include <QDebug>
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <new>
 #include <utility>
 
 namespace navira::sql {
@@ -348,6 +352,62 @@ int ConnectionCore::onAuthorize(
 
 namespace {
 
+struct TextFunctionRegistry
+{
+    std::mutex mutex;
+    std::map<std::string_view, TextFunction> functions;
+};
+
+TextFunctionRegistry &textFunctionRegistry()
+{
+    static TextFunctionRegistry registry;
+    return registry;
+}
+
+void runTextFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *units = static_cast<const char16_t *>(sqlite3_value_text16(arguments[0]));
+    const qsizetype length = sqlite3_value_bytes16(arguments[0]) / qsizetype(sizeof(char16_t));
+    try {
+        const auto fn = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
+        const QString result = fn(QStringView(units, length));
+        sqlite3_result_text16(context,
+                              result.utf16(),
+                              int(result.size() * qsizetype(sizeof(char16_t))),
+                              SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc &) {
+        sqlite3_result_error_nomem(context);
+    } catch (...) {
+        sqlite3_result_error(context, "text function failed", -1);
+    }
+}
+
+// Defines every registered text function on a connection just opened.
+int defineTextFunctions(sqlite3 *db)
+{
+    TextFunctionRegistry &registry = textFunctionRegistry();
+    const std::lock_guard lock(registry.mutex);
+    for (const auto &[name, fn] : registry.functions) {
+        const int rc
+            = sqlite3_create_function_v2(db,
+                                         name.data(),
+                                         1,
+                                         SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                         reinterpret_cast<void *>(fn),
+                                         runTextFunction,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
 detail::ConnectionCore *openCore(const QString &path)
 {
     const QByteArray file = path.toUtf8();
@@ -363,6 +423,11 @@ detail::ConnectionCore *openCore(const QString &path)
             = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         throw SqlError(code, QStringLiteral("cannot open %1: %2").arg(path, message));
+    }
+    if (const int functions = defineTextFunctions(db); functions != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        throw SqlError(functions,
+                       QStringLiteral("cannot define the text functions of %1").arg(path));
     }
     return new detail::ConnectionCore(db, path);
 }
@@ -382,6 +447,13 @@ QString firstStatementOf(std::string_view script)
 constexpr const char *kKeyProbeSql = "SELECT count(*) FROM sqlite_schema";
 
 }  // namespace
+
+void registerTextFunction(const char *name, TextFunction fn)
+{
+    TextFunctionRegistry &registry = textFunctionRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.functions[std::string_view(name)] = fn;
+}
 
 Connection::Connection(const QString &path) : m_core(openCore(path)) {}
 

@@ -82,6 +82,7 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"patients_payer_name_idx", "patients", {"id", "clinic_id", "display_name"}},
     {"patients_phone_idx", "patients", {"phone"}},
     {"patients_primary_therapist_idx", "patients", {"primary_therapist_profile_id"}},
+    {"patients_display_name_idx", "patients", {"display_name"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 
@@ -95,6 +96,12 @@ const std::map<QString, QString> kExpectedTriggers = {
     {"invoice_summaries_fts_ai", "invoice_summaries"},
     {"invoice_summaries_fts_au", "invoice_summaries"},
     {"invoice_summaries_fts_ad", "invoice_summaries"},
+    {"patients_match_ai", "patients"},
+    {"patients_match_au", "patients"},
+    {"patients_match_ad", "patients"},
+    {"appointments_match_ai", "appointments"},
+    {"appointments_match_au", "appointments"},
+    {"appointments_match_ad", "appointments"},
 };
 
 TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion18)
@@ -302,6 +309,12 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
                                 QStringLiteral("v-search_text"))
                       ->toText(),
                   fx::sampleRowId(QStringLiteral("patients")));
+        // And found by any fragment of their texts through the substring index, which the open
+        // filled from the rows already there.
+        EXPECT_EQ(db.queryValue("SELECT count(*) FROM patients_match WHERE patients_match MATCH ?",
+                                QStringLiteral("\"search_t\""))
+                      ->toInt64(),
+                  1);
     }
 }
 
@@ -451,7 +464,7 @@ TEST(SchemaOpen, CurrentFileRunsOnlyThePerOpenWork)
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Current);
     const auto indexes = fx::objectNames(db, QStringLiteral("index"));
     EXPECT_TRUE(indexes.count(QStringLiteral("patients_search_text_idx")));
-    EXPECT_EQ(fx::objectNames(db, QStringLiteral("trigger")).size(), 9u);
+    EXPECT_EQ(fx::objectNames(db, QStringLiteral("trigger")).size(), kExpectedTriggers.size());
     // No upgrade step runs on a current file, so a missing typed table stays missing.
     EXPECT_FALSE(fx::objectNames(db, QStringLiteral("table")).count("patient_calls"));
     EXPECT_EQ(pragmaNumber(db, "foreign_keys"), 1);

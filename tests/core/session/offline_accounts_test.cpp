@@ -3,6 +3,7 @@
 
 #include "core/config/secret_store.h"
 #include "core/session/device_pin_guard.h"
+#include "core/session/lockout_copy.h"
 #include "core/session/session_texts.h"
 #include "foundation/crypto/sha256.h"
 
@@ -255,6 +256,117 @@ TEST_F(OfflineAccountsTest, ADamagedListFailsTheInvalidationAndStays)
         EXPECT_THROW(await(store.invalidate("u2", 1)), StoredRecordException) << damaged;
         EXPECT_EQ(secrets.values.at(sr::kOfflineUsersEntry), damaged);
     }
+}
+
+TEST(TimeSeenTest, AClockSetBackCountsOnFromTheMark)
+{
+    const Instant t0 = Instant::parseIso(u"2026-03-01T10:00:00Z").value();
+    const auto at = [&t0](qint64 seconds) {
+        return t0 + std::chrono::seconds(seconds);
+    };
+    TimeSeen seen;
+    const struct
+    {
+        qint64 wall;
+        qint64 judged;
+    } steps[] = {
+        {0, 0},
+        {100, 100},    // forward: the wall clock as it is
+        {-3600, 100},  // set back an hour: from the mark
+        {-3570, 130},  // then on with the wall clock
+        {-7200, 130},  // back again
+        {-7190, 140},
+        {0, 7330},  // set right again: ahead by what it was set back
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.wall);
+        EXPECT_EQ(judgeTime(seen, at(step.wall)), at(step.judged));
+    }
+    // Either copy's later mark and larger set-back; an unreadable or negative one reads as none.
+    EXPECT_EQ(laterTimeSeen({at(5), std::chrono::seconds(9)}, {at(7), std::chrono::seconds(3)}),
+              (TimeSeen{at(7), std::chrono::seconds(9)}));
+    EXPECT_EQ(sr::readTimeSeen(Json{{"mark", "x"}, {"set_back_us", -5}}), TimeSeen{});
+    EXPECT_EQ(sr::readTimeSeen(sr::toJson(seen)), seen);
+}
+
+// The PIN's counters and the time seen, copied into the mirror: deleting the secret store's
+// entries, a negative stored count or a clock set back ends no cooldown and no reset.
+TEST_F(OfflineAccountsTest, PinLockoutSurvivesADeletedEntryAndAClockSetBack)
+{
+    WorkstationSetup setup;
+    setup.pinHash = await(hasher->hash(kOfflinePin));
+    const auto guardAfterRestart = [&] {
+        auto guard = std::make_shared<DevicePinGuard>(
+            records(), hasher, clock, [this] { return repository; });
+        await(guard->load());
+        return guard;
+    };
+    auto guard = guardAfterRestart();
+    for (int i = 0; i < 3; ++i)
+        await(guard->checkPin(QStringLiteral("111111"), setup, false));
+    ASSERT_TRUE(guard->lockoutError(false).has_value());
+
+    secrets.values.erase(sr::kPinLockoutEntry);
+    secrets.values.erase(sr::kTimeSeenEntry);
+    guard = guardAfterRestart();
+    const auto rightPin = [&] {
+        return await(guard->checkPin(kOfflinePin, setup, false)).outcome;
+    };
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused) << "the mirror's copy counts";
+
+    clock->advance(-std::chrono::hours(1));
+    guard = guardAfterRestart();
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused) << "a clock set back keeps the cooldown";
+    clock->advance(std::chrono::seconds(31));
+    EXPECT_EQ(guard->lockoutError(false), std::nullopt) << "which ends 30 s after the mark";
+
+    for (int i = 0; i < 3; ++i)
+        await(guard->checkPin(QStringLiteral("111111"), setup, false));
+    EXPECT_TRUE(guard->lockout().requiresOnlineReset);
+    secrets.values[sr::kPinLockoutEntry] = R"({"failed_attempts":0,"total_failures":0})";
+    guard = guardAfterRestart();
+    EXPECT_EQ(rightPin(), PinCheck::Outcome::Refused);
+    EXPECT_TRUE(guard->lockout().requiresOnlineReset) << "the larger copy counts";
+
+    // Negative counts are damaged counters, whichever copy is intact.
+    await(guard->clearAfterUnlock());
+    secrets.values[sr::kPinLockoutEntry] = R"({"failed_attempts":-9,"total_failures":-9})";
+    EXPECT_TRUE(guardAfterRestart()->lockout().requiresOnlineReset);
+    await(guard->forget());
+    EXPECT_EQ(guardAfterRestart()->lockout(), PinLockoutSnapshot{});
+}
+
+TEST_F(OfflineAccountsTest, AccountLockoutSurvivesADeletedEntryAndAClockSetBack)
+{
+    saveAccount({}, kReceptionist);
+    const auto check = [&](const QString &password) {
+        return await(accounts.checkAccount(QStringLiteral("u2"), password));
+    };
+    for (int i = 0; i < 3; ++i)
+        check(QStringLiteral("wrong"));
+    secrets.values.erase(sr::kOfflineLockoutEntry);
+    secrets.values.erase(sr::kTimeSeenEntry);
+    EXPECT_FALSE(check(kAccountPassword).account) << "the mirror's copy keeps the cooldown";
+    clock->advance(-std::chrono::hours(2));
+    EXPECT_FALSE(check(kAccountPassword).account) << "a clock set back keeps it too";
+    clock->advance(std::chrono::seconds(31));
+    EXPECT_TRUE(check(kAccountPassword).account);
+}
+
+// Grants captured until 09:30: once the desk has seen 10:00, a clock set back to 08:40 does not
+// make them valid again.
+TEST_F(OfflineAccountsTest, AClockSetBackDoesNotReviveExpiredGrants)
+{
+    saveAccount({}, kReceptionist);
+    EXPECT_TRUE(await(accounts.checkAccount(QStringLiteral("u2"), kAccountPassword)).account);
+    advance(90 * 60);
+    EXPECT_FALSE(await(accounts.checkAccount(QStringLiteral("u2"), kAccountPassword)).account);
+    clock->advance(-std::chrono::minutes(80));
+    EXPECT_FALSE(await(repository->canTakeOver(QStringLiteral("u2"))));
+    EXPECT_FALSE(await(accounts.checkAccount(QStringLiteral("u2"), kAccountPassword)).account);
+    const std::optional<DeskActor> actor = await(repository->resolveActor());
+    ASSERT_TRUE(actor.has_value());
+    EXPECT_FALSE(actor->grantsValid);
 }
 
 }  // namespace

@@ -43,7 +43,16 @@ INSTANTIATE_TEST_SUITE_P(Cases,
                                            NewerCase{"2.0.10", 0, "2.0.9+1", true},
                                            NewerCase{"2.1.0", 1, "2.0.0+x", false},
                                            NewerCase{"2.1.0 ", 1, "2.0.0", false},
-                                           NewerCase{"٢.١.٠", 1, "2.0.0", false}));
+                                           NewerCase{"٢.١.٠", 1, "2.0.0", false},
+                                           // Three numbers and nothing else, in either text.
+                                           NewerCase{"2.1.0\n", 1, "2.0.0", false},
+                                           NewerCase{"2.1.0\r\n", 1, "2.0.0", false},
+                                           NewerCase{" 2.1.0", 1, "2.0.0", false},
+                                           NewerCase{"2.1.0.4", 1, "2.0.0", false},
+                                           NewerCase{"2.1.0", 1, "2.0.0\n", false},
+                                           NewerCase{"2.1.0", 1, "2.0.0+8\n", false},
+                                           NewerCase{"2.1.0", 1, "2.0.0 ", false},
+                                           NewerCase{"2.1.0", 1, "2.0.0.1", false}));
 
 ReleaseTrust testTrust()
 {

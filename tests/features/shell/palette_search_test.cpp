@@ -210,6 +210,121 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 
+TEST_F(PaletteSearchTest, FragmentsFromAnywhereInNamesNumbersAndPhonesWithoutSearchText)
+{
+    write([](sql::Connection &c) {
+        insertPalettePatient(c,
+                             {QStringLiteral("p-ahmadi"),
+                              QStringLiteral("مریم احمدی"),
+                              QStringLiteral("+989121234567"),
+                              QStringLiteral("F-2051")});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-kaveh"),
+                              QStringLiteral("کاوه یزدانی"),
+                              std::nullopt,
+                              QStringLiteral("F-9")});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-deleted"),
+                              QStringLiteral("احمد حذفی"),
+                              std::nullopt,
+                              QStringLiteral("F-2052"),
+                              kPaletteClinic,
+                              true});
+        insertPalettePatient(c,
+                             {QStringLiteral("p-other"),
+                              QStringLiteral("احمدی دیگر"),
+                              std::nullopt,
+                              QStringLiteral("F-2053"),
+                              QStringLiteral("clinic-2")});
+        insertPaletteAppointment(c,
+                                 {QStringLiteral("a-naderi"),
+                                  QStringLiteral("سارا نادری"),
+                                  QStringLiteral("دکتر کاظمی"),
+                                  paletteDay(3)});
+        insertPaletteAppointment(c,
+                                 {QStringLiteral("a-deleted"),
+                                  QStringLiteral("سارا نادری"),
+                                  QStringLiteral("دکتر کاظمی"),
+                                  paletteDay(4)});
+        c.execute("UPDATE appointments SET server_deleted_at = 1 WHERE id = 'a-deleted'");
+        insertPaletteAppointment(c,
+                                 {QStringLiteral("a-other"),
+                                  QStringLiteral("سارا نادری"),
+                                  QStringLiteral("دکتر کاظمی"),
+                                  paletteDay(5),
+                                  QStringLiteral("clinic-2")});
+        // The search texts as some writers leave them: empty, or without the names.
+        c.execute("UPDATE patients SET search_text = ''");
+        c.execute("UPDATE appointments SET search_text = 'x'");
+    });
+    const struct
+    {
+        const char *name;
+        QString query;
+        QStringList patients;
+        QStringList appointments;
+    } cases[] = {
+        {"display_name", QStringLiteral("مریم"), {"p-ahmadi"}, {}},
+        {"inner_three_letters", QStringLiteral("حمدی"), {"p-ahmadi"}, {}},
+        {"inner_two_letters", QStringLiteral("مد"), {"p-ahmadi"}, {}},
+        {"across_words", QStringLiteral("ریم اح"), {"p-ahmadi"}, {}},
+        {"arabic_kaf_and_yeh", QStringLiteral("كاوه يزدان"), {"p-kaveh"}, {}},
+        {"file_number_fragment", QStringLiteral("205"), {"p-ahmadi"}, {}},
+        {"file_number_persian_digits", QStringLiteral("۲۰۵۱"), {"p-ahmadi"}, {}},
+        {"file_number_arabic_digits", QStringLiteral("٢٠٥١"), {"p-ahmadi"}, {}},
+        {"stored_phone", QStringLiteral("+98912123"), {"p-ahmadi"}, {}},
+        {"appointment_patient", QStringLiteral("نادری"), {}, {"a-naderi"}},
+        {"appointment_inner", QStringLiteral("ادر"), {}, {"a-naderi"}},
+        {"appointment_therapist_two_letters", QStringLiteral("اظ"), {}, {"a-naderi"}},
+        {"no_match", QStringLiteral("ژاله"), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PaletteEntityResults results = search(c.query);
+        EXPECT_EQ(idsOf(results.patients), c.patients);
+        EXPECT_EQ(idsOf(results.appointments), c.appointments);
+    }
+}
+
+TEST_F(PaletteSearchTest, FirstPatientsByNameWhetherFragmentMatchesAreFewOrMany)
+{
+    const int counts[] = {12, int(kPaletteManyMatches) + 40};
+    for (const int matching : counts) {
+        SCOPED_TRACE(matching);
+        write([matching](sql::Connection &c) {
+            c.execute("DELETE FROM patients");
+            // Written last-name first so that rowid order is not name order; the first names
+            // in order are a deleted row and another clinic's.
+            for (int i = matching - 1; i >= 0; --i)
+                insertPalettePatient(c,
+                                     {QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')),
+                                      QStringLiteral("نرگس %1").arg(i, 3, 10, QLatin1Char('0')),
+                                      std::nullopt,
+                                      QStringLiteral("F-%1").arg(i)});
+            insertPalettePatient(c,
+                                 {QStringLiteral("deleted"),
+                                  QStringLiteral("انرگس"),
+                                  std::nullopt,
+                                  QStringLiteral("F-x"),
+                                  kPaletteClinic,
+                                  true});
+            insertPalettePatient(c,
+                                 {QStringLiteral("other"),
+                                  QStringLiteral("انرگس"),
+                                  std::nullopt,
+                                  QStringLiteral("F-y"),
+                                  QStringLiteral("clinic-2")});
+            c.execute("UPDATE patients SET sync_state = 'deleted' WHERE id = 'p001'");
+        });
+        const QStringList expected
+            = {"p000", "p002", "p003", "p004", "p005", "p006", "p007", "p008"};
+        for (const QString &query : {QStringLiteral("رگس"), QStringLiteral("رگ")}) {
+            SCOPED_TRACE(query.toStdString());
+            EXPECT_EQ(idsOf(search(query).patients), expected);
+        }
+    }
+}
+
 TEST_F(PaletteSearchTest, AtMostEightOfEachKindTheNewestPaymentsFirst)
 {
     write([](sql::Connection &c) {
@@ -246,7 +361,7 @@ TEST_F(PaletteSearchTest, NewestLiveAppointmentsOfTheActiveClinicWhetherMatchesA
         int matching;
     } cases[] = {
         {"few", 12},
-        {"many", int(kPaletteManyAppointmentMatches) + 40},
+        {"many", int(kPaletteManyMatches) + 40},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +398,10 @@ TEST_F(PaletteSearchTest, NewestLiveAppointmentsOfTheActiveClinicWhetherMatchesA
         for (int i = c.matching - 2; expected.size() < 8; --i)
             if (i != c.matching - 3)
                 expected << QStringLiteral("a%1").arg(i);
-        EXPECT_EQ(idsOf(search(QStringLiteral("نرگس")).appointments), expected);
+        for (const QString &query : {QStringLiteral("نرگس"), QStringLiteral("رگ")}) {
+            SCOPED_TRACE(query.toStdString());
+            EXPECT_EQ(idsOf(search(query).appointments), expected);
+        }
     }
 }
 

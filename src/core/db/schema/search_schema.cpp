@@ -2,6 +2,8 @@
 
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
+#include "core/l10n/persian_search_normalizer.h"
+#include "foundation/sql/text_functions.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 16> kIndexNames = {
+constexpr std::array<std::string_view, 17> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -29,9 +31,10 @@ constexpr std::array<std::string_view, 16> kIndexNames = {
     "patients_payer_name_idx",
     "patients_phone_idx",
     "patients_primary_therapist_idx",
+    "patients_display_name_idx",
 };
 
-constexpr std::array<const char *, 16> kIndexStatements = {
+constexpr std::array<const char *, 17> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -66,6 +69,9 @@ constexpr std::array<const char *, 16> kIndexStatements = {
     // lets it hop from one therapist to the next instead of reading every patient.
     "CREATE INDEX IF NOT EXISTS patients_primary_therapist_idx ON "
     "patients(primary_therapist_profile_id)",
+    // When a short fragment matches thousands of patients, the palette walks them in name order
+    // and stops at its eighth match instead of sorting every match.
+    "CREATE INDEX IF NOT EXISTS patients_display_name_idx ON patients(display_name)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;
@@ -98,6 +104,41 @@ constexpr std::array<std::string_view, 9> kTriggerNames = {
     "invoice_summaries_fts_ai",
     "invoice_summaries_fts_au",
     "invoice_summaries_fts_ad",
+};
+
+// A substring index: the search key of some columns of a base table, kept as trigrams so that a
+// fragment of three or more characters anywhere in a name is found from the index. Rows carry
+// their base row's rowid. `key` is the key's expression with %1 where the row's prefix goes.
+struct MatchIndex
+{
+    std::string_view table;
+    std::string_view base;
+    std::string_view columns;  // the base columns the key is made of, for the update trigger
+    std::string_view key;
+};
+
+constexpr std::array<MatchIndex, 2> kMatchIndexes = {{
+    {"patients_match",
+     "patients",
+     "search_text, display_name, file_number, phone",
+     "desk_search_key(coalesce(%1search_text, '') || ' ' || coalesce(%1display_name, '') || ' ' "
+     "|| coalesce(%1file_number, '') || ' ' || coalesce(%1phone, ''))"},
+    {"appointments_match",
+     "appointments",
+     "search_text, patient_display_name, therapist_display_name",
+     "desk_search_key(coalesce(%1search_text, '') || ' ' || coalesce(%1patient_display_name, '') "
+     "|| ' ' || coalesce(%1therapist_display_name, ''))"},
+}};
+
+constexpr std::array<std::string_view, 2> kMatchNames = {"patients_match", "appointments_match"};
+
+constexpr std::array<std::string_view, 6> kMatchTriggerNames = {
+    "patients_match_ai",
+    "patients_match_au",
+    "patients_match_ad",
+    "appointments_match_ai",
+    "appointments_match_au",
+    "appointments_match_ad",
 };
 
 QString searchSchemaName(std::string_view name)
@@ -176,7 +217,78 @@ bool columnLeadsAnIndex(sql::Connection &connection, const QString &table, const
     return false;
 }
 
+QString searchKeyOf(QStringView text)
+{
+    QString key;
+    key.reserve(text.size());
+    SearchKeyCursor cursor(text);
+    for (int unit = cursor.next(); unit >= 0; unit = cursor.next())
+        key += QChar(char16_t(unit));
+    return key;
+}
+
+// The substring indexes' triggers call desk_search_key on every write of patients and
+// appointments, whichever connection makes it: every connection defines it from its opening on.
+// This file is linked wherever the schema is opened, so the registration precedes every open.
+[[maybe_unused]] const bool kSearchKeyRegistered = [] {
+    sql::registerTextFunction("desk_search_key", &searchKeyOf);
+    return true;
+}();
+
+QString matchKeyOf(const MatchIndex &index, QLatin1String prefix)
+{
+    return searchSchemaName(index.key).arg(prefix);
+}
+
+void createMatchTriggerSet(sql::Connection &connection, const MatchIndex &index)
+{
+    const QString table = searchSchemaName(index.table);
+    const QString base = searchSchemaName(index.base);
+    const QString newKey = matchKeyOf(index, QLatin1String("new."));
+    connection.execute(
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai\n"
+                       "AFTER INSERT ON %2 BEGIN\n"
+                       "  INSERT INTO %1(rowid, match_text) VALUES (new.rowid, %3);\n"
+                       "END")
+            .arg(table, base, newKey));
+    connection.execute(
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au\n"
+                       "AFTER UPDATE OF %4 ON %2 BEGIN\n"
+                       "  DELETE FROM %1 WHERE rowid = old.rowid;\n"
+                       "  INSERT INTO %1(rowid, match_text) VALUES (new.rowid, %3);\n"
+                       "END")
+            .arg(table, base, newKey, searchSchemaName(index.columns)));
+    connection.execute(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad\n"
+                                      "AFTER DELETE ON %2 BEGIN\n"
+                                      "  DELETE FROM %1 WHERE rowid = old.rowid;\n"
+                                      "END")
+                           .arg(table, base));
+}
+
 }  // namespace
+
+void createMatchIndexes(sql::Connection &connection)
+{
+    for (const MatchIndex &index : kMatchIndexes) {
+        if (searchSchemaObjectExists(connection, index.table)) {
+            createMatchTriggerSet(connection, index);
+            continue;
+        }
+        // The table, its rows and its triggers land together: no row stays unfindable until it
+        // is next written.
+        connection.transaction([&](sql::Connection &c) {
+            const QString table = searchSchemaName(index.table);
+            c.execute(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(match_text, "
+                                     "tokenize = 'trigram')")
+                          .arg(table));
+            c.execute(QStringLiteral("INSERT INTO %1(rowid, match_text) SELECT rowid, %2 FROM %3")
+                          .arg(table,
+                               matchKeyOf(index, QLatin1String("")),
+                               searchSchemaName(index.base)));
+            createMatchTriggerSet(c, index);
+        });
+    }
+}
 
 void createSearchIndexes(sql::Connection &connection)
 {
@@ -274,6 +386,7 @@ void createSearchAndCacheObjects(sql::Connection &connection)
     createReferenceIndexes(connection);
     createFtsTables(connection);
     createFtsTriggers(connection);
+    createMatchIndexes(connection);
     createReferenceCacheTable(connection);
 }
 
@@ -290,6 +403,16 @@ std::span<const std::string_view> ftsTableNames()
 std::span<const std::string_view> ftsTriggerNames()
 {
     return kTriggerNames;
+}
+
+std::span<const std::string_view> matchIndexNames()
+{
+    return kMatchNames;
+}
+
+std::span<const std::string_view> matchTriggerNames()
+{
+    return kMatchTriggerNames;
 }
 
 }  // namespace navira::db

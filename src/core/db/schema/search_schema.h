@@ -29,6 +29,11 @@ QString referenceIndexName(std::string_view table, std::string_view column);
 void createFtsTables(sql::Connection &connection);
 // Insert, update-of-search_text and delete triggers for each of the three base tables.
 void createFtsTriggers(sql::Connection &connection);
+// patients_match and appointments_match: the search key (PersianSearchNormalizer, as the SQL
+// function desk_search_key that every connection defines) of the names, numbers and search text
+// of each row, indexed as trigrams so that a fragment from anywhere in a word is found, with the
+// triggers that keep them current. A table made by this call is filled from its base table.
+void createMatchIndexes(sql::Connection &connection);
 // desktop_reference_cache and its scope index.
 void createReferenceCacheTable(sql::Connection &connection);
 
@@ -39,6 +44,8 @@ void createSearchAndCacheObjects(sql::Connection &connection);
 std::span<const std::string_view> searchIndexNames();
 std::span<const std::string_view> ftsTableNames();
 std::span<const std::string_view> ftsTriggerNames();
+std::span<const std::string_view> matchIndexNames();
+std::span<const std::string_view> matchTriggerNames();
 inline constexpr std::string_view kReferenceCacheTable = "desktop_reference_cache";
 inline constexpr std::string_view kReferenceCacheIndex = "desktop_reference_cache_scope_idx";
 

@@ -56,7 +56,7 @@ LockController::LockController(LockControllerServices services)
     : StateNotifier<LockState>(LockState{})
     , m_services(std::move(services))
     , m_records(std::make_shared<SessionRecordStore>(m_services.secrets))
-    , m_pins(m_records, m_services.hasher, m_services.clock)
+    , m_pins(m_records, m_services.hasher, m_services.clock, m_services.deskActors)
     , m_setup(m_services.auth, m_services.sessions, m_records, m_services.hasher)
 {
     runStartupDecision();

@@ -103,6 +103,17 @@ const state::AutoDisposeNotifierFamily<ScheduleRangeNotifier, ScheduleDateRange>
                 appointmentsBetween(ref.watch(serverTimeProvider), [range] { return range; }));
         }};
 
+const state::AutoDisposeNotifierFamily<ScheduleDayCountsNotifier, ScheduleDateRange>
+    scheduleDayCountsProvider{
+        "scheduleDayCountsProvider", [](state::Ref &ref, const ScheduleDateRange &range) {
+            return snapshotNotifier<ScheduleDayCountsPtr>(
+                ref,
+                [range](FrontDeskCacheRepository &repository) {
+                    return repository.loadDayCounts(range.start, range.end);
+                },
+                appointmentsBetween(ref.watch(serverTimeProvider), [range] { return range; }));
+        }};
+
 void refreshScheduleProviders(state::ProviderContainer &container)
 {
     auto &counter = container.notifier(scheduleRefreshCounterProvider);

@@ -2,9 +2,9 @@
 
 // The three snapshot providers every workspace view reads: today's (kept for the life of the
 // process; the other screens take the clinic's therapist list from it), one per clinic day and
-// one per run of days. Each loads again after every sync refresh and after
-// refreshScheduleProviders; a committed change to the appointments loads again only the
-// snapshots whose days it touched.
+// one per run of days; and the day counts of a run of days. Each loads again after every sync
+// refresh and after refreshScheduleProviders; a committed change to the appointments loads again
+// only the snapshots whose days it touched.
 
 #include "core/db/local_database_providers.h"
 #include "features/front_desk/data/front_desk_cache_repository.h"
@@ -34,6 +34,7 @@ struct ScheduleDateRange
 
 using FrontDeskSnapshotNotifier = state::AsyncNotifier<FrontDeskSnapshotPtr>;
 using ScheduleRangeNotifier = state::AsyncNotifier<ScheduleRangeSnapshotPtr>;
+using ScheduleDayCountsNotifier = state::AsyncNotifier<ScheduleDayCountsPtr>;
 
 extern const state::Provider<std::shared_ptr<FrontDeskCacheRepository>>
     frontDeskCacheRepositoryProvider;
@@ -42,6 +43,10 @@ extern const state::AutoDisposeNotifierFamily<FrontDeskSnapshotNotifier, QDate>
     scheduleSnapshotProvider;
 extern const state::AutoDisposeNotifierFamily<ScheduleRangeNotifier, ScheduleDateRange>
     scheduleRangeProvider;
+// The counts per clinic date and status of a run of days (the month view's), loaded again as the
+// range snapshot of the same days is.
+extern const state::AutoDisposeNotifierFamily<ScheduleDayCountsNotifier, ScheduleDateRange>
+    scheduleDayCountsProvider;
 
 // After a successful change: every live snapshot loads again (each keeps its last data
 // meanwhile).

@@ -268,17 +268,27 @@ const char *const FrontDeskSnapshotStatements::kActiveConnection
     = "SELECT clinic_id, location_id, location_name FROM clinic_connections "
       "WHERE is_active = 1 LIMIT 1";
 
+// The window's appointments of the location, in a stable order; the snapshots and the day counts
+// read the same rows.
+#define NAVIRA_APPOINTMENTS_IN_WINDOW                                       \
+    "FROM appointments "                                                    \
+    "WHERE start_at >= ?2 AND start_at < ?3 AND location_id = ?1 "          \
+    "AND server_deleted_at IS NULL AND clinic_id IN " NAVIRA_ACTIVE_CLINICS \
+    " ORDER BY start_at, "                                                  \
+    "rowid"
+
 const char *const FrontDeskSnapshotStatements::kAppointmentsInWindow
     = "SELECT location_id, id, therapist_profile_id, start_at, patient_display_name, "
       "patient_file_number, session_goal, session_length_min, status, sync_state, "
       "local_conflict_level, is_paid, payment_method, patient_is_minor, type, "
       "resource_summary_json, end_at, is_evaluation, has_active_conflict, conflict_summary, "
-      "time_slot_id, checked_in_at, series_id, series_index, link_group_id, therapist_display_name "
-      "FROM appointments "
-      "WHERE start_at >= ?2 AND start_at < ?3 AND location_id = ?1 "
-      "AND server_deleted_at IS NULL AND clinic_id IN " NAVIRA_ACTIVE_CLINICS
-      " "
-      "ORDER BY start_at, rowid";
+      "time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
+      "therapist_display_name " NAVIRA_APPOINTMENTS_IN_WINDOW;
+
+const char *const FrontDeskSnapshotStatements::kAppointmentStartsInWindow
+    = "SELECT start_at, status " NAVIRA_APPOINTMENTS_IN_WINDOW;
+
+#undef NAVIRA_APPOINTMENTS_IN_WINDOW
 
 // The same hop along the patients' primary-therapist index: each therapist's first patient row
 // at the location, in the order those rows were written.
@@ -362,6 +372,46 @@ FrontDeskSnapshotPtr MirrorFrontDeskCacheRepository::loadIn(sql::Connection &c,
     std::vector<TherapistDemo> columns = columnsOf(catalog, day);
     return std::make_shared<const FrontDeskSnapshot>(
         FrontDeskSnapshot{std::move(location), std::move(columns), std::move(day)});
+}
+
+QCoro::Task<ScheduleDayCountsPtr> MirrorFrontDeskCacheRepository::loadDayCounts(QDate start,
+                                                                                QDate end)
+{
+    const ServerTime &time = m_time ? *m_time : ServerTime::process();
+    const ClinicDayWindow window = clinicDayWindow(time, start, end);
+    return m_database->read([window, zone = time.zoneName()](sql::Connection &c) {
+        return loadDayCountsIn(c, window, zone);
+    });
+}
+
+ScheduleDayCountsPtr MirrorFrontDeskCacheRepository::loadDayCountsIn(sql::Connection &c,
+                                                                     const ClinicDayWindow &window,
+                                                                     const QString &zone)
+{
+    auto counts = std::make_shared<ScheduleDayCounts>();
+    const std::optional<Connection> connection = activeConnection(c);
+    if (!connection || connection->locationId.isEmpty())
+        return counts;
+    sql::Statement row = c.query(FrontDeskSnapshotStatements::kAppointmentStartsInWindow,
+                                 connection->locationId,
+                                 window.from.toUnixSeconds(),
+                                 window.until.toUnixSeconds());
+    ClinicDateOfInstants dates(zone);
+    std::map<QString, int> *day = nullptr;
+    QDate dayDate;
+    while (row.step()) {
+        // A start that is not whole seconds has no readable start in a snapshot either.
+        const sql::Value start = row.value(0);
+        if (start.type() != sql::Value::Type::Integer)
+            continue;
+        const QDate date = dates.dateOf(Instant::fromUnixSeconds(start.toInt64()));
+        if (!day || date != dayDate) {
+            day = &counts->byStatus[date];
+            dayDate = date;
+        }
+        ++(*day)[row.text(1)];
+    }
+    return counts;
 }
 
 ScheduleRangeSnapshotPtr MirrorFrontDeskCacheRepository::loadRangeIn(sql::Connection &c,

@@ -25,6 +25,9 @@ public:
     virtual QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate> day = std::nullopt) = 0;
     // The appointments of the clinic days from `start` up to, not including, `end`.
     virtual QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate start, QDate end) = 0;
+    // The appointments of the same days counted per clinic date and raw status, in the clinic
+    // zone: loadRange's countByDay without building the appointments.
+    virtual QCoro::Task<ScheduleDayCountsPtr> loadDayCounts(QDate start, QDate end) = 0;
 };
 
 // The clinic-day window of a run of dates: [first instant of `start`, first instant of `end`)
@@ -42,6 +45,8 @@ struct FrontDeskSnapshotStatements
     static const char *const kActiveConnection;
     // ?1 location, ?2 from (Unix seconds, inclusive), ?3 until (exclusive).
     static const char *const kAppointmentsInWindow;
+    // The same rows' start and raw status only, in the same order.
+    static const char *const kAppointmentStartsInWindow;
     // ?1 location: one row per primary therapist of the location's patients, first row first.
     static const char *const kPatientTherapists;
     // ?1 location: each therapist's earliest appointment at the location, earliest first.
@@ -58,11 +63,16 @@ public:
 
     QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate> day = std::nullopt) override;
     QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate start, QDate end) override;
+    // A month of a busy location is ten thousand appointments: its counts read two columns.
+    QCoro::Task<ScheduleDayCountsPtr> loadDayCounts(QDate start, QDate end) override;
 
     // The same reads inside a caller's job (the benchmark and tests time them without the loop).
     static FrontDeskSnapshotPtr loadIn(sql::Connection &connection, const ClinicDayWindow &window);
     static ScheduleRangeSnapshotPtr loadRangeIn(sql::Connection &connection,
                                                 const ClinicDayWindow &window);
+    static ScheduleDayCountsPtr loadDayCountsIn(sql::Connection &connection,
+                                                const ClinicDayWindow &window,
+                                                const QString &zone);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

@@ -125,30 +125,46 @@ std::optional<QString> AppointmentDemo::clinicDateIso(const QString &zone) const
     return zonedWallParts(*start, zone).date;
 }
 
+ClinicDateOfInstants::ClinicDateOfInstants(QString zone)
+    : m_zone(std::move(zone)), m_location(resolveLocation(m_zone))
+{}
+
+QDate ClinicDateOfInstants::dateOf(Instant instant)
+{
+    if (!m_day.isValid() || instant < m_dayStart || instant >= m_dayEnd) {
+        m_day = ZonedDateTime(instant, m_location).date();
+        m_dayStart = availabilityBoundary(m_day.toString(Qt::ISODate), 0, m_zone).value_or(instant);
+        m_dayEnd = availabilityBoundary(m_day.addDays(1).toString(Qt::ISODate), 0, m_zone)
+                       .value_or(instant + std::chrono::seconds(1));
+    }
+    return m_day;
+}
+
 std::map<QDate, int> ScheduleRangeSnapshot::countByDay(
     const QString &zone, const std::function<bool(const AppointmentDemo &)> &filter) const
 {
     std::map<QDate, int> counts;
-    const QTimeZone location = resolveLocation(zone);
-    // The appointments come by start, so most fall in the clinic day of the one before: the
-    // zone is asked once per day instead of once per appointment.
-    QDate day;
-    Instant dayStart;
-    Instant dayEnd;
+    // The appointments come by start, so most fall in the clinic day of the one before.
+    ClinicDateOfInstants dates(zone);
     for (const AppointmentDemo &appointment : appointments) {
         if (filter && !filter(appointment))
             continue;
-        const std::optional<Instant> start = appointment.startInstant();
-        if (!start)
-            continue;
-        if (!day.isValid() || *start < dayStart || *start >= dayEnd) {
-            day = ZonedDateTime(*start, location).date();
-            const QString dayKey = day.toString(Qt::ISODate);
-            dayStart = availabilityBoundary(dayKey, 0, zone).value_or(*start);
-            dayEnd = availabilityBoundary(day.addDays(1).toString(Qt::ISODate), 0, zone)
-                         .value_or(*start + std::chrono::seconds(1));
-        }
-        ++counts[day];
+        if (const std::optional<Instant> start = appointment.startInstant())
+            ++counts[dates.dateOf(*start)];
+    }
+    return counts;
+}
+
+std::map<QDate, int> ScheduleDayCounts::countByDay(const QSet<QString> &statuses) const
+{
+    std::map<QDate, int> counts;
+    for (const auto &[day, byRawStatus] : byStatus) {
+        int count = 0;
+        for (const auto &[status, n] : byRawStatus)
+            if (statuses.isEmpty() || statuses.contains(status))
+                count += n;
+        if (count > 0)
+            counts.emplace(day, count);
     }
     return counts;
 }

@@ -6,7 +6,9 @@
 #include "foundation/time/instant.h"
 
 #include <QDate>
+#include <QSet>
 #include <QString>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <functional>
@@ -105,6 +107,22 @@ struct FrontDeskSnapshot
     }
 };
 
+// The clinic date in a zone of instants that mostly come in order: the zone is asked once per
+// day instead of once per instant.
+class ClinicDateOfInstants
+{
+public:
+    explicit ClinicDateOfInstants(QString zone);
+    QDate dateOf(Instant instant);
+
+private:
+    QString m_zone;
+    QTimeZone m_location;
+    QDate m_day;
+    Instant m_dayStart;
+    Instant m_dayEnd;
+};
+
 struct ScheduleRangeSnapshot
 {
     std::vector<AppointmentDemo> appointments;  // by start
@@ -122,9 +140,23 @@ struct ScheduleRangeSnapshot
     static const std::shared_ptr<const ScheduleRangeSnapshot> &empty();
 };
 
+// A run of days counted without building its appointments: the appointments per clinic date and
+// raw status, what the month view shows.
+struct ScheduleDayCounts
+{
+    std::map<QDate, std::map<QString, int>> byStatus;
+
+    bool operator==(const ScheduleDayCounts &) const = default;
+
+    // What ScheduleRangeSnapshot::countByDay gives for the same range and zone with a filter
+    // that keeps the appointments whose raw status is in `statuses` (all when it is empty).
+    std::map<QDate, int> countByDay(const QSet<QString> &statuses = {}) const;
+};
+
 // Snapshots are shared, never changed after they are made.
 using FrontDeskSnapshotPtr = std::shared_ptr<const FrontDeskSnapshot>;
 using ScheduleRangeSnapshotPtr = std::shared_ptr<const ScheduleRangeSnapshot>;
+using ScheduleDayCountsPtr = std::shared_ptr<const ScheduleDayCounts>;
 
 // The five colours a therapist without a colour of its own is drawn in.
 inline constexpr std::uint32_t kTherapistPalette[5]

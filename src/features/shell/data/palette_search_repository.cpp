@@ -19,42 +19,40 @@ namespace {
         ".clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND " alias \
         ".server_deleted_at IS NULL AND " alias ".sync_state <> 'deleted'"
 
-// Full-text rows carry their base row's rowid, so a match reaches its row in one lookup.
-// Patients: the matches drive the statement (CROSS JOIN keeps that order) and only they are
-// read and sorted by name.
-constexpr const char *kPatientsByText
+// Each kind is found through its substring index (see PaletteMatchTerm), whose rows carry their
+// base row's rowid. %1 is the index's test of the query (?1): its MATCH when the index can answer
+// it, else a test of each indexed text. Few matches: the matches drive the statement (CROSS JOIN
+// keeps that order) and only they are read and sorted. Many (a two-letter fragment can match
+// tens of thousands): the rows are walked in list order and each is tested in its index row,
+// reading only as far as the eighth live match.
+constexpr const char *kMatchCount
+    = "SELECT count(*) FROM (SELECT 1 FROM %1_match WHERE %2 LIMIT ?2)";
+// Patients also match when their stored phone holds the phone term (?2).
+constexpr const char *kPatientsByFewMatches
     = "SELECT p.id, p.display_name, p.file_number, p.phone "
-      "FROM patients_fts CROSS JOIN patients p ON p.rowid = patients_fts.rowid "
-      "WHERE patients_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
-          "p") " ORDER BY p.display_name LIMIT 8";
-constexpr const char *kPatientsByTextOrPhone
-    = "SELECT p.id, p.display_name, p.file_number, p.phone "
-      "FROM (SELECT rowid AS row FROM patients_fts WHERE patients_fts MATCH ?1 "
-      "UNION SELECT rowid FROM patients INDEXED BY patients_phone_idx "
-      "WHERE instr(phone, ?2) > 0) m "
+      "FROM (SELECT rowid AS row FROM patients_match WHERE %1%2) m "
       "CROSS JOIN patients p ON p.rowid = m.row "
       "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
-constexpr const char *kPatientsByPhone
+constexpr const char *kPatientPhoneRows
+    = " UNION SELECT rowid FROM patients INDEXED BY patients_phone_idx WHERE instr(phone, ?2) > 0";
+constexpr const char *kPatientsByManyMatches
     = "SELECT p.id, p.display_name, p.file_number, p.phone "
-      "FROM (SELECT rowid AS row FROM patients INDEXED BY patients_phone_idx "
-      "WHERE instr(phone, ?1) > 0) m CROSS JOIN patients p ON p.rowid = m.row "
-      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("p") " ORDER BY p.display_name LIMIT 8";
-constexpr const char *kAppointmentMatchCount
-    = "SELECT count(*) FROM appointments_fts WHERE appointments_fts MATCH ?1";
-// Few matches: read just those rows and sort them.
+      "FROM patients p INDEXED BY patients_display_name_idx "
+      "CROSS JOIN patients_match ON patients_match.rowid = p.rowid "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "p") " AND (instr(patients_match.match_text, ?1) > 0%1) ORDER BY p.display_name LIMIT 8";
+constexpr const char *kPatientPhoneTest = " OR instr(p.phone, ?2) > 0";
 constexpr const char *kAppointmentsByFewMatches
     = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
-      "FROM appointments_fts CROSS JOIN appointments a ON a.rowid = appointments_fts.rowid "
-      "WHERE appointments_fts MATCH ?1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE(
-          "a") " ORDER BY a.start_at DESC LIMIT 8";
-// Many matches (a two-letter prefix matches thousands): walk the start-time index from the
-// newest and test each entry's rowid against the matched set, reading a row only when it
-// matched; the walk ends at the eighth live match, long before the thousands are read.
+      "FROM appointments_match CROSS JOIN appointments a ON a.rowid = appointments_match.rowid "
+      "WHERE %1 AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("a") " ORDER BY a.start_at DESC LIMIT 8";
 constexpr const char *kAppointmentsByManyMatches
     = "SELECT a.id, a.patient_display_name, a.therapist_display_name, a.start_at "
       "FROM appointments a INDEXED BY appointments_window_idx "
-      "WHERE a.rowid IN (SELECT rowid FROM appointments_fts WHERE appointments_fts MATCH ?1) "
-      "AND " NAVIRA_PALETTE_LIVE_IN_SCOPE("a") " ORDER BY a.start_at DESC LIMIT 8";
+      "CROSS JOIN appointments_match ON appointments_match.rowid = a.rowid "
+      "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE(
+          "a") " AND instr(appointments_match.match_text, ?1) > 0 "
+               "ORDER BY a.start_at DESC LIMIT 8";
 // The payer's name comes from the patient rows of the active clinic, deleted or not, so a
 // deleted patient's name still labels the payment. The received-time index gives the newest
 // first without sorting, so the walk below reads only as far as its eighth match.
@@ -202,35 +200,40 @@ PaletteSearchRepository::PaletteSearchRepository(std::shared_ptr<db::LocalDataba
     : m_database(std::move(database)), m_methodLabel(std::move(methodLabel))
 {}
 
-std::optional<QString> PaletteSearchRepository::fullTextPhrase(const QString &normalized)
+PaletteMatchTerm PaletteSearchRepository::matchTerm(const QString &normalized)
 {
-    bool hasWordCharacter = false;
+    qsizetype characters = 0;
     for (const QChar c : normalized)
-        hasWordCharacter = hasWordCharacter || c.isLetterOrNumber();
-    if (!hasWordCharacter)
-        return std::nullopt;
+        characters += c.isLowSurrogate() ? 0 : 1;
+    if (characters < 3)
+        return {false, normalized};
     QString phrase = normalized;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + phrase + QStringLiteral("\"*");
+    return {true, QLatin1Char('"') + phrase + QLatin1Char('"')};
 }
 
-const char *PaletteSearchRepository::patientsSql(bool byText, bool byPhone)
+namespace {
+
+// The index's test of the query (?1) in a statement that reads `table` without an alias.
+QString paletteMatchTest(const PaletteMatchTerm &term, const QString &table)
 {
-    if (byText && byPhone)
-        return kPatientsByTextOrPhone;
-    return byText ? kPatientsByText : kPatientsByPhone;
+    return term.indexed ? QStringLiteral("%1 MATCH ?1").arg(table)
+                        : QStringLiteral("instr(%1.match_text, ?1) > 0").arg(table);
 }
 
-const char *PaletteSearchRepository::appointmentMatchCountSql()
+bool paletteHasManyMatches(sql::Connection &connection,
+                           const PaletteMatchTerm &term,
+                           QLatin1String kind)
 {
-    return kAppointmentMatchCount;
+    const QString table = QString(kind) + QStringLiteral("_match");
+    const std::optional<sql::Value> counted = connection.queryValue(
+        QString::fromLatin1(kMatchCount).arg(kind, paletteMatchTest(term, table)),
+        term.value,
+        kPaletteManyMatches + 1);
+    return counted && counted->toInt64() > kPaletteManyMatches;
 }
 
-const char *PaletteSearchRepository::appointmentsSql(qint64 matches)
-{
-    return matches > kPaletteManyAppointmentMatches ? kAppointmentsByManyMatches
-                                                    : kAppointmentsByFewMatches;
-}
+}  // namespace
 
 PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
                                                     const QString &query,
@@ -241,32 +244,42 @@ PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
     if (n.size() < kPaletteMinQueryLength)
         return rows;
     const QString phone = PhoneFormat::searchTerm(query);
-    const std::optional<QString> phrase = fullTextPhrase(n);
+    const PaletteMatchTerm term = matchTerm(n);
 
-    std::optional<sql::Statement> patients;
-    if (phrase && !phone.isEmpty())
-        patients.emplace(connection.query(patientsSql(true, true), *phrase, phone));
-    else if (phrase)
-        patients.emplace(connection.query(patientsSql(true, false), *phrase));
-    else if (!phone.isEmpty())
-        patients.emplace(connection.query(patientsSql(false, true), phone));
-    while (patients && patients->step())
-        rows.patients.push_back({patients->text(0),
-                                 patients->text(1),
-                                 patients->isNull(2) ? QString() : patients->text(2),
-                                 paletteOptionalText(*patients, 3)});
+    // The walk over many matches tests the query itself in each text; the read of few matches
+    // asks the index with its term.
+    const bool manyPatients = paletteHasManyMatches(connection, term, QLatin1String("patients"));
+    QString phoneTest;
+    if (!phone.isEmpty())
+        phoneTest = QString::fromLatin1(manyPatients ? kPatientPhoneTest : kPatientPhoneRows);
+    const QString patientsSql
+        = manyPatients
+              ? QString::fromLatin1(kPatientsByManyMatches).arg(phoneTest)
+              : QString::fromLatin1(kPatientsByFewMatches)
+                    .arg(paletteMatchTest(term, QStringLiteral("patients_match")), phoneTest);
+    const QString &patientsTerm = manyPatients ? n : term.value;
+    sql::Statement patients = phone.isEmpty() ? connection.query(patientsSql, patientsTerm)
+                                              : connection.query(patientsSql, patientsTerm, phone);
+    while (patients.step())
+        rows.patients.push_back({patients.text(0),
+                                 patients.text(1),
+                                 patients.isNull(2) ? QString() : patients.text(2),
+                                 paletteOptionalText(patients, 3)});
 
-    if (phrase) {
-        const std::optional<sql::Value> counted
-            = connection.queryValue(appointmentMatchCountSql(), *phrase);
-        const qint64 matches = counted ? counted->toInt64() : 0;
-        sql::Statement appointments = connection.query(appointmentsSql(matches), *phrase);
-        while (appointments.step())
-            rows.appointments.push_back({appointments.text(0),
-                                         paletteOptionalText(appointments, 1),
-                                         appointments.isNull(2) ? QString() : appointments.text(2),
-                                         paletteStoredInstant(appointments, 3)});
-    }
+    const bool walksAppointments
+        = paletteHasManyMatches(connection, term, QLatin1String("appointments"));
+    sql::Statement appointments
+        = walksAppointments
+              ? connection.query(kAppointmentsByManyMatches, n)
+              : connection.query(
+                  QString::fromLatin1(kAppointmentsByFewMatches)
+                      .arg(paletteMatchTest(term, QStringLiteral("appointments_match"))),
+                  term.value);
+    while (appointments.step())
+        rows.appointments.push_back({appointments.text(0),
+                                     paletteOptionalText(appointments, 1),
+                                     appointments.isNull(2) ? QString() : appointments.text(2),
+                                     paletteStoredInstant(appointments, 3)});
 
     if (payments) {
         for (const PalettePaymentWindow::Entry &entry : payments->entries) {

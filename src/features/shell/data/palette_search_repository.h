@@ -67,9 +67,18 @@ using PaymentMethodLabel = std::function<std::optional<QString>(const QString &c
 
 // Only this many of the most recently received payments are searched.
 inline constexpr int kPalettePaymentWindow = 10000;
-// Above this many full-text matches the newest appointments are found by walking the start-time
-// index instead of reading and sorting every match.
-inline constexpr qint64 kPaletteManyAppointmentMatches = 256;
+// Above this many matches of a kind its first eight are found by walking the rows in list order
+// (patients by name, appointments newest first) instead of reading and sorting every match.
+inline constexpr qint64 kPaletteManyMatches = 256;
+
+// How a normalised query is looked up in a substring index (patients_match, appointments_match):
+// a query of three characters or more as one quoted phrase of the trigram index, which finds it
+// anywhere in the text; a shorter one, which no trigram holds, by testing each indexed text.
+struct PaletteMatchTerm
+{
+    bool indexed = false;
+    QString value;  // the phrase when indexed, else the normalised query itself
+};
 
 class PaletteSearchRepository
 {
@@ -94,15 +103,7 @@ public:
     // The lines of found rows (dates and times in the server zone).
     static PaletteEntityResults toHits(const PaletteSearchRows &rows,
                                        const PaymentMethodLabel &methodLabel);
-    // The statements searchIn runs, exactly: the patients' by what the query holds (a full-text
-    // phrase, a phone term or both), the count of appointment matches, and the appointments' by
-    // that count (the benchmark runs them bare as its floor).
-    static const char *patientsSql(bool byText, bool byPhone);
-    static const char *appointmentMatchCountSql();
-    static const char *appointmentsSql(qint64 matches);
-    // The full-text expression for a normalised query: the query as one phrase whose last word
-    // may be a prefix; none when it holds no letter or digit.
-    static std::optional<QString> fullTextPhrase(const QString &normalized);
+    static PaletteMatchTerm matchTerm(const QString &normalized);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

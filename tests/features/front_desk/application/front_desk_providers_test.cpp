@@ -77,16 +77,21 @@ TEST_F(FrontDeskProvidersTest, DayAndRangeFamiliesFollowTheirKeys)
     });
     const auto day = scheduleSnapshotProvider(QDate(2026, 3, 3));
     const auto week = scheduleRangeProvider({QDate(2026, 2, 28), QDate(2026, 3, 7)});
+    const auto counts = scheduleDayCountsProvider({QDate(2026, 2, 28), QDate(2026, 3, 7)});
     auto keepDay = container.listen(day, [](const auto &) {});
     auto keepWeek = container.listen(week, [](const auto &) {});
+    auto keepCounts = container.listen(counts, [](const auto &) {});
     EXPECT_EQ(idsOf(settled(day, 1)->appointments), (std::vector<QString>{"mar3"}));
     EXPECT_EQ(idsOf(settled(week, 1)->appointments), (std::vector<QString>{"mar1", "mar3"}));
+    EXPECT_EQ(settled(counts, 1)->countByDay(), settled(week, 1)->countByDay("Asia/Tehran"));
 
     refreshScheduleProviders(container);
     EXPECT_EQ(loadsOf(day), 2u);
     EXPECT_EQ(loadsOf(week), 2u);
+    EXPECT_EQ(loadsOf(counts), 2u);
     settled(day, 2);
     settled(week, 2);
+    settled(counts, 2);
 }
 
 TEST_F(FrontDeskProvidersTest, CommittedAppointmentChangeReachesTheSnapshot)
@@ -96,6 +101,13 @@ TEST_F(FrontDeskProvidersTest, CommittedAppointmentChangeReachesTheSnapshot)
     EXPECT_TRUE(settled(day, 1)->appointments.empty());
     write([](sql::Connection &c) { insertAppointment(c, {"new", "2026-03-01T07:00:00Z"}); });
     EXPECT_EQ(idsOf(settled(day, 2)->appointments), (std::vector<QString>{"new"}));
+
+    const auto counts = scheduleDayCountsProvider({QDate(2026, 3, 1), QDate(2026, 3, 8)});
+    auto keepCounts = container.listen(counts, [](const auto &) {});
+    EXPECT_EQ(settled(counts, 1)->countByDay(), (std::map<QDate, int>{{QDate(2026, 3, 1), 1}}));
+    write([](sql::Connection &c) { insertAppointment(c, {"later", "2026-03-04T07:00:00Z"}); });
+    EXPECT_EQ(settled(counts, 2)->countByDay(),
+              (std::map<QDate, int>{{QDate(2026, 3, 1), 1}, {QDate(2026, 3, 4), 1}}));
 }
 
 TEST_F(FrontDeskProvidersTest, AnotherDaysChangeDoesNotRebuildTodaysSnapshot)

@@ -250,6 +250,66 @@ TEST_F(FrontDeskCacheRepositoryTest, RangeCoversClinicDaysWithNamesAndPaletteCol
     EXPECT_TRUE(loadRange(QDate(2026, 3, 3), QDate(2026, 3, 3))->appointments.empty());
 }
 
+TEST_F(FrontDeskCacheRepositoryTest, DayCountsAreTheRangeCountsWithAndWithoutAStatusFilter)
+{
+    connectTwoClinics();
+    write([](sql::Connection &c) {
+        // Around midnight in Tehran and in Berlin, across Berlin's spring change (29 March).
+        insertAppointment(c, {"a1", "2026-03-26T20:45:00Z"});
+        insertAppointment(c, {"a2", "2026-03-26T22:30:00Z"});
+        insertAppointment(c, {"a3", "2026-03-28T23:15:00Z"});
+        insertAppointment(c, {"a4", "2026-03-29T00:30:00Z"});
+        insertAppointment(c, {"a5", "2026-03-29T22:15:00Z"});
+        AppointmentSeed done{"a6", "2026-03-29T23:30:00Z"};
+        done.status = QStringLiteral("COMPLETED");
+        insertAppointment(c, done);
+        AppointmentSeed noShow{"a7", "2026-03-26T21:00:00Z"};
+        noShow.status = QStringLiteral("NO_SHOW");
+        insertAppointment(c, noShow);
+        // Not counted anywhere: deleted, another location, another clinic, an unreadable start.
+        AppointmentSeed deleted{"x1", "2026-03-27T08:00:00Z"};
+        deleted.deleted = true;
+        insertAppointment(c, deleted);
+        AppointmentSeed elsewhere{"x2", "2026-03-27T08:00:00Z"};
+        elsewhere.locationId = QStringLiteral("loc-elsewhere");
+        insertAppointment(c, elsewhere);
+        AppointmentSeed otherClinic{"x3", "2026-03-27T08:00:00Z"};
+        otherClinic.clinicId = kClinicB;
+        insertAppointment(c, otherClinic);
+        insertAppointment(c, {"x4", "2026-03-27T09:00:00Z"});
+        c.execute("UPDATE appointments SET start_at = start_at + 0.5 WHERE id = 'x4'");
+    });
+    const QDate start(2026, 3, 21);
+    const QDate end(2026, 5, 2);
+    const QSet<QString> statusSets[] = {{}, {"COMPLETED"}, {"SCHEDULED", "NO_SHOW"}, {"NONE"}};
+    for (const QString &zone : {QStringLiteral("Asia/Tehran"), QStringLiteral("Europe/Berlin")}) {
+        SCOPED_TRACE(zone.toStdString());
+        time->configureServerTime(zone);
+        const ScheduleRangeSnapshotPtr range = loadRange(start, end);
+        const ScheduleDayCountsPtr counts = waitForTask(repository.loadDayCounts(start, end));
+        for (const QSet<QString> &statuses : statusSets) {
+            SCOPED_TRACE(QStringList(statuses.begin(), statuses.end()).join(',').toStdString());
+            std::function<bool(const AppointmentDemo &)> filter;
+            if (!statuses.isEmpty())
+                filter = [&statuses](const AppointmentDemo &a) {
+                    return statuses.contains(a.rawStatus);
+                };
+            EXPECT_EQ(counts->countByDay(statuses), range->countByDay(zone, filter));
+        }
+        if (zone == QStringLiteral("Asia/Tehran"))
+            EXPECT_EQ(
+                counts->countByDay(),
+                (std::map<QDate, int>{
+                    {QDate(2026, 3, 27), 3}, {QDate(2026, 3, 29), 2}, {QDate(2026, 3, 30), 2}}));
+        else
+            EXPECT_EQ(
+                counts->countByDay(),
+                (std::map<QDate, int>{
+                    {QDate(2026, 3, 26), 3}, {QDate(2026, 3, 29), 2}, {QDate(2026, 3, 30), 2}}));
+    }
+    EXPECT_TRUE(waitForTask(repository.loadDayCounts(start, start))->byStatus.empty());
+}
+
 TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
 {
     const auto plans = waitForTask(database->read([](sql::Connection &c) {
@@ -257,7 +317,8 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
         for (const char *statement : {FrontDeskSnapshotStatements::kAppointmentsInWindow,
                                       FrontDeskSnapshotStatements::kAppointmentTherapists,
                                       FrontDeskSnapshotStatements::kPatientTherapists,
-                                      FrontDeskSnapshotStatements::kActiveConnection}) {
+                                      FrontDeskSnapshotStatements::kActiveConnection,
+                                      FrontDeskSnapshotStatements::kAppointmentStartsInWindow}) {
             sql::Statement row
                 = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(statement));
             QString plan;
@@ -276,8 +337,9 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN p ")));
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN q")));
     }
-    EXPECT_TRUE(plans[0].second.contains(QStringLiteral("appointments_window_idx")))
-        << plans[0].second.toStdString();
+    for (std::size_t i : {0u, 4u})
+        EXPECT_TRUE(plans[i].second.contains(QStringLiteral("appointments_window_idx")))
+            << plans[i].second.toStdString();
     EXPECT_TRUE(plans[1].second.contains(QStringLiteral("appointments_therapist_time_idx")))
         << plans[1].second.toStdString();
     EXPECT_TRUE(plans[2].second.contains(QStringLiteral("patients_primary_therapist_idx")))
