@@ -20,7 +20,7 @@ struct WarmTarget
     const char *statement;
 };
 
-constexpr std::array<WarmTarget, 15> kWarmTargets{{
+constexpr std::array<WarmTarget, 24> kWarmTargets{{
     {"clinic_connections", "SELECT count(*) FROM clinic_connections NOT INDEXED"},
     {"patients_fts_config", "SELECT count(*) FROM patients_fts_config"},
     {"appointments_fts_config", "SELECT count(*) FROM appointments_fts_config"},
@@ -28,7 +28,18 @@ constexpr std::array<WarmTarget, 15> kWarmTargets{{
     {"patients_fts_idx", "SELECT count(*) FROM patients_fts_idx"},
     {"appointments_fts_data", "SELECT count(substr(block, -1)) FROM appointments_fts_data"},
     {"appointments_fts_idx", "SELECT count(*) FROM appointments_fts_idx"},
+    // The substring indexes the palette answers fragments from.
+    {"patients_match_config", "SELECT count(*) FROM patients_match_config"},
+    {"patients_match_data", "SELECT count(substr(block, -1)) FROM patients_match_data"},
+    {"patients_match_idx", "SELECT count(*) FROM patients_match_idx"},
+    {"patients_match_content", "SELECT count(*) FROM patients_match_content"},
+    {"appointments_match_config", "SELECT count(*) FROM appointments_match_config"},
+    {"appointments_match_data", "SELECT count(substr(block, -1)) FROM appointments_match_data"},
+    {"appointments_match_idx", "SELECT count(*) FROM appointments_match_idx"},
+    {"appointments_match_content", "SELECT count(*) FROM appointments_match_content"},
     {"patients", "SELECT count(*) FROM patients NOT INDEXED"},
+    {"patients_display_name_idx",
+     "SELECT count(*) FROM patients INDEXED BY patients_display_name_idx"},
     {"patients_phone_idx", "SELECT count(*) FROM patients INDEXED BY patients_phone_idx"},
     {"patients_payer_name_idx", "SELECT count(*) FROM patients INDEXED BY patients_payer_name_idx"},
     {"patients_primary_therapist_idx",
