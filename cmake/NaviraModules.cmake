@@ -240,5 +240,7 @@ function(navira_bench)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "*.cpp" "*.h")
     add_executable(${B_NAME} ${sources})
     target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_DEPS})
+    # The benches' shared measures (bench/support/).
+    target_include_directories(${B_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
     navira_strict_warnings(${B_NAME})
 endfunction()

@@ -16,6 +16,8 @@
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 
+#include "support/p95_beside_floor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
@@ -29,6 +31,9 @@
 namespace {
 
 using namespace navira;
+using bench::millisSince;
+using bench::percentile95;
+using bench::reportBesideFloor;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCreates = 100;
@@ -40,30 +45,6 @@ const OutboxDraftScope kScope{QStringLiteral("clinic-1"),
                               QStringLiteral("location-1"),
                               QStringLiteral("device-1"),
                               QStringLiteral("user-1")};
-
-double millisSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile95(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
-
-void report(benchmark::State &state,
-            const std::vector<double> &measured,
-            const std::vector<double> &floors)
-{
-    const double p95 = percentile95(measured);
-    const double floorP95 = percentile95(floors);
-    state.counters["p95_ms"] = p95;
-    state.counters["floor_p95_ms"] = floorP95;
-    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
-}
 
 // A fresh mirror file with the active connection, as every iteration starts from.
 std::unique_ptr<sql::Connection> openMirror(const QTemporaryDir &folder, int run)
@@ -184,7 +165,7 @@ void BM_SequentialCreates(benchmark::State &state)
             floors.push_back(millisSince(start));
         }
     }
-    report(state, measured, floors);
+    reportBesideFloor(state, measured, floors);
     state.counters["creates"] = double(measured.size());
 }
 BENCHMARK(BM_SequentialCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -258,7 +239,7 @@ void BM_BulkShift40(benchmark::State &state)
         });
         floors.push_back(millisSince(start));
     }
-    report(state, measured, floors);
+    reportBesideFloor(state, measured, floors);
 }
 BENCHMARK(BM_BulkShift40)->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -20,6 +20,7 @@
 #include "features/patients/data/patient_list_repository.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
+#include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -38,6 +39,9 @@
 namespace {
 
 using namespace navira;
+using bench::millisSince;
+using bench::percentile95;
+using bench::reportBesideFloor;
 using namespace navira::testing;
 
 constexpr int kBenchPatients = 50'000;
@@ -50,30 +54,6 @@ const QStringList kReferrals = {QStringLiteral("WALK_IN"),
 const QString kPatientsBenchKey = QStringLiteral("cGF0aWVudHMtYmVuY2gta2V5LW5vdC1hLXNlY3JldC0w");
 
 using BenchClock = std::chrono::steady_clock;
-
-double millisSince(BenchClock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(BenchClock::now() - start).count();
-}
-
-double percentile95(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
-
-void reportBesideFloor(benchmark::State &state,
-                       const std::vector<double> &measured,
-                       const std::vector<double> &floors)
-{
-    const double p95 = percentile95(measured);
-    const double floorP95 = percentile95(floors);
-    state.counters["p95_ms"] = p95;
-    state.counters["floor_p95_ms"] = floorP95;
-    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
-}
 
 // The i-th patient: mobiles of two operators, one in eight a minor, five therapists, four
 // referral sources, a last visit for most and a next visit for a third.

@@ -14,6 +14,8 @@
 #include "features/schedule/domain/slot_availability.h"
 #include "foundation/sql/connection.h"
 
+#include "support/p95_beside_floor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QStringList>
@@ -28,6 +30,9 @@
 namespace {
 
 using namespace navira;
+using bench::millisSince;
+using bench::percentile95;
+using bench::reportBesideFloor;
 using namespace navira::testing;
 
 constexpr int kBenchAppointments = 50'000;
@@ -139,33 +144,9 @@ qint64 floorRead(sql::Connection &c,
     return rows;
 }
 
-double percentile95(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    std::sort(samples.begin(), samples.end());
-    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-}
-
 using Clock = std::chrono::steady_clock;
 
-double millisSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 // The 95th percentiles of the measured work and of its floor, and their ratio.
-void reportBesideFloor(benchmark::State &state,
-                       const std::vector<double> &measured,
-                       const std::vector<double> &floors)
-{
-    const double p95 = percentile95(measured);
-    const double floorP95 = percentile95(floors);
-    state.counters["p95_ms"] = p95;
-    state.counters["floor_p95_ms"] = floorP95;
-    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
-}
-
 // Runs `work` and `floor` once per iteration over a rotating first day; reports both p95s.
 void timeBesideFloor(benchmark::State &state,
                      int days,

@@ -1,0 +1,39 @@
+#pragma once
+
+// The measures every bench that stands beside a floor reports: the 95th percentile of its own
+// samples, of the floor's, and their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+namespace navira::bench {
+
+inline double millisSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+inline double percentile95(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+inline void reportBesideFloor(benchmark::State &state,
+                              const std::vector<double> &measured,
+                              const std::vector<double> &floors)
+{
+    const double p95 = percentile95(measured);
+    const double floorP95 = percentile95(floors);
+    state.counters["p95_ms"] = p95;
+    state.counters["floor_p95_ms"] = floorP95;
+    state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+}
+
+}  // namespace navira::bench
