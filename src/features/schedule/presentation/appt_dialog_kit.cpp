@@ -194,8 +194,9 @@ ApptDialogShell::ApptDialogShell(const QString &title,
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     if (body) {
-        body->setAutoFillBackground(false);
         m_scroll->setWidget(body);
+        // The scroll area fills its widget's background by default: the frame's surface shows.
+        body->setAutoFillBackground(false);
     }
 
     auto *column = new QVBoxLayout(this);

@@ -34,6 +34,8 @@ const QColor kPickerTeal(0x10, 0x93, 0x85);
 const QColor kPickerDimNumber(0xA2, 0xAC, 0xB9);
 const QColor kPickerFriday(0xBF, 0x36, 0x36);
 const QColor kPickerHeatMany(0xA8, 0xE6, 0xDE);
+// The dark scale goes on from the accent tints (teal at 14 % and 35 %).
+const QColor kPickerHeatManyDark(0x14, 0xB8, 0xA6, 140);
 const QColor kPickerHeldBorder(0xEB, 0xC9, 0xA7);
 constexpr int kPickerCellHeight = 44;
 constexpr int kPickerChipHeight = 32;
@@ -224,7 +226,8 @@ QColor bookingHeatColor(BookingDayHeat heat, const DeskColors &colors)
         case BookingDayHeat::fewer:
             return colors.deskAccentBorder();
         case BookingDayHeat::many:
-            return kPickerHeatMany;
+            // The fixed light tint would leave the dark theme's light day numbers unreadable.
+            return colors.isDarkMode() ? kPickerHeatManyDark : kPickerHeatMany;
     }
     return {};
 }
