@@ -207,11 +207,12 @@ NAVIRA_GALLERY_PAGE(
     bookingGalleryEngine(ctx, true, kBookingGalleryToday.addDays(8), std::nullopt, 45);
 }
 
-NAVIRA_GALLERY_PAGE(appt_dialog_kit,
-                    "قاب پنجرهٔ نوبت: عنوان، زیرعنوان، گزینه‌ها و "
-                    "دکمه‌ها",
-                    720,
-                    520)
+NAVIRA_GALLERY_PAGE(
+    appt_dialog_kit,
+    "قاب پنجرهٔ نوبت: عنوان، زیرعنوان، گزینه‌ها و "
+    "دکمه‌ها",
+    720,
+    520)
 {
     bookingGalleryDialog(ctx, false);
 }

@@ -625,17 +625,18 @@ BookingMiniMonthCalendar::BookingMiniMonthCalendar(QWidget *parent) : QWidget(pa
     restyle();
 }
 
-void BookingMiniMonthCalendar::present(
-    QDate visibleMonth, QDate selectedDay, QDate today, bool freeMode, const SummaryOf &summaryOf)
+void BookingMiniMonthCalendar::present(QDate visibleMonth,
+                                       QDate selectedDay,
+                                       QDate today,
+                                       bool freeMode,
+                                       const std::vector<BookingMonthDay> &days)
 {
     m_title->setText(jalaliMonthLabel(visibleMonth));
     std::vector<BookingDayGrid::Cell> cells;
-    cells.reserve(kMonthGridCells);
-    for (const JalaliMonthCell &cell : jalaliMonthGrid(visibleMonth)) {
-        const DayAvailabilitySummary summary
-            = summaryOf ? summaryOf(cell.date) : DayAvailabilitySummary{};
-        cells.push_back({cell, bookingDayCellLook(cell, today, selectedDay, summary, freeMode)});
-    }
+    cells.reserve(days.size());
+    for (const BookingMonthDay &day : days)
+        cells.push_back(
+            {day.cell, bookingDayCellLook(day.cell, today, selectedDay, day.summary, freeMode)});
     m_grid->setCells(std::move(cells));
 }
 
