@@ -35,6 +35,7 @@ void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTi
     field->setLayoutDirection(Qt::LeftToRight);
     field->setAlignment(Qt::AlignCenter);
     field->setAccessibleName(booking_time_texts::kStartTime);
+    field->setObjectName(QStringLiteral("bookingStartTimeField"));
     auto *choose = deskButton(booking_time_texts::kChoose, DeskButtonKind::filled, dialog);
     auto *row = new QHBoxLayout(dialog);
     row->addWidget(field, 1);

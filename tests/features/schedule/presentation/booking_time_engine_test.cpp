@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -328,6 +329,49 @@ TEST_F(BookingTimeEngineTest, AClockOffsetChangeRecomputesTheChipsAtOnce)
     EXPECT_EQ(chipIndex(engine, "s-1030"), -1);
     EXPECT_EQ(engine->views().front().slotId, QStringLiteral("s-1115"));
     EXPECT_EQ(ui.timers.nextDue(), engineTehran(kEngineToday, 11, 15) - 20min);
+}
+
+// While the application slept its timers were held back: on the way back the chips are
+// recomputed against the clock and a picked slot that began meanwhile is dropped.
+TEST_F(BookingTimeEngineTest, ComingBackToTheForegroundRecomputesTheChips)
+{
+    overrideSources(engineCached(engineDaySlots()));
+    BookingTimeEngine *engine = open(inputsAt(QTime(10, 30)));
+    ASSERT_EQ(reports.back()->slotId, QStringLiteral("s-1030"));
+
+    ui.clock.advance(30min);  // 10:42, no timer fired
+    EXPECT_GE(chipIndex(engine, "s-1030"), 0);
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ui.timers.runDue();
+
+    EXPECT_EQ(chipIndex(engine, "s-1030"), -1);
+    EXPECT_FALSE(reports.back().has_value());
+}
+
+// The start time typed in the time picker takes the digits of every set.
+TEST_F(BookingTimeEngineTest, TheTimePickerTakesPersianAndArabicIndicDigits)
+{
+    overrideSources(engineCached(engineDaySlots()));
+    BookingTimeEngine *engine = open(inputsAt(QTime(10, 40)));
+    ASSERT_EQ(engine->mode(), BookingTimeMode::free);
+
+    for (const char *typed : {"۱۴:۳۰", "١٥:٤٥", "16:05"}) {
+        QTest::mouseClick(engine->freeTimeFields()->startButton(), Qt::LeftButton);
+        auto *field = engine->findChild<QLineEdit *>(QStringLiteral("bookingStartTimeField"));
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        for (const QChar c : QString::fromUtf8(typed)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        ui.settle();
+    }
+    ASSERT_TRUE(reports.back().has_value());
+    EXPECT_EQ(reports.back()->time, QTime(16, 5));
+    const std::vector<QTime> times
+        = {reports[reports.size() - 3]->time, reports[reports.size() - 2]->time};
+    EXPECT_EQ(times, (std::vector<QTime>{QTime(14, 30), QTime(15, 45)}));
 }
 
 // The tap rules per status and mode: whether the chip can be tapped and what a tap reports.
