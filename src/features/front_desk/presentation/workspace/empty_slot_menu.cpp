@@ -68,7 +68,7 @@ protected:
         const QRectF text
             = rtl ? QRectF(area.left() + 44, area.top(), area.width() - 44 - 44, area.height())
                   : QRectF(area.left() + 44, area.top(), area.width() - 44 - 44, area.height());
-        const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+        const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
         p.setFont(deskStyleAt(theme.bodyMedium, 13, 600).font());
         p.setPen(colors.deskTextStrong());
         p.drawText(text.adjusted(0, 9, 0, 0), side | Qt::AlignTop, m_title);

@@ -111,13 +111,14 @@ private:
     double m_used;
 };
 
+// One line of text in `box`, against its start edge (`rtl`: the right one, on screen whatever the
+// painter's direction); `ltrText` lays out a time left to right inside right-to-left text.
 void drawLine(QPainter &p, const QRectF &box, const QString &text, bool rtl, bool ltrText = false)
 {
-    QTextOption option(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    QTextOption option(Qt::AlignVCenter | Qt::AlignAbsolute
+                       | (rtl ? Qt::AlignRight : Qt::AlignLeft));
     option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(ltrText ? Qt::LeftToRight : (rtl ? Qt::RightToLeft : Qt::LeftToRight));
-    if (ltrText)
-        option.setAlignment(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    option.setTextDirection(ltrText || !rtl ? Qt::LeftToRight : Qt::RightToLeft);
     p.drawText(box, text, option);
 }
 
@@ -1651,7 +1652,7 @@ void FrontDeskDayGrid::paintAxis(QPainter &p, const QRect &exposed)
             p.setPen(halfColor);
             // 2 px in from the axis's right edge.
             p.drawText(QRectF(axis.left(), y, kGridAxisWidth - 2, 14),
-                       Qt::AlignRight | Qt::AlignTop,
+                       Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop,
                        label.text);
         } else {
             p.setFont(m_axisFont);
