@@ -182,6 +182,7 @@ EmptySlotMenu::EmptySlotMenu(state::ProviderContainer &container,
         row->setSpacing(8);
         auto *icon = new QLabel(hint);
         icon->setFixedSize(16, 16);
+        icon->setTextFormat(Qt::PlainText);
         QPixmap pixmap(32, 32);
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Qt::transparent);
