@@ -21,6 +21,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextOption>
 #include <QToolTip>
 #include <QWindow>
@@ -110,6 +111,52 @@ private:
     bool m_rtl;
     double m_used;
 };
+
+// `top` laid over `bottom` (opaque): translucent shades become one opaque colour, so the large
+// fills of the grid are plain fills rather than blends.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// A line of text laid out once, for the views that repaint far more often than they change.
+QStaticText staticLine(const QString &text, const QFont &font, bool rtl)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    line.setTextOption(option);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+// Draws `line` against the start edge of `box` (the right one when `rtl`), centred across; the
+// box the text took.
+QRectF drawStatic(QPainter &p, const QRectF &box, const QStaticText &line, bool rtl)
+{
+    const QSizeF size = line.size();
+    const double x = rtl ? box.right() - size.width() : box.left();
+    const QPointF at(x, box.top() + (box.height() - size.height()) / 2);
+    p.drawStaticText(at, line);
+    return {at, size};
+}
+
+// A struck-through name: the line drawn by hand, since a laid-out right-to-left text places the
+// font's own strike-out off its glyphs.
+void strikeThrough(QPainter &p, const QRectF &text, const QRectF &within)
+{
+    const QRectF span = text.intersected(within);
+    if (span.isEmpty())
+        return;
+    const double y = std::round(span.center().y()) + 0.5;
+    p.drawLine(QPointF(span.left(), y), QPointF(span.right(), y));
+}
 
 // One line of text in `box`, against its start edge (`rtl`: the right one, on screen whatever the
 // painter's direction); `ltrText` lays out a time left to right inside right-to-left text.
@@ -305,9 +352,30 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
         m_lastCentredDay.reset();
     m_ppm = pixelsPerMinuteOf(view.density);
     m_press = {};
+    // The focus stays on the same appointment or therapist across a new view (a refresh after a
+    // move, a sync): the keyboard user keeps their place.
+    QString focusedAppointment;
+    QString focusedTherapist;
+    if (m_focus.kind == Focus::Kind::block)
+        focusedAppointment = m_blocks[std::size_t(m_focus.block)].appointment.id;
+    if (m_focus.kind != Focus::Kind::none)
+        focusedTherapist = m_columns[std::size_t(m_focus.column)].therapist.id;
+    const Focus before = m_focus;
     m_focus = {};
     clearAccessibleItems();
     layoutView();
+    if (const int block = blockOf(focusedAppointment);
+        !focusedAppointment.isEmpty() && block >= 0) {
+        m_focus = {Focus::Kind::block, m_blocks[std::size_t(block)].column, block, before.minute};
+    } else if (!focusedTherapist.isEmpty()) {
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            if (m_columns[std::size_t(c)].therapist.id == focusedTherapist)
+                m_focus
+                    = {before.kind == Focus::Kind::header ? Focus::Kind::header : Focus::Kind::free,
+                       c,
+                       -1,
+                       before.minute / 15 * 15};
+    }
     updateScrollBars();
     viewport()->update();
     centreOnNowOnce();
@@ -320,6 +388,7 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
 void FrontDeskDayGrid::layoutView()
 {
     const QString zoneName = zone();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_now = m_clock->now();
     m_columns.clear();
     m_blocks.clear();
@@ -356,6 +425,7 @@ void FrontDeskDayGrid::layoutView()
             = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
         column.headerName = headerMetrics.elidedText(
             column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
+        column.firstBlock = int(m_blocks.size());
         for (const LanedItem<AppointmentDemo> &entry :
              layoutColumnLanes(column.appointments, zoneName)) {
             Block block;
@@ -396,9 +466,25 @@ void FrontDeskDayGrid::layoutView()
                 = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
             block.compactName = nameMetrics.elidedText(
                 entry.item.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
+            const QFont &struck = m_nameFont;
+            block.timeLine = staticLine(block.timeText, m_timeFont, false);
+            block.nameStatic = staticLine(block.nameLine, struck, rtl);
+            block.detailsStatic = staticLine(block.detailsLine, m_smallFont, rtl);
+            block.goalStatic = staticLine(block.goalLine, m_smallFont, rtl);
+            block.compactStatic = staticLine(block.compactName, struck, rtl);
+            block.minutesStatic
+                = staticLine(PersianNumerals::toPersian(block.flags.minutes) + ft::kMinutesSuffix,
+                             m_smallFont,
+                             rtl);
             m_blocks.push_back(std::move(block));
         }
+        column.blockEnd = int(m_blocks.size());
     }
+    m_axis = timeAxisLabels(m_ppm);
+    m_axisLabels.clear();
+    for (const TimeAxisLabel &label : m_axis)
+        m_axisLabels.push_back(
+            staticLine(label.text, label.halfHour ? m_axisHalfFont : m_axisFont, false));
     for (Column &column : m_columns) {
         column.inSession = columnInSession(column.appointments, m_presentMinute, zoneName);
         column.accessibleName = columnHeaderAccessibleName(
@@ -664,6 +750,18 @@ void FrontDeskDayGrid::showEvent(QShowEvent *event)
     QAbstractScrollArea::showEvent(event);
     updateScrollBars();
     centreOnNowOnce();
+}
+
+void FrontDeskDayGrid::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // The texts are laid out for the reading direction: a grid made before it joined its
+    // right-to-left window lays them out again.
+    if (event->type() == QEvent::LayoutDirectionChange && m_rendered) {
+        m_press = {};
+        layoutView();
+        viewport()->update();
+    }
 }
 
 void FrontDeskDayGrid::scrollContentsBy(int, int)
@@ -1247,15 +1345,39 @@ void FrontDeskDayGrid::clearAccessibleItems()
 void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
 {
     const DeskColors colors(this);
+    m_colors.dark = colors.isDarkMode();
+    m_colors.surface = colors.deskSurface();
+    m_colors.surfaceSubtle = colors.deskSurfaceSubtle();
+    m_colors.surfaceMuted = colors.deskSurfaceMuted();
+    m_colors.strong = colors.deskTextStrong();
+    m_colors.muted = colors.deskTextMuted();
+    m_colors.subtle = colors.deskTextSubtle();
+    m_colors.borderSoft = colors.deskBorderSoft();
+    m_colors.borderStrong = colors.deskBorderStrong();
+    m_colors.outlineSoft = colors.deskOutlineSoft();
+    m_colors.caution = colors.deskCaution();
+    m_colors.success = colors.deskSuccess();
+    m_colors.danger = colors.deskDanger();
+    m_colors.dangerBg = colors.deskDangerBg();
+    m_colors.dangerBorder = colors.deskDangerBorder();
+    m_colors.working = argb(m_colors.dark ? 0xFF1E2632u : 0xFFF3F7F8u);
+    m_colors.line = argb(m_colors.dark ? 0xFF282E38u : 0xFFEEF2F5u);
+
     const QRect exposed = event->rect();
     QPainter p(viewport());
-    p.fillRect(exposed, colors.deskSurface());
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     p.setLayoutDirection(layoutDirection());
+    // The columns paint their own ground: only what lies outside them is filled here (every
+    // large fill costs the raster engine a round of its worker threads).
+    QRect canvas;
+    if (!m_columns.empty())
+        canvas = (columnRect(0) | columnRect(int(m_columns.size()) - 1)).intersected(bodyRect());
+    for (const QRect &rest : QRegion(exposed).subtracted(QRegion(canvas)))
+        p.fillRect(rest, m_colors.surface);
 
     if (m_columns.empty()) {
         p.setFont(m_headerFont);
-        p.setPen(colors.deskTextMuted());
+        p.setPen(m_colors.muted);
         p.drawText(viewport()->rect(), Qt::AlignCenter, ft::kNoTherapistColumns);
         return;
     }
@@ -1264,11 +1386,15 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
     if (exposed.intersects(body)) {
         p.save();
         p.setClipRect(body.intersected(exposed));
-        for (int c = 0; c < int(m_columns.size()); ++c) {
-            const QRect column = columnRect(c).intersected(body);
-            if (column.intersects(exposed))
-                paintColumn(p, c, exposed);
-        }
+        std::vector<int> shown;
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            if (columnRect(c).intersected(body).intersects(exposed))
+                shown.push_back(c);
+        for (const int c : shown)
+            paintColumnBackground(p, c, exposed);
+        paintDayLines(p, exposed);
+        for (const int c : shown)
+            paintColumn(p, c, exposed);
         // The hover line across every column.
         if (m_hoverMinute) {
             const double y = std::floor(dayY(*m_hoverMinute)) + 0.5;
@@ -1302,65 +1428,94 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
                 paintHeader(p, c);
         p.restore();
         p.fillRect(QRect(headerRow.left(), kGridHeaderHeight, headerRow.width(), 1),
-                   colors.deskBorderSoft());
+                   m_colors.borderSoft);
         // The corner above the axis.
         const QRect corner(
             rtl ? viewport()->width() - kGridAxisWidth : 0, 0, kGridAxisWidth, kHeaderRowHeight);
-        p.fillRect(corner, colors.deskSurfaceSubtle());
-        p.fillRect(QRect(corner.left(), kGridHeaderHeight, kGridAxisWidth, 1),
-                   colors.deskBorderSoft());
+        p.fillRect(corner, m_colors.surfaceSubtle);
+        p.fillRect(QRect(corner.left(), kGridHeaderHeight, kGridAxisWidth, 1), m_colors.borderSoft);
         p.setFont(m_smallFont);
-        p.setPen(colors.deskTextMuted());
+        p.setPen(m_colors.muted);
         p.drawText(corner.adjusted(0, 0, 0, -1), Qt::AlignCenter, ft::kTimeCorner);
     }
     paintPager(p);
 }
 
-void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
+void FrontDeskDayGrid::paintColumnBackground(QPainter &p, int c, const QRect &exposed)
 {
-    const DeskColors colors(this);
-    const bool dark = colors.isDarkMode();
     const Column &column = m_columns[std::size_t(c)];
     const QRect area = columnRect(c);
     const QRect visible = area.intersected(exposed);
-    const int x = area.left();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    if (m_dropColumn == c)
-        p.fillRect(visible, withAlpha(kAccent, 0.04));
-    const QColor working = argb(dark ? 0xFF1E2632u : 0xFFF3F7F8u);
+    // The column cut where a band or the present begins or ends; each piece one opaque fill of
+    // its shades laid over each other (working, free, past, the drop tint).
+    std::vector<int> cuts = {0, 1440};
     for (const MinuteBand &band : column.workingBands)
-        p.fillRect(QRectF(x, dayY(band.first), kGridColumnWidth, (band.end - band.first) * m_ppm),
-                   working);
+        cuts.insert(cuts.end(), {band.first, band.end});
     for (const MinuteBand &band : column.freeBands)
-        p.fillRect(QRectF(x, dayY(band.first), kGridColumnWidth, (band.end - band.first) * m_ppm),
-                   withAlpha(kAccent, 0.08));
-    // Hour and half-hour lines, only those in the exposed strip.
-    const QColor lineColor = argb(dark ? 0xFF282E38u : 0xFFEEF2F5u);
-    const int firstMinute = std::max(0, int((visible.top() - dayY(0)) / m_ppm) / 30 * 30);
-    const int lastMinute = std::min(1440, int((visible.bottom() - dayY(0)) / m_ppm) + 30);
-    QPen solid(lineColor, 1);
-    QPen dashed(lineColor, 1, Qt::CustomDashLine);
-    dashed.setDashPattern({4, 3});
-    for (int minute = std::max(30, firstMinute); minute <= std::min(1410, lastMinute);
-         minute += 30) {
-        const double y = std::floor(dayY(minute)) + 0.5;
-        p.setPen(minute % 60 == 0 ? solid : dashed);
-        p.drawLine(QPointF(x, y), QPointF(x + kGridColumnWidth, y));
+        cuts.insert(cuts.end(), {band.first, band.end});
+    if (m_presentMinute && *m_presentMinute > 0)
+        cuts.push_back(*m_presentMinute);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const auto inside = [](const std::vector<MinuteBand> &bands, int minute) {
+        return std::any_of(bands.begin(), bands.end(), [minute](const MinuteBand &b) {
+            return b.first <= minute && minute < b.end;
+        });
+    };
+    const QColor pastShade = withAlpha(argb(0xFF121417u), 0.03);
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int from = cuts[i];
+        const int to = cuts[i + 1];
+        const QRectF piece(area.left(), dayY(from), kGridColumnWidth, (to - from) * m_ppm);
+        if (piece.bottom() < visible.top() || piece.top() > visible.bottom() + 1)
+            continue;
+        QColor fill = inside(column.workingBands, from) ? m_colors.working : m_colors.surface;
+        if (inside(column.freeBands, from))
+            fill = over(withAlpha(kAccent, 0.08), fill);
+        if (m_presentMinute && from < *m_presentMinute)
+            fill = over(pastShade, fill);
+        if (m_dropColumn == c)
+            fill = over(withAlpha(kAccent, 0.04), fill);
+        p.fillRect(piece.intersected(QRectF(visible)), fill);
     }
     // The soft border on the column's right edge.
-    p.fillRect(QRect(area.right(), visible.top(), 1, visible.height()), colors.deskBorderSoft());
-    if (m_presentMinute && *m_presentMinute > 0) {
-        const double bottom = dayY(*m_presentMinute);
-        const QRectF past(x, dayY(0), kGridColumnWidth, bottom - dayY(0));
-        p.fillRect(past.intersected(QRectF(visible)), withAlpha(argb(0xFF121417u), 0.03));
+    p.fillRect(QRect(area.right(), visible.top(), 1, visible.height()), m_colors.borderSoft);
+}
+
+void FrontDeskDayGrid::paintDayLines(QPainter &p, const QRect &exposed)
+{
+    // Hour lines solid, half-hour lines dashed, across every column at once.
+    const QRect body = bodyRect().intersected(exposed);
+    const int canvasLeft = std::min(columnX(0), columnX(int(m_columns.size()) - 1));
+    const int canvasRight = canvasLeft + int(m_columns.size()) * kGridColumnWidth;
+    const double left = std::max(body.left(), canvasLeft);
+    const double right = std::min(body.right() + 1, canvasRight);
+    if (right <= left)
+        return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen solid(m_colors.line, 1);
+    QPen dashed(m_colors.line, 1, Qt::CustomDashLine);
+    dashed.setDashPattern({4, 3});
+    const int first = std::max(30, int((body.top() - dayY(0)) / m_ppm) / 30 * 30);
+    const int last = std::min(1410, int((body.bottom() - dayY(0)) / m_ppm) + 30);
+    for (int minute = first; minute <= last; minute += 30) {
+        const double y = std::floor(dayY(minute)) + 0.5;
+        p.setPen(minute % 60 == 0 ? solid : dashed);
+        p.drawLine(QPointF(left, y), QPointF(right, y));
     }
+}
+
+void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
+{
+    const Column &column = m_columns[std::size_t(c)];
+    const QRect area = columnRect(c);
+    const QRectF visible(area.intersected(exposed));
+    const int x = area.left();
     p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < int(m_blocks.size()); ++i) {
+    for (int i = column.firstBlock; i < column.blockEnd; ++i) {
         const Block &block = m_blocks[std::size_t(i)];
-        if (block.column != c)
-            continue;
         const QRectF blockArea = blockRect(i);
-        if (!blockArea.intersects(QRectF(visible)))
+        if (!blockArea.intersects(visible))
             continue;
         const bool dragged = m_press.kind == Press::Kind::block && m_press.index == i
                              && m_press.moved && block.flags.movable;
@@ -1384,25 +1539,19 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
                                   const QRectF &area,
                                   double opacity)
 {
-    const DeskColors colors(this);
-    const bool dark = colors.isDarkMode();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const GridBlockFlags &flags = block.flags;
-    const StatusTone tone = statusToneFor(flags.toneRole, dark);
+    const StatusTone tone = statusToneFor(flags.toneRole, m_colors.dark);
     const QColor foreground = argb(tone.foreground);
-    const QColor caution = colors.deskCaution();
-    p.save();
-    p.setOpacity(opacity * (flags.voided ? 0.55 : 1.0));
-    QPainterPath shape;
-    shape.addRoundedRect(area, kBlockRadius, kBlockRadius);
-    p.setClipPath(shape, Qt::IntersectClip);
-    // Over the column's own colour, so that a translucent dark tone reads the same everywhere.
-    p.fillPath(shape, colors.deskSurface());
-    p.fillPath(shape, argb(tone.background));
+    const QColor caution = m_colors.caution;
+    const double blockOpacity = opacity * (flags.voided ? 0.55 : 1.0);
+    p.setOpacity(blockOpacity);
+    // The tone over the surface as one colour: a translucent dark tone reads the same everywhere.
+    p.setPen(Qt::NoPen);
+    p.setBrush(over(argb(tone.background), m_colors.surface));
+    p.drawRoundedRect(area, kBlockRadius, kBlockRadius);
 
     const QRectF content = area.adjusted(6, 3, -6, -3);
-    const QColor muted = colors.deskTextMuted();
-    const QColor strong = colors.deskTextStrong();
     const auto dot = [&](const QRectF &box) {
         p.setPen(Qt::NoPen);
         p.setBrush(flags.paid ? kPaidGreen : caution);
@@ -1415,81 +1564,71 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
         const QRectF box = row.take(12);
         nvPaintGlyph(p, QRectF(box.left(), box.center().y() - 6, 12, 12), g, color);
     };
-    const QFontMetricsF timeMetrics(m_timeFont);
+    const double lineHeight = 16;
+    RowCursor row(
+        QRectF(content.left(),
+               block.geometry.full ? content.top() : content.center().y() - lineHeight / 2,
+               content.width(),
+               lineHeight),
+        rtl);
+    dot(row.take(8));
+    row.skip(5);
+    p.setFont(m_timeFont);
+    p.setPen(m_colors.strong);
+    drawStatic(p, row.take(block.timeLine.size().width() + 1), block.timeLine, rtl);
+    const QFont &name = m_nameFont;
     if (!block.geometry.full) {
-        RowCursor row(content, rtl);
-        dot(row.take(8));
-        row.skip(5);
-        p.setFont(m_timeFont);
-        p.setPen(strong);
-        drawLine(p,
-                 row.take(timeMetrics.horizontalAdvance(block.timeText) + 1),
-                 block.timeText,
-                 rtl,
-                 true);
         row.skip(6);
-        QFont name = m_nameFont;
-        name.setStrikeOut(flags.voided);
         p.setFont(name);
-        drawLine(p, row.take(std::max(0.0, row.left())), block.compactName, rtl);
+        const QRectF room = row.take(std::max(0.0, row.left()));
+        const QRectF drawn = drawStatic(p, room, block.compactStatic, rtl);
+        if (flags.voided)
+            strikeThrough(p, drawn, room);
     } else {
-        const double lineHeight = 16;
-        RowCursor row(QRectF(content.left(), content.top(), content.width(), lineHeight), rtl);
-        dot(row.take(8));
-        row.skip(5);
-        p.setFont(m_timeFont);
-        p.setPen(strong);
-        drawLine(p,
-                 row.take(timeMetrics.horizontalAdvance(block.timeText) + 1),
-                 block.timeText,
-                 rtl,
-                 true);
         // The length at the far end.
-        const QString minutes = PersianNumerals::toPersian(flags.minutes) + ft::kMinutesSuffix;
         p.setFont(m_smallFont);
-        p.setPen(muted);
-        const double minutesWidth = QFontMetricsF(m_smallFont).horizontalAdvance(minutes) + 2;
-        const QRectF far
-            = rtl ? QRectF(content.left(), content.top(), minutesWidth, lineHeight)
-                  : QRectF(content.right() - minutesWidth, content.top(), minutesWidth, lineHeight);
-        drawLine(p, far, minutes, !rtl);
+        p.setPen(m_colors.muted);
+        drawStatic(p,
+                   QRectF(content.left(), content.top(), content.width(), lineHeight),
+                   block.minutesStatic,
+                   !rtl);
         if (flags.conflict)
             glyph(row, nvGlyph(NvGlyphId::Warning), kConflictRed);
         if (flags.overdue)
             glyph(row, nvGlyph(NvGlyphId::Late), caution);
         if (flags.checkedIn)
-            glyph(row, nvGlyph(NvGlyphId::Room), colors.deskSuccess());
+            glyph(row, nvGlyph(NvGlyphId::Room), m_colors.success);
         if (flags.terminal)
             if (const auto id = terminalGlyph(flags.status))
                 glyph(row, nvGlyph(*id), foreground);
         if (const auto mark = gridTypeMarkOf(block.appointment.type))
-            glyph(row, glyphNamed(mark->glyph), muted);
+            glyph(row, glyphNamed(mark->glyph), m_colors.muted);
         if (block.appointment.seriesId)
-            glyph(row, nvGlyph(NvGlyphId::Repeat), muted);
+            glyph(row, nvGlyph(NvGlyphId::Repeat), m_colors.muted);
         if (block.appointment.linkGroupId)
-            glyph(row, nvGlyph(NvGlyphId::Family), muted);
+            glyph(row, nvGlyph(NvGlyphId::Family), m_colors.muted);
 
         RowCursor second(
             QRectF(content.left(), content.top() + lineHeight + 1, content.width(), lineHeight),
             rtl);
-        QFont name = m_nameFont;
-        name.setStrikeOut(flags.voided);
         p.setFont(name);
-        p.setPen(strong);
-        const double nameWidth = QFontMetricsF(name).horizontalAdvance(block.nameLine) + 1;
-        drawLine(p, second.take(nameWidth), block.nameLine, rtl);
+        p.setPen(m_colors.strong);
+        const QRectF nameRoom = second.take(block.nameStatic.size().width() + 1);
+        const QRectF drawnName = drawStatic(p, nameRoom, block.nameStatic, rtl);
+        if (flags.voided)
+            strikeThrough(p, drawnName, nameRoom);
         if (!block.detailsLine.isEmpty()) {
             p.setFont(m_smallFont);
-            p.setPen(muted);
-            drawLine(p, second.take(std::max(0.0, second.left())), block.detailsLine, rtl);
+            p.setPen(m_colors.muted);
+            drawStatic(p, second.take(std::max(0.0, second.left())), block.detailsStatic, rtl);
         }
         if (!block.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
             p.setFont(m_smallFont);
-            p.setPen(muted);
-            drawLine(
+            p.setPen(m_colors.muted);
+            drawStatic(
                 p,
                 QRectF(content.left(), content.top() + 2 * lineHeight + 1, content.width(), 14),
-                block.goalLine,
+                block.goalStatic,
                 rtl);
         }
     }
@@ -1513,10 +1652,17 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
         p.setPen(QPen(withAlpha(*accent, 0.7), 1.5));
         p.drawRoundedRect(inner, 4, 4);
     }
-    if (flags.unpaidBar)
-        p.fillRect(QRectF(area.left(), area.bottom() - 3, area.width(), 3),
-                   withAlpha(caution, 0.85));
-    p.restore();
+    if (flags.unpaidBar) {
+        // Along the bottom edge, inside the rounded corners.
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(caution, 0.85));
+        QPainterPath bar;
+        bar.addRoundedRect(area, kBlockRadius, kBlockRadius);
+        QPainterPath strip;
+        strip.addRect(QRectF(area.left(), area.bottom() - 3, area.width(), 3));
+        p.drawPath(bar.intersected(strip));
+    }
+    p.setOpacity(1.0);
 }
 
 void FrontDeskDayGrid::paintHeader(QPainter &p, int c)
@@ -1633,33 +1779,31 @@ void FrontDeskDayGrid::paintChip(QPainter &p, int minute, const QColor &fill, bo
 
 void FrontDeskDayGrid::paintAxis(QPainter &p, const QRect &exposed)
 {
-    const DeskColors colors(this);
     const QRect axis = axisRect();
     p.save();
     p.setClipRect(axis.intersected(exposed));
-    p.fillRect(axis.intersected(exposed), colors.deskSurface());
+    p.fillRect(axis.intersected(exposed), m_colors.surface);
     if (m_presentMinute)
         p.fillRect(QRectF(axis.left(), dayY(0), kGridAxisWidth, *m_presentMinute * m_ppm),
-                   colors.deskSurfaceSubtle());
-    const QColor hourColor = argb(colors.isDarkMode() ? 0xFF64748Bu : 0xFF8390A2u);
+                   m_colors.surfaceSubtle);
+    const QColor hourColor = argb(m_colors.dark ? 0xFF64748Bu : 0xFF8390A2u);
     const QColor halfColor = argb(0xFFA2ACB9u);
-    for (const TimeAxisLabel &label : timeAxisLabels(m_ppm)) {
+    for (std::size_t i = 0; i < m_axis.size(); ++i) {
+        const TimeAxisLabel &label = m_axis[i];
+        const QStaticText &text = m_axisLabels[i];
         const double y = dayY(0) + label.y;
         if (y + 16 < exposed.top() || y > exposed.bottom())
             continue;
+        const double width = text.size().width();
         if (label.halfHour) {
             p.setFont(m_axisHalfFont);
             p.setPen(halfColor);
             // 2 px in from the axis's right edge.
-            p.drawText(QRectF(axis.left(), y, kGridAxisWidth - 2, 14),
-                       Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignTop,
-                       label.text);
+            p.drawStaticText(QPointF(axis.right() + 1 - 2 - width, y), text);
         } else {
             p.setFont(m_axisFont);
             p.setPen(hourColor);
-            p.drawText(QRectF(axis.left(), y, kGridAxisWidth, 16),
-                       Qt::AlignHCenter | Qt::AlignTop,
-                       label.text);
+            p.drawStaticText(QPointF(axis.left() + (kGridAxisWidth - width) / 2, y), text);
         }
     }
     if (hoverChipShown(m_hoverMinute, m_presentMinute, m_ppm))

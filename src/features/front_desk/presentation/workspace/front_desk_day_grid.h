@@ -18,8 +18,10 @@
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QStaticText>
 #include <QStringList>
 
 #include <map>
@@ -93,6 +95,13 @@ public:
         QString detailsLine;  // elided muted tail of the name line
         QString goalLine;     // elided
         QString compactName;  // elided
+        // The same texts laid out once for painting.
+        QStaticText timeLine;
+        QStaticText nameStatic;
+        QStaticText detailsStatic;
+        QStaticText goalStatic;
+        QStaticText minutesStatic;
+        QStaticText compactStatic;
     };
 
     struct Column
@@ -103,9 +112,14 @@ public:
         std::vector<MinuteBand> freeBands;
         int activeCount = 0;
         bool inSession = false;
+        int firstBlock = 0;  // its blocks are blocks()[firstBlock, blockEnd)
+        int blockEnd = 0;
         QString headerName;  // elided
         QString roomText;    // elided, empty without a room
         QString accessibleName;
+        QStaticText nameStatic;
+        QStaticText roomStatic;
+        QStaticText countStatic;
     };
 
     // Without a clock or timers the grid reads the system clock and the UI event loop's timers.
@@ -169,6 +183,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -214,6 +229,17 @@ private:
     void bringIntoView(const QRect &area);
     QRect focusRect(const Focus &item) const;
 
+    // The theme's colours, read once per paint.
+    struct PaintColors
+    {
+        bool dark = false;
+        QColor surface, surfaceSubtle, surfaceMuted, strong, muted, subtle, borderSoft,
+            borderStrong, outlineSoft, caution, success, danger, dangerBg, dangerBorder, working,
+            line;
+    };
+
+    void paintColumnBackground(QPainter &p, int column, const QRect &exposed);
+    void paintDayLines(QPainter &p, const QRect &exposed);
     void paintColumn(QPainter &p, int column, const QRect &exposed);
     void paintBlock(QPainter &p, const Block &block, const QRectF &area, double opacity);
     void paintHeader(QPainter &p, int column);
@@ -262,6 +288,10 @@ private:
     QFont m_axisFont;
     QFont m_axisHalfFont;
     QFont m_chipFont;
+    PaintColors m_colors;
+    std::vector<TimeAxisLabel> m_axis;
+    std::vector<QStaticText> m_axisLabels;  // the texts of m_axis
+    QStaticText m_cornerText;
 
     std::map<int, QAccessible::Id> m_accessibleItems;
 };
