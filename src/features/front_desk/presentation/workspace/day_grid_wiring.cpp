@@ -1,0 +1,50 @@
+#include "features/front_desk/presentation/workspace/day_grid_wiring.h"
+
+#include "core/errors/desk_error_message.h"
+#include "core/screen/desk_toast_sink.h"
+#include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
+#include "foundation/state/guarded_task.h"
+
+namespace navira {
+
+void wireDayGrid(FrontDeskDayGrid *grid,
+                 state::ProviderContainer &container,
+                 DayGridHandlers handlers)
+{
+    // A failure that reaches the grid is shown, with its own message.
+    const auto failed = [&container](std::exception_ptr error) {
+        container.read(deskToastSinkProvider)->showError(deskErrorMessage(error), std::nullopt);
+    };
+    QObject::connect(
+        grid,
+        &FrontDeskDayGrid::emptySlotPicked,
+        grid,
+        [grid, &container, flows = handlers.flows, failed](
+            const QString &therapistId, QDate day, int minute, Instant) {
+            EmptySlotRequest request{day, minute, therapistId, grid->view().therapists};
+            state::runGuarded(
+                grid, showEmptySlotMenu(grid, container, std::move(request), flows), [] {}, failed);
+        });
+    QObject::connect(
+        grid,
+        &FrontDeskDayGrid::rescheduleRequested,
+        grid,
+        [grid, &container, failed](const AppointmentDemo &appointment, Instant newStart) {
+            state::runGuarded(
+                grid,
+                openRescheduleConfirm(grid, container, appointment, newStart),
+                [](bool) {},
+                failed);
+        });
+    if (handlers.openAppointment)
+        QObject::connect(
+            grid, &FrontDeskDayGrid::appointmentOpened, grid, handlers.openAppointment);
+    if (handlers.openMenu)
+        QObject::connect(
+            grid, &FrontDeskDayGrid::appointmentMenuRequested, grid, handlers.openMenu);
+    if (handlers.saveTherapistOrder)
+        QObject::connect(
+            grid, &FrontDeskDayGrid::therapistOrderChanged, grid, handlers.saveTherapistOrder);
+}
+
+}  // namespace navira
