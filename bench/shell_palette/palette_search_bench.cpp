@@ -1,6 +1,7 @@
 // The command palette's search on a busy clinic's mirror (100,000 patients, 200,000 appointments
-// and 20,000 payments, on the encrypted file opened as the application opens it), beside the
-// substring-index queries it is built on run raw, and a word typed one key at a time.
+// and 20,000 payments, on the encrypted file opened as the application opens it), beside its
+// floor: the palette's own statements run bare on the same connection (BM_PaletteBesideFloor
+// reports both p95s and their ratio, to stay within 2x), and a word typed one key at a time.
 //
 // The palette reads the most recent payments once when it opens (and again after a data change)
 // and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
@@ -9,11 +10,10 @@
 
 #include "core/db/local_database.h"
 #include "core/db/schema/schema_migrator.h"
-#include "core/l10n/persian_search_normalizer.h"
-#include "core/l10n/phone_format.h"
 #include "features/shell/data/palette_search_repository.h"
 #include "features/shell/palette_test_rows.h"
 #include "foundation/sql/connection.h"
+#include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +22,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -92,16 +98,6 @@ sql::Connection &paletteMirror()
     return *connection;
 }
 
-qint64 drainPaletteRows(sql::Statement &statement)
-{
-    qint64 rows = 0;
-    while (statement.step()) {
-        benchmark::DoNotOptimize(statement.text(0));
-        ++rows;
-    }
-    return rows;
-}
-
 // The payments as the palette reads them when it opens, read once for the whole run.
 const PalettePaymentWindow &palettePayments()
 {
@@ -148,49 +144,133 @@ void BM_PalettePaymentWindowRead(benchmark::State &state)
     state.counters["payments"] = double(entries);
 }
 
-// The same work run raw, as a plain statement per kind: the substring index's answer for the
-// query (its MATCH when the index holds the query, else a test of each indexed text), and the
-// phone term over the stored numbers, each joined to its rows, sorted as the palette sorts them
-// and cut at 8, without the clinic scope, the deletion checks, the payments or the palette's
-// lines.
-void BM_RawSubstringIndex(benchmark::State &state, const char *typed)
+// The floor: the palette's own statements (PaletteSearchRepository::planFor), each prepared once
+// on the bare SQLite handle of the same connection and stepped with the same values, taking the
+// same few-or-many turn from the same count; the payments window scanned with a bare substring
+// search of each text until the eighth hit. Nothing becomes a value or a line.
+class BarePaletteSearch
+{
+public:
+    explicit BarePaletteSearch(sql::Connection &connection) : m_db(connection.nativeHandle()) {}
+    BarePaletteSearch(const BarePaletteSearch &) = delete;
+    BarePaletteSearch &operator=(const BarePaletteSearch &) = delete;
+    ~BarePaletteSearch()
+    {
+        for (const auto &[sql, statement] : m_prepared)
+            sqlite3_finalize(statement);
+    }
+
+    struct Query
+    {
+        PaletteSearchPlan plan;
+        QByteArray term;
+        QByteArray normalized;
+        QByteArray phone;
+        std::u16string needle;
+    };
+    static Query prepareQuery(const QString &typed)
+    {
+        Query q;
+        q.plan = *PaletteSearchRepository::planFor(typed);
+        q.term = q.plan.term.value.toUtf8();
+        q.normalized = q.plan.normalized.toUtf8();
+        q.phone = q.plan.phone.toUtf8();
+        q.needle = q.plan.normalized.toStdU16String();
+        return q;
+    }
+
+    qint64 run(const Query &q, const std::vector<std::u16string> &payments)
+    {
+        qint64 rows = 0;
+        for (const PaletteSearchKind kind :
+             {PaletteSearchKind::patients, PaletteSearchKind::appointments}) {
+            sqlite3_stmt *count = statement(q.plan.count(kind).sql);
+            bindText(count, 1, q.term);
+            sqlite3_bind_int64(count, 2, kPaletteManyMatches + 1);
+            const bool many = sqlite3_step(count) == SQLITE_ROW
+                              && sqlite3_column_int64(count, 0) > kPaletteManyMatches;
+            sqlite3_reset(count);
+            const PaletteSearchStep step = q.plan.rows(kind, many);
+            sqlite3_stmt *read = statement(step.sql);
+            bindText(read, 1, many ? q.normalized : q.term);
+            if (!step.phone.isEmpty())
+                bindText(read, 2, q.phone);
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                for (int column = 0; column < 4; ++column)
+                    benchmark::DoNotOptimize(sqlite3_column_text(read, column));
+                ++rows;
+            }
+            sqlite3_reset(read);
+        }
+        int found = 0;
+        for (const std::u16string &text : payments) {
+            if (found == kPaletteHitsPerKind)
+                break;
+            if (text.find(q.needle) != std::u16string::npos)
+                ++found;
+        }
+        return rows + found;
+    }
+
+private:
+    static void bindText(sqlite3_stmt *statement, int index, const QByteArray &utf8)
+    {
+        sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+    }
+
+    sqlite3_stmt *statement(const std::string *sql)
+    {
+        sqlite3_stmt *&prepared = m_prepared[sql];
+        if (!prepared
+            && sqlite3_prepare_v3(m_db,
+                                  sql->data(),
+                                  int(sql->size()),
+                                  SQLITE_PREPARE_PERSISTENT,
+                                  &prepared,
+                                  nullptr)
+                   != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        return prepared;
+    }
+
+    sqlite3 *m_db;
+    std::map<const std::string *, sqlite3_stmt *> m_prepared;
+};
+
+// The payments window's texts as the floor scans them.
+const std::vector<std::u16string> &barePaymentTexts()
+{
+    static const std::vector<std::u16string> texts = [] {
+        std::vector<std::u16string> out;
+        for (const PalettePaymentWindow::Entry &entry : palettePayments().entries)
+            out.push_back(entry.matchText.toStdU16String());
+        return out;
+    }();
+    return texts;
+}
+
+// A key typed into the open palette (the payments window read at opening) beside the floor, in
+// the same iterations: the p95 of each and their ratio.
+void BM_PaletteBesideFloor(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
+    const PalettePaymentWindow &payments = palettePayments();
+    const std::vector<std::u16string> &paymentTexts = barePaymentTexts();
     const QString query = QString::fromUtf8(typed);
-    const PaletteMatchTerm term
-        = PaletteSearchRepository::matchTerm(PersianSearchNormalizer::normalize(query.trimmed()));
-    const QString phone = PhoneFormat::searchTerm(query);
-    const auto test = [&term](const char *table) {
-        return term.indexed
-                   ? QStringLiteral("%1 MATCH ?").arg(QLatin1String(table))
-                   : QStringLiteral("instr(%1.match_text, ?) > 0").arg(QLatin1String(table));
-    };
-    const QString patientsSql
-        = QStringLiteral(
-              "SELECT p.id, p.display_name FROM patients_match JOIN patients p ON "
-              "p.rowid = patients_match.rowid WHERE %1 ORDER BY p.display_name LIMIT 8")
-              .arg(test("patients_match"));
-    const QString appointmentsSql
-        = QStringLiteral(
-              "SELECT a.id, a.start_at FROM appointments_match JOIN appointments a ON "
-              "a.rowid = appointments_match.rowid WHERE %1 "
-              "ORDER BY a.start_at DESC LIMIT 8")
-              .arg(test("appointments_match"));
-    qint64 rows = 0;
+    BarePaletteSearch bare(c);
+    const BarePaletteSearch::Query bareQuery = BarePaletteSearch::prepareQuery(query);
+    std::vector<double> measured;
+    std::vector<double> floors;
     for (auto _ : state) {
-        rows = 0;
-        auto patients = c.query(patientsSql, term.value);
-        rows += drainPaletteRows(patients);
-        auto appointments = c.query(appointmentsSql, term.value);
-        rows += drainPaletteRows(appointments);
-        if (!phone.isEmpty()) {
-            auto phones = c.query(
-                "SELECT id FROM patients WHERE instr(phone, ?) > 0 ORDER BY display_name LIMIT 8",
-                phone);
-            rows += drainPaletteRows(phones);
-        }
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
+            PaletteSearchRepository::searchIn(c, query, &payments), {}));
+        measured.push_back(bench::millisSince(start));
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bare.run(bareQuery, paymentTexts));
+        floors.push_back(bench::millisSince(start));
     }
-    state.counters["rows"] = double(rows);
+    bench::reportBesideFloor(state, measured, floors);
 }
 
 // A word typed one key at a time into the open palette: each key searches the text typed so far
@@ -225,7 +305,7 @@ void registerPaletteBenchmarks()
             (std::string("BM_PaletteSearch/") + name).c_str(), BM_PaletteSearch, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
-            (std::string("BM_RawSubstringIndex/") + name).c_str(), BM_RawSubstringIndex, typed)
+            (std::string("BM_PaletteBesideFloor/") + name).c_str(), BM_PaletteBesideFloor, typed)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
             (std::string("BM_PaletteSearchReadingPayments/") + name).c_str(),

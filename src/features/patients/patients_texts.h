@@ -15,6 +15,12 @@ inline constexpr const char *kNegativeCallDuration = "مدت تماس نمی\u20
 inline constexpr const char *kBirthDateInvalid = "تاریخ تولد درست نیست؛ مثلاً ۱۳۷۰/۰۵/۱۲.";
 inline constexpr const char *kBirthDateInFuture = "تاریخ تولد نمی\u200Cتواند در آینده باشد.";
 
+// A failed request on the clinic credit (a deposit, or an appointment paid from the credit).
+inline constexpr const char *kCreditOffline
+    = "دستگاه آفلاین است و اعتبار فقط آنلاین ثبت می\u200Cشود؛ پس از اتصال دوباره تلاش کنید.";
+inline constexpr const char *kCreditForbidden = "دسترسی ثبت اعتبار را ندارید.";
+inline constexpr const char *kCreditFailed = "ثبت نشد. دوباره تلاش کنید.";
+
 // Call outcomes.
 inline constexpr const char *kCallReached = "صحبت شد";
 inline constexpr const char *kCallNoAnswer = "پاسخ نداد";

@@ -56,10 +56,6 @@ inline const QString kCreditMethod
 inline const QString kCreditAmountPositive = QStringLiteral("مبلغ اعتبار باید بیشتر از صفر باشد.");
 inline const QString kCreditSumNotDue
     = QStringLiteral("مجموع اعتبار و مبلغ دریافتی باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
-inline const QString kCreditOffline = QStringLiteral(
-    "دستگاه آفلاین است و اعتبار فقط آنلاین ثبت می\u200Cشود؛ پس از اتصال دوباره تلاش کنید.");
-inline const QString kCreditForbidden = QStringLiteral("دسترسی ثبت اعتبار را ندارید.");
-inline const QString kCreditFailed = QStringLiteral("ثبت نشد. دوباره تلاش کنید.");
 
 // The lifecycle commands of the screens: confirmations and success toasts.
 inline const QString kConfirmLabel = QStringLiteral("تأیید");

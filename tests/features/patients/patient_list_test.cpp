@@ -1,12 +1,17 @@
 // The patients list as its repository queries it in SQL, held to the in-memory rule
 // (applyPatientListQuery) over the same rows: filters, search, sorts, balances and paging.
 
+#include "core/db/local_database_providers.h"
 #include "core/session/desk_actor_fixture.h"
+#include "features/patients/application/patient_list_providers.h"
 #include "features/patients/data/patient_list_repository.h"
 #include "features/patients/domain/patient_registration.h"
 #include "support/database/row_builders.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 namespace navira {
 namespace {
@@ -350,6 +355,111 @@ TEST_F(PatientListTest, PagesClampAndDefaultTo25)
         EXPECT_EQ(page.page, c.shownPage) << c.page << "/" << c.perPage;
         EXPECT_EQ(int(page.items.size()), c.count) << c.page << "/" << c.perPage;
     }
+}
+
+// The providers the patient screens read, over the same mirror: each loads, and loads again only
+// after a write that may change what it shows.
+class PatientListProvidersTest : public PatientListTest
+{
+public:
+    PatientListProvidersTest() { container.overrideWithValue(db::localDatabaseProvider, database); }
+
+    // The member's value once no load is running, followed for as long as the test runs.
+    template<typename Member>
+    auto settled(const Member &member)
+    {
+        m_kept.push_back(container.listen(member, [](const auto &) {}));
+        auto &notifier = container.notifier(member);
+        while (notifier.state().isLoading() || !notifier.state().hasValue())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return *notifier.state().value();
+    }
+
+    template<typename Member>
+    std::uint64_t loads(const Member &member)
+    {
+        return container.notifier(member).generation();
+    }
+
+    state::ProviderContainer container;
+
+private:
+    std::vector<state::Subscription> m_kept;
+};
+
+TEST_F(PatientListProvidersTest, TheListPageFollowsWritesToPatientsAndTheirBalances)
+{
+    seedClinic();
+    PatientListQuery query;
+    query.search = QStringLiteral("رضا");
+    query.balance = PatientBalanceFilter::hasBalance;
+    const auto member = patientsListProvider(query);
+    EXPECT_EQ(idsOf(settled(member)), (std::vector<QString>{"p1", "p3"}));
+
+    summary("s5", "p2", 40, 0);
+    EXPECT_EQ(idsOf(settled(member)), (std::vector<QString>{"p1", "p2", "p3"}))
+        << "a new balance lists the patient, in the order of names";
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET server_deleted_at = 9 WHERE id = 'p3'");
+    }));
+    EXPECT_EQ(idsOf(settled(member)), (std::vector<QString>{"p1", "p2"}));
+}
+
+TEST_F(PatientListProvidersTest, OnePatientReloadsOnlyForWritesThatMayTouchIt)
+{
+    seedClinic();
+    const auto member = patientListItemProvider(QStringLiteral("p1"));
+    const std::optional<PatientListItem> p1 = settled(member);
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(p1->displayName, QStringLiteral("رضا احمدی"));
+    EXPECT_EQ(p1->balance, 200);
+    EXPECT_FALSE(settled(patientListItemProvider(QStringLiteral("nobody"))));
+
+    const std::uint64_t before = loads(member);
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET notes_preview = 'x' WHERE id = 'p2'");
+    }));
+    settled(member);
+    EXPECT_EQ(loads(member), before) << "another patient's change";
+
+    await(database->write([](sql::Connection &c) {
+        c.execute(
+            "UPDATE patients SET first_name = 'رضا', display_name = 'رضا احمدیان' "
+            "WHERE id = 'p1'");
+    }));
+    EXPECT_EQ(settled(member)->displayName, QStringLiteral("رضا احمدیان"));
+    summary("s6", "p1", 50, 0);
+    EXPECT_EQ(settled(member)->balance, 250);
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET sync_state = 'deleted' WHERE id = 'p1'");
+    }));
+    EXPECT_FALSE(settled(member)) << "no longer listable";
+}
+
+TEST_F(PatientListProvidersTest, AnIdentifierMadeHereFollowsItsMapToTheServersId)
+{
+    const auto member = canonicalPatientIdProvider(QStringLiteral("local-7"));
+    EXPECT_EQ(settled(member), QStringLiteral("local-7"));
+    await(database->write([](sql::Connection &c) {
+        testing::SyncIdMapRowBuilder{}
+            .localId(QStringLiteral("local-7"))
+            .serverId(QStringLiteral("server-7"))
+            .entityType(QStringLiteral("patient"))
+            .clientActionId(QStringLiteral("action-7"))
+            .insertInto(c);
+    }));
+    EXPECT_EQ(settled(member), QStringLiteral("server-7"));
+}
+
+TEST(PatientTherapistRosterTest, EachTherapistOnceInTheSchedulesOrder)
+{
+    const std::vector<TherapistDemo> columns
+        = {{"t-2", "دکتر سارا رحیمی", std::nullopt, 1},
+           {"t-1", "دکتر کاوه مرادی", QStringLiteral("اتاق ۲"), 2},
+           {"t-2", "دکتر سارا رحیمی", QStringLiteral("اتاق ۳"), 3}};
+    EXPECT_EQ(patientTherapistRoster(columns),
+              (std::vector<TherapistDemo>{columns[0], columns[1]}));
+    EXPECT_TRUE(patientTherapistRoster({}).empty());
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include "core/time/calendar_month.h"
 #include "features/patients/domain/patient_changes.h"
+#include "features/patients/domain/patient_credit_refusal.h"
 #include "features/patients/domain/patient_list.h"
 #include "features/patients/domain/patient_registration.h"
+#include "features/patients/patients_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +219,44 @@ TEST(PatientEditPayloadTest, EachFieldIsSentByItsOwnRule)
     };
     for (const Case &c : cases)
         EXPECT_EQ(cleanUpdatePatientPayload(c.input).dump(), std::string(c.payload));
+}
+
+TEST(PatientCreditRefusalTest, EachFailureHasItsSentence)
+{
+    const auto answered = [](int status, const char *body) {
+        http::Response response;
+        response.status = status;
+        response.json = json::Json::parse(body);
+        response.hasJson = true;
+        return http::HttpError(http::HttpErrorKind::HttpStatus,
+                               http::Request::get(QStringLiteral("/patients/p-1/credit")),
+                               QUrl(QStringLiteral("https://clinic.example/v1")),
+                               response);
+    };
+    const auto unanswered = [](http::HttpErrorKind kind) {
+        return http::HttpError(kind,
+                               http::Request::get(QStringLiteral("/patients/p-1/credit")),
+                               QUrl(QStringLiteral("https://clinic.example/v1")));
+    };
+    const QString offline = QString::fromUtf8(patients_texts::kCreditOffline);
+    const QString forbidden = QString::fromUtf8(patients_texts::kCreditForbidden);
+    const QString failed = QString::fromUtf8(patients_texts::kCreditFailed);
+    const std::pair<http::HttpError, QString> cases[] = {
+        {unanswered(http::HttpErrorKind::ConnectTimeout), offline},
+        {unanswered(http::HttpErrorKind::ReceiveTimeout), offline},
+        {unanswered(http::HttpErrorKind::ConnectionRefused), offline},
+        {unanswered(http::HttpErrorKind::Protocol), offline},
+        {answered(422, R"({"message":"  اعتبار کافی نیست  "})"),
+         QStringLiteral("اعتبار کافی نیست")},
+        {answered(422, R"({"error":{"message":"مبلغ نامعتبر"}})"), QStringLiteral("مبلغ نامعتبر")},
+        {answered(403, R"({"message":"   "})"), forbidden},
+        {answered(403, "{}"), forbidden},
+        {answered(400, "{}"), failed},
+        {answered(500, "null"), failed},
+    };
+    for (const auto &[error, sentence] : cases)
+        EXPECT_EQ(creditRefusalMessage(error), sentence)
+            << httpErrorKindName(error.kind()) << " " << error.status();
 }
 
 TEST(PatientCallOutcomeTest, OutcomesHaveTheirCodesAndLabelsInOrder)

@@ -415,4 +415,16 @@ std::span<const std::string_view> matchTriggerNames()
     return kMatchTriggerNames;
 }
 
+std::optional<QString> matchIndexPhrase(const QString &key)
+{
+    qsizetype characters = 0;
+    for (const QChar c : key)
+        characters += c.isLowSurrogate() ? 0 : 1;
+    if (characters < 3)
+        return std::nullopt;
+    QString phrase = key;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
 }  // namespace navira::db

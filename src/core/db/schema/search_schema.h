@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -34,6 +35,10 @@ void createFtsTriggers(sql::Connection &connection);
 // of each row, indexed as trigrams so that a fragment from anywhere in a word is found, with the
 // triggers that keep them current. A table made by this call is filled from its base table.
 void createMatchIndexes(sql::Connection &connection);
+// How a search key is asked of a match index: a key of three characters or more as one quoted
+// phrase for its MATCH, which finds the key anywhere in the indexed text; none for a shorter
+// key, which no trigram holds (test it in each indexed text, instr(match_text, key), instead).
+std::optional<QString> matchIndexPhrase(const QString &key);
 // desktop_reference_cache and its scope index.
 void createReferenceCacheTable(sql::Connection &connection);
 

@@ -99,9 +99,4 @@ const state::Provider<std::shared_ptr<PatientActions>> patientActionsProvider{
                                                 ref.watch(clockProvider));
     }};
 
-const state::Provider<std::shared_ptr<PatientListRepository>> patientListRepositoryProvider{
-    "patientListRepositoryProvider", [](state::Ref &ref) {
-        return std::make_shared<PatientListRepository>(ref.watch(db::localDatabaseProvider));
-    }};
-
 }  // namespace navira

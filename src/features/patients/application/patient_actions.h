@@ -3,9 +3,7 @@
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
 #include "core/session/desk_actor_repository.h"
-#include "features/patients/data/patient_list_repository.h"
 #include "features/patients/domain/patient_changes.h"
-#include "features/patients/domain/patient_list.h"
 #include "features/patients/domain/patient_registration.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/time/clock.h"
@@ -68,7 +66,5 @@ private:
 
 // The service over the container's database, actor repository, pipeline and clock.
 extern const state::Provider<std::shared_ptr<PatientActions>> patientActionsProvider;
-// The list query over the container's database.
-extern const state::Provider<std::shared_ptr<PatientListRepository>> patientListRepositoryProvider;
 
 }  // namespace navira

@@ -1,6 +1,8 @@
 #include "features/patients/data/patient_list_repository.h"
 
+#include "core/db/schema/search_schema.h"
 #include "features/patients/domain/patient_registration.h"
+#include "foundation/json/json.h"
 
 #include <QStringList>
 
@@ -27,16 +29,25 @@ constexpr const char *kColumns
       "p.last_appointment_at, p.next_appointment_at, p.local_created_at, p.sync_state, "
       "p.search_text, count(*) OVER () ";
 
+// The patients of the active clinic that are not deleted.
+constexpr const char *kListable
+    = "p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+      "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted'";
+
 // A query without a space cannot run from one part of the matched text into the next, so each
-// part is tested on its own. The stored search text is always the search key with digit
-// variants (every writer builds it so), so it is tested as it stands: a query without a space
-// falls inside it exactly when it falls inside its key.
-constexpr const char *kSearchByParts
-    = "(instr(p.search_text, :key) > 0 "
-      "OR instr(desk_search_key(p.display_name), :key) > 0 "
-      "OR instr(desk_search_key(p.file_number), :key) > 0 "
-      "OR instr(desk_search_key(coalesce(p.phone, '')), :key) > 0 "
-      "OR instr(desk_search_key(coalesce(p.source_label_fa, '')), :key) > 0";
+// part may be tested on its own. The substring index (patients_match, kept by the schema's
+// triggers) holds the key of the search text, name, file number and phone of every patient:
+// its trigram MATCH finds a query of three characters or more anywhere in them, a shorter one
+// is tested in each indexed text. The referral label is tested once per distinct label. Every
+// test is answered before the rows are walked, so no row's key is computed here.
+constexpr const char *kSearchByIndex
+    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) "
+      "OR p.source_label_fa IN (SELECT label FROM (SELECT DISTINCT source_label_fa AS label "
+      "FROM patients) WHERE instr(desk_search_key(label), :key) > 0)";
+constexpr const char *kSearchByIndexShort
+    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE instr(match_text, :key) > 0) "
+      "OR p.source_label_fa IN (SELECT label FROM (SELECT DISTINCT source_label_fa AS label "
+      "FROM patients) WHERE instr(desk_search_key(label), :key) > 0)";
 // A query with a space is matched against the key of the whole joined text, after the quick
 // test on the stored search text (a hit there is a hit in the joined text as well).
 constexpr const char *kSearchWhole
@@ -125,15 +136,38 @@ QCoro::Task<PatientListPage> PatientListRepository::page(PatientListQuery query)
     return m_database->read([query](sql::Connection &c) { return pageIn(c, query); });
 }
 
+QCoro::Task<std::vector<PatientListItem>> PatientListRepository::itemsWithIds(QStringList ids) const
+{
+    return m_database->read([ids](sql::Connection &c) { return itemsWithIdsIn(c, ids); });
+}
+
+std::vector<PatientListItem> PatientListRepository::itemsWithIdsIn(sql::Connection &c,
+                                                                   const QStringList &ids)
+{
+    std::vector<PatientListItem> items;
+    if (ids.isEmpty())
+        return items;
+    json::Json list = json::Json::array();
+    for (const QString &id : ids)
+        list.push_back(json::utf8(id));
+    sql::Statement statement
+        = c.query(QString::fromLatin1(kColumns).arg(QLatin1String(kBalance))
+                      + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
+                      + QStringLiteral("WHERE p.id IN (SELECT value FROM json_each(?1)) AND ")
+                      + QLatin1String(kListable),
+                  QString::fromStdString(json::dump(list)));
+    while (statement.step())
+        items.push_back(itemOf(statement));
+    return items;
+}
+
 PatientListRepository::Statement PatientListRepository::statementFor(const PatientListQuery &query)
 {
     Statement out;
     out.searchKey = patientListSearchKey(query.search);
     out.phoneTerm = out.searchKey.isEmpty() ? QString() : patientListPhoneTerm(query.search);
 
-    QStringList where{QStringLiteral(
-        "p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
-        "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted'")};
+    QStringList where{QLatin1String(kListable)};
     if (query.status)
         where << QStringLiteral("p.status = :status");
     if (query.age == PatientAgeFilter::adult)
@@ -158,8 +192,15 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
             break;
     }
     if (!out.searchKey.isEmpty()) {
-        QString search = QLatin1String(out.searchKey.contains(QLatin1Char(' ')) ? kSearchWhole
-                                                                                : kSearchByParts);
+        QString search;
+        if (out.searchKey.contains(QLatin1Char(' '))) {
+            search = QLatin1String(kSearchWhole);
+        } else if (std::optional<QString> phrase = db::matchIndexPhrase(out.searchKey)) {
+            search = QLatin1String(kSearchByIndex);
+            out.phrase = std::move(*phrase);
+        } else {
+            search = QLatin1String(kSearchByIndexShort);
+        }
         if (!out.phoneTerm.isEmpty())
             search += QLatin1String(kSearchPhone);
         where << search + QLatin1Char(')');
@@ -184,6 +225,8 @@ void PatientListRepository::bindQuery(sql::Statement &statement,
         statement.bind(":referral", *query.referralSource);
     if (!text.searchKey.isEmpty())
         statement.bind(":key", text.searchKey);
+    if (!text.phrase.isEmpty())
+        statement.bind(":phrase", text.phrase);
     if (!text.phoneTerm.isEmpty())
         statement.bind(":phone", text.phoneTerm);
     const int size = patientListPageSize(query);

@@ -6,8 +6,10 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace navira {
 
@@ -23,11 +25,19 @@ public:
     QCoro::Task<PatientListPage> page(PatientListQuery query) const;
     static PatientListPage pageIn(sql::Connection &c, const PatientListQuery &query);
 
+    // The listable patients among `ids`, as the list shows them (the slide-over's patient, the
+    // file numbers of a selection across pages); an identifier not listed is left out. In no
+    // particular order.
+    QCoro::Task<std::vector<PatientListItem>> itemsWithIds(QStringList ids) const;
+    static std::vector<PatientListItem> itemsWithIdsIn(sql::Connection &c, const QStringList &ids);
+
     // The statement pageIn runs for a query, and its parameters, for the benchmark's bare run.
     struct Statement
     {
         QString sql;
         QString searchKey;
+        // The key as one phrase of the substring index; empty when the index is not asked.
+        QString phrase;
         QString phoneTerm;
     };
     static Statement statementFor(const PatientListQuery &query);

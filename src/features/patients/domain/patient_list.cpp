@@ -5,6 +5,8 @@
 #include "core/l10n/phone_format.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace navira {
 
@@ -71,6 +73,31 @@ int compareValues(const T &a, const T &b, SortDirection direction)
 }
 
 }  // namespace
+
+namespace {
+
+auto patientListQueryKey(const PatientListQuery &q)
+{
+    std::optional<std::pair<int, int>> sort;
+    if (q.sort)
+        sort = std::pair<int, int>(int(q.sort->field), int(q.sort->direction));
+    return std::make_tuple(q.search,
+                           q.status,
+                           int(q.age),
+                           q.therapistId,
+                           q.referralSource,
+                           int(q.balance),
+                           sort,
+                           q.page,
+                           q.perPage);
+}
+
+}  // namespace
+
+bool PatientListQuery::operator<(const PatientListQuery &other) const
+{
+    return patientListQueryKey(*this) < patientListQueryKey(other);
+}
 
 PatientListQuery PatientListQuery::cycleSort(PatientSortField field) const
 {

@@ -79,6 +79,8 @@ struct PatientListQuery
     PatientListQuery cycleSort(PatientSortField field) const;
 
     bool operator==(const PatientListQuery &) const = default;
+    // Any strict order, so that a query can key a provider family.
+    bool operator<(const PatientListQuery &other) const;
 };
 
 struct PatientListPage

@@ -8,6 +8,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
 #include "features/front_desk/application/front_desk_providers.h"
+#include "features/patients/application/patient_actions.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <chrono>
@@ -110,6 +111,22 @@ QCoro::Task<CreatedAppointment> AppointmentActions::createAppointment(Appointmen
     const QString actionId = co_await m_with.pipeline->run(
         AppointmentActionStore::create(scope, id, booking, therapist, now()));
     co_return CreatedAppointment{actionId, id};
+}
+
+QCoro::Task<PatientRegistrationResult> AppointmentActions::createWalkInPatient(
+    PatientRegistrationInput input)
+{
+    // Refused in this service's words when the desk has no active connection or no valid grants.
+    co_await resolveScope();
+    // The registration holds its collaborators for the whole call, as this service's callers
+    // hold the service.
+    const auto registration = std::make_shared<PatientActions>(
+        m_with.database,
+        std::make_shared<DeskActorRepository>(m_with.database, m_with.clock),
+        m_with.pipeline,
+        m_with.clock,
+        m_with.newId);
+    co_return co_await registration->registerPatient(std::move(input));
 }
 
 QCoro::Task<QString> AppointmentActions::markConfirmed(QString appointmentId)

@@ -12,6 +12,7 @@
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
 #include "core/time/server_time.h"
+#include "features/patients/domain/patient_registration.h"
 #include "features/schedule/data/appointment_action_store.h"
 #include "features/schedule/data/appointment_credit_payment_api.h"
 #include "features/schedule/domain/appointment_changes.h"
@@ -70,6 +71,11 @@ public:
     explicit AppointmentActions(Collaborators collaborators);
 
     QCoro::Task<CreatedAppointment> createAppointment(AppointmentBooking booking);
+    // A walk-in's registration, as the patients feature registers (an active patient with the
+    // same mobile is reused and nothing is queued). The walk-in's booking names the result's
+    // non-empty actionId in dependsOnActionIds, so sync sends the patient first and the booking
+    // reaches the server under the patient's server id.
+    QCoro::Task<PatientRegistrationResult> createWalkInPatient(PatientRegistrationInput input);
     // Each returns the client action identifier of its queued action.
     QCoro::Task<QString> markConfirmed(QString appointmentId);
     QCoro::Task<QString> markDone(QString appointmentId);

@@ -1,50 +1,11 @@
 #include "features/schedule/data/appointment_credit_payment_api.h"
 
 #include "core/network/wire_protocol.h"
-#include "features/schedule/schedule_texts.h"
+#include "features/patients/domain/patient_credit_refusal.h"
 #include "foundation/http/http_error.h"
 #include "foundation/http/request.h"
 
 namespace navira {
-
-namespace {
-
-std::optional<QString> serverMessageOf(const http::HttpError &error)
-{
-    if (!error.response() || !error.response()->json.is_object())
-        return std::nullopt;
-    const json::Json &body = error.response()->json;
-    for (const json::Json *holder : {&body, body.contains("error") ? &body["error"] : nullptr}) {
-        if (holder == nullptr || !holder->is_object())
-            continue;
-        const auto message = holder->find("message");
-        if (message != holder->end() && message->is_string()) {
-            const QString text = json::qstring(message->get<std::string>()).trimmed();
-            if (!text.isEmpty())
-                return text;
-        }
-    }
-    return std::nullopt;
-}
-
-bool isNoAnswer(const http::HttpError &error)
-{
-    return error.isTimeout() || error.isConnectionFailure()
-           || error.kind() == http::HttpErrorKind::Protocol;
-}
-
-}  // namespace
-
-QString creditPaymentRefusalMessage(const http::HttpError &error)
-{
-    if (isNoAnswer(error))
-        return schedule_texts::kCreditOffline;
-    if (const auto message = serverMessageOf(error))
-        return *message;
-    if (error.status() == 403)
-        return schedule_texts::kCreditForbidden;
-    return schedule_texts::kCreditFailed;
-}
 
 bool creditOutcomeUnknown(const http::HttpError &error)
 {
@@ -83,8 +44,7 @@ QCoro::Task<std::optional<QString>> AppointmentCreditPaymentApi::settle(
         failure = error;
     }
     if (failure)
-        throw CreditPaymentRefused(creditPaymentRefusalMessage(*failure),
-                                   creditOutcomeUnknown(*failure));
+        throw CreditPaymentRefused(creditRefusalMessage(*failure), creditOutcomeUnknown(*failure));
     const auto data = answer.is_object() ? answer.find("data") : answer.end();
     if (data == answer.end() || !data->is_object())
         co_return std::nullopt;

@@ -30,9 +30,6 @@ private:
     bool m_keepIdempotencyKey;
 };
 
-// The user's sentence for a failed credit request: offline, the server's own message, no
-// permission (403) or a generic failure.
-QString creditPaymentRefusalMessage(const http::HttpError &error);
 // Whether the server may have acted on the request although no verdict arrived (no answer, a
 // time-out, a server failure, an unreadable success): then the key is kept for the retry.
 bool creditOutcomeUnknown(const http::HttpError &error);

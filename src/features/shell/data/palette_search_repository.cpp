@@ -1,5 +1,6 @@
 #include "features/shell/data/palette_search_repository.h"
 
+#include "core/db/schema/search_schema.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "core/l10n/phone_format.h"
@@ -202,79 +203,145 @@ PaletteSearchRepository::PaletteSearchRepository(std::shared_ptr<db::LocalDataba
 
 PaletteMatchTerm PaletteSearchRepository::matchTerm(const QString &normalized)
 {
-    qsizetype characters = 0;
-    for (const QChar c : normalized)
-        characters += c.isLowSurrogate() ? 0 : 1;
-    if (characters < 3)
-        return {false, normalized};
-    QString phrase = normalized;
-    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return {true, QLatin1Char('"') + phrase + QLatin1Char('"')};
+    if (std::optional<QString> phrase = db::matchIndexPhrase(normalized))
+        return {true, std::move(*phrase)};
+    return {false, normalized};
 }
 
 namespace {
 
 // The index's test of the query (?1) in a statement that reads `table` without an alias.
-QString paletteMatchTest(const PaletteMatchTerm &term, const QString &table)
+QString paletteMatchTest(bool indexed, const QString &table)
 {
-    return term.indexed ? QStringLiteral("%1 MATCH ?1").arg(table)
-                        : QStringLiteral("instr(%1.match_text, ?1) > 0").arg(table);
+    return indexed ? QStringLiteral("%1 MATCH ?1").arg(table)
+                   : QStringLiteral("instr(%1.match_text, ?1) > 0").arg(table);
 }
 
-bool paletteHasManyMatches(sql::Connection &connection,
-                           const PaletteMatchTerm &term,
-                           QLatin1String kind)
+std::string paletteUtf8(const QString &text)
 {
-    const QString table = QString(kind) + QStringLiteral("_match");
-    const std::optional<sql::Value> counted = connection.queryValue(
-        QString::fromLatin1(kMatchCount).arg(kind, paletteMatchTest(term, table)),
-        term.value,
-        kPaletteManyMatches + 1);
+    return text.toStdString();
+}
+
+// Every text a search can run, made once: a key typed finds its statements without building a
+// text, and the connection finds their prepared statements by the text's address.
+struct PaletteStatementTexts
+{
+    // [indexed]
+    std::string patientsCount[2];
+    std::string appointmentsCount[2];
+    // [indexed][phone]; the walk over many matches tests the query itself, not the index.
+    std::string patientsFew[2][2];
+    std::string patientsMany[2];  // [phone]
+    std::string appointmentsFew[2];
+    std::string appointmentsMany;
+
+    PaletteStatementTexts()
+    {
+        for (const bool indexed : {false, true}) {
+            const QString patientsTest
+                = paletteMatchTest(indexed, QStringLiteral("patients_match"));
+            const QString appointmentsTest
+                = paletteMatchTest(indexed, QStringLiteral("appointments_match"));
+            patientsCount[indexed] = paletteUtf8(
+                QString::fromLatin1(kMatchCount).arg(QStringLiteral("patients"), patientsTest));
+            appointmentsCount[indexed]
+                = paletteUtf8(QString::fromLatin1(kMatchCount)
+                                  .arg(QStringLiteral("appointments"), appointmentsTest));
+            for (const bool phone : {false, true})
+                patientsFew[indexed][phone] = paletteUtf8(
+                    QString::fromLatin1(kPatientsByFewMatches)
+                        .arg(patientsTest,
+                             phone ? QString::fromLatin1(kPatientPhoneRows) : QString()));
+            appointmentsFew[indexed]
+                = paletteUtf8(QString::fromLatin1(kAppointmentsByFewMatches).arg(appointmentsTest));
+        }
+        for (const bool phone : {false, true})
+            patientsMany[phone]
+                = paletteUtf8(QString::fromLatin1(kPatientsByManyMatches)
+                                  .arg(phone ? QString::fromLatin1(kPatientPhoneTest) : QString()));
+        appointmentsMany = kAppointmentsByManyMatches;
+    }
+};
+
+const PaletteStatementTexts &paletteStatementTexts()
+{
+    static const PaletteStatementTexts texts;
+    return texts;
+}
+
+bool paletteHasManyMatches(sql::Connection &connection, const PaletteSearchStep &count)
+{
+    const std::optional<sql::Value> counted
+        = connection.queryValue(std::string_view(*count.sql), count.term, count.limit);
     return counted && counted->toInt64() > kPaletteManyMatches;
 }
 
 }  // namespace
+
+std::optional<PaletteSearchPlan> PaletteSearchRepository::planFor(const QString &query)
+{
+    PaletteSearchPlan plan;
+    plan.normalized = PersianSearchNormalizer::normalize(query.trimmed());
+    if (plan.normalized.size() < kPaletteMinQueryLength)
+        return std::nullopt;
+    plan.phone = PhoneFormat::searchTerm(query);
+    plan.term = matchTerm(plan.normalized);
+    return plan;
+}
+
+PaletteSearchStep PaletteSearchPlan::count(PaletteSearchKind kind) const
+{
+    const PaletteStatementTexts &texts = paletteStatementTexts();
+    return {kind == PaletteSearchKind::patients ? &texts.patientsCount[term.indexed]
+                                                : &texts.appointmentsCount[term.indexed],
+            term.value,
+            kPaletteManyMatches + 1,
+            QString()};
+}
+
+PaletteSearchStep PaletteSearchPlan::rows(PaletteSearchKind kind, bool many) const
+{
+    const PaletteStatementTexts &texts = paletteStatementTexts();
+    const bool withPhone = kind == PaletteSearchKind::patients && !phone.isEmpty();
+    const std::string *sql = nullptr;
+    if (kind == PaletteSearchKind::patients)
+        sql = many ? &texts.patientsMany[withPhone] : &texts.patientsFew[term.indexed][withPhone];
+    else
+        sql = many ? &texts.appointmentsMany : &texts.appointmentsFew[term.indexed];
+    // The walk tests the query itself in each text; the read of few matches asks the index.
+    return {sql, many ? normalized : term.value, 0, withPhone ? phone : QString()};
+}
 
 PaletteSearchRows PaletteSearchRepository::searchIn(sql::Connection &connection,
                                                     const QString &query,
                                                     const PalettePaymentWindow *payments)
 {
     PaletteSearchRows rows;
-    const QString n = PersianSearchNormalizer::normalize(query.trimmed());
-    if (n.size() < kPaletteMinQueryLength)
+    const std::optional<PaletteSearchPlan> plan = planFor(query);
+    if (!plan)
         return rows;
-    const QString phone = PhoneFormat::searchTerm(query);
-    const PaletteMatchTerm term = matchTerm(n);
+    const QString &n = plan->normalized;
 
-    // The walk over many matches tests the query itself in each text; the read of few matches
-    // asks the index with its term.
-    const bool manyPatients = paletteHasManyMatches(connection, term, QLatin1String("patients"));
-    QString phoneTest;
-    if (!phone.isEmpty())
-        phoneTest = QString::fromLatin1(manyPatients ? kPatientPhoneTest : kPatientPhoneRows);
-    const QString patientsSql
-        = manyPatients
-              ? QString::fromLatin1(kPatientsByManyMatches).arg(phoneTest)
-              : QString::fromLatin1(kPatientsByFewMatches)
-                    .arg(paletteMatchTest(term, QStringLiteral("patients_match")), phoneTest);
-    const QString &patientsTerm = manyPatients ? n : term.value;
-    sql::Statement patients = phone.isEmpty() ? connection.query(patientsSql, patientsTerm)
-                                              : connection.query(patientsSql, patientsTerm, phone);
+    const auto run = [&connection](const PaletteSearchStep &step) {
+        sql::Statement statement = connection.prepare(std::string_view(*step.sql));
+        statement.bind(1, step.term);
+        if (!step.phone.isEmpty())
+            statement.bind(2, step.phone);
+        return statement;
+    };
+
+    sql::Statement patients = run(
+        plan->rows(PaletteSearchKind::patients,
+                   paletteHasManyMatches(connection, plan->count(PaletteSearchKind::patients))));
     while (patients.step())
         rows.patients.push_back({patients.text(0),
                                  patients.text(1),
                                  patients.isNull(2) ? QString() : patients.text(2),
                                  paletteOptionalText(patients, 3)});
 
-    const bool walksAppointments
-        = paletteHasManyMatches(connection, term, QLatin1String("appointments"));
-    sql::Statement appointments
-        = walksAppointments
-              ? connection.query(kAppointmentsByManyMatches, n)
-              : connection.query(
-                  QString::fromLatin1(kAppointmentsByFewMatches)
-                      .arg(paletteMatchTest(term, QStringLiteral("appointments_match"))),
-                  term.value);
+    sql::Statement appointments = run(plan->rows(
+        PaletteSearchKind::appointments,
+        paletteHasManyMatches(connection, plan->count(PaletteSearchKind::appointments))));
     while (appointments.step())
         rows.appointments.push_back({appointments.text(0),
                                      paletteOptionalText(appointments, 1),

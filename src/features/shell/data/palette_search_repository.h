@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace navira {
@@ -80,6 +81,31 @@ struct PaletteMatchTerm
     QString value;  // the phrase when indexed, else the normalised query itself
 };
 
+enum class PaletteSearchKind { patients, appointments };
+
+// One statement of a search with its values: ?1 the term, ?2 the limit of a count or the phone
+// term of a patients read (when not empty).
+struct PaletteSearchStep
+{
+    const std::string *sql = nullptr;  // UTF-8; lives as long as the process
+    QString term;
+    qint64 limit = 0;
+    QString phone;
+};
+
+// The statements a search runs, so that the benchmark runs the very same ones bare. Per kind:
+// count its matches up to one above kPaletteManyMatches, then read its rows, the few matches
+// through the index or, above that many, by walking the rows in list order.
+struct PaletteSearchPlan
+{
+    QString normalized;  // the search key of the typed query
+    QString phone;       // the phone term; empty when the text is not phone-shaped
+    PaletteMatchTerm term;
+
+    PaletteSearchStep count(PaletteSearchKind kind) const;
+    PaletteSearchStep rows(PaletteSearchKind kind, bool many) const;
+};
+
 class PaletteSearchRepository
 {
 public:
@@ -104,6 +130,8 @@ public:
     static PaletteEntityResults toHits(const PaletteSearchRows &rows,
                                        const PaymentMethodLabel &methodLabel);
     static PaletteMatchTerm matchTerm(const QString &normalized);
+    // None when the query is below two normalised characters (nothing is read).
+    static std::optional<PaletteSearchPlan> planFor(const QString &query);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

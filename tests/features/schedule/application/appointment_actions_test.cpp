@@ -340,6 +340,58 @@ TEST_F(AppointmentActionsTest, AFreeTimeBookingSendsItsTimesAndLeavesThePriceToT
                               {"end_at", iso(booking.startAt + 45min).toStdString()}}));
 }
 
+TEST_F(AppointmentActionsTest, AWalkInIsRegisteredFirstAndItsBookingWaitsForTheRegistration)
+{
+    // A patient of the clinic already holds this mobile.
+    await(database->write([](sql::Connection &c) {
+        testing::PatientRowBuilder{}
+            .id(QStringLiteral("patient-known"))
+            .clinicId(QStringLiteral("clinic-1"))
+            .phone(QStringLiteral("+989121234567"))
+            .fileNumber(QStringLiteral("1042"))
+            .insertInto(c);
+    }));
+    PatientRegistrationInput known;
+    known.firstName = QStringLiteral("مینا");
+    known.lastName = QStringLiteral("کاظمی");
+    known.phone = QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷");
+    const PatientRegistrationResult reused = await(actions->createWalkInPatient(known));
+    EXPECT_EQ(reused,
+              (PatientRegistrationResult{
+                  QStringLiteral("patient-known"), QString(), QStringLiteral("1042"), true}));
+    EXPECT_EQ(outboxCount(), 0) << "a reused patient queues nothing";
+    EXPECT_TRUE(tickets.empty());
+
+    PatientRegistrationInput walkIn = known;
+    walkIn.phone = QStringLiteral("09351112233");
+    const PatientRegistrationResult registered = await(actions->createWalkInPatient(walkIn));
+    EXPECT_FALSE(registered.reusedExisting);
+    EXPECT_EQ(registered.patientId, "new-1") << "the service's own identifiers";
+    const auto registration = onlyAction();
+    ASSERT_TRUE(registration);
+    EXPECT_EQ(registration->actionType, "CreatePatient");
+    EXPECT_EQ(registration->clientActionId, registered.actionId);
+
+    AppointmentBooking booking;
+    booking.patientId = registered.patientId;
+    booking.patientFileNumber = registered.fileNumber;
+    booking.therapistId = "therapist-2";
+    booking.startAt = testing::kRowBuilderInstant;
+    booking.clientGeneratedSlot = true;
+    booking.priceLeftToServer = true;
+    booking.isEvaluation = true;
+    booking.dependsOnActionIds = {registered.actionId};
+    const CreatedAppointment created = await(actions->createAppointment(booking));
+    EXPECT_EQ(OutboxRepository::decodeDependencyIds(row(created.actionId)->dependsOnActionIdsJson),
+              QStringList{registered.actionId});
+    // The registration can no longer be taken back alone: the booking depends on it.
+    ASSERT_EQ(tickets.size(), 2u);
+    EXPECT_FALSE(await(coordinator->undo(tickets.at(0))));
+    EXPECT_TRUE(await(coordinator->undo(tickets.at(1))));
+    EXPECT_TRUE(await(coordinator->undo(tickets.at(0))));
+    EXPECT_EQ(outboxCount(), 0);
+}
+
 TEST_F(AppointmentActionsTest, CheckInTwiceQueuesOnceAndSameTherapistQueuesNothing)
 {
     seed("apt-1");

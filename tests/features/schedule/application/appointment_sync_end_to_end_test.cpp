@@ -12,9 +12,11 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
 #include "features/front_desk/application/front_desk_providers.h"
+#include "features/patients/patients_texts.h"
 #include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/schedule_texts.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/database/row_builders.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -229,6 +231,64 @@ TEST_F(AppointmentSyncTest, BookingsMadeOfflineReachTheServerInOneRunAndComeBack
     EXPECT_FALSE(findIn(*settled(dayProvider), booked.appointmentId));
 }
 
+TEST_F(AppointmentSyncTest, AWalkInReachesTheServerPatientFirstAndItsBookingFollowsTheNewId)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+
+    PatientRegistrationInput person;
+    person.firstName = QStringLiteral("رها");
+    person.lastName = QStringLiteral("صدری");
+    person.phone = QStringLiteral("۰۹۳۵ ۴۴۴ ۳۳۲۲");
+    const PatientRegistrationResult walkIn = await(actions()->createWalkInPatient(person));
+    ASSERT_FALSE(walkIn.reusedExisting);
+    AppointmentBooking booking;
+    booking.patientId = walkIn.patientId;
+    booking.patientFileNumber = walkIn.fileNumber;
+    booking.therapistId = QString::fromStdString(therapistId);
+    booking.startAt = *Instant::parseIso(QStringLiteral("2031-02-04T06:00:00Z"));
+    booking.clientGeneratedSlot = true;
+    booking.priceLeftToServer = true;
+    booking.isEvaluation = true;
+    booking.dependsOnActionIds = {walkIn.actionId};
+    const CreatedAppointment booked = await(actions()->createAppointment(booking));
+    // A waitlist entry the desk linked to the booking before it was sent (its change not sent
+    // yet either, so the reconcile after the network's return keeps it).
+    await(database->write([id = booked.appointmentId, clinic = clinicId()](sql::Connection &c) {
+        testing::WaitlistEntryRowBuilder{}
+            .id(QStringLiteral("waitlist-local-1"))
+            .clinicId(clinic)
+            .bookedAppointmentId(id)
+            .syncState(QStringLiteral("dirty"))
+            .insertInto(c);
+    }));
+
+    clock->advance(31s);
+    timers->advance(31s);
+    await(controller.setSyncEnabled(true));
+
+    // The patient went first; the booking only after the server had accepted it.
+    std::vector<std::string> order;
+    for (const Json &action : pushedActions())
+        order.push_back(action["client_action_id"].get<std::string>());
+    EXPECT_EQ(
+        order,
+        (std::vector<std::string>{walkIn.actionId.toStdString(), booked.actionId.toStdString()}));
+    const auto patient = idMapOf(walkIn.patientId);
+    ASSERT_TRUE(patient);
+    const Json sentBooking = pushedActions().back();
+    EXPECT_EQ(sentBooking["payload"]["patient_id"], patient->serverId.toStdString())
+        << "the booking was sent under the patient's server id";
+    const auto appointmentMap = idMapOf(booked.appointmentId);
+    ASSERT_TRUE(appointmentMap);
+    const auto stored = appointment(appointmentMap->serverId);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->patientId, patient->serverId);
+    EXPECT_EQ(mirrorValue("waitlist_entries", "booked_appointment_id", "waitlist-local-1"),
+              appointmentMap->serverId)
+        << "the waitlist link follows the booking to the server's id";
+}
+
 TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
 {
     const std::optional<Json> target = unpaidAppointment();
@@ -253,7 +313,7 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
         FAIL() << "the lost answer was taken for a payment";
     } catch (const CreditPaymentRefused &refused) {
         EXPECT_TRUE(refused.keepIdempotencyKey());
-        EXPECT_EQ(refused.message(), schedule_texts::kCreditOffline);
+        EXPECT_EQ(refused.message(), QString::fromUtf8(patients_texts::kCreditOffline));
     }
     EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
     EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
