@@ -368,6 +368,21 @@ TEST_F(DayGridTest, PagerOffsetsCountFromTheStartEdge)
     EXPECT_EQ(grid->pagerButtons(), (ColumnPagerButtons{true, false}));
     EXPECT_EQ(grid->hitAt(grid->pagerButtonRect(true).center()).kind, Hit::Kind::pagerLeft);
 
+    // The buttons are accessible items too, pressed through their action.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface *next = table->child(table->childCount() - 2);
+    QAccessibleInterface *previous = table->child(table->childCount() - 1);
+    EXPECT_EQ(next->text(QAccessible::Name), QStringLiteral("درمانگران بعدی"));
+    EXPECT_EQ(previous->text(QAccessible::Name), QStringLiteral("درمانگران قبلی"));
+    EXPECT_FALSE(next->state().invisible);
+    EXPECT_TRUE(previous->state().invisible);
+    next->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ui.advanceMs(300);
+    EXPECT_EQ(grid->columnOffset(), 320);
+    EXPECT_FALSE(previous->state().invisible);
+    grid->setColumnOffset(0);
+
     const int expected[] = {320, 640, 660};
     for (const int offset : expected) {
         click(grid->pagerButtonRect(true).center());
@@ -454,7 +469,7 @@ TEST_F(DayGridTest, KeyboardReachesHeadersBlocksAndFreeTimeWithTheirNames)
     // The same items, named the same, through the accessibility interface.
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->childCount(), 2 + 1 + 2 * 96);
+    EXPECT_EQ(table->childCount(), 2 + 1 + 2 * 96 + 2);  // with the two pager buttons
     EXPECT_EQ(table->child(2)->text(QAccessible::Name), grid->blocks()[0].accessibleName);
     EXPECT_EQ(table->child(2)->role(), QAccessible::Button);
     EXPECT_EQ(table->child(0)->role(), QAccessible::ColumnHeader);

@@ -173,7 +173,7 @@ void drawLine(QPainter &p, const QRectF &box, const QString &text, bool rtl, boo
 
 // A header, block or free quarter hour as assistive technology sees it. It holds the grid
 // weakly and answers as invalid once the grid or its item is gone.
-class DayGridItemAccessible : public QAccessibleInterface
+class DayGridItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     DayGridItemAccessible(FrontDeskDayGrid *grid, FrontDeskDayGrid::Focus item)
@@ -185,6 +185,24 @@ public:
     QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
     QAccessibleInterface *focusChild() const override { return nullptr; }
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        if (m_item.kind == FrontDeskDayGrid::Focus::Kind::header)
+            return {};
+        return {QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        if (isValid() && name == QAccessibleActionInterface::pressAction())
+            m_grid->activateItem(m_item);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
     QAccessibleInterface *parent() const override
     {
         return m_grid ? QAccessible::queryAccessibleInterface(m_grid.data()) : nullptr;
@@ -218,9 +236,12 @@ public:
             state.invalid = true;
             return state;
         }
-        state.focusable = true;
+        const bool pager = m_item.kind == FrontDeskDayGrid::Focus::Kind::pager;
+        state.focusable = !pager;
         state.focused = m_grid->hasFocus() && m_grid->focusItem() == m_item;
-        state.invisible = !m_grid->isVisible();
+        const ColumnPagerButtons shown = m_grid->pagerButtons();
+        state.invisible
+            = !m_grid->isVisible() || (pager && !(m_item.column == 0 ? shown.left : shown.right));
         state.offscreen = !m_grid->viewport()->rect().intersects(m_grid->focusRect(m_item));
         return state;
     }
@@ -1063,6 +1084,8 @@ QRect FrontDeskDayGrid::focusRect(const Focus &item) const
             const int top = int(std::floor(dayY(item.minute)));
             return {columnX(item.column), top, kGridColumnWidth, int(std::ceil(15 * m_ppm))};
         }
+        case Focus::Kind::pager:
+            return pagerButtonRect(item.column == 0);
         case Focus::Kind::none:
             break;
     }
@@ -1125,6 +1148,11 @@ QString FrontDeskDayGrid::accessibleNameOf(const Focus &item) const
         case Focus::Kind::free:
             return ft::kFreeSlotBefore + m_columns[std::size_t(item.column)].therapist.name
                    + ft::kFreeSlotAfter + ft::kListComma + gridTimeText(item.minute);
+        case Focus::Kind::pager:
+            // The left button leads on to the next therapists in a right-to-left view.
+            return (item.column == 0) == (layoutDirection() == Qt::RightToLeft)
+                       ? ft::kNextTherapists
+                       : ft::kPreviousTherapists;
         case Focus::Kind::none:
             break;
     }
@@ -1191,18 +1219,26 @@ void FrontDeskDayGrid::moveFocus(int dx, int dy)
     setFocusItem(itemAt(focus.column, std::min(minute, kGridLastStartMinute)));
 }
 
-void FrontDeskDayGrid::activateFocus()
+void FrontDeskDayGrid::activateItem(const Focus &item)
 {
-    switch (m_focus.kind) {
+    if (accessibleIndexOf(item) < 0)
+        return;
+    switch (item.kind) {
         case Focus::Kind::block:
-            emit appointmentOpened(m_blocks[std::size_t(m_focus.block)].appointment.id);
+            emit appointmentOpened(m_blocks[std::size_t(item.block)].appointment.id);
             break;
         case Focus::Kind::free:
-            emit emptySlotPicked(m_columns[std::size_t(m_focus.column)].therapist.id,
+            emit emptySlotPicked(m_columns[std::size_t(item.column)].therapist.id,
                                  m_view.day,
-                                 m_focus.minute,
-                                 wallInstant(m_view.day, m_focus.minute));
+                                 item.minute,
+                                 wallInstant(m_view.day, item.minute));
             break;
+        case Focus::Kind::pager: {
+            const ColumnPagerButtons shown = pagerButtons();
+            if (item.column == 0 ? shown.left : shown.right)
+                pageColumns(item.column == 0);
+            break;
+        }
         case Focus::Kind::header:
         case Focus::Kind::none:
             break;
@@ -1249,7 +1285,7 @@ void FrontDeskDayGrid::keyPressEvent(QKeyEvent *event)
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            activateFocus();
+            activateItem(m_focus);
             break;
         default:
             event->ignore();
@@ -1278,7 +1314,9 @@ void FrontDeskDayGrid::focusOutEvent(QFocusEvent *event)
 
 int FrontDeskDayGrid::accessibleChildCount() const
 {
-    return int(m_columns.size()) * (1 + kQuartersPerDay) + int(m_blocks.size());
+    if (m_columns.empty())
+        return 0;
+    return int(m_columns.size()) * (1 + kQuartersPerDay) + int(m_blocks.size()) + 2;
 }
 
 FrontDeskDayGrid::Focus FrontDeskDayGrid::accessibleItemAt(int index) const
@@ -1295,6 +1333,9 @@ FrontDeskDayGrid::Focus FrontDeskDayGrid::accessibleItemAt(int index) const
     index -= blocks;
     if (index < columns * kQuartersPerDay)
         return {Focus::Kind::free, index / kQuartersPerDay, -1, index % kQuartersPerDay * 15};
+    index -= columns * kQuartersPerDay;
+    if (columns > 0 && index < 2)
+        return {Focus::Kind::pager, index, -1, 0};
     return {};
 }
 
@@ -1312,6 +1353,10 @@ int FrontDeskDayGrid::accessibleIndexOf(const Focus &item) const
                 return -1;
             return columns + int(m_blocks.size()) + item.column * kQuartersPerDay
                    + item.minute / 15;
+        case Focus::Kind::pager:
+            if (columns == 0 || item.column < 0 || item.column > 1)
+                return -1;
+            return columns * (1 + kQuartersPerDay) + int(m_blocks.size()) + item.column;
         case Focus::Kind::none:
             break;
     }

@@ -67,7 +67,9 @@ public:
     // What has the keyboard's focus inside the grid.
     struct Focus
     {
-        enum class Kind { none, header, block, free };
+        // A pager button is an accessible item (column 0 the left button, 1 the right one) but
+        // never holds the keyboard: moving the focus across columns scrolls them.
+        enum class Kind { none, header, block, free, pager };
         Kind kind = Kind::none;
         int column = -1;
         int block = -1;
@@ -164,6 +166,9 @@ public:
     // What a screen reader says for the focus item.
     QString accessibleNameOf(const Focus &item) const;
 
+    // What activating an item does (Enter, Space, or an assistive technology's press).
+    void activateItem(const Focus &item);
+
     // Moves the present to `now` as the 30-second clock does.
     void tick();
 
@@ -224,7 +229,6 @@ private:
     void finishHeaderDrag(const QPoint &pointer);
     void pageColumns(bool left);
     void moveFocus(int dx, int dy);
-    void activateFocus();
     void announceFocus();
     void bringIntoView(const QRect &area);
     QRect focusRect(const Focus &item) const;
