@@ -1028,7 +1028,7 @@ BookingFreeTimeFields::BookingFreeTimeFields(QWidget *parent) : QWidget(parent)
     m_lengthLabel = pickerLabel(texts::kLengthLabel, 12, 600, this);
 
     auto *timeRow = new QHBoxLayout;
-    timeRow->setContentsMargins(8, 4, 0, 4);
+    timeRow->setContentsMargins(9, 4, 9, 4);
     timeRow->setSpacing(20);
     timeRow->addWidget(hostedGlyphButton(m_startButton));
     timeRow->addWidget(m_end);

@@ -3,6 +3,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
 #include "core/time/time_errors.h"
+#include "core/time/zoned_wall_clock.h"
 #include "features/schedule/booking_time_texts.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"
 #include "support/manual_gate.h"
