@@ -71,4 +71,14 @@ inline const QString kCompleted = QStringLiteral("نوبت تکمیل شد");
 inline const QString kCheckedIn = QStringLiteral("ورود مراجع ثبت شد");
 inline const QString kCheckInUndone = QStringLiteral("ورود مراجع برگشت");
 
+// The patient picker.
+inline const QString kPatientField = QStringLiteral("مراجع");
+inline const QString kPatientSearchHint = QStringLiteral("نام، شماره پرونده، یا تلفن");
+inline const QString kPatientLoading = QStringLiteral("در حال بارگذاری…");
+inline const QString kPatientNoMatch = QStringLiteral("مراجعی با این مشخصات پیدا نشد.");
+inline const QString kPatientNoneYet = QStringLiteral("هنوز مراجعی ثبت نشده.");
+inline const QString kPatientRegister = QStringLiteral("ثبت مراجع");
+inline const QString kPatientClear = QStringLiteral("حذف انتخاب");
+inline const QString kPatientClearLabel = QStringLiteral("حذف انتخاب مراجع");
+
 }  // namespace navira::schedule_texts
