@@ -165,8 +165,7 @@ public:
             TherapistDemo{therapist, QStringLiteral("درمانگر"), std::nullopt, 0}};
         bool flowDone = false;
         auto flow = [&]() -> QCoro::Task<> {
-            co_await createAppointmentFlow(
-                ui.window(), container, day, therapists);
+            co_await createAppointmentFlow(ui.window(), container, day, therapists);
             flowDone = true;
         };
         QCoro::Task<> running = flow();
@@ -269,13 +268,14 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
 
     int pushed = 0;
     for (const auto &push : requestsTo(kFakePushPath)) {
-        for (const Json &action : Json::parse(push.body)["actions"])
-            pushed += action["client_action_id"] == actionId.toStdString() ? 1 : 0;
+        const Json body = Json::parse(push.body);
+        for (const Json &action : body["actions"])
+            pushed += action.value("client_action_id", Json()) == actionId.toStdString() ? 1 : 0;
     }
     EXPECT_EQ(pushed, 1);
     int onServer = 0;
     for (const Json &a : clinic->records("appointments"))
-        onServer += a.value("time_slot_id", "") == secondSlot.toStdString() ? 1 : 0;
+        onServer += a.value("time_slot_id", Json()) == secondSlot.toStdString() ? 1 : 0;
     EXPECT_EQ(onServer, 1) << "the server holds it once";
     const std::optional<db::Appointment> synced = appointmentOn(secondSlot);
     ASSERT_TRUE(synced);
