@@ -14,6 +14,7 @@
 #include "features/schedule/domain/slot_availability.h"
 #include "foundation/sql/connection.h"
 
+#include "support/cached_slots_sample.h"
 #include "support/p95_beside_floor.h"
 
 #include <benchmark/benchmark.h>
@@ -224,25 +225,8 @@ BENCHMARK(BM_MonthRangeWithCounts)->Unit(benchmark::kMillisecond);
 // 30 therapists, two appointment types, 08:00-20:00 every clinic day until the slots run out.
 const std::vector<BookableSlot> &cachedSlots()
 {
-    static const std::vector<BookableSlot> all = [] {
-        std::vector<BookableSlot> built;
-        built.reserve(kBenchSlots);
-        const QStringList types = {QStringLiteral("IN_PERSON"), QStringLiteral("ONLINE")};
-        for (int day = 0; int(built.size()) < kBenchSlots; ++day) {
-            const Instant midnight = clinicTime().serverMidnight(kFirstDay.addDays(day)).instant();
-            for (int t = 0; t < kBenchTherapists && int(built.size()) < kBenchSlots; ++t)
-                for (int minute = 8 * 60; minute < 20 * 60 && int(built.size()) < kBenchSlots;
-                     minute += 45)
-                    built.push_back({QStringLiteral("s-%1").arg(built.size()),
-                                     therapistId(t),
-                                     midnight + std::chrono::minutes(minute),
-                                     45,
-                                     minute % 90 == 0 ? SlotStatus::booked : SlotStatus::free,
-                                     types[(minute / 45 + t) % 2],
-                                     QStringLiteral("1")});
-        }
-        return built;
-    }();
+    static const std::vector<BookableSlot> all
+        = bench::cachedSlotsSample(kBenchSlots, kFirstDay, kZone);
     return all;
 }
 

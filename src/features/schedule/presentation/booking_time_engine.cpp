@@ -35,6 +35,7 @@ void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTi
     field->setLayoutDirection(Qt::LeftToRight);
     field->setAlignment(Qt::AlignCenter);
     field->setAccessibleName(booking_time_texts::kStartTime);
+    field->setObjectName(QStringLiteral("bookingStartTimeField"));
     auto *choose = deskButton(booking_time_texts::kChoose, DeskButtonKind::filled, dialog);
     auto *row = new QHBoxLayout(dialog);
     row->addWidget(field, 1);
@@ -146,13 +147,19 @@ void BookingTimeEngine::followSources()
 
 void BookingTimeEngine::readSources()
 {
+    m_zone = m_container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
     const auto &slotState = m_container.read(bookableSlotsProvider);
     m_slots = slotState.value() ? *slotState.value() : CachedSlotsPtr();
+    if (m_slots && m_slots->index.clinicTz() == m_zone) {
+        m_index = &m_slots->index;
+    } else {
+        m_ownIndex = SlotIndex(m_slots ? m_slots->all : std::vector<BookableSlot>(), m_zone);
+        m_index = &m_ownIndex;
+    }
     const auto &windows = m_container.read(availabilityWindowsProvider);
     m_windows = windows.value() ? *windows.value() : std::vector<AvailabilityWindow>();
     const auto &scope = m_container.read(availabilityScopeProvider);
     m_scope = scope.value() ? *scope.value() : std::nullopt;
-    m_zone = m_container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
 }
 
 bool BookingTimeEngine::sourcesLoaded() const
@@ -205,43 +212,17 @@ QTime BookingTimeEngine::wallTimeOf(Instant instant) const
     return QTime(minute / 60, minute % 60);
 }
 
-DayAvailabilitySummary BookingTimeEngine::summaryOf(QDate date) const
-{
-    const Instant at = now();
-    if (m_slots && m_slots->index.clinicTz() == m_zone)
-        return summarizeDaySlotViews(buildDaySlotViews(date,
-                                                       m_slots->index,
-                                                       m_inputs.therapistProfileId,
-                                                       m_inputs.appointmentType,
-                                                       m_windows,
-                                                       at));
-    return dayAvailabilitySummary(m_zone,
-                                  date,
-                                  m_slots ? m_slots->all : std::vector<BookableSlot>(),
-                                  m_inputs.therapistProfileId,
-                                  m_inputs.appointmentType,
-                                  m_windows,
-                                  at);
-}
-
 void BookingTimeEngine::rebuild()
 {
     const Instant at = now();
-    if (m_slots && m_slots->index.clinicTz() == m_zone)
-        m_views = buildDaySlotViews(m_selectedDay,
-                                    m_slots->index,
-                                    m_inputs.therapistProfileId,
-                                    m_inputs.appointmentType,
-                                    m_windows,
-                                    at);
-    else
-        m_views = buildDaySlotViews(m_zone,
-                                    m_selectedDay,
-                                    m_slots ? m_slots->all : std::vector<BookableSlot>(),
-                                    m_inputs.therapistProfileId,
-                                    m_inputs.appointmentType,
-                                    m_windows,
-                                    at);
+    m_month = buildBookingMonth(m_visibleMonth,
+                                m_selectedDay,
+                                *m_index,
+                                m_inputs.therapistProfileId,
+                                m_inputs.appointmentType,
+                                m_windows,
+                                at);
+    m_views = m_month.dayViews;
 
     m_expiry.cancel();
     if (m_mode == BookingTimeMode::slot && m_pick.start && *m_pick.start <= at) {
@@ -270,9 +251,7 @@ void BookingTimeEngine::render()
     m_staleBanner->setVisible(m_stale);
     m_freeWarning->setVisible(freeMode);
     const QDate today = ZonedDateTime(now(), resolveLocation(m_zone)).date();
-    m_calendar->present(m_visibleMonth, m_selectedDay, today, freeMode, [this](QDate date) {
-        return summaryOf(date);
-    });
+    m_calendar->present(m_visibleMonth, m_selectedDay, today, freeMode, m_month.days);
     std::vector<BookingChip> chips;
     chips.reserve(m_views.size());
     for (const DaySlotView &view : m_views)

@@ -12,6 +12,7 @@
 // against the corrected clock. "Now" is always the container's offset-corrected server time.
 
 #include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/domain/booking_month.h"
 #include "features/schedule/domain/booking_time_selection.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
@@ -145,7 +146,6 @@ private:
     // Runs `step` right after this pass of the event loop, while the engine exists.
     void afterFrame(std::function<void()> step);
     QTime wallTimeOf(Instant instant) const;
-    DayAvailabilitySummary summaryOf(QDate date) const;
 
     state::ProviderContainer &m_container;
     BookingTimeEngineInputs m_inputs;
@@ -156,6 +156,10 @@ private:
 
     // What the sources hold (empty while loading or failed).
     CachedSlotsPtr m_slots;
+    // The slots indexed in the clinic zone: the cached index, or one made here when the zone
+    // changed after the slots were read.
+    const SlotIndex *m_index = nullptr;
+    SlotIndex m_ownIndex;
     std::vector<AvailabilityWindow> m_windows;
     std::optional<AvailabilityScope> m_scope;
     QString m_zone;
@@ -168,6 +172,7 @@ private:
     Pick m_pick;
     bool m_autoPicked = false;
 
+    BookingMonth m_month;
     std::vector<DaySlotView> m_views;
     bool m_stale = false;
     bool m_windowDerived = false;

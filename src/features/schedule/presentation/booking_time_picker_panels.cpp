@@ -34,6 +34,8 @@ const QColor kPickerTeal(0x10, 0x93, 0x85);
 const QColor kPickerDimNumber(0xA2, 0xAC, 0xB9);
 const QColor kPickerFriday(0xBF, 0x36, 0x36);
 const QColor kPickerHeatMany(0xA8, 0xE6, 0xDE);
+// The dark scale goes on from the accent tints (teal at 14 % and 35 %).
+const QColor kPickerHeatManyDark(0x14, 0xB8, 0xA6, 140);
 const QColor kPickerHeldBorder(0xEB, 0xC9, 0xA7);
 constexpr int kPickerCellHeight = 44;
 constexpr int kPickerChipHeight = 32;
@@ -224,7 +226,8 @@ QColor bookingHeatColor(BookingDayHeat heat, const DeskColors &colors)
         case BookingDayHeat::fewer:
             return colors.deskAccentBorder();
         case BookingDayHeat::many:
-            return kPickerHeatMany;
+            // The fixed light tint would leave the dark theme's light day numbers unreadable.
+            return colors.isDarkMode() ? kPickerHeatManyDark : kPickerHeatMany;
     }
     return {};
 }
@@ -622,17 +625,18 @@ BookingMiniMonthCalendar::BookingMiniMonthCalendar(QWidget *parent) : QWidget(pa
     restyle();
 }
 
-void BookingMiniMonthCalendar::present(
-    QDate visibleMonth, QDate selectedDay, QDate today, bool freeMode, const SummaryOf &summaryOf)
+void BookingMiniMonthCalendar::present(QDate visibleMonth,
+                                       QDate selectedDay,
+                                       QDate today,
+                                       bool freeMode,
+                                       const std::vector<BookingMonthDay> &days)
 {
     m_title->setText(jalaliMonthLabel(visibleMonth));
     std::vector<BookingDayGrid::Cell> cells;
-    cells.reserve(kMonthGridCells);
-    for (const JalaliMonthCell &cell : jalaliMonthGrid(visibleMonth)) {
-        const DayAvailabilitySummary summary
-            = summaryOf ? summaryOf(cell.date) : DayAvailabilitySummary{};
-        cells.push_back({cell, bookingDayCellLook(cell, today, selectedDay, summary, freeMode)});
-    }
+    cells.reserve(days.size());
+    for (const BookingMonthDay &day : days)
+        cells.push_back(
+            {day.cell, bookingDayCellLook(day.cell, today, selectedDay, day.summary, freeMode)});
     m_grid->setCells(std::move(cells));
 }
 
@@ -1024,7 +1028,7 @@ BookingFreeTimeFields::BookingFreeTimeFields(QWidget *parent) : QWidget(parent)
     m_lengthLabel = pickerLabel(texts::kLengthLabel, 12, 600, this);
 
     auto *timeRow = new QHBoxLayout;
-    timeRow->setContentsMargins(8, 4, 0, 4);
+    timeRow->setContentsMargins(9, 4, 9, 4);
     timeRow->setSpacing(20);
     timeRow->addWidget(hostedGlyphButton(m_startButton));
     timeRow->addWidget(m_end);

@@ -10,6 +10,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/widgets/nv_glyphs.h"
 #include "features/front_desk/domain/schedule_layout.h"
+#include "features/schedule/domain/booking_month.h"
 #include "features/schedule/domain/booking_time_selection.h"
 #include "features/schedule/domain/slot_availability.h"
 
@@ -176,15 +177,13 @@ class BookingMiniMonthCalendar : public QWidget
 {
     Q_OBJECT
 public:
-    using SummaryOf = std::function<DayAvailabilitySummary(QDate)>;
-
     explicit BookingMiniMonthCalendar(QWidget *parent = nullptr);
-    // Recomputes every cell: `summaryOf` is asked for each of the 42 dates.
+    // The month's days with their counts (the grid of `visibleMonth`, 42 cells).
     void present(QDate visibleMonth,
                  QDate selectedDay,
                  QDate today,
                  bool freeMode,
-                 const SummaryOf &summaryOf);
+                 const std::vector<BookingMonthDay> &days);
     BookingDayGrid *grid() const { return m_grid; }
     QAbstractButton *previousButton() const;
     QAbstractButton *nextButton() const;

@@ -1,0 +1,185 @@
+#include "features/schedule/presentation/appt_dialog_kit.h"
+
+#include "core/screen/desk_overlay_screen.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_progress_ring.h"
+#include "features/schedule/booking_time_texts.h"
+#include "support/screen/desk_screen_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+// A dialog built on the kit as the appointment dialogs build theirs.
+class KitDialog : public DeskOverlayScreen
+{
+public:
+    KitDialog(state::ProviderContainer &container,
+              std::optional<QString> subtitle,
+              int bodyHeight,
+              bool withPrimary,
+              bool busy)
+        : DeskOverlayScreen(container)
+    {
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new ApptFieldLabel(QStringLiteral("علت لغو"), true));
+        chip = new ApptChoiceChip(QStringLiteral("درخواست مراجع"), false);
+        column->addWidget(chip);
+        field = new QLineEdit;
+        apptInputDecoration(field, QStringLiteral("توضیح کوتاه…"));
+        column->addWidget(field);
+        auto *tall = new QWidget;
+        tall->setMinimumHeight(bodyHeight);
+        column->addWidget(tall);
+        footer = new ApptDialogFooter(QStringLiteral("لغو نوبت"),
+                                      withPrimary ? std::function<void()>([this] {
+                                          ++primaryPresses;
+                                          closeOverlay(QStringLiteral("done"));
+                                      })
+                                                  : std::function<void()>(),
+                                      kApptTeal,
+                                      booking_time_texts::kCancel,
+                                      busy);
+        column->addWidget(footer);
+        shell = new ApptDialogShell(QStringLiteral("لغو نوبت"), subtitle, body, kApptDialogWidth);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(shell);
+    }
+
+    ApptDialogShell *shell = nullptr;
+    ApptDialogFooter *footer = nullptr;
+    ApptChoiceChip *chip = nullptr;
+    QLineEdit *field = nullptr;
+    int primaryPresses = 0;
+};
+
+class ApptDialogKitTest : public ::testing::Test
+{
+public:
+    ~ApptDialogKitTest() override { ui.closeWindow(); }
+
+    KitDialog *open(std::optional<QString> subtitle = std::nullopt,
+                    int bodyHeight = 40,
+                    bool withPrimary = true,
+                    bool busy = false)
+    {
+        auto *dialog = new KitDialog(container, subtitle, bodyHeight, withPrimary, busy);
+        DeskOverlayRoute *route = dialog->openDialog(ui.window(), kApptDialogBarrier);
+        route->onClosed([this](const QVariant &result) {
+            closed = true;
+            this->result = result;
+        });
+        ui.settle();
+        ui.advanceMs(600);
+        return dialog;
+    }
+
+    testing::DeskScreenFixture ui;
+    state::ProviderContainer container;
+    bool closed = false;
+    QVariant result;
+};
+
+TEST_F(ApptDialogKitTest, TheCloseButtonAndCancelYieldNoResult)
+{
+    ui.show(new QWidget);
+    KitDialog *dialog = open();
+    EXPECT_EQ(dialog->shell->closeButton()->accessibleName(), booking_time_texts::kClose);
+    QTest::mouseClick(dialog->shell->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(result.isValid());
+
+    closed = false;
+    dialog = open();
+    QTest::mouseClick(dialog->footer->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(result.isValid());
+
+    closed = false;
+    dialog = open();
+    QTest::mouseClick(dialog->footer->primaryButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(result.toString(), QStringLiteral("done"));
+}
+
+TEST_F(ApptDialogKitTest, AFooterWithoutCallbackIgnoresThePrimaryButCancelStillCloses)
+{
+    ui.show(new QWidget);
+    KitDialog *dialog = open(std::nullopt, 40, false);
+    EXPECT_FALSE(dialog->footer->primaryButton()->isEnabled());
+    QTest::mouseClick(dialog->footer->primaryButton(), Qt::LeftButton);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(dialog->primaryPresses, 0);
+    QTest::mouseClick(dialog->footer->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed);
+}
+
+TEST_F(ApptDialogKitTest, ABusyFooterShowsTheSpinnerAndIgnoresCancel)
+{
+    ui.show(new QWidget);
+    KitDialog *dialog = open(std::nullopt, 40, false, true);
+    EXPECT_TRUE(dialog->footer->isBusy());
+    EXPECT_FALSE(dialog->footer->cancelButton()->isEnabled());
+    const auto *spinner = dialog->footer->primaryButton()->findChild<DeskProgressRing *>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_TRUE(spinner->isVisible());
+    QTest::mouseClick(dialog->footer->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(closed);
+
+    dialog->footer->setBusy(false);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_TRUE(dialog->footer->cancelButton()->isEnabled());
+}
+
+TEST_F(ApptDialogKitTest, TheSubtitleIsShownOnlyWhenGiven)
+{
+    ui.show(new QWidget);
+    KitDialog *plain = open();
+    EXPECT_FALSE(plain->shell->hasSubtitle());
+    EXPECT_EQ(plain->shell->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(),
+              1);
+    QTest::mouseClick(plain->shell->closeButton(), Qt::LeftButton);
+    KitDialog *withSubtitle = open(QStringLiteral("سارا احمدی ⸱ ۱۰:۳۰"));
+    EXPECT_TRUE(withSubtitle->shell->hasSubtitle());
+}
+
+TEST_F(ApptDialogKitTest, ATallBodyScrollsWhileTheHeaderStays)
+{
+    ui.show(new QWidget, {1000, 500});
+    KitDialog *dialog = open(std::nullopt, 1200);
+    QScrollArea *scroll = dialog->shell->scrollArea();
+    EXPECT_LE(dialog->shell->height(), 500);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const QPoint headerAt = dialog->shell->closeButton()->mapTo(dialog->shell, QPoint());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_EQ(dialog->shell->closeButton()->mapTo(dialog->shell, QPoint()), headerAt);
+    EXPECT_LE(dialog->shell->width(), int(kApptDialogWidth));
+}
+
+TEST_F(ApptDialogKitTest, TheChipOnlyReportsAndShowsWhatTheDialogSets)
+{
+    ui.show(new QWidget);
+    KitDialog *dialog = open();
+    int taps = 0;
+    QObject::connect(dialog->chip, &QAbstractButton::clicked, dialog, [&taps] { ++taps; });
+    QTest::mouseClick(dialog->chip, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(dialog->chip->isSelected());
+    dialog->chip->setSelected(true);
+    EXPECT_TRUE(dialog->chip->isSelected());
+    EXPECT_EQ(dialog->field->placeholderText(), QStringLiteral("توضیح کوتاه…"));
+}
+
+}  // namespace
+}  // namespace navira
