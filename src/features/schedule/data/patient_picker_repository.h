@@ -22,10 +22,12 @@ class PatientPickerRepository
 {
 public:
     explicit PatientPickerRepository(std::shared_ptr<db::LocalDatabase> database);
+    virtual ~PatientPickerRepository() = default;
 
-    QCoro::Task<std::vector<PatientOption>> search(QString query) const;
+    // Virtual for stand-ins that show the picker without a mirror (the gallery).
+    virtual QCoro::Task<std::vector<PatientOption>> search(QString query) const;
     // The patient of the active clinic with that id; none when there is no such row.
-    QCoro::Task<std::optional<PatientOption>> option(QString patientId) const;
+    virtual QCoro::Task<std::optional<PatientOption>> option(QString patientId) const;
 
     static std::vector<PatientOption> searchIn(sql::Connection &c, const QString &query);
     static std::optional<PatientOption> optionIn(sql::Connection &c, const QString &patientId);

@@ -45,12 +45,12 @@ void styleBookingChoice(QAbstractButton *button, bool chosen)
     button->setStyleSheet(
         chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
                                 "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskAccent().name())
+                     .arg(colors.deskAccent().name(QColor::HexArgb))
                : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
                                 "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskSurface().name(),
-                          colors.deskTextBody().name(),
-                          colors.deskBorder().name()));
+                     .arg(colors.deskSurface().name(QColor::HexArgb),
+                          colors.deskTextBody().name(QColor::HexArgb),
+                          colors.deskBorder().name(QColor::HexArgb)));
 }
 
 QLabel *bookingMutedLabel(const QString &text, QWidget *parent)
@@ -191,7 +191,7 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
     framed->setObjectName(QStringLiteral("bookingPriceFrame"));
     framed->setStyleSheet(QStringLiteral("#bookingPriceFrame { border: 1px solid %1; "
                                          "border-radius: 10px; }")
-                              .arg(colors.deskBorder().name()));
+                              .arg(colors.deskBorder().name(QColor::HexArgb)));
     auto *framedRow = new QHBoxLayout(framed);
     framedRow->setContentsMargins(12, 10, 12, 10);
     auto *framedText = new QVBoxLayout;

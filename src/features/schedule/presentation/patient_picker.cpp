@@ -171,7 +171,8 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     m_dropdown->setStyleSheet(
         QStringLiteral("#patientPickerDropdown { background: %1; border: 1px solid %2; "
                        "border-radius: 10px; }")
-            .arg(colors.deskSurface().name(), colors.deskBorder().name()));
+            .arg(colors.deskSurface().name(QColor::HexArgb),
+                 colors.deskBorder().name(QColor::HexArgb)));
     auto *dropColumn = new QVBoxLayout(m_dropdown);
     dropColumn->setContentsMargins(1, 4, 1, 1);
     dropColumn->setSpacing(0);
@@ -222,7 +223,7 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     registerFrame->setObjectName(QStringLiteral("patientPickerRegister"));
     registerFrame->setStyleSheet(QStringLiteral("#patientPickerRegister { border-top: 1px solid "
                                                 "%1; }")
-                                     .arg(colors.deskBorderSoft().name()));
+                                     .arg(colors.deskBorderSoft().name(QColor::HexArgb)));
     auto *registerLine = new QHBoxLayout(registerFrame);
     registerLine->setContentsMargins(12, 8, 12, 8);
     registerLine->addWidget(hostedGlyphButton(registerButton));
@@ -237,7 +238,8 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     m_card->setObjectName(QStringLiteral("patientPickerCard"));
     m_card->setStyleSheet(QStringLiteral("#patientPickerCard { background: %1; border: 1px solid "
                                          "%2; border-radius: 10px; }")
-                              .arg(colors.deskAccentBg().name(), colors.deskAccentBorder().name()));
+                              .arg(colors.deskAccentBg().name(QColor::HexArgb),
+                                   colors.deskAccentBorder().name(QColor::HexArgb)));
     auto *cardLine = new QHBoxLayout(m_card);
     cardLine->setContentsMargins(12, 10, 8, 10);
     cardLine->setSpacing(10);
@@ -407,7 +409,9 @@ void PatientPicker::refreshDropdown()
     m_dropdown->setVisible(m_open);
     m_loadingRow->setVisible(m_loading);
     m_list->setVisible(!m_loading && hasOptions);
-    m_list->setFixedHeight(std::min(m_model->rowCount(), 4) * kPickerRowHeight + 2);
+    // The list scrolls inside the box: room for four rows, three beside the register row.
+    const int shownRows = std::min(m_model->rowCount(), m_mayRegister ? 3 : 4);
+    m_list->setFixedHeight(shownRows * kPickerRowHeight + 2);
     m_empty->setVisible(!m_loading && !hasOptions);
     m_empty->setText(m_field->input()->text().trimmed().isEmpty()
                          ? schedule_texts::kPatientNoneYet
