@@ -298,8 +298,7 @@ void registerPatientBenchmarks()
     benchmark::RegisterBenchmark(
         "BM_PatientPickerSearch/no_match", BM_PatientPickerSearch, "كيميايي زاده")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "BM_PatientPickerSearch/name", BM_PatientPickerSearch, "رضا")
+    benchmark::RegisterBenchmark("BM_PatientPickerSearch/name", BM_PatientPickerSearch, "رضا")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Registration", BM_Registration)
         ->Iterations(200)

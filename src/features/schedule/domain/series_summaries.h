@@ -8,16 +8,14 @@
 
 namespace navira {
 
-// "دورهٔ ذخیره‌شدهٔ ۱۲ جلسه‌ای برای … با … حالا یک‌جا ثبت می‌شود."; a blank name leaves its
-// part out.
+// The reminder of a stored series: its session count, then the patient and the therapist
+// when their names are not blank.
 QString seriesDraftPrompt(int sessionCount,
                           const QString &patientName,
                           const QString &therapistName);
-// "۱۰ جلسه ثبت شد ⸱ ۲ جلسه از ۱۲ جلسهٔ درخواستی ثبت نشد"; the second part only when fewer were
-// booked than requested.
+// The booked count, and what was not booked of the requested count when fewer were.
 QString seriesCommitSummary(int bookedCount, int requestedCount);
-// "۵ جلسه لغو شد ⸱ ۲ جلسهٔ انجام‌شده یا نهایی دست‌نخورده ماند"; the second part only when
-// some were left untouched.
+// The cancelled count, and the untouched count when some were left untouched.
 QString seriesCancelSummary(int cancelledCount, int untouchedCount);
 
 }  // namespace navira

@@ -2,6 +2,7 @@
 // window, a free time) and each price situation give, and when saving is allowed per mode.
 
 #include "features/schedule/domain/appointment_draft.h"
+#include "features/schedule/domain/series_summaries.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,30 @@ TEST(AppointmentDraftTest, TheFormOpensOnAKnownTherapistOnlyAndTheSkipDatesAreSo
               QStringLiteral("امیر حسینی"));
     EXPECT_EQ(appointmentTypeLabelFa(QStringLiteral("HOME_VISIT")), QStringLiteral("در منزل"));
     EXPECT_EQ(appointmentTypeLabelFa(QStringLiteral("WORKSHOP")), QStringLiteral("WORKSHOP"));
+}
+
+TEST(SeriesSummariesTest, TheLinesOfTheSeriesToastsAndTheReminder)
+{
+    const struct
+    {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {seriesCommitSummary(10, 12),
+         QStringLiteral("۱۰ جلسه ثبت شد \u2E31 ۲ جلسه از ۱۲ جلسهٔ درخواستی ثبت نشد")},
+        {seriesCommitSummary(12, 12), QStringLiteral("۱۲ جلسه ثبت شد")},
+        {seriesCancelSummary(5, 0), QStringLiteral("۵ جلسه لغو شد")},
+        {seriesCancelSummary(5, 2),
+         QStringLiteral(
+             "۵ جلسه لغو شد \u2E31 ۲ جلسهٔ انجام\u200Cشده یا نهایی دست\u200Cنخورده ماند")},
+        {seriesDraftPrompt(12, QStringLiteral(" علی رضایی "), QStringLiteral("دکتر نرگس صالحی")),
+         QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ۱۲ جلسه\u200Cای برای علی رضایی با دکتر نرگس صالحی"
+                        " حالا یک\u200Cجا ثبت می\u200Cشود.")},
+        {seriesDraftPrompt(8, QStringLiteral("  "), QString()),
+         QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ۸ جلسه\u200Cای حالا یک\u200Cجا ثبت می\u200Cشود.")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.text, c.expected);
 }
 
 }  // namespace
