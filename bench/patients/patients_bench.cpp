@@ -7,7 +7,9 @@
 // nothing. The work should stay within 2x of it. Registration runs the whole road (the context,
 // the duplicate lookup, the contract, the row, the outbox action, the commit and the undo offer,
 // across the database thread) beside a bare transaction that inserts the same row; its p95 should
-// stay under 15 ms.
+// stay under 15 ms. The booking form's patient picker runs its worst case, a query that matches
+// nobody and so reads every patient, beside the same statement stepped bare; its p95 should stay
+// under 30 ms.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -18,6 +20,7 @@
 #include "features/patients/application/patient_actions.h"
 #include "features/patients/data/patient_action_store.h"
 #include "features/patients/data/patient_list_repository.h"
+#include "features/schedule/data/patient_picker_repository.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
 #include "support/p95_beside_floor.h"
@@ -163,6 +166,40 @@ void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
     state.counters["page"] = page.page;
 }
 
+// The picker's statement for the query run bare: the same text and values, the rows stepped and
+// only their identifiers read.
+std::size_t rawPickerStatement(sql::Connection &c, const QString &query)
+{
+    const PatientPickerRepository::Statement text = PatientPickerRepository::statementFor(query);
+    sql::Statement statement = c.prepare(text.sql);
+    PatientPickerRepository::bindQuery(statement, text);
+    std::size_t rows = 0;
+    while (statement.step()) {
+        benchmark::DoNotOptimize(statement.text(0));
+        ++rows;
+    }
+    return rows;
+}
+
+void BM_PatientPickerSearch(benchmark::State &state, const char *typed)
+{
+    sql::Connection &c = listMirror();
+    const QString query = QString::fromUtf8(typed);
+    std::vector<double> measured;
+    std::vector<double> floors;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        auto start = BenchClock::now();
+        found = PatientPickerRepository::searchIn(c, query).size();
+        measured.push_back(millisSince(start));
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(rawPickerStatement(c, query));
+        floors.push_back(millisSince(start));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["found"] = double(found);
+}
+
 PatientListQuery searchFor(const char *typed)
 {
     PatientListQuery query;
@@ -256,6 +293,12 @@ void registerPatientBenchmarks()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "BM_PatientListQuery/names_first_page", BM_PatientListQuery, PatientListQuery{})
+        ->Unit(benchmark::kMillisecond);
+    // Typed with an Arabic yeh, as a keyboard without the Persian layout gives it; nobody has it.
+    benchmark::RegisterBenchmark(
+        "BM_PatientPickerSearch/no_match", BM_PatientPickerSearch, "كيميايي زاده")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PatientPickerSearch/name", BM_PatientPickerSearch, "رضا")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Registration", BM_Registration)
         ->Iterations(200)

@@ -67,4 +67,58 @@ inline const QString kCompleted = QStringLiteral("نوبت تکمیل شد");
 inline const QString kCheckedIn = QStringLiteral("ورود مراجع ثبت شد");
 inline const QString kCheckInUndone = QStringLiteral("ورود مراجع برگشت");
 
+// The patient picker.
+inline const QString kPatientField = QStringLiteral("مراجع");
+inline const QString kPatientSearchHint = QStringLiteral("نام، شماره پرونده، یا تلفن");
+inline const QString kPatientLoading = QStringLiteral("در حال بارگذاری…");
+inline const QString kPatientNoMatch = QStringLiteral("مراجعی با این مشخصات پیدا نشد.");
+inline const QString kPatientNoneYet = QStringLiteral("هنوز مراجعی ثبت نشده.");
+inline const QString kPatientRegister = QStringLiteral("ثبت مراجع");
+inline const QString kPatientClear = QStringLiteral("حذف انتخاب");
+inline const QString kPatientClearLabel = QStringLiteral("حذف انتخاب مراجع");
+
+// The booking slide-over.
+inline const QString kBookingTitle = QStringLiteral("ثبت نوبت");
+inline const QString kModeSingle = QStringLiteral("یک جلسه");
+inline const QString kModeSeries = QStringLiteral("دورهٔ درمان");
+inline const QString kModeFamily = QStringLiteral("ویزیت خانوادگی");
+inline const QString kTherapistField = QStringLiteral("درمانگر");
+inline const QString kSessionType = QStringLiteral("نوع جلسه");
+inline const QString kGroupSessionChip = QStringLiteral("جلسه گروهی");
+inline const QString kBookingTime = QStringLiteral("زمان");
+inline const QString kEvaluation = QStringLiteral("ارزیابی اولیه");
+inline const QString kSessionGoal = QStringLiteral("هدف جلسه");
+inline const QString kSessionGoalHint = QStringLiteral("مثلاً پیگیری دارودرمانی");
+inline const QString kInternalNote = QStringLiteral("یادداشت داخلی");
+inline const QString kInternalNoteHelp = QStringLiteral("فقط کارکنان کلینیک می\u200Cبینند.");
+inline const QString kUseDefaultPrice = QStringLiteral("استفاده از قیمت پیش\u200Cفرض");
+// Around the amount of the therapist's default price.
+inline const QString kDefaultPriceAtSyncBefore = QStringLiteral("قیمت پیش\u200Cفرض درمانگر (");
+inline const QString kDefaultPriceAtSyncAfter
+    = QStringLiteral(") هنگام همگام\u200Cسازی اعمال می\u200Cشود.");
+inline const QString kFixedPriceBefore = QStringLiteral("مبلغ ");
+inline const QString kFixedPriceAfter = QStringLiteral(" به\u200Cعنوان مبلغ نوبت ثبت می\u200Cشود.");
+inline const QString kPriceBySync
+    = QStringLiteral("قیمت طبق تعرفهٔ درمانگر هنگام همگام\u200Cسازی تعیین می\u200Cشود.");
+inline const QString kCancel = QStringLiteral("انصراف");
+inline const QString kSaveSingle = QStringLiteral("ثبت نوبت");
+inline const QString kSaveSeries = QStringLiteral("ثبت دورهٔ درمان");
+inline const QString kSaveFamily = QStringLiteral("ثبت ویزیت خانوادگی");
+
+// The schedule flows.
+inline const QString kNoTherapist = QStringLiteral("درمانگری برای ثبت نوبت پیدا نشد.");
+inline const QString kAppointmentBooked = QStringLiteral("نوبت ثبت شد");
+inline const QString kSeriesDraftTitle = QStringLiteral("پیش\u200Cنویس دوره آماده است");
+inline const QString kSeriesDraftSaved = QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ");
+inline const QString kSeriesDraftSessions = QStringLiteral(" جلسه\u200Cای");
+inline const QString kSeriesDraftFor = QStringLiteral("برای ");
+inline const QString kSeriesDraftWith = QStringLiteral("با ");
+inline const QString kSeriesDraftNow = QStringLiteral(" حالا یک\u200Cجا ثبت می\u200Cشود.");
+inline const QString kSeriesBooked = QStringLiteral(" جلسه ثبت شد");
+inline const QString kSeriesSessionsOf = QStringLiteral(" جلسه از ");
+inline const QString kSeriesNotBooked = QStringLiteral(" جلسهٔ درخواستی ثبت نشد");
+inline const QString kSeriesCancelled = QStringLiteral(" جلسه لغو شد");
+inline const QString kSeriesUntouched
+    = QStringLiteral(" جلسهٔ انجام\u200Cشده یا نهایی دست\u200Cنخورده ماند");
+
 }  // namespace navira::schedule_texts

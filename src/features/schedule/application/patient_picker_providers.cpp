@@ -1,0 +1,17 @@
+#include "features/schedule/application/patient_picker_providers.h"
+
+namespace navira {
+
+const state::Provider<std::shared_ptr<PatientPickerRepository>> patientPickerRepositoryProvider{
+    "patientPickerRepositoryProvider", [](state::Ref &ref) {
+        return std::make_shared<PatientPickerRepository>(ref.watch(db::localDatabaseProvider));
+    }};
+
+const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider{
+    "patientRegisterOpenerProvider", [](state::Ref &) -> PatientRegisterOpener {
+        return [](QWidget *) -> QCoro::Task<std::optional<QString>> {
+            co_return std::nullopt;
+        };
+    }};
+
+}  // namespace navira

@@ -1,0 +1,16 @@
+#include "features/schedule/domain/patient_option.h"
+
+#include "core/l10n/persian_numerals.h"
+#include "core/l10n/phone_format.h"
+
+namespace navira {
+
+QString patientOptionSubtitle(const PatientOption &option)
+{
+    QString line = PersianNumerals::toPersian(option.fileNumber);
+    if (option.phone && !option.phone->trimmed().isEmpty())
+        line += QStringLiteral(" \u2E31 ") + PhoneFormat::display(*option.phone);
+    return line;
+}
+
+}  // namespace navira

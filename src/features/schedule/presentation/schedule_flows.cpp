@@ -1,0 +1,122 @@
+#include "features/schedule/presentation/schedule_flows.h"
+
+#include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_toast.h"
+#include "features/front_desk/application/front_desk_providers.h"
+#include "features/schedule/application/appointment_actions.h"
+#include "features/schedule/domain/appointment_draft.h"
+#include "features/schedule/presentation/booking_slideover.h"
+#include "features/schedule/schedule_texts.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QWidget>
+
+namespace navira {
+
+const state::Provider<WalkInSlideoverOpener> walkInSlideoverOpenerProvider{
+    "walkInSlideoverOpenerProvider", [](state::Ref &) -> WalkInSlideoverOpener {
+        return [](QWidget *,
+                  QDate,
+                  std::optional<QString>,
+                  std::optional<QTime>,
+                  std::vector<TherapistDemo>) -> QCoro::Task<> {
+            co_return;
+        };
+    }};
+
+namespace {
+
+// Today's snapshot once it has loaded (its last data while it reloads); none when it failed.
+QCoro::Task<FrontDeskSnapshotPtr> loadedTodaySnapshot(state::ProviderContainer &container)
+{
+    auto &notifier = container.notifier(frontDeskSnapshotProvider);
+    while (notifier.state().isLoading() && !notifier.state().hasValue())
+        co_await qCoro(&notifier, &state::NotifierBase::changed);
+    co_return notifier.state().hasValue() ? *notifier.state().value() : nullptr;
+}
+
+}  // namespace
+
+QCoro::Task<> createAppointmentFlow(QWidget *context,
+                                    state::ProviderContainer &container,
+                                    QDate day,
+                                    std::vector<TherapistDemo> therapists,
+                                    std::optional<PatientOption> initialPatient,
+                                    std::optional<QString> initialTherapistId,
+                                    std::optional<QTime> initialTime)
+{
+    const QPointer<QWidget> view(context);
+    if (therapists.empty()) {
+        DeskToast::show(context, schedule_texts::kNoTherapist, DeskToastVariant::info);
+        co_return;
+    }
+    BookingSlideoverInputs inputs;
+    inputs.therapists = std::move(therapists);
+    inputs.day = day;
+    inputs.initialTherapistId = std::move(initialTherapistId);
+    inputs.initialTime = initialTime;
+    inputs.initialPatient = std::move(initialPatient);
+    const std::optional<AppointmentDraft> draft
+        = co_await BookingSlideoverBody::show(context, container, std::move(inputs));
+    if (!draft || !view)
+        co_return;
+
+    try {
+        switch (draft->mode) {
+            case AppointmentBookingMode::single: {
+                // Held for the whole call: the container makes a new service when what it
+                // follows changes.
+                const std::shared_ptr<AppointmentActions> actions
+                    = container.read(appointmentActionsProvider);
+                co_await actions->createAppointment(appointmentBookingOf(*draft));
+                if (view) {
+                    refreshScheduleProviders(container);
+                    DeskSaveToast::show(view, schedule_texts::kAppointmentBooked);
+                }
+                break;
+            }
+            case AppointmentBookingMode::series:
+            case AppointmentBookingMode::linkedFamily:
+                // Booked through the server by the series and family sections, which bring their
+                // own branch here; until then the form cannot save in these modes.
+                break;
+        }
+    } catch (...) {
+        if (view)
+            DeskSaveToast::showFailure(view, std::current_exception());
+    }
+}
+
+QCoro::Task<> walkInFlow(QWidget *context,
+                         state::ProviderContainer &container,
+                         QDate day,
+                         std::vector<TherapistDemo> therapists,
+                         std::optional<QString> initialTherapistId,
+                         std::optional<QTime> initialTime)
+{
+    if (therapists.empty()) {
+        DeskToast::show(context, schedule_texts::kNoTherapist, DeskToastVariant::info);
+        co_return;
+    }
+    const WalkInSlideoverOpener open = container.read(walkInSlideoverOpenerProvider);
+    co_await open(context, day, std::move(initialTherapistId), initialTime, std::move(therapists));
+    refreshScheduleProviders(container);
+}
+
+QCoro::Task<> bookAppointmentForPatientFlow(QWidget *context,
+                                            state::ProviderContainer &container,
+                                            PatientOption patient)
+{
+    const QPointer<QWidget> view(context);
+    const FrontDeskSnapshotPtr today = co_await loadedTodaySnapshot(container);
+    if (!view)
+        co_return;
+    std::vector<TherapistDemo> therapists;
+    if (today)
+        therapists = today->therapists;
+    const QDate day = container.read(serverTimeProvider)->serverNow().date();
+    co_await createAppointmentFlow(context, container, day, std::move(therapists), patient);
+}
+
+}  // namespace navira

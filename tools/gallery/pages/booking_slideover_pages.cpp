@@ -1,0 +1,212 @@
+// Gallery pages of the booking form: the slide-over with a slot picked, in free mode, over
+// stale availability; and the patient picker with matches and with only the register row.
+
+#include "core/permissions/permission_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
+#include "core/widgets/desk_overlay.h"
+#include "features/schedule/application/patient_picker_providers.h"
+#include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/presentation/booking_slideover.h"
+#include "features/schedule/presentation/patient_picker.h"
+#include "gallery_page.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace navira::gallery {
+namespace {
+
+const QString kSlideoverGalleryZone = QStringLiteral("Asia/Tehran");
+// Wednesday 3 Dey 1405 at the clinic; the desk's clock reads 08:20 that morning.
+const QDate kSlideoverGalleryDay(2026, 12, 24);
+
+const std::vector<TherapistDemo> kSlideoverGalleryTherapists = {
+    {QStringLiteral("ther-salehi"), QStringLiteral("دکتر نرگس صالحی"), std::nullopt, 0},
+    {QStringLiteral("ther-karimi"), QStringLiteral("سارا کریمی"), std::nullopt, 0},
+    {QStringLiteral("ther-hosseini"), QStringLiteral("امیر حسینی"), std::nullopt, 0},
+};
+
+const std::vector<PatientOption> kSlideoverGalleryPatients = {
+    {QStringLiteral("p-1"),
+     QStringLiteral("علی رضایی"),
+     QStringLiteral("1203"),
+     QStringLiteral("+989121112233"),
+     false},
+    {QStringLiteral("p-2"),
+     QStringLiteral("رضا موسوی"),
+     QStringLiteral("1388"),
+     std::nullopt,
+     false},
+    {QStringLiteral("p-3"),
+     QStringLiteral("پریسا رضوانی"),
+     QStringLiteral("1412"),
+     QStringLiteral("+989351234567"),
+     true},
+    {QStringLiteral("p-4"),
+     QStringLiteral("مرتضی رضاپور"),
+     QStringLiteral("1530"),
+     QStringLiteral("+989187654321"),
+     false},
+};
+
+Instant slideoverGalleryAt(int minuteOfDay)
+{
+    return *composeZonedInstant(bookingDayText(kSlideoverGalleryDay),
+                                bookingClockText(QTime(minuteOfDay / 60, minuteOfDay % 60)),
+                                kSlideoverGalleryZone);
+}
+
+// Canned patients for the picker: those whose name holds the query, none for anything else.
+class SlideoverGalleryPatients final : public PatientPickerRepository
+{
+public:
+    SlideoverGalleryPatients() : PatientPickerRepository(nullptr) {}
+
+    QCoro::Task<std::vector<PatientOption>> search(QString query) const override
+    {
+        std::vector<PatientOption> found;
+        for (const PatientOption &p : kSlideoverGalleryPatients) {
+            if (p.displayName.contains(query.trimmed()))
+                found.push_back(p);
+        }
+        co_return found;
+    }
+    QCoro::Task<std::optional<PatientOption>> option(QString) const override
+    {
+        co_return std::nullopt;
+    }
+};
+
+template<typename T>
+void slideoverGalleryValue(state::ProviderContainer &container,
+                           const state::NotifierProvider<state::AsyncNotifier<T>> &provider,
+                           T value)
+{
+    container.overrideWith(provider, [value](state::Ref &) {
+        return std::make_unique<state::AsyncNotifier<T>>(
+            [value]() -> QCoro::Task<T> { co_return value; });
+    });
+}
+
+// The page's container, alive as long as the page's window: Dr Salehi's day of 45-minute slots
+// from 09:00 (some booked), her prices, and the receptionist's right to register patients.
+class SlideoverGalleryContainer : public QObject
+{
+public:
+    SlideoverGalleryContainer(GalleryContext &ctx, bool stale)
+    {
+        ManualClock &clock = ctx.timers->clock();
+        clock.set(slideoverGalleryAt(8 * 60 + 20));
+        container.overrideWithValue(clockProvider,
+                                    std::shared_ptr<const Clock>(&clock, [](const Clock *) {}));
+        container.overrideWithValue(timerSourceProvider,
+                                    std::shared_ptr<TimerSource>(ctx.timers, [](TimerSource *) {}));
+        auto cached = std::make_shared<CachedSlots>();
+        for (int i = 0; i < 8; ++i) {
+            const bool booked = i == 1 || i == 4 || i == 5;
+            cached->all.push_back({QStringLiteral("slot-salehi-%1").arg(i),
+                                   QStringLiteral("ther-salehi"),
+                                   slideoverGalleryAt(9 * 60 + i * 45),
+                                   45,
+                                   booked ? SlotStatus::booked : SlotStatus::free,
+                                   QStringLiteral("IN_PERSON"),
+                                   QStringLiteral("2")});
+        }
+        cached->index = SlotIndex(cached->all, kSlideoverGalleryZone);
+        slideoverGalleryValue(container, bookableSlotsProvider, CachedSlotsPtr(cached));
+        slideoverGalleryValue(container, availabilityWindowsProvider, {});
+        slideoverGalleryValue(
+            container,
+            availabilityScopeProvider,
+            stale ? std::optional<AvailabilityScope>(
+                AvailabilityScope{clock.now() - std::chrono::hours(3), 15})
+                  : std::optional<AvailabilityScope>(AvailabilityScope{clock.now(), 15}));
+        BookingDefaultsMap defaults;
+        defaults[QStringLiteral("ther-salehi")]
+            = {QStringLiteral("ther-salehi"),
+               45,
+               {{QStringLiteral("IN_PERSON"), 450'000}, {QStringLiteral("ONLINE"), 380'000}}};
+        defaults[QStringLiteral("ther-karimi")] = {QStringLiteral("ther-karimi"), 60, {}};
+        slideoverGalleryValue(container, bookingDefaultsProvider, defaults);
+        container.overrideWithValue(
+            patientPickerRepositoryProvider,
+            std::shared_ptr<PatientPickerRepository>(std::make_shared<SlideoverGalleryPatients>()));
+        OperatorPermissionSnapshot may;
+        may.permissions = {QStringLiteral("patient.create"), QStringLiteral("appointment.create")};
+        container.overrideWithValue(
+            operatorPermissionsProvider,
+            state::AsyncValue<OperatorPermissionSnapshot>::data(std::move(may)));
+    }
+    state::ProviderContainer container;
+};
+
+void slideoverGalleryPanel(GalleryContext &ctx, bool stale, std::optional<QTime> initialTime)
+{
+    auto *holder = new SlideoverGalleryContainer(ctx, stale);
+    holder->setParent(ctx.window);
+    auto *body = new BookingSlideoverBody(holder->container,
+                                          {kSlideoverGalleryTherapists,
+                                           kSlideoverGalleryDay,
+                                           QStringLiteral("ther-salehi"),
+                                           initialTime,
+                                           kSlideoverGalleryPatients[0]});
+    DeskSlideoverOptions options;
+    options.width = 672;
+    options.footer = body->footer();
+    body->openPanel(ctx.window, QStringLiteral("ثبت نوبت"), options);
+    ctx.advanceMs(50);
+    ctx.advanceMs(600);
+}
+
+void slideoverGalleryPicker(GalleryContext &ctx, const QString &typed)
+{
+    auto *holder = new SlideoverGalleryContainer(ctx, false);
+    holder->setParent(ctx.window);
+    auto *column = new QVBoxLayout(ctx.window);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto *picker = new PatientPicker(holder->container, std::nullopt, {}, ctx.window);
+    column->addWidget(picker);
+    column->addStretch(1);
+    ctx.advanceMs(50);
+    picker->queryField()->setFocus();
+    for (const QChar c : typed) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(picker->queryField(), &press);
+    }
+    ctx.advanceMs(300);
+    ctx.advanceMs(300);
+}
+
+}  // namespace
+
+NAVIRA_GALLERY_PAGE(booking_slideover_slot, "ثبت نوبت: زمان از برنامهٔ درمانگر", 1100, 1500)
+{
+    // 10:30 is a free slot of the day: it is picked at once.
+    slideoverGalleryPanel(ctx, false, QTime(10, 30));
+}
+
+NAVIRA_GALLERY_PAGE(booking_slideover_free, "ثبت نوبت: زمان دلخواه", 1100, 1500)
+{
+    // No slot starts at 10:40: the form opens in free mode at that time.
+    slideoverGalleryPanel(ctx, false, QTime(10, 40));
+}
+
+NAVIRA_GALLERY_PAGE(booking_slideover_stale, "ثبت نوبت: داده\u200Cهای قدیمی", 1100, 1500)
+{
+    slideoverGalleryPanel(ctx, true, std::nullopt);
+}
+
+NAVIRA_GALLERY_PAGE(patient_picker_results, "انتخاب مراجع: نتیجه\u200Cها", 560, 420)
+{
+    slideoverGalleryPicker(ctx, QStringLiteral("رض"));
+}
+
+NAVIRA_GALLERY_PAGE(patient_picker_register, "انتخاب مراجع: ثبت مراجع", 560, 320)
+{
+    slideoverGalleryPicker(ctx, QStringLiteral("کیمیایی"));
+}
+
+}  // namespace navira::gallery
