@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace navira::db {
@@ -50,33 +51,50 @@ inline constexpr char kCollationKeyFunction[] = "desk_collation_key";
 
 namespace detail {
 
-// A caller's job behind a virtual call. The coroutine that waits for the opening holds only this
-// erased form: GCC refuses (-Wsubobject-linkage) coroutine frames of header templates that hold a
-// lambda of the caller directly.
-template<typename R>
+// A caller's job behind a virtual call that keeps its own result. The waiting for the opening and
+// the hand-over to the worker are one untyped coroutine in the .cpp (LocalDatabase::runErased),
+// so a unit that issues jobs compiles only a small coroutine per result type and the job's run().
+// (GCC also refuses, -Wsubobject-linkage, coroutine frames of header templates that hold a lambda
+// of the caller directly.)
 class DatabaseJob
 {
 public:
-    virtual ~DatabaseJob() = default;
-    virtual R run(sql::Connection &connection) = 0;
-};
-
-template<typename R, typename Fn>
-class DatabaseJobOf final : public DatabaseJob<R>
-{
-public:
-    explicit DatabaseJobOf(Fn fn) : m_fn(std::move(fn)) {}
-    R run(sql::Connection &connection) override { return m_fn(connection); }
-
-private:
-    Fn m_fn;
+    virtual ~DatabaseJob();
+    // Runs on the worker thread; stores the result in the job.
+    virtual void run(sql::Connection &connection) = 0;
 };
 
 template<typename R>
-struct DatabaseJobRunner
+class DatabaseJobWithResult : public DatabaseJob
 {
-    std::unique_ptr<DatabaseJob<R>> job;
-    R operator()(sql::Connection &connection) { return job->run(connection); }
+public:
+    R takeResult()
+    {
+        if constexpr (!std::is_void_v<R>)
+            return std::move(*m_result);
+    }
+
+protected:
+    struct NoResult
+    {};
+    std::conditional_t<std::is_void_v<R>, NoResult, std::optional<R>> m_result;
+};
+
+template<typename R, typename Fn>
+class DatabaseJobOf final : public DatabaseJobWithResult<R>
+{
+public:
+    explicit DatabaseJobOf(Fn fn) : m_fn(std::move(fn)) {}
+    void run(sql::Connection &connection) override
+    {
+        if constexpr (std::is_void_v<R>)
+            m_fn(connection);
+        else
+            this->m_result.emplace(m_fn(connection));
+    }
+
+private:
+    Fn m_fn;
 };
 
 }  // namespace detail
@@ -181,10 +199,11 @@ private:
     enum class State { Idle, Opening, Open, Failed, Closed };
 
     template<typename Fn>
-    static std::unique_ptr<detail::DatabaseJob<sql::detail::JobResult<Fn>>> eraseJob(Fn fn)
+    static std::shared_ptr<detail::DatabaseJobWithResult<sql::detail::JobResult<Fn>>> eraseJob(
+        Fn fn)
     {
         using R = sql::detail::JobResult<Fn>;
-        return std::make_unique<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
+        return std::make_shared<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
     }
 
     template<class List>
@@ -197,15 +216,15 @@ private:
     };
     using TableObjects = TableObjectsOf<AllTables>;
 
+    // The worker shares the job, so a caller that stops waiting leaves it nothing dangling.
     template<typename R>
-    QCoro::Task<R> runJob(bool asTransaction, std::unique_ptr<detail::DatabaseJob<R>> job)
+    QCoro::Task<R> runJob(bool asTransaction, std::shared_ptr<detail::DatabaseJobWithResult<R>> job)
     {
-        co_await ensureOpen();
-        detail::DatabaseJobRunner<R> runner{std::move(job)};
-        if (asTransaction)
-            co_return co_await m_worker.transaction(std::move(runner));
-        co_return co_await m_worker.write(std::move(runner));
+        std::shared_ptr<detail::DatabaseJob> erased = job;
+        co_await runErased(asTransaction, std::move(erased));
+        co_return job->takeResult();
     }
+    QCoro::Task<> runErased(bool asTransaction, std::shared_ptr<detail::DatabaseJob> job);
 
     QCoro::Task<> runOpening();
     void forwardChanges(const sql::CommittedChanges &changes);
