@@ -104,21 +104,22 @@ QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
 
 detail::DatabaseJob::~DatabaseJob() = default;
 
-// The worker's side of an erased job: runs it on the connection. Not in an unnamed namespace:
-// the frame of runErased, a member of a class with linkage, holds it.
-struct detail::ErasedJobRunner
+namespace {
+// The worker's side of an erased job: runs it on the connection.
+struct ErasedJobRunner
 {
     std::shared_ptr<detail::DatabaseJob> job;
     void operator()(sql::Connection &connection) { job->run(connection); }
 };
+}  // namespace
 
 QCoro::Task<> LocalDatabase::runErased(bool asTransaction, std::shared_ptr<detail::DatabaseJob> job)
 {
     co_await ensureOpen();
     if (asTransaction)
-        co_await m_worker.transaction(detail::ErasedJobRunner{job});
+        co_await m_worker.transaction(ErasedJobRunner{job});
     else
-        co_await m_worker.write(detail::ErasedJobRunner{std::move(job)});
+        co_await m_worker.write(ErasedJobRunner{std::move(job)});
 }
 
 QCoro::Task<> LocalDatabase::ensureOpen()

@@ -64,9 +64,6 @@ public:
     virtual void run(sql::Connection &connection) = 0;
 };
 
-// Runs an erased job on the worker (defined in the .cpp).
-struct ErasedJobRunner;
-
 template<typename R>
 class DatabaseJobWithResult : public DatabaseJob
 {
