@@ -102,26 +102,6 @@ QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
     return read([now](sql::Connection &c) { return warmMirrorIn(c, now); });
 }
 
-detail::DatabaseJob::~DatabaseJob() = default;
-
-namespace {
-// The worker's side of an erased job: runs it on the connection.
-struct ErasedJobRunner
-{
-    std::shared_ptr<detail::DatabaseJob> job;
-    void operator()(sql::Connection &connection) { job->run(connection); }
-};
-}  // namespace
-
-QCoro::Task<> LocalDatabase::runErased(bool asTransaction, std::shared_ptr<detail::DatabaseJob> job)
-{
-    co_await ensureOpen();
-    if (asTransaction)
-        co_await m_worker.transaction(ErasedJobRunner{job});
-    else
-        co_await m_worker.write(ErasedJobRunner{std::move(job)});
-}
-
 QCoro::Task<> LocalDatabase::ensureOpen()
 {
     switch (m_state) {

@@ -22,7 +22,6 @@
 #include <memory>
 #include <optional>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 
 namespace navira::db {
@@ -51,50 +50,33 @@ inline constexpr char kCollationKeyFunction[] = "desk_collation_key";
 
 namespace detail {
 
-// A caller's job behind a virtual call that keeps its own result. The waiting for the opening and
-// the hand-over to the worker are one untyped coroutine in the .cpp (LocalDatabase::runErased),
-// so a unit that issues jobs compiles only a small coroutine per result type and the job's run().
-// (GCC also refuses, -Wsubobject-linkage, coroutine frames of header templates that hold a lambda
-// of the caller directly.)
+// A caller's job behind a virtual call. The coroutine that waits for the opening holds only this
+// erased form: GCC refuses (-Wsubobject-linkage) coroutine frames of header templates that hold a
+// lambda of the caller directly.
+template<typename R>
 class DatabaseJob
 {
 public:
-    virtual ~DatabaseJob();
-    // Runs on the worker thread; stores the result in the job.
-    virtual void run(sql::Connection &connection) = 0;
-};
-
-template<typename R>
-class DatabaseJobWithResult : public DatabaseJob
-{
-public:
-    R takeResult()
-    {
-        if constexpr (!std::is_void_v<R>)
-            return std::move(*m_result);
-    }
-
-protected:
-    struct NoResult
-    {};
-    std::conditional_t<std::is_void_v<R>, NoResult, std::optional<R>> m_result;
+    virtual ~DatabaseJob() = default;
+    virtual R run(sql::Connection &connection) = 0;
 };
 
 template<typename R, typename Fn>
-class DatabaseJobOf final : public DatabaseJobWithResult<R>
+class DatabaseJobOf final : public DatabaseJob<R>
 {
 public:
     explicit DatabaseJobOf(Fn fn) : m_fn(std::move(fn)) {}
-    void run(sql::Connection &connection) override
-    {
-        if constexpr (std::is_void_v<R>)
-            m_fn(connection);
-        else
-            this->m_result.emplace(m_fn(connection));
-    }
+    R run(sql::Connection &connection) override { return m_fn(connection); }
 
 private:
     Fn m_fn;
+};
+
+template<typename R>
+struct DatabaseJobRunner
+{
+    std::unique_ptr<DatabaseJob<R>> job;
+    R operator()(sql::Connection &connection) { return job->run(connection); }
 };
 
 }  // namespace detail
@@ -199,11 +181,10 @@ private:
     enum class State { Idle, Opening, Open, Failed, Closed };
 
     template<typename Fn>
-    static std::shared_ptr<detail::DatabaseJobWithResult<sql::detail::JobResult<Fn>>> eraseJob(
-        Fn fn)
+    static std::unique_ptr<detail::DatabaseJob<sql::detail::JobResult<Fn>>> eraseJob(Fn fn)
     {
         using R = sql::detail::JobResult<Fn>;
-        return std::make_shared<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
+        return std::make_unique<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
     }
 
     template<class List>
@@ -216,15 +197,15 @@ private:
     };
     using TableObjects = TableObjectsOf<AllTables>;
 
-    // The worker shares the job, so a caller that stops waiting leaves it nothing dangling.
     template<typename R>
-    QCoro::Task<R> runJob(bool asTransaction, std::shared_ptr<detail::DatabaseJobWithResult<R>> job)
+    QCoro::Task<R> runJob(bool asTransaction, std::unique_ptr<detail::DatabaseJob<R>> job)
     {
-        std::shared_ptr<detail::DatabaseJob> erased = job;
-        co_await runErased(asTransaction, std::move(erased));
-        co_return job->takeResult();
+        co_await ensureOpen();
+        detail::DatabaseJobRunner<R> runner{std::move(job)};
+        if (asTransaction)
+            co_return co_await m_worker.transaction(std::move(runner));
+        co_return co_await m_worker.write(std::move(runner));
     }
-    QCoro::Task<> runErased(bool asTransaction, std::shared_ptr<detail::DatabaseJob> job);
 
     QCoro::Task<> runOpening();
     void forwardChanges(const sql::CommittedChanges &changes);
