@@ -9,6 +9,36 @@ namespace detail {
 
 JobCompletion::~JobCompletion() = default;
 
+Job::Job(std::shared_ptr<JobCompletion> completion) : m_completion(std::move(completion)) {}
+
+Job::~Job() = default;
+
+void Job::refuse(std::exception_ptr reason)
+{
+    m_completion->error = std::move(reason);
+}
+
+void Job::failAfterRun(std::exception_ptr reason)
+{
+    if (!m_completion->error)
+        m_completion->error = std::move(reason);
+}
+
+void Job::complete()
+{
+    m_completion->finish();
+}
+
+void Job::fail() noexcept
+{
+    m_completion->error = std::current_exception();
+}
+
+void Job::throwNotOpen()
+{
+    throw SqlError(21 /* SQLITE_MISUSE */, QStringLiteral("the database is not open"));
+}
+
 void JobCompletion::finish()
 {
     std::lock_guard lock(m_mutex);
@@ -90,11 +120,6 @@ QCoro::Task<> DatabaseWorker::close()
             connection->close();
         connection.reset();
     }));
-}
-
-void DatabaseWorker::throwNotOpen()
-{
-    throw SqlError(21 /* SQLITE_MISUSE */, QStringLiteral("the database is not open"));
 }
 
 void DatabaseWorker::enqueue(std::unique_ptr<detail::Job> job)

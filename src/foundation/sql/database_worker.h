@@ -94,25 +94,36 @@ private:
     std::shared_ptr<JobState<T>> m_state;
 };
 
+// One queued job. Everything but running its body is untyped and lives in the .cpp, so each job
+// function adds only its run() to the units that submit it.
 class Job
 {
 public:
-    virtual ~Job() = default;
+    explicit Job(std::shared_ptr<JobCompletion> completion);
+    virtual ~Job();
     // Runs on the worker thread. Exceptions are stored for the awaiter, never thrown from here.
     virtual void run(std::optional<Connection> &connection) = 0;
     // Stores a refusal for the awaiter without running.
-    virtual void refuse(std::exception_ptr reason) = 0;
+    void refuse(std::exception_ptr reason);
     // Turns a run that succeeded into a failure (one that failed keeps its own error).
-    virtual void failAfterRun(std::exception_ptr reason) = 0;
-    virtual void complete() = 0;
+    void failAfterRun(std::exception_ptr reason);
+    void complete();
+
+protected:
+    // The current exception, stored for the awaiter.
+    void fail() noexcept;
+    [[noreturn]] static void throwNotOpen();
+
+    std::shared_ptr<JobCompletion> m_completion;
 };
 
+// A job over the worker's connection slot (opening and closing).
 template<typename T, typename Body>
 class BodyJob final : public Job
 {
 public:
     BodyJob(Body body, std::shared_ptr<JobState<T>> state)
-        : m_body(std::move(body)), m_state(std::move(state))
+        : Job(std::move(state)), m_body(std::move(body))
     {}
 
     void run(std::optional<Connection> &connection) override
@@ -121,22 +132,49 @@ public:
             if constexpr (std::is_void_v<T>)
                 m_body(connection);
             else
-                m_state->value.emplace(m_body(connection));
+                static_cast<JobState<T> &>(*m_completion).value.emplace(m_body(connection));
         } catch (...) {
-            m_state->error = std::current_exception();
+            fail();
         }
     }
-    void refuse(std::exception_ptr reason) override { m_state->error = std::move(reason); }
-    void failAfterRun(std::exception_ptr reason) override
-    {
-        if (!m_state->error)
-            m_state->error = std::move(reason);
-    }
-    void complete() override { m_state->finish(); }
 
 private:
     Body m_body;
-    std::shared_ptr<JobState<T>> m_state;
+};
+
+// A job of the open connection: fn(connection), or connection.transaction(fn).
+template<typename T, typename Fn, bool kTransaction>
+class ConnectionJob final : public Job
+{
+public:
+    ConnectionJob(Fn fn, std::shared_ptr<JobState<T>> state)
+        : Job(std::move(state)), m_fn(std::move(fn))
+    {}
+
+    void run(std::optional<Connection> &connection) override
+    {
+        try {
+            if (!connection)
+                throwNotOpen();
+            if constexpr (std::is_void_v<T>)
+                call(*connection);
+            else
+                static_cast<JobState<T> &>(*m_completion).value.emplace(call(*connection));
+        } catch (...) {
+            fail();
+        }
+    }
+
+private:
+    T call(Connection &connection)
+    {
+        if constexpr (kTransaction)
+            return connection.transaction(m_fn);
+        else
+            return m_fn(connection);
+    }
+
+    Fn m_fn;
 };
 
 template<typename Fn>
@@ -202,22 +240,19 @@ public:
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> read(Fn fn)
     {
-        return awaitJob(submitWithConnection(std::move(fn)));
+        return awaitJob(submitWithConnection<false>(std::move(fn)));
     }
     // A job that writes statement by statement (each commits on its own): fn(connection).
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> write(Fn fn)
     {
-        return awaitJob(submitWithConnection(std::move(fn)));
+        return awaitJob(submitWithConnection<false>(std::move(fn)));
     }
     // A job that runs as one transaction: connection.transaction(fn).
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> transaction(Fn fn)
     {
-        return awaitJob(submitWithConnection(
-            [fn = std::move(fn)](Connection &connection) mutable -> detail::JobResult<Fn> {
-                return connection.transaction(fn);
-            }));
+        return awaitJob(submitWithConnection<true>(std::move(fn)));
     }
 
 signals:
@@ -235,15 +270,13 @@ private:
         return detail::JobAwaiter<T>(std::move(state));
     }
 
-    template<typename Fn>
-    auto submitWithConnection(Fn fn)
+    template<bool kTransaction, typename Fn>
+    detail::JobAwaiter<detail::JobResult<Fn>> submitWithConnection(Fn fn)
     {
         using T = detail::JobResult<Fn>;
-        return submit<T>([fn = std::move(fn)](std::optional<Connection> &connection) mutable -> T {
-            if (!connection)
-                throwNotOpen();
-            return fn(*connection);
-        });
+        auto state = std::make_shared<detail::JobState<T>>();
+        enqueue(std::make_unique<detail::ConnectionJob<T, Fn, kTransaction>>(std::move(fn), state));
+        return detail::JobAwaiter<T>(std::move(state));
     }
 
     template<typename T>
@@ -256,7 +289,6 @@ private:
         }
     }
 
-    [[noreturn]] static void throwNotOpen();
     void enqueue(std::unique_ptr<detail::Job> job);
     void threadMain();
     void rollBackLeftoverTransaction(detail::Job &job);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace navira::state {
@@ -39,6 +40,40 @@ struct NotifierKind
     }
 };
 
+// The create function of a declaration. A lambda without captures (the usual declaration) is
+// kept as a plain function pointer: a declaration in a header then costs each unit that includes
+// it the lambda and its conversion, not a std::function's constructor, manager and invoker.
+// Anything else callable is kept in a std::function.
+template<typename Signature>
+class CreateFunction;
+
+template<typename R, typename... Args>
+class CreateFunction<R(Args...)>
+{
+public:
+    template<typename F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>,
+                             CreateFunction> && std::is_invocable_r_v<R, F &, Args...>)
+        CreateFunction(F f)
+    {
+        if constexpr (std::is_convertible_v<F, R (*)(Args...)>)
+            m_pointer = f;
+        else
+            m_function = std::move(f);
+    }
+
+    R operator()(Args... args) const
+    {
+        if (m_pointer)
+            return m_pointer(std::forward<Args>(args)...);
+        return m_function(std::forward<Args>(args)...);
+    }
+
+private:
+    R (*m_pointer)(Args...) = nullptr;
+    std::function<R(Args...)> m_function;
+};
+
 // Identity of a declaration is its address, so declarations are neither copied nor moved.
 class ProviderBase
 {
@@ -63,7 +98,7 @@ class BasicProvider : public detail::ProviderBase
 {
 public:
     using Kind = Kind_;
-    using Create = std::function<typename Kind::Made(Ref &)>;
+    using Create = detail::CreateFunction<typename Kind::Made(Ref &)>;
 
     BasicProvider(const char *name, Create create) : ProviderBase(name), m_create(std::move(create))
     {}
@@ -83,6 +118,7 @@ template<typename Kind_, typename Arg>
 struct FamilyMember
 {
     using Kind = Kind_;
+    using Argument = Arg;
     const BasicFamily<Kind_, Arg> *family;
     Arg arg;
 };
@@ -95,7 +131,7 @@ class BasicFamily : public detail::ProviderBase
 public:
     using Kind = Kind_;
     using Argument = Arg;
-    using Create = std::function<typename Kind::Made(Ref &, const Arg &)>;
+    using Create = detail::CreateFunction<typename Kind::Made(Ref &, const Arg &)>;
 
     BasicFamily(const char *name, Create create) : ProviderBase(name), m_create(std::move(create))
     {}

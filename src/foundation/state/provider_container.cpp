@@ -55,8 +55,7 @@ bool hasLiveListener(const detail::Entry &e)
 
 bool isUnusedMember(const detail::Entry &e)
 {
-    return !e.creating && e.dependents.empty() && !hasLiveListener(e)
-           && !e.overrideCreate.has_value();
+    return !e.creating && e.dependents.empty() && !hasLiveListener(e) && !e.overrideCreate;
 }
 
 bool createdBefore(const detail::Entry *a, const detail::Entry *b)
@@ -121,8 +120,7 @@ void Ref::own(Subscription subscription)
     onDispose([kept] { kept->cancel(); });
 }
 
-void ProviderContainer::create(detail::Entry &e,
-                               const std::function<std::shared_ptr<void>(Ref &)> &make)
+void ProviderContainer::create(detail::Entry &e, MakeStored make)
 {
     if (e.creating)
         throw std::logic_error(std::string("provider dependency cycle through ") + e.name);
@@ -130,7 +128,7 @@ void ProviderContainer::create(detail::Entry &e,
     e.stale = false;
     Ref ref(*this, e);
     try {
-        e.value = make(ref);
+        e.value = make(*this, e, ref);
     } catch (...) {
         // A failed creation leaves nothing behind: what it registered is undone, and the next
         // read tries again.
@@ -281,7 +279,7 @@ void ProviderContainer::invalidateEntries(const std::vector<detail::Entry *> &ro
         // them the old and the new state.
         if (!e.value) {
             try {
-                e.rebuild();
+                e.rebuild(*this, e);
             } catch (const std::exception &error) {
                 qCWarning(lcProviders) << "making" << e.name << "again failed:" << error.what();
             } catch (...) {

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <algorithm>
-#include <any>
 #include <concepts>
 #include <cstdint>
 #include <functional>
@@ -55,8 +54,17 @@ struct Entry
     std::vector<std::function<void()>> disposeHooks;
     Subscription notifierSubscription;
     std::vector<std::weak_ptr<Listener>> listeners;
-    std::any overrideCreate;        // std::function<Made(Ref&)> of a test's replacement
-    std::function<void()> rebuild;  // makes the instance again (set at first creation)
+    // A test's replacement: a std::function<Made(Ref &)>, held untyped so that reading a provider
+    // instantiates no std::any machinery per kind.
+    std::shared_ptr<void> overrideCreate;
+    // What the entry makes: the declaration (a provider or a family) and, for a family member, its
+    // argument (the key of its slot in the family's table, which outlives the entry's instances).
+    const void *declaration = nullptr;
+    const void *argument = nullptr;
+    // Makes the instance again (set at first creation). Plain function pointers instead of
+    // std::function: each kind of provider then adds one small function, not a std::function
+    // type with its manager, invoker and constructors, to every unit that reads it.
+    void (*rebuild)(ProviderContainer &container, const Entry &entry) = nullptr;
     const void *(*statePointer)(const void *value) = nullptr;  // notifiers: their state
     bool autoDispose = false;                                  // a member of an auto-dispose family
 };
@@ -231,8 +239,17 @@ private:
     template<typename Source, typename Callback>
     static detail::ChangeCallback typedListener(Callback callback);
 
+    // Makes the stored object of the entry's declaration through its (typed) create function.
+    template<typename Source>
+    static std::shared_ptr<void> makeStored(ProviderContainer &container,
+                                            detail::Entry &e,
+                                            Ref &ref);
+    template<typename Source>
+    static void rebuildEntry(ProviderContainer &container, const detail::Entry &e);
+
     // Untyped core, in the .cpp.
-    void create(detail::Entry &e, const std::function<std::shared_ptr<void>(Ref &)> &make);
+    using MakeStored = std::shared_ptr<void> (*)(ProviderContainer &, detail::Entry &, Ref &);
+    void create(detail::Entry &e, MakeStored make);
     void addDependency(detail::Entry &dependent,
                        detail::Entry &target,
                        std::function<bool(const void *, const void *)> changed);
@@ -259,6 +276,7 @@ detail::Entry &ProviderContainer::entryOf(const BasicProvider<Kind> &provider)
     if (!slot) {
         slot = std::make_unique<detail::Entry>();
         slot->name = provider.name();
+        slot->declaration = &provider;
     }
     return *slot;
 }
@@ -278,11 +296,14 @@ template<typename Kind, typename Arg>
 detail::Entry &ProviderContainer::entryOf(const FamilyMember<Kind, Arg> &member)
 {
     auto &table = tableOf(*member.family);
-    auto &slot = table.members[member.arg];
+    auto [it, inserted] = table.members.try_emplace(member.arg);
+    auto &slot = it->second;
     if (!slot) {
         slot = std::make_unique<detail::Entry>();
         slot->name = member.family->name();
         slot->autoDispose = table.autoDispose;
+        slot->declaration = member.family;
+        slot->argument = &it->first;
     }
     return *slot;
 }
@@ -293,8 +314,8 @@ typename Kind::Made ProviderContainer::makeValue(const BasicProvider<Kind> &prov
                                                  Ref &ref)
 {
     using Create = std::function<typename Kind::Made(Ref &)>;
-    if (e.overrideCreate.has_value())
-        return std::any_cast<const Create &>(e.overrideCreate)(ref);
+    if (e.overrideCreate)
+        return (*static_cast<const Create *>(e.overrideCreate.get()))(ref);
     return provider.create()(ref);
 }
 
@@ -304,12 +325,44 @@ typename Kind::Made ProviderContainer::makeValue(const FamilyMember<Kind, Arg> &
                                                  Ref &ref)
 {
     using Create = std::function<typename Kind::Made(Ref &)>;
-    if (e.overrideCreate.has_value())
-        return std::any_cast<const Create &>(e.overrideCreate)(ref);
+    if (e.overrideCreate)
+        return (*static_cast<const Create *>(e.overrideCreate.get()))(ref);
     auto &table = tableOf(*member.family);
     if (table.overrideCreate)
         return table.overrideCreate(ref, member.arg);
     return member.family->create()(ref, member.arg);
+}
+
+template<typename Source>
+std::shared_ptr<void> ProviderContainer::makeStored(ProviderContainer &container,
+                                                    detail::Entry &e,
+                                                    Ref &ref)
+{
+    using Kind = typename Source::Kind;
+    if constexpr (std::is_base_of_v<detail::ProviderBase, Source>) {
+        const auto &provider = *static_cast<const BasicProvider<Kind> *>(e.declaration);
+        return Kind::store(container.makeValue(provider, e, ref));
+    } else {
+        using Arg = typename Source::Argument;
+        using Family = BasicFamily<Kind, Arg>;
+        const FamilyMember<Kind, Arg> member{static_cast<const Family *>(e.declaration),
+                                             *static_cast<const Arg *>(e.argument)};
+        return Kind::store(container.makeValue(member, e, ref));
+    }
+}
+
+template<typename Source>
+void ProviderContainer::rebuildEntry(ProviderContainer &container, const detail::Entry &e)
+{
+    using Kind = typename Source::Kind;
+    if constexpr (std::is_base_of_v<detail::ProviderBase, Source>) {
+        container.instance(*static_cast<const BasicProvider<Kind> *>(e.declaration));
+    } else {
+        using Arg = typename Source::Argument;
+        using Family = BasicFamily<Kind, Arg>;
+        container.instance(FamilyMember<Kind, Arg>{static_cast<const Family *>(e.declaration),
+                                                   *static_cast<const Arg *>(e.argument)});
+    }
 }
 
 template<typename Source>
@@ -319,15 +372,8 @@ typename Source::Kind::Stored &ProviderContainer::instance(const Source &source)
     detail::Entry &e = entryOf(source);
     prepareRead(e);
     if (!e.value) {
-        create(e, [this, &source, &e](Ref &ref) { return Kind::store(makeValue(source, e, ref)); });
-        if constexpr (std::is_base_of_v<detail::ProviderBase, Source>)
-            e.rebuild = [this, declaration = &source] {
-                instance(*declaration);
-            };
-        else
-            e.rebuild = [this, member = source] {
-                instance(member);
-            };
+        create(e, &ProviderContainer::makeStored<Source>);
+        e.rebuild = &ProviderContainer::rebuildEntry<Source>;
         if constexpr (Kind::isNotifier) {
             using State = typename Kind::State;
             auto &notifier = *static_cast<typename Kind::Stored *>(e.value.get());
@@ -427,7 +473,7 @@ void ProviderContainer::overrideWith(const Source &source, Create create)
 {
     using Made = typename Source::Kind::Made;
     detail::Entry &e = entryOf(source);
-    e.overrideCreate = std::function<Made(Ref &)>(std::move(create));
+    e.overrideCreate = std::make_shared<std::function<Made(Ref &)>>(std::move(create));
     invalidateEntries({&e}, true);
 }
 
