@@ -4,6 +4,7 @@
 // therapist columns, the view and the filters, with the file form they are kept in.
 
 #include "features/front_desk/domain/appointment_demo.h"
+#include "features/front_desk/domain/grid_density.h"
 #include "foundation/json/json.h"
 
 #include <QString>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace navira {
-
-enum class GridDensity { compact, cozy, roomy };
 
 QString gridDensityKey(GridDensity density);
 // "compact" and "roomy" give those; anything else cozy.

@@ -1,0 +1,1698 @@
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+
+#include "core/l10n/persian_numerals.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/theme/desk_motion.h"
+#include "core/time/zoned_wall_clock.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_glyphs.h"
+#include "core/widgets/nv_icon.h"
+#include "core/widgets/nv_ticker.h"
+#include "features/front_desk/front_desk_texts.h"
+#include "foundation/time/qt_timer_source.h"
+
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QEasingCurve>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextOption>
+#include <QToolTip>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace navira {
+
+namespace ft = front_desk_texts;
+
+namespace {
+
+constexpr int kBlockRadius = 6;
+const QColor kAccent = QColor::fromRgba(0xFF14B8A6u);
+const QColor kNowRed = QColor::fromRgba(0xFFEF4444u);
+const QColor kConflictRed = QColor::fromRgba(0xFFBF3636u);
+const QColor kPaidGreen = QColor::fromRgba(0xFF1B9E4Bu);
+const QColor kHoverChip = QColor::fromRgba(0xFF109385u);
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(color.alphaF() * alpha));
+    return color;
+}
+
+QColor argb(std::uint32_t value)
+{
+    return QColor::fromRgba(value);
+}
+
+const NvGlyph &glyphNamed(const char *name)
+{
+    static const std::map<QString, NvGlyphId> ids = {
+        {QStringLiteral("video"), NvGlyphId::Video},
+        {QStringLiteral("call"), NvGlyphId::Call},
+        {QStringLiteral("home"), NvGlyphId::Home},
+        {QStringLiteral("people"), NvGlyphId::People},
+    };
+    const auto found = ids.find(QString::fromLatin1(name));
+    return nvGlyph(found == ids.end() ? NvGlyphId::Circle : found->second);
+}
+
+std::optional<NvGlyphId> terminalGlyph(std::optional<AppointmentStatusUi> status)
+{
+    if (!status)
+        return std::nullopt;
+    switch (*status) {
+        case AppointmentStatusUi::completed:
+            return NvGlyphId::Done;
+        case AppointmentStatusUi::noShow:
+            return NvGlyphId::NoShow;
+        case AppointmentStatusUi::cancelledByPatient:
+            return NvGlyphId::PersonRemove;
+        case AppointmentStatusUi::cancelledByTherapist:
+            return NvGlyphId::Clinician;
+        case AppointmentStatusUi::cancelledByClinic:
+            return NvGlyphId::Clinic;
+        case AppointmentStatusUi::rescheduled:
+            return NvGlyphId::Swap;
+        case AppointmentStatusUi::refunded:
+            return NvGlyphId::Earnings;
+        case AppointmentStatusUi::scheduled:
+        case AppointmentStatusUi::confirmed:
+            break;
+    }
+    return std::nullopt;
+}
+
+// Lays items along a row from its start edge: the start is the right edge in a right-to-left
+// view.
+class RowCursor
+{
+public:
+    RowCursor(const QRectF &row, bool rtl) : m_row(row), m_rtl(rtl), m_used(0) {}
+    QRectF take(double width)
+    {
+        const double x = m_rtl ? m_row.right() - m_used - width : m_row.left() + m_used;
+        m_used += width;
+        return {x, m_row.top(), width, m_row.height()};
+    }
+    void skip(double width) { m_used += width; }
+    double left() const { return m_row.width() - m_used; }
+
+private:
+    QRectF m_row;
+    bool m_rtl;
+    double m_used;
+};
+
+void drawLine(QPainter &p, const QRectF &box, const QString &text, bool rtl, bool ltrText = false)
+{
+    QTextOption option(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(ltrText ? Qt::LeftToRight : (rtl ? Qt::RightToLeft : Qt::LeftToRight));
+    if (ltrText)
+        option.setAlignment(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft));
+    p.drawText(box, text, option);
+}
+
+}  // namespace
+
+// A header, block or free quarter hour as assistive technology sees it. It holds the grid
+// weakly and answers as invalid once the grid or its item is gone.
+class DayGridItemAccessible : public QAccessibleInterface
+{
+public:
+    DayGridItemAccessible(FrontDeskDayGrid *grid, FrontDeskDayGrid::Focus item)
+        : m_grid(grid), m_item(item)
+    {}
+
+    bool isValid() const override { return m_grid && m_grid->accessibleIndexOf(m_item) >= 0; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return m_grid ? QAccessible::queryAccessibleInterface(m_grid.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return m_grid->accessibleNameOf(m_item);
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect area = m_grid->focusRect(m_item);
+        return {m_grid->viewport()->mapToGlobal(area.topLeft()), area.size()};
+    }
+    QAccessible::Role role() const override
+    {
+        return m_item.kind == FrontDeskDayGrid::Focus::Kind::header ? QAccessible::ColumnHeader
+                                                                    : QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.focusable = true;
+        state.focused = m_grid->hasFocus() && m_grid->focusItem() == m_item;
+        state.invisible = !m_grid->isVisible();
+        state.offscreen = !m_grid->viewport()->rect().intersects(m_grid->focusRect(m_item));
+        return state;
+    }
+
+private:
+    QPointer<FrontDeskDayGrid> m_grid;
+    FrontDeskDayGrid::Focus m_item;
+};
+
+class DayGridAccessible : public QAccessibleWidget
+{
+public:
+    explicit DayGridAccessible(FrontDeskDayGrid *grid) : QAccessibleWidget(grid, QAccessible::Table)
+    {}
+
+    int childCount() const override { return grid()->accessibleChildCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        return grid()->accessibleItem(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (const auto &[index, id] : grid()->m_accessibleItems)
+            if (QAccessible::accessibleInterface(id) == child)
+                return index;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const FrontDeskDayGrid::Hit hit
+            = grid()->hitAt(grid()->viewport()->mapFromGlobal(QPoint(x, y)));
+        FrontDeskDayGrid::Focus item;
+        using K = FrontDeskDayGrid::Hit::Kind;
+        if (hit.kind == K::header)
+            item = {FrontDeskDayGrid::Focus::Kind::header, hit.column, -1, 0};
+        else if (hit.kind == K::block)
+            item = {FrontDeskDayGrid::Focus::Kind::block, hit.column, hit.block, 0};
+        else if (hit.kind == K::free)
+            item = {FrontDeskDayGrid::Focus::Kind::free, hit.column, -1, hit.minute};
+        else
+            return nullptr;
+        return grid()->accessibleItem(grid()->accessibleIndexOf(item));
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        const FrontDeskDayGrid::Focus &focus = grid()->focusItem();
+        if (!grid()->hasFocus() || focus.kind == FrontDeskDayGrid::Focus::Kind::none)
+            return nullptr;
+        return grid()->accessibleItem(grid()->accessibleIndexOf(focus));
+    }
+
+private:
+    FrontDeskDayGrid *grid() const { return static_cast<FrontDeskDayGrid *>(widget()); }
+};
+
+namespace {
+
+QAccessibleInterface *dayGridAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(FrontDeskDayGrid::staticMetaObject.className()))
+        if (auto *grid = qobject_cast<FrontDeskDayGrid *>(object))
+            return new DayGridAccessible(grid);
+    return nullptr;
+}
+
+constexpr int kQuartersPerDay = 96;
+
+}  // namespace
+
+FrontDeskDayGrid::FrontDeskDayGrid(std::shared_ptr<const Clock> clock,
+                                   std::shared_ptr<TimerSource> timers,
+                                   QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
+    , m_timers(timers ? std::move(timers) : std::make_shared<QtTimerSource>())
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(dayGridAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    setFocusPolicy(Qt::StrongFocus);
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(24);
+    horizontalScrollBar()->setSingleStep(40);
+    m_now = m_clock->now();
+    refreshFonts();
+    m_tickTimer = m_timers->repeating(std::chrono::milliseconds(kNowTickMs), [this] { tick(); });
+}
+
+FrontDeskDayGrid::~FrontDeskDayGrid()
+{
+    m_timers->cancel(m_tickTimer);
+    clearAccessibleItems();
+}
+
+QString FrontDeskDayGrid::zone() const
+{
+    return m_view.zone.isEmpty() ? kDefaultClinicZoneName : m_view.zone;
+}
+
+void FrontDeskDayGrid::refreshFonts()
+{
+    const AppThemeData &theme = AppTheme::current();
+    m_timeFont = deskStyleAt(theme.labelMedium, 11, 600).font();
+    m_nameFont = deskStyleAt(theme.bodyMedium, 12, 600).font();
+    m_smallFont = deskStyleAt(theme.labelMedium, 11, 400).font();
+    m_headerFont = deskStyleAt(theme.bodyMedium, 13, 600).font();
+    m_axisFont = deskStyleAt(theme.labelMedium, 11, 500).font();
+    m_axisHalfFont = deskStyleAt(theme.labelMedium, 10, 400).font();
+    m_chipFont = deskStyleAt(theme.labelMedium, 11, 700).font();
+}
+
+void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
+{
+    if (m_rendered && view == m_view)
+        return;
+    const bool dayChanged = !m_rendered || view.day != m_view.day;
+    m_view = view;
+    m_rendered = true;
+    if (dayChanged)
+        m_lastCentredDay.reset();
+    m_ppm = pixelsPerMinuteOf(view.density);
+    m_press = {};
+    m_focus = {};
+    clearAccessibleItems();
+    layoutView();
+    updateScrollBars();
+    viewport()->update();
+    centreOnNowOnce();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void FrontDeskDayGrid::layoutView()
+{
+    const QString zoneName = zone();
+    m_now = m_clock->now();
+    m_columns.clear();
+    m_blocks.clear();
+    const std::vector<TherapistDemo> ordered
+        = orderTherapistColumns(m_view.therapists, m_view.therapistOrder);
+    std::map<QString, int> columnOf;
+    for (const TherapistDemo &therapist : ordered) {
+        columnOf[therapist.id] = int(m_columns.size());
+        Column column;
+        column.therapist = therapist;
+        m_columns.push_back(std::move(column));
+    }
+    for (const AppointmentDemo &appointment : m_view.appointments) {
+        const auto found = columnOf.find(appointment.therapistId);
+        if (found != columnOf.end())
+            m_columns[std::size_t(found->second)].appointments.push_back(appointment);
+    }
+    updatePresent();
+
+    const QFontMetricsF nameMetrics(m_nameFont);
+    const QFontMetricsF smallMetrics(m_smallFont);
+    const QFontMetricsF headerMetrics(m_headerFont);
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        Column &column = m_columns[std::size_t(c)];
+        if (!m_view.bookableSlots.empty()) {
+            column.workingBands
+                = dayWorkingBands(m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
+            column.freeBands = dayAvailableBands(
+                m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
+        }
+        column.activeCount = columnActiveCount(column.appointments);
+        const QString room = column.therapist.room.value_or(QString()).trimmed();
+        column.roomText
+            = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
+        column.headerName = headerMetrics.elidedText(
+            column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
+        for (const LanedItem<AppointmentDemo> &entry :
+             layoutColumnLanes(column.appointments, zoneName)) {
+            Block block;
+            block.appointment = entry.item;
+            block.column = c;
+            block.lane = entry.lane;
+            block.laneCount = entry.laneCount;
+            block.startMinute = entry.item.clinicMinuteOfDay(zoneName).value_or(0);
+            block.laneEndMinute
+                = block.startMinute + std::max(entry.item.durationMin, kGridShortestLaneMinutes);
+            block.flags = gridBlockFlagsOf(entry.item, m_now);
+            block.end = entry.item.endInstant();
+            block.geometry = gridBlockGeometry(
+                entry.lane, entry.laneCount, block.startMinute, block.flags.minutes, m_ppm);
+            block.timeText = PersianNumerals::toPersian(
+                entry.item.clinicStartHm(zoneName).value_or(QString()));
+            block.tooltip = gridBlockTooltip(entry.item, block.flags, zoneName);
+            block.accessibleName = gridBlockAccessibleName(entry.item, block.flags, zoneName);
+            const double textWidth = block.geometry.width - 12;
+            QString details;
+            if (entry.item.patientIsMinor)
+                details
+                    += ft::kSummaryJoin + (*entry.item.patientIsMinor ? ft::kChild : ft::kAdult);
+            if (entry.item.room && !entry.item.room->isEmpty())
+                details += ft::kSummaryJoin + *entry.item.room;
+            if (entry.item.seriesIndex)
+                details += ft::kSeriesSession + PersianNumerals::toPersian(*entry.item.seriesIndex);
+            block.nameLine
+                = nameMetrics.elidedText(entry.item.patientName, Qt::ElideRight, textWidth);
+            const double nameWidth = nameMetrics.horizontalAdvance(block.nameLine);
+            block.detailsLine
+                = details.isEmpty() || nameWidth >= textWidth - 8
+                      ? QString()
+                      : smallMetrics.elidedText(details, Qt::ElideRight, textWidth - nameWidth);
+            block.goalLine
+                = smallMetrics.elidedText(entry.item.sessionGoal, Qt::ElideRight, textWidth);
+            const double compactWidth
+                = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
+            block.compactName = nameMetrics.elidedText(
+                entry.item.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
+            m_blocks.push_back(std::move(block));
+        }
+    }
+    for (Column &column : m_columns) {
+        column.inSession = columnInSession(column.appointments, m_presentMinute, zoneName);
+        column.accessibleName = columnHeaderAccessibleName(
+            column.therapist.name, column.activeCount, column.inSession);
+    }
+}
+
+void FrontDeskDayGrid::updatePresent()
+{
+    const ZonedWallParts parts = zonedWallParts(m_now, zone());
+    if (m_view.day.isValid() && parts.date == m_view.day.toString(QStringLiteral("yyyy-MM-dd")))
+        m_presentMinute = parts.minuteOfDay;
+    else
+        m_presentMinute.reset();
+}
+
+void FrontDeskDayGrid::tick()
+{
+    const Instant before = m_now;
+    const std::optional<int> presentBefore = m_presentMinute;
+    m_now = m_clock->now();
+    updatePresent();
+    // Only what the present touches: its line and chip, the blocks that just ended, the headers.
+    updatePresentStrip(presentBefore);
+    updatePresentStrip(m_presentMinute);
+    if (presentBefore && m_presentMinute) {
+        const int top = int(std::floor(dayY(std::min(*presentBefore, *m_presentMinute)))) - 10;
+        const int bottom = int(std::ceil(dayY(std::max(*presentBefore, *m_presentMinute)))) + 10;
+        viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+    }
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        Block &block = m_blocks[i];
+        if (block.end && before <= *block.end && *block.end < m_now) {
+            block.flags = gridBlockFlagsOf(block.appointment, m_now);
+            block.tooltip = gridBlockTooltip(block.appointment, block.flags, zone());
+            viewport()->update(blockRect(int(i)).toAlignedRect().adjusted(-3, -3, 3, 3));
+        }
+    }
+    bool headersChanged = false;
+    for (Column &column : m_columns) {
+        const bool inSession = columnInSession(column.appointments, m_presentMinute, zone());
+        if (inSession != column.inSession) {
+            column.inSession = inSession;
+            column.accessibleName = columnHeaderAccessibleName(
+                column.therapist.name, column.activeCount, column.inSession);
+            headersChanged = true;
+        }
+    }
+    if (headersChanged)
+        viewport()->update(headerRowRect());
+    centreOnNowOnce();
+}
+
+void FrontDeskDayGrid::updateScrollBars()
+{
+    const QSize size = viewport()->size();
+    const int bodyWidth = std::max(0, size.width() - kGridAxisWidth);
+    const int bodyHeight = std::max(0, size.height() - kHeaderRowHeight);
+    const int canvasWidth = int(m_columns.size()) * kGridColumnWidth;
+    const int dayHeight = int(std::ceil(1440 * m_ppm));
+    horizontalScrollBar()->setRange(0, std::max(0, canvasWidth - bodyWidth));
+    horizontalScrollBar()->setPageStep(std::max(1, bodyWidth));
+    verticalScrollBar()->setRange(0, std::max(0, dayHeight - bodyHeight));
+    verticalScrollBar()->setPageStep(std::max(1, bodyHeight));
+}
+
+void FrontDeskDayGrid::centreOnNowOnce()
+{
+    if (!m_presentMinute || !isVisible() || viewport()->height() <= kHeaderRowHeight)
+        return;
+    if (m_lastCentredDay == m_view.day)
+        return;
+    m_lastCentredDay = m_view.day;
+    const double bodyHeight = viewport()->height() - kHeaderRowHeight;
+    QScrollBar *v = verticalScrollBar();
+    v->setValue(std::clamp(int(*m_presentMinute * m_ppm - bodyHeight / 2), 0, v->maximum()));
+}
+
+int FrontDeskDayGrid::blockOf(const QString &appointmentId) const
+{
+    for (int i = 0; i < int(m_blocks.size()); ++i)
+        if (m_blocks[std::size_t(i)].appointment.id == appointmentId)
+            return i;
+    return -1;
+}
+
+// Geometry ------------------------------------------------------------------------------------
+
+QRect FrontDeskDayGrid::axisRect() const
+{
+    const int w = viewport()->width();
+    const int x = layoutDirection() == Qt::RightToLeft ? w - kGridAxisWidth : 0;
+    return {
+        x, kHeaderRowHeight, kGridAxisWidth, std::max(0, viewport()->height() - kHeaderRowHeight)};
+}
+
+QRect FrontDeskDayGrid::bodyRect() const
+{
+    const int w = viewport()->width();
+    const int x = layoutDirection() == Qt::RightToLeft ? 0 : kGridAxisWidth;
+    return {x,
+            kHeaderRowHeight,
+            std::max(0, w - kGridAxisWidth),
+            std::max(0, viewport()->height() - kHeaderRowHeight)};
+}
+
+QRect FrontDeskDayGrid::headerRowRect() const
+{
+    const QRect body = bodyRect();
+    return {body.left(), 0, body.width(), kHeaderRowHeight};
+}
+
+int FrontDeskDayGrid::columnOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int FrontDeskDayGrid::maxColumnOffset() const
+{
+    return horizontalScrollBar()->maximum();
+}
+
+void FrontDeskDayGrid::setColumnOffset(int offset)
+{
+    horizontalScrollBar()->setValue(offset);
+}
+
+int FrontDeskDayGrid::columnX(int column) const
+{
+    const int offset = columnOffset();
+    if (layoutDirection() == Qt::RightToLeft)
+        return viewport()->width() - kGridAxisWidth - (column + 1) * kGridColumnWidth + offset;
+    return kGridAxisWidth + column * kGridColumnWidth - offset;
+}
+
+double FrontDeskDayGrid::dayY(int minute) const
+{
+    return kHeaderRowHeight + minute * m_ppm - verticalScrollBar()->value();
+}
+
+QRect FrontDeskDayGrid::columnRect(int column) const
+{
+    const int top = kHeaderRowHeight - verticalScrollBar()->value();
+    return {columnX(column), top, kGridColumnWidth, int(std::ceil(1440 * m_ppm))};
+}
+
+QRect FrontDeskDayGrid::headerRect(int column) const
+{
+    return {columnX(column), 0, kGridColumnWidth, kGridHeaderHeight};
+}
+
+QRectF FrontDeskDayGrid::blockRect(int index) const
+{
+    if (index < 0 || index >= int(m_blocks.size()))
+        return {};
+    const Block &block = m_blocks[std::size_t(index)];
+    return {columnX(block.column) + block.geometry.left,
+            dayY(0) + block.geometry.top,
+            block.geometry.width,
+            block.geometry.height};
+}
+
+QRect FrontDeskDayGrid::pagerButtonRect(bool left) const
+{
+    const QRect body = bodyRect();
+    const int x = left ? body.left() + 8 : body.right() + 1 - 8 - kPagerButtonSize;
+    return {x, 52, kPagerButtonSize, kPagerButtonSize};
+}
+
+ColumnPagerButtons FrontDeskDayGrid::pagerButtons() const
+{
+    return columnPagerButtons(
+        columnOffset(), maxColumnOffset(), layoutDirection() == Qt::RightToLeft);
+}
+
+QPoint FrontDeskDayGrid::pointAt(int column, int minute) const
+{
+    return {columnX(column) + kGridColumnWidth / 2, int(std::lround(dayY(minute)))};
+}
+
+int FrontDeskDayGrid::columnAtX(int x) const
+{
+    for (int c = 0; c < int(m_columns.size()); ++c) {
+        const int left = columnX(c);
+        if (x >= left && x < left + kGridColumnWidth)
+            return c;
+    }
+    return -1;
+}
+
+FrontDeskDayGrid::Hit FrontDeskDayGrid::hitAt(const QPoint &point) const
+{
+    Hit hit;
+    const ColumnPagerButtons pager = pagerButtons();
+    if (pager.left && pagerButtonRect(true).contains(point))
+        return {Hit::Kind::pagerLeft};
+    if (pager.right && pagerButtonRect(false).contains(point))
+        return {Hit::Kind::pagerRight};
+    const QRect body = bodyRect();
+    if (point.y() < kHeaderRowHeight) {
+        if (!headerRowRect().contains(point))
+            return {Hit::Kind::corner};
+        hit.column = columnAtX(point.x());
+        hit.kind = hit.column >= 0 && point.y() < kGridHeaderHeight ? Hit::Kind::header
+                                                                    : Hit::Kind::none;
+        return hit;
+    }
+    if (axisRect().contains(point))
+        return {Hit::Kind::axis};
+    if (!body.contains(point))
+        return {};
+    hit.column = columnAtX(point.x());
+    if (hit.column < 0)
+        return {};
+    const double dayYPos = point.y() - dayY(0);
+    if (dayYPos < 0 || dayYPos >= 1440 * m_ppm)
+        return {};
+    // The last block drawn wins where blocks overlap.
+    for (int i = int(m_blocks.size()) - 1; i >= 0; --i) {
+        if (m_blocks[std::size_t(i)].column != hit.column)
+            continue;
+        if (blockRect(i).contains(QPointF(point))) {
+            hit.kind = Hit::Kind::block;
+            hit.block = i;
+            return hit;
+        }
+    }
+    hit.kind = Hit::Kind::free;
+    hit.minute = snapGridMinute(dayYPos, m_ppm);
+    return hit;
+}
+
+Instant FrontDeskDayGrid::wallInstant(QDate day, int minute) const
+{
+    // A wall time inside a daylight-saving gap moves forward by the gap, as the server's clock
+    // would read it.
+    return resolveWallTime(
+        resolveLocation(zone()), day.year(), day.month(), day.day(), minute / 60, minute % 60);
+}
+
+std::optional<Instant> FrontDeskDayGrid::dropStart(const Block &block, int minute) const
+{
+    const QString time = QStringLiteral("%1:%2")
+                             .arg(minute / 60, 2, 10, QLatin1Char('0'))
+                             .arg(minute % 60, 2, 10, QLatin1Char('0'));
+    if (const std::optional<QString> date = block.appointment.clinicDateIso(zone()))
+        if (const std::optional<Instant> start = composeZonedInstant(*date, time, zone()))
+            return start;
+    return wallInstant(m_view.day, minute);
+}
+
+// Scrolling, hover and the present ----------------------------------------------------------
+
+void FrontDeskDayGrid::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    centreOnNowOnce();
+}
+
+void FrontDeskDayGrid::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    updateScrollBars();
+    centreOnNowOnce();
+}
+
+void FrontDeskDayGrid::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void FrontDeskDayGrid::updateHoverStrip(std::optional<int> minute)
+{
+    if (!minute)
+        return;
+    const int y = int(std::floor(dayY(*minute)));
+    viewport()->update(QRect(bodyRect().left(), y - 1, bodyRect().width(), 3));
+    viewport()->update(QRect(axisRect().left(), y - 9, kGridAxisWidth, 19));
+}
+
+void FrontDeskDayGrid::updatePresentStrip(std::optional<int> minute)
+{
+    if (!minute)
+        return;
+    const int y = int(std::floor(dayY(*minute)));
+    viewport()->update(QRect(0, y - 9, viewport()->width(), 19));
+}
+
+void FrontDeskDayGrid::setHoverMinute(std::optional<int> minute)
+{
+    if (minute == m_hoverMinute)
+        return;
+    const std::optional<int> before = m_hoverMinute;
+    m_hoverMinute = minute;
+    updateHoverStrip(before);
+    updateHoverStrip(minute);
+    // The present chip hides the hover chip near it; the present strip repaints with it.
+    if (m_presentMinute)
+        updatePresentStrip(m_presentMinute);
+}
+
+void FrontDeskDayGrid::leaveEvent(QEvent *event)
+{
+    setHoverMinute(std::nullopt);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+bool FrontDeskDayGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const Hit hit = hitAt(help->pos());
+        if (hit.kind == Hit::Kind::block) {
+            QToolTip::showText(help->globalPos(),
+                               m_blocks[std::size_t(hit.block)].tooltip,
+                               viewport(),
+                               blockRect(hit.block).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// Pointer -----------------------------------------------------------------------------------
+
+void FrontDeskDayGrid::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    const Hit hit = hitAt(point);
+    m_press = {};
+    if (event->button() == Qt::LeftButton
+        && (hit.kind == Hit::Kind::pagerLeft || hit.kind == Hit::Kind::pagerRight)) {
+        pageColumns(hit.kind == Hit::Kind::pagerLeft);
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_press.button = event->button();
+    m_press.at = point;
+    m_press.last = point;
+    switch (hit.kind) {
+        case Hit::Kind::block:
+            m_press.kind = Press::Kind::block;
+            m_press.index = hit.block;
+            setFocus(Qt::MouseFocusReason);
+            setFocusItem({Focus::Kind::block, hit.column, hit.block, 0});
+            break;
+        case Hit::Kind::header:
+            m_press.kind = Press::Kind::header;
+            m_press.index = hit.column;
+            break;
+        case Hit::Kind::free:
+            m_press.kind = Press::Kind::free;
+            m_press.index = hit.column;
+            break;
+        default:
+            break;
+    }
+    event->accept();
+}
+
+void FrontDeskDayGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    if (m_press.kind == Press::Kind::none || m_press.button != Qt::LeftButton) {
+        const Hit hit = hitAt(point);
+        const bool overBody = hit.kind == Hit::Kind::block || hit.kind == Hit::Kind::free;
+        setHoverMinute(overBody ? std::optional<int>(snapGridMinute(point.y() - dayY(0), m_ppm))
+                                : std::nullopt);
+        Qt::CursorShape shape = Qt::ArrowCursor;
+        if (hit.kind == Hit::Kind::block || hit.kind == Hit::Kind::pagerLeft
+            || hit.kind == Hit::Kind::pagerRight)
+            shape = Qt::PointingHandCursor;
+        else if (hit.kind == Hit::Kind::header && m_columns.size() >= 2)
+            shape = Qt::OpenHandCursor;
+        viewport()->setCursor(shape);
+        return;
+    }
+    if (!m_press.moved
+        && (point - m_press.at).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const bool starting = !m_press.moved;
+    m_press.moved = true;
+    switch (m_press.kind) {
+        case Press::Kind::block: {
+            const Block &block = m_blocks[std::size_t(m_press.index)];
+            if (!block.flags.movable)
+                break;
+            const QRectF area = blockRect(m_press.index);
+            if (starting) {
+                m_grabOffset = QPointF(m_press.at) - area.topLeft();
+                setHoverMinute(std::nullopt);
+            }
+            const QRectF before(QPointF(m_dragPointer) - m_grabOffset, area.size());
+            m_dragPointer = point;
+            const QRectF after(QPointF(point) - m_grabOffset, area.size());
+            const int column = columnAtX(point.x());
+            const int accepting = column >= 0
+                                          && m_columns[std::size_t(column)].therapist.id
+                                                 == block.appointment.therapistId
+                                      ? column
+                                      : -1;
+            if (accepting != m_dropColumn) {
+                if (m_dropColumn >= 0)
+                    viewport()->update(columnRect(m_dropColumn));
+                if (accepting >= 0)
+                    viewport()->update(columnRect(accepting));
+                m_dropColumn = accepting;
+            }
+            viewport()->update(area.toAlignedRect().adjusted(-2, -2, 2, 2));
+            if (!starting)
+                viewport()->update(before.toAlignedRect().adjusted(-2, -2, 2, 2));
+            viewport()->update(after.toAlignedRect().adjusted(-2, -2, 2, 2));
+            break;
+        }
+        case Press::Kind::header: {
+            if (m_columns.size() < 2)
+                break;
+            m_dragPointer = point;
+            const int target = columnAtX(point.x());
+            const int next = target >= 0 && target != m_press.index ? target : -1;
+            if (next != m_headerDropColumn || starting) {
+                m_headerDropColumn = next;
+                viewport()->update(headerRowRect());
+            } else {
+                viewport()->update(headerRowRect());
+            }
+            viewport()->setCursor(Qt::ClosedHandCursor);
+            break;
+        }
+        case Press::Kind::free: {
+            // A drag on free space pans the day and the columns.
+            setHoverMinute(std::nullopt);
+            const QPoint delta = point - m_press.last;
+            QScrollBar *v = verticalScrollBar();
+            v->setValue(std::clamp(v->value() - delta.y(), 0, v->maximum()));
+            QScrollBar *h = horizontalScrollBar();
+            // The offset grows towards the end, which lies on the left in a right-to-left view.
+            const int dx = layoutDirection() == Qt::RightToLeft ? delta.x() : -delta.x();
+            h->setValue(std::clamp(h->value() + dx, 0, h->maximum()));
+            break;
+        }
+        case Press::Kind::none:
+            break;
+    }
+    m_press.last = point;
+}
+
+void FrontDeskDayGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint point = event->position().toPoint();
+    const Press press = m_press;
+    m_press = {};
+    if (press.kind == Press::Kind::none || event->button() != press.button) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (press.button == Qt::RightButton) {
+        if (press.kind == Press::Kind::block && hitAt(point).block == press.index)
+            emit appointmentMenuRequested(m_blocks[std::size_t(press.index)].appointment.id,
+                                          viewport()->mapToGlobal(point));
+        return;
+    }
+    if (press.moved) {
+        if (press.kind == Press::Kind::block) {
+            m_press = press;
+            finishBlockDrag(point);
+            m_press = {};
+        } else if (press.kind == Press::Kind::header) {
+            m_press = press;
+            finishHeaderDrag(point);
+            m_press = {};
+        }
+        return;
+    }
+    const Hit hit = hitAt(point);
+    if (press.kind == Press::Kind::block && hit.block == press.index) {
+        emit appointmentOpened(m_blocks[std::size_t(press.index)].appointment.id);
+    } else if (press.kind == Press::Kind::free && hit.kind == Hit::Kind::free) {
+        const Column &column = m_columns[std::size_t(hit.column)];
+        setFocus(Qt::MouseFocusReason);
+        setFocusItem({Focus::Kind::free, hit.column, -1, hit.minute});
+        emit emptySlotPicked(
+            column.therapist.id, m_view.day, hit.minute, wallInstant(m_view.day, hit.minute));
+    }
+}
+
+void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
+{
+    const int index = m_press.index;
+    const Block block = m_blocks[std::size_t(index)];
+    const int dropColumn = m_dropColumn;
+    m_dropColumn = -1;
+    viewport()->update();
+    if (!block.flags.movable)
+        return;
+    const int column = columnAtX(pointer.x());
+    // Appointments move in time here, never to another therapist.
+    if (column < 0 || column != dropColumn
+        || m_columns[std::size_t(column)].therapist.id != block.appointment.therapistId)
+        return;
+    const double top = pointer.y() - m_grabOffset.y() - dayY(0);
+    const int minute = snapGridMinute(top, m_ppm);
+    const std::optional<Instant> newStart = dropStart(block, minute);
+    if (!newStart || block.appointment.startInstant() == newStart)
+        return;
+    emit rescheduleRequested(block.appointment, *newStart);
+}
+
+void FrontDeskDayGrid::finishHeaderDrag(const QPoint &pointer)
+{
+    const int moved = m_press.index;
+    m_headerDropColumn = -1;
+    viewport()->update(headerRowRect());
+    viewport()->unsetCursor();
+    const int target = columnAtX(pointer.x());
+    if (m_columns.size() < 2 || target < 0 || target == moved || pointer.y() >= kHeaderRowHeight)
+        return;
+    QStringList shown;
+    for (const Column &column : m_columns)
+        shown << column.therapist.id;
+    emit therapistOrderChanged(reorderTherapistIds(shown,
+                                                   m_columns[std::size_t(moved)].therapist.id,
+                                                   m_columns[std::size_t(target)].therapist.id));
+}
+
+void FrontDeskDayGrid::pageColumns(bool left)
+{
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // In a right-to-left view the columns continue to the left.
+    const bool towardsEnd = rtl ? left : !left;
+    m_pageFrom = columnOffset();
+    m_pageTo = int(std::lround(columnPagerTarget(m_pageFrom, maxColumnOffset(), towardsEnd)));
+    m_pageMs = DeskMotionX::deskDurationMs(240);
+    m_pageTicker = nvTickerSource().createTicker([this](double elapsed) {
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.45, 0.05), QPointF(0.35, 1.0), QPointF(1, 1));
+        const double t = std::clamp(elapsed / std::max(1, m_pageMs), 0.0, 1.0);
+        setColumnOffset(
+            int(std::lround(m_pageFrom + (m_pageTo - m_pageFrom) * curve.valueForProgress(t))));
+        if (t >= 1.0 && m_pageTicker)
+            m_pageTicker->stop();
+    });
+    m_pageTicker->start();
+}
+
+// Keyboard and focus ------------------------------------------------------------------------
+
+QRect FrontDeskDayGrid::focusRect(const Focus &item) const
+{
+    switch (item.kind) {
+        case Focus::Kind::header:
+            return headerRect(item.column);
+        case Focus::Kind::block:
+            return blockRect(item.block).toAlignedRect();
+        case Focus::Kind::free: {
+            const int top = int(std::floor(dayY(item.minute)));
+            return {columnX(item.column), top, kGridColumnWidth, int(std::ceil(15 * m_ppm))};
+        }
+        case Focus::Kind::none:
+            break;
+    }
+    return {};
+}
+
+void FrontDeskDayGrid::bringIntoView(const QRect &area)
+{
+    const QRect body = bodyRect();
+    QScrollBar *v = verticalScrollBar();
+    if (area.top() >= kHeaderRowHeight || area.height() < kGridHeaderHeight) {
+        if (area.top() < body.top() && area.top() >= 0)
+            v->setValue(v->value() - (body.top() - area.top()) - 8);
+        else if (area.top() < body.top())
+            v->setValue(v->value() - (body.top() - area.top()) - 8);
+        else if (area.bottom() > body.bottom())
+            v->setValue(v->value() + area.bottom() - body.bottom() + 8);
+    }
+    QScrollBar *h = horizontalScrollBar();
+    const int step = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    if (area.left() < body.left())
+        h->setValue(h->value() + step * (area.left() - body.left()));
+    else if (area.right() > body.right())
+        h->setValue(h->value() + step * (area.right() - body.right()));
+}
+
+void FrontDeskDayGrid::setFocusItem(const Focus &focus)
+{
+    if (focus == m_focus)
+        return;
+    const QRect before = focusRect(m_focus);
+    m_focus = focus;
+    if (focus.kind != Focus::Kind::none && focus.kind != Focus::Kind::header)
+        bringIntoView(focusRect(focus));
+    else if (focus.kind == Focus::Kind::header)
+        bringIntoView(
+            QRect(headerRect(focus.column).left(), kHeaderRowHeight, kGridColumnWidth, 1));
+    viewport()->update(before.adjusted(-3, -3, 3, 3));
+    viewport()->update(focusRect(focus).adjusted(-3, -3, 3, 3));
+    announceFocus();
+}
+
+void FrontDeskDayGrid::announceFocus()
+{
+    if (m_focus.kind == Focus::Kind::none || !hasFocus() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface *item = accessibleItem(accessibleIndexOf(m_focus))) {
+        QAccessibleEvent focus(item, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QString FrontDeskDayGrid::accessibleNameOf(const Focus &item) const
+{
+    switch (item.kind) {
+        case Focus::Kind::header:
+            return m_columns[std::size_t(item.column)].accessibleName;
+        case Focus::Kind::block:
+            return m_blocks[std::size_t(item.block)].accessibleName;
+        case Focus::Kind::free:
+            return ft::kFreeSlotBefore + m_columns[std::size_t(item.column)].therapist.name
+                   + ft::kFreeSlotAfter + ft::kListComma + gridTimeText(item.minute);
+        case Focus::Kind::none:
+            break;
+    }
+    return {};
+}
+
+void FrontDeskDayGrid::moveFocus(int dx, int dy)
+{
+    if (m_columns.empty())
+        return;
+    Focus focus = m_focus;
+    if (focus.kind == Focus::Kind::none) {
+        setFocusItem({Focus::Kind::header, 0, -1, 0});
+        return;
+    }
+    // The minute the focus stands at, to keep across columns.
+    int minute = focus.minute;
+    if (focus.kind == Focus::Kind::block)
+        minute = m_blocks[std::size_t(focus.block)].startMinute / 15 * 15;
+    const auto itemAt = [this](int column, int at) -> Focus {
+        for (int i = 0; i < int(m_blocks.size()); ++i) {
+            const Block &block = m_blocks[std::size_t(i)];
+            if (block.column == column && block.startMinute <= at && at < block.laneEndMinute)
+                return {Focus::Kind::block, column, i, at};
+        }
+        return {Focus::Kind::free, column, -1, at};
+    };
+    if (dx != 0) {
+        // Arrows move on screen: the next column lies to the left in a right-to-left view.
+        const int step = layoutDirection() == Qt::RightToLeft ? -dx : dx;
+        const int column = std::clamp(focus.column + step, 0, int(m_columns.size()) - 1);
+        if (focus.kind == Focus::Kind::header)
+            setFocusItem({Focus::Kind::header, column, -1, 0});
+        else
+            setFocusItem(itemAt(column, minute));
+        return;
+    }
+    if (focus.kind == Focus::Kind::header) {
+        if (dy > 0)
+            setFocusItem(itemAt(focus.column, 0));
+        return;
+    }
+    if (focus.kind == Focus::Kind::block) {
+        const Block &block = m_blocks[std::size_t(focus.block)];
+        // Blocks sharing the quarter hour come one after another before the time moves on.
+        for (int i = focus.block + dy; i >= 0 && i < int(m_blocks.size()); i += dy) {
+            const Block &other = m_blocks[std::size_t(i)];
+            if (other.column != block.column)
+                break;
+            if (other.startMinute / 15 == block.startMinute / 15) {
+                setFocusItem({Focus::Kind::block, block.column, i, minute});
+                return;
+            }
+            break;
+        }
+        minute = dy > 0 ? (block.laneEndMinute + 14) / 15 * 15 : block.startMinute / 15 * 15 - 15;
+    } else {
+        minute += 15 * dy;
+    }
+    if (minute < 0) {
+        setFocusItem({Focus::Kind::header, focus.column, -1, 0});
+        return;
+    }
+    setFocusItem(itemAt(focus.column, std::min(minute, kGridLastStartMinute)));
+}
+
+void FrontDeskDayGrid::activateFocus()
+{
+    switch (m_focus.kind) {
+        case Focus::Kind::block:
+            emit appointmentOpened(m_blocks[std::size_t(m_focus.block)].appointment.id);
+            break;
+        case Focus::Kind::free:
+            emit emptySlotPicked(m_columns[std::size_t(m_focus.column)].therapist.id,
+                                 m_view.day,
+                                 m_focus.minute,
+                                 wallInstant(m_view.day, m_focus.minute));
+            break;
+        case Focus::Kind::header:
+        case Focus::Kind::none:
+            break;
+    }
+}
+
+void FrontDeskDayGrid::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_columns.empty()) {
+        event->ignore();
+        return;
+    }
+    if (event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        if (m_focus.kind == Focus::Kind::block) {
+            const QRect area = focusRect(m_focus);
+            emit appointmentMenuRequested(m_blocks[std::size_t(m_focus.block)].appointment.id,
+                                          viewport()->mapToGlobal(area.center()));
+            event->accept();
+            return;
+        }
+    }
+    if (modifiers != Qt::NoModifier) {
+        event->ignore();
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Left:
+            moveFocus(-1, 0);
+            break;
+        case Qt::Key_Right:
+            moveFocus(1, 0);
+            break;
+        case Qt::Key_Up:
+            moveFocus(0, -1);
+            break;
+        case Qt::Key_Down:
+            moveFocus(0, 1);
+            break;
+        case Qt::Key_Home:
+            setFocusItem({Focus::Kind::header, 0, -1, 0});
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            activateFocus();
+            break;
+        default:
+            event->ignore();
+            return;
+    }
+    event->accept();
+}
+
+void FrontDeskDayGrid::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_focus.kind == Focus::Kind::none && !m_columns.empty()
+        && event->reason() != Qt::MouseFocusReason)
+        setFocusItem({Focus::Kind::header, 0, -1, 0});
+    viewport()->update(focusRect(m_focus).adjusted(-3, -3, 3, 3));
+    announceFocus();
+}
+
+void FrontDeskDayGrid::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update(focusRect(m_focus).adjusted(-3, -3, 3, 3));
+}
+
+// Accessibility -----------------------------------------------------------------------------
+
+int FrontDeskDayGrid::accessibleChildCount() const
+{
+    return int(m_columns.size()) * (1 + kQuartersPerDay) + int(m_blocks.size());
+}
+
+FrontDeskDayGrid::Focus FrontDeskDayGrid::accessibleItemAt(int index) const
+{
+    const int columns = int(m_columns.size());
+    const int blocks = int(m_blocks.size());
+    if (index < 0)
+        return {};
+    if (index < columns)
+        return {Focus::Kind::header, index, -1, 0};
+    index -= columns;
+    if (index < blocks)
+        return {Focus::Kind::block, m_blocks[std::size_t(index)].column, index, 0};
+    index -= blocks;
+    if (index < columns * kQuartersPerDay)
+        return {Focus::Kind::free, index / kQuartersPerDay, -1, index % kQuartersPerDay * 15};
+    return {};
+}
+
+int FrontDeskDayGrid::accessibleIndexOf(const Focus &item) const
+{
+    const int columns = int(m_columns.size());
+    switch (item.kind) {
+        case Focus::Kind::header:
+            return item.column >= 0 && item.column < columns ? item.column : -1;
+        case Focus::Kind::block:
+            return item.block >= 0 && item.block < int(m_blocks.size()) ? columns + item.block : -1;
+        case Focus::Kind::free:
+            if (item.column < 0 || item.column >= columns || item.minute < 0
+                || item.minute > kGridLastStartMinute)
+                return -1;
+            return columns + int(m_blocks.size()) + item.column * kQuartersPerDay
+                   + item.minute / 15;
+        case Focus::Kind::none:
+            break;
+    }
+    return -1;
+}
+
+QAccessibleInterface *FrontDeskDayGrid::accessibleItem(int index)
+{
+    const Focus item = accessibleItemAt(index);
+    if (item.kind == Focus::Kind::none)
+        return nullptr;
+    auto found = m_accessibleItems.find(index);
+    if (found == m_accessibleItems.end())
+        found = m_accessibleItems
+                    .emplace(index,
+                             QAccessible::registerAccessibleInterface(
+                                 new DayGridItemAccessible(this, item)))
+                    .first;
+    return QAccessible::accessibleInterface(found->second);
+}
+
+void FrontDeskDayGrid::clearAccessibleItems()
+{
+    for (const auto &[index, id] : m_accessibleItems)
+        QAccessible::deleteAccessibleInterface(id);
+    m_accessibleItems.clear();
+}
+
+// Painting ----------------------------------------------------------------------------------
+
+void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
+{
+    const DeskColors colors(this);
+    const QRect exposed = event->rect();
+    QPainter p(viewport());
+    p.fillRect(exposed, colors.deskSurface());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    p.setLayoutDirection(layoutDirection());
+
+    if (m_columns.empty()) {
+        p.setFont(m_headerFont);
+        p.setPen(colors.deskTextMuted());
+        p.drawText(viewport()->rect(), Qt::AlignCenter, ft::kNoTherapistColumns);
+        return;
+    }
+
+    const QRect body = bodyRect();
+    if (exposed.intersects(body)) {
+        p.save();
+        p.setClipRect(body.intersected(exposed));
+        for (int c = 0; c < int(m_columns.size()); ++c) {
+            const QRect column = columnRect(c).intersected(body);
+            if (column.intersects(exposed))
+                paintColumn(p, c, exposed);
+        }
+        // The hover line across every column.
+        if (m_hoverMinute) {
+            const double y = std::floor(dayY(*m_hoverMinute)) + 0.5;
+            QPen pen(withAlpha(kAccent, 0.5), 1, Qt::CustomDashLine);
+            pen.setDashPattern({4, 3});
+            p.setPen(pen);
+            p.drawLine(QPointF(body.left(), y), QPointF(body.right() + 1, y));
+        }
+        // The dragged block follows the pointer.
+        if (m_press.kind == Press::Kind::block && m_press.moved
+            && m_blocks[std::size_t(m_press.index)].flags.movable) {
+            const QRectF area = blockRect(m_press.index);
+            p.setRenderHint(QPainter::Antialiasing);
+            paintBlock(p,
+                       m_blocks[std::size_t(m_press.index)],
+                       QRectF(QPointF(m_dragPointer) - m_grabOffset, area.size()),
+                       0.9);
+        }
+        p.restore();
+    }
+
+    if (exposed.intersects(axisRect()))
+        paintAxis(p, exposed);
+
+    if (exposed.top() < kHeaderRowHeight) {
+        const QRect headerRow = headerRowRect();
+        p.save();
+        p.setClipRect(headerRow.intersected(exposed));
+        for (int c = 0; c < int(m_columns.size()); ++c)
+            if (headerRect(c).intersects(exposed))
+                paintHeader(p, c);
+        p.restore();
+        p.fillRect(QRect(headerRow.left(), kGridHeaderHeight, headerRow.width(), 1),
+                   colors.deskBorderSoft());
+        // The corner above the axis.
+        const QRect corner(
+            rtl ? viewport()->width() - kGridAxisWidth : 0, 0, kGridAxisWidth, kHeaderRowHeight);
+        p.fillRect(corner, colors.deskSurfaceSubtle());
+        p.fillRect(QRect(corner.left(), kGridHeaderHeight, kGridAxisWidth, 1),
+                   colors.deskBorderSoft());
+        p.setFont(m_smallFont);
+        p.setPen(colors.deskTextMuted());
+        p.drawText(corner.adjusted(0, 0, 0, -1), Qt::AlignCenter, ft::kTimeCorner);
+    }
+    paintPager(p);
+}
+
+void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
+{
+    const DeskColors colors(this);
+    const bool dark = colors.isDarkMode();
+    const Column &column = m_columns[std::size_t(c)];
+    const QRect area = columnRect(c);
+    const QRect visible = area.intersected(exposed);
+    const int x = area.left();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (m_dropColumn == c)
+        p.fillRect(visible, withAlpha(kAccent, 0.04));
+    const QColor working = argb(dark ? 0xFF1E2632u : 0xFFF3F7F8u);
+    for (const MinuteBand &band : column.workingBands)
+        p.fillRect(QRectF(x, dayY(band.first), kGridColumnWidth, (band.end - band.first) * m_ppm),
+                   working);
+    for (const MinuteBand &band : column.freeBands)
+        p.fillRect(QRectF(x, dayY(band.first), kGridColumnWidth, (band.end - band.first) * m_ppm),
+                   withAlpha(kAccent, 0.08));
+    // Hour and half-hour lines, only those in the exposed strip.
+    const QColor lineColor = argb(dark ? 0xFF282E38u : 0xFFEEF2F5u);
+    const int firstMinute = std::max(0, int((visible.top() - dayY(0)) / m_ppm) / 30 * 30);
+    const int lastMinute = std::min(1440, int((visible.bottom() - dayY(0)) / m_ppm) + 30);
+    QPen solid(lineColor, 1);
+    QPen dashed(lineColor, 1, Qt::CustomDashLine);
+    dashed.setDashPattern({4, 3});
+    for (int minute = std::max(30, firstMinute); minute <= std::min(1410, lastMinute);
+         minute += 30) {
+        const double y = std::floor(dayY(minute)) + 0.5;
+        p.setPen(minute % 60 == 0 ? solid : dashed);
+        p.drawLine(QPointF(x, y), QPointF(x + kGridColumnWidth, y));
+    }
+    // The soft border on the column's right edge.
+    p.fillRect(QRect(area.right(), visible.top(), 1, visible.height()), colors.deskBorderSoft());
+    if (m_presentMinute && *m_presentMinute > 0) {
+        const double bottom = dayY(*m_presentMinute);
+        const QRectF past(x, dayY(0), kGridColumnWidth, bottom - dayY(0));
+        p.fillRect(past.intersected(QRectF(visible)), withAlpha(argb(0xFF121417u), 0.03));
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < int(m_blocks.size()); ++i) {
+        const Block &block = m_blocks[std::size_t(i)];
+        if (block.column != c)
+            continue;
+        const QRectF blockArea = blockRect(i);
+        if (!blockArea.intersects(QRectF(visible)))
+            continue;
+        const bool dragged = m_press.kind == Press::Kind::block && m_press.index == i
+                             && m_press.moved && block.flags.movable;
+        paintBlock(p, block, blockArea, dragged ? 0.35 : 1.0);
+        if (m_focus.kind == Focus::Kind::block && m_focus.block == i && hasFocus())
+            deskPaintFocusRing(p, blockArea.adjusted(-2, -2, 2, 2), kBlockRadius + 2);
+    }
+    if (m_focus.kind == Focus::Kind::free && m_focus.column == c && hasFocus())
+        deskPaintFocusRing(p, QRectF(focusRect(m_focus)).adjusted(2, 0, -2, 0), 4);
+    if (m_presentMinute) {
+        const double y = dayY(*m_presentMinute);
+        p.fillRect(QRectF(x, y - 1, kGridColumnWidth, 1.5), kNowRed);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kNowRed);
+        p.drawEllipse(QRectF(x + kGridColumnWidth + 1 - 6, y - 1 - 2, 6, 6));
+    }
+}
+
+void FrontDeskDayGrid::paintBlock(QPainter &p,
+                                  const Block &block,
+                                  const QRectF &area,
+                                  double opacity)
+{
+    const DeskColors colors(this);
+    const bool dark = colors.isDarkMode();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const GridBlockFlags &flags = block.flags;
+    const StatusTone tone = statusToneFor(flags.toneRole, dark);
+    const QColor foreground = argb(tone.foreground);
+    const QColor caution = colors.deskCaution();
+    p.save();
+    p.setOpacity(opacity * (flags.voided ? 0.55 : 1.0));
+    QPainterPath shape;
+    shape.addRoundedRect(area, kBlockRadius, kBlockRadius);
+    p.setClipPath(shape, Qt::IntersectClip);
+    // Over the column's own colour, so that a translucent dark tone reads the same everywhere.
+    p.fillPath(shape, colors.deskSurface());
+    p.fillPath(shape, argb(tone.background));
+
+    const QRectF content = area.adjusted(6, 3, -6, -3);
+    const QColor muted = colors.deskTextMuted();
+    const QColor strong = colors.deskTextStrong();
+    const auto dot = [&](const QRectF &box) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(flags.paid ? kPaidGreen : caution);
+        p.drawEllipse(QRectF(box.left(), box.center().y() - 4, 8, 8));
+    };
+    const auto glyph = [&](RowCursor &row, const NvGlyph &g, const QColor &color) {
+        if (row.left() < 40)
+            return;
+        row.skip(4);
+        const QRectF box = row.take(12);
+        nvPaintGlyph(p, QRectF(box.left(), box.center().y() - 6, 12, 12), g, color);
+    };
+    const QFontMetricsF timeMetrics(m_timeFont);
+    if (!block.geometry.full) {
+        RowCursor row(content, rtl);
+        dot(row.take(8));
+        row.skip(5);
+        p.setFont(m_timeFont);
+        p.setPen(strong);
+        drawLine(p,
+                 row.take(timeMetrics.horizontalAdvance(block.timeText) + 1),
+                 block.timeText,
+                 rtl,
+                 true);
+        row.skip(6);
+        QFont name = m_nameFont;
+        name.setStrikeOut(flags.voided);
+        p.setFont(name);
+        drawLine(p, row.take(std::max(0.0, row.left())), block.compactName, rtl);
+    } else {
+        const double lineHeight = 16;
+        RowCursor row(QRectF(content.left(), content.top(), content.width(), lineHeight), rtl);
+        dot(row.take(8));
+        row.skip(5);
+        p.setFont(m_timeFont);
+        p.setPen(strong);
+        drawLine(p,
+                 row.take(timeMetrics.horizontalAdvance(block.timeText) + 1),
+                 block.timeText,
+                 rtl,
+                 true);
+        // The length at the far end.
+        const QString minutes = PersianNumerals::toPersian(flags.minutes) + ft::kMinutesSuffix;
+        p.setFont(m_smallFont);
+        p.setPen(muted);
+        const double minutesWidth = QFontMetricsF(m_smallFont).horizontalAdvance(minutes) + 2;
+        const QRectF far
+            = rtl ? QRectF(content.left(), content.top(), minutesWidth, lineHeight)
+                  : QRectF(content.right() - minutesWidth, content.top(), minutesWidth, lineHeight);
+        drawLine(p, far, minutes, !rtl);
+        if (flags.conflict)
+            glyph(row, nvGlyph(NvGlyphId::Warning), kConflictRed);
+        if (flags.overdue)
+            glyph(row, nvGlyph(NvGlyphId::Late), caution);
+        if (flags.checkedIn)
+            glyph(row, nvGlyph(NvGlyphId::Room), colors.deskSuccess());
+        if (flags.terminal)
+            if (const auto id = terminalGlyph(flags.status))
+                glyph(row, nvGlyph(*id), foreground);
+        if (const auto mark = gridTypeMarkOf(block.appointment.type))
+            glyph(row, glyphNamed(mark->glyph), muted);
+        if (block.appointment.seriesId)
+            glyph(row, nvGlyph(NvGlyphId::Repeat), muted);
+        if (block.appointment.linkGroupId)
+            glyph(row, nvGlyph(NvGlyphId::Family), muted);
+
+        RowCursor second(
+            QRectF(content.left(), content.top() + lineHeight + 1, content.width(), lineHeight),
+            rtl);
+        QFont name = m_nameFont;
+        name.setStrikeOut(flags.voided);
+        p.setFont(name);
+        p.setPen(strong);
+        const double nameWidth = QFontMetricsF(name).horizontalAdvance(block.nameLine) + 1;
+        drawLine(p, second.take(nameWidth), block.nameLine, rtl);
+        if (!block.detailsLine.isEmpty()) {
+            p.setFont(m_smallFont);
+            p.setPen(muted);
+            drawLine(p, second.take(std::max(0.0, second.left())), block.detailsLine, rtl);
+        }
+        if (!block.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
+            p.setFont(m_smallFont);
+            p.setPen(muted);
+            drawLine(
+                p,
+                QRectF(content.left(), content.top() + 2 * lineHeight + 1, content.width(), 14),
+                block.goalLine,
+                rtl);
+        }
+    }
+
+    // The outline, dashed for a scheduled appointment, and the inner accent.
+    p.setBrush(Qt::NoBrush);
+    QPen outline(withAlpha(foreground, 0.42), 1);
+    if (flags.dashedOutline) {
+        outline.setStyle(Qt::CustomDashLine);
+        outline.setDashPattern({3, 2.5});
+    }
+    p.setPen(outline);
+    p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kBlockRadius, kBlockRadius);
+    std::optional<QColor> accent;
+    if (flags.conflict)
+        accent = kConflictRed;
+    else if (flags.overdue)
+        accent = caution;
+    const QRectF inner = area.adjusted(2.75, 2.75, -2.75, -2.75);
+    if (accent && inner.width() > 0 && inner.height() > 0) {
+        p.setPen(QPen(withAlpha(*accent, 0.7), 1.5));
+        p.drawRoundedRect(inner, 4, 4);
+    }
+    if (flags.unpaidBar)
+        p.fillRect(QRectF(area.left(), area.bottom() - 3, area.width(), 3),
+                   withAlpha(caution, 0.85));
+    p.restore();
+}
+
+void FrontDeskDayGrid::paintHeader(QPainter &p, int c)
+{
+    const DeskColors colors(this);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const Column &column = m_columns[std::size_t(c)];
+    const QRect area = headerRect(c);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(area, colors.deskSurfaceSubtle());
+    p.fillRect(QRect(area.right(), area.top(), 1, area.height()), colors.deskBorderSoft());
+    const bool dragged = m_press.kind == Press::Kind::header && m_press.moved && m_press.index == c
+                         && m_columns.size() >= 2;
+    p.save();
+    if (dragged)
+        p.setOpacity(0.4);
+    p.setRenderHint(QPainter::Antialiasing);
+    RowCursor row(QRectF(area.adjusted(12, 0, -12, 0)), rtl);
+    const QRectF circleBox = row.take(12);
+    const QRectF circle(circleBox.left(), area.center().y() - 6 + 0.5, 12, 12);
+    p.setPen(QPen(column.inSession ? kNowRed : colors.deskBorderStrong(), 2));
+    p.setBrush(argb(column.therapist.color));
+    p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    row.skip(8);
+    p.setFont(m_headerFont);
+    p.setPen(colors.deskTextStrong());
+    drawLine(p,
+             row.take(QFontMetricsF(m_headerFont).horizontalAdvance(column.headerName) + 1),
+             column.headerName,
+             rtl);
+    if (!column.roomText.isEmpty()) {
+        row.skip(8);
+        const double width
+            = 11 + 4 + QFontMetricsF(m_smallFont).horizontalAdvance(column.roomText) + 14;
+        const QRectF pill = row.take(width);
+        const QRectF box(pill.left(), area.center().y() - 10, pill.width(), 20);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.deskSurfaceMuted());
+        p.drawRoundedRect(box, 10, 10);
+        RowCursor inside(box.adjusted(7, 0, -7, 0), rtl);
+        const QRectF icon = inside.take(11);
+        nvPaintGlyph(p,
+                     QRectF(icon.left(), box.center().y() - 5.5, 11, 11),
+                     nvGlyph(NvGlyphId::Room),
+                     colors.deskTextMuted());
+        inside.skip(4);
+        p.setFont(m_smallFont);
+        p.setPen(colors.deskTextMuted());
+        drawLine(p, inside.take(std::max(0.0, inside.left())), column.roomText, rtl);
+    }
+    if (column.activeCount > 0) {
+        row.skip(8);
+        const QString count = PersianNumerals::toPersian(column.activeCount);
+        const double width
+            = std::max(22.0, QFontMetricsF(m_smallFont).horizontalAdvance(count) + 14);
+        const QRectF pill = row.take(width);
+        const QRectF box(pill.left(), area.center().y() - 10, pill.width(), 20);
+        p.setPen(QPen(column.inSession ? colors.deskDangerBorder() : colors.deskBorderSoft(), 1));
+        p.setBrush(column.inSession ? colors.deskDangerBg() : colors.deskSurface());
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.setFont(m_smallFont);
+        p.setPen(column.inSession ? colors.deskDanger() : colors.deskTextSubtle());
+        p.drawText(box, Qt::AlignCenter, count);
+    }
+    p.restore();
+    if (m_headerDropColumn == c)
+        p.fillRect(QRect(area.right() - 1, area.top(), 2, area.height()), kAccent);
+    if (m_focus.kind == Focus::Kind::header && m_focus.column == c && hasFocus())
+        deskPaintFocusRing(p, QRectF(area).adjusted(2, 2, -2, -2), 6);
+    if (dragged) {
+        // The small card that follows the pointer.
+        const QString name = column.headerName;
+        const double width = 10 + 8 + QFontMetricsF(m_headerFont).horizontalAdvance(name) + 24;
+        const QRectF card(QPointF(m_dragPointer), QSizeF(width, 32));
+        p.save();
+        p.setClipping(false);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 28));
+        p.drawRoundedRect(card.translated(0, 2), 8, 8);
+        p.setPen(QPen(colors.deskBorderSoft(), 1));
+        p.setBrush(colors.deskSurface());
+        p.drawRoundedRect(card, 8, 8);
+        RowCursor inside(card.adjusted(12, 0, -12, 0), rtl);
+        const QRectF dotBox = inside.take(10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(argb(column.therapist.color));
+        p.drawEllipse(QRectF(dotBox.left(), card.center().y() - 5, 10, 10));
+        inside.skip(8);
+        p.setFont(m_headerFont);
+        p.setPen(colors.deskTextStrong());
+        drawLine(p, inside.take(std::max(0.0, inside.left())), name, rtl);
+        p.restore();
+    }
+}
+
+void FrontDeskDayGrid::paintChip(QPainter &p, int minute, const QColor &fill, bool bold)
+{
+    const DeskColors colors(this);
+    const QRect axis = axisRect();
+    const QRectF chip(axis.left() + 1, dayY(minute) - 8, kGridAxisWidth - 2, 16);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 24));
+    p.drawRoundedRect(chip.translated(0, 1), 4, 4);
+    p.setBrush(fill);
+    p.drawRoundedRect(chip, 4, 4);
+    QFont font = m_chipFont;
+    font.setWeight(bold ? QFont::Bold : QFont::DemiBold);
+    p.setFont(font);
+    p.setPen(colors.deskSurface());
+    p.drawText(chip, Qt::AlignCenter, gridTimeText(minute));
+}
+
+void FrontDeskDayGrid::paintAxis(QPainter &p, const QRect &exposed)
+{
+    const DeskColors colors(this);
+    const QRect axis = axisRect();
+    p.save();
+    p.setClipRect(axis.intersected(exposed));
+    p.fillRect(axis.intersected(exposed), colors.deskSurface());
+    if (m_presentMinute)
+        p.fillRect(QRectF(axis.left(), dayY(0), kGridAxisWidth, *m_presentMinute * m_ppm),
+                   colors.deskSurfaceSubtle());
+    const QColor hourColor = argb(colors.isDarkMode() ? 0xFF64748Bu : 0xFF8390A2u);
+    const QColor halfColor = argb(0xFFA2ACB9u);
+    for (const TimeAxisLabel &label : timeAxisLabels(m_ppm)) {
+        const double y = dayY(0) + label.y;
+        if (y + 16 < exposed.top() || y > exposed.bottom())
+            continue;
+        if (label.halfHour) {
+            p.setFont(m_axisHalfFont);
+            p.setPen(halfColor);
+            // 2 px in from the axis's right edge.
+            p.drawText(QRectF(axis.left(), y, kGridAxisWidth - 2, 14),
+                       Qt::AlignRight | Qt::AlignTop,
+                       label.text);
+        } else {
+            p.setFont(m_axisFont);
+            p.setPen(hourColor);
+            p.drawText(QRectF(axis.left(), y, kGridAxisWidth, 16),
+                       Qt::AlignHCenter | Qt::AlignTop,
+                       label.text);
+        }
+    }
+    if (hoverChipShown(m_hoverMinute, m_presentMinute, m_ppm))
+        paintChip(p, *m_hoverMinute, kHoverChip, false);
+    if (m_presentMinute)
+        paintChip(p, *m_presentMinute, kNowRed, true);
+    p.restore();
+}
+
+void FrontDeskDayGrid::paintPager(QPainter &p)
+{
+    const ColumnPagerButtons buttons = pagerButtons();
+    if (!buttons.left && !buttons.right)
+        return;
+    const DeskColors colors(this);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    for (const bool left : {true, false}) {
+        if (!(left ? buttons.left : buttons.right))
+            continue;
+        const QRectF area = pagerButtonRect(left);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 30));
+        p.drawEllipse(area.translated(0, 1.5));
+        p.setPen(QPen(colors.deskOutlineSoft(), 1));
+        p.setBrush(withAlpha(colors.deskSurface(), 0.92));
+        p.drawEllipse(area.adjusted(0.5, 0.5, -0.5, -0.5));
+        // Each chevron points outward: `next` points left, `prev` right.
+        nvPaintGlyph(p,
+                     QRectF(area.center().x() - 10, area.center().y() - 10, 20, 20),
+                     nvGlyph(left ? NvGlyphId::Next : NvGlyphId::Prev),
+                     colors.deskTextSubtle());
+    }
+    p.restore();
+}
+
+}  // namespace navira

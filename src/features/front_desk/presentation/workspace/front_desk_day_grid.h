@@ -1,0 +1,269 @@
+#pragma once
+
+// The workspace's day view: one time line of the clinic day with a 320-px column per therapist,
+// the day's appointments as blocks in side-by-side lanes where they overlap, the published slots
+// shaded behind them, the present line and a hover line. One painted widget whatever it shows:
+// columns, headers, the time axis and every block are laid out once per view and painted from
+// the colour tokens; the pointer and the keyboard are mapped to a block, a header or a free
+// quarter hour by hit-testing, and each of those is an accessible item of its own.
+//
+// The grid draws what it is given (render) and changes nothing itself: opening an appointment,
+// its menu, the empty-slot menu, a reschedule and a new column order are signals that the
+// workspace answers (see day_grid_wiring.h for the usual answers).
+
+#include "features/front_desk/domain/day_grid_rules.h"
+#include "features/schedule/domain/slot_availability.h"
+#include "foundation/time/clock.h"
+#include "foundation/time/timer_source.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QDate>
+#include <QFont>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+class NvTicker;
+
+struct FrontDeskDayGridView
+{
+    QDate day;
+    std::vector<TherapistDemo> therapists;
+    std::vector<AppointmentDemo> appointments;  // after the workspace's filters
+    QStringList therapistOrder;                 // the saved column order
+    GridDensity density = GridDensity::cozy;
+    QString zone;                             // the clinic zone; empty reads as "Asia/Tehran"
+    std::vector<BookableSlot> bookableSlots;  // empty while loading: no shading
+
+    bool operator==(const FrontDeskDayGridView &) const = default;
+};
+
+class FrontDeskDayGrid : public QAbstractScrollArea
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeaderRowHeight = kGridHeaderHeight + 1;  // with its divider
+    static constexpr int kPagerButtonSize = 36;
+    static constexpr int kNowTickMs = 30'000;
+
+    // What a point of the viewport is over.
+    struct Hit
+    {
+        enum class Kind { none, corner, axis, header, block, free, pagerLeft, pagerRight };
+        Kind kind = Kind::none;
+        int column = -1;
+        int block = -1;   // index into blocks()
+        int minute = -1;  // the snapped quarter hour of a free place
+    };
+
+    // What has the keyboard's focus inside the grid.
+    struct Focus
+    {
+        enum class Kind { none, header, block, free };
+        Kind kind = Kind::none;
+        int column = -1;
+        int block = -1;
+        int minute = 0;
+
+        bool operator==(const Focus &) const = default;
+    };
+
+    // One laid-out appointment.
+    struct Block
+    {
+        AppointmentDemo appointment;
+        int column = 0;
+        int lane = 0;
+        int laneCount = 1;
+        int startMinute = 0;
+        int laneEndMinute = 0;
+        GridBlockGeometry geometry;
+        GridBlockFlags flags;
+        std::optional<Instant> end;
+        QString timeText;
+        QString tooltip;
+        QString accessibleName;
+        QString nameLine;     // elided
+        QString detailsLine;  // elided muted tail of the name line
+        QString goalLine;     // elided
+        QString compactName;  // elided
+    };
+
+    struct Column
+    {
+        TherapistDemo therapist;
+        std::vector<AppointmentDemo> appointments;
+        std::vector<MinuteBand> workingBands;
+        std::vector<MinuteBand> freeBands;
+        int activeCount = 0;
+        bool inSession = false;
+        QString headerName;  // elided
+        QString roomText;    // elided, empty without a room
+        QString accessibleName;
+    };
+
+    // Without a clock or timers the grid reads the system clock and the UI event loop's timers.
+    explicit FrontDeskDayGrid(std::shared_ptr<const Clock> clock = nullptr,
+                              std::shared_ptr<TimerSource> timers = nullptr,
+                              QWidget *parent = nullptr);
+    ~FrontDeskDayGrid() override;
+
+    // The only way in: lays the view out (nothing when it equals the one shown).
+    void render(const FrontDeskDayGridView &view);
+    const FrontDeskDayGridView &view() const { return m_view; }
+
+    double pixelsPerMinute() const { return m_ppm; }
+    QString zone() const;
+    const std::vector<Column> &columns() const { return m_columns; }
+    const std::vector<Block> &blocks() const { return m_blocks; }
+    int blockOf(const QString &appointmentId) const;
+    std::optional<int> presentMinute() const { return m_presentMinute; }
+    std::optional<int> hoverMinute() const { return m_hoverMinute; }
+    Instant now() const { return m_now; }
+
+    // Geometry in viewport coordinates (scroll and reading direction applied).
+    QRect bodyRect() const;
+    QRect axisRect() const;
+    QRect headerRowRect() const;
+    QRect columnRect(int column) const;  // the column's whole day
+    QRect headerRect(int column) const;
+    QRectF blockRect(int block) const;
+    QRect pagerButtonRect(bool left) const;
+    // A viewport point over the free space of a column at a minute (its middle across).
+    QPoint pointAt(int column, int minute) const;
+    double dayY(int minute) const;
+    Hit hitAt(const QPoint &viewportPoint) const;
+    ColumnPagerButtons pagerButtons() const;
+    // The horizontal offset from the start edge, and its greatest value.
+    int columnOffset() const;
+    int maxColumnOffset() const;
+    void setColumnOffset(int offset);
+
+    const Focus &focusItem() const { return m_focus; }
+    void setFocusItem(const Focus &focus);
+    // What a screen reader says for the focus item.
+    QString accessibleNameOf(const Focus &item) const;
+
+    // Moves the present to `now` as the 30-second clock does.
+    void tick();
+
+signals:
+    void appointmentOpened(const QString &appointmentId);
+    void appointmentMenuRequested(const QString &appointmentId, const QPoint &globalPosition);
+    // A free quarter hour was picked: the column's therapist, the grid day and the minute, and
+    // the instant it stands for in the clinic zone.
+    void emptySlotPicked(const QString &therapistId, QDate day, int minute, Instant start);
+    // An appointment was dropped at another time of its own therapist's column.
+    void rescheduleRequested(const AppointmentDemo &appointment, Instant newStart);
+    // The ids of the columns as now shown, after a header was dropped on another.
+    void therapistOrderChanged(const QStringList &therapistIds);
+
+protected:
+    bool viewportEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    friend class DayGridAccessible;
+    friend class DayGridItemAccessible;
+
+    struct Press
+    {
+        enum class Kind { none, block, header, free };
+        Kind kind = Kind::none;
+        Qt::MouseButton button = Qt::NoButton;
+        int index = -1;  // block or column
+        QPoint at;
+        QPoint last;
+        bool moved = false;
+    };
+
+    void layoutView();
+    void refreshFonts();
+    void updatePresent();
+    void updateScrollBars();
+    void centreOnNowOnce();
+    void setHoverMinute(std::optional<int> minute);
+    void updateHoverStrip(std::optional<int> minute);
+    void updatePresentStrip(std::optional<int> minute);
+    int columnAtX(int x) const;
+    int columnX(int column) const;
+    Instant wallInstant(QDate day, int minute) const;
+    std::optional<Instant> dropStart(const Block &block, int minute) const;
+    void finishBlockDrag(const QPoint &pointer);
+    void finishHeaderDrag(const QPoint &pointer);
+    void pageColumns(bool left);
+    void moveFocus(int dx, int dy);
+    void activateFocus();
+    void announceFocus();
+    void bringIntoView(const QRect &area);
+    QRect focusRect(const Focus &item) const;
+
+    void paintColumn(QPainter &p, int column, const QRect &exposed);
+    void paintBlock(QPainter &p, const Block &block, const QRectF &area, double opacity);
+    void paintHeader(QPainter &p, int column);
+    void paintAxis(QPainter &p, const QRect &exposed);
+    void paintPager(QPainter &p);
+    void paintChip(QPainter &p, int minute, const QColor &fill, bool bold);
+
+    // Accessible items: headers, then blocks, then free quarter hours column by column.
+    int accessibleChildCount() const;
+    Focus accessibleItemAt(int index) const;
+    int accessibleIndexOf(const Focus &item) const;
+    QAccessibleInterface *accessibleItem(int index);
+    void clearAccessibleItems();
+
+    std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<TimerSource> m_timers;
+    TimerId m_tickTimer = 0;
+
+    FrontDeskDayGridView m_view;
+    bool m_rendered = false;
+    double m_ppm = 1.2;
+    Instant m_now;
+    std::optional<int> m_presentMinute;
+    std::optional<int> m_hoverMinute;
+    std::optional<QDate> m_lastCentredDay;
+    std::vector<Column> m_columns;
+    std::vector<Block> m_blocks;
+    // Blocks whose end has not passed: the ones the clock can turn overdue.
+    Focus m_focus;
+
+    Press m_press;
+    QPoint m_dragPointer;
+    QPointF m_grabOffset;
+    int m_dropColumn = -1;
+    int m_headerDropColumn = -1;
+
+    std::unique_ptr<NvTicker> m_pageTicker;
+    int m_pageFrom = 0;
+    int m_pageTo = 0;
+    int m_pageMs = 240;
+
+    QFont m_timeFont;
+    QFont m_nameFont;
+    QFont m_smallFont;
+    QFont m_headerFont;
+    QFont m_axisFont;
+    QFont m_axisHalfFont;
+    QFont m_chipFont;
+
+    std::map<int, QAccessible::Id> m_accessibleItems;
+};
+
+}  // namespace navira
