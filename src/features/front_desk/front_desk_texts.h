@@ -41,7 +41,6 @@ inline const QString kBulkShift = QStringLiteral("جابه\u200Cجایی گرو�
 inline const QString kPrintDay = QStringLiteral("چاپ برنامهٔ روز");
 inline const QString kNewAppointment = QStringLiteral("نوبت جدید");
 inline const QString kLoadFailed = QStringLiteral("برنامه بارگذاری نشد");
-inline const QString kEmptyDay = QStringLiteral("نوبتی برای این روز ثبت نشده");
 inline const QString kViewPending = QStringLiteral("این نما به\u200Cزودی اضافه می\u200Cشود");
 
 // The filters.

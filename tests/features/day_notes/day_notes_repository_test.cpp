@@ -96,8 +96,8 @@ TEST_F(DayNotesRepositoryTest, ANewNoteIsListedAtOnceQueuedOnceAndGoneAfterItsUn
     EXPECT_EQ(queued[0].actionType, QStringLiteral("CreateDayNote"));
     EXPECT_EQ(queued[0].clientActionId, id);
     EXPECT_EQ(json::parse(std::string_view(queued[0].payloadJson.toStdString())),
-              json::parse(R"({"date":"2026-03-01","body":"برق ساعت ۱۴ قطع است",)"
-                          R"("visibility":"LOCATION"})"));
+              json::parse(std::string_view(R"({"date":"2026-03-01","body":"برق ساعت ۱۴ قطع است",)"
+                                           R"("visibility":"LOCATION"})")));
     EXPECT_EQ(note(id)->syncState, QStringLiteral("dirty"));
     EXPECT_EQ(syncRequests, 1);
     ASSERT_EQ(tickets.size(), 1u);

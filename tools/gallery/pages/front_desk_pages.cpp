@@ -97,7 +97,7 @@ public:
             workspacePrefsStoreProvider,
             std::make_shared<const WorkspacePrefsStore>([path = folder.path()] { return path; }));
         container.overrideWith(deskMayProvider, [](state::Ref &, const QString &) { return true; });
-        container.overrideWith(dayNotesForDayProvider, [](state::Ref &, const QDate &) {
+        container.overrideWith(static_cast<const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(dayNotesForDayProvider), [](state::Ref &, const QDate &) {
             return std::make_unique<DayNotesNotifier>([]() -> QCoro::Task<std::vector<DayNote>> {
                 co_return galleryNotes();
             });

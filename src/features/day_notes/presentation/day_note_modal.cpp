@@ -7,6 +7,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "features/day_notes/application/day_notes_repository.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/screen/desk_overlay_screen.h"
+#include "core/widgets/desk_buttons.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -12,7 +13,6 @@ class QPlainTextEdit;
 
 namespace navira {
 
-class DeskGlyphButton;
 class DeskSubmitButton;
 
 // The dialog that adds a day note: its clinic date (today's at first), its text (at most

@@ -46,24 +46,32 @@ void WorkspacePrefsNotifier::setViewKey(const QString &key)
 {
     if (!isWorkspaceViewKey(key) || key == state().viewKey)
         return;
-    change({.viewKey = key});
+    WorkspacePrefs::Change next;
+    next.viewKey = key;
+    change(next);
 }
 
 void WorkspacePrefsNotifier::setFilters(const FrontDeskFilters &filters)
 {
     if (filters == state().filters)
         return;
-    change({.filters = filters});
+    WorkspacePrefs::Change next;
+    next.filters = filters;
+    change(next);
 }
 
 void WorkspacePrefsNotifier::setDensity(GridDensity density)
 {
-    change({.density = density});
+    WorkspacePrefs::Change next;
+    next.density = density;
+    change(next);
 }
 
 void WorkspacePrefsNotifier::setTherapistOrder(const QStringList &order)
 {
-    change({.therapistOrder = order});
+    WorkspacePrefs::Change next;
+    next.therapistOrder = order;
+    change(next);
 }
 
 void WorkspacePrefsNotifier::change(const WorkspacePrefs::Change &change)

@@ -105,6 +105,27 @@ FrontDeskFilters FrontDeskFilters::copyWith(const Change &change) const
     return next;
 }
 
+FrontDeskFilters FrontDeskFilters::withTherapist(const QString &id) const
+{
+    FrontDeskFilters next = *this;
+    next.therapistId = id;
+    return next;
+}
+
+FrontDeskFilters FrontDeskFilters::withRoom(const QString &room) const
+{
+    FrontDeskFilters next = *this;
+    next.roomLabel = room;
+    return next;
+}
+
+FrontDeskFilters FrontDeskFilters::withMinor(std::optional<bool> minor) const
+{
+    FrontDeskFilters next = *this;
+    next.minor = minor;
+    return next;
+}
+
 json::Json FrontDeskFilters::toJson() const
 {
     json::Json object = json::Json::object();

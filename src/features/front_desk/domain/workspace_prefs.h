@@ -58,6 +58,10 @@ struct FrontDeskFilters
     };
     // A clear flag empties its field whatever else is given.
     FrontDeskFilters copyWith(const Change &change) const;
+    // One field changed (none clears the age).
+    FrontDeskFilters withTherapist(const QString &id) const;
+    FrontDeskFilters withRoom(const QString &room) const;
+    FrontDeskFilters withMinor(std::optional<bool> minor) const;
 
     // Only the keys that are set: "therapist_id", "room_label", "statuses" (when not empty),
     // "is_minor".

@@ -9,6 +9,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/jalali_date_picker.h"
@@ -19,6 +20,7 @@
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
 
 #include <QHBoxLayout>
@@ -130,7 +132,6 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
                                  QWidget *parent)
     : DeskScreen(container, parent), m_action(std::move(action)), m_date(std::move(date))
 {
-    const AppThemeData &theme = AppTheme::current();
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(texts::kViewDay);
 
@@ -185,7 +186,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         run(showJalaliDatePicker(this, Instant::fromDateTime(noon).value()),
             [this](std::optional<QDate> picked) {
                 if (picked)
-                    container().notifier(frontDeskWorkspaceProvider).setAnchor(*picked);
+                    this->container().notifier(frontDeskWorkspaceProvider).setAnchor(*picked);
             });
     });
 
@@ -237,12 +238,18 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         },
         texts::kLoadFailed,
         m_body);
-    m_dayBody = new QWidget(m_body);
-    auto *dayColumn = new QVBoxLayout(m_dayBody);
-    m_empty = deskPlainLabel(texts::kEmptyDay, theme.bodyMedium, DeskColors(this).deskTextMuted(), m_dayBody);
-    m_empty->setAlignment(Qt::AlignCenter);
-    dayColumn->addWidget(m_empty);
-    m_otherView = new DeskEmptyState({texts::kViewPending}, m_body);
+    m_grid = new FrontDeskDayGrid(container.read(clockProvider), container.read(timerSourceProvider), m_body);
+    m_dayBody = m_grid;
+    connect(m_grid, &FrontDeskDayGrid::appointmentOpened, this, [this](const QString &id) {
+        this->container().read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
+    });
+    connect(m_grid, &FrontDeskDayGrid::therapistOrderChanged, this, [this](const QStringList &order) {
+        this->container().notifier(workspacePrefsProvider).setTherapistOrder(order);
+    });
+    DeskStateBody::Content pending;
+    pending.title = texts::kViewPending;
+    m_otherView = new DeskEmptyState(pending, m_body);
     m_body->addWidget(m_loading);
     m_body->addWidget(m_error);
     m_body->addWidget(m_dayBody);
@@ -398,7 +405,13 @@ void FrontDeskScreen::renderBody()
         m_body->setCurrentWidget(m_otherView);
         return;
     }
-    m_empty->setVisible(v.visibleAppointments().empty());
+    m_grid->render({v.anchor,
+                    v.columns(),
+                    v.visibleAppointments(),
+                    v.prefs.therapistOrder,
+                    v.prefs.density,
+                    v.zone,
+                    {}});
     m_body->setCurrentWidget(m_dayBody);
 }
 
@@ -426,7 +439,13 @@ void FrontDeskScreen::runIntent()
                                                          : FrontDeskFlow::walkIn;
     const QDate day = container().read(frontDeskWorkspaceProvider).anchor;
     const auto start = [this, flow, day](const FrontDeskSnapshotPtr &snapshot) {
-        startFrontDeskFlow(flow, {container(), this, day, snapshot ? snapshot->therapists : std::vector<TherapistDemo>{}});
+        startFrontDeskFlow(flow,
+                           {container(),
+                            this,
+                            day,
+                            snapshot ? snapshot->therapists : std::vector<TherapistDemo>{},
+                            {},
+                            std::nullopt});
     };
     const auto &value = container().read(scheduleSnapshotProvider(day));
     if (const FrontDeskSnapshotPtr *snapshot = value.value(); snapshot && !value.isLoading()) {
@@ -487,7 +506,7 @@ void FrontDeskScreen::print()
 
 void FrontDeskScreen::openFlow(int flow)
 {
-    FrontDeskFlowStart start{container(), this, m_view.anchor, {}};
+    FrontDeskFlowStart start{container(), this, m_view.anchor, {}, {}, std::nullopt};
     if (m_view.snapshot) {
         start.therapists = m_view.snapshot->therapists;
         start.appointments = m_view.snapshot->appointments;

@@ -6,6 +6,7 @@
 // Home to today.
 
 #include "core/screen/desk_screen.h"
+#include "core/widgets/desk_buttons.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/front_desk/application/workspace_providers.h"
 #include "features/front_desk/domain/workspace_prefs.h"
@@ -26,7 +27,7 @@ namespace navira {
 
 class DayNotesStrip;
 class DayPulseStrip;
-class DeskGlyphButton;
+class FrontDeskDayGrid;
 class FrontDeskFiltersButton;
 
 struct FrontDeskScreenView
@@ -96,6 +97,7 @@ public:
     FrontDeskFiltersButton *filtersButton() const { return m_filters; }
     QStackedWidget *body() const { return m_body; }
     QWidget *dayBody() const { return m_dayBody; }
+    FrontDeskDayGrid *dayGrid() const { return m_grid; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -137,7 +139,7 @@ private:
     QWidget *m_error = nullptr;
     QWidget *m_dayBody = nullptr;
     QWidget *m_otherView = nullptr;
-    QLabel *m_empty = nullptr;
+    FrontDeskDayGrid *m_grid = nullptr;
 };
 
 }  // namespace navira

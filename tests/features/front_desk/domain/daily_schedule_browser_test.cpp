@@ -2,7 +2,7 @@
 // PDF and pdftotext reads it back, so every therapist and every row must reach the paper, in
 // order. Skipped only where the two programs are not installed (./dev installs both).
 
-#include "daily_schedule_sample.h"
+#include "features/front_desk/daily_schedule_sample.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ TEST(DailyScheduleBrowserTest, EveryTherapistAndRowReachesThePrintedPageInOrder)
     const std::vector<AppointmentDemo> day{
         row("t-b", "2026-03-01T08:00:00.000Z", "نرگس امینی", "P-204"),
         row("t-a", "2026-03-01T06:30:00.000Z", "بهرام نادری", "P-102"),
-        row("t-b", "2026-03-01T05:30:00.000Z", "لیلا کاظمی", "P-203"),
+        row("t-b", "2026-03-01T05:30:00.000Z", "لیدا کاظمی", "P-203"),
         row("t-a", "2026-03-01T05:00:00.000Z", "کاوه شریفی", "P-101"),
         row("t-a", "2026-03-01T10:00:00.000Z", "پریسا یزدانی", "P-103"),
     };
@@ -88,6 +88,7 @@ TEST(DailyScheduleBrowserTest, EveryTherapistAndRowReachesThePrintedPageInOrder)
     ASSERT_TRUE(read.isEmpty()) << read.toStdString();
     const QString paper = withoutBidiMarks(QString::fromUtf8(text));
 
+    // (Names without the lam-alef ligature, which pdftotext gives back reversed.)
     // Within a row the extraction order of the cells follows the layout, not the reading; across
     // rows and tables it is the page's order. So names and file numbers are each checked in turn.
     const auto expectInOrder = [&paper](const QStringList &texts) {
@@ -104,7 +105,7 @@ TEST(DailyScheduleBrowserTest, EveryTherapistAndRowReachesThePrintedPageInOrder)
                    QStringLiteral("بهرام نادری"),
                    QStringLiteral("پریسا یزدانی"),
                    QStringLiteral("دکتر توکلی"),
-                   QStringLiteral("لیلا کاظمی"),
+                   QStringLiteral("لیدا کاظمی"),
                    QStringLiteral("نرگس امینی")});
     expectInOrder({QStringLiteral("P-101"),
                    QStringLiteral("P-102"),

@@ -2,7 +2,7 @@
 // markup characters stay text), and the grouping, order and time spans it is built from.
 
 #include "features/front_desk/domain/daily_schedule_page.h"
-#include "daily_schedule_sample.h"
+#include "features/front_desk/daily_schedule_sample.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -81,15 +81,16 @@ TEST(WorkspacePrefsTest, FiltersMatchEveryConditionSetWithTheTherapistsRoomAsFal
         bool child;
         bool adultInRoom;
     };
+    const FrontDeskFilters none;
     const Case cases[] = {
-        {"none", {}, std::nullopt, true, true},
-        {"therapist", {.therapistId = QStringLiteral("t-2")}, std::nullopt, false, false},
-        {"room from the therapist", {.roomLabel = QStringLiteral("R1")}, QStringLiteral("R1"), true, false},
-        {"room without any", {.roomLabel = QStringLiteral("R1")}, std::nullopt, false, false},
-        {"own room first", {.roomLabel = QStringLiteral("R2")}, QStringLiteral("R1"), false, true},
-        {"exact status code", {.statuses = {QStringLiteral("CANCELLED_BY_PATIENT")}}, std::nullopt, false, true},
-        {"children", {.minor = true}, std::nullopt, true, false},
-        {"adults (unknown age counts)", {.minor = false}, std::nullopt, false, true},
+        {"none", none, std::nullopt, true, true},
+        {"therapist", none.withTherapist(QStringLiteral("t-2")), std::nullopt, false, false},
+        {"room from the therapist", none.withRoom(QStringLiteral("R1")), QStringLiteral("R1"), true, false},
+        {"room without any", none.withRoom(QStringLiteral("R1")), std::nullopt, false, false},
+        {"own room first", none.withRoom(QStringLiteral("R2")), QStringLiteral("R1"), false, true},
+        {"exact status code", none.toggleStatus(QStringLiteral("CANCELLED_BY_PATIENT")), std::nullopt, false, true},
+        {"children", none.withMinor(true), std::nullopt, true, false},
+        {"adults (unknown age counts)", none.withMinor(false), std::nullopt, false, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.filters.matches(child, c.therapistRoom), c.child) << c.name;
@@ -104,7 +105,7 @@ TEST(WorkspacePrefsTest, FiltersCountTheirKindsAndCompareStatusesAsASet)
     filters = filters.toggleStatus(QStringLiteral("NO_SHOW"))
                   .toggleStatus(QStringLiteral("COMPLETED"))
                   .toggleStatus(QStringLiteral("SCHEDULED"))
-                  .copyWith({.roomLabel = QStringLiteral("R1")});
+                  .withRoom(QStringLiteral("R1"));
     EXPECT_EQ(filters.activeCount(), 2);
     EXPECT_EQ(filters.toggleStatus(QStringLiteral("COMPLETED")).statuses,
               (QStringList{QStringLiteral("NO_SHOW"), QStringLiteral("SCHEDULED")}));
@@ -112,7 +113,10 @@ TEST(WorkspacePrefsTest, FiltersCountTheirKindsAndCompareStatusesAsASet)
     FrontDeskFilters reordered = filters;
     reordered.statuses = {QStringLiteral("SCHEDULED"), QStringLiteral("NO_SHOW"), QStringLiteral("COMPLETED")};
     EXPECT_EQ(filters, reordered);
-    EXPECT_FALSE(filters.copyWith({.roomLabel = QStringLiteral("R9"), .clearRoom = true}).roomLabel);
+    FrontDeskFilters::Change clear;
+    clear.roomLabel = QStringLiteral("R9");
+    clear.clearRoom = true;
+    EXPECT_FALSE(filters.copyWith(clear).roomLabel);
 }
 
 }  // namespace

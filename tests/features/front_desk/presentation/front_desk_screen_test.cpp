@@ -3,7 +3,9 @@
 // one self-opening per run, and a print failure shown as a toast.
 
 #include "features/front_desk/presentation/front_desk_screen.h"
+#include "core/db/local_database_providers.h"
 #include "core/permissions/permission_providers.h"
+#include "core/session/desk_actor_fixture.h"
 #include "core/printing/print_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "features/day_notes/application/day_notes_repository.h"
@@ -12,6 +14,7 @@
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
+#include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
 #include "support/database/temp_folder.h"
 #include "support/manual_gate.h"
 #include "support/screen/desk_screen_fixture.h"
@@ -73,7 +76,7 @@ struct FlowCall
     int therapists = 0;
 };
 
-class FrontDeskScreenTest : public ::testing::Test
+class FrontDeskScreenTest : public DeskActorFixture
 {
 public:
     static constexpr const char *kToday = "2026-12-22";
@@ -81,7 +84,9 @@ public:
     FrontDeskScreenTest()
     {
         time->configureServerTime(QStringLiteral("Asia/Tehran"));
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        // The snapshots follow the mirror's change notices; the mirror itself stays unopened.
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(uiClock));
         container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
         container.overrideWithValue(serverTimeProvider, time);
         container.overrideWithValue(frontDeskCacheRepositoryProvider,
@@ -92,7 +97,7 @@ public:
         container.overrideWith(deskMayProvider, [this](state::Ref &, const QString &type) {
             return !refused.contains(type);
         });
-        container.overrideWith(dayNotesForDayProvider, [this](state::Ref &, const QDate &day) {
+        container.overrideWith(static_cast<const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(dayNotesForDayProvider), [this](state::Ref &, const QDate &day) {
             const std::vector<DayNote> list = notes.contains(day) ? notes.at(day) : std::vector<DayNote>{};
             return std::make_unique<DayNotesNotifier>([list]() -> QCoro::Task<std::vector<DayNote>> {
                 co_return list;
@@ -146,10 +151,10 @@ public:
 
     testing::DeskScreenFixture ui;
     testing::TempFolder folder;
-    std::shared_ptr<ManualClock> clock = std::shared_ptr<ManualClock>(&ui.clock, [](ManualClock *) {});
+    std::shared_ptr<ManualClock> uiClock = std::shared_ptr<ManualClock>(&ui.clock, [](ManualClock *) {});
     std::shared_ptr<ManualTimerSource> timers
         = std::shared_ptr<ManualTimerSource>(&ui.timers, [](ManualTimerSource *) {});
-    std::shared_ptr<ServerTime> time = std::make_shared<ServerTime>(clock);
+    std::shared_ptr<ServerTime> time = std::make_shared<ServerTime>(uiClock);
     std::shared_ptr<ScriptedSnapshots> snapshots = std::make_shared<ScriptedSnapshots>();
     std::map<QDate, std::vector<DayNote>> notes;
     QSet<QString> refused;

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "features/day_notes/application/day_notes_repository.h"
@@ -291,9 +292,9 @@ void DayNotesStrip::bind(QDate date)
         return next;
     };
     render(notesOf(mays(view)));
-    m_watch.push_back(m_container.listen(dayNotesForDayProvider(date), [this, notesOf] {
-        render(notesOf(m_view));
-    }));
+    m_watch.push_back(m_container.listen(
+        dayNotesForDayProvider(date),
+        [this, notesOf](const state::AsyncValue<std::vector<DayNote>> &) { render(notesOf(m_view)); }));
     for (const char *type : {"CreateDayNote", "UpdateDayNote", "ArchiveDayNote"}) {
         m_watch.push_back(m_container.listen(deskMayProvider(QString::fromLatin1(type)),
                                              [this, mays] { render(mays(m_view)); }));

@@ -43,6 +43,20 @@ const std::vector<StatusChipText> &statusChips()
     return kChips;
 }
 
+FrontDeskFilters::Change clearingTherapist()
+{
+    FrontDeskFilters::Change change;
+    change.clearTherapist = true;
+    return change;
+}
+
+FrontDeskFilters::Change clearingRoom()
+{
+    FrontDeskFilters::Change change;
+    change.clearRoom = true;
+    return change;
+}
+
 QString chipStyle(const QColor &ink, const QColor &fill, const QColor &border)
 {
     return QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:14px;"
@@ -160,24 +174,24 @@ FrontDeskFiltersPanel::FrontDeskFiltersPanel(state::ProviderContainer &container
         if (m_showing)
             return;
         const QString id = m_therapist->itemData(i).toString();
-        change(id.isEmpty() ? m_filters.copyWith({.clearTherapist = true})
-                            : m_filters.copyWith({.therapistId = id}));
+        change(id.isEmpty() ? m_filters.copyWith(clearingTherapist())
+                            : m_filters.withTherapist(id));
     });
     connect(m_room, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (m_showing)
             return;
         const QString room = m_room->itemData(i).toString();
-        change(room.isEmpty() ? m_filters.copyWith({.clearRoom = true})
-                              : m_filters.copyWith({.roomLabel = room}));
+        change(room.isEmpty() ? m_filters.copyWith(clearingRoom())
+                              : m_filters.withRoom(room));
     });
     connect(m_ageAll, &QAbstractButton::clicked, this, [this] {
-        change(m_filters.copyWith({.clearMinor = true}));
+        change(m_filters.withMinor(std::nullopt));
     });
     connect(m_ageAdult, &QAbstractButton::clicked, this, [this] {
-        change(m_filters.copyWith({.minor = false}));
+        change(m_filters.withMinor(false));
     });
     connect(m_ageChild, &QAbstractButton::clicked, this, [this] {
-        change(m_filters.copyWith({.minor = true}));
+        change(m_filters.withMinor(true));
     });
     showFilters();
 }
