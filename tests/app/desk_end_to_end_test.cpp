@@ -8,6 +8,7 @@
 #include "core/network/wire_protocol.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
@@ -358,21 +359,34 @@ TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStr
     press(Qt::Key_Return);
     ASSERT_TRUE(reaches([&] {
         const auto &notes = strip->view().notes;
-        return std::any_of(notes.begin(), notes.end(), [&](const DayNote &n) { return n.body == body; });
+        return std::any_of(
+            notes.begin(), notes.end(), [&](const DayNote &n) { return n.body == body; });
     }));
-    // The 30-second undo window passes, then the next sync sends the note.
-    m_timers->advance(std::chrono::seconds(31));
+    // "Send now" on the undo offer ends its window, and the sync that follows sends the note.
+    QAbstractButton *sendNow = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        for (auto *button : m_view->findChildren<QAbstractButton *>())
+            if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                sendNow = button;
+        return sendNow != nullptr;
+    }));
+    sendNow->click();
     ASSERT_TRUE(reaches([&] {
         const auto notes = m_clinic->records("day_notes");
-        return std::count_if(notes.begin(), notes.end(), [&](const auto &n) {
-                   return n.value("body", std::string()) == body.toStdString();
-               }) == 1
+        return std::count_if(notes.begin(),
+                             notes.end(),
+                             [&](const auto &n) {
+                                 return n.value("body", std::string()) == body.toStdString();
+                             })
+                   == 1
                && sync().activity == DeskSyncActivity::idle;
     }));
     const auto notes = m_clinic->records("day_notes");
-    EXPECT_EQ(std::count_if(notes.begin(), notes.end(), [&](const auto &n) {
-                  return n.value("body", std::string()) == body.toStdString();
-              }),
+    EXPECT_EQ(std::count_if(notes.begin(),
+                            notes.end(),
+                            [&](const auto &n) {
+                                return n.value("body", std::string()) == body.toStdString();
+                            }),
               1);
 }
 

@@ -8,11 +8,10 @@ namespace navira {
 
 void registerDeskFeature_features_day_notes(DeskFeatureRegistry &registry)
 {
-    registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::dayNote),
-                             [](const DeskQuickCreateStart &start) {
-                                 (new DayNoteModal(start.container, start.now.date()))
-                                     ->openDialog(start.context);
-                             }});
+    registry.addQuickCreate(
+        {quickCreateIntentName(QuickCreateIntent::dayNote), [](const DeskQuickCreateStart &start) {
+             (new DayNoteModal(start.container, start.now.date()))->openDialog(start.context);
+         }});
 }
 
 }  // namespace navira

@@ -19,10 +19,11 @@ DeskRoute frontDeskRoute(const char *path, bool schedule)
 {
     return {QString::fromLatin1(path),
             [schedule](const DeskRouteContext &context) -> DeskScreen * {
-                auto *screen = new FrontDeskScreen(context.container,
-                                                   context.match.queryParameter(QStringLiteral("action")),
-                                                   dateOf(context.match, schedule),
-                                                   context.parent);
+                auto *screen
+                    = new FrontDeskScreen(context.container,
+                                          context.match.queryParameter(QStringLiteral("action")),
+                                          dateOf(context.match, schedule),
+                                          context.parent);
                 screen->bind();
                 return screen;
             },

@@ -32,13 +32,13 @@ public:
                       QStringLiteral("clinic-1"),
                       QStringLiteral("user-1"),
                       snapshot());
-        container.overrideWithValue(
-            dayNotesRepositoryProvider,
-            std::make_shared<DayNotesRepository>(database,
-                                                 std::make_shared<DeskActorRepository>(database, clock),
-                                                 pipeline,
-                                                 clock,
-                                                 std::make_shared<ServerTime>(clock)));
+        container.overrideWithValue(dayNotesRepositoryProvider,
+                                    std::make_shared<DayNotesRepository>(
+                                        database,
+                                        std::make_shared<DeskActorRepository>(database, clock),
+                                        pipeline,
+                                        clock,
+                                        std::make_shared<ServerTime>(clock)));
         ui.installToastSink(container);
         ui.show(new QWidget);
         modal = new DayNoteModal(container, QDate(2026, 3, 1));
@@ -61,7 +61,11 @@ public:
 TEST_F(DayNoteModalTest, AnEmptyTextIsRefusedUnderTheFieldAndNothingIsSaved)
 {
     EXPECT_EQ(QApplication::focusWidget(), modal->bodyEdit()) << "the text takes the keyboard";
-    QTest::sendKeyEvent(QTest::KeyAction::Click, modal->bodyEdit(), Qt::Key_Space, QStringLiteral("  "), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::KeyAction::Click,
+                        modal->bodyEdit(),
+                        Qt::Key_Space,
+                        QStringLiteral("  "),
+                        Qt::NoModifier);
     QTest::keyClick(modal->bodyEdit(), Qt::Key_Return);
     modal->addButton()->click();
     ui.settle();
@@ -84,7 +88,11 @@ TEST_F(DayNoteModalTest, TheTextStopsAtTheServersLimitWithTheCountShown)
 
 TEST_F(DayNoteModalTest, TheChosenVisibilityAndDayAreSaved)
 {
-    QTest::sendKeyEvent(QTest::KeyAction::Click, modal->bodyEdit(), Qt::Key_unknown, QStringLiteral("فقط برای من"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::KeyAction::Click,
+                        modal->bodyEdit(),
+                        Qt::Key_unknown,
+                        QStringLiteral("فقط برای من"),
+                        Qt::NoModifier);
     modal->privateSegment()->click();
     modal->setDay(QDate(2026, 3, 4));
     modal->addButton()->click();
@@ -100,8 +108,13 @@ TEST_F(DayNoteModalTest, TheChosenVisibilityAndDayAreSaved)
 
 TEST_F(DayNoteModalTest, ARefusedSaveKeepsTheDialogAndTheText)
 {
-    await(database->write([](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); }));
-    QTest::sendKeyEvent(QTest::KeyAction::Click, modal->bodyEdit(), Qt::Key_unknown, QStringLiteral("یادداشت"), Qt::NoModifier);
+    await(database->write(
+        [](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); }));
+    QTest::sendKeyEvent(QTest::KeyAction::Click,
+                        modal->bodyEdit(),
+                        Qt::Key_unknown,
+                        QStringLiteral("یادداشت"),
+                        Qt::NoModifier);
     modal->addButton()->click();
     ui.waitUntil([this] { return !modal->isSaving(); });
     EXPECT_FALSE(closed());

@@ -184,9 +184,8 @@ TEST_F(DayNotesRepositoryTest, OnlyTheActiveClinicsLiveBranchNotesAreListed)
     insertNote("odd visibility", start, [](db::DayNote &n) { n.visibility = QStringLiteral("X"); });
     EXPECT_EQ(listedIds(), (std::vector<QString>{QStringLiteral("kept")}));
 
-    await(database->write([](sql::Connection &c) {
-        c.execute("UPDATE clinic_connections SET is_active = 0");
-    }));
+    await(database->write(
+        [](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); }));
     EXPECT_TRUE(listed().empty());
     EXPECT_THROW(await(notes->addDayNote(QStringLiteral("بدون اتصال"), kDay)), DeskStateException);
 }
@@ -196,7 +195,9 @@ TEST_F(DayNotesRepositoryTest, OnlyTheActiveClinicsLiveBranchNotesAreListed)
 TEST_F(DayNotesRepositoryTest, AClinicDayEndsAtTheNextClinicMidnightAcrossClockChanges)
 {
     time->configureServerTime(QStringLiteral("Europe/Berlin"));
-    const auto at = [](const char *iso) { return Instant::parseIso(QString::fromLatin1(iso)).value(); };
+    const auto at = [](const char *iso) {
+        return Instant::parseIso(QString::fromLatin1(iso)).value();
+    };
     struct Case
     {
         const char *id;
@@ -218,8 +219,8 @@ TEST_F(DayNotesRepositoryTest, AClinicDayEndsAtTheNextClinicMidnightAcrossClockC
     for (const Case &c : cases) {
         for (const QDate day : {c.listedOn.addDays(-1), c.listedOn, c.listedOn.addDays(1)}) {
             const std::vector<QString> ids = listedIds(day);
-            const bool found = std::find(ids.begin(), ids.end(), QString::fromLatin1(c.id))
-                               != ids.end();
+            const bool found
+                = std::find(ids.begin(), ids.end(), QString::fromLatin1(c.id)) != ids.end();
             EXPECT_EQ(found, day == c.listedOn) << c.id << " on " << day.toString().toStdString();
         }
     }

@@ -40,9 +40,12 @@ inline std::vector<AppointmentDemo> sampleDailyAppointments()
                           QStringLiteral("<b>سارا</b> & \"مینا\" '"),
                           "SCHEDULED"),
         unreadableEnd,
-        sampleAppointment("t-script", "2026-03-01T06:00:00.000Z", QStringLiteral("نگار کریمی"), "STRANGE_CODE"),
         sampleAppointment(
-            "t-unnamed", "2026-03-01T08:00:00.000Z", QStringLiteral("حسین مرادی"), "CANCELLED_BY_PATIENT"),
+            "t-script", "2026-03-01T06:00:00.000Z", QStringLiteral("نگار کریمی"), "STRANGE_CODE"),
+        sampleAppointment("t-unnamed",
+                          "2026-03-01T08:00:00.000Z",
+                          QStringLiteral("حسین مرادی"),
+                          "CANCELLED_BY_PATIENT"),
         sampleAppointment("t-ahmadi", "2026-03-01T09:15:00.000Z", QStringLiteral("مریم صادقی"), ""),
     };
 }

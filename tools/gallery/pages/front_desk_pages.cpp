@@ -30,9 +30,18 @@ const QDate kGalleryDay(2026, 12, 22);
 
 std::vector<TherapistDemo> galleryTherapists()
 {
-    return {{QStringLiteral("t-1"), QStringLiteral("دکتر نرگس صالحی"), QStringLiteral("اتاق ۱"), 0xFF14B8A6u},
-            {QStringLiteral("t-2"), QStringLiteral("دکتر امید رحیمی"), QStringLiteral("اتاق ۲"), 0xFF3B82F6u},
-            {QStringLiteral("t-3"), QStringLiteral("سارا کیانی"), QStringLiteral("اتاق بازی"), 0xFFF97316u}};
+    return {{QStringLiteral("t-1"),
+             QStringLiteral("دکتر نرگس صالحی"),
+             QStringLiteral("اتاق ۱"),
+             0xFF14B8A6u},
+            {QStringLiteral("t-2"),
+             QStringLiteral("دکتر امید رحیمی"),
+             QStringLiteral("اتاق ۲"),
+             0xFF3B82F6u},
+            {QStringLiteral("t-3"),
+             QStringLiteral("سارا کیانی"),
+             QStringLiteral("اتاق بازی"),
+             0xFFF97316u}};
 }
 
 AppointmentDemo galleryAppointment(const char *id,
@@ -60,24 +69,45 @@ AppointmentDemo galleryAppointment(const char *id,
 std::vector<AppointmentDemo> galleryAppointments()
 {
     return {
-        galleryAppointment("a01", "t-1", "2026-12-22T05:00:00.000Z", "علی رضایی", "COMPLETED", "گفتاردرمانی", true),
-        galleryAppointment("a02", "t-1", "2026-12-22T05:30:00.000Z", "مهسا کریمی", "COMPLETED", "ارزیابی اولیه"),
-        galleryAppointment("a03", "t-1", "2026-12-22T06:00:00.000Z", "حسین مرادی", "CONFIRMED", "کاردرمانی"),
-        galleryAppointment("a04", "t-2", "2026-12-22T05:15:00.000Z", "زهرا احمدی", "NO_SHOW", "بازی‌درمانی"),
-        galleryAppointment("a05", "t-2", "2026-12-22T07:30:00.000Z", "پارسا نوری", "SCHEDULED", "گفتاردرمانی"),
-        galleryAppointment("a06", "t-3", "2026-12-22T04:45:00.000Z", "نیلوفر شریفی", "CANCELLED_BY_PATIENT", "مشاوره"),
-        galleryAppointment("a07", "t-3", "2026-12-22T08:00:00.000Z", "کیان یزدانی", "CONFIRMED", "کاردرمانی"),
+        galleryAppointment("a01",
+                           "t-1",
+                           "2026-12-22T05:00:00.000Z",
+                           "علی رضایی",
+                           "COMPLETED",
+                           "گفتاردرمانی",
+                           true),
+        galleryAppointment(
+            "a02", "t-1", "2026-12-22T05:30:00.000Z", "مهسا کریمی", "COMPLETED", "ارزیابی اولیه"),
+        galleryAppointment(
+            "a03", "t-1", "2026-12-22T06:00:00.000Z", "حسین مرادی", "CONFIRMED", "کاردرمانی"),
+        galleryAppointment("a04",
+                           "t-2",
+                           "2026-12-22T05:15:00.000Z",
+                           "زهرا احمدی",
+                           "NO_SHOW",
+                           "بازی‌درمانی"),
+        galleryAppointment(
+            "a05", "t-2", "2026-12-22T07:30:00.000Z", "پارسا نوری", "SCHEDULED", "گفتاردرمانی"),
+        galleryAppointment("a06",
+                           "t-3",
+                           "2026-12-22T04:45:00.000Z",
+                           "نیلوفر شریفی",
+                           "CANCELLED_BY_PATIENT",
+                           "مشاوره"),
+        galleryAppointment(
+            "a07", "t-3", "2026-12-22T08:00:00.000Z", "کیان یزدانی", "CONFIRMED", "کاردرمانی"),
     };
 }
 
 std::vector<DayNote> galleryNotes()
 {
-    return {{QStringLiteral("n1"),
-             QStringLiteral("کارت‌خوان دوم از ساعت ۱۱ در دسترس است."),
-             QStringLiteral("LOCATION")},
-            {QStringLiteral("n2"),
-             QStringLiteral("با خانوادهٔ آقای نوری برای جلسهٔ ارزیابی تماس گرفته شود."),
-             QStringLiteral("PRIVATE")}};
+    return {
+        {QStringLiteral("n1"),
+         QStringLiteral("کارت‌خوان دوم از ساعت ۱۱ در دسترس است."),
+         QStringLiteral("LOCATION")},
+        {QStringLiteral("n2"),
+         QStringLiteral("با خانوادهٔ آقای نوری برای جلسهٔ ارزیابی تماس گرفته شود."),
+         QStringLiteral("PRIVATE")}};
 }
 
 // The page's container with every source the screen reads answered from the samples; alive as
@@ -87,7 +117,8 @@ class FrontDeskGalleryContainer : public QObject
 public:
     explicit FrontDeskGalleryContainer(GalleryContext &ctx)
     {
-        clock = std::make_shared<ManualClock>(Instant::parseIso(QStringLiteral("2026-12-22T06:42:00Z")).value());
+        clock = std::make_shared<ManualClock>(
+            Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value());
         container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
         container.overrideWithValue(timerSourceProvider,
                                     std::shared_ptr<TimerSource>(ctx.timers, [](TimerSource *) {}));
@@ -97,11 +128,14 @@ public:
             workspacePrefsStoreProvider,
             std::make_shared<const WorkspacePrefsStore>([path = folder.path()] { return path; }));
         container.overrideWith(deskMayProvider, [](state::Ref &, const QString &) { return true; });
-        container.overrideWith(static_cast<const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(dayNotesForDayProvider), [](state::Ref &, const QDate &) {
-            return std::make_unique<DayNotesNotifier>([]() -> QCoro::Task<std::vector<DayNote>> {
-                co_return galleryNotes();
+        container.overrideWith(
+            static_cast<
+                const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(
+                dayNotesForDayProvider),
+            [](state::Ref &, const QDate &) {
+                return std::make_unique<DayNotesNotifier>(
+                    []() -> QCoro::Task<std::vector<DayNote>> { co_return galleryNotes(); });
             });
-        });
         // Opened by hand on the pages that show it.
         container.notifier(dayNotesSelfOpenedProvider).setState(true);
     }
@@ -115,7 +149,7 @@ FrontDeskScreenView galleryView(FrontDeskScreenView::Load load, bool withAppoint
     FrontDeskScreenView view;
     view.anchor = kGalleryDay;
     view.today = kGalleryDay;
-    view.now = Instant::parseIso(QStringLiteral("2026-12-22T06:42:00Z")).value();
+    view.now = Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value();
     view.prefs = WorkspacePrefs::loadedDefaults();
     view.load = load;
     view.mayCreate = true;
@@ -149,9 +183,9 @@ FrontDeskScreen *galleryScreen(GalleryContext &ctx, const FrontDeskScreenView &v
 void placeUnder(GalleryContext &ctx, QWidget *content, QWidget *anchor)
 {
     content->setParent(ctx.window);
-    content->setAutoFillBackground(true);
     content->adjustSize();
-    const QPoint below = anchor->mapTo(ctx.window, QPoint(anchor->width(), anchor->height() + 6));
+    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 6))
+                         - ctx.window->mapToGlobal(QPoint(0, 0));
     content->move(std::max(8, below.x() - content->width()), below.y());
     content->show();
     content->raise();
@@ -174,7 +208,10 @@ NAVIRA_GALLERY_PAGE(front_desk_filters, "میز پذیرش: پنل فیلتره�
     ctx.advanceMs(600);
 }
 
-NAVIRA_GALLERY_PAGE(front_desk_notes, "میز پذیرش: یادداشت‌های روز", 1280, 760)
+NAVIRA_GALLERY_PAGE(front_desk_notes,
+                    "میز پذیرش: یادداشت‌های روز",
+                    1280,
+                    760)
 {
     FrontDeskScreen *screen = galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
     auto *panel = new DayNotesPanel;
@@ -183,14 +220,18 @@ NAVIRA_GALLERY_PAGE(front_desk_notes, "میز پذیرش: یادداشت‌ها�
     ctx.advanceMs(200);
 }
 
-NAVIRA_GALLERY_PAGE(front_desk_pulse, "میز پذیرش: نوبت‌های در انتظار تعیین وضعیت", 1280, 760)
+NAVIRA_GALLERY_PAGE(front_desk_pulse,
+                    "میز پذیرش: نوبت‌های در انتظار تعیین وضعیت",
+                    1280,
+                    760)
 {
     FrontDeskScreen *screen = galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
     DayPulseStrip *pulse = screen->pulseStrip();
-    auto *panel = new PulseListPanel(QStringLiteral("زمانشان گذشته ولی هنوز تکمیل، عدم حضور یا لغو نشده\u200Cاند."),
-                                     pulse->attention().overdue,
-                                     QStringLiteral("Asia/Tehran"),
-                                     pulse->overdueChip()->ink());
+    auto *panel = new PulseListPanel(
+        QStringLiteral("زمانشان گذشته ولی هنوز تکمیل، عدم حضور یا لغو نشده\u200Cاند."),
+        pulse->attention().overdue,
+        QStringLiteral("Asia/Tehran"),
+        pulse->overdueChip()->ink());
     placeUnder(ctx, panel, pulse->overdueChip());
     ctx.advanceMs(200);
 }
@@ -216,7 +257,8 @@ NAVIRA_GALLERY_PAGE(day_note_modal, "یادداشت روز: افزودن", 900, 
     auto *dialog = new DayNoteModal(holder->container, kGalleryDay);
     dialog->openDialog(ctx.window);
     holder->setParent(ctx.window);
-    dialog->bodyEdit()->setPlainText(QStringLiteral("امروز برق ساعت ۱۴ تا ۱۵ قطع است؛ پرونده‌ها را از قبل چاپ کنید."));
+    const QString body = QStringLiteral("امروز برق ساعت ۱۴ قطع است.");
+    dialog->bodyEdit()->setPlainText(body);
     ctx.advanceMs(600);
 }
 
@@ -232,9 +274,13 @@ NAVIRA_GALLERY_PAGE(front_desk_printout, "برنامهٔ روز چاپی", 900, 
     std::map<QString, QString> names;
     for (const TherapistDemo &therapist : galleryTherapists())
         names[therapist.id] = therapist.name;
-    const QString html = dailyScheduleHtml(
-        galleryAppointments(), QStringLiteral("Asia/Tehran"), kGalleryDay, QStringLiteral("شعبهٔ ونک"), names);
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    const QString html = dailyScheduleHtml(galleryAppointments(),
+                                           QStringLiteral("Asia/Tehran"),
+                                           kGalleryDay,
+                                           QStringLiteral("شعبهٔ ونک"),
+                                           names);
+    const QString chromium
+        = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     QTemporaryDir folder;
     const QString page = folder.filePath(QStringLiteral("schedule.html"));
     const QString shot = folder.filePath(QStringLiteral("schedule.png"));
@@ -243,14 +289,15 @@ NAVIRA_GALLERY_PAGE(front_desk_printout, "برنامهٔ روز چاپی", 900, 
         out.write(html.toUtf8());
         out.close();
         QProcess process;
-        process.start(chromium,
-                      {QStringLiteral("--no-sandbox"),
-                       QStringLiteral("--disable-gpu"),
-                       QStringLiteral("--hide-scrollbars"),
-                       QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-                       QStringLiteral("--window-size=900,1000"),
-                       QStringLiteral("--screenshot=") + shot,
-                       QUrl::fromLocalFile(page).toString()});
+        process.start(
+            chromium,
+            {QStringLiteral("--no-sandbox"),
+             QStringLiteral("--disable-gpu"),
+             QStringLiteral("--hide-scrollbars"),
+             QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
+             QStringLiteral("--window-size=900,1000"),
+             QStringLiteral("--screenshot=") + shot,
+             QUrl::fromLocalFile(page).toString()});
         process.waitForFinished(120'000);
     }
     const QPixmap pixmap(shot);

@@ -115,9 +115,8 @@ const state::AutoDisposeNotifierFamily<DayNotesNotifier, QDate> dayNotesForDayPr
     "dayNotesForDayProvider", [](state::Ref &ref, const QDate &date) {
         const std::shared_ptr<DayNotesRepository> repository
             = ref.watch(dayNotesRepositoryProvider);
-        auto notifier = std::make_unique<DayNotesNotifier>([repository, date] {
-            return repository->notesOfDay(date);
-        });
+        auto notifier = std::make_unique<DayNotesNotifier>(
+            [repository, date] { return repository->notesOfDay(date); });
         watchTables(ref,
                     *ref.watch(db::localDatabaseProvider),
                     db::tableNames<db::DayNotesTable,

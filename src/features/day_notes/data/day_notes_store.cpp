@@ -31,9 +31,8 @@ DayNotesStore::DayNotesStore(std::shared_ptr<db::LocalDatabase> database)
 QCoro::Task<std::vector<DayNote>> DayNotesStore::notesIn(ClinicDayWindow window,
                                                          std::optional<QString> privateAuthor) const
 {
-    return m_database->read([window, privateAuthor](sql::Connection &c) {
-        return notesIn(c, window, privateAuthor);
-    });
+    return m_database->read(
+        [window, privateAuthor](sql::Connection &c) { return notesIn(c, window, privateAuthor); });
 }
 
 std::vector<DayNote> DayNotesStore::notesIn(sql::Connection &connection,
@@ -41,10 +40,8 @@ std::vector<DayNote> DayNotesStore::notesIn(sql::Connection &connection,
                                             const std::optional<QString> &privateAuthor)
 {
     std::vector<DayNote> notes;
-    sql::Statement row = connection.query(kNotesInWindow,
-                                          window.from.toUnixSeconds(),
-                                          window.until.toUnixSeconds(),
-                                          privateAuthor);
+    sql::Statement row = connection.query(
+        kNotesInWindow, window.from.toUnixSeconds(), window.until.toUnixSeconds(), privateAuthor);
     while (row.step())
         notes.push_back({row.text(0), row.text(1), row.text(2)});
     return notes;
@@ -100,12 +97,13 @@ DeskAction DayNotesStore::edit(const OutboxDraftScope &scope,
                        .build();
     action.revert = revertCaptured<Notes>({noteId});
     action.write = [noteId, trimmed, now](sql::Connection &c) {
-        c.execute("UPDATE day_notes SET body = ?1, local_updated_at = ?2, sync_state = ?3"
-                  " WHERE id = ?4",
-                  trimmed,
-                  now.toUnixSeconds(),
-                  QString::fromLatin1(kSyncStateDirty),
-                  noteId);
+        c.execute(
+            "UPDATE day_notes SET body = ?1, local_updated_at = ?2, sync_state = ?3"
+            " WHERE id = ?4",
+            trimmed,
+            now.toUnixSeconds(),
+            QString::fromLatin1(kSyncStateDirty),
+            noteId);
     };
     return action;
 }
@@ -118,11 +116,12 @@ DeskAction DayNotesStore::archive(const OutboxDraftScope &scope, const QString &
                        .build();
     action.revert = revertCaptured<Notes>({noteId});
     action.write = [noteId, now](sql::Connection &c) {
-        c.execute("UPDATE day_notes SET archived_at = ?1, local_updated_at = ?1, sync_state = ?2"
-                  " WHERE id = ?3",
-                  now.toUnixSeconds(),
-                  QString::fromLatin1(kSyncStateDirty),
-                  noteId);
+        c.execute(
+            "UPDATE day_notes SET archived_at = ?1, local_updated_at = ?1, sync_state = ?2"
+            " WHERE id = ?3",
+            now.toUnixSeconds(),
+            QString::fromLatin1(kSyncStateDirty),
+            noteId);
     };
     return action;
 }

@@ -7,9 +7,9 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
+#include "core/widgets/nv_host.h"
 #include "features/day_notes/application/day_notes_repository.h"
 #include "features/day_notes/day_notes_texts.h"
 #include "features/day_notes/domain/day_note.h"
@@ -180,8 +180,7 @@ void DayNoteModal::setVisibility(const QString &visibility)
 void DayNoteModal::showCount()
 {
     m_count->setText(PersianNumerals::toPersian(m_body->toPlainText().size())
-                     + texts::kCountSeparator
-                     + PersianNumerals::toPersian(kDayNoteBodyMaxLength));
+                     + texts::kCountSeparator + PersianNumerals::toPersian(kDayNoteBodyMaxLength));
 }
 
 void DayNoteModal::setSaving(bool saving)

@@ -26,8 +26,9 @@ bool startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &start)
         return false;
     // The quick-create names of the shell's entries.
     const QString intent = flow == FrontDeskFlow::createAppointment ? QStringLiteral("appointment")
-                                                                     : QStringLiteral("walkIn");
-    const DeskQuickCreate *entry = start.container.read(deskFeatureRegistryProvider)->quickCreate(intent);
+                                                                    : QStringLiteral("walkIn");
+    const DeskQuickCreate *entry
+        = start.container.read(deskFeatureRegistryProvider)->quickCreate(intent);
     if (!entry || !entry->start)
         return false;
     std::vector<DeskTherapistColumn> columns;

@@ -87,7 +87,10 @@ void WorkspacePrefsNotifier::scheduleSave()
     m_saveTimer = m_timers->singleShot(kSaveDelay, [this] {
         m_saveTimer.reset();
         state::runGuarded(
-            this, writeWith(m_store, state()), [] {}, [](std::exception_ptr failure) {
+            this,
+            writeWith(m_store, state()),
+            [] {},
+            [](std::exception_ptr failure) {
                 try {
                     std::rethrow_exception(failure);
                 } catch (const std::exception &error) {

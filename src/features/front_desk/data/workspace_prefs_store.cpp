@@ -15,14 +15,14 @@ WorkspacePrefs prefsOf(const std::optional<QByteArray> &bytes)
     if (!bytes || bytes->trimmed().isEmpty())
         return WorkspacePrefs::loadedDefaults();
     const std::optional<json::Json> object = json::tryParse(*bytes);
-    return object ? WorkspacePrefs::fromPreferencesJson(*object)
-                  : WorkspacePrefs::loadedDefaults();
+    return object ? WorkspacePrefs::fromPreferencesJson(*object) : WorkspacePrefs::loadedDefaults();
 }
 
 QCoro::Task<WorkspacePrefs> readPrefs(std::function<QString()> folder)
 {
     try {
-        const QString path = QDir(folder()).filePath(QString::fromLatin1(WorkspacePrefsStore::kFileName));
+        const QString path
+            = QDir(folder()).filePath(QString::fromLatin1(WorkspacePrefsStore::kFileName));
         co_return prefsOf(co_await readSupportFile(path, kRole));
     } catch (...) {
         // Preferences are a convenience: whatever went wrong, the workspace starts as new.

@@ -102,9 +102,9 @@ QString dailyScheduleHtml(const std::vector<AppointmentDemo> &appointments,
         return found == therapistNames.end() ? std::optional<QString>() : found->second;
     };
     for (auto &group : groups) {
-        std::stable_sort(group.second.begin(), group.second.end(), [](const auto &a, const auto &b) {
-            return a.startAt < b.startAt;
-        });
+        std::stable_sort(group.second.begin(),
+                         group.second.end(),
+                         [](const auto &a, const auto &b) { return a.startAt < b.startAt; });
     }
     std::stable_sort(groups.begin(), groups.end(), [&](const auto &a, const auto &b) {
         return nameOf(a.first).value_or(QString()) < nameOf(b.first).value_or(QString());

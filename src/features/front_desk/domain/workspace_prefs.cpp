@@ -46,8 +46,7 @@ bool isWorkspaceViewKey(const QString &key)
 
 bool FrontDeskFilters::operator==(const FrontDeskFilters &other) const
 {
-    return therapistId == other.therapistId && roomLabel == other.roomLabel
-           && minor == other.minor
+    return therapistId == other.therapistId && roomLabel == other.roomLabel && minor == other.minor
            && QSet<QString>(statuses.begin(), statuses.end())
                   == QSet<QString>(other.statuses.begin(), other.statuses.end());
 }
@@ -166,7 +165,8 @@ FrontDeskFilters FrontDeskFilters::fromJson(const json::Json &object)
     const auto statuses = object.find("statuses");
     if (statuses != object.end() && statuses->is_array()) {
         for (const json::Json &code : *statuses) {
-            if (code.is_string() && !filters.statuses.contains(json::qstring(code.get<std::string>())))
+            if (code.is_string()
+                && !filters.statuses.contains(json::qstring(code.get<std::string>())))
                 filters.statuses.append(json::qstring(code.get<std::string>()));
         }
     }

@@ -9,10 +9,10 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/jalali_date_picker.h"
+#include "core/widgets/nv_host.h"
 #include "features/front_desk/application/daily_schedule_print.h"
 #include "features/front_desk/application/front_desk_flows.h"
 #include "features/front_desk/domain/schedule_layout.h"
@@ -99,8 +99,7 @@ std::vector<AppointmentDemo> FrontDeskScreenView::visibleAppointments() const
         rooms[therapist.id] = therapist.room;
     for (const AppointmentDemo &appointment : snapshot->appointments) {
         const auto room = rooms.find(appointment.therapistId);
-        if (prefs.filters.matches(appointment,
-                                  room == rooms.end() ? std::nullopt : room->second))
+        if (prefs.filters.matches(appointment, room == rooms.end() ? std::nullopt : room->second))
             visible.push_back(appointment);
     }
     return visible;
@@ -165,10 +164,11 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     auto *pager = new QHBoxLayout(m_pager);
     pager->setContentsMargins(0, 0, 0, 0);
     pager->setSpacing(4);
-    auto *previous = toolButton(NvGlyphId::Right, texts::kPreviousRange, m_pager);
+    // Right to left: back in time points right, forward points left.
+    auto *previous = toolButton(NvGlyphId::Next, texts::kPreviousRange, m_pager);
     m_pagerLabel = deskButton(texts::kToday, DeskButtonKind::outlined, m_pager);
     m_pagerLabel->setMinimumWidth(96);
-    auto *next = toolButton(NvGlyphId::Next, texts::kNextRange, m_pager);
+    auto *next = toolButton(NvGlyphId::Prev, texts::kNextRange, m_pager);
     auto *jump = toolButton(NvGlyphId::Month, texts::kJumpToDate, m_pager);
     m_previous = previous;
     m_next = next;
@@ -194,7 +194,8 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     m_notes->setObjectName(QStringLiteral("frontDeskNotes"));
     m_pulse = new DayPulseStrip(m_toolbar);
     m_pulse->onOpenAppointment = [this](const QString &id) {
-        this->container().read(deskFeatureRegistryProvider)
+        this->container()
+            .read(deskFeatureRegistryProvider)
             ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
     };
     bar->addWidget(m_notes);
@@ -238,15 +239,18 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         },
         texts::kLoadFailed,
         m_body);
-    m_grid = new FrontDeskDayGrid(container.read(clockProvider), container.read(timerSourceProvider), m_body);
+    m_grid = new FrontDeskDayGrid(
+        container.read(clockProvider), container.read(timerSourceProvider), m_body);
     m_dayBody = m_grid;
     connect(m_grid, &FrontDeskDayGrid::appointmentOpened, this, [this](const QString &id) {
-        this->container().read(deskFeatureRegistryProvider)
+        this->container()
+            .read(deskFeatureRegistryProvider)
             ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
     });
-    connect(m_grid, &FrontDeskDayGrid::therapistOrderChanged, this, [this](const QStringList &order) {
-        this->container().notifier(workspacePrefsProvider).setTherapistOrder(order);
-    });
+    connect(
+        m_grid, &FrontDeskDayGrid::therapistOrderChanged, this, [this](const QStringList &order) {
+            this->container().notifier(workspacePrefsProvider).setTherapistOrder(order);
+        });
     DeskStateBody::Content pending;
     pending.title = texts::kViewPending;
     m_otherView = new DeskEmptyState(pending, m_body);
@@ -305,9 +309,8 @@ void FrontDeskScreen::bind()
         next.prefs = prefs;
         render(next);
     });
-    listen(clinicTimezoneProvider, [this, timeParts](const std::optional<QString> &) {
-        render(timeParts(m_view));
-    });
+    listen(clinicTimezoneProvider,
+           [this, timeParts](const std::optional<QString> &) { render(timeParts(m_view)); });
     for (const char *type : {"CreateAppointment", "BulkShiftAppointments"}) {
         listen(deskMayProvider(QString::fromLatin1(type)), [this, mays] { render(mays(m_view)); });
     }
@@ -363,10 +366,15 @@ void FrontDeskScreen::renderToolbar()
         const bool current = int(kind) == i;
         m_viewButtons[i]->setChecked(current);
         m_viewButtons[i]->setStyleSheet(
-            current ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid %1;padding:6px 14px;}")
-                          .arg(colors.deskAccent().name())
-                    : QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;padding:6px 14px;}")
-                          .arg(colors.deskSurface().name(), colors.deskTextBody().name(), colors.deskBorder().name()));
+            current
+                ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid "
+                                 "%1;padding:6px 14px;}")
+                      .arg(colors.deskAccent().name())
+                : QStringLiteral(
+                      "QPushButton{background:%1;color:%2;border:1px solid %3;padding:6px 14px;}")
+                      .arg(colors.deskSurface().name(),
+                           colors.deskTextBody().name(),
+                           colors.deskBorder().name()));
     }
     m_pager->setVisible(kind != FrontDeskView::month);
     if (kind == FrontDeskView::week)
@@ -382,7 +390,9 @@ void FrontDeskScreen::renderToolbar()
     m_pulse->render({day ? visible : std::vector<AppointmentDemo>{}, v.zone, v.now});
     m_densityHost->setVisible(day);
     m_density->setToolTip(densityTip(v.prefs.density));
-    m_filters->render(v.prefs.filters, v.snapshot ? v.snapshot->therapists : std::vector<TherapistDemo>{}, v.roomLabels());
+    m_filters->render(v.prefs.filters,
+                      v.snapshot ? v.snapshot->therapists : std::vector<TherapistDemo>{},
+                      v.roomLabels());
     m_bulkShift->setEnabled(v.hasAppointments() && v.mayBulkShift);
     m_print->setEnabled(!visible.empty());
     m_newAppointment->setVisible(v.mayCreate);
@@ -435,8 +445,8 @@ void FrontDeskScreen::runIntent()
     // The walk-in needs the same permission; without it nothing opens and nothing is said.
     if (!container().read(deskMayProvider(QStringLiteral("CreateAppointment"))))
         return;
-    const FrontDeskFlow flow = m_action == kCreateIntent ? FrontDeskFlow::createAppointment
-                                                         : FrontDeskFlow::walkIn;
+    const FrontDeskFlow flow
+        = m_action == kCreateIntent ? FrontDeskFlow::createAppointment : FrontDeskFlow::walkIn;
     const QDate day = container().read(frontDeskWorkspaceProvider).anchor;
     const auto start = [this, flow, day](const FrontDeskSnapshotPtr &snapshot) {
         startFrontDeskFlow(flow,
@@ -472,7 +482,8 @@ void FrontDeskScreen::shift(int steps)
 
 void FrontDeskScreen::goToday()
 {
-    container().notifier(frontDeskWorkspaceProvider)
+    container()
+        .notifier(frontDeskWorkspaceProvider)
         .setAnchor(container().read(serverTimeProvider)->serverNow().date());
 }
 

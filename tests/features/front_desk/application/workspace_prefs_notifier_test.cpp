@@ -2,8 +2,8 @@
 // write 600 ms after the last of a run of changes, on a manual timer. The scripted store answers
 // on the spot, so every step here happens synchronously.
 
-#include "features/front_desk/application/workspace_providers.h"
 #include "core/settings/data/support_file.h"
+#include "features/front_desk/application/workspace_providers.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/temp_folder.h"
 #include "support/manual_gate.h"
@@ -46,6 +46,11 @@ public:
         return prefs;
     }
     void advance(int ms) { timers->advance(std::chrono::milliseconds(ms)); }
+    // A read still waiting ends, so its suspended work is not left behind.
+    ~WorkspacePrefsNotifierTest() override
+    {
+        store->fileRead->open(WorkspacePrefs::loadedDefaults());
+    }
 
     ManualClock clock{Instant::fromUnixSeconds(1'770'000'000)};
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
@@ -122,7 +127,8 @@ TEST(WorkspacePrefsStoreTest, TheFileIsReplacedWholeAndAnUnreadableOneReadsAsThe
     testing::waitForTask(store.write(prefs));
     EXPECT_EQ(testing::waitForTask(store.read()), prefs);
 
-    for (const QByteArray &damaged : {QByteArray("  \n"), QByteArray("{not json"), QByteArray("\xff\xfe")}) {
+    for (const QByteArray &damaged :
+         {QByteArray("  \n"), QByteArray("{not json"), QByteArray("\xff\xfe")}) {
         QFile file(store.filePath());
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(damaged);
@@ -131,7 +137,8 @@ TEST(WorkspacePrefsStoreTest, TheFileIsReplacedWholeAndAnUnreadableOneReadsAsThe
     }
 
     // A folder that cannot be made: the write fails without touching anything, and says so.
-    const WorkspacePrefsStore blocked([path = store.filePath()] { return path + QStringLiteral("/x"); });
+    const WorkspacePrefsStore blocked(
+        [path = store.filePath()] { return path + QStringLiteral("/x"); });
     EXPECT_THROW(testing::waitForTask(blocked.write(prefs)), DeskSupportFileException);
 }
 

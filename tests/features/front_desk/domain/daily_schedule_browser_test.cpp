@@ -19,8 +19,8 @@ namespace {
 // The text without the bidirectional marks pdftotext puts around right-to-left runs.
 QString withoutBidiMarks(QString text)
 {
-    static const QString kMarks = QStringLiteral(
-        "\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069");
+    static const QString kMarks
+        = QStringLiteral("\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069");
     text.removeIf([](QChar c) { return kMarks.contains(c); });
     return text;
 }
@@ -41,14 +41,16 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
 
 AppointmentDemo row(const char *therapist, const char *start, const char *patient, const char *file)
 {
-    AppointmentDemo a = testing::sampleAppointment(therapist, start, QString::fromUtf8(patient), "CONFIRMED");
+    AppointmentDemo a
+        = testing::sampleAppointment(therapist, start, QString::fromUtf8(patient), "CONFIRMED");
     a.fileNumber = QString::fromLatin1(file);
     return a;
 }
 
 TEST(DailyScheduleBrowserTest, EveryTherapistAndRowReachesThePrintedPageInOrder)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
+    const QString chromium
+        = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (chromium.isEmpty() || pdftotext.isEmpty())
         GTEST_SKIP() << "chromium-headless-shell or pdftotext is not installed";
@@ -75,13 +77,14 @@ TEST(DailyScheduleBrowserTest, EveryTherapistAndRowReachesThePrintedPageInOrder)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(html.toUtf8());
     }
-    const QString printed = run(chromium,
-                                {QStringLiteral("--no-sandbox"),
-                                 QStringLiteral("--disable-gpu"),
-                                 QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-                                 QStringLiteral("--no-pdf-header-footer"),
-                                 QStringLiteral("--print-to-pdf=") + pdf,
-                                 QUrl::fromLocalFile(page).toString()});
+    const QString printed
+        = run(chromium,
+              {QStringLiteral("--no-sandbox"),
+               QStringLiteral("--disable-gpu"),
+               QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
+               QStringLiteral("--no-pdf-header-footer"),
+               QStringLiteral("--print-to-pdf=") + pdf,
+               QUrl::fromLocalFile(page).toString()});
     ASSERT_TRUE(printed.isEmpty()) << printed.toStdString();
     QByteArray text;
     const QString read = run(pdftotext, {pdf, QStringLiteral("-")}, &text);

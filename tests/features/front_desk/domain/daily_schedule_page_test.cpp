@@ -33,7 +33,8 @@ TEST(DailySchedulePageTest, ThePageMatchesItsGoldenCopy)
 TEST(DailySchedulePageTest, EveryTextFromTheDataIsEscaped)
 {
     const QString html = testing::sampleDailyScheduleHtml();
-    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;سارا&lt;/b&gt; &amp; &quot;مینا&quot; &#39;")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("&lt;b&gt;سارا&lt;/b&gt; &amp; &quot;مینا&quot; &#39;")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<h2>دکتر &lt;script&gt;</h2>")));
     EXPECT_TRUE(html.contains(QStringLiteral("شعبه &amp; مرکز")));
@@ -44,7 +45,8 @@ TEST(DailySchedulePageTest, GroupsAreByNameWithTheUnnamedFirstAndRowsByStart)
 {
     const QString html = testing::sampleDailyScheduleHtml();
     QStringList headings;
-    QRegularExpressionMatchIterator h2 = QRegularExpression(QStringLiteral("<h2>(.*?)</h2>")).globalMatch(html);
+    QRegularExpressionMatchIterator h2
+        = QRegularExpression(QStringLiteral("<h2>(.*?)</h2>")).globalMatch(html);
     while (h2.hasNext())
         headings << h2.next().captured(1);
     EXPECT_EQ(headings,
@@ -54,7 +56,8 @@ TEST(DailySchedulePageTest, GroupsAreByNameWithTheUnnamedFirstAndRowsByStart)
     // The sub line counts every appointment given, the cancelled one too.
     EXPECT_TRUE(html.contains(QStringLiteral(" · ۵ نوبت</p>")));
     // Out of order in, by start out; an end that does not parse with no length is 45 minutes.
-    EXPECT_LT(html.indexOf(QStringLiteral("۰۹:۰۰–۰۹:۴۵")), html.indexOf(QStringLiteral("۱۰:۳۰–۱۱:۰۰")));
+    EXPECT_LT(html.indexOf(QStringLiteral("۰۹:۰۰–۰۹:۴۵")),
+              html.indexOf(QStringLiteral("۱۰:۳۰–۱۱:۰۰")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>STRANGE_CODE</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>لغو توسط مراجع</td>")));
 }

@@ -36,13 +36,18 @@ TEST(WorkspacePrefsTest, TheFileIsReadLenientlyAndAWrongTypeGivesTheDefaults)
          R"("filters":{"therapist_id":" t-2 ","room_label":"اتاق ۲",)"
          R"("statuses":["NO_SHOW",3,"COMPLETED"],"is_minor":true}})",
          full},
-        {"unknown density and view", R"({"therapist_order":["t-1"],"grid_density":"huge","view":"year"})",
+        {"unknown density and view",
+         R"({"therapist_order":["t-1"],"grid_density":"huge","view":"year"})",
          unknownTexts},
-        {"a text for the age", R"({"grid_density":"roomy","filters":{"is_minor":"yes"}})",
+        {"a text for the age",
+         R"({"grid_density":"roomy","filters":{"is_minor":"yes"}})",
          WorkspacePrefs::loadedDefaults()},
-        {"a number for the density", R"({"grid_density":2,"view":"week"})",
+        {"a number for the density",
+         R"({"grid_density":2,"view":"week"})",
          WorkspacePrefs::loadedDefaults()},
-        {"a blank therapist", R"({"filters":{"therapist_id":"   "}})", WorkspacePrefs::loadedDefaults()},
+        {"a blank therapist",
+         R"({"filters":{"therapist_id":"   "}})",
+         WorkspacePrefs::loadedDefaults()},
         {"not an object", R"([1,2])", WorkspacePrefs::loadedDefaults()},
     };
     for (const Case &c : cases)
@@ -85,10 +90,18 @@ TEST(WorkspacePrefsTest, FiltersMatchEveryConditionSetWithTheTherapistsRoomAsFal
     const Case cases[] = {
         {"none", none, std::nullopt, true, true},
         {"therapist", none.withTherapist(QStringLiteral("t-2")), std::nullopt, false, false},
-        {"room from the therapist", none.withRoom(QStringLiteral("R1")), QStringLiteral("R1"), true, false},
+        {"room from the therapist",
+         none.withRoom(QStringLiteral("R1")),
+         QStringLiteral("R1"),
+         true,
+         false},
         {"room without any", none.withRoom(QStringLiteral("R1")), std::nullopt, false, false},
         {"own room first", none.withRoom(QStringLiteral("R2")), QStringLiteral("R1"), false, true},
-        {"exact status code", none.toggleStatus(QStringLiteral("CANCELLED_BY_PATIENT")), std::nullopt, false, true},
+        {"exact status code",
+         none.toggleStatus(QStringLiteral("CANCELLED_BY_PATIENT")),
+         std::nullopt,
+         false,
+         true},
         {"children", none.withMinor(true), std::nullopt, true, false},
         {"adults (unknown age counts)", none.withMinor(false), std::nullopt, false, true},
     };
@@ -111,7 +124,8 @@ TEST(WorkspacePrefsTest, FiltersCountTheirKindsAndCompareStatusesAsASet)
               (QStringList{QStringLiteral("NO_SHOW"), QStringLiteral("SCHEDULED")}));
 
     FrontDeskFilters reordered = filters;
-    reordered.statuses = {QStringLiteral("SCHEDULED"), QStringLiteral("NO_SHOW"), QStringLiteral("COMPLETED")};
+    reordered.statuses
+        = {QStringLiteral("SCHEDULED"), QStringLiteral("NO_SHOW"), QStringLiteral("COMPLETED")};
     EXPECT_EQ(filters, reordered);
     FrontDeskFilters::Change clear;
     clear.roomLabel = QStringLiteral("R9");

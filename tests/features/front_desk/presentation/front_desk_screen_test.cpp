@@ -5,8 +5,8 @@
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "core/db/local_database_providers.h"
 #include "core/permissions/permission_providers.h"
-#include "core/session/desk_actor_fixture.h"
 #include "core/printing/print_providers.h"
+#include "core/session/desk_actor_fixture.h"
 #include "core/time/clinic_time_providers.h"
 #include "features/day_notes/application/day_notes_repository.h"
 #include "features/front_desk/application/front_desk_flows.h"
@@ -57,8 +57,9 @@ public:
     {
         auto snapshot = std::make_shared<FrontDeskSnapshot>();
         snapshot->location = {QStringLiteral("loc-1"), QStringLiteral("شعبهٔ مرکزی")};
-        snapshot->therapists = {{QStringLiteral("t-1"), QStringLiteral("دکتر احمدی"), QStringLiteral("اتاق ۱"), 0},
-                                {QStringLiteral("t-2"), QStringLiteral("دکتر رضایی"), std::nullopt, 0}};
+        snapshot->therapists
+            = {{QStringLiteral("t-1"), QStringLiteral("دکتر احمدی"), QStringLiteral("اتاق ۱"), 0},
+               {QStringLiteral("t-2"), QStringLiteral("دکتر رضایی"), std::nullopt, 0}};
         if (days.contains(day))
             snapshot->appointments = days.at(day);
         return snapshot;
@@ -97,12 +98,16 @@ public:
         container.overrideWith(deskMayProvider, [this](state::Ref &, const QString &type) {
             return !refused.contains(type);
         });
-        container.overrideWith(static_cast<const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(dayNotesForDayProvider), [this](state::Ref &, const QDate &day) {
-            const std::vector<DayNote> list = notes.contains(day) ? notes.at(day) : std::vector<DayNote>{};
-            return std::make_unique<DayNotesNotifier>([list]() -> QCoro::Task<std::vector<DayNote>> {
-                co_return list;
+        container.overrideWith(
+            static_cast<
+                const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate> &>(
+                dayNotesForDayProvider),
+            [this](state::Ref &, const QDate &day) {
+                const std::vector<DayNote> list
+                    = notes.contains(day) ? notes.at(day) : std::vector<DayNote>{};
+                return std::make_unique<DayNotesNotifier>(
+                    [list]() -> QCoro::Task<std::vector<DayNote>> { co_return list; });
             });
-        });
         FrontDeskFlows flows;
         const auto record = [this](FrontDeskFlow flow) {
             return [this, flow](const FrontDeskFlowStart &start) {
@@ -122,7 +127,8 @@ public:
     {
         router::RouteTable table(registry.routes());
         const router::RouteMatch match = table.match(router::Location::parse(location));
-        auto *screen = static_cast<FrontDeskScreen *>(registry.makePage({container, match, nullptr}));
+        auto *screen
+            = static_cast<FrontDeskScreen *>(registry.makePage({container, match, nullptr}));
         ui.show(screen);
         ui.settle();
         return screen;
@@ -151,7 +157,8 @@ public:
 
     testing::DeskScreenFixture ui;
     testing::TempFolder folder;
-    std::shared_ptr<ManualClock> uiClock = std::shared_ptr<ManualClock>(&ui.clock, [](ManualClock *) {});
+    std::shared_ptr<ManualClock> uiClock
+        = std::shared_ptr<ManualClock>(&ui.clock, [](ManualClock *) {});
     std::shared_ptr<ManualTimerSource> timers
         = std::shared_ptr<ManualTimerSource>(&ui.timers, [](ManualTimerSource *) {});
     std::shared_ptr<ServerTime> time = std::make_shared<ServerTime>(uiClock);
@@ -278,10 +285,12 @@ TEST_F(FrontDeskScreenTest, TheDensityButtonCyclesAndTheFiltersButtonCountsInPer
         ui.settle();
         tips << screen->densityButton()->toolTip();
     }
-    EXPECT_EQ(tips, (QStringList{texts::kDensityRoomy, texts::kDensityCompact, texts::kDensityCozy}));
+    EXPECT_EQ(tips,
+              (QStringList{texts::kDensityRoomy, texts::kDensityCompact, texts::kDensityCozy}));
 
     FrontDeskFilters filters;
-    filters.statuses = {QStringLiteral("NO_SHOW"), QStringLiteral("COMPLETED"), QStringLiteral("SCHEDULED")};
+    filters.statuses
+        = {QStringLiteral("NO_SHOW"), QStringLiteral("COMPLETED"), QStringLiteral("SCHEDULED")};
     filters.roomLabel = QStringLiteral("اتاق ۱");
     container.notifier(workspacePrefsProvider).setFilters(filters);
     ui.settle();
@@ -311,15 +320,18 @@ TEST_F(FrontDeskScreenTest, ThePulseCountsTheDecidedAndListsTheOverdue)
 
 TEST_F(FrontDeskScreenTest, TheNotesPopoverOpensByItselfOncePerRun)
 {
-    notes[kTodayDate.addDays(1)] = {{QStringLiteral("n1"), QStringLiteral("برق ساعت ۱۴ قطع است"), QStringLiteral("LOCATION")}};
-    notes[kTodayDate.addDays(2)] = {{QStringLiteral("n2"), QStringLiteral("جلسه"), QStringLiteral("PRIVATE")}};
+    notes[kTodayDate.addDays(1)] = {
+        {QStringLiteral("n1"), QStringLiteral("برق ساعت ۱۴ قطع است"), QStringLiteral("LOCATION")}};
+    notes[kTodayDate.addDays(2)]
+        = {{QStringLiteral("n2"), QStringLiteral("جلسه"), QStringLiteral("PRIVATE")}};
     FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
     EXPECT_FALSE(screen->notesStrip()->isPopoverOpen()) << "a day without notes";
     EXPECT_FALSE(container.read(dayNotesSelfOpenedProvider));
 
     key(screen, Qt::Key_Left);
     EXPECT_TRUE(screen->notesStrip()->isPopoverOpen());
-    EXPECT_EQ(screen->notesStrip()->accessibleName(), texts::kDayNote + QStringLiteral("، ۱") + texts::kOpenNotesSuffix);
+    EXPECT_EQ(screen->notesStrip()->accessibleName(),
+              texts::kDayNote + QStringLiteral("، ۱") + texts::kOpenNotesSuffix);
     screen->notesStrip()->togglePopover();
     ui.settle();
     screen->setFocus();
@@ -330,15 +342,21 @@ TEST_F(FrontDeskScreenTest, TheNotesPopoverOpensByItselfOncePerRun)
 TEST_F(FrontDeskScreenTest, APrintThatCannotOpenItsPageIsShownAsAToast)
 {
     PrivatePrintOptions options;
-    options.supportFolder = [path = folder.path()] { return path; };
+    options.supportFolder = [path = folder.path()] {
+        return path;
+    };
     options.timers = timers;
-    options.openBrowser = [](QUrl) -> QCoro::Task<bool> { co_return false; };
-    container.overrideWithValue(privatePrintServiceProvider, std::make_shared<PrivatePrintService>(options));
+    options.openBrowser = [](QUrl) -> QCoro::Task<bool> {
+        co_return false;
+    };
+    container.overrideWithValue(privatePrintServiceProvider,
+                                std::make_shared<PrivatePrintService>(options));
     snapshots->days[kTodayDate] = {appointment("a1", "t-1", "2026-12-22T05:30:00.000Z")};
     FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
     screen->printButton()->click();
     ui.waitUntil([this] { return !ui.toasts->errors.empty(); });
-    EXPECT_EQ(ui.toasts->messages(), (std::vector<QString>{QString::fromUtf8(PrivatePrintService::kOpenFailedMessage)}));
+    EXPECT_EQ(ui.toasts->messages(),
+              (std::vector<QString>{QString::fromUtf8(PrivatePrintService::kOpenFailedMessage)}));
 }
 
 }  // namespace

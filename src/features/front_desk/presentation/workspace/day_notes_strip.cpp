@@ -5,11 +5,12 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/nv_host.h"
 #include "core/widgets/nv_glyphs.h"
+#include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/day_notes/application/day_notes_repository.h"
 #include "features/front_desk/front_desk_texts.h"
+#include "features/front_desk/presentation/workspace/popover_surface.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QAccessible>
@@ -78,8 +79,8 @@ DayNotesPanel::DayNotesPanel(QWidget *parent) : QWidget(parent)
     m_list->setWordWrap(true);
     m_list->setUniformItemSizes(false);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setMaximumHeight(kListMaxHeight);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
     column->addWidget(m_list);
 
     m_noteActions = new QWidget(this);
@@ -143,6 +144,11 @@ void DayNotesPanel::render(const DayNotesStripView &view)
     }
     if (m_model->rowCount() > 0)
         m_list->setCurrentIndex(m_model->index(keep, 0));
+    // The list is as tall as its notes, up to its limit; beyond it scrolls.
+    int height = 4;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        height += m_list->sizeHintForRow(row);
+    m_list->setFixedHeight(std::min(height, kListMaxHeight));
     m_empty->setVisible(view.notes.empty());
     m_list->setVisible(!view.notes.empty());
     if (!m_editingId.isEmpty()
@@ -151,6 +157,11 @@ void DayNotesPanel::render(const DayNotesStripView &view)
            }))
         cancelEdit();
     updateControls();
+}
+
+void DayNotesPanel::paintEvent(QPaintEvent *)
+{
+    paintPopoverSurface(this);
 }
 
 std::optional<DayNote> DayNotesPanel::currentNote() const
@@ -292,9 +303,11 @@ void DayNotesStrip::bind(QDate date)
         return next;
     };
     render(notesOf(mays(view)));
-    m_watch.push_back(m_container.listen(
-        dayNotesForDayProvider(date),
-        [this, notesOf](const state::AsyncValue<std::vector<DayNote>> &) { render(notesOf(m_view)); }));
+    m_watch.push_back(
+        m_container.listen(dayNotesForDayProvider(date),
+                           [this, notesOf](const state::AsyncValue<std::vector<DayNote>> &) {
+                               render(notesOf(m_view));
+                           }));
     for (const char *type : {"CreateDayNote", "UpdateDayNote", "ArchiveDayNote"}) {
         m_watch.push_back(m_container.listen(deskMayProvider(QString::fromLatin1(type)),
                                              [this, mays] { render(mays(m_view)); }));
@@ -346,14 +359,16 @@ void DayNotesStrip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(n > 0 ? colors.deskCaution() : colors.deskBorderStrong(), 1));
-    p.setBrush(n > 0 ? colors.deskCautionBg() : (underMouse() ? colors.deskHover() : colors.deskSurface()));
+    p.setBrush(n > 0 ? colors.deskCautionBg()
+                     : (underMouse() ? colors.deskHover() : colors.deskSurface()));
     p.drawRoundedRect(area, 8, 8);
     const QColor ink = n > 0 ? colors.deskCaution() : colors.deskTextBody();
     const QRect glyphArea(width() - 28, (height() - 18) / 2, 18, 18);
     nvPaintGlyph(p, glyphArea, nvGlyph(NvGlyphId::Note), ink);
     if (n > 0) {
         p.setPen(ink);
-        p.drawText(QRect(6, 0, width() - 36, height()), Qt::AlignCenter, PersianNumerals::toPersian(n));
+        p.drawText(
+            QRect(6, 0, width() - 36, height()), Qt::AlignCenter, PersianNumerals::toPersian(n));
     }
     if (hasFocus())
         deskPaintFocusRing(p, area, 8);
@@ -372,17 +387,19 @@ void DayNotesStrip::openPopover()
     auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setLayoutDirection(Qt::RightToLeft);
-    popup->setAutoFillBackground(true);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new DayNotesPanel(popup);
     layout->addWidget(panel);
     panel->render(m_view);
     connect(panel, &DayNotesPanel::addRequested, this, [this](const QString &body) { add(body); });
-    connect(panel, &DayNotesPanel::editRequested, this, [this](const QString &id, const QString &body) {
-        edit(id, body);
-    });
-    connect(panel, &DayNotesPanel::archiveRequested, this, [this](const QString &id) { archive(id); });
+    connect(
+        panel, &DayNotesPanel::editRequested, this, [this](const QString &id, const QString &body) {
+            edit(id, body);
+        });
+    connect(
+        panel, &DayNotesPanel::archiveRequested, this, [this](const QString &id) { archive(id); });
     m_popup = popup;
     m_panel = panel;
     popup->adjustSize();

@@ -70,6 +70,9 @@ public:
     // The outcome of the strip's work: a success empties the field (add) or ends the edit.
     void finishSaving(bool succeeded);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 signals:
     void addRequested(const QString &body);
     void editRequested(const QString &noteId, const QString &body);

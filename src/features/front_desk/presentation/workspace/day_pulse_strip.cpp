@@ -6,6 +6,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/nv_icon.h"
 #include "features/front_desk/front_desk_texts.h"
+#include "features/front_desk/presentation/workspace/popover_surface.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,8 @@ PulseListPanel::PulseListPanel(const QString &explanation,
     const std::size_t shown = std::min<std::size_t>(appointments.size(), kMostRows);
     for (std::size_t i = 0; i < shown; ++i) {
         const AppointmentDemo &a = appointments[i];
-        const QString time = PersianNumerals::toPersian(a.clinicStartHm(zone).value_or(texts::kNoValue));
+        const QString time
+            = PersianNumerals::toPersian(a.clinicStartHm(zone).value_or(texts::kNoValue));
         auto *item = new QStandardItem(isolated(time) + QStringLiteral("  ") + a.patientName);
         item->setData(a.id, kIdRole);
         item->setForeground(timeColor);
@@ -64,6 +66,7 @@ PulseListPanel::PulseListPanel(const QString &explanation,
     m_list->setModel(m_model);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
     m_list->setFixedHeight(int(shown) * (fontMetrics().height() + 8) + 4);
     column->addWidget(m_list);
     const auto choose = [this](const QModelIndex &index) {
@@ -72,6 +75,11 @@ PulseListPanel::PulseListPanel(const QString &explanation,
     };
     connect(m_list, &QAbstractItemView::clicked, this, choose);
     connect(m_list, &QAbstractItemView::activated, this, choose);
+}
+
+void PulseListPanel::paintEvent(QPaintEvent *)
+{
+    paintPopoverSurface(this);
 }
 
 int PulseListPanel::rowCount() const
@@ -121,7 +129,8 @@ DayPulseStrip::DayPulseStrip(QWidget *parent) : QWidget(parent)
     row->setSpacing(8);
     m_summaryIcon = new NvIcon(NvGlyphId::Checklist, this);
     m_summaryIcon->setIconSize(18);
-    m_summaryText = deskPlainLabel(QString(), theme.labelLarge, DeskColors(this).deskTextMuted(), this);
+    m_summaryText
+        = deskPlainLabel(QString(), theme.labelLarge, DeskColors(this).deskTextMuted(), this);
     m_overdue = new PulseChip(this);
     m_unpaid = new PulseChip(this);
     row->addWidget(m_summaryIcon);
@@ -154,15 +163,17 @@ void DayPulseStrip::render(const DayPulseView &view)
     const QColor summaryInk = allSettled ? kAllDoneInk : colors.deskTextMuted();
     m_summaryIcon->setGlyph(allSettled ? NvGlyphId::AllDone : NvGlyphId::Checklist);
     m_summaryIcon->setColor(summaryInk);
-    m_summaryText->setText(isolated(PersianNumerals::toPersian(m_attention.decided) + QStringLiteral("/")
+    m_summaryText->setText(isolated(PersianNumerals::toPersian(m_attention.decided)
+                                    + QStringLiteral("/")
                                     + PersianNumerals::toPersian(m_attention.total)));
     QPalette palette = m_summaryText->palette();
     palette.setColor(QPalette::WindowText, summaryInk);
     m_summaryText->setPalette(palette);
-    const QString tip = allSettled ? texts::kPulseAllSettled
-                                   : PersianNumerals::toPersian(m_attention.decided) + texts::kPulseOf
-                                         + PersianNumerals::toPersian(m_attention.total)
-                                         + texts::kPulseSettledSuffix;
+    const QString tip = allSettled
+                            ? texts::kPulseAllSettled
+                            : PersianNumerals::toPersian(m_attention.decided) + texts::kPulseOf
+                                  + PersianNumerals::toPersian(m_attention.total)
+                                  + texts::kPulseSettledSuffix;
     m_summaryText->setToolTip(tip);
     m_summaryIcon->setToolTip(tip);
     m_summaryText->setAccessibleName(tip);
@@ -193,7 +204,7 @@ void DayPulseStrip::toggleChip(PulseChip *chip)
     auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setLayoutDirection(Qt::RightToLeft);
-    popup->setAutoFillBackground(true);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new PulseListPanel(overdue ? texts::kPulseOverdueWhy : texts::kPulseUnpaidWhy,

@@ -54,6 +54,9 @@ public:
 signals:
     void appointmentChosen(const QString &appointmentId);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QListView *m_list = nullptr;
     QStandardItemModel *m_model = nullptr;

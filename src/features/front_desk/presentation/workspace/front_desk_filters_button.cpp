@@ -59,15 +59,18 @@ FrontDeskFilters::Change clearingRoom()
 
 QString chipStyle(const QColor &ink, const QColor &fill, const QColor &border)
 {
-    return QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:14px;"
-                          "padding:4px 10px;}")
+    return QStringLiteral(
+               "QPushButton{color:%1;background:%2;border:1px solid %3;border-radius:14px;"
+               "padding:4px 10px;}")
         .arg(ink.name(QColor::HexArgb), fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
 }
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    return deskPlainLabel(
-        text, deskStyleAt(AppTheme::current().labelLarge, 13), DeskColors(parent).deskTextLabel(), parent);
+    return deskPlainLabel(text,
+                          deskStyleAt(AppTheme::current().labelLarge, 13),
+                          DeskColors(parent).deskTextLabel(),
+                          parent);
 }
 
 }  // namespace
@@ -91,12 +94,13 @@ const QStringList &FrontDeskFiltersPanel::statusCodes()
     return kCodes;
 }
 
-FrontDeskFiltersPanel::FrontDeskFiltersPanel(state::ProviderContainer &container,
-                                             FrontDeskFilters filters,
-                                             std::vector<TherapistDemo> therapists,
-                                             QStringList rooms,
-                                             std::function<void(const FrontDeskFilters &)> onChanged,
-                                             QWidget *parent)
+FrontDeskFiltersPanel::FrontDeskFiltersPanel(
+    state::ProviderContainer &container,
+    FrontDeskFilters filters,
+    std::vector<TherapistDemo> therapists,
+    QStringList rooms,
+    std::function<void(const FrontDeskFilters &)> onChanged,
+    QWidget *parent)
     : DeskOverlayScreen(container, parent)
     , m_filters(std::move(filters))
     , m_therapists(std::move(therapists))
@@ -181,8 +185,7 @@ FrontDeskFiltersPanel::FrontDeskFiltersPanel(state::ProviderContainer &container
         if (m_showing)
             return;
         const QString room = m_room->itemData(i).toString();
-        change(room.isEmpty() ? m_filters.copyWith(clearingRoom())
-                              : m_filters.withRoom(room));
+        change(room.isEmpty() ? m_filters.copyWith(clearingRoom()) : m_filters.withRoom(room));
     });
     connect(m_ageAll, &QAbstractButton::clicked, this, [this] {
         change(m_filters.withMinor(std::nullopt));
@@ -190,9 +193,8 @@ FrontDeskFiltersPanel::FrontDeskFiltersPanel(state::ProviderContainer &container
     connect(m_ageAdult, &QAbstractButton::clicked, this, [this] {
         change(m_filters.withMinor(false));
     });
-    connect(m_ageChild, &QAbstractButton::clicked, this, [this] {
-        change(m_filters.withMinor(true));
-    });
+    connect(
+        m_ageChild, &QAbstractButton::clicked, this, [this] { change(m_filters.withMinor(true)); });
     showFilters();
 }
 
@@ -233,8 +235,8 @@ void FrontDeskFiltersPanel::showFilters()
             const StatusTone tone = toneOf(*parseAppointmentStatus(code), dark);
             QColor border = QColor::fromRgba(tone.foreground);
             border.setAlphaF(0.35f);
-            m_statuses[i]->setStyleSheet(
-                chipStyle(QColor::fromRgba(tone.foreground), QColor::fromRgba(tone.background), border));
+            m_statuses[i]->setStyleSheet(chipStyle(
+                QColor::fromRgba(tone.foreground), QColor::fromRgba(tone.background), border));
         } else {
             m_statuses[i]->setStyleSheet(
                 chipStyle(colors.deskTextBody(), colors.deskSurface(), colors.deskBorder()));
@@ -297,7 +299,10 @@ void FrontDeskFiltersButton::paintEvent(QPaintEvent *)
     p.setBrush(any ? colors.deskAccentBg() : colors.deskSurface());
     p.drawRoundedRect(area, 8, 8);
     const QColor ink = any ? colors.deskAccent() : colors.deskTextBody();
-    nvPaintGlyph(p, QRectF(width() - 28, (height() - 16) / 2.0, 16, 16), nvGlyph(NvGlyphId::Preferences), ink);
+    nvPaintGlyph(p,
+                 QRectF(width() - 28, (height() - 16) / 2.0, 16, 16),
+                 nvGlyph(NvGlyphId::Preferences),
+                 ink);
     p.setPen(ink);
     p.drawText(QRect(10, 0, width() - 44, height()), Qt::AlignVCenter | Qt::AlignRight, text());
     if (hasFocus())
