@@ -8,7 +8,10 @@
 #include "core/network/wire_protocol.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "engine/application_entry.h"
+#include "features/front_desk/presentation/front_desk_screen.h"
+#include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
@@ -18,6 +21,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,6 +292,102 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
                && sync().lastSuccessfulSyncAt > firstSync
                && sync().activity == DeskSyncActivity::idle;
     }));
+}
+
+// The receptionist's day: the desk lands on today's front desk of the demo clinic, and a day note
+// typed into the notes strip reaches the server once.
+class DeskFrontDeskEndToEndTest : public DeskEndToEndTest
+{
+protected:
+    // Typed text: one key event per character carrying the text, as a keyboard sends it.
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(focused(), &down);
+            QApplication::sendEvent(focused(), &up);
+        }
+    }
+    FrontDeskScreen *frontDesk() const { return m_view->findChild<FrontDeskScreen *>(); }
+};
+
+TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStripSyncsOnce)
+{
+    startTheDesk();
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    ASSERT_TRUE(tabTo("lockIdentifier"));
+    type(QStringLiteral("admin@ava-clinic.example"));
+    ASSERT_TRUE(tabTo("lockPassword"));
+    type(QString::fromLatin1(test::kDemoPassword));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
+    ASSERT_TRUE(pressButton("lockClinic0"));
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
+    ASSERT_TRUE(pressButton("lockLocation0"));
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
+    type(QString::fromLatin1(kDeskE2ePin));
+    press(Qt::Key_Return);
+
+    // Today's front desk, its appointments in their therapists' columns.
+    ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
+    ASSERT_TRUE(reaches([&] {
+        return sync().lastSuccessfulSyncAt.has_value() && sync().activity == DeskSyncActivity::idle;
+    }));
+    ASSERT_TRUE(reaches([&] {
+        return frontDesk() && frontDesk()->view().load == FrontDeskScreenView::Load::ready
+               && !frontDesk()->view().visibleAppointments().empty();
+    }));
+    const FrontDeskScreenView &view = frontDesk()->view();
+    EXPECT_EQ(view.anchor, view.today);
+    QSet<QString> columns;
+    for (const TherapistDemo &therapist : view.columns())
+        columns << therapist.id;
+    for (const AppointmentDemo &appointment : view.visibleAppointments())
+        EXPECT_TRUE(columns.contains(appointment.therapistId)) << appointment.id.toStdString();
+
+    // The strip: its popover may have opened by itself for the seeded note of today.
+    DayNotesStrip *strip = frontDesk()->notesStrip();
+    ASSERT_TRUE(reaches([&] { return strip->view().loaded && !strip->view().notes.empty(); }));
+    if (!strip->isPopoverOpen()) {
+        ASSERT_TRUE(tabTo("frontDeskNotes"));
+        press(Qt::Key_Space);
+    }
+    ASSERT_TRUE(reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }));
+    const QString body = QStringLiteral("کلید اتاق ۳ پیش نگهبان است");
+    typeText(body);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] {
+        const auto &notes = strip->view().notes;
+        return std::any_of(
+            notes.begin(), notes.end(), [&](const DayNote &n) { return n.body == body; });
+    }));
+    // "Send now" on the undo offer ends its window, and the sync that follows sends the note.
+    QAbstractButton *sendNow = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        for (auto *button : m_view->findChildren<QAbstractButton *>())
+            if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                sendNow = button;
+        return sendNow != nullptr;
+    }));
+    sendNow->click();
+    ASSERT_TRUE(reaches([&] {
+        const auto notes = m_clinic->records("day_notes");
+        return std::count_if(notes.begin(),
+                             notes.end(),
+                             [&](const auto &n) {
+                                 return n.value("body", std::string()) == body.toStdString();
+                             })
+                   == 1
+               && sync().activity == DeskSyncActivity::idle;
+    }));
+    const auto notes = m_clinic->records("day_notes");
+    EXPECT_EQ(std::count_if(notes.begin(),
+                            notes.end(),
+                            [&](const auto &n) {
+                                return n.value("body", std::string()) == body.toStdString();
+                            }),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -181,4 +181,9 @@ std::vector<Instant> serverClockCandidates(const QDateTime &wall, const QString 
     return serverClockCandidates(wall.date(), wall.time(), zoneName);
 }
 
+ClinicDayWindow clinicDayWindow(const ServerTime &time, QDate start, QDate end)
+{
+    return {time.serverMidnight(start).instant(), time.serverMidnight(end).instant()};
+}
+
 }  // namespace navira

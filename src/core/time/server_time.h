@@ -84,6 +84,18 @@ private:
     std::shared_ptr<const Clock> m_clock;
 };
 
+// The clinic-day window of a run of dates: [first instant of `start`, first instant of `end`)
+// in the server zone, so a day of a daylight-saving change is 23 or 25 hours long. Throws
+// TimeFormatException when a bound has no existing minute in the zone.
+struct ClinicDayWindow
+{
+    Instant from;
+    Instant until;
+
+    bool operator==(const ClinicDayWindow &) const = default;
+};
+ClinicDayWindow clinicDayWindow(const ServerTime &time, QDate start, QDate end);
+
 // The same operations on ServerTime::process(). They stay plain functions because the date and
 // time texts (persian_date_time.h) and the clock chip call them from formatting code that has no
 // provider container at hand; the instance behind them is the container's while it lives.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/errors/desk_exception.h"
+#include "core/settings/data/support_file.h"
 #include "core/settings/domain/desk_settings.h"
 
 #include <QCoroTask>
@@ -12,13 +12,7 @@ namespace navira {
 
 // The settings file could not be read or written (no access, a full disk, text that is not
 // UTF-8). The message names the operation, never the file's content.
-class DeskSettingsFileException : public DeskException
-{
-public:
-    explicit DeskSettingsFileException(QString message)
-        : DeskException("DeskSettingsFileException", std::move(message))
-    {}
-};
+using DeskSettingsFileException = DeskSupportFileException;
 
 // Reads and writes "desk_settings_v1.json" in the application support folder. Keeps no state:
 // the folder is resolved again on every call. The file work runs off the UI thread.

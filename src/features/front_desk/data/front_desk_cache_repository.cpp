@@ -328,11 +328,6 @@ const char *const FrontDeskSnapshotStatements::kAppointmentTherapists
 
 #undef NAVIRA_ACTIVE_CLINICS
 
-ClinicDayWindow clinicDayWindow(const ServerTime &time, QDate start, QDate end)
-{
-    return {time.serverMidnight(start).instant(), time.serverMidnight(end).instant()};
-}
-
 MirrorFrontDeskCacheRepository::MirrorFrontDeskCacheRepository(
     std::shared_ptr<db::LocalDatabase> database, std::shared_ptr<const ServerTime> time)
     : m_database(std::move(database)), m_time(std::move(time))

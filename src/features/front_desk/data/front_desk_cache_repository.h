@@ -30,15 +30,6 @@ public:
     virtual QCoro::Task<ScheduleDayCountsPtr> loadDayCounts(QDate start, QDate end) = 0;
 };
 
-// The clinic-day window of a run of dates: [first instant of `start`, first instant of `end`)
-// in the zone. Throws TimeFormatException when a bound has no existing minute in the zone.
-struct ClinicDayWindow
-{
-    Instant from;
-    Instant until;
-};
-ClinicDayWindow clinicDayWindow(const ServerTime &time, QDate start, QDate end);
-
 // The statements of the snapshots, fixed texts with every value bound; a test checks their plans.
 struct FrontDeskSnapshotStatements
 {

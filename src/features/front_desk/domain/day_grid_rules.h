@@ -8,6 +8,7 @@
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/status_color_role.h"
 #include "features/front_desk/domain/appointment_demo.h"
+#include "features/front_desk/domain/grid_density.h"
 #include "features/front_desk/domain/schedule_layout.h"
 
 #include <QString>
@@ -19,8 +20,6 @@
 namespace navira {
 
 // How many pixels one minute of the day takes.
-enum class GridDensity { compact, cozy, roomy };
-
 double pixelsPerMinuteOf(GridDensity density);
 
 inline constexpr int kGridColumnWidth = 320;

@@ -1,0 +1,145 @@
+#pragma once
+
+// The landing page of the desk ("/front-desk" and "/schedule"): the workspace's toolbar over the
+// calendar body of its anchor day. The address may carry an intent: a date to show and a flow to
+// open once ("create" or "walk-in"). Keys move the anchor: Left goes forward in time, Right back,
+// Home to today.
+
+#include "core/screen/desk_screen.h"
+#include "core/widgets/desk_buttons.h"
+#include "features/front_desk/application/front_desk_providers.h"
+#include "features/front_desk/application/workspace_providers.h"
+#include "features/front_desk/domain/workspace_prefs.h"
+#include "foundation/time/instant.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace navira {
+
+class DayNotesStrip;
+class DayPulseStrip;
+class FrontDeskDayGrid;
+class FrontDeskFiltersButton;
+
+struct FrontDeskScreenView
+{
+    enum class Load { loading, failed, ready };
+
+    QDate anchor;
+    QDate today;  // the clinic's date when the view was made
+    Instant now;
+    WorkspacePrefs prefs;
+    Load load = Load::loading;
+    FrontDeskSnapshotPtr snapshot;  // the anchor day's, when it has one
+    QString zone = QStringLiteral("Asia/Tehran");
+    bool mayCreate = false;
+    bool mayBulkShift = false;
+
+    bool operator==(const FrontDeskScreenView &) const = default;
+
+    FrontDeskView view() const { return frontDeskViewOfKey(prefs.viewKey); }
+    // The columns after the therapist filter.
+    std::vector<TherapistDemo> columns() const;
+    // The appointments the filters keep, each placed in its therapist's room when it has none.
+    std::vector<AppointmentDemo> visibleAppointments() const;
+    // Every room of the day's appointments and therapists, once each, in Persian order.
+    QStringList roomLabels() const;
+    bool hasAppointments() const { return snapshot && !snapshot->appointments.empty(); }
+};
+
+class FrontDeskScreen : public DeskScreen
+{
+    Q_OBJECT
+
+public:
+    FrontDeskScreen(state::ProviderContainer &container,
+                    std::optional<QString> action,
+                    std::optional<QString> date,
+                    QWidget *parent = nullptr);
+    ~FrontDeskScreen() override;
+
+    // Follows the anchor, the preferences, the anchor day's snapshot, the clinic zone and the
+    // permissions; runs the address's intent once after the first frame.
+    void bind();
+    void render(const FrontDeskScreenView &view);
+    const FrontDeskScreenView &view() const { return m_view; }
+
+    // The intent of the address, once (bind runs it after the first frame).
+    void runIntent();
+
+    // The workspace's steps; the controls and keys call them.
+    void shift(int steps);
+    void goToday();
+    void setView(FrontDeskView view);
+    void cycleDensity();
+    void print();
+    void openFlow(int flow);
+
+    QWidget *toolbar() const { return m_toolbar; }
+    QLabel *pagerLabel() const;
+    QAbstractButton *pagerLabelButton() const { return m_pagerLabel; }
+    QAbstractButton *viewButton(FrontDeskView view) const;
+    QAbstractButton *densityButton() const { return m_density; }
+    QAbstractButton *printButton() const { return m_print; }
+    QAbstractButton *bulkShiftButton() const { return m_bulkShift; }
+    QAbstractButton *newAppointmentButton() const { return m_newAppointment; }
+    DayNotesStrip *notesStrip() const { return m_notes; }
+    DayPulseStrip *pulseStrip() const { return m_pulse; }
+    FrontDeskFiltersButton *filtersButton() const { return m_filters; }
+    QStackedWidget *body() const { return m_body; }
+    QWidget *dayBody() const { return m_dayBody; }
+    FrontDeskDayGrid *dayGrid() const { return m_grid; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void followSnapshot();
+    void renderToolbar();
+    void renderBody();
+
+    std::optional<QString> m_action;
+    std::optional<QString> m_date;
+    bool m_intentRun = false;
+    bool m_intentStarted = false;
+    state::Subscription m_intentWatch;
+    bool m_bound = false;
+    FrontDeskScreenView m_view;
+    bool m_rendered = false;
+    QDate m_followedDay;
+    std::vector<state::Subscription> m_snapshotWatch;
+
+    QWidget *m_toolbar = nullptr;
+    QPushButton *m_viewButtons[3] = {nullptr, nullptr, nullptr};
+    QWidget *m_pager = nullptr;
+    QAbstractButton *m_previous = nullptr;
+    QPushButton *m_pagerLabel = nullptr;
+    QAbstractButton *m_next = nullptr;
+    QAbstractButton *m_jump = nullptr;
+    DayNotesStrip *m_notes = nullptr;
+    DayPulseStrip *m_pulse = nullptr;
+    DeskGlyphButton *m_density = nullptr;
+    QWidget *m_densityHost = nullptr;
+    FrontDeskFiltersButton *m_filters = nullptr;
+    DeskGlyphButton *m_bulkShift = nullptr;
+    DeskGlyphButton *m_print = nullptr;
+    QPushButton *m_newAppointment = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_error = nullptr;
+    QWidget *m_dayBody = nullptr;
+    QWidget *m_otherView = nullptr;
+    FrontDeskDayGrid *m_grid = nullptr;
+};
+
+}  // namespace navira

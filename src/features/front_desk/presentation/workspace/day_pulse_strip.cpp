@@ -1,0 +1,229 @@
+#include "features/front_desk/presentation/workspace/day_pulse_strip.h"
+
+#include "core/l10n/persian_numerals.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_icon.h"
+#include "features/front_desk/front_desk_texts.h"
+#include "features/front_desk/presentation/workspace/popover_surface.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace navira {
+
+namespace texts = front_desk_texts;
+
+namespace {
+
+constexpr int kPanelWidth = 300;
+constexpr int kIdRole = Qt::UserRole + 1;
+const QColor kAllDoneInk(0xFF1B9E4B);
+const QColor kUnpaidInk(0xFFBF3636);
+
+// The left-to-right isolate keeps "3/5" in reading order inside right-to-left text.
+QString isolated(const QString &text)
+{
+    return QChar(0x2066) + text + QChar(0x2069);
+}
+
+}  // namespace
+
+PulseListPanel::PulseListPanel(const QString &explanation,
+                               const std::vector<AppointmentDemo> &appointments,
+                               const QString &zone,
+                               const QColor &timeColor,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    setFixedWidth(kPanelWidth);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    auto *why = deskPlainLabel(explanation, theme.bodySmall, colors.deskTextBody(), this);
+    why->setWordWrap(true);
+    column->addWidget(why);
+
+    m_model = new QStandardItemModel(this);
+    const std::size_t shown = std::min<std::size_t>(appointments.size(), kMostRows);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const AppointmentDemo &a = appointments[i];
+        const QString time
+            = PersianNumerals::toPersian(a.clinicStartHm(zone).value_or(texts::kNoValue));
+        auto *item = new QStandardItem(isolated(time) + QStringLiteral("  ") + a.patientName);
+        item->setData(a.id, kIdRole);
+        item->setForeground(timeColor);
+        m_model->appendRow(item);
+    }
+    m_list = new QListView(this);
+    m_list->setModel(m_model);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setFixedHeight(int(shown) * (fontMetrics().height() + 8) + 4);
+    column->addWidget(m_list);
+    const auto choose = [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit appointmentChosen(index.data(kIdRole).toString());
+    };
+    connect(m_list, &QAbstractItemView::clicked, this, choose);
+    connect(m_list, &QAbstractItemView::activated, this, choose);
+}
+
+void PulseListPanel::paintEvent(QPaintEvent *)
+{
+    paintPopoverSurface(this);
+}
+
+int PulseListPanel::rowCount() const
+{
+    return m_model->rowCount();
+}
+
+PulseChip::PulseChip(QWidget *parent) : QAbstractButton(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void PulseChip::setLook(NvGlyphId glyph, const QColor &ink, const QColor &fill)
+{
+    m_glyph = glyph;
+    m_ink = ink;
+    m_fill = fill;
+    update();
+}
+
+QSize PulseChip::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 44, 30};
+}
+
+void PulseChip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_fill);
+    p.drawRoundedRect(area, height() / 2.0, height() / 2.0);
+    nvPaintGlyph(p, QRectF(width() - 26, (height() - 16) / 2.0, 16, 16), nvGlyph(m_glyph), m_ink);
+    p.setPen(m_ink);
+    p.drawText(QRect(10, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignRight, text());
+    if (hasFocus())
+        deskPaintFocusRing(p, area, height() / 2.0);
+}
+
+DayPulseStrip::DayPulseStrip(QWidget *parent) : QWidget(parent)
+{
+    const AppThemeData &theme = AppTheme::current();
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_summaryIcon = new NvIcon(NvGlyphId::Checklist, this);
+    m_summaryIcon->setIconSize(18);
+    m_summaryText
+        = deskPlainLabel(QString(), theme.labelLarge, DeskColors(this).deskTextMuted(), this);
+    m_overdue = new PulseChip(this);
+    m_unpaid = new PulseChip(this);
+    row->addWidget(m_summaryIcon);
+    row->addWidget(m_summaryText);
+    row->addWidget(m_overdue);
+    row->addWidget(m_unpaid);
+    connect(m_overdue, &QAbstractButton::clicked, this, [this] { toggleChip(m_overdue); });
+    connect(m_unpaid, &QAbstractButton::clicked, this, [this] { toggleChip(m_unpaid); });
+    hide();
+}
+
+DayPulseStrip::~DayPulseStrip()
+{
+    if (m_popup)
+        delete m_popup.data();
+}
+
+void DayPulseStrip::render(const DayPulseView &view)
+{
+    if (view == m_view && isVisible() == !view.appointments.empty())
+        return;
+    m_view = view;
+    if (view.appointments.empty()) {
+        hide();
+        return;
+    }
+    const DeskColors colors(this);
+    m_attention = DayAttention::of(view.appointments, view.now);
+    const bool allSettled = m_attention.total > 0 && m_attention.decided == m_attention.total;
+    const QColor summaryInk = allSettled ? kAllDoneInk : colors.deskTextMuted();
+    m_summaryIcon->setGlyph(allSettled ? NvGlyphId::AllDone : NvGlyphId::Checklist);
+    m_summaryIcon->setColor(summaryInk);
+    m_summaryText->setText(isolated(PersianNumerals::toPersian(m_attention.decided)
+                                    + QStringLiteral("/")
+                                    + PersianNumerals::toPersian(m_attention.total)));
+    QPalette palette = m_summaryText->palette();
+    palette.setColor(QPalette::WindowText, summaryInk);
+    m_summaryText->setPalette(palette);
+    const QString tip = allSettled
+                            ? texts::kPulseAllSettled
+                            : PersianNumerals::toPersian(m_attention.decided) + texts::kPulseOf
+                                  + PersianNumerals::toPersian(m_attention.total)
+                                  + texts::kPulseSettledSuffix;
+    m_summaryText->setToolTip(tip);
+    m_summaryIcon->setToolTip(tip);
+    m_summaryText->setAccessibleName(tip);
+
+    const auto chip = [](PulseChip *c, std::size_t count, const QString &suffix) {
+        c->setText(PersianNumerals::toPersian(qint64(count)) + suffix);
+        c->setAccessibleName(c->text());
+        c->setVisible(count > 0);
+        c->updateGeometry();
+    };
+    m_overdue->setLook(NvGlyphId::History, colors.deskCaution(), colors.deskCautionBg());
+    m_unpaid->setLook(NvGlyphId::Unpaid, kUnpaidInk, colors.deskDangerBg());
+    chip(m_overdue, m_attention.overdue.size(), texts::kPulseOverdue);
+    chip(m_unpaid, m_attention.unpaid.size(), texts::kPulseUnpaid);
+    if (m_popup)
+        m_popup->close();
+    show();
+}
+
+void DayPulseStrip::toggleChip(PulseChip *chip)
+{
+    const bool same = m_popup && m_popupChip == chip;
+    if (m_popup)
+        m_popup->close();
+    if (same)
+        return;
+    const bool overdue = chip == m_overdue;
+    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setLayoutDirection(Qt::RightToLeft);
+    popup->setAttribute(Qt::WA_TranslucentBackground);
+    auto *layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new PulseListPanel(overdue ? texts::kPulseOverdueWhy : texts::kPulseUnpaidWhy,
+                                     overdue ? m_attention.overdue : m_attention.unpaid,
+                                     m_view.zone,
+                                     chip->ink(),
+                                     popup);
+    layout->addWidget(panel);
+    connect(panel, &PulseListPanel::appointmentChosen, this, [this](const QString &id) {
+        if (onOpenAppointment)
+            onOpenAppointment(id);
+    });
+    m_popup = popup;
+    m_panel = panel;
+    m_popupChip = chip;
+    popup->adjustSize();
+    const QPoint below = chip->mapToGlobal(QPoint(chip->width(), chip->height() + 6));
+    popup->move(below.x() - popup->width(), below.y());
+    popup->show();
+}
+
+}  // namespace navira

@@ -1,0 +1,118 @@
+#pragma once
+
+// The day view's pulse: how many of the day's appointments are settled, and two warning chips
+// (past their time without a decision; completed without a recorded payment), each opening a
+// short list that leads to the appointment.
+
+#include "core/widgets/nv_glyphs.h"
+#include "features/front_desk/domain/day_attention.h"
+#include "foundation/time/instant.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QListView;
+class QStandardItemModel;
+
+namespace navira {
+
+class NvIcon;
+
+struct DayPulseView
+{
+    std::vector<AppointmentDemo> appointments;  // after the workspace's filters
+    QString zone;
+    Instant now;
+
+    bool operator==(const DayPulseView &) const = default;
+};
+
+// A chip's popover: the explanation, then at most the first eight appointments of its list.
+class PulseListPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMostRows = 8;
+
+    PulseListPanel(const QString &explanation,
+                   const std::vector<AppointmentDemo> &appointments,
+                   const QString &zone,
+                   const QColor &timeColor,
+                   QWidget *parent = nullptr);
+
+    QListView *list() const { return m_list; }
+    int rowCount() const;
+
+signals:
+    void appointmentChosen(const QString &appointmentId);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QListView *m_list = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};
+
+class PulseChip : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    PulseChip(QWidget *parent = nullptr);
+
+    void setLook(NvGlyphId glyph, const QColor &ink, const QColor &fill);
+    QSize sizeHint() const override;
+    QColor ink() const { return m_ink; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    NvGlyphId m_glyph{};
+    QColor m_ink;
+    QColor m_fill;
+};
+
+class DayPulseStrip : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DayPulseStrip(QWidget *parent = nullptr);
+    ~DayPulseStrip() override;
+
+    void render(const DayPulseView &view);
+    const DayPulseView &view() const { return m_view; }
+    const DayAttention &attention() const { return m_attention; }
+
+    QLabel *summary() const { return m_summaryText; }
+    PulseChip *overdueChip() const { return m_overdue; }
+    PulseChip *unpaidChip() const { return m_unpaid; }
+    PulseListPanel *openPanel() const { return m_panel; }
+    void toggleChip(PulseChip *chip);
+
+    // Opening an appointment from a list; the workspace hands it to the appointment's opener.
+    std::function<void(const QString &)> onOpenAppointment;
+
+private:
+    DayPulseView m_view;
+    DayAttention m_attention;
+    NvIcon *m_summaryIcon = nullptr;
+    QLabel *m_summaryText = nullptr;
+    PulseChip *m_overdue = nullptr;
+    PulseChip *m_unpaid = nullptr;
+    QPointer<QWidget> m_popup;
+    QPointer<PulseListPanel> m_panel;
+    PulseChip *m_popupChip = nullptr;
+};
+
+}  // namespace navira
