@@ -36,7 +36,7 @@ const state::NotifierProvider<state::StateController<bool>> dayNotesSelfOpenedPr
 
 namespace {
 
-constexpr int kPanelWidth = 360;
+constexpr int kNotesPanelWidth = 360;
 constexpr int kListMaxHeight = 260;
 constexpr int kNoteRole = Qt::UserRole + 1;
 
@@ -60,7 +60,7 @@ DayNotesPanel::DayNotesPanel(QWidget *parent) : QWidget(parent)
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
-    setFixedWidth(kPanelWidth);
+    setFixedWidth(kNotesPanelWidth);
     setAccessibleName(texts::kDayNote);
 
     auto *column = new QVBoxLayout(this);

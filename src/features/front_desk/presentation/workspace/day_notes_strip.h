@@ -4,6 +4,7 @@
 // popover to read, add, edit and archive them. The popover opens by itself once per run of the
 // application, the first time a day with notes is shown.
 
+#include "core/widgets/desk_buttons.h"
 #include "features/day_notes/domain/day_note.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/state_notifier.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDate>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 
 #include <vector>
@@ -19,11 +21,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QStandardItemModel;
-class QPushButton;
 
 namespace navira {
-
-class DeskGlyphButton;
 
 // Whether the notes popover has already opened by itself in this run (one per container).
 extern const state::NotifierProvider<state::StateController<bool>> dayNotesSelfOpenedProvider;

@@ -21,7 +21,7 @@ namespace texts = front_desk_texts;
 
 namespace {
 
-constexpr int kPanelWidth = 300;
+constexpr int kPulsePanelWidth = 300;
 constexpr int kIdRole = Qt::UserRole + 1;
 const QColor kAllDoneInk(0xFF1B9E4B);
 const QColor kUnpaidInk(0xFFBF3636);
@@ -43,7 +43,7 @@ PulseListPanel::PulseListPanel(const QString &explanation,
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
-    setFixedWidth(kPanelWidth);
+    setFixedWidth(kPulsePanelWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
