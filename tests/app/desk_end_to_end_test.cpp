@@ -12,6 +12,7 @@
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
+#include "features/schedule/presentation/booking_slideover.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
@@ -388,6 +389,19 @@ TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStr
                                 return n.value("body", std::string()) == body.toStdString();
                             }),
               1);
+
+    // "نوبت جدید" opens the booking slide-over on the day shown.
+    if (strip->isPopoverOpen()) {
+        ASSERT_TRUE(reaches([&] { return focused() == strip->panel()->input(); }));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
+    }
+    ASSERT_TRUE(tabTo("frontDeskNewAppointment"));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(reaches([&] {
+        const auto *booking = m_view->findChild<BookingSlideoverBody *>();
+        return booking && booking->isVisible();
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(

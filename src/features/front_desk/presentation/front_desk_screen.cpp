@@ -224,6 +224,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     connect(m_print, &QAbstractButton::clicked, this, [this] { print(); });
 
     m_newAppointment = deskButton(texts::kNewAppointment, DeskButtonKind::filled, m_toolbar);
+    m_newAppointment->setObjectName(QStringLiteral("frontDeskNewAppointment"));
     bar->addWidget(m_newAppointment);
     connect(m_newAppointment, &QAbstractButton::clicked, this, [this] {
         openFlow(int(FrontDeskFlow::createAppointment));
