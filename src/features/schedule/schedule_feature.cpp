@@ -34,13 +34,12 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             return flows;
         });
     });
-    registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::appointment),
-                             [](const DeskQuickCreateStart &start) {
-                                 createAppointmentFlow(start.context,
-                                                       start.container,
-                                                       start.now.date(),
-                                                       therapistsOf(start.therapists));
-                             }});
+    registry.addQuickCreate(
+        {quickCreateIntentName(QuickCreateIntent::appointment),
+         [](const DeskQuickCreateStart &start) {
+             createAppointmentFlow(
+                 start.context, start.container, start.now.date(), therapistsOf(start.therapists));
+         }});
 }
 
 }  // namespace navira
