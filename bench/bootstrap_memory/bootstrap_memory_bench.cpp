@@ -30,7 +30,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -46,18 +45,10 @@ constexpr double kDeskBudget = 1.1;
 // And in absolute terms: a large answer's peak stays within eight times its body.
 constexpr double kDeskPerBodyByte = 8.0;
 
-// The high-water mark of this process's own resident set. Not getrusage's ru_maxrss: Linux keeps
-// that across fork and exec, so a child started by the benchmark would report the benchmark's
-// own resident set at the fork (the sample answer built in memory) instead of its work's peak.
+// The high-water mark of this process's own resident set.
 long long peakResidentBytes()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoll(line.substr(6)) * 1024;  // "VmHWM:   1234 kB"
-    }
-    return 0;
+    return bench::processStatusKiB("VmHWM:") * 1024;
 }
 
 // Patients and appointments as the server sends them, about kBodyTarget bytes of text (an

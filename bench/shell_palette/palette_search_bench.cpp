@@ -7,25 +7,41 @@
 // and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
 // palette is open, `BM_PaletteSearchReadingPayments` a key that reads the payments itself (the
 // first key when it comes before they arrive), `BM_PalettePaymentWindowRead` the read at opening.
+//
+// `BM_FirstSearchAfterOpening` opens the file afresh (an empty page cache), warms it as the desk
+// does after unlock and times the first search against the same search once warm;
+// `..._Unwarmed` shows what the first search costs without the warm-up.
+// `BM_ResidentWithBusyMirror` runs the opening, warm-up and searches in a child process, once on
+// this mirror and once on an empty one, and holds the busy mirror's resident set to twice the
+// empty one's plus the page cache the warm-up left.
 
 #include "core/db/local_database.h"
+#include "core/db/mirror_warm_up.h"
 #include "core/db/schema/schema_migrator.h"
 #include "features/shell/data/palette_search_repository.h"
 #include "features/shell/palette_test_rows.h"
 #include "foundation/sql/connection.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
+#include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,16 +99,28 @@ void fillPaletteMirror(sql::Connection &connection)
     connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+// Where the run keeps its mirror files.
+QString paletteMirrorPath(const char *name)
+{
+    static QTemporaryDir folder;
+    return folder.filePath(QString::fromLatin1(name));
+}
+
+// A connection to a mirror file as the desk opens it.
+std::unique_ptr<sql::Connection> openPaletteMirror(const QString &path)
+{
+    auto connection = std::make_unique<sql::Connection>(path, kPaletteBenchKey);
+    db::configureMirrorConnection(*connection);
+    db::openSchema(*connection);
+    return connection;
+}
+
 // The mirror, built once for the whole run.
 sql::Connection &paletteMirror()
 {
-    static QTemporaryDir folder;
     static std::unique_ptr<sql::Connection> connection;
     if (!connection) {
-        connection = std::make_unique<sql::Connection>(
-            folder.filePath(QStringLiteral("mirror.sqlite")), kPaletteBenchKey);
-        db::configureMirrorConnection(*connection);
-        db::openSchema(*connection);
+        connection = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
         fillPaletteMirror(*connection);
     }
     return *connection;
@@ -291,6 +319,133 @@ void BM_TypedKeystrokes(benchmark::State &state, const char *typed)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+const Instant kBenchNow = Instant::fromUnixSeconds(1'760'000'000);
+
+double paletteSearchMillis(sql::Connection &c, const QString &query)
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(
+        PaletteSearchRepository::toHits(PaletteSearchRepository::searchIn(c, query, nullptr), {}));
+    return bench::millisSince(start);
+}
+
+// The first search on a file opened afresh (its page cache empty, the file itself in the
+// operating system's cache), after the desk's warm-up or without it, against the same search
+// once warm (the median of five). The payments are read by the search, as the first key does.
+void runFirstSearch(benchmark::State &state, const char *typed, bool warm)
+{
+    paletteMirror();  // built before anything is timed
+    const QString query = QString::fromUtf8(typed);
+    double first = 0;
+    double warmSearch = 0;
+    double warmUp = 0;
+    double cacheMb = 0;
+    for (auto _ : state) {
+        auto fresh = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
+        if (warm) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, kBenchNow));
+            warmUp = bench::millisSince(start);
+        }
+        first = paletteSearchMillis(*fresh, query);
+        std::vector<double> again;
+        for (int i = 0; i < 5; ++i)
+            again.push_back(paletteSearchMillis(*fresh, query));
+        std::sort(again.begin(), again.end());
+        warmSearch = again[2];
+        cacheMb = double(fresh->pageCacheBytes()) / (1024.0 * 1024.0);
+        state.SetIterationTime(first / 1000.0);
+    }
+    state.counters["first_ms"] = first;
+    state.counters["warm_ms"] = warmSearch;
+    state.counters["first_over_warm"] = warmSearch > 0 ? first / warmSearch : 0;
+    state.counters["warm_up_ms"] = warmUp;
+    state.counters["page_cache_mb"] = cacheMb;
+}
+
+void BM_FirstSearchAfterOpening(benchmark::State &state, const char *typed)
+{
+    runFirstSearch(state, typed, true);
+}
+
+void BM_FirstSearchAfterOpening_Unwarmed(benchmark::State &state, const char *typed)
+{
+    runFirstSearch(state, typed, false);
+}
+
+// The child's work on one mirror file: open it as the desk does, warm it, search the palette a
+// few ways and read today's appointments; prints "<resident KiB> <peak KiB> <page cache KiB>".
+int measureResident(const QString &path)
+{
+    auto mirror = openPaletteMirror(path);
+    db::warmMirrorIn(*mirror, kBenchNow);
+    for (const char *typed : {"رض", "رضایی", "0912100", "ای"}) {
+        const QString query = QString::fromUtf8(typed);
+        const PalettePaymentWindow payments = PaletteSearchRepository::paymentWindowIn(*mirror);
+        benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
+            PaletteSearchRepository::searchIn(*mirror, query, &payments), {}));
+    }
+    std::printf("%lld %lld %lld\n",
+                bench::processStatusKiB("VmRSS:"),
+                bench::processStatusKiB("VmHWM:"),
+                static_cast<long long>(mirror->pageCacheBytes() / 1024));
+    return 0;
+}
+
+struct ChildResident
+{
+    long long residentKiB = 0;
+    long long peakKiB = 0;
+    long long cacheKiB = 0;
+};
+
+std::optional<ChildResident> residentInChild(const QString &path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--measure-resident"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return std::nullopt;
+    ChildResident measured;
+    if (std::sscanf(child.readAllStandardOutput().constData(),
+                    "%lld %lld %lld",
+                    &measured.residentKiB,
+                    &measured.peakKiB,
+                    &measured.cacheKiB)
+        != 3)
+        return std::nullopt;
+    return measured;
+}
+
+// The busy mirror (100,000 patients) against an empty one, each in a fresh process.
+void BM_ResidentWithBusyMirror(benchmark::State &state)
+{
+    paletteMirror().queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+    const QString emptyPath = paletteMirrorPath("empty.sqlite");
+    openPaletteMirror(emptyPath);
+    std::optional<ChildResident> busy;
+    std::optional<ChildResident> empty;
+    for (auto _ : state) {
+        busy = residentInChild(paletteMirrorPath("mirror.sqlite"));
+        empty = residentInChild(emptyPath);
+    }
+    if (!busy || !empty) {
+        state.SkipWithError("the measuring child failed");
+        return;
+    }
+    const double budget = 2.0 * double(empty->residentKiB) + double(busy->cacheKiB);
+    state.counters["busy_rss_mb"] = double(busy->residentKiB) / 1024.0;
+    state.counters["busy_peak_mb"] = double(busy->peakKiB) / 1024.0;
+    state.counters["empty_rss_mb"] = double(empty->residentKiB) / 1024.0;
+    state.counters["page_cache_mb"] = double(busy->cacheKiB) / 1024.0;
+    state.counters["budget_mb"] = budget / 1024.0;
+    state.counters["busy_over_budget"] = double(busy->residentKiB) / budget;
+    if (double(busy->residentKiB) > budget)
+        state.SkipWithError(
+            "over budget: the busy mirror's resident set exceeds twice the empty "
+            "one's plus its page cache");
+}
+
 void registerPaletteBenchmarks()
 {
     const std::pair<const char *, const char *> queries[] = {
@@ -313,6 +468,25 @@ void registerPaletteBenchmarks()
             typed)
             ->Unit(benchmark::kMillisecond);
     }
+    for (const auto &[name, typed] :
+         {std::pair{"two_letter_prefix", "رض"}, std::pair{"phone_fragment", "0912100"}}) {
+        benchmark::RegisterBenchmark((std::string("BM_FirstSearchAfterOpening/") + name).c_str(),
+                                     BM_FirstSearchAfterOpening,
+                                     typed)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("BM_FirstSearchAfterOpening_Unwarmed/") + name).c_str(),
+            BM_FirstSearchAfterOpening_Unwarmed,
+            typed)
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_ResidentWithBusyMirror", BM_ResidentWithBusyMirror)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PalettePaymentWindowRead", BM_PalettePaymentWindowRead)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_TypedKeystrokes/five_letter_word", BM_TypedKeystrokes, "رضایی")
@@ -323,6 +497,9 @@ void registerPaletteBenchmarks()
 
 int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--measure-resident") == 0)
+        return measureResident(QString::fromLocal8Bit(argv[2]));
     registerPaletteBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
