@@ -74,6 +74,15 @@ DeskOverlayRoute::DeskOverlayRoute(QWidget *page, Style style, DeskOverlayHost *
     }
 }
 
+bool DeskOverlayRoute::event(QEvent *event)
+{
+    // A page whose content changed its preferred size (a dialog that moved to its next step)
+    // asks its parent for a new layout: place it again.
+    if (event->type() == QEvent::LayoutRequest)
+        applyProgress();
+    return QWidget::event(event);
+}
+
 DeskOverlayRoute::~DeskOverlayRoute()
 {
     // A route destroyed with its window still answers its waiters.

@@ -1,7 +1,10 @@
 // What booking brings to the application when it starts.
 #include "features/schedule/schedule_feature.h"
 
+#include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/schedule/presentation/bulk_shift_dialog.h"
 #include "features/schedule/presentation/schedule_flows.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"
@@ -30,6 +33,15 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             FrontDeskFlows flows;
             flows.createAppointment = [](const FrontDeskFlowStart &start) {
                 createAppointmentFlow(start.context, start.container, start.day, start.therapists);
+            };
+            flows.bulkShift = [](const FrontDeskFlowStart &start) {
+                openBulkShiftDialog(
+                    start.context,
+                    start.container,
+                    {start.container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName),
+                     start.appointments,
+                     start.therapistId,
+                     start.therapists});
             };
             return flows;
         });

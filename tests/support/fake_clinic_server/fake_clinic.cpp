@@ -304,6 +304,7 @@ struct FakeClinic::Impl
     std::map<std::string, std::int64_t> patientCredit;  // patient id -> balance in toman
     std::map<std::string, Json> paymentsByKey;          // idempotency key -> the payment made
     std::int64_t paymentsMade = 0;
+    std::int64_t bulkShiftPreviews = 0;
     FakeClinicServer *server = nullptr;
     std::optional<Json> publishedRelease;
     std::map<std::string, std::string> releasePackages;  // file name -> bytes
@@ -1245,12 +1246,19 @@ struct FakeClinic::Impl
         // Updates of an existing record.
         if (type == "BulkShiftAppointments") {
             Json outcomes = Json::array();
-            for (const Json &item : payload.value("appointments", Json::array())) {
-                const std::string id = textOr(item, "appointment_id");
+            const auto shift = std::chrono::minutes(payload.value("shift_minutes", 0));
+            for (const Json &item : payload.value("appointment_ids", Json::array())) {
+                const std::string id = item.is_string() ? item.get<std::string>() : std::string();
                 Entity *target = find("appointments", id);
-                const auto start = parseServerInstant(textOr(item, "proposed_start_at"));
-                const auto end = parseServerInstant(textOr(item, "proposed_end_at"));
-                if (!target || target->deleted || !start || !end) {
+                auto start
+                    = target ? parseServerInstant(textOr(target->row, "start_at")) : std::nullopt;
+                auto end
+                    = target ? parseServerInstant(textOr(target->row, "end_at")) : std::nullopt;
+                if (start && end) {
+                    *start += shift;
+                    *end += shift;
+                }
+                if (!target || target->deleted || !start || !end || shift.count() == 0) {
                     outcomes.push_back(Json{{"appointment_id", id}, {"status", "skipped"}});
                     continue;
                 }
@@ -1457,6 +1465,94 @@ struct FakeClinic::Impl
                         {"credit_amount", credit}};
         paymentsByKey[key] = payment;
         return success(payment, requestId, 201);
+    }
+
+    // --- bulk-shift preview ------------------------------------------------------------------
+
+    // POST /appointments/bulk-shift/preview: each appointment moved by shift_minutes, soft when
+    // the new time meets another active appointment of its therapist that does not move (with a
+    // conflict id an override can name), hard when the appointment is gone.
+    CannedReply previewBulkShift(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        ++bulkShiftPreviews;
+        if (!body.contains("appointment_ids") || !body["appointment_ids"].is_array())
+            return invalidField("appointment_ids", requestId);
+        const auto shift = std::chrono::minutes(body.value("shift_minutes", 0));
+        std::set<std::string> moving;
+        for (const Json &id : body["appointment_ids"])
+            if (id.is_string())
+                moving.insert(id.get<std::string>());
+        const auto active = [](const Json &row) {
+            const std::string status = row.value("status", std::string());
+            return status == "SCHEDULED" || status == "CONFIRMED";
+        };
+        Json items = Json::array();
+        for (const Json &idValue : body["appointment_ids"]) {
+            const std::string id = idValue.is_string() ? idValue.get<std::string>() : "";
+            Entity *target = find("appointments", id);
+            Json item = {{"appointment_id", id}};
+            if (!target || target->deleted) {
+                item["validation"]
+                    = {{"valid", false},
+                       {"conflict_details",
+                        {{"severity", "HARD"}, {"conflict_type", "APPOINTMENT_NOT_FOUND"}}}};
+                items.push_back(item);
+                continue;
+            }
+            const auto start = parseServerInstant(textOr(target->row, "start_at"));
+            const auto end = parseServerInstant(textOr(target->row, "end_at"));
+            if (!start || !end)
+                return invalidField("appointment_ids", requestId);
+            item["current_start_at"] = formatServerInstant(*start);
+            item["proposed_start_at"] = formatServerInstant(*start + shift);
+            item["proposed_end_at"] = formatServerInstant(*end + shift);
+            const Json *clash = nullptr;
+            for (const auto &[key, other] : entities) {
+                if (key.first != "appointments" || other.deleted || moving.count(key.second)
+                    || !active(other.row)
+                    || other.row.value("therapist_profile_id", std::string())
+                           != target->row.value("therapist_profile_id", std::string()))
+                    continue;
+                const auto otherStart = parseServerInstant(textOr(other.row, "start_at"));
+                const auto otherEnd = parseServerInstant(textOr(other.row, "end_at"));
+                if (otherStart && otherEnd && *start + shift < *otherEnd
+                    && *otherStart < *end + shift) {
+                    clash = &other.row;
+                    break;
+                }
+            }
+            if (clash) {
+                item["validation"]
+                    = {{"valid", false},
+                       {"conflict_details",
+                        {{"severity", "SOFT"},
+                         {"conflict_type", "THERAPIST_DOUBLE_BOOKED"},
+                         {"conflict_id", "bulk-conflict-" + id},
+                         {"affected_entities",
+                          Json::array(
+                              {{{"label",
+                                 clash->value("patient_display_name", std::string("—"))}}})}}}};
+            } else {
+                item["validation"] = {{"valid", true}};
+            }
+            items.push_back(item);
+        }
+        Json plan = Json::array();
+        const bool notify
+            = body.value("notification_options", Json::object()).value("notify_patients", false);
+        for (const Json &item : items)
+            plan.push_back({{"appointment_id", item["appointment_id"]}, {"will_send", notify}});
+        return success(Json{{"items", items}, {"notification_plan", plan}}, requestId);
     }
 
     CannedReply push(const RecordedRequest &request, const std::string &requestId)
@@ -1771,6 +1867,11 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
                 pathId(request.path, "/v1/desktop/offline/conflicts/", "/resolve"),
                 requestId);
         }));
+    server.route("POST",
+                 "/v1/appointments/bulk-shift/preview",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->previewBulkShift(request, requestId);
+                 }));
     server.route(
         "POST",
         "/v1/appointments/[^/]+/payments",
@@ -1815,6 +1916,12 @@ std::int64_t FakeClinic::patientCredit(const std::string &patientId) const
     std::lock_guard lock(m_impl->mutex);
     const auto found = m_impl->patientCredit.find(patientId);
     return found == m_impl->patientCredit.end() ? 0 : found->second;
+}
+
+std::int64_t FakeClinic::bulkShiftPreviews() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->bulkShiftPreviews;
 }
 
 std::int64_t FakeClinic::paymentsMade() const

@@ -23,9 +23,9 @@ namespace {
 constexpr int kEngineDefaultMinutes = 45;
 const QTime kEngineDefaultTime(9, 0);
 
-// The default time picker: a small dialog with one "HH:MM" field that takes the digits of any
-// set, and a button; Enter chooses too. Closing it chooses nothing.
-void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
+}  // namespace
+
+void openTimeOfDayDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
 {
     auto *dialog = new QDialog(anchor);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -55,8 +55,6 @@ void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTi
     field->setFocus();
 }
 
-}  // namespace
-
 BookingTimeEngine::BookingTimeEngine(state::ProviderContainer &container,
                                      BookingTimeEngineInputs inputs,
                                      OnChanged onChanged,
@@ -65,7 +63,7 @@ BookingTimeEngine::BookingTimeEngine(state::ProviderContainer &container,
     , m_container(container)
     , m_inputs(std::move(inputs))
     , m_onChanged(std::move(onChanged))
-    , m_timePicker(openEngineTimeDialog)
+    , m_timePicker(openTimeOfDayDialog)
     , m_timers(container.read(timerSourceProvider))
     , m_serverTime(container.read(serverTimeProvider))
     , m_zone(kDefaultClinicZoneName)

@@ -3,19 +3,12 @@
 // replace the workstation's everywhere, the schedule shows them synced; a payment from credit
 // whose answer is lost is charged once.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "features/schedule/schedule_desk_fixture.h"
 
-#include "core/config/secret_store.h"
-#include "core/db/local_database_providers.h"
-#include "core/network/api_client_providers.h"
-#include "core/sync_engine/sync_engine_providers.h"
-#include "core/time/clinic_time_providers.h"
-#include "core/undo/desk_undo_providers.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/patients/patients_texts.h"
 #include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/schedule_texts.h"
-#include "foundation/time/manual_timer_source.h"
 #include "support/database/row_builders.h"
 
 #include <QCoreApplication>
@@ -32,36 +25,9 @@ namespace {
 using namespace std::chrono_literals;
 using json::Json;
 
-class AppointmentSyncTest : public SyncEndToEndFixture
+class AppointmentSyncTest : public ScheduleSyncFixture
 {
 public:
-    AppointmentSyncTest()
-    {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-    }
-    ~AppointmentSyncTest() override
-    {
-        SyncController &controller = container.notifier(syncControllerProvider);
-        await(controller.initialised());
-        await(controller.pauseAndDrain());
-        container.read(deskUndoCoordinatorProvider)->dispose();
-    }
-
     template<typename Source>
     auto settled(const Source &source)
     {
@@ -112,8 +78,6 @@ public:
     }
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    state::ProviderContainer container;
 };
 
 const AppointmentDemo *findIn(const FrontDeskSnapshot &snapshot, const QString &id)

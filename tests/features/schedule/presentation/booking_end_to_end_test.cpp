@@ -4,22 +4,14 @@
 // undo takes the appointment and its action back; a second booking reaches the server once and
 // comes back synced.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "features/schedule/schedule_desk_fixture.h"
 
-#include "core/config/secret_store.h"
-#include "core/db/local_database_providers.h"
 #include "core/db/tables/all_tables.h"
-#include "core/network/api_client_providers.h"
-#include "core/sync_engine/sync_engine_providers.h"
-#include "core/time/clinic_time_providers.h"
-#include "core/undo/desk_undo_providers.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/schedule_flows.h"
-#include "foundation/time/manual_timer_source.h"
-#include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,70 +30,10 @@ namespace {
 using namespace std::chrono_literals;
 using json::Json;
 
-class BookingEndToEndTest : public SyncEndToEndFixture
+class BookingEndToEndTest : public ScheduleDeskFixture
 {
 public:
-    BookingEndToEndTest()
-    {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
-            auto coordinator = std::make_shared<DeskUndoCoordinator>(
-                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
-            ref.onDispose([coordinator] { coordinator->dispose(); });
-            return coordinator;
-        });
-        ui.installToastSink(container);
-    }
-    ~BookingEndToEndTest() override
-    {
-        ui.closeWindow();
-        SyncController &controller = container.notifier(syncControllerProvider);
-        await(controller.initialised());
-        await(controller.pauseAndDrain());
-        container.read(deskUndoCoordinatorProvider)->dispose();
-    }
-
-    // Text as the keyboard sends it (QTest::keyClicks cannot send Persian).
-    static void type(QWidget *target, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        clock->advance(by);
-        timers->advance(by);
-        ui.settle();
-    }
-
     BookingSlideoverBody *panel() const { return ui.window()->findChild<BookingSlideoverBody *>(); }
-
-    QAbstractButton *toastButton(const QString &label) const
-    {
-        for (QAbstractButton *button : ui.window()->findChildren<QAbstractButton *>()) {
-            if (button->text() == label && button->isVisible())
-                return button;
-        }
-        return nullptr;
-    }
 
     // A free server slot of this location a day or more ahead.
     Json freeSlotAhead(const QString &skipId = {}) const
@@ -222,10 +154,6 @@ public:
         ui.waitUntil([&] { return flowDone; });
         ui.settle();
     }
-
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    testing::DeskScreenFixture ui;
-    state::ProviderContainer container;
 };
 
 TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheServerOnce)
@@ -249,7 +177,7 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
 
     // Undo inside the 30 seconds takes both back.
     advance(10s);
-    QAbstractButton *undo = toastButton(QStringLiteral("لغو"));
+    QAbstractButton *undo = buttonLabelled(QStringLiteral("لغو"));
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil([&] { return !appointmentOn(firstSlot); });
@@ -267,13 +195,7 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
     advance(31s);
     await(controller.setSyncEnabled(true));
 
-    int pushed = 0;
-    for (const auto &push : requestsTo(kFakePushPath)) {
-        const Json body = Json::parse(push.body);
-        for (const Json &action : body["actions"])
-            pushed += action.value("client_action_id", Json()) == actionId.toStdString() ? 1 : 0;
-    }
-    EXPECT_EQ(pushed, 1);
+    EXPECT_EQ(timesPushed(actionId), 1);
     int onServer = 0;
     for (const Json &a : clinic->records("appointments"))
         onServer += a.value("time_slot_id", Json()) == secondSlot.toStdString() ? 1 : 0;
