@@ -504,6 +504,11 @@ void FrontDeskScreen::runIntent()
         });
 }
 
+JumpToDateMenu *FrontDeskScreen::jumpMenu() const
+{
+    return m_jumpMenu.data();
+}
+
 void FrontDeskScreen::toggleJumpMenu()
 {
     if (m_jumpMenu) {

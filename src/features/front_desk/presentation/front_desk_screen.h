@@ -91,7 +91,7 @@ public:
     QLabel *pagerLabel() const;
     QAbstractButton *pagerLabelButton() const { return m_pagerLabel; }
     QAbstractButton *jumpButton() const { return m_jump; }
-    JumpToDateMenu *jumpMenu() const { return m_jumpMenu; }
+    JumpToDateMenu *jumpMenu() const;
     QAbstractButton *viewButton(FrontDeskView view) const;
     QAbstractButton *densityButton() const { return m_density; }
     QAbstractButton *printButton() const { return m_print; }

@@ -1530,6 +1530,7 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
 {
     const DeskColors colors(this);
     m_colors.dark = colors.isDarkMode();
+    ++m_paintSerial;
     // The rasters hold the theme's colours.
     if (m_colors.dark != m_rasterDark) {
         m_rasterDark = m_colors.dark;
@@ -1744,8 +1745,17 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
     const QRectF local = area.translated(-origin);
     QPixmap &raster = m_blockRasters[std::size_t(index)];
     if (raster.isNull() || raster.devicePixelRatio() != dpr) {
-        dropBlockRaster(index);
+        // When this paint's blocks alone outgrow the budget (the whole day at once), the rest
+        // are drawn directly rather than evicting rasters this same paint has just drawn.
         const QSize size(int(std::ceil(local.right())), int(std::ceil(local.bottom())));
+        const qint64 bytes
+            = qint64(std::ceil(size.width() * dpr)) * std::ceil(size.height() * dpr) * 4;
+        if (m_rasterBytes + bytes > kRasterBudgetBytes && !m_rasterOrder.empty()
+            && m_rasterPaint[std::size_t(m_rasterOrder.front())] == m_paintSerial) {
+            paintBlock(p, block, area, opacity);
+            return;
+        }
+        dropBlockRaster(index);
         QPixmap made(size * dpr);
         made.setDevicePixelRatio(dpr);
         made.fill(Qt::transparent);
@@ -1765,6 +1775,7 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
                 dropBlockRaster(oldest);
         }
     }
+    m_rasterPaint[std::size_t(index)] = m_paintSerial;
     p.setOpacity(opacity * (block.flags.voided ? 0.55 : 1.0));
     p.drawPixmap(origin, raster);
     p.setOpacity(1.0);
@@ -1783,6 +1794,7 @@ void FrontDeskDayGrid::dropBlockRaster(int index)
 void FrontDeskDayGrid::dropBlockRasters()
 {
     m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_rasterPaint.assign(m_blocks.size(), 0);
     m_rasterOrder.clear();
     m_rasterBytes = 0;
 }

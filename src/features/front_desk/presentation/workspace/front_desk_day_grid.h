@@ -333,6 +333,8 @@ private:
     // oldest are let go first.
     static constexpr qint64 kRasterBudgetBytes = 32 * 1024 * 1024;
     std::vector<QPixmap> m_blockRasters;
+    std::vector<quint64> m_rasterPaint;  // the paint that last drew each raster
+    quint64 m_paintSerial = 0;
     std::deque<int> m_rasterOrder;
     qint64 m_rasterBytes = 0;
     bool m_rasterDark = false;

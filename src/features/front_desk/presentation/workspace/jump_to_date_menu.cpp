@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_host.h"
 #include "core/widgets/widget_texts.h"
 #include "features/front_desk/domain/schedule_layout.h"
 #include "features/front_desk/domain/workspace_labels.h"
