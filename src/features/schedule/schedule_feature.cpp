@@ -2,7 +2,9 @@
 #include "features/schedule/schedule_feature.h"
 
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/schedule_flows.h"
+#include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"
 
@@ -33,6 +35,29 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             };
             return flows;
         });
+        // The walk-in slide-over and the block-time dialog open over the container they were
+        // bound in.
+        state::ProviderContainer *bound = &container;
+        container.overrideWith(walkInSlideoverOpenerProvider, [bound](state::Ref &) {
+            return WalkInSlideoverOpener([bound](QWidget *context,
+                                                 QDate day,
+                                                 std::optional<QString> therapistId,
+                                                 std::optional<QTime> time,
+                                                 std::vector<TherapistDemo> therapists) {
+                return openWalkInSlideover(
+                    context, *bound, {std::move(therapists), day, std::move(therapistId), time});
+            });
+        });
+        container.overrideWith(blockTimeDialogOpenerProvider, [bound](state::Ref &) {
+            return BlockTimeDialogOpener([bound](QWidget *context,
+                                                 std::vector<TherapistDemo> therapists,
+                                                 std::optional<QDate> day,
+                                                 std::optional<QTime> time,
+                                                 std::optional<QString> therapistId) {
+                return openBlockTimeDialog(
+                    context, *bound, std::move(therapists), day, time, std::move(therapistId));
+            });
+        });
     });
     registry.addQuickCreate(
         {quickCreateIntentName(QuickCreateIntent::appointment),
@@ -40,6 +65,22 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
              createAppointmentFlow(
                  start.context, start.container, start.now.date(), therapistsOf(start.therapists));
          }});
+    registry.addQuickCreate(
+        {quickCreateIntentName(QuickCreateIntent::walkIn), [](const DeskQuickCreateStart &start) {
+             walkInFlow(
+                 start.context, start.container, start.now.date(), therapistsOf(start.therapists));
+         }});
+    // No preselection: the first therapist, today, 09:00 to 10:00.
+    registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::blockTime),
+                             [](const DeskQuickCreateStart &start) {
+                                 const BlockTimeDialogOpener open
+                                     = start.container.read(blockTimeDialogOpenerProvider);
+                                 open(start.context,
+                                      therapistsOf(start.therapists),
+                                      start.now.date(),
+                                      std::nullopt,
+                                      std::nullopt);
+                             }});
 }
 
 }  // namespace navira

@@ -23,9 +23,9 @@ namespace {
 constexpr int kEngineDefaultMinutes = 45;
 const QTime kEngineDefaultTime(9, 0);
 
-// The default time picker: a small dialog with one "HH:MM" field that takes the digits of any
-// set, and a button; Enter chooses too. Closing it chooses nothing.
-void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
+}  // namespace
+
+void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
 {
     auto *dialog = new QDialog(anchor);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -53,6 +53,13 @@ void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTi
     dialog->open();
     field->selectAll();
     field->setFocus();
+}
+
+namespace {
+
+void openEngineTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
+{
+    openBookingTimeDialog(anchor, current, std::move(chosen));
 }
 
 }  // namespace

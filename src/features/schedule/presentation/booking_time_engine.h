@@ -51,6 +51,10 @@ struct BookingTimeEngineInputs
     bool operator==(const BookingTimeEngineInputs &) const = default;
 };
 
+// The default time-of-day picker: a small dialog with one "HH:MM" field that takes the digits
+// of any set, and a button; Enter chooses too. Closing it chooses nothing.
+void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen);
+
 class BookingTimeEngine : public QWidget
 {
     Q_OBJECT
