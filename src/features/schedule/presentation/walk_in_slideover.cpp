@@ -448,7 +448,13 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     buttons->addWidget(m_register, 2);
     buttons->addWidget(m_cancel, 1);
     m_footerRows->addWidget(row);
-    return m_form;
+    // The pages share one height (the booking step's): the form keeps its own at the top.
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_form);
+    column->addStretch(1);
+    return page;
 }
 
 WalkInPatientFields WalkInSlideoverBody::patientFields() const
