@@ -8,7 +8,9 @@
 //                            (target 1 ms)
 //   BM_AssignLanes           the lanes of one column of 30 appointments (target 0.1 ms), beside
 //                            the stable sort they start with
-// and reports the 95th percentile of each with its floor and their ratio.
+// and reports the 95th percentile of each with its floor and their ratio. The two paints also
+// report their first paint after a new view (every block drawn from scratch) as first_paint_ms,
+// beside first_floor_ms.
 
 #include "features/front_desk/domain/day_grid_rules.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
@@ -150,6 +152,24 @@ void timePaint(benchmark::State &state, QSize size)
     grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
     QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const QRect all = grid.viewport()->rect();
+    // The first paint after a new view draws every block from scratch (the later ones reuse
+    // what it drew): timed once, beside a floor of its own.
+    {
+        const FrontDeskDayGridView view = grid.view();
+        FrontDeskDayGridView other = view;
+        other.therapistOrder.append(QStringLiteral("t-unknown"));
+        grid.render(other);
+        grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
+        QElapsedTimer timer;
+        timer.start();
+        grid.viewport()->render(&image, QPoint(), QRegion(all), QWidget::RenderFlags());
+        state.counters["first_paint_ms"] = millisOf(timer);
+        timer.start();
+        floorPaint(image, grid, all);
+        state.counters["first_floor_ms"] = millisOf(timer);
+        grid.render(view);
+        grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
+    }
     std::vector<double> measured;
     std::vector<double> floors;
     for (auto _ : state) {

@@ -31,7 +31,21 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
         container.overrideWith(frontDeskFlowsProvider, [](state::Ref &) {
             FrontDeskFlows flows;
             flows.createAppointment = [](const FrontDeskFlowStart &start) {
-                createAppointmentFlow(start.context, start.container, start.day, start.therapists);
+                return createAppointmentFlow(start.context,
+                                             start.container,
+                                             start.day,
+                                             start.therapists,
+                                             std::nullopt,
+                                             start.initialTherapistId,
+                                             start.initialTime);
+            };
+            flows.walkIn = [](const FrontDeskFlowStart &start) {
+                return walkInFlow(start.context,
+                                  start.container,
+                                  start.day,
+                                  start.therapists,
+                                  start.initialTherapistId,
+                                  start.initialTime);
             };
             return flows;
         });

@@ -4,9 +4,9 @@
 
 namespace navira {
 
-// The booking flow the rest of the desk starts: the front desk's "new appointment" button and
-// start intent, and quick create's entry of the same name. Walk-ins are bound by the walk-in
-// slide-over once it exists; until then they keep the front desk's fallback.
+// The booking flows the rest of the desk starts: the front desk's "new appointment" button, start
+// intent and empty-slot menu (new appointment and walk-in), and quick create's booking entry.
+// The walk-in flow opens whatever slide-over is bound to walkInSlideoverOpenerProvider.
 void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry);
 
 }  // namespace navira

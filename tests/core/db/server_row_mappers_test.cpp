@@ -1,4 +1,5 @@
 #include "core/db/server_rows/server_row_mappers.h"
+#include "core/db/reference_cache_repository.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/table_operations.h"
@@ -427,6 +428,38 @@ TEST_F(ServerRowMappersTest, DayNotesAttributeTheConnectionsOwnMemberAndReadMeta
     own = row<DayNotesTable>("n-own");
     EXPECT_EQ(own->authorUserId, QStringLiteral("user-recep"));
     EXPECT_EQ(own->metadataJson, QStringLiteral("{}"));
+}
+
+TEST_F(ServerRowMappersTest, ADayNotesPlainDateIsMidnightOfTheClinicsZone)
+{
+    // Without the clinic's record the zone is Tehran's; with it, the clinic's own. A stamp with
+    // its zone is taken as it is.
+    struct Case
+    {
+        const char *zoneRecord;
+        const char *noteDate;
+        const char *stored;
+    };
+    const Case cases[] = {
+        {nullptr, "2026-03-01", "2026-02-28T20:30:00Z"},
+        {R"({"timezone":"America/New_York"})", "2026-03-08", "2026-03-08T05:00:00Z"},
+        {R"({"timezone":"America/New_York"})", "2026-03-09", "2026-03-09T04:00:00Z"},
+        {R"({"timezone":"America/New_York"})", "2026-03-09T10:00:00Z", "2026-03-09T10:00:00Z"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.noteDate);
+        if (c.zoneRecord)
+            ReferenceCacheRepository::upsertIn(db,
+                                               QStringLiteral("clinic"),
+                                               QStringLiteral("clinic-1"),
+                                               QStringLiteral("loc-main"),
+                                               QString::fromLatin1(c.zoneRecord),
+                                               kApplied);
+        apply(Json{{"day_notes", Json::array({Json{{"id", "n-1"}, {"note_date", c.noteDate}}})}});
+        const auto note = row<DayNotesTable>("n-1");
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->noteDate, *Instant::parseIso(QString::fromLatin1(c.stored)));
+    }
 }
 
 TEST_F(ServerRowMappersTest, SchedulingTablesReadTimesTheirOwnWay)

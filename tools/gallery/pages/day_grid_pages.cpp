@@ -197,6 +197,18 @@ NAVIRA_GALLERY_PAGE(day_grid_focus, "روز: تمرکز صفحه\u200Cکلید �
         {FrontDeskDayGrid::Focus::Kind::block, 0, grid->blockOf(QStringLiteral("a2")), 0});
 }
 
+// Tab has gone on from the grid's items to the next-page button.
+NAVIRA_GALLERY_PAGE(day_grid_pager_focus,
+                    "روز: تمرکز صفحه\u200Cکلید روی دکمهٔ درمانگران بعدی",
+                    1000,
+                    700)
+{
+    auto *grid = galleryGrid(ctx, GridDensity::cozy).grid;
+    ctx.showsKeyboardFocus = true;
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setFocusItem({FrontDeskDayGrid::Focus::Kind::pager, 0, -1, 0});
+}
+
 NAVIRA_GALLERY_PAGE(day_grid_empty, "روز بدون درمانگر", 900, 500)
 {
     auto *grid = galleryGrid(ctx, GridDensity::cozy).grid;

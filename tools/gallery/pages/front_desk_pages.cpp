@@ -11,6 +11,7 @@
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
+#include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "gallery_page.h"
 
 #include <QFile>
@@ -234,6 +235,20 @@ NAVIRA_GALLERY_PAGE(front_desk_pulse,
         pulse->overdueChip()->ink());
     placeUnder(ctx, panel, pulse->overdueChip());
     ctx.advanceMs(200);
+}
+
+NAVIRA_GALLERY_PAGE(front_desk_jump, "میز پذیرش: پرش به تاریخ", 1280, 760)
+{
+    FrontDeskScreen *screen = galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
+    auto *menu = new JumpToDateMenu(kGalleryDay.addDays(3), kGalleryDay);
+    placeUnder(ctx, menu, screen->jumpButton());
+    ctx.advanceMs(200);
+}
+
+// A narrow window: the toolbar goes on in a second row.
+NAVIRA_GALLERY_PAGE(front_desk_narrow, "میز پذیرش: پنجرهٔ باریک", 760, 640)
+{
+    galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
 }
 
 NAVIRA_GALLERY_PAGE(front_desk_empty, "میز پذیرش: روز بدون نوبت", 1280, 560)

@@ -1,11 +1,36 @@
 // Server records of patients, the calls logged with them and the desk's day notes.
 
+#include "core/db/reference_cache_repository.h"
 #include "core/db/server_rows/server_row_mapping.h"
 #include "core/db/tables/all_tables.h"
+#include "core/time/clinic_time.h"
+#include "core/time/zoned_wall_clock.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace navira::db {
+
+namespace {
+
+// A note's date as the server writes it, "YYYY-MM-DD", is a day of the clinic: it stands for
+// that day's midnight in the clinic's zone (as the desk's own notes do), whatever the zone of the
+// workstation. A full time stamp is taken as it is.
+std::optional<Instant> clinicDayStart(const ServerRecord &record,
+                                      std::string_view key,
+                                      const QTimeZone &zone)
+{
+    static const QRegularExpression kDateOnly(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
+    const std::optional<QString> text = record.text(key);
+    if (!text || !kDateOnly.match(text->trimmed()).hasMatch())
+        return record.date(key);
+    const QDate day = QDate::fromString(text->trimmed(), Qt::ISODate);
+    if (!day.isValid())
+        return std::nullopt;
+    return resolveWallTime(zone, day.year(), day.month(), day.day(), 0, 0);
+}
+
+}  // namespace
 
 void upsertServerPatients(sql::Connection &connection,
                           const json::Json &payload,
@@ -114,9 +139,16 @@ void upsertServerDayNotes(sql::Connection &connection,
     // translates its own member; other members' notes carry no author.
     const std::optional<ClinicConnection> active = selectOne<ClinicConnectionsTable>(
         connection, Where<ClinicConnectionsTable>::eq(ClinicConnectionsTable::isActive, true));
+    const QTimeZone zone
+        = resolveLocation(clinicTimezoneFromReference(ReferenceCacheRepository::readIn(
+            connection, kClinicReferenceKey, call.clinicId, call.locationId)));
     ServerRowMapping<D> m({"day_notes"}, ServerRowGuard::SyncState);
     m.column(&C::id, {"id", "day_note_id"}, &R::text, RequiredField{})
         .column(&C::noteDate, {"note_date", "date"}, &R::date, RequiredField{})
+        .computed(&C::noteDate,
+                  [zone](const ServerRowDraft<D> &d) {
+                      return clinicDayStart(d.record, d.record.pick({"note_date", "date"}), zone);
+                  })
         // A live record clears a tombstone's deletion time (see the appointments).
         .serverEnvelope()
         .column(&C::title, {"title"}, &R::text)

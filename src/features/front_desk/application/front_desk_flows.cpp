@@ -11,26 +11,33 @@ const state::Provider<FrontDeskFlows> frontDeskFlowsProvider{"frontDeskFlowsProv
                                                                  return FrontDeskFlows{};
                                                              }};
 
-bool startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &start)
+namespace {
+
+QCoro::Task<> nothingStarted()
+{
+    co_return;
+}
+
+}  // namespace
+
+QCoro::Task<> startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &start)
 {
     const FrontDeskFlows &flows = start.container.read(frontDeskFlowsProvider);
-    const std::function<void(const FrontDeskFlowStart &)> &bound
-        = flow == FrontDeskFlow::createAppointment ? flows.createAppointment
-          : flow == FrontDeskFlow::walkIn          ? flows.walkIn
-                                                   : flows.bulkShift;
-    if (bound) {
-        bound(start);
-        return true;
-    }
+    const FrontDeskFlows::Flow &bound = flow == FrontDeskFlow::createAppointment
+                                            ? flows.createAppointment
+                                        : flow == FrontDeskFlow::walkIn ? flows.walkIn
+                                                                        : flows.bulkShift;
+    if (bound)
+        return bound(start);
     if (flow == FrontDeskFlow::bulkShift)
-        return false;
+        return nothingStarted();
     // The quick-create names of the shell's entries.
     const QString intent = flow == FrontDeskFlow::createAppointment ? QStringLiteral("appointment")
                                                                     : QStringLiteral("walkIn");
     const DeskQuickCreate *entry
         = start.container.read(deskFeatureRegistryProvider)->quickCreate(intent);
     if (!entry || !entry->start)
-        return false;
+        return nothingStarted();
     std::vector<DeskTherapistColumn> columns;
     for (const TherapistDemo &therapist : start.therapists)
         columns.push_back({therapist.id, therapist.name});
@@ -38,7 +45,7 @@ bool startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &start)
                   start.context,
                   start.container.read(serverTimeProvider)->serverNow(),
                   std::move(columns)});
-    return true;
+    return nothingStarted();
 }
 
 }  // namespace navira

@@ -4,6 +4,7 @@
 #include "core/permissions/permission_providers.h"
 #include "core/printing/print_providers.h"
 #include "core/screen/desk_feature_registry.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
@@ -11,17 +12,19 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
-#include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
 #include "features/front_desk/application/daily_schedule_print.h"
 #include "features/front_desk/application/front_desk_flows.h"
 #include "features/front_desk/domain/schedule_layout.h"
 #include "features/front_desk/domain/workspace_labels.h"
 #include "features/front_desk/front_desk_texts.h"
+#include "features/front_desk/presentation/workspace/day_grid_wiring.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
+#include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
+#include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -65,6 +68,43 @@ std::optional<QDate> intentDate(const std::optional<QString> &text)
         return std::nullopt;
     const QDate date = QDate::fromString(*text, Qt::ISODate);
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+// A booking or walk-in from a free quarter hour: the day, the grid's therapists, and the
+// column's therapist and time chosen as the slide-over opens.
+EmptySlotFlows::Flow slotFlow(state::ProviderContainer &container, FrontDeskFlow flow)
+{
+    return [&container, flow](QWidget *context, EmptySlotRequest request) {
+        FrontDeskFlowStart start{container,
+                                 context,
+                                 request.day,
+                                 std::move(request.therapists),
+                                 {},
+                                 std::nullopt,
+                                 request.therapistId,
+                                 QTime(request.minute / 60, request.minute % 60)};
+        return startFrontDeskFlow(flow, start);
+    };
+}
+
+DayGridHandlers dayGridHandlers(state::ProviderContainer &container, QWidget *screen)
+{
+    DayGridHandlers handlers;
+    handlers.flows.newAppointment = slotFlow(container, FrontDeskFlow::createAppointment);
+    handlers.flows.walkIn = slotFlow(container, FrontDeskFlow::walkIn);
+    // The desk's sync controller says; a container without one (a screen on its own) is online.
+    handlers.flows.offline = [&container] {
+        return container.isCreated(syncSnapshotProvider)
+               && container.read(syncSnapshotProvider).state == DeskSyncState::offline;
+    };
+    handlers.openAppointment = [&container, screen](const QString &id) {
+        container.read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::appointment, container, screen, id);
+    };
+    handlers.saveTherapistOrder = [&container](const QStringList &order) {
+        container.notifier(workspacePrefsProvider).setTherapistOrder(order);
+    };
+    return handlers;
 }
 
 DeskGlyphButton *toolButton(NvGlyphId glyph, const QString &label, QWidget *parent)
@@ -139,9 +179,8 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     column->setSpacing(10);
 
     m_toolbar = new QWidget(this);
-    auto *bar = new QHBoxLayout(m_toolbar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(8);
+    // One row that wraps when the window is narrow.
+    auto *bar = new ToolbarFlowLayout(m_toolbar, 8);
 
     auto *switcher = new QWidget(m_toolbar);
     auto *segments = new QHBoxLayout(switcher);
@@ -165,10 +204,10 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     pager->setContentsMargins(0, 0, 0, 0);
     pager->setSpacing(4);
     // Right to left: back in time points right, forward points left.
-    auto *previous = toolButton(NvGlyphId::Next, texts::kPreviousRange, m_pager);
+    auto *previous = toolButton(NvGlyphId::Prev, texts::kPreviousRange, m_pager);
     m_pagerLabel = deskButton(texts::kToday, DeskButtonKind::outlined, m_pager);
     m_pagerLabel->setMinimumWidth(96);
-    auto *next = toolButton(NvGlyphId::Prev, texts::kNextRange, m_pager);
+    auto *next = toolButton(NvGlyphId::Next, texts::kNextRange, m_pager);
     auto *jump = toolButton(NvGlyphId::Month, texts::kJumpToDate, m_pager);
     m_previous = previous;
     m_next = next;
@@ -181,14 +220,10 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     connect(previous, &QAbstractButton::clicked, this, [this] { shift(-1); });
     connect(next, &QAbstractButton::clicked, this, [this] { shift(1); });
     connect(m_pagerLabel, &QAbstractButton::clicked, this, [this] { goToday(); });
-    connect(jump, &QAbstractButton::clicked, this, [this] {
-        const QDateTime noon(m_view.anchor, QTime(12, 0));
-        run(showJalaliDatePicker(this, Instant::fromDateTime(noon).value()),
-            [this](std::optional<QDate> picked) {
-                if (picked)
-                    this->container().notifier(frontDeskWorkspaceProvider).setAnchor(*picked);
-            });
-    });
+    // The menu closes itself on a press outside it; a press on the button that opened it then
+    // only closes it.
+    jump->setAttribute(Qt::WA_NoMouseReplay);
+    connect(jump, &QAbstractButton::clicked, this, [this] { toggleJumpMenu(); });
 
     m_notes = new DayNotesStrip(container, m_toolbar);
     m_notes->setObjectName(QStringLiteral("frontDeskNotes"));
@@ -200,7 +235,6 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     };
     bar->addWidget(m_notes);
     bar->addWidget(m_pulse);
-    bar->addStretch(1);
 
     m_density = toolButton(NvGlyphId::Density, texts::kDensityCozy, m_toolbar);
     m_density->setAccessibleName(texts::kDensity);
@@ -243,15 +277,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     m_grid = new FrontDeskDayGrid(
         container.read(clockProvider), container.read(timerSourceProvider), m_body);
     m_dayBody = m_grid;
-    connect(m_grid, &FrontDeskDayGrid::appointmentOpened, this, [this](const QString &id) {
-        this->container()
-            .read(deskFeatureRegistryProvider)
-            ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
-    });
-    connect(
-        m_grid, &FrontDeskDayGrid::therapistOrderChanged, this, [this](const QStringList &order) {
-            this->container().notifier(workspacePrefsProvider).setTherapistOrder(order);
-        });
+    wireDayGrid(m_grid, container, dayGridHandlers(container, this));
     DeskStateBody::Content pending;
     pending.title = texts::kViewPending;
     m_otherView = new DeskEmptyState(pending, m_body);
@@ -456,6 +482,8 @@ void FrontDeskScreen::runIntent()
                             day,
                             snapshot ? snapshot->therapists : std::vector<TherapistDemo>{},
                             {},
+                            std::nullopt,
+                            std::nullopt,
                             std::nullopt});
     };
     const auto &value = container().read(scheduleSnapshotProvider(day));
@@ -474,6 +502,20 @@ void FrontDeskScreen::runIntent()
             if (const FrontDeskSnapshotPtr *snapshot = next.value(); snapshot && !next.hasError())
                 start(*snapshot);
         });
+}
+
+void FrontDeskScreen::toggleJumpMenu()
+{
+    if (m_jumpMenu) {
+        m_jumpMenu->close();
+        return;
+    }
+    auto *menu = new JumpToDateMenu(m_view.anchor, m_view.today, this);
+    menu->onPicked = [this](QDate picked) {
+        container().notifier(frontDeskWorkspaceProvider).setAnchor(picked);
+    };
+    m_jumpMenu = menu;
+    menu->popUpUnder(m_jump);
 }
 
 void FrontDeskScreen::shift(int steps)
@@ -518,7 +560,8 @@ void FrontDeskScreen::print()
 
 void FrontDeskScreen::openFlow(int flow)
 {
-    FrontDeskFlowStart start{container(), this, m_view.anchor, {}, {}, std::nullopt};
+    FrontDeskFlowStart start{
+        container(), this, m_view.anchor, {}, {}, std::nullopt, std::nullopt, std::nullopt};
     if (m_view.snapshot) {
         start.therapists = m_view.snapshot->therapists;
         start.appointments = m_view.snapshot->appointments;

@@ -29,6 +29,7 @@ class DayNotesStrip;
 class DayPulseStrip;
 class FrontDeskDayGrid;
 class FrontDeskFiltersButton;
+class JumpToDateMenu;
 
 struct FrontDeskScreenView
 {
@@ -83,10 +84,14 @@ public:
     void cycleDensity();
     void print();
     void openFlow(int flow);
+    // Opens the jump-to-date calendar under its button, or closes it when open.
+    void toggleJumpMenu();
 
     QWidget *toolbar() const { return m_toolbar; }
     QLabel *pagerLabel() const;
     QAbstractButton *pagerLabelButton() const { return m_pagerLabel; }
+    QAbstractButton *jumpButton() const { return m_jump; }
+    JumpToDateMenu *jumpMenu() const { return m_jumpMenu; }
     QAbstractButton *viewButton(FrontDeskView view) const;
     QAbstractButton *densityButton() const { return m_density; }
     QAbstractButton *printButton() const { return m_print; }
@@ -126,6 +131,7 @@ private:
     QPushButton *m_pagerLabel = nullptr;
     QAbstractButton *m_next = nullptr;
     QAbstractButton *m_jump = nullptr;
+    QPointer<JumpToDateMenu> m_jumpMenu;
     DayNotesStrip *m_notes = nullptr;
     DayPulseStrip *m_pulse = nullptr;
     DeskGlyphButton *m_density = nullptr;

@@ -136,6 +136,7 @@ TEST(DayGridRules, ZeroLengthIsDrawnAs45MinutesButTakesAQuarterOfLane)
 TEST(DayGridRules, FlagsFollowStatusPaymentCheckInAndThePresent)
 {
     const Instant afterEnd = Instant::parseIso(QStringLiteral("2026-12-22T08:00:00Z")).value();
+    // Each row names the flags that must be set; every other flag must be clear.
     struct Case
     {
         const char *name;
@@ -143,117 +144,23 @@ TEST(DayGridRules, FlagsFollowStatusPaymentCheckInAndThePresent)
         PaymentStateDemo payment;
         bool checkedIn;
         bool conflict;
-        bool movable, dashed, voided, terminal, overdue, unpaidBar, checkedInMark;
+        const char *flags;
         StatusColorRole tone;
     };
     using P = PaymentStateDemo;
     using R = StatusColorRole;
+    // clang-format off
     const Case cases[] = {
-        {"scheduled unpaid",
-         "SCHEDULED",
-         P::unpaid,
-         false,
-         false,
-         true,
-         true,
-         false,
-         false,
-         true,
-         true,
-         false,
-         R::neutral},
-        {"confirmed checked in",
-         "CONFIRMED",
-         P::paid,
-         true,
-         false,
-         true,
-         false,
-         false,
-         false,
-         true,
-         false,
-         true,
-         R::primary},
-        {"confirmed overdue with conflict",
-         "CONFIRMED",
-         P::unpaid,
-         false,
-         true,
-         true,
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         R::primary},
-        {"completed unpaid keeps its bar",
-         "COMPLETED",
-         P::cash,
-         false,
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         true,
-         false,
-         R::success},
-        {"cancelled never has the bar",
-         "CANCELLED_BY_PATIENT",
-         P::unpaid,
-         false,
-         false,
-         false,
-         false,
-         true,
-         true,
-         false,
-         false,
-         false,
-         R::neutral},
-        {"rescheduled is voided",
-         "RESCHEDULED",
-         P::unpaid,
-         false,
-         false,
-         false,
-         false,
-         true,
-         true,
-         false,
-         false,
-         false,
-         R::neutral},
-        {"no-show",
-         "NO_SHOW",
-         P::unpaid,
-         false,
-         false,
-         false,
-         false,
-         false,
-         true,
-         false,
-         false,
-         false,
-         R::warning},
-        {"unknown code",
-         "ON_HOLD",
-         P::unpaid,
-         true,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         false,
-         R::neutral},
+        {"scheduled unpaid",        "SCHEDULED",   P::unpaid, false, false, "movable dashed overdue unpaid", R::neutral},
+        {"confirmed checked in",    "CONFIRMED",   P::paid,   true,  false, "movable overdue checkedIn",     R::primary},
+        {"overdue with conflict",   "CONFIRMED",   P::unpaid, false, true,  "movable unpaid",                R::primary},
+        {"completed keeps its bar", "COMPLETED",   P::cash,   false, false, "terminal unpaid",               R::success},
+        {"cancelled has no bar",    "CANCELLED_BY_PATIENT", P::unpaid, false, false, "voided terminal",      R::neutral},
+        {"rescheduled is voided",   "RESCHEDULED", P::unpaid, false, false, "voided terminal",               R::neutral},
+        {"no-show",                 "NO_SHOW",     P::unpaid, false, false, "terminal",                      R::warning},
+        {"unknown code",            "ON_HOLD",     P::unpaid, true,  false, "",                              R::neutral},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AppointmentDemo a = appointmentAt("a", "2026-12-22T06:30:00.000Z", 45, c.status);
@@ -262,17 +169,21 @@ TEST(DayGridRules, FlagsFollowStatusPaymentCheckInAndThePresent)
         if (c.checkedIn)
             a.checkedInAt = Instant::parseIso(QStringLiteral("2026-12-22T06:25:00Z"));
         const GridBlockFlags f = gridBlockFlagsOf(a, afterEnd);
-        EXPECT_EQ(f.movable, c.movable);
-        EXPECT_EQ(f.dashedOutline, c.dashed);
-        EXPECT_EQ(f.voided, c.voided);
-        EXPECT_EQ(f.terminal, c.terminal);
-        EXPECT_EQ(f.overdue, c.overdue);
-        EXPECT_EQ(f.unpaidBar, c.unpaidBar);
-        EXPECT_EQ(f.checkedIn, c.checkedInMark);
+        const QStringList expected = QString::fromLatin1(c.flags).split(u' ', Qt::SkipEmptyParts);
+        const auto set = [&expected](const char *flag) {
+            return expected.contains(QLatin1String(flag));
+        };
+        EXPECT_EQ(f.movable, set("movable"));
+        EXPECT_EQ(f.dashedOutline, set("dashed"));
+        EXPECT_EQ(f.voided, set("voided"));
+        EXPECT_EQ(f.terminal, set("terminal"));
+        EXPECT_EQ(f.overdue, set("overdue"));
+        EXPECT_EQ(f.unpaidBar, set("unpaid"));
+        EXPECT_EQ(f.checkedIn, set("checkedIn"));
         EXPECT_EQ(f.toneRole, c.tone);
         const QString tooltip = gridBlockTooltip(a, f, kRulesZone);
-        EXPECT_EQ(tooltip.contains(QStringLiteral("در انتظار تعیین وضعیت")), c.overdue);
-        EXPECT_EQ(tooltip.contains(QStringLiteral("پذیرش شده")), c.checkedInMark);
+        EXPECT_EQ(tooltip.contains(QStringLiteral("در انتظار تعیین وضعیت")), set("overdue"));
+        EXPECT_EQ(tooltip.contains(QStringLiteral("پذیرش شده")), set("checkedIn"));
     }
     // An unknown code shows itself, in the tooltip and the accessible name.
     AppointmentDemo odd = appointmentAt("odd", "2026-12-22T06:30:00.000Z", 45, "ON_HOLD");

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 namespace navira {
 namespace {
@@ -499,6 +500,96 @@ TEST_F(DayGridTest, HoverAndThePresentFollowThePointerAndTheClock)
     tomorrow.day = kGridDay.addDays(1);
     grid->render(tomorrow);
     EXPECT_FALSE(grid->presentMinute().has_value());
+}
+
+TEST_F(DayGridTest, TheTooltipWaitsItsDelayAndAHeldPressOpensTheBlockMenu)
+{
+    showGrid(dayView({demoAppointment("apt-1", "t-1", kGridTen, 45)}));
+    QSignalSpy menu(grid, &FrontDeskDayGrid::appointmentMenuRequested);
+    QSignalSpy opened(grid, &FrontDeskDayGrid::appointmentOpened);
+    const QPoint at = grid->blockRect(0).center().toPoint();
+    QTest::mouseMove(grid->viewport(), at);
+    timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kTooltipDelayMs - 1));
+    EXPECT_FALSE(QToolTip::isVisible());
+    timers->advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), grid->blocks()[0].tooltip);
+
+    // Held still: the block's menu where the press began; letting go then opens nothing.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kLongPressMs - 1));
+    EXPECT_EQ(menu.count(), 0);
+    timers->advance(std::chrono::milliseconds(1));
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu.at(0).at(0).toString(), QStringLiteral("apt-1"));
+    EXPECT_EQ(menu.at(0).at(1).toPoint(), grid->viewport()->mapToGlobal(at));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(opened.count(), 0);
+
+    // A press let go sooner is a click; a right click is the menu at once.
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kLongPressMs / 2));
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kLongPressMs));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(menu.count(), 1);
+    QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    EXPECT_EQ(menu.count(), 2);
+    EXPECT_EQ(opened.count(), 1);
+}
+
+TEST_F(DayGridTest, TabReachesThePageButtonsAfterTheGridsItems)
+{
+    FrontDeskDayGridView view = dayView();
+    view.therapists.clear();
+    for (int i = 0; i < 5; ++i)
+        view.therapists.push_back(
+            therapist(QByteArray("t-" + QByteArray::number(i)).constData(), "درمانگر"));
+    grid = new FrontDeskDayGrid(clock, timers);
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->render(view);
+    ui.show(grid, {1000, 760});
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_Down);
+    using K = FrontDeskDayGrid::Focus::Kind;
+    const FrontDeskDayGrid::Focus item = grid->focusItem();
+    ASSERT_EQ(item.kind, K::free);
+
+    // At the first page only the next-page button is shown: Tab reaches it, Enter pages.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->focusItem().kind, K::pager);
+    EXPECT_EQ(grid->accessibleNameOf(grid->focusItem()), QStringLiteral("درمانگران بعدی"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    ui.advanceMs(300);
+    EXPECT_EQ(grid->columnOffset(), 320);
+    // Now both: Tab goes on to the previous-page button, Shift+Tab back through them to the
+    // item the focus left.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->accessibleNameOf(grid->focusItem()), QStringLiteral("درمانگران قبلی"));
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid->accessibleNameOf(grid->focusItem()), QStringLiteral("درمانگران بعدی"));
+    QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid->focusItem(), item);
+    // An arrow on a page button returns to the items too, scrolled back into view.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_Up);
+    EXPECT_EQ(grid->focusItem(), item);
+    EXPECT_EQ(grid->columnOffset(), 0);
+
+    // The previous page pressed from the keyboard hides its own button at the first page: the
+    // focus goes to the button still shown.
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ui.advanceMs(300);
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_EQ(grid->accessibleNameOf(grid->focusItem()), QStringLiteral("درمانگران قبلی"));
+    QTest::keyClick(grid, Qt::Key_Space);
+    ui.advanceMs(300);
+    EXPECT_EQ(grid->columnOffset(), 0);
+    EXPECT_EQ(grid->accessibleNameOf(grid->focusItem()), QStringLiteral("درمانگران بعدی"));
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
+    EXPECT_TRUE(table->child(table->childCount() - 2)->state().focused);
 }
 
 TEST_F(DayGridTest, NoTherapistsShowsOnlyTheNotice)

@@ -10,11 +10,16 @@
 #include "core/time/clinic_time_providers.h"
 #include "features/day_notes/application/day_notes_repository.h"
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/front_desk/domain/schedule_layout.h"
+#include "features/front_desk/domain/workspace_labels.h"
 #include "features/front_desk/front_desk_feature.h"
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
+#include "features/front_desk/presentation/workspace/empty_slot_menu.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
+#include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "support/database/temp_folder.h"
 #include "support/manual_gate.h"
 #include "support/screen/desk_screen_fixture.h"
@@ -23,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -70,11 +76,18 @@ public:
     int loads = 0;
 };
 
+QCoro::Task<> finished()
+{
+    co_return;
+}
+
 struct FlowCall
 {
     FrontDeskFlow flow;
     QDate day;
     int therapists = 0;
+    std::optional<QString> initialTherapistId;
+    std::optional<QTime> initialTime;
 };
 
 class FrontDeskScreenTest : public DeskActorFixture
@@ -111,7 +124,12 @@ public:
         FrontDeskFlows flows;
         const auto record = [this](FrontDeskFlow flow) {
             return [this, flow](const FrontDeskFlowStart &start) {
-                calls.push_back({flow, start.day, int(start.therapists.size())});
+                calls.push_back({flow,
+                                 start.day,
+                                 int(start.therapists.size()),
+                                 start.initialTherapistId,
+                                 start.initialTime});
+                return finished();
             };
         };
         flows.createAppointment = record(FrontDeskFlow::createAppointment);
@@ -337,6 +355,112 @@ TEST_F(FrontDeskScreenTest, TheNotesPopoverOpensByItselfOncePerRun)
     screen->setFocus();
     key(screen, Qt::Key_Left);
     EXPECT_FALSE(screen->notesStrip()->isPopoverOpen()) << "once per run";
+}
+
+TEST_F(FrontDeskScreenTest, TheDayGridStartsBookingsFromFreeTimeAndOpensBlocksThroughTheRegistry)
+{
+    snapshots->days[kTodayDate] = {appointment("a1", "t-1", "2026-12-22T05:30:00.000Z")};
+    std::vector<QString> opened;
+    registry.addRecordOpener({DeskRecordKind::appointment,
+                              [&opened](state::ProviderContainer &, QWidget *, const QString &id) {
+                                  opened.push_back(id);
+                              }});
+    container.overrideWithValue(
+        deskFeatureRegistryProvider,
+        std::shared_ptr<const DeskFeatureRegistry>(&registry, [](const DeskFeatureRegistry *) {}));
+    FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+    FrontDeskDayGrid *grid = screen->dayGrid();
+    grid->verticalScrollBar()->setValue(int(8 * 60 * grid->pixelsPerMinute()));
+    ui.settle();
+
+    // A click (or a right click) on free time: the menu, then N or W for the column's
+    // therapist at the quarter hour.
+    struct Case
+    {
+        Qt::MouseButton button;
+        Qt::Key key;
+        FrontDeskFlow flow;
+    };
+    const Case cases[] = {{Qt::LeftButton, Qt::Key_N, FrontDeskFlow::createAppointment},
+                          {Qt::RightButton, Qt::Key_W, FrontDeskFlow::walkIn}};
+    for (const Case &c : cases) {
+        calls.clear();
+        QTest::mouseClick(
+            grid->viewport(), c.button, Qt::NoModifier, grid->pointAt(1, 11 * 60 + 2));
+        ui.settle();
+        EmptySlotMenu *menu = nullptr;
+        for (EmptySlotMenu *shown : ui.window()->findChildren<EmptySlotMenu *>())
+            if (!shown->isClosed())
+                menu = shown;
+        ASSERT_NE(menu, nullptr);
+        QTest::keyClick(menu, c.key);
+        ui.settle();
+        ui.advanceMs(400);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].flow, c.flow);
+        EXPECT_EQ(calls[0].day, kTodayDate);
+        EXPECT_EQ(calls[0].therapists, 2);
+        EXPECT_EQ(calls[0].initialTherapistId,
+                  std::optional<QString>(grid->columns()[1].therapist.id));
+        EXPECT_EQ(calls[0].initialTime, std::optional<QTime>(QTime(11, 0)));
+    }
+
+    // A click, or Enter on the focused block, opens the appointment through its opener.
+    const int block = grid->blockOf(QStringLiteral("a1"));
+    ASSERT_GE(block, 0);
+    QTest::mouseClick(grid->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      grid->blockRect(block).center().toPoint());
+    ui.settle();
+    EXPECT_EQ(opened, std::vector<QString>({QStringLiteral("a1")}));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(FrontDeskScreenTest, JumpToDateOpensAMonthCalendarUnderItsButton)
+{
+    FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+    QTest::mouseClick(screen->jumpButton(), Qt::LeftButton);
+    ui.settle();
+    JumpToDateMenu *menu = screen->jumpMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->width(), JumpToDateMenu::kWidth);
+    EXPECT_GE(menu->geometry().top(),
+              screen->jumpButton()->mapToGlobal(QPoint(0, screen->jumpButton()->height())).y());
+    // 1 Dey 1405: the anchor's month; 42 cells, the anchor's filled and focused.
+    EXPECT_EQ(menu->titleText(), jalaliMonthLabel(kTodayDate));
+    ASSERT_EQ(menu->cells().size(), 42u);
+    EXPECT_TRUE(menu->cellOf(kTodayDate)->hasFocus());
+    // Moving between months leaves the anchor; a cell of another month still picks its date.
+    QTest::mouseClick(menu->nextMonthButton(), Qt::LeftButton);
+    EXPECT_EQ(menu->titleText(), jalaliMonthLabel(addJalaliMonths(kTodayDate, 1)));
+    EXPECT_EQ(anchor(), kTodayDate);
+    QAbstractButton *last = menu->cells().back();
+    const QString lastName = last->accessibleName();
+    QTest::mouseClick(last, Qt::LeftButton);
+    ui.settle();
+    EXPECT_EQ(screen->jumpMenu(), nullptr);
+    EXPECT_EQ(jalaliDayLabelNoYear(anchor()), lastName);
+    EXPECT_GT(anchor(), addJalaliMonths(kTodayDate, 1));
+}
+
+TEST_F(FrontDeskScreenTest, TheToolbarWrapsWhenTheWindowIsNarrow)
+{
+    FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+    ui.settle();
+    const int oneRow = screen->toolbar()->height();
+    screen->window()->resize(560, 700);
+    ui.settle();
+    EXPECT_GT(screen->toolbar()->height(), oneRow + 20);
+    // Every control shown stays inside the toolbar.
+    for (QWidget *control :
+         screen->toolbar()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible()) {
+            EXPECT_TRUE(screen->toolbar()->rect().contains(control->geometry()))
+                << control->metaObject()->className();
+        }
+    }
 }
 
 TEST_F(FrontDeskScreenTest, APrintThatCannotOpenItsPageIsShownAsAToast)

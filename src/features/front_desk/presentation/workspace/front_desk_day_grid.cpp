@@ -237,7 +237,7 @@ public:
             return state;
         }
         const bool pager = m_item.kind == FrontDeskDayGrid::Focus::Kind::pager;
-        state.focusable = !pager;
+        state.focusable = true;
         state.focused = m_grid->hasFocus() && m_grid->focusItem() == m_item;
         const ColumnPagerButtons shown = m_grid->pagerButtons();
         state.invisible
@@ -373,13 +373,15 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
         m_lastCentredDay.reset();
     m_ppm = pixelsPerMinuteOf(view.density);
     m_press = {};
+    m_longPress.cancel();
+    cancelTooltip();
     // The focus stays on the same appointment or therapist across a new view (a refresh after a
     // move, a sync): the keyboard user keeps their place.
     QString focusedAppointment;
     QString focusedTherapist;
     if (m_focus.kind == Focus::Kind::block)
         focusedAppointment = m_blocks[std::size_t(m_focus.block)].appointment.id;
-    if (m_focus.kind != Focus::Kind::none)
+    if (m_focus.kind != Focus::Kind::none && m_focus.kind != Focus::Kind::pager)
         focusedTherapist = m_columns[std::size_t(m_focus.column)].therapist.id;
     const Focus before = m_focus;
     m_focus = {};
@@ -398,6 +400,12 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
                        before.minute / 15 * 15};
     }
     updateScrollBars();
+    // A page button keeps the focus while it is still shown.
+    if (before.kind == Focus::Kind::pager && !m_columns.empty()) {
+        const std::vector<Focus> stops = pagerStops();
+        if (std::find(stops.begin(), stops.end(), before) != stops.end())
+            m_focus = before;
+    }
     viewport()->update();
     centreOnNowOnce();
     if (QAccessible::isActive()) {
@@ -446,6 +454,10 @@ void FrontDeskDayGrid::layoutView()
             = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
         column.headerName = headerMetrics.elidedText(
             column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
+        column.nameStatic = staticLine(column.headerName, m_headerFont, rtl);
+        column.roomStatic = staticLine(column.roomText, m_smallFont, rtl);
+        column.countStatic
+            = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
         column.firstBlock = int(m_blocks.size());
         for (const LanedItem<AppointmentDemo> &entry :
              layoutColumnLanes(column.appointments, zoneName)) {
@@ -501,6 +513,7 @@ void FrontDeskDayGrid::layoutView()
         }
         column.blockEnd = int(m_blocks.size());
     }
+    m_cornerText = staticLine(ft::kTimeCorner, m_smallFont, rtl);
     m_axis = timeAxisLabels(m_ppm);
     m_axisLabels.clear();
     for (const TimeAxisLabel &label : m_axis)
@@ -511,6 +524,7 @@ void FrontDeskDayGrid::layoutView()
         column.accessibleName = columnHeaderAccessibleName(
             column.therapist.name, column.activeCount, column.inSession);
     }
+    dropBlockRasters();
 }
 
 void FrontDeskDayGrid::updatePresent()
@@ -541,6 +555,7 @@ void FrontDeskDayGrid::tick()
         if (block.end && before <= *block.end && *block.end < m_now) {
             block.flags = gridBlockFlagsOf(block.appointment, m_now);
             block.tooltip = gridBlockTooltip(block.appointment, block.flags, zone());
+            dropBlockRaster(int(i));
             viewport()->update(blockRect(int(i)).toAlignedRect().adjusted(-3, -3, 3, 3));
         }
     }
@@ -823,25 +838,44 @@ void FrontDeskDayGrid::setHoverMinute(std::optional<int> minute)
 void FrontDeskDayGrid::leaveEvent(QEvent *event)
 {
     setHoverMinute(std::nullopt);
+    cancelTooltip();
     QAbstractScrollArea::leaveEvent(event);
 }
 
 bool FrontDeskDayGrid::viewportEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip) {
-        auto *help = static_cast<QHelpEvent *>(event);
-        const Hit hit = hitAt(help->pos());
-        if (hit.kind == Hit::Kind::block) {
-            QToolTip::showText(help->globalPos(),
-                               m_blocks[std::size_t(hit.block)].tooltip,
-                               viewport(),
-                               blockRect(hit.block).toAlignedRect());
-        } else {
-            QToolTip::hideText();
-        }
+    // A block's tooltip follows its own delay (armTooltip), on the grid's timers.
+    if (event->type() == QEvent::ToolTip)
         return true;
-    }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FrontDeskDayGrid::armTooltip(int block, const QPoint &globalPosition)
+{
+    if (block == m_tooltipBlock)
+        return;
+    cancelTooltip();
+    if (block < 0)
+        return;
+    m_tooltipBlock = block;
+    m_tooltipAt = globalPosition;
+    m_tooltipTimer = ScopedTimer(
+        *m_timers, m_timers->singleShot(std::chrono::milliseconds(kTooltipDelayMs), [this] {
+            if (m_tooltipBlock < 0 || m_tooltipBlock >= int(m_blocks.size()))
+                return;
+            QToolTip::showText(m_tooltipAt,
+                               m_blocks[std::size_t(m_tooltipBlock)].tooltip,
+                               viewport(),
+                               blockRect(m_tooltipBlock).toAlignedRect());
+        }));
+}
+
+void FrontDeskDayGrid::cancelTooltip()
+{
+    m_tooltipTimer.cancel();
+    if (m_tooltipBlock >= 0 && QToolTip::isVisible())
+        QToolTip::hideText();
+    m_tooltipBlock = -1;
 }
 
 // Pointer -----------------------------------------------------------------------------------
@@ -851,6 +885,8 @@ void FrontDeskDayGrid::mousePressEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const Hit hit = hitAt(point);
     m_press = {};
+    m_longPress.cancel();
+    cancelTooltip();
     if (event->button() == Qt::LeftButton
         && (hit.kind == Hit::Kind::pagerLeft || hit.kind == Hit::Kind::pagerRight)) {
         pageColumns(hit.kind == Hit::Kind::pagerLeft);
@@ -870,6 +906,19 @@ void FrontDeskDayGrid::mousePressEvent(QMouseEvent *event)
             m_press.index = hit.block;
             setFocus(Qt::MouseFocusReason);
             setFocusItem({Focus::Kind::block, hit.column, hit.block, 0});
+            if (event->button() == Qt::LeftButton) {
+                // Held still, the press opens the block's menu where it started.
+                const QPoint global = viewport()->mapToGlobal(point);
+                m_longPress = ScopedTimer(
+                    *m_timers,
+                    m_timers->singleShot(std::chrono::milliseconds(kLongPressMs), [this, global] {
+                        if (m_press.kind != Press::Kind::block || m_press.moved || m_press.held)
+                            return;
+                        m_press.held = true;
+                        emit appointmentMenuRequested(
+                            m_blocks[std::size_t(m_press.index)].appointment.id, global);
+                    }));
+            }
             break;
         case Hit::Kind::header:
             m_press.kind = Press::Kind::header;
@@ -893,6 +942,9 @@ void FrontDeskDayGrid::mouseMoveEvent(QMouseEvent *event)
         const bool overBody = hit.kind == Hit::Kind::block || hit.kind == Hit::Kind::free;
         setHoverMinute(overBody ? std::optional<int>(snapGridMinute(point.y() - dayY(0), m_ppm))
                                 : std::nullopt);
+        if (m_press.kind == Press::Kind::none)
+            armTooltip(hit.kind == Hit::Kind::block ? hit.block : -1,
+                       viewport()->mapToGlobal(point));
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (hit.kind == Hit::Kind::block || hit.kind == Hit::Kind::pagerLeft
             || hit.kind == Hit::Kind::pagerRight)
@@ -902,9 +954,11 @@ void FrontDeskDayGrid::mouseMoveEvent(QMouseEvent *event)
         viewport()->setCursor(shape);
         return;
     }
-    if (!m_press.moved
-        && (point - m_press.at).manhattanLength() < QApplication::startDragDistance())
+    if (m_press.held
+        || (!m_press.moved
+            && (point - m_press.at).manhattanLength() < QApplication::startDragDistance()))
         return;
+    m_longPress.cancel();
     const bool starting = !m_press.moved;
     m_press.moved = true;
     switch (m_press.kind) {
@@ -977,15 +1031,22 @@ void FrontDeskDayGrid::mouseReleaseEvent(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const Press press = m_press;
     m_press = {};
+    m_longPress.cancel();
     if (press.kind == Press::Kind::none || event->button() != press.button) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
     event->accept();
+    if (press.held)
+        return;
     if (press.button == Qt::RightButton) {
-        if (press.kind == Press::Kind::block && hitAt(point).block == press.index)
+        // The secondary click: a block's menu, or on free time the same menu as a click.
+        const Hit hit = hitAt(point);
+        if (press.kind == Press::Kind::block && hit.block == press.index)
             emit appointmentMenuRequested(m_blocks[std::size_t(press.index)].appointment.id,
                                           viewport()->mapToGlobal(point));
+        else if (press.kind == Press::Kind::free && hit.kind == Hit::Kind::free)
+            pickFree(hit);
         return;
     }
     if (press.moved) {
@@ -1004,12 +1065,17 @@ void FrontDeskDayGrid::mouseReleaseEvent(QMouseEvent *event)
     if (press.kind == Press::Kind::block && hit.block == press.index) {
         emit appointmentOpened(m_blocks[std::size_t(press.index)].appointment.id);
     } else if (press.kind == Press::Kind::free && hit.kind == Hit::Kind::free) {
-        const Column &column = m_columns[std::size_t(hit.column)];
-        setFocus(Qt::MouseFocusReason);
-        setFocusItem({Focus::Kind::free, hit.column, -1, hit.minute});
-        emit emptySlotPicked(
-            column.therapist.id, m_view.day, hit.minute, wallInstant(m_view.day, hit.minute));
+        pickFree(hit);
     }
+}
+
+void FrontDeskDayGrid::pickFree(const Hit &hit)
+{
+    const Column &column = m_columns[std::size_t(hit.column)];
+    setFocus(Qt::MouseFocusReason);
+    setFocusItem({Focus::Kind::free, hit.column, -1, hit.minute});
+    emit emptySlotPicked(
+        column.therapist.id, m_view.day, hit.minute, wallInstant(m_view.day, hit.minute));
 }
 
 void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
@@ -1065,8 +1131,20 @@ void FrontDeskDayGrid::pageColumns(bool left)
         const double t = std::clamp(elapsed / std::max(1, m_pageMs), 0.0, 1.0);
         setColumnOffset(
             int(std::lround(m_pageFrom + (m_pageTo - m_pageFrom) * curve.valueForProgress(t))));
-        if (t >= 1.0 && m_pageTicker)
+        if (t >= 1.0 && m_pageTicker) {
             m_pageTicker->stop();
+            // A focused page button that the page hid hands the focus to the other one, or
+            // back to the grid's items.
+            if (m_focus.kind == Focus::Kind::pager) {
+                const std::vector<Focus> stops = pagerStops();
+                if (std::find(stops.begin(), stops.end(), m_focus) == stops.end()) {
+                    if (stops.empty())
+                        leavePager();
+                    else
+                        setFocusItem(stops.front());
+                }
+            }
+        }
     });
     m_pageTicker->start();
 }
@@ -1118,7 +1196,7 @@ void FrontDeskDayGrid::setFocusItem(const Focus &focus)
         return;
     const QRect before = focusRect(m_focus);
     m_focus = focus;
-    if (focus.kind != Focus::Kind::none && focus.kind != Focus::Kind::header)
+    if (focus.kind == Focus::Kind::block || focus.kind == Focus::Kind::free)
         bringIntoView(focusRect(focus));
     else if (focus.kind == Focus::Kind::header)
         bringIntoView(
@@ -1166,6 +1244,10 @@ void FrontDeskDayGrid::moveFocus(int dx, int dy)
     Focus focus = m_focus;
     if (focus.kind == Focus::Kind::none) {
         setFocusItem({Focus::Kind::header, 0, -1, 0});
+        return;
+    }
+    if (focus.kind == Focus::Kind::pager) {
+        leavePager();
         return;
     }
     // The minute the focus stands at, to keep across columns.
@@ -1294,9 +1376,66 @@ void FrontDeskDayGrid::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+std::vector<FrontDeskDayGrid::Focus> FrontDeskDayGrid::pagerStops() const
+{
+    std::vector<Focus> stops;
+    if (m_columns.empty())
+        return stops;
+    const ColumnPagerButtons shown = pagerButtons();
+    // The next page lies to the left in a right-to-left view.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (const bool left : {rtl, !rtl})
+        if (left ? shown.left : shown.right)
+            stops.push_back({Focus::Kind::pager, left ? 0 : 1, -1, 0});
+    return stops;
+}
+
+void FrontDeskDayGrid::leavePager()
+{
+    Focus back = m_bodyFocus;
+    if (back.kind == Focus::Kind::none || back.kind == Focus::Kind::pager
+        || accessibleIndexOf(back) < 0)
+        back = {Focus::Kind::header, 0, -1, 0};
+    setFocusItem(back);
+}
+
+bool FrontDeskDayGrid::focusNextPrevChild(bool next)
+{
+    // Tab goes from the grid's items to the page buttons on show, then on out of the grid;
+    // Shift+Tab comes back the same way.
+    if (hasFocus() && !m_columns.empty()) {
+        const std::vector<Focus> stops = pagerStops();
+        const auto at = std::find(stops.begin(), stops.end(), m_focus);
+        const int index = at == stops.end() ? -1 : int(at - stops.begin());
+        const int target = next ? index + 1 : index - 1;
+        if (target >= 0 && target < int(stops.size())) {
+            if (index < 0)
+                m_bodyFocus = m_focus;
+            setFocusItem(stops[std::size_t(target)]);
+            return true;
+        }
+        if (!next && index == 0) {
+            leavePager();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void FrontDeskDayGrid::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    if (!m_columns.empty()) {
+        const std::vector<Focus> stops = pagerStops();
+        if (event->reason() == Qt::BacktabFocusReason && !stops.empty()) {
+            // Coming back with Shift+Tab: the last page button first.
+            if (m_focus.kind != Focus::Kind::pager)
+                m_bodyFocus = m_focus;
+            setFocusItem(stops.back());
+        } else if (event->reason() == Qt::TabFocusReason && m_focus.kind == Focus::Kind::pager) {
+            leavePager();
+        }
+    }
     if (m_focus.kind == Focus::Kind::none && !m_columns.empty()
         && event->reason() != Qt::MouseFocusReason)
         setFocusItem({Focus::Kind::header, 0, -1, 0});
@@ -1391,6 +1530,11 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
 {
     const DeskColors colors(this);
     m_colors.dark = colors.isDarkMode();
+    // The rasters hold the theme's colours.
+    if (m_colors.dark != m_rasterDark) {
+        m_rasterDark = m_colors.dark;
+        dropBlockRasters();
+    }
     m_colors.surface = colors.deskSurface();
     m_colors.surfaceSubtle = colors.deskSurfaceSubtle();
     m_colors.surfaceMuted = colors.deskSurfaceMuted();
@@ -1481,7 +1625,10 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
         p.fillRect(QRect(corner.left(), kGridHeaderHeight, kGridAxisWidth, 1), m_colors.borderSoft);
         p.setFont(m_smallFont);
         p.setPen(m_colors.muted);
-        p.drawText(corner.adjusted(0, 0, 0, -1), Qt::AlignCenter, ft::kTimeCorner);
+        const QSizeF cornerSize = m_cornerText.size();
+        p.drawStaticText(QRectF(corner.adjusted(0, 0, 0, -1)).center()
+                             - QPointF(cornerSize.width() / 2, cornerSize.height() / 2),
+                         m_cornerText);
     }
     paintPager(p);
 }
@@ -1537,16 +1684,24 @@ void FrontDeskDayGrid::paintDayLines(QPainter &p, const QRect &exposed)
     const double right = std::min(body.right() + 1, canvasRight);
     if (right <= left)
         return;
-    p.setRenderHint(QPainter::Antialiasing, false);
-    QPen solid(m_colors.line, 1);
-    QPen dashed(m_colors.line, 1, Qt::CustomDashLine);
-    dashed.setDashPattern({4, 3});
+    // Whole-pixel rows filled, the dashes from a 7-px tile (4 drawn, 3 left out) laid from the
+    // canvas's left edge: no line is stroked.
+    QPixmap tile(7, 1);
+    tile.fill(Qt::transparent);
+    {
+        QPainter t(&tile);
+        t.fillRect(QRect(0, 0, 4, 1), m_colors.line);
+    }
+    QBrush dashes(tile);
+    dashes.setTransform(QTransform::fromTranslate(canvasLeft, 0));
     const int first = std::max(30, int((body.top() - dayY(0)) / m_ppm) / 30 * 30);
     const int last = std::min(1410, int((body.bottom() - dayY(0)) / m_ppm) + 30);
     for (int minute = first; minute <= last; minute += 30) {
-        const double y = std::floor(dayY(minute)) + 0.5;
-        p.setPen(minute % 60 == 0 ? solid : dashed);
-        p.drawLine(QPointF(left, y), QPointF(right, y));
+        const QRectF row(left, std::floor(dayY(minute)), right - left, 1);
+        if (minute % 60 == 0)
+            p.fillRect(row, m_colors.line);
+        else
+            p.fillRect(row, dashes);
     }
 }
 
@@ -1564,7 +1719,7 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
             continue;
         const bool dragged = m_press.kind == Press::Kind::block && m_press.index == i
                              && m_press.moved && block.flags.movable;
-        paintBlock(p, block, blockArea, dragged ? 0.35 : 1.0);
+        paintBlockRaster(p, i, blockArea, dragged ? 0.35 : 1.0);
         if (m_focus.kind == Focus::Kind::block && m_focus.block == i && hasFocus())
             deskPaintFocusRing(p, blockArea.adjusted(-2, -2, 2, 2), kBlockRadius + 2);
     }
@@ -1579,17 +1734,68 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
     }
 }
 
-void FrontDeskDayGrid::paintBlock(QPainter &p,
-                                  const Block &block,
-                                  const QRectF &area,
-                                  double opacity)
+void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity)
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    const qreal dpr = viewport()->devicePixelRatioF();
+    // The raster starts at the whole pixel at or before the block: the block's fraction of a
+    // pixel is the same wherever it scrolls, so the raster stays true.
+    const QPointF origin(std::floor(area.left()), std::floor(area.top()));
+    const QRectF local = area.translated(-origin);
+    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    if (raster.isNull() || raster.devicePixelRatio() != dpr) {
+        dropBlockRaster(index);
+        const QSize size(int(std::ceil(local.right())), int(std::ceil(local.bottom())));
+        QPixmap made(size * dpr);
+        made.setDevicePixelRatio(dpr);
+        made.fill(Qt::transparent);
+        {
+            QPainter into(&made);
+            into.setRenderHint(QPainter::Antialiasing);
+            into.setLayoutDirection(layoutDirection());
+            paintBlock(into, block, local, 1.0, false);
+        }
+        raster = std::move(made);
+        m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
+        m_rasterOrder.push_back(index);
+        while (m_rasterBytes > kRasterBudgetBytes && !m_rasterOrder.empty()) {
+            const int oldest = m_rasterOrder.front();
+            m_rasterOrder.pop_front();
+            if (oldest != index)
+                dropBlockRaster(oldest);
+        }
+    }
+    p.setOpacity(opacity * (block.flags.voided ? 0.55 : 1.0));
+    p.drawPixmap(origin, raster);
+    p.setOpacity(1.0);
+}
+
+void FrontDeskDayGrid::dropBlockRaster(int index)
+{
+    if (index < 0 || index >= int(m_blockRasters.size()))
+        return;
+    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    if (!raster.isNull())
+        m_rasterBytes -= qint64(raster.width()) * raster.height() * 4;
+    raster = QPixmap();
+}
+
+void FrontDeskDayGrid::dropBlockRasters()
+{
+    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_rasterOrder.clear();
+    m_rasterBytes = 0;
+}
+
+void FrontDeskDayGrid::paintBlock(
+    QPainter &p, const Block &block, const QRectF &area, double opacity, bool voidedShade)
 {
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const GridBlockFlags &flags = block.flags;
     const StatusTone tone = statusToneFor(flags.toneRole, m_colors.dark);
     const QColor foreground = argb(tone.foreground);
     const QColor caution = m_colors.caution;
-    const double blockOpacity = opacity * (flags.voided ? 0.55 : 1.0);
+    const double blockOpacity = opacity * (flags.voided && voidedShade ? 0.55 : 1.0);
     p.setOpacity(blockOpacity);
     // The tone over the surface as one colour: a translucent dark tone reads the same everywhere.
     p.setPen(Qt::NoPen);
@@ -1734,14 +1940,10 @@ void FrontDeskDayGrid::paintHeader(QPainter &p, int c)
     row.skip(8);
     p.setFont(m_headerFont);
     p.setPen(colors.deskTextStrong());
-    drawLine(p,
-             row.take(QFontMetricsF(m_headerFont).horizontalAdvance(column.headerName) + 1),
-             column.headerName,
-             rtl);
+    drawStatic(p, row.take(column.nameStatic.size().width() + 1), column.nameStatic, rtl);
     if (!column.roomText.isEmpty()) {
         row.skip(8);
-        const double width
-            = 11 + 4 + QFontMetricsF(m_smallFont).horizontalAdvance(column.roomText) + 14;
+        const double width = 11 + 4 + column.roomStatic.size().width() + 14;
         const QRectF pill = row.take(width);
         const QRectF box(pill.left(), area.center().y() - 10, pill.width(), 20);
         p.setPen(Qt::NoPen);
@@ -1756,13 +1958,12 @@ void FrontDeskDayGrid::paintHeader(QPainter &p, int c)
         inside.skip(4);
         p.setFont(m_smallFont);
         p.setPen(colors.deskTextMuted());
-        drawLine(p, inside.take(std::max(0.0, inside.left())), column.roomText, rtl);
+        drawStatic(p, inside.take(std::max(0.0, inside.left())), column.roomStatic, rtl);
     }
     if (column.activeCount > 0) {
         row.skip(8);
-        const QString count = PersianNumerals::toPersian(column.activeCount);
-        const double width
-            = std::max(22.0, QFontMetricsF(m_smallFont).horizontalAdvance(count) + 14);
+        const QSizeF count = column.countStatic.size();
+        const double width = std::max(22.0, count.width() + 14);
         const QRectF pill = row.take(width);
         const QRectF box(pill.left(), area.center().y() - 10, pill.width(), 20);
         p.setPen(QPen(column.inSession ? colors.deskDangerBorder() : colors.deskBorderSoft(), 1));
@@ -1770,7 +1971,8 @@ void FrontDeskDayGrid::paintHeader(QPainter &p, int c)
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         p.setFont(m_smallFont);
         p.setPen(column.inSession ? colors.deskDanger() : colors.deskTextSubtle());
-        p.drawText(box, Qt::AlignCenter, count);
+        p.drawStaticText(box.center() - QPointF(count.width() / 2, count.height() / 2),
+                         column.countStatic);
     }
     p.restore();
     if (m_headerDropColumn == c)
@@ -1881,6 +2083,8 @@ void FrontDeskDayGrid::paintPager(QPainter &p)
                      QRectF(area.center().x() - 10, area.center().y() - 10, 20, 20),
                      nvGlyph(left ? NvGlyphId::Next : NvGlyphId::Prev),
                      colors.deskTextSubtle());
+        if (m_focus.kind == Focus::Kind::pager && m_focus.column == (left ? 0 : 1) && hasFocus())
+            deskPaintFocusRing(p, area.adjusted(-3, -3, 3, 3), (kPagerButtonSize + 6) / 2.0);
     }
     p.restore();
 }

@@ -21,9 +21,11 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QPixmap>
 #include <QStaticText>
 #include <QStringList>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -53,6 +55,10 @@ public:
     static constexpr int kHeaderRowHeight = kGridHeaderHeight + 1;  // with its divider
     static constexpr int kPagerButtonSize = 36;
     static constexpr int kNowTickMs = 30'000;
+    // How long the pointer rests on a block before its tooltip shows, and how long a press must
+    // be held still to open the block's menu.
+    static constexpr int kTooltipDelayMs = 450;
+    static constexpr int kLongPressMs = 500;
 
     // What a point of the viewport is over.
     struct Hit
@@ -67,8 +73,8 @@ public:
     // What has the keyboard's focus inside the grid.
     struct Focus
     {
-        // A pager button is an accessible item (column 0 the left button, 1 the right one) but
-        // never holds the keyboard: moving the focus across columns scrolls them.
+        // A pager button (column 0 the left button, 1 the right one) is reached by Tab after
+        // the grid's own items, the next-page button first; the arrows go back to the items.
         enum class Kind { none, header, block, free, pager };
         Kind kind = Kind::none;
         int column = -1;
@@ -195,6 +201,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -211,6 +218,7 @@ private:
         QPoint at;
         QPoint last;
         bool moved = false;
+        bool held = false;  // a long press opened the block's menu: the rest of it does nothing
     };
 
     void layoutView();
@@ -228,6 +236,12 @@ private:
     void finishBlockDrag(const QPoint &pointer);
     void finishHeaderDrag(const QPoint &pointer);
     void pageColumns(bool left);
+    // The page buttons on show in Tab order, the next-page one first.
+    std::vector<Focus> pagerStops() const;
+    void leavePager();
+    void pickFree(const Hit &hit);
+    void armTooltip(int block, const QPoint &globalPosition);
+    void cancelTooltip();
     void moveFocus(int dx, int dy);
     void announceFocus();
     void bringIntoView(const QRect &area);
@@ -245,7 +259,18 @@ private:
     void paintColumnBackground(QPainter &p, int column, const QRect &exposed);
     void paintDayLines(QPainter &p, const QRect &exposed);
     void paintColumn(QPainter &p, int column, const QRect &exposed);
-    void paintBlock(QPainter &p, const Block &block, const QRectF &area, double opacity);
+    // `voidedShade`: a voided block is drawn at 55 % opacity here (false: its raster, which takes
+    // that opacity as a whole when it is drawn).
+    void paintBlock(QPainter &p,
+                    const Block &block,
+                    const QRectF &area,
+                    double opacity,
+                    bool voidedShade = true);
+    // The block from its raster, made on first use: a repaint copies finished pixels instead of
+    // laying out boxes, outlines, glyphs and texts again.
+    void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);
+    void dropBlockRaster(int index);
+    void dropBlockRasters();
     void paintHeader(QPainter &p, int column);
     void paintAxis(QPainter &p, const QRect &exposed);
     void paintPager(QPainter &p);
@@ -275,6 +300,11 @@ private:
     Focus m_focus;
 
     Press m_press;
+    ScopedTimer m_longPress;
+    ScopedTimer m_tooltipTimer;
+    int m_tooltipBlock = -1;
+    QPoint m_tooltipAt;  // global
+    Focus m_bodyFocus;   // where the focus was before Tab took it to the page buttons
     QPoint m_dragPointer;
     QPointF m_grabOffset;
     int m_dropColumn = -1;
@@ -298,6 +328,14 @@ private:
     QStaticText m_cornerText;
 
     std::map<int, QAccessible::Id> m_accessibleItems;
+
+    // The blocks' rasters (one per block, null until painted) within a memory budget: the
+    // oldest are let go first.
+    static constexpr qint64 kRasterBudgetBytes = 32 * 1024 * 1024;
+    std::vector<QPixmap> m_blockRasters;
+    std::deque<int> m_rasterOrder;
+    qint64 m_rasterBytes = 0;
+    bool m_rasterDark = false;
 };
 
 }  // namespace navira

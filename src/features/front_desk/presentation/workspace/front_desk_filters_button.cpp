@@ -1,6 +1,7 @@
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
 
 #include "core/domain/appointment_status_ui.h"
+#include "core/domain/status_color_role.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -245,6 +246,39 @@ void FrontDeskFiltersPanel::showFilters()
     m_ageAll->setChecked(!m_filters.minor);
     m_ageAdult->setChecked(m_filters.minor == false);
     m_ageChild->setChecked(m_filters.minor == true);
+    // The chosen segment is filled (the accent, or the info role for children); the others are
+    // plain. The first and last keep the rounded outer corners of the joined row.
+    const StatusTone info = statusToneFor(StatusColorRole::info, dark);
+    QAbstractButton *const ages[] = {m_ageAll, m_ageAdult, m_ageChild};
+    for (int i = 0; i < 3; ++i) {
+        QAbstractButton *button = ages[i];
+        const bool chosen = button->isChecked();
+        const QColor fill = !chosen  ? colors.deskSurface()
+                            : i == 2 ? QColor::fromRgba(info.background)
+                                     : colors.deskAccent();
+        const QColor ink = !chosen  ? colors.deskTextBody()
+                           : i == 2 ? QColor::fromRgba(info.foreground)
+                                    : QColor(Qt::white);
+        const QColor border = !chosen  ? colors.deskBorder()
+                              : i == 2 ? QColor::fromRgba(info.foreground)
+                                       : colors.deskAccent();
+        // Right to left: the first segment stands at the right.
+        const QString corners = i == 0 ? QStringLiteral(
+                                    "border-top-right-radius:8px;"
+                                    "border-bottom-right-radius:8px;")
+                                : i == 2 ? QStringLiteral(
+                                      "border-top-left-radius:8px;"
+                                      "border-bottom-left-radius:8px;")
+                                         : QString();
+        button->setStyleSheet(
+            QStringLiteral("QPushButton{color:%1;background:%2;border:1px solid %3;%4"
+                           "padding:5px 10px;font-weight:%5;}")
+                .arg(ink.name(QColor::HexArgb),
+                     fill.name(QColor::HexArgb),
+                     border.name(QColor::HexArgb),
+                     corners,
+                     chosen ? QStringLiteral("600") : QStringLiteral("400")));
+    }
     m_showing = false;
 }
 
