@@ -21,6 +21,16 @@ std::vector<TherapistDemo> therapistsOf(const std::vector<DeskTherapistColumn> &
     return therapists;
 }
 
+QCoro::Task<> openBlockTimeDialogFrom(FrontDeskFlowStart start)
+{
+    co_await openBlockTimeDialog(start.context,
+                                 start.container,
+                                 std::move(start.therapists),
+                                 start.day,
+                                 start.initialTime,
+                                 std::move(start.initialTherapistId));
+}
+
 }  // namespace
 
 void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
@@ -46,6 +56,10 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
                                   start.therapists,
                                   start.initialTherapistId,
                                   start.initialTime);
+            };
+            // The empty-slot menu's block: that column's therapist, day and quarter hour.
+            flows.blockTime = [](const FrontDeskFlowStart &start) {
+                return openBlockTimeDialogFrom(start);
             };
             return flows;
         });
