@@ -7,6 +7,7 @@
 
 #include "core/sync_engine/sync_end_to_end_fixture.h"
 
+#include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/all_tables.h"
 #include "core/forms/desk_form.h"
