@@ -4,8 +4,10 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/bulk_shift_dialog.h"
 #include "features/schedule/presentation/schedule_flows.h"
+#include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"
 
@@ -20,6 +22,16 @@ std::vector<TherapistDemo> therapistsOf(const std::vector<DeskTherapistColumn> &
     for (const DeskTherapistColumn &column : columns)
         therapists.push_back({column.id, column.name, std::nullopt, 0});
     return therapists;
+}
+
+QCoro::Task<> openBlockTimeDialogFrom(FrontDeskFlowStart start)
+{
+    co_await openBlockTimeDialog(start.context,
+                                 start.container,
+                                 std::move(start.therapists),
+                                 start.day,
+                                 start.initialTime,
+                                 std::move(start.initialTherapistId));
 }
 
 }  // namespace
@@ -48,16 +60,43 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
                                   start.initialTherapistId,
                                   start.initialTime);
             };
-            flows.bulkShift = [](const FrontDeskFlowStart &start) {
-                openBulkShiftDialog(
-                    start.context,
-                    start.container,
-                    {start.container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName),
-                     start.appointments,
-                     start.therapistId,
-                     start.therapists});
+            // The empty-slot menu's block: that column's therapist, day and quarter hour.
+            flows.blockTime = [](const FrontDeskFlowStart &start) {
+                return openBlockTimeDialogFrom(start);
+            };
+            flows.bulkShift = [](const FrontDeskFlowStart &start) -> QCoro::Task<> {
+                // Built before the await: the dialog's inputs are copied into its own frame.
+                BulkShiftDialogInputs inputs{
+                    start.container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName),
+                    start.appointments,
+                    start.therapistId,
+                    start.therapists};
+                co_await openBulkShiftDialog(start.context, start.container, std::move(inputs));
             };
             return flows;
+        });
+        // The walk-in slide-over and the block-time dialog open over the container they were
+        // bound in.
+        state::ProviderContainer *bound = &container;
+        container.overrideWith(walkInSlideoverOpenerProvider, [bound](state::Ref &) {
+            return WalkInSlideoverOpener([bound](QWidget *context,
+                                                 QDate day,
+                                                 std::optional<QString> therapistId,
+                                                 std::optional<QTime> time,
+                                                 std::vector<TherapistDemo> therapists) {
+                return openWalkInSlideover(
+                    context, *bound, {std::move(therapists), day, std::move(therapistId), time});
+            });
+        });
+        container.overrideWith(blockTimeDialogOpenerProvider, [bound](state::Ref &) {
+            return BlockTimeDialogOpener([bound](QWidget *context,
+                                                 std::vector<TherapistDemo> therapists,
+                                                 std::optional<QDate> day,
+                                                 std::optional<QTime> time,
+                                                 std::optional<QString> therapistId) {
+                return openBlockTimeDialog(
+                    context, *bound, std::move(therapists), day, time, std::move(therapistId));
+            });
         });
     });
     registry.addQuickCreate(
@@ -66,6 +105,22 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
              createAppointmentFlow(
                  start.context, start.container, start.now.date(), therapistsOf(start.therapists));
          }});
+    registry.addQuickCreate(
+        {quickCreateIntentName(QuickCreateIntent::walkIn), [](const DeskQuickCreateStart &start) {
+             walkInFlow(
+                 start.context, start.container, start.now.date(), therapistsOf(start.therapists));
+         }});
+    // No preselection: the first therapist, today, 09:00 to 10:00.
+    registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::blockTime),
+                             [](const DeskQuickCreateStart &start) {
+                                 const BlockTimeDialogOpener open
+                                     = start.container.read(blockTimeDialogOpenerProvider);
+                                 open(start.context,
+                                      therapistsOf(start.therapists),
+                                      start.now.date(),
+                                      std::nullopt,
+                                      std::nullopt);
+                             }});
 }
 
 }  // namespace navira

@@ -1,14 +1,20 @@
 // Gallery pages of the booking form: the slide-over with a slot picked, in free mode, over
-// stale availability; and the patient picker with matches and with only the register row.
+// stale availability; the patient picker with matches and with only the register row; each step
+// of the walk-in panel; and the block-time dialog with a range, an invalid range and a whole day.
 
+#include "core/forms/desk_form_field.h"
 #include "core/permissions/permission_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_switch.h"
 #include "features/schedule/application/patient_picker_providers.h"
 #include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/presentation/appt_dialog_kit.h"
+#include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
+#include "features/schedule/presentation/walk_in_slideover.h"
 #include "gallery_page.h"
 
 #include <QApplication>
@@ -180,7 +186,98 @@ void slideoverGalleryPicker(GalleryContext &ctx, const QString &typed)
     ctx.advanceMs(300);
 }
 
+// The walk-in panel for Dr Salehi's day at 10:30, on the step asked for: the form as a
+// receptionist filled it for a child with a guardian, the booking step after the registration
+// (10:30 picked), or the done step.
+void walkInGalleryPanel(GalleryContext &ctx, WalkInSlideoverBody::Step step)
+{
+    auto *holder = new SlideoverGalleryContainer(ctx, false);
+    holder->setParent(ctx.window);
+    auto *body = new WalkInSlideoverBody(holder->container,
+                                         {kSlideoverGalleryTherapists,
+                                          kSlideoverGalleryDay,
+                                          QStringLiteral("ther-salehi"),
+                                          QTime(10, 30)});
+    DeskSlideoverOptions options;
+    options.subtitle = QStringLiteral("ثبت مراجع و اولین نوبت");
+    options.width = 672;
+    options.footer = body->footer();
+    body->openPanel(ctx.window, QStringLiteral("مراجع جدید"), options);
+    if (step == WalkInSlideoverBody::Step::registerPatient) {
+        body->firstNameField()->setValue(QStringLiteral("پریسا"));
+        body->lastNameField()->setValue(QStringLiteral("رضوانی"));
+        body->mobileField()->setValue(QStringLiteral("۰۹۳۵۱۲۳۴۵۶۷"));
+        body->birthDateField()->setValue(QStringLiteral("۱۳۹۶/۰۴/۱۸"));
+        body->minorSwitch()->setChecked(true);
+        body->guardianNameField()->setValue(QStringLiteral("لیلا رضوانی"));
+        body->guardianPhoneField()->setValue(QStringLiteral("۰۹۱۲۷۶۵۴۳۲۱"));
+    } else {
+        WalkInPatient patient;
+        patient.patient = {QStringLiteral("p-3"),
+                           QStringLiteral("پریسا رضوانی"),
+                           QStringLiteral("1412"),
+                           QStringLiteral("+989351234567"),
+                           true};
+        patient.registrationActionId = QStringLiteral("act-1");
+        body->showBookingStepFor(patient);
+        if (step == WalkInSlideoverBody::Step::done)
+            body->showDoneStepFor(QStringLiteral("apt-1"));
+    }
+    ctx.advanceMs(50);
+    ctx.advanceMs(600);
+}
+
+// The block-time dialog for Dr Salehi on the day at `time` (all day when asked).
+void blockTimeGalleryDialog(GalleryContext &ctx, QTime time, bool allDay, const QString &reason)
+{
+    auto *holder = new SlideoverGalleryContainer(ctx, false);
+    holder->setParent(ctx.window);
+    auto *dialog = new BlockTimeDialog(holder->container,
+                                       kSlideoverGalleryTherapists,
+                                       initialBlockTimeState(kSlideoverGalleryTherapists,
+                                                             QStringLiteral("ther-salehi"),
+                                                             kSlideoverGalleryDay,
+                                                             time,
+                                                             kSlideoverGalleryDay));
+    dialog->openDialog(ctx.window, kApptDialogBarrier);
+    if (allDay)
+        dialog->allDaySwitch()->setChecked(true);
+    dialog->reasonField()->setText(reason);
+    ctx.advanceMs(50);
+    ctx.advanceMs(600);
+}
+
 }  // namespace
+
+NAVIRA_GALLERY_PAGE(walk_in_register, "مراجع جدید: ثبت مراجع", 1100, 1500)
+{
+    walkInGalleryPanel(ctx, WalkInSlideoverBody::Step::registerPatient);
+}
+
+NAVIRA_GALLERY_PAGE(walk_in_book, "مراجع جدید: رزرو نوبت", 1100, 1500)
+{
+    walkInGalleryPanel(ctx, WalkInSlideoverBody::Step::book);
+}
+
+NAVIRA_GALLERY_PAGE(walk_in_done, "مراجع جدید: پایان", 1100, 900)
+{
+    walkInGalleryPanel(ctx, WalkInSlideoverBody::Step::done);
+}
+
+NAVIRA_GALLERY_PAGE(block_time_range, "بلاک کردن زمان: بازه", 900, 820)
+{
+    blockTimeGalleryDialog(ctx, QTime(14, 0), false, QStringLiteral("جلسهٔ داخلی تیم"));
+}
+
+NAVIRA_GALLERY_PAGE(block_time_invalid, "بلاک کردن زمان: بازهٔ نادرست", 900, 820)
+{
+    blockTimeGalleryDialog(ctx, QTime(23, 59), false, QString());
+}
+
+NAVIRA_GALLERY_PAGE(block_time_all_day, "بلاک کردن زمان: کل روز", 900, 820)
+{
+    blockTimeGalleryDialog(ctx, QTime(9, 0), true, QStringLiteral("مرخصی"));
+}
 
 NAVIRA_GALLERY_PAGE(booking_slideover_slot, "ثبت نوبت: زمان از برنامهٔ درمانگر", 1100, 1500)
 {

@@ -25,11 +25,12 @@ QCoro::Task<> startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &s
     const FrontDeskFlows &flows = start.container.read(frontDeskFlowsProvider);
     const FrontDeskFlows::Flow &bound = flow == FrontDeskFlow::createAppointment
                                             ? flows.createAppointment
-                                        : flow == FrontDeskFlow::walkIn ? flows.walkIn
-                                                                        : flows.bulkShift;
+                                        : flow == FrontDeskFlow::walkIn    ? flows.walkIn
+                                        : flow == FrontDeskFlow::bulkShift ? flows.bulkShift
+                                                                           : flows.blockTime;
     if (bound)
         return bound(start);
-    if (flow == FrontDeskFlow::bulkShift)
+    if (flow == FrontDeskFlow::bulkShift || flow == FrontDeskFlow::blockTime)
         return nothingStarted();
     // The quick-create names of the shell's entries.
     const QString intent = flow == FrontDeskFlow::createAppointment ? QStringLiteral("appointment")

@@ -46,11 +46,13 @@ struct FrontDeskFlows
     Flow createAppointment;
     Flow walkIn;
     Flow bulkShift;
+    // A block of the therapist's time from a free quarter hour (the block-time dialog).
+    Flow blockTime;
 };
 
 extern const state::Provider<FrontDeskFlows> frontDeskFlowsProvider;
 
-enum class FrontDeskFlow { createAppointment, walkIn, bulkShift };
+enum class FrontDeskFlow { createAppointment, walkIn, bulkShift, blockTime };
 // Starts the flow through its binding, else through quick create (booking and walk-in only); the
 // task ends when the flow has, at once when nothing could start it.
 QCoro::Task<> startFrontDeskFlow(FrontDeskFlow flow, const FrontDeskFlowStart &start);

@@ -92,6 +92,7 @@ DayGridHandlers dayGridHandlers(state::ProviderContainer &container, QWidget *sc
     DayGridHandlers handlers;
     handlers.flows.newAppointment = slotFlow(container, FrontDeskFlow::createAppointment);
     handlers.flows.walkIn = slotFlow(container, FrontDeskFlow::walkIn);
+    handlers.flows.blockTime = slotFlow(container, FrontDeskFlow::blockTime);
     // The desk's sync controller says; a container without one (a screen on its own) is online.
     handlers.flows.offline = [&container] {
         return container.isCreated(syncSnapshotProvider)

@@ -25,7 +25,7 @@ const QTime kEngineDefaultTime(9, 0);
 
 }  // namespace
 
-void openTimeOfDayDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
+void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen)
 {
     auto *dialog = new QDialog(anchor);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -63,7 +63,7 @@ BookingTimeEngine::BookingTimeEngine(state::ProviderContainer &container,
     , m_container(container)
     , m_inputs(std::move(inputs))
     , m_onChanged(std::move(onChanged))
-    , m_timePicker(openTimeOfDayDialog)
+    , m_timePicker(openBookingTimeDialog)
     , m_timers(container.read(timerSourceProvider))
     , m_serverTime(container.read(serverTimeProvider))
     , m_zone(kDefaultClinicZoneName)

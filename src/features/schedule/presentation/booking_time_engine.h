@@ -51,9 +51,9 @@ struct BookingTimeEngineInputs
     bool operator==(const BookingTimeEngineInputs &) const = default;
 };
 
-// The desk's time-of-day picker: a small dialog with one "HH:MM" field that takes the digits of
-// any set, and a button; Enter chooses too. Closing it chooses nothing.
-void openTimeOfDayDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen);
+// The default time-of-day picker: a small dialog with one "HH:MM" field that takes the digits
+// of any set, and a button; Enter chooses too. Closing it chooses nothing.
+void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QTime)> chosen);
 
 class BookingTimeEngine : public QWidget
 {

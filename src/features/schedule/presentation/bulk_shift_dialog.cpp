@@ -121,7 +121,7 @@ BulkShiftDialog::BulkShiftDialog(state::ProviderContainer &container,
     : QWidget(parent)
     , m_container(container)
     , m_inputs(std::move(inputs))
-    , m_timePicker(openTimeOfDayDialog)
+    , m_timePicker(openBookingTimeDialog)
     , m_therapistFilter(m_inputs.therapistFilter)
 {
     setLayoutDirection(Qt::RightToLeft);

@@ -1,6 +1,9 @@
 #include "features/schedule/presentation/schedule_flows.h"
 
+#include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/schedule/application/appointment_actions.h"
@@ -11,6 +14,8 @@
 #include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace navira {
 
@@ -24,6 +29,59 @@ const state::Provider<WalkInSlideoverOpener> walkInSlideoverOpenerProvider{
             co_return;
         };
     }};
+
+const state::Provider<BlockTimeDialogOpener> blockTimeDialogOpenerProvider{
+    "blockTimeDialogOpenerProvider", [](state::Ref &) -> BlockTimeDialogOpener {
+        return [](QWidget *,
+                  std::vector<TherapistDemo>,
+                  std::optional<QDate>,
+                  std::optional<QTime>,
+                  std::optional<QString>) -> QCoro::Task<bool> {
+            co_return false;
+        };
+    }};
+
+namespace {
+
+// The panel the registry's opener pushed over the window, followed until it closes.
+QCoro::Task<bool> openThroughRegistry(state::ProviderContainer *container,
+                                      QWidget *context,
+                                      QString appointmentId)
+{
+    const auto registry = container->read(deskFeatureRegistryProvider);
+    DeskOverlayHost *host = context ? DeskOverlayHost::of(context) : nullptr;
+    if (!registry || !host)
+        co_return false;
+    const std::vector<DeskOverlayRoute *> before = host->openRoutes();
+    if (!registry->openRecord(DeskRecordKind::appointment, *container, context, appointmentId))
+        co_return false;
+    QPointer<DeskOverlayRoute> opened;
+    for (DeskOverlayRoute *route : host->openRoutes()) {
+        if (std::find(before.begin(), before.end(), route) == before.end())
+            opened = route;
+    }
+    if (!opened)
+        co_return false;
+    co_await opened->result();
+    co_return true;
+}
+
+}  // namespace
+
+const state::Provider<AppointmentPanelOpener> appointmentPanelOpenerProvider{
+    "appointmentPanelOpenerProvider", [](state::Ref &ref) -> AppointmentPanelOpener {
+        state::ProviderContainer *container = &ref.container();
+        return [container](QWidget *context, QString appointmentId) {
+            return openThroughRegistry(container, context, std::move(appointmentId));
+        };
+    }};
+
+bool walkInPermitted(state::ProviderContainer &container)
+{
+    // The second question is asked only when the first is yes.
+    return container.read(deskMayProvider(QStringLiteral("CreateAppointment")))
+           && container.read(deskMayProvider(QStringLiteral("CreatePatient")));
+}
 
 namespace {
 
@@ -95,6 +153,8 @@ QCoro::Task<> walkInFlow(QWidget *context,
                          std::optional<QString> initialTherapistId,
                          std::optional<QTime> initialTime)
 {
+    if (!walkInPermitted(container))
+        co_return;
     if (therapists.empty()) {
         DeskToast::show(context, schedule_texts::kNoTherapist, DeskToastVariant::info);
         co_return;

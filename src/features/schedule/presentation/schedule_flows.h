@@ -42,6 +42,27 @@ using WalkInSlideoverOpener = std::function<QCoro::Task<>(QWidget *context,
 // The walk-in slide-over binds itself here; unbound, the flow opens nothing.
 extern const state::Provider<WalkInSlideoverOpener> walkInSlideoverOpenerProvider;
 
+// Opens the block-time dialog and completes with whether a block was recorded. The dialog binds
+// itself here; unbound, nothing opens and the answer is false.
+using BlockTimeDialogOpener = std::function<QCoro::Task<bool>(QWidget *context,
+                                                              std::vector<TherapistDemo> therapists,
+                                                              std::optional<QDate> day,
+                                                              std::optional<QTime> time,
+                                                              std::optional<QString> therapistId)>;
+extern const state::Provider<BlockTimeDialogOpener> blockTimeDialogOpenerProvider;
+
+// Opens an appointment's panel by id over `context`'s window and completes when that panel has
+// closed: true when one opened. Unbound, the feature registry's appointment opener is used and
+// the wait follows the panel it opened at once, if any.
+using AppointmentPanelOpener
+    = std::function<QCoro::Task<bool>(QWidget *context, QString appointmentId)>;
+extern const state::Provider<AppointmentPanelOpener> appointmentPanelOpenerProvider;
+
+// Whether the acting person may start a walk-in: it registers a patient and books, so it needs
+// both permissions wherever it starts.
+bool walkInPermitted(state::ProviderContainer &container);
+
+// Does nothing for a person who may not both register and book (walkInPermitted).
 QCoro::Task<> walkInFlow(QWidget *context,
                          state::ProviderContainer &container,
                          QDate day,

@@ -44,7 +44,9 @@ bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateIt
 {
     if (item.destination && !container.read(shellPermissionsProvider).contains(*item.destination))
         return false;
-    return container.read(deskMayProvider(item.actionType));
+    if (!container.read(deskMayProvider(item.actionType)))
+        return false;
+    return item.alsoActionType.isEmpty() || container.read(deskMayProvider(item.alsoActionType));
 }
 
 std::vector<QuickCreateItem> enabledQuickCreateItems(state::ProviderContainer &container)

@@ -25,6 +25,9 @@ struct QuickCreateItem
     std::optional<ShellDestination> destination;
     // The outbox action the entry leads to, whose permission the person must hold.
     QString actionType;
+    // A second action the entry also queues (the walk-in books as well as registers), whose
+    // permission the person must hold too; empty for none.
+    QString alsoActionType{};
 
     // The key as the menu's chip and the shortcuts help show it: "B", "W", "X" or "N".
     QString keyLabel() const;
