@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace navira {
 namespace {
 
@@ -320,6 +322,55 @@ TEST_F(WeekMonthViewTest, TheMonthCountsItsDaysAndStepsWithoutMovingTheWorkspace
     view->nextButton()->click();
     view->bind(QDate(2026, 3, 2), {});
     EXPECT_EQ(view->monthLabel()->text(), QStringLiteral("اسفند ۱۴۰۴")) << "a new anchor resets";
+}
+
+// Every read fails, as a mirror that cannot be read would.
+class UnreadableSchedule : public FrontDeskCacheRepository
+{
+public:
+    QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate>) override
+    {
+        throw std::runtime_error("mirror unreadable");
+        co_return FrontDeskSnapshotPtr();
+    }
+    QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate, QDate) override
+    {
+        ++reads;
+        throw std::runtime_error("mirror unreadable");
+        co_return ScheduleRangeSnapshotPtr();
+    }
+    QCoro::Task<ScheduleDayCountsPtr> loadDayCounts(QDate, QDate) override
+    {
+        ++reads;
+        throw std::runtime_error("mirror unreadable");
+        co_return ScheduleDayCountsPtr();
+    }
+
+    int reads = 0;
+};
+
+TEST_F(WeekMonthViewTest, AFailedReadShowsTheErrorStateInPlaceOfTheWeekOrTheMonth)
+{
+    auto unreadable = std::make_shared<UnreadableSchedule>();
+    container.overrideWithValue(frontDeskCacheRepositoryProvider,
+                                std::shared_ptr<FrontDeskCacheRepository>(unreadable));
+    auto *week = new FrontDeskWeekView(container);
+    ui.show(week, {1000, 700});
+    week->bind(kViewWeekStart, {});
+    ui.waitUntil([&] { return week->content().load == FrontDeskWeekContent::Load::failed; });
+    EXPECT_EQ(week->body()->currentWidget(), week->errorState());
+    // The state's retry reads again.
+    const int before = unreadable->reads;
+    for (QAbstractButton *button : week->errorState()->findChildren<QAbstractButton *>())
+        button->click();
+    ui.waitUntil([&] { return unreadable->reads > before; });
+
+    auto *month = new FrontDeskMonthView(container);
+    ui.show(month, {1000, 700});
+    month->bind(kViewToday, {});
+    ui.waitUntil([&] { return month->content().load == FrontDeskMonthContent::Load::failed; });
+    EXPECT_EQ(month->body()->currentWidget(), month->errorState());
+    EXPECT_EQ(month->monthLabel()->text(), QStringLiteral("اسفند ۱۴۰۴")) << "the header stays";
 }
 
 TEST_F(WeekMonthViewTest, ClickingAMonthDayOpensItInTheDayViewAndAWeekRowOpensItsAppointment)

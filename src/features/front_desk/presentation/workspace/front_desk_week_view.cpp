@@ -5,6 +5,7 @@
 #include "core/theme/desk_palette.h"
 #include "core/time/calendar_month.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
