@@ -16,6 +16,7 @@
 
 #include "support/cached_slots_sample.h"
 #include "support/p95_beside_floor.h"
+#include "support/schedule_mirror_sample.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,100 +37,24 @@ using bench::percentile95;
 using bench::reportBesideFloor;
 using namespace navira::testing;
 
-constexpr int kBenchAppointments = 50'000;
-constexpr int kBenchPatients = 20'000;
-constexpr int kBenchTherapists = 30;
-constexpr int kBenchDays = 210;
+constexpr int kBenchDays = bench::kScheduleMirrorDays;
 constexpr int kBenchSlots = 29'000;
-// Saturday 3 January 2026; Tehran keeps +03:30 all year.
-const QDate kFirstDay(2026, 1, 3);
-const QString kZone = QStringLiteral("Asia/Tehran");
-
-// Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
-const QString kBenchKey = QStringLiteral("c2NoZWR1bGUtYmVuY2gta2V5LW5vdC1hLXNlY3JldC0w");
+const QDate &kFirstDay = bench::kScheduleMirrorFirstDay;
+const QString &kZone = bench::kScheduleMirrorZone;
 
 const ServerTime &clinicTime()
 {
-    static const std::unique_ptr<ServerTime> time = [] {
-        auto t = std::make_unique<ServerTime>();
-        t->configureServerTime(kZone);
-        return t;
-    }();
-    return *time;
+    return bench::scheduleMirrorTime();
 }
 
 QString therapistId(int i)
 {
-    return QStringLiteral("therapist-%1").arg(i % kBenchTherapists, 2, 10, QLatin1Char('0'));
-}
-
-// A fixed sequence, so every run seeds the same mirror.
-quint32 nextRandom(quint32 &seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    return seed >> 8;
-}
-
-void fillMirror(sql::Connection &connection)
-{
-    quint32 seed = 20260103;
-    connection.transaction([&](sql::Connection &c) {
-        insertConnection(c, QStringLiteral("conn-a"), kClinicA, kLocationA, true);
-        insertConnection(c, QStringLiteral("conn-b"), kClinicB, kLocationA, false);
-        for (int i = 0; i < kBenchPatients; ++i)
-            insertPatient(c,
-                          {QStringLiteral("p-%1").arg(i),
-                           therapistId(int(nextRandom(seed) % kBenchTherapists)),
-                           QStringLiteral("دکتر %1").arg(i % kBenchTherapists)});
-        const int perDay = kBenchAppointments / kBenchDays + 1;
-        for (int i = 0; i < kBenchAppointments; ++i) {
-            const int day = i / perDay;
-            const Instant midnight = clinicTime().serverMidnight(kFirstDay.addDays(day)).instant();
-            const int minute = 8 * 60 + int(nextRandom(seed) % (12 * 60));
-            const quint32 kind = nextRandom(seed) % 100;
-            AppointmentSeed wanted;
-            wanted.id = QStringLiteral("a-%1").arg(i);
-            wanted.startIso = (midnight + std::chrono::minutes(minute)).toIso();
-            wanted.therapistId = therapistId(int(nextRandom(seed)));
-            wanted.therapistName = QStringLiteral("دکتر %1").arg(wanted.therapistId.right(2));
-            wanted.deleted = kind < 2;
-            if (kind >= 2 && kind < 5)
-                wanted.locationId = QStringLiteral("loc-elsewhere");
-            if (kind >= 5 && kind < 7)
-                wanted.clinicId = kClinicB;
-            if (kind % 10 == 7)
-                wanted.resourceSummaryJson = QStringLiteral(R"([{"room_label":"اتاق ۲"}])");
-            insertAppointment(c, wanted);
-        }
-        QStringList cached;
-        for (int t = 0; t < kBenchTherapists; ++t)
-            cached << QStringLiteral(
-                          R"({"id":"%1","display_name":"دکتر %2","color_hex":"#3B82F6"})")
-                          .arg(therapistId(t))
-                          .arg(t);
-        db::ReferenceCacheRepository::upsertIn(
-            c,
-            QStringLiteral("therapists"),
-            kClinicA,
-            kLocationA,
-            QLatin1Char('[') + cached.join(QLatin1Char(',')) + QLatin1Char(']'),
-            rowStamp());
-    });
-    connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+    return bench::scheduleMirrorTherapist(i);
 }
 
 sql::Connection &mirror()
 {
-    static QTemporaryDir folder;
-    static std::unique_ptr<sql::Connection> connection;
-    if (!connection) {
-        connection = std::make_unique<sql::Connection>(
-            folder.filePath(QStringLiteral("mirror.sqlite")), kBenchKey);
-        db::configureMirrorConnection(*connection);
-        db::openSchema(*connection);
-        fillMirror(*connection);
-    }
-    return *connection;
+    return bench::scheduleMirror();
 }
 
 // The floor: the window's rows stepped through with the work's own statement, nothing read.

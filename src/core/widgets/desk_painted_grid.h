@@ -53,6 +53,9 @@ signals:
     void focusedItemChanged(int index);
 
 protected:
+    // The item under the pointer, or -1 (for views that paint their items themselves).
+    int hoveredItem() const { return m_hovered; }
+
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -41,7 +41,6 @@ inline const QString kBulkShift = QStringLiteral("جابه\u200Cجایی گرو�
 inline const QString kPrintDay = QStringLiteral("چاپ برنامهٔ روز");
 inline const QString kNewAppointment = QStringLiteral("نوبت جدید");
 inline const QString kLoadFailed = QStringLiteral("برنامه بارگذاری نشد");
-inline const QString kViewPending = QStringLiteral("این نما به\u200Cزودی اضافه می\u200Cشود");
 
 // The filters.
 inline const QString kFilters = QStringLiteral("فیلترها");
@@ -132,5 +131,39 @@ inline const QString kCancel = QStringLiteral("انصراف");
 inline const QString kRescheduleConfirm = QStringLiteral("جابه\u200Cجایی");
 inline const QString kRescheduled = QStringLiteral("نوبت جابه\u200Cجا شد");
 inline const QString kRescheduleFailed = QStringLiteral("نوبت جابه\u200Cجا نشد");
+
+// The week view.
+inline const QString kWeekAppointmentsJoin = QStringLiteral(" نوبت ⸱ ");
+inline const QString kWeekTherapistsSuffix = QStringLiteral(" درمانگر");
+inline const QString kClinicClosed = QStringLiteral("کلینیک تعطیل است.");
+inline const QString kNoAppointmentsToday = QStringLiteral("نوبتی نیست.");
+inline const QString kMinutesWord = QStringLiteral(" دقیقه");
+inline const QString kGoalPrefix = QStringLiteral("هدف: ");
+inline const QString kUntil = QStringLiteral(" تا ");
+inline const QString kOverdueTip
+    = QStringLiteral("گذشته و بی\u200Cوضعیت؛ تکمیل، عدم حضور یا لغو کنید");
+inline const QString kConflictDefault = QStringLiteral("تداخل زمان\u200Cبندی با نوبت دیگر");
+inline const QString kOverlapBadge = QStringLiteral("هم\u200Cپوشان");
+inline const QString kOverlapBadgeTip
+    = QStringLiteral("خارج از برنامه — با نوبت دیگری هم\u200Cپوشانی دارد");
+inline const QString kOffScheduleBadge = QStringLiteral("خارج از برنامه");
+inline const QString kOffScheduleBadgeTip = QStringLiteral("خارج از برنامهٔ معمول درمانگر ثبت شده");
+inline const QString kSeriesSessionBadge = QStringLiteral("جلسهٔ ");
+inline const QString kSeriesBadge = QStringLiteral("دورهٔ درمان");
+inline const QString kFamilyBadge = QStringLiteral("ویزیت خانوادگی");
+inline const QString kEvaluationBadge = QStringLiteral("ارزیابی");
+inline const QString kStatusCancelled = QStringLiteral("لغو شده");
+inline const QString kStatusPillPrefix = QStringLiteral("وضعیت نوبت: ");
+inline const QString kSyncSynced = QStringLiteral("همگام");
+inline const QString kSyncPending = QStringLiteral("محلی");
+inline const QString kSyncConflict = QStringLiteral("نیاز به بررسی");
+inline const QString kSyncBadgePrefix = QStringLiteral("وضعیت همگام\u200Cسازی: ");
+
+// The month view.
+inline const QString kPreviousMonth = QStringLiteral("ماه قبل");
+inline const QString kNextMonth = QStringLiteral("ماه بعد");
+inline const QString kClosedDaysSuffix = QStringLiteral(" روز تعطیل");
+inline const QString kHolidayBadge = QStringLiteral("تعطیل");
+inline const QString kNoAppointmentsCell = QStringLiteral("بدون نوبت");
 
 }  // namespace navira::front_desk_texts

@@ -23,6 +23,8 @@
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
+#include "features/front_desk/presentation/workspace/front_desk_month_view.h"
+#include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
 
@@ -279,13 +281,22 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         container.read(clockProvider), container.read(timerSourceProvider), m_body);
     m_dayBody = m_grid;
     wireDayGrid(m_grid, container, dayGridHandlers(container, this));
-    DeskStateBody::Content pending;
-    pending.title = texts::kViewPending;
-    m_otherView = new DeskEmptyState(pending, m_body);
+    m_week = new FrontDeskWeekView(container, m_body);
+    connect(m_week, &FrontDeskWeekView::appointmentOpened, this, [this](const QString &id) {
+        this->container()
+            .read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
+    });
+    m_month = new FrontDeskMonthView(container, m_body);
+    connect(m_month, &FrontDeskMonthView::dayChosen, this, [this](QDate day) {
+        this->container().notifier(frontDeskWorkspaceProvider).setAnchor(day);
+        setView(FrontDeskView::day);
+    });
     m_body->addWidget(m_loading);
     m_body->addWidget(m_error);
     m_body->addWidget(m_dayBody);
-    m_body->addWidget(m_otherView);
+    m_body->addWidget(m_week);
+    m_body->addWidget(m_month);
     column->addWidget(m_body, 1);
 }
 
@@ -439,8 +450,16 @@ void FrontDeskScreen::renderBody()
         m_body->setCurrentWidget(m_loading);
         return;
     }
-    if (v.view() != FrontDeskView::day) {
-        m_body->setCurrentWidget(m_otherView);
+    if (v.view() == FrontDeskView::week) {
+        if (m_bound)
+            m_week->bind(weekStartSaturday(v.anchor), v.prefs.filters);
+        m_body->setCurrentWidget(m_week);
+        return;
+    }
+    if (v.view() == FrontDeskView::month) {
+        if (m_bound)
+            m_month->bind(v.anchor, v.prefs.filters.statuses);
+        m_body->setCurrentWidget(m_month);
         return;
     }
     m_grid->render({v.anchor,

@@ -29,6 +29,8 @@ class DayNotesStrip;
 class DayPulseStrip;
 class FrontDeskDayGrid;
 class FrontDeskFiltersButton;
+class FrontDeskMonthView;
+class FrontDeskWeekView;
 class JumpToDateMenu;
 
 struct FrontDeskScreenView
@@ -103,6 +105,8 @@ public:
     QStackedWidget *body() const { return m_body; }
     QWidget *dayBody() const { return m_dayBody; }
     FrontDeskDayGrid *dayGrid() const { return m_grid; }
+    FrontDeskWeekView *weekView() const { return m_week; }
+    FrontDeskMonthView *monthView() const { return m_month; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -144,7 +148,8 @@ private:
     QWidget *m_loading = nullptr;
     QWidget *m_error = nullptr;
     QWidget *m_dayBody = nullptr;
-    QWidget *m_otherView = nullptr;
+    FrontDeskWeekView *m_week = nullptr;
+    FrontDeskMonthView *m_month = nullptr;
     FrontDeskDayGrid *m_grid = nullptr;
 };
 

@@ -1,0 +1,319 @@
+// The week and month views at a busy location's scale, offscreen, each beside a floor that does
+// the same work with the bare libraries in the same run:
+//   BM_WeekOverlapMarking   a week of 300 appointments a day across 30 therapists put on their
+//                           days and marked for overlap (target 5 ms), beside the same grouping
+//                           and pairwise test on integers read with QDateTime
+//   BM_SwitchDayWeekMonthDay the workspace's body switched day -> week -> month -> day on the
+//                           50,000-appointment mirror: each view's snapshot read, rendered and
+//                           painted once (target 50 ms each), beside the same rows stepped
+//                           through with the bare statement and as many lines painted with a bare
+//                           QPainter
+// and reports the 95th percentile of each with its floor and their ratio.
+
+#include "core/time/calendar_month.h"
+#include "features/front_desk/data/front_desk_cache_repository.h"
+#include "features/front_desk/domain/schedule_layout.h"
+#include "features/front_desk/domain/week_schedule.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/front_desk/presentation/workspace/front_desk_month_view.h"
+#include "features/front_desk/presentation/workspace/front_desk_week_view.h"
+#include "foundation/state/provider_container.h"
+#include "foundation/time/clock.h"
+
+#include "support/p95_beside_floor.h"
+#include "support/schedule_mirror_sample.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace navira;
+using bench::percentile95;
+using bench::reportBesideFloor;
+
+constexpr int kOverlapPerDay = 300;
+constexpr int kOverlapTherapists = 30;
+const QDate kOverlapWeek(2026, 12, 19);
+
+double millisOf(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// 300 a day: each therapist's ten from 08:00, every 40 minutes for 45, so each overlaps the next.
+std::vector<AppointmentDemo> busyWeek()
+{
+    std::vector<AppointmentDemo> week;
+    const Instant saturday = *Instant::parseIso(QStringLiteral("2026-12-19T00:00:00Z"));
+    for (int day = 0; day < 7; ++day)
+        for (int i = 0; i < kOverlapPerDay; ++i) {
+            AppointmentDemo a;
+            a.id = QStringLiteral("a-%1-%2").arg(day).arg(i);
+            a.therapistId = QStringLiteral("t-%1").arg(i % kOverlapTherapists);
+            const int minute = 8 * 60 + (i / kOverlapTherapists) * 40 + (i % 7);
+            a.startAt = (saturday + std::chrono::minutes(day * 1440 + minute - 210)).toIso();
+            a.durationMin = 45;
+            a.rawStatus
+                = i % 9 == 0 ? QStringLiteral("CANCELLED_BY_PATIENT") : QStringLiteral("CONFIRMED");
+            a.status = appointmentStatusDemoOf(a.rawStatus);
+            week.push_back(a);
+        }
+    std::sort(week.begin(), week.end(), [](const AppointmentDemo &a, const AppointmentDemo &b) {
+        return a.startAt < b.startAt;
+    });
+    return week;
+}
+
+// The floor: the same placing and pairwise test on plain integers, the starts read by Qt.
+std::size_t floorOverlaps(const std::vector<AppointmentDemo> &week, const QDateTime &weekStart)
+{
+    struct Span
+    {
+        int therapist;
+        qint64 start;
+        qint64 end;
+        bool cancelled;
+    };
+    std::array<std::vector<Span>, 7> days;
+    const qint64 origin = weekStart.toMSecsSinceEpoch();
+    for (const AppointmentDemo &a : week) {
+        const qint64 start
+            = QDateTime::fromString(a.startAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
+        const qint64 day = (start - origin) / 86'400'000;
+        if (day < 0 || day > 6)
+            continue;
+        days[std::size_t(day)].push_back({a.therapistId.mid(2).toInt(),
+                                          start,
+                                          start + qint64(a.durationMin) * 60'000,
+                                          a.rawStatus.startsWith(QLatin1String("CANCELLED"))});
+    }
+    std::size_t marked = 0;
+    for (const auto &day : days)
+        for (const Span &a : day) {
+            if (a.cancelled)
+                continue;
+            for (const Span &b : day)
+                if (&a != &b && !b.cancelled && a.therapist == b.therapist && b.start < a.end
+                    && a.start < b.end) {
+                    ++marked;
+                    break;
+                }
+        }
+    return marked;
+}
+
+void BM_WeekOverlapMarking(benchmark::State &state)
+{
+    const std::vector<AppointmentDemo> week = busyWeek();
+    const QString zone = QStringLiteral("Asia/Tehran");
+    const QDateTime weekStart(kOverlapWeek, QTime(0, 0), QTimeZone("Asia/Tehran"));
+    std::vector<double> measured;
+    std::vector<double> floors;
+    std::size_t marked = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto days = groupWeekAppointments(week, kOverlapWeek, {}, zone);
+        for (const auto &day : days) {
+            const std::vector<bool> flags = markSiblingOverlaps(day);
+            marked += std::size_t(std::count(flags.begin(), flags.end(), true));
+        }
+        measured.push_back(millisOf(timer));
+        timer.start();
+        benchmark::DoNotOptimize(floorOverlaps(week, weekStart));
+        floors.push_back(millisOf(timer));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["marked_per_week"]
+        = double(marked) / double(std::max<size_t>(1, measured.size()));
+}
+BENCHMARK(BM_WeekOverlapMarking)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The workspace's three bodies, shown offscreen at a desk's size.
+struct Bodies
+{
+    state::ProviderContainer container;
+    std::shared_ptr<ManualClock> clock;
+    std::unique_ptr<QStackedWidget> stack;
+    FrontDeskDayGrid *day = nullptr;
+    FrontDeskWeekView *week = nullptr;
+    FrontDeskMonthView *month = nullptr;
+};
+
+std::unique_ptr<Bodies> &bodiesHeld()
+{
+    static std::unique_ptr<Bodies> held;
+    return held;
+}
+
+Bodies &bodies()
+{
+    std::unique_ptr<Bodies> &held = bodiesHeld();
+    if (!held) {
+        held = std::make_unique<Bodies>();
+        Bodies &b = *held;
+        b.clock = std::make_shared<ManualClock>(
+            bench::scheduleMirrorTime().serverMidnight(QDate(2026, 3, 1)).instant()
+            + std::chrono::hours(11));
+        b.stack = std::make_unique<QStackedWidget>();
+        b.stack->setLayoutDirection(Qt::RightToLeft);
+        b.stack->setAttribute(Qt::WA_DontShowOnScreen);
+        b.day = new FrontDeskDayGrid(b.clock);
+        b.week = new FrontDeskWeekView(b.container);
+        b.month = new FrontDeskMonthView(b.container);
+        b.stack->addWidget(b.day);
+        b.stack->addWidget(b.week);
+        b.stack->addWidget(b.month);
+        b.stack->resize(1600, 900);
+        b.stack->show();
+        QApplication::processEvents();
+    }
+    return *held;
+}
+
+// The floor of one view: the same rows stepped through with the bare statement, and as many
+// lines as the view shows painted with a bare painter.
+void floorShow(QImage &image, const ClinicDayWindow &window, int lines, const char *sql)
+{
+    sql::Statement statement = bench::scheduleMirror().query(
+        sql, testing::kLocationA, window.from.toUnixSeconds(), window.until.toUnixSeconds());
+    qint64 rows = 0;
+    while (statement.step())
+        ++rows;
+    benchmark::DoNotOptimize(rows);
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    QFont font = QApplication::font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < lines; ++i) {
+        const QRect line(8, 4 + (i % 30) * 30, image.width() - 16, 28);
+        p.fillRect(line, QColor(0xF5, 0xF7, 0xFA));
+        p.drawText(line, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("۱۰:۰۰ مراجع نمونه"));
+    }
+}
+
+void BM_SwitchDayWeekMonthDay(benchmark::State &state)
+{
+    Bodies &b = bodies();
+    sql::Connection &c = bench::scheduleMirror();
+    const ServerTime &time = bench::scheduleMirrorTime();
+    const QString zone = bench::kScheduleMirrorZone;
+    QImage image(b.stack->size(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> dayShows, weekShows, monthShows, measured, floors;
+    int offset = 0;
+    for (auto _ : state) {
+        const QDate anchor = bench::kScheduleMirrorFirstDay.addDays(21 + offset);
+        offset = (offset + 11) % 120;
+        const auto showDay = [&](std::vector<double> &into) {
+            QElapsedTimer timer;
+            timer.start();
+            const FrontDeskSnapshotPtr snapshot = MirrorFrontDeskCacheRepository::loadIn(
+                c, clinicDayWindow(time, anchor, anchor.addDays(1)));
+            b.day->render({anchor,
+                           snapshot->therapists,
+                           snapshot->appointments,
+                           {},
+                           GridDensity::cozy,
+                           zone,
+                           {}});
+            b.stack->setCurrentWidget(b.day);
+            b.stack->render(&image);
+            into.push_back(millisOf(timer));
+            measured.push_back(into.back());
+        };
+        showDay(dayShows);
+
+        QElapsedTimer timer;
+        timer.start();
+        const QDate weekStart = weekStartSaturday(anchor);
+        FrontDeskWeekContent week;
+        week.weekStart = weekStart;
+        week.load = FrontDeskWeekContent::Load::ready;
+        week.range = MirrorFrontDeskCacheRepository::loadRangeIn(
+            c, clinicDayWindow(time, weekStart, weekStart.addDays(7)));
+        week.today = anchor;
+        week.now = b.clock->now();
+        b.week->render(week);
+        b.stack->setCurrentWidget(b.week);
+        b.stack->render(&image);
+        weekShows.push_back(millisOf(timer));
+        measured.push_back(weekShows.back());
+
+        timer.start();
+        const std::vector<JalaliMonthCell> cells = jalaliMonthGrid(anchor);
+        FrontDeskMonthContent month;
+        month.anchor = anchor;
+        month.cursor = anchor;
+        month.load = FrontDeskMonthContent::Load::ready;
+        month.counts = MirrorFrontDeskCacheRepository::loadDayCountsIn(
+            c, clinicDayWindow(time, cells.front().date, cells.back().date.addDays(1)), zone);
+        month.today = anchor;
+        b.month->render(month);
+        b.stack->setCurrentWidget(b.month);
+        b.stack->render(&image);
+        monthShows.push_back(millisOf(timer));
+        measured.push_back(monthShows.back());
+
+        showDay(dayShows);
+
+        // The floor of the same four shows.
+        timer.start();
+        floorShow(image,
+                  clinicDayWindow(time, anchor, anchor.addDays(1)),
+                  30,
+                  FrontDeskSnapshotStatements::kAppointmentsInWindow);
+        floors.push_back(millisOf(timer));
+        timer.start();
+        floorShow(image,
+                  clinicDayWindow(time, weekStart, weekStart.addDays(7)),
+                  30,
+                  FrontDeskSnapshotStatements::kAppointmentsInWindow);
+        floors.push_back(millisOf(timer));
+        timer.start();
+        floorShow(image,
+                  clinicDayWindow(time, cells.front().date, cells.back().date.addDays(1)),
+                  42,
+                  FrontDeskSnapshotStatements::kAppointmentStartsInWindow);
+        floors.push_back(millisOf(timer));
+        timer.start();
+        floorShow(image,
+                  clinicDayWindow(time, anchor, anchor.addDays(1)),
+                  30,
+                  FrontDeskSnapshotStatements::kAppointmentsInWindow);
+        floors.push_back(millisOf(timer));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["day_p95_ms"] = percentile95(dayShows);
+    state.counters["week_p95_ms"] = percentile95(weekShows);
+    state.counters["month_p95_ms"] = percentile95(monthShows);
+}
+BENCHMARK(BM_SwitchDayWeekMonthDay)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    bodiesHeld().reset();
+    return 0;
+}
