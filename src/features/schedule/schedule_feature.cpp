@@ -2,6 +2,7 @@
 #include "features/schedule/schedule_feature.h"
 
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/schedule_flows.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"
@@ -34,6 +35,19 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             return flows;
         });
     });
+    // The palette, the day grid, the week rows and the pulse open appointments here.
+    registry.addRecordOpener(
+        {DeskRecordKind::appointment,
+         [](state::ProviderContainer &container, QWidget *context, const QString &id) {
+             openAppointmentSlideover(context, container, id);
+         }});
+    registry.addRecordMenu({DeskRecordKind::appointment,
+                            [](state::ProviderContainer &container,
+                               QWidget *context,
+                               const QString &id,
+                               QPoint position) {
+                                showAppointmentContextMenu(context, container, id, position);
+                            }});
     registry.addQuickCreate(
         {quickCreateIntentName(QuickCreateIntent::appointment),
          [](const DeskQuickCreateStart &start) {

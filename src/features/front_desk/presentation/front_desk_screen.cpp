@@ -248,6 +248,15 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
             .read(deskFeatureRegistryProvider)
             ->openRecord(DeskRecordKind::appointment, this->container(), this, id);
     });
+    connect(m_grid,
+            &FrontDeskDayGrid::appointmentMenuRequested,
+            this,
+            [this](const QString &id, const QPoint &position) {
+                this->container()
+                    .read(deskFeatureRegistryProvider)
+                    ->openRecordMenu(
+                        DeskRecordKind::appointment, this->container(), this, id, position);
+            });
     connect(
         m_grid, &FrontDeskDayGrid::therapistOrderChanged, this, [this](const QStringList &order) {
             this->container().notifier(workspacePrefsProvider).setTherapistOrder(order);
