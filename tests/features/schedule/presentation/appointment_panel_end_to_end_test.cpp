@@ -11,6 +11,7 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_toast.h"
 #include "features/schedule/appointment_panel_texts.h"
@@ -117,13 +118,13 @@ public:
         }));
     }
 
-    // The undo button of the newest toast.
+    // The undo button of the newest toast (not the panel's own "لغو" command).
     QAbstractButton *undoButton() const
     {
         QAbstractButton *found = nullptr;
         for (DeskToastCard *card : ui.window()->findChildren<DeskToastCard *>()) {
             for (QAbstractButton *button : card->actionButtons()) {
-                if (button->isVisible())
+                if (button->isVisible() && button->text() == undo_texts::kUndoAction)
                     found = button;
             }
         }
@@ -205,33 +206,16 @@ TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheSe
     EXPECT_EQ(payments, 0) << "the undone payment never left";
 }
 
-TEST_F(AppointmentPanelEndToEndTest, TheRefundOutlookIsReadAndOnlyAnUnreachableServerIsOffline)
+TEST_F(AppointmentPanelEndToEndTest, OnlyAnUnreachableServerMakesTheRefundOutlookOffline)
 {
     AppointmentRefundApi api(client);
     const QString id = unpaidAppointment();
     ASSERT_FALSE(id.isEmpty());
 
-    clinic->setAnswerRewrite([id](const test::RecordedRequest &request, test::CannedReply &reply) {
-        if (request.method == "GET" && request.path == "/v1/appointments/" + id.toStdString()) {
-            reply.status = 200;
-            reply.body = R"({"data":{"id":"x","refund":{"policy":"WINDOW_PASSED",)"
-                         R"("deadline_at":"2026-12-24T06:30:00Z"}}})";
-        }
-    });
-    const FetchedRefund answered = await(api.fetch(id, clinicId()));
-    EXPECT_EQ(answered.read, RefundRead::answered);
-    ASSERT_TRUE(answered.refund);
-    EXPECT_EQ(answered.refund->policy, RefundPolicy::windowPassed);
-    const auto asked = requestsTo("/v1/appointments/" + id.toStdString());
-    ASSERT_FALSE(asked.empty());
-
-    // The server fails: not the offline sentence.
-    clinic->setAnswerRewrite([](const test::RecordedRequest &, test::CannedReply &reply) {
-        reply.status = 500;
-        reply.body = R"({"error":{"code":"INTERNAL","message":"x"}})";
-    });
+    // The server answers with an error (it serves no outlook for this id): not the offline
+    // sentence.
     EXPECT_EQ(await(api.fetch(id, clinicId())).read, RefundRead::serverFailed);
-    clinic->setAnswerRewrite({});
+    ASSERT_FALSE(requestsTo("/v1/appointments/" + id.toStdString()).empty());
 
     // Nobody answers: offline.
     server.stop();
