@@ -57,6 +57,14 @@ void DeskFeatureRegistry::addRecordOpener(DeskRecordOpener opener)
     m_recordOpeners.push_back(std::move(opener));
 }
 
+void DeskFeatureRegistry::addRecordMenu(DeskRecordMenu menu)
+{
+    for (const DeskRecordMenu &added : m_recordMenus)
+        if (added.kind == menu.kind)
+            refuseSecondEntry("the menu of the record kind", recordKindName(menu.kind));
+    m_recordMenus.push_back(std::move(menu));
+}
+
 void DeskFeatureRegistry::addProviderSetup(std::function<void(state::ProviderContainer &)> setup)
 {
     m_setups.push_back(std::move(setup));
@@ -108,6 +116,21 @@ bool DeskFeatureRegistry::openRecord(DeskRecordKind kind,
     for (const DeskRecordOpener &opener : m_recordOpeners) {
         if (opener.kind == kind && opener.open) {
             opener.open(container, context, id);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeskFeatureRegistry::openRecordMenu(DeskRecordKind kind,
+                                         state::ProviderContainer &container,
+                                         QWidget *context,
+                                         const QString &id,
+                                         QPoint globalPosition) const
+{
+    for (const DeskRecordMenu &menu : m_recordMenus) {
+        if (menu.kind == kind && menu.open) {
+            menu.open(container, context, id, globalPosition);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include "foundation/state/provider_container.h"
 
 #include <QList>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 
@@ -80,6 +81,16 @@ struct DeskRecordOpener
     std::function<void(state::ProviderContainer &, QWidget *context, const QString &id)> open;
 };
 
+// How the feature that owns a kind of record opens the record's context menu at a screen point
+// (a secondary click on it in another feature's view).
+struct DeskRecordMenu
+{
+    DeskRecordKind kind;
+    std::function<void(
+        state::ProviderContainer &, QWidget *context, const QString &id, QPoint globalPosition)>
+        open;
+};
+
 // Collects what the features bring: their routes with their page keys, the flows of quick-create
 // entries, the openers of their records, and their provider set-ups (overrides that bind a
 // feature's implementation to a seam that core declares and exactly one feature fills, such as
@@ -98,6 +109,7 @@ public:
     void addRoute(DeskRoute route);
     void addQuickCreate(DeskQuickCreate entry);
     void addRecordOpener(DeskRecordOpener opener);
+    void addRecordMenu(DeskRecordMenu menu);
     void addProviderSetup(std::function<void(state::ProviderContainer &)> setup);
 
     // The patterns for the router, in order.
@@ -113,6 +125,12 @@ public:
                     state::ProviderContainer &container,
                     QWidget *context,
                     const QString &id) const;
+    // Opens the record's context menu through its kind's menu; false when no feature has one.
+    bool openRecordMenu(DeskRecordKind kind,
+                        state::ProviderContainer &container,
+                        QWidget *context,
+                        const QString &id,
+                        QPoint globalPosition) const;
     // Runs every set-up on the application's container, in registration order.
     void setUpProviders(state::ProviderContainer &container) const;
 
@@ -122,6 +140,7 @@ private:
     std::vector<DeskRoute> m_routes;
     std::vector<DeskQuickCreate> m_quickCreates;
     std::vector<DeskRecordOpener> m_recordOpeners;
+    std::vector<DeskRecordMenu> m_recordMenus;
     std::vector<std::function<void(state::ProviderContainer &)>> m_setups;
 };
 

@@ -4,6 +4,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/bulk_shift_dialog.h"
 #include "features/schedule/presentation/schedule_flows.h"
@@ -99,6 +100,19 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             });
         });
     });
+    // The palette, the day grid, the week rows and the pulse open appointments here.
+    registry.addRecordOpener(
+        {DeskRecordKind::appointment,
+         [](state::ProviderContainer &container, QWidget *context, const QString &id) {
+             openAppointmentSlideover(context, container, id);
+         }});
+    registry.addRecordMenu({DeskRecordKind::appointment,
+                            [](state::ProviderContainer &container,
+                               QWidget *context,
+                               const QString &id,
+                               QPoint position) {
+                                showAppointmentContextMenu(context, container, id, position);
+                            }});
     registry.addQuickCreate(
         {quickCreateIntentName(QuickCreateIntent::appointment),
          [](const DeskQuickCreateStart &start) {

@@ -292,6 +292,15 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         this->container().notifier(frontDeskWorkspaceProvider).setAnchor(day);
         setView(FrontDeskView::day);
     });
+    connect(m_grid,
+            &FrontDeskDayGrid::appointmentMenuRequested,
+            this,
+            [this](const QString &id, const QPoint &position) {
+                this->container()
+                    .read(deskFeatureRegistryProvider)
+                    ->openRecordMenu(
+                        DeskRecordKind::appointment, this->container(), this, id, position);
+            });
     m_body->addWidget(m_loading);
     m_body->addWidget(m_error);
     m_body->addWidget(m_dayBody);

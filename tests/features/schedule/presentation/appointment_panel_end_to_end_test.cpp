@@ -1,0 +1,226 @@
+// An appointment handled from its panel the way a receptionist handles it, on the real widgets
+// (offscreen) over the demo clinic's mirror, with the fake clinic server on 127.0.0.1 and the
+// clocks moved by hand: a counter payment taken offline and undone inside the 30 seconds, then a
+// cancellation with its reason, which sync brings to the server once.
+
+#include "core/sync_engine/sync_end_to_end_fixture.h"
+
+#include "core/db/local_database_providers.h"
+#include "core/network/api_client_providers.h"
+#include "core/permissions/permission_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
+#include "core/undo/desk_undo_texts.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_toast.h"
+#include "features/schedule/appointment_panel_texts.h"
+#include "features/schedule/data/appointment_refund_api.h"
+#include "features/schedule/presentation/appointment_dialogs.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/appointment_trail.h"
+#include "features/schedule/presentation/appt_dialog_kit.h"
+#include "features/schedule/presentation/take_payment_panel.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/screen/desk_screen_fixture.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+namespace texts = appointment_panel_texts;
+using namespace std::chrono_literals;
+using json::Json;
+using Outbox = db::SyncOutboxTable;
+
+class AppointmentPanelEndToEndTest : public SyncEndToEndFixture
+{
+public:
+    AppointmentPanelEndToEndTest()
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container.overrideWithValue(apiClientProvider, client);
+        container.overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+        container.overrideWithValue(platformChannelsProvider, &channels);
+        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
+            auto coordinator = std::make_shared<DeskUndoCoordinator>(
+                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
+            ref.onDispose([coordinator] { coordinator->dispose(); });
+            return coordinator;
+        });
+        OperatorPermissionSnapshot may;
+        may.permissions = {QStringLiteral("appointment.close"),
+                           QStringLiteral("appointment.update"),
+                           QStringLiteral("billing.create")};
+        container.overrideWithValue(
+            operatorPermissionsProvider,
+            state::AsyncValue<OperatorPermissionSnapshot>::data(std::move(may)));
+        ui.installToastSink(container);
+    }
+    ~AppointmentPanelEndToEndTest() override
+    {
+        ui.closeWindow();
+        SyncController &controller = container.notifier(syncControllerProvider);
+        await(controller.initialised());
+        await(controller.pauseAndDrain());
+        container.read(deskUndoCoordinatorProvider)->dispose();
+    }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        clock->advance(by);
+        timers->advance(by);
+        ui.settle();
+    }
+
+    // An unpaid, active appointment of this location, as the bootstrap brought it.
+    QString unpaidAppointment() const
+    {
+        for (const Json &a : bootstrappedAppointments) {
+            if (!a.value("is_paid", true) && a.value("final_amount", 0) > 0
+                && a.value("amount_paid", 0) == 0 && !a.value("patient_id", Json()).is_null()
+                && a.value("location_id", "") == locationId().toStdString()
+                && (a.value("status", "") == "SCHEDULED" || a.value("status", "") == "CONFIRMED"))
+                return QString::fromStdString(a["id"]);
+        }
+        return {};
+    }
+
+    std::optional<db::Appointment> appointment(const QString &id)
+    {
+        using Appointments = db::AppointmentsTable;
+        return await(database->read([id](sql::Connection &c) {
+            return db::selectOne<Appointments>(c,
+                                               db::Where<Appointments>::eq(Appointments::id, id));
+        }));
+    }
+
+    std::vector<db::SyncOutboxData> actionsOfType(const char *type)
+    {
+        return await(database->read([type = QString::fromLatin1(type)](sql::Connection &c) {
+            return db::select<Outbox>(c, db::Where<Outbox>::eq(Outbox::actionType, type));
+        }));
+    }
+
+    // The undo button of the newest toast (not the panel's own "لغو" command).
+    QAbstractButton *undoButton() const
+    {
+        QAbstractButton *found = nullptr;
+        for (DeskToastCard *card : ui.window()->findChildren<DeskToastCard *>()) {
+            for (QAbstractButton *button : card->actionButtons()) {
+                if (button->isVisible() && button->text() == undo_texts::kUndoAction)
+                    found = button;
+            }
+        }
+        return found;
+    }
+
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    testing::DeskScreenFixture ui;
+    state::ProviderContainer container;
+};
+
+TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheServerOnce)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    ui.show(new QWidget, {1280, 900});
+    const QString id = unpaidAppointment();
+    ASSERT_FALSE(id.isEmpty());
+
+    openAppointmentSlideover(ui.window(), container, id);
+    ui.waitUntil([&] {
+        auto *body = ui.window()->findChild<AppointmentSlideoverBody *>();
+        return body && body->view().loaded;
+    });
+    ui.settle();
+    ui.advanceMs(600);
+    AppointmentSlideoverBody *panel = ui.window()->findChild<AppointmentSlideoverBody *>();
+    ASSERT_NE(panel->takePaymentButton(), nullptr);
+
+    // A counter payment, offline: the amount due is filled in, the panel records it.
+    QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return ui.window()->findChild<TakePaymentPanel *>() != nullptr; });
+    ui.settle();
+    ui.advanceMs(600);
+    TakePaymentPanel *pay = ui.window()->findChild<TakePaymentPanel *>();
+    ASSERT_TRUE(pay->submitButton()->isEnabled());
+    QTest::mouseClick(pay->submitButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return actionsOfType("RecordAppointmentCounterPayment").size() == 1; });
+    EXPECT_TRUE(appointment(id)->isPaid);
+
+    // Undone inside the 30 seconds: the row is unpaid again and the action gone.
+    advance(10s);
+    QAbstractButton *undo = undoButton();
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ui.waitUntil([&] { return actionsOfType("RecordAppointmentCounterPayment").empty(); });
+    EXPECT_FALSE(appointment(id)->isPaid);
+
+    // Cancelled by the patient with a typed reason.
+    ui.waitUntil([&] { return panel->commandButton(AppointmentCommand::cancel) != nullptr; });
+    QTest::mouseClick(panel->commandButton(AppointmentCommand::cancel), Qt::LeftButton);
+    ui.waitUntil([&] { return ui.window()->findChild<CancelDialog *>() != nullptr; });
+    ui.settle();
+    ui.advanceMs(600);
+    CancelDialog *dialog = ui.window()->findChild<CancelDialog *>();
+    QTest::mouseClick(dialog->actorChips()[0], Qt::LeftButton);
+    QTest::mouseClick(dialog->reasonChips()[1], Qt::LeftButton);
+    QTest::mouseClick(dialog->footer()->primaryButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return actionsOfType("CancelAppointment").size() == 1; });
+    const QString actionId = actionsOfType("CancelAppointment")[0].clientActionId;
+    EXPECT_EQ(appointment(id)->status, QStringLiteral("CANCELLED_BY_PATIENT"));
+
+    // Past the undo window, sync sends it once and the server holds the cancellation.
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    int pushed = 0;
+    for (const auto &push : requestsTo(kFakePushPath)) {
+        const Json body = Json::parse(push.body);
+        for (const Json &action : body["actions"])
+            pushed += action.value("client_action_id", Json()) == actionId.toStdString() ? 1 : 0;
+    }
+    EXPECT_EQ(pushed, 1);
+    const std::optional<Json> onServer = clinic->record("appointments", id.toStdString());
+    ASSERT_TRUE(onServer);
+    EXPECT_EQ(onServer->value("status", "").rfind("CANCELLED", 0), 0u) << onServer->dump();
+    int payments = 0;
+    for (const Json &payment : clinic->records("payment_records"))
+        payments += payment.value("appointment_id", Json()) == id.toStdString() ? 1 : 0;
+    EXPECT_EQ(payments, 0) << "the undone payment never left";
+}
+
+TEST_F(AppointmentPanelEndToEndTest, OnlyAnUnreachableServerMakesTheRefundOutlookOffline)
+{
+    AppointmentRefundApi api(client);
+    const QString id = unpaidAppointment();
+    ASSERT_FALSE(id.isEmpty());
+
+    // The server answers with an error (it serves no outlook for this id): not the offline
+    // sentence.
+    EXPECT_EQ(await(api.fetch(id, clinicId())).read, RefundRead::serverFailed);
+    ASSERT_FALSE(requestsTo("/v1/appointments/" + id.toStdString()).empty());
+
+    // Nobody answers: offline.
+    server.stop();
+    EXPECT_EQ(await(api.fetch(id, clinicId())).read, RefundRead::offline);
+}
+
+}  // namespace
+}  // namespace navira
