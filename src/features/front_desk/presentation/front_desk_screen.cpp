@@ -22,6 +22,7 @@
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
+#include "features/front_desk/presentation/workspace/outbox_status_chip.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -178,6 +179,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     pager->addWidget(hostedGlyphButton(next));
     pager->addWidget(hostedGlyphButton(jump));
     bar->addWidget(m_pager);
+    bar->addWidget(new OutboxStatusChip(&container, m_toolbar));
     connect(previous, &QAbstractButton::clicked, this, [this] { shift(-1); });
     connect(next, &QAbstractButton::clicked, this, [this] { shift(1); });
     connect(m_pagerLabel, &QAbstractButton::clicked, this, [this] { goToday(); });
