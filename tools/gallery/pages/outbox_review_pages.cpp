@@ -15,6 +15,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QVBoxLayout>
 
 namespace navira::gallery {
