@@ -150,6 +150,11 @@ QCoro::Task<> SyncController::initialise()
     finishRunCompletion(*completion, failure);
 }
 
+QCoro::Task<> SyncController::refreshCounts()
+{
+    return refreshFromDb();
+}
+
 QCoro::Task<> SyncController::syncNow()
 {
     if (!m_enabled || !m_networkUp) {

@@ -85,6 +85,9 @@ public:
     void endVisibleActivity();
     // Stops the timers and the connectivity subscription.
     void dispose();
+    // Recounts pending actions and open conflicts from the mirror and publishes them, without a
+    // run (after the outbox review changed rows).
+    QCoro::Task<> refreshCounts();
 
     bool isSyncEnabled() const { return m_enabled; }
     bool isRunInFlight() const { return bool(m_inFlight); }

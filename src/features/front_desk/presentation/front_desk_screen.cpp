@@ -26,6 +26,7 @@
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"
 #include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
+#include "features/front_desk/presentation/workspace/outbox_status_chip.h"
 #include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
 
 #include <QHBoxLayout>
@@ -220,6 +221,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
     pager->addWidget(hostedGlyphButton(next));
     pager->addWidget(hostedGlyphButton(jump));
     bar->addWidget(m_pager);
+    bar->addWidget(new OutboxStatusChip(&container, m_toolbar));
     connect(previous, &QAbstractButton::clicked, this, [this] { shift(-1); });
     connect(next, &QAbstractButton::clicked, this, [this] { shift(1); });
     connect(m_pagerLabel, &QAbstractButton::clicked, this, [this] { goToday(); });

@@ -1,0 +1,457 @@
+#include "features/outbox_review/data/outbox_review_repository.h"
+
+#include "core/db/tables/desk_tables.h"
+#include "core/db/tables/money_tables.h"
+#include "core/db/tables/patient_tables.h"
+#include "core/db/typed/table_operations.h"
+#include "core/db/utc_iso_text.h"
+#include "core/session/desk_actor_repository.h"
+#include "core/sync/desk_revert.h"
+#include "core/sync/id_map_repository.h"
+#include "core/sync/outbox_repository.h"
+
+#include <QHash>
+
+#include <map>
+
+namespace navira {
+
+namespace {
+
+using Outbox = db::SyncOutboxTable;
+using Conflicts = db::SyncConflictsTable;
+using Appointments = db::AppointmentsTable;
+using Patients = db::PatientsTable;
+using Payments = db::LocalPaymentRecordsTable;
+using Grants = db::DeskActorGrantsTable;
+using json::Json;
+
+std::vector<db::SqlValue> sqlValues(const QStringList &ids)
+{
+    std::vector<db::SqlValue> values;
+    values.reserve(std::size_t(ids.size()));
+    for (const QString &id : ids)
+        values.push_back(db::sqlValue(id));
+    return values;
+}
+
+void addOnce(QStringList &list, const QString &value)
+{
+    if (!value.isEmpty() && !list.contains(value))
+        list << value;
+}
+
+// The display name of the patient each row concerns: the patient itself, or the patient of the
+// appointment or payment the row names.
+QHash<QString, QString> entityLabels(sql::Connection &c,
+                                     const std::vector<db::SyncOutboxData> &rows)
+{
+    QStringList patientIds;
+    QStringList appointmentIds;
+    QStringList paymentIds;
+    for (const db::SyncOutboxData &row : rows) {
+        const QString id = row.entityId.value_or(QString());
+        if (row.entityType == u"patient")
+            addOnce(patientIds, id);
+        else if (row.entityType == u"appointment")
+            addOnce(appointmentIds, id);
+        else if (row.entityType == u"payment")
+            addOnce(paymentIds, id);
+    }
+    QHash<QString, QString> patientOf;
+    if (!appointmentIds.isEmpty()) {
+        for (const db::Appointment &a : db::select<Appointments>(
+                 c,
+                 db::Where<Appointments>::in(Appointments::id, sqlValues(appointmentIds))
+                     && activeClinicScope<Appointments>(Appointments::clinicId))) {
+            if (a.patientId && !a.patientId->isEmpty()) {
+                patientOf.insert(a.id, *a.patientId);
+                addOnce(patientIds, *a.patientId);
+            }
+        }
+    }
+    if (!paymentIds.isEmpty()) {
+        for (const db::LocalPaymentRecord &p :
+             db::select<Payments>(c,
+                                  db::Where<Payments>::in(Payments::id, sqlValues(paymentIds))
+                                      && activeClinicScope<Payments>(Payments::clinicId))) {
+            patientOf.insert(p.id, p.patientId);
+            addOnce(patientIds, p.patientId);
+        }
+    }
+    QHash<QString, QString> names;
+    if (!patientIds.isEmpty()) {
+        for (const db::Patient &p :
+             db::select<Patients>(c,
+                                  db::Where<Patients>::in(Patients::id, sqlValues(patientIds))
+                                      && activeClinicScope<Patients>(Patients::clinicId))) {
+            names.insert(p.id, p.displayName);
+        }
+    }
+    QHash<QString, QString> labels;
+    for (const db::SyncOutboxData &row : rows) {
+        const QString id = row.entityId.value_or(QString());
+        if (id.isEmpty())
+            continue;
+        QString patient;
+        if (row.entityType == u"patient")
+            patient = id;
+        else if (row.entityType == u"appointment" || row.entityType == u"payment")
+            patient = patientOf.value(id);
+        const QString name = names.value(patient).trimmed();
+        if (!name.isEmpty())
+            labels.insert(row.clientActionId, name);
+    }
+    return labels;
+}
+
+QHash<QString, Json> appointmentMirrors(sql::Connection &c, const QStringList &ids)
+{
+    QHash<QString, Json> mirrors;
+    if (ids.isEmpty())
+        return mirrors;
+    for (const db::Appointment &a :
+         db::select<Appointments>(c,
+                                  db::Where<Appointments>::in(Appointments::id, sqlValues(ids))
+                                      && activeClinicScope<Appointments>(Appointments::clinicId))) {
+        Json mirror = Json::object();
+        mirror["therapist_profile_id"] = json::utf8(a.therapistProfileId);
+        if (a.locationId && !a.locationId->isEmpty())
+            mirror["location_id"] = json::utf8(*a.locationId);
+        mirror["start_at"] = json::utf8(db::utcIsoText(a.startAt));
+        mirror["end_at"] = json::utf8(db::utcIsoText(a.endAt));
+        mirror["status"] = json::utf8(a.status);
+        mirror["final_amount"] = a.finalAmount;
+        mirrors.insert(a.id, std::move(mirror));
+    }
+    return mirrors;
+}
+
+// The dependants of a creation the server answered with an existing record no longer wait for it.
+void releaseDependenciesOn(sql::Connection &c, const QString &clientActionId, Instant now)
+{
+    for (const db::SyncOutboxData &row : db::select<Outbox>(c)) {
+        QStringList ids = OutboxRepository::decodeDependencyIds(row.dependsOnActionIdsJson);
+        if (!ids.contains(clientActionId))
+            continue;
+        ids.removeAll(clientActionId);
+        Json list = Json::array();
+        for (const QString &id : ids)
+            list.push_back(json::utf8(id));
+        db::SyncOutboxCompanion change;
+        change.dependsOnActionIdsJson = json::qstring(json::dump(list));
+        change.updatedAtLocal = now;
+        db::update<Outbox>(
+            c, change, db::Where<Outbox>::eq(Outbox::clientActionId, row.clientActionId));
+    }
+}
+
+std::optional<QString> existingPatientId(const QString &serverSnapshotJson)
+{
+    const std::optional<Json> parsed = json::tryParse(serverSnapshotJson.toUtf8());
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const auto id = parsed->find("id");
+    if (id == parsed->end() || !id->is_string())
+        return std::nullopt;
+    const QString text = json::qstring(id->get<std::string>()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void linkDuplicatePatient(sql::Connection &c,
+                          const db::SyncOutboxData &action,
+                          const db::SyncConflict &conflict,
+                          Instant now)
+{
+    const QString localId = action.entityId.value_or(QString());
+    if (localId.isEmpty())
+        return;
+    const std::optional<QString> existing = existingPatientId(conflict.serverSnapshotJson);
+    if (!existing || *existing == localId)
+        return;
+    db::deleteWhere<Patients>(c, db::Where<Patients>::eq(Patients::id, localId));
+    IdMapRepository::applyMappingsIn(
+        c,
+        action.clientActionId,
+        now,
+        {SyncIdMapping{localId, *existing, QStringLiteral("patient")}});
+    releaseDependenciesOn(c, action.clientActionId, now);
+}
+
+void cleanupAbandonedLocalCreate(sql::Connection &c, const db::SyncOutboxData &action)
+{
+    const QString localId = action.entityId.value_or(QString());
+    if (action.actionType != u"CreateAppointment" || localId.isEmpty())
+        return;
+    const bool mapped
+        = db::selectOne<db::SyncIdMapsTable>(
+              c, db::Where<db::SyncIdMapsTable>::eq(db::SyncIdMapsTable::localId, localId))
+              .has_value();
+    if (mapped)
+        return;
+    // The conflict verdict stored the conflicting record's revision on this row, and the kept
+    // server state marked it clean; neither means the server holds it. Unmapped, and created by
+    // no action the server took, it is a booking the server never had.
+    const bool takenElsewhere
+        = c.queryValue(
+               "SELECT 1 FROM sync_outbox WHERE entity_id = ?1 AND action_type = "
+               "'CreateAppointment' AND status IN ('accepted', 'adjusted') LIMIT 1",
+               localId)
+              .has_value();
+    if (takenElsewhere)
+        return;
+    db::deleteWhere<Appointments>(c, db::Where<Appointments>::eq(Appointments::id, localId));
+}
+
+// Not a coroutine: the job's lambda stays out of the caller's coroutine frame.
+QCoro::Task<OutboxSnapshot> readSnapshot(const std::shared_ptr<db::LocalDatabase> &database,
+                                         std::optional<QString> actorId,
+                                         std::optional<QString> pushUser,
+                                         QDate today,
+                                         QTimeZone zone)
+{
+    return database->read([actorId, pushUser, today, zone](sql::Connection &c) {
+        return OutboxReviewRepository::loadSnapshotIn(c, actorId, pushUser, today, zone);
+    });
+}
+
+}  // namespace
+
+OutboxReviewRepository::OutboxReviewRepository(std::shared_ptr<db::LocalDatabase> database,
+                                               std::shared_ptr<const Clock> clock)
+    : m_database(std::move(database)), m_clock(std::move(clock))
+{}
+
+OutboxSnapshot OutboxReviewRepository::loadSnapshotIn(sql::Connection &c,
+                                                      const std::optional<QString> &actorUserId,
+                                                      const std::optional<QString> &pushUserId,
+                                                      QDate today,
+                                                      const QTimeZone &zone)
+{
+    const std::vector<db::SyncOutboxData> rows = db::select<Outbox>(
+        c,
+        activeClinicScope<Outbox>(Outbox::clinicId)
+            && db::Where<Outbox>::ne(Outbox::status, QStringLiteral("discarded")),
+        {{Outbox::updatedAtLocal, true}, {Outbox::createdAtLocal, true}});
+    std::map<QString, db::SyncConflict> open;
+    for (db::SyncConflict &conflict : db::select<Conflicts>(
+             c,
+             activeClinicScope<Conflicts>(Conflicts::clinicId)
+                 && db::Where<Conflicts>::eq(Conflicts::status, QStringLiteral("open")))) {
+        QString key = conflict.clientActionId;
+        open.insert_or_assign(std::move(key), std::move(conflict));
+    }
+    const QHash<QString, QString> labels = entityLabels(c, rows);
+    QStringList conflicted;
+    for (const db::SyncOutboxData &row : rows) {
+        if (row.entityType == u"appointment" && open.contains(row.clientActionId))
+            addOnce(conflicted, row.entityId.value_or(QString()));
+    }
+    const QHash<QString, Json> mirrors = appointmentMirrors(c, conflicted);
+    QHash<QString, QString> authors;
+    for (const db::DeskActorGrant &grant : db::select<Grants>(c))
+        authors.insert(grant.userId, grant.displayName);
+
+    std::vector<OutboxItemModel> items;
+    items.reserve(rows.size());
+    for (const db::SyncOutboxData &row : rows) {
+        const auto conflict = open.find(row.clientActionId);
+        const auto author = authors.constFind(row.actorUserId);
+        const auto label = labels.constFind(row.clientActionId);
+        items.push_back(OutboxItemModel::fromRows(
+            row,
+            actorUserId,
+            author != authors.constEnd() && !author->trimmed().isEmpty()
+                ? std::optional<QString>(*author)
+                : std::nullopt,
+            conflict != open.end() ? std::optional<db::SyncConflict>(conflict->second)
+                                   : std::nullopt,
+            label != labels.constEnd() ? std::optional<QString>(*label) : std::nullopt,
+            mirrors.value(row.entityId.value_or(QString()), Json::object()),
+            pushUserId));
+    }
+    return OutboxSnapshot::fromItems(std::move(items), today, zone);
+}
+
+QCoro::Task<OutboxSnapshot> OutboxReviewRepository::loadSnapshot(QDate today, QTimeZone zone)
+{
+    DeskActorRepository actors(m_database, m_clock);
+    const std::optional<DeskActor> actor = co_await actors.resolveActor();
+    const std::optional<QString> pushUser = co_await actors.resolvePushSessionUserId();
+    std::optional<QString> actorId;
+    if (actor && !actor->userId.isEmpty())
+        actorId = actor->userId;
+    co_return co_await readSnapshot(m_database, actorId, pushUser, today, zone);
+}
+
+QCoro::Task<std::optional<db::SyncOutboxData>> OutboxReviewRepository::action(
+    QString clientActionId)
+{
+    return m_database->read([id = std::move(clientActionId)](sql::Connection &c) {
+        return db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, id));
+    });
+}
+
+QCoro::Task<std::optional<db::SyncConflict>> OutboxReviewRepository::conflict(QString conflictId)
+{
+    return m_database->read([id = std::move(conflictId)](sql::Connection &c) {
+        return db::selectOne<Conflicts>(c, db::Where<Conflicts>::eq(Conflicts::id, id));
+    });
+}
+
+QCoro::Task<std::optional<db::Appointment>> OutboxReviewRepository::appointment(
+    QString appointmentId)
+{
+    return m_database->read([id = std::move(appointmentId)](sql::Connection &c) {
+        return db::selectOne<Appointments>(c, db::Where<Appointments>::eq(Appointments::id, id));
+    });
+}
+
+QCoro::Task<std::optional<QString>> OutboxReviewRepository::actingUserId()
+{
+    DeskActorRepository actors(m_database, m_clock);
+    const std::optional<DeskActor> actor = co_await actors.resolveActor();
+    if (!actor || actor->userId.isEmpty())
+        co_return std::nullopt;
+    co_return actor->userId;
+}
+
+QCoro::Task<std::optional<QString>> OutboxReviewRepository::activeDeviceId()
+{
+    const std::optional<ConnectionRecord> connection
+        = co_await resolveActiveConnection(*m_database);
+    if (!connection)
+        co_return std::nullopt;
+    co_return connection->id;
+}
+
+bool OutboxReviewRepository::hasOpenActionOn(sql::Connection &c, const db::SyncOutboxData &row)
+{
+    if (!row.entityId || row.entityId->isEmpty())
+        return false;
+    sql::Statement statement = c.prepare(
+        "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND entity_type = ?2 "
+        "AND entity_id = ?3 AND status NOT IN ('accepted', 'adjusted', 'discarded') LIMIT 1");
+    statement.bindText(1, QStringView(row.clientActionId));
+    statement.bindText(2, QStringView(row.entityType));
+    statement.bindText(3, QStringView(*row.entityId));
+    return statement.step();
+}
+
+QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientActionId,
+                                                                QString userId,
+                                                                QString reason)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([id = std::move(clientActionId),
+                                    userId = std::move(userId),
+                                    reason = std::move(reason),
+                                    now](sql::Connection &c) {
+        const std::optional<db::SyncOutboxData> row
+            = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, id));
+        Json record = Json::object();
+        record["discarded_by_user_id"] = json::utf8(userId);
+        record["discarded_at"] = json::utf8(db::utcIsoText(now));
+        record["reason"] = json::utf8(reason.trimmed());
+        db::SyncOutboxCompanion change;
+        change.status = QStringLiteral("discarded");
+        change.updatedAtLocal = now;
+        change.serverResponseJson = json::qstring(json::dump(record));
+        const qint64 changed = db::update<Outbox>(
+            c,
+            change,
+            db::Where<Outbox>::eq(Outbox::clientActionId, id)
+                && (db::Where<Outbox>::eq(Outbox::status, QStringLiteral("rejected"))
+                    || db::Where<Outbox>::eq(Outbox::status, QStringLiteral("blocked"))));
+        if (!row)
+            return changed > 0;
+        const bool closable = row->status == u"rejected" || row->status == u"blocked";
+        if (closable && !hasOpenActionOn(c, *row)) {
+            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
+                revert->apply(c);
+        }
+        // Older files may hold counter payments queued as their own rows: one that never reached
+        // the server leaves with its action.
+        if (row->entityType == u"payment" && row->entityId && !row->entityId->isEmpty()) {
+            db::deleteWhere<Payments>(
+                c,
+                db::Where<Payments>::eq(Payments::id, *row->entityId)
+                    && db::Where<Payments>::isNull(Payments::serverPaymentRequestId)
+                    && db::Where<Payments>::isNull(Payments::serverRevision));
+        }
+        return changed > 0;
+    });
+}
+
+QCoro::Task<qint64> OutboxReviewRepository::requeueAction(QString clientActionId)
+{
+    const Instant now = m_clock->now();
+    return m_database->write([id = std::move(clientActionId), now](sql::Connection &c) {
+        db::SyncOutboxCompanion change;
+        change.status = QStringLiteral("queued");
+        change.updatedAtLocal = now;
+        change.attemptCount = qint64(0);
+        change.nextRetryAt = db::Value<Instant>::null();
+        return db::update<Outbox>(
+            c,
+            change,
+            db::Where<Outbox>::eq(Outbox::clientActionId, id)
+                && (db::Where<Outbox>::eq(Outbox::status, QStringLiteral("blocked"))
+                    || db::Where<Outbox>::eq(Outbox::status, QStringLiteral("failed"))));
+    });
+}
+
+QCoro::Task<> OutboxReviewRepository::recordConflictResolutionChoice(QString conflictId,
+                                                                     QString record)
+{
+    return m_database->write(
+        [id = std::move(conflictId), record = std::move(record)](sql::Connection &c) {
+            db::SyncConflictsCompanion change;
+            change.selectedResolutionJson = record;
+            db::update<Conflicts>(c, change, db::Where<Conflicts>::eq(Conflicts::id, id));
+        });
+}
+
+QCoro::Task<> OutboxReviewRepository::markConflictResolution(QString conflictId,
+                                                             QString userId,
+                                                             QString record,
+                                                             bool keepServer)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([id = std::move(conflictId),
+                                    userId = std::move(userId),
+                                    record = std::move(record),
+                                    keepServer,
+                                    now](sql::Connection &c) {
+        db::SyncConflictsCompanion change;
+        change.selectedResolutionJson = record;
+        change.resolvedByUserId = userId;
+        change.resolvedAt = now;
+        change.status = QStringLiteral("resolved");
+        db::update<Conflicts>(c, change, db::Where<Conflicts>::eq(Conflicts::id, id));
+        if (!keepServer)
+            return;
+        const std::optional<db::SyncConflict> conflict
+            = db::selectOne<Conflicts>(c, db::Where<Conflicts>::eq(Conflicts::id, id));
+        if (!conflict)
+            return;
+        const std::optional<db::SyncOutboxData> action = db::selectOne<Outbox>(
+            c, db::Where<Outbox>::eq(Outbox::clientActionId, conflict->clientActionId));
+        db::SyncOutboxCompanion discarded;
+        discarded.status = QStringLiteral("discarded");
+        discarded.updatedAtLocal = now;
+        db::update<Outbox>(
+            c, discarded, db::Where<Outbox>::eq(Outbox::clientActionId, conflict->clientActionId));
+        if (!action)
+            return;
+        if (action->actionType == u"CreatePatient"
+            && conflict->conflictType == u"PATIENT_DUPLICATE")
+            linkDuplicatePatient(c, *action, *conflict, now);
+        else
+            cleanupAbandonedLocalCreate(c, *action);
+    });
+}
+
+}  // namespace navira

@@ -1,0 +1,200 @@
+#pragma once
+
+// The Persian texts of the outbox review: the page, its sections and rows, the refusals of its
+// operations, the conflict comparison and the dialog that picks a new time.
+
+#include <QString>
+
+namespace navira::outbox_texts {
+
+// Page.
+inline const QString kPageTitle = QStringLiteral("صندوق ارسال");
+inline const QString kPageLine
+    = QStringLiteral("تغییراتی از این دستگاه که هنوز همگام نشده\u200Cاند.");
+inline const QString kSyncNow = QStringLiteral("همگام\u200Cسازی");
+inline const QString kReadFailed = QStringLiteral("خواندن موارد ممکن نشد.");
+inline const QString kAllSynced = QStringLiteral("همه\u200Cچیز همگام است.");
+inline const QString kNothingWaiting = QStringLiteral("تغییری در انتظار ارسال نیست.");
+
+// Sections.
+inline const QString kConflicts = QStringLiteral("تداخل");
+inline const QString kStuck = QStringLiteral("متوقف\u200Cشده، نیازمند اقدام");
+inline const QString kRejected = QStringLiteral("رد شده");
+inline const QString kSyncingNow = QStringLiteral("در حال ارسال");
+inline const QString kWaiting = QStringLiteral("در انتظار ارسال");
+inline const QString kSyncedToday = QStringLiteral("همگام شده امروز");
+inline const QString kShow = QStringLiteral("نمایش");
+inline const QString kHide = QStringLiteral("پنهان کردن");
+
+// Row and card controls.
+inline const QString kSendAgain = QStringLiteral("ارسال دوباره");
+inline const QString kClose = QStringLiteral("بستن");
+inline const QString kCopyDetails = QStringLiteral("کپی جزئیات");
+inline const QString kCloseItem = QStringLiteral("بستن مورد");
+inline const QString kColumnItem = QStringLiteral("مورد");
+inline const QString kColumnDetail = QStringLiteral("جزئیات");
+inline const QString kColumnState = QStringLiteral("وضعیت");
+inline const QString kColumnAttempts = QStringLiteral("تلاش");
+
+// Toasts.
+inline const QString kRequeuedCountSuffix = QStringLiteral(" مورد دوباره در صف ارسال قرار گرفت.");
+inline const QString kRequeued = QStringLiteral("دوباره در صف ارسال قرار گرفت.");
+inline const QString kClosed = QStringLiteral("بسته شد.");
+inline const QString kCopied = QStringLiteral("جزئیات کپی شد.");
+inline const QString kRecorded = QStringLiteral("ثبت شد");
+inline const QString kNewTimeQueued = QStringLiteral("زمان جدید ثبت شد و در صف ارسال قرار گرفت.");
+
+// Reason dialogs.
+inline const QString kCloseThisItem = QStringLiteral("این مورد بسته شود؟");
+inline const QString kRecordThisChoice = QStringLiteral("این تصمیم ثبت شود؟");
+inline const QString kShortNote = QStringLiteral("توضیح کوتاه");
+inline const QString kReason = QStringLiteral("دلیل");
+inline const QString kReasonHint = QStringLiteral("مثلاً: دستی ثبت شد");
+inline const QString kCancel = QStringLiteral("انصراف");
+inline const QString kSubmit = QStringLiteral("ثبت");
+
+// Entity types.
+inline const QString kEntityAppointment = QStringLiteral("نوبت");
+inline const QString kEntityPatient = QStringLiteral("مراجع");
+inline const QString kEntityPayment = QStringLiteral("پرداخت");
+inline const QString kEntityFile = QStringLiteral("سند");
+inline const QString kEntityDayNote = QStringLiteral("یادداشت روز");
+inline const QString kEntityBlock = QStringLiteral("بلاک زمان");
+inline const QString kEntityPreferences = QStringLiteral("تنظیمات میزکار");
+inline const QString kEntityOther = QStringLiteral("مورد");
+
+// Detail lines.
+inline const QString kSeparator = QStringLiteral(" \u2E31 ");
+inline const QString kByYou = QStringLiteral("توسط شما");
+inline const QString kWaitingForSignIn = QStringLiteral("در انتظار ورود ");
+inline const QString kWaitingForAuthor = QStringLiteral("در انتظار ورود کاربر ثبت\u200Cکننده");
+inline const QString kOnlineChange = QStringLiteral("تغییر آنلاین: ");
+inline const QString kNextAttempt = QStringLiteral("تلاش بعدی ");
+inline const QString kOnNextSend = QStringLiteral("در ارسال بعدی");
+inline const QString kAttemptsSuffix = QStringLiteral(" تلاش");
+
+// Why an action stopped.
+inline const QString kStallAttemptLimit = QStringLiteral("پس از چند تلاش بی\u200Cنتیجه متوقف شد.");
+inline const QString kStallDependencyFailed = QStringLiteral("اقدام پیش\u200Cنیازش انجام نشد.");
+inline const QString kStallDependencyMissing = QStringLiteral("اقدام پیش\u200Cنیاز آن پیدا نشد.");
+inline const QString kStallNetwork = QStringLiteral("اتصال برقرار نبود.");
+inline const QString kStallTransport = QStringLiteral("ارتباط قطع شد.");
+inline const QString kStallNoAnswer = QStringLiteral("پاسخی نرسید.");
+
+// What to do about a rejected action.
+inline const QString kHintDuplicatePatient = QStringLiteral(
+    "این مراجع از قبل ثبت شده است. پرونده\u200Cاش را از «مراجعان» باز کنید و این مورد را ببندید.");
+inline const QString kHintForbidden = QStringLiteral(
+    "دسترسی این کار را ندارید. این مورد را ببندید و از مدیر کلینیک بخواهید انجامش دهد یا به شما "
+    "دسترسی بدهد.");
+inline const QString kHintTherapistUnavailable = QStringLiteral(
+    "درمانگر در آن زمان آزاد نیست. این مورد را ببندید و نوبت را با زمان یا درمانگر دیگری دوباره "
+    "ثبت "
+    "کنید.");
+inline const QString kHintAlreadyTerminal
+    = QStringLiteral("این نوبت قبلاً نهایی شده بود. اقدام دیگری لازم نیست.");
+inline const QString kHintStaleStatus = QStringLiteral(
+    "وضعیت نوبت در این فاصله تغییر کرده بود. نوبت را در تقویم ببینید و اگر هنوز لازم است، دوباره "
+    "انجامش دهید.");
+inline const QString kHintAmountMismatch = QStringLiteral(
+    "مبلغ با باقی\u200Cماندهٔ نوبت یکسان نبود. این مورد را ببندید و پرداخت را از روی خود نوبت "
+    "(دکمهٔ «دریافت پرداخت») دوباره ثبت کنید.");
+inline const QString kHintBodyMismatch = QStringLiteral(
+    "این اقدام قبلاً با محتوای دیگری ثبت شده است. وضعیت فعلی را ببینید و اگر لازم است، دوباره ثبت "
+    "کنید.");
+inline const QString kHintIncomplete = QStringLiteral(
+    "اطلاعات این اقدام ناقص بود. این مورد را ببندید و از ابتدا با اطلاعات کامل ثبت کنید.");
+inline const QString kHintOther = QStringLiteral(
+    "این مورد را ببندید و اگر لازم است دوباره انجامش دهید. اگر باز رد شد، «کپی جزئیات» را برای "
+    "پشتیبانی بفرستید.");
+
+// Status chip.
+inline const QString kChipConflicts = QStringLiteral(" تداخل");
+inline const QString kChipUnsent = QStringLiteral(" ارسال نشد");
+inline const QString kChipConflictsTip
+    = QStringLiteral("تداخل در صندوق ارسال \u2014 برای رسیدگی باز کنید.");
+inline const QString kChipUnsentTip
+    = QStringLiteral("ارسال نشده در صندوق ارسال \u2014 برای رسیدگی باز کنید.");
+
+// Refusals of the review operations.
+inline const QString kNeedShortNote = QStringLiteral("توضیح کوتاه لازم است.");
+inline const QString kCannotClose = QStringLiteral("این مورد بسته نمی\u200Cشود.");
+inline const QString kCannotRequeue = QStringLiteral("این مورد دوباره ارسال نمی\u200Cشود.");
+inline const QString kInvalidOption = QStringLiteral("گزینهٔ رفع تداخل نامعتبر است.");
+inline const QString kNoActiveClinic = QStringLiteral("کلینیک فعال پیدا نشد.");
+inline const QString kChoiceNotRecorded = QStringLiteral("ثبت تصمیم ممکن نشد.");
+inline const QString kChoiceRefused = QStringLiteral("این تصمیم اعمال نشد؛ تداخل همچنان باز است.");
+inline const QString kRebookReason = QStringLiteral("انتخاب زمان جدید توسط پذیرش");
+
+// Conflict comparison.
+inline const QString kMine = QStringLiteral("نسخهٔ من");
+inline const QString kOnline = QStringLiteral("نسخهٔ آنلاین");
+inline const QString kNoDetails = QStringLiteral("جزئیات تغییر در دسترس نیست.");
+inline const QString kPickAnotherTime = QStringLiteral("انتخاب زمان دیگر");
+inline const QString kUnknownName = QStringLiteral("نامشخص");
+inline const QString kYes = QStringLiteral("بله");
+inline const QString kNo = QStringLiteral("خیر");
+inline const QString kDash = QStringLiteral("\u2014");
+inline const QString kFieldTherapist = QStringLiteral("درمانگر");
+inline const QString kFieldStart = QStringLiteral("زمان شروع");
+inline const QString kFieldEnd = QStringLiteral("زمان پایان");
+inline const QString kFieldTime = QStringLiteral("زمان");
+inline const QString kFieldLocation = QStringLiteral("شعبه");
+inline const QString kFieldStatus = QStringLiteral("وضعیت");
+inline const QString kFieldAmount = QStringLiteral("مبلغ");
+inline const QString kFieldPaymentMethod = QStringLiteral("روش پرداخت");
+inline const QString kFieldNote = QStringLiteral("یادداشت");
+inline const QString kFieldPaid = QStringLiteral("پرداخت شد");
+
+// Why the server did not take an action as it was.
+inline const QString kWhyTimeOverlap = QStringLiteral("درمانگر در این بازه نوبت دیگری دارد.");
+inline const QString kWhyResourceOverlap = QStringLiteral("اتاق در این بازه قبلاً رزرو شده.");
+inline const QString kWhyOutsideHours = QStringLiteral("این زمان خارج از ساعات کاری کلینیک است.");
+inline const QString kWhyStaleStatus
+    = QStringLiteral("این مورد هم\u200Cزمان توسط کاربر دیگری تغییر کرده است.");
+inline const QString kWhyAlreadyTerminal
+    = QStringLiteral("این نوبت قبلاً نهایی شده و دیگر قابل تغییر نیست.");
+inline const QString kWhySlotTaken
+    = QStringLiteral("این بازه هم\u200Cزمان برای نوبت دیگری رزرو شد. زمان دیگری انتخاب کنید.");
+inline const QString kWhySlotRegenerated = QStringLiteral(
+    "برنامهٔ درمانگر تغییر کرده و این بازه دیگر آزاد نیست. زمان دیگری انتخاب کنید.");
+inline const QString kWhyBulkShiftBlocked = QStringLiteral(
+    "جابه\u200Cجایی گروهی انجام نشد: دست\u200Cکم یکی از نوبت\u200Cها جابه\u200Cجا نمی\u200Cشد. "
+    "هیچ نوبتی جابه\u200Cجا نشده و برنامهٔ روز دست\u200Cنخورده است.");
+inline const QString kWhyBulkShiftOverride = QStringLiteral(
+    "جابه\u200Cجایی گروهی به تداخل خورد و برای اعمال، تأیید با وجود تداخل لازم است؛ تا آن موقع "
+    "هیچ نوبتی جابه\u200Cجا نشده است.");
+inline const QString kWhyAmountMismatch
+    = QStringLiteral("مبلغ ثبت\u200Cشده با مبلغ نوبت یکی نیست.");
+inline const QString kWhyInvoiceSettled
+    = QStringLiteral("این صورتحساب قبلاً تسویه یا بسته شده است.");
+inline const QString kWhyPermissionRevoked
+    = QStringLiteral("دسترسی شما برای این تغییر عوض شده است.");
+inline const QString kWhyOther = QStringLiteral("تداخل عملیاتی پیدا شد.");
+
+// Status labels in the comparison.
+inline const QString kStatusScheduled = QStringLiteral("زمان\u200Cبندی شده");
+inline const QString kStatusConfirmed = QStringLiteral("تأیید شده");
+inline const QString kStatusCompleted = QStringLiteral("تکمیل شده");
+inline const QString kStatusNoShow = QStringLiteral("عدم حضور");
+inline const QString kStatusByPatient = QStringLiteral("لغو توسط مراجع");
+inline const QString kStatusByTherapist = QStringLiteral("لغو توسط درمانگر");
+inline const QString kStatusByClinic = QStringLiteral("لغو توسط کلینیک");
+inline const QString kStatusRescheduled = QStringLiteral("جابه\u200Cجا شده");
+inline const QString kStatusRefunded = QStringLiteral("مسترد شده");
+inline const QString kStatusBooked = QStringLiteral("رزرو");
+inline const QString kStatusCheckedIn = QStringLiteral("پذیرش\u200Cشده");
+inline const QString kStatusCancelled = QStringLiteral("لغو\u200Cشده");
+inline const QString kStatusSettled = QStringLiteral("تسویه\u200Cشده");
+inline const QString kStatusVoid = QStringLiteral("باطل\u200Cشده");
+inline const QString kStatusIssued = QStringLiteral("صادر\u200Cشده");
+
+// Pick-new-time dialog.
+inline const QString kPreviousTime = QStringLiteral(" \u2E31 زمان قبلی ");
+inline const QString kSlotsFailed = QStringLiteral("بازه\u200Cهای آزاد بارگذاری نشد.");
+inline const QString kCheckedAfterSync
+    = QStringLiteral("تداخل پس از همگام\u200Cسازی بررسی می\u200Cشود.");
+inline const QString kNoFreeTime = QStringLiteral("بازهٔ آزادی برای این روز پیدا نشد.");
+inline const QString kSaveNewTime = QStringLiteral("ثبت زمان جدید");
+
+}  // namespace navira::outbox_texts

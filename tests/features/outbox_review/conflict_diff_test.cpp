@@ -1,0 +1,207 @@
+// The conflict comparison: the ten known fields with their kinds, extra fields from this
+// workstation's snapshot without the noise, the differing rows first, and the texts of values.
+
+#include "features/outbox_review/domain/conflict_diff.h"
+#include "core/time/server_time.h"
+#include "features/outbox_review/outbox_review_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+namespace t = outbox_texts;
+using json::Json;
+
+class ConflictDiffTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { configureServerTime(QStringLiteral("Asia/Tehran")); }
+};
+
+const ConflictFieldDiff *rowLabelled(const std::vector<ConflictFieldDiff> &rows,
+                                     const QString &label)
+{
+    for (const ConflictFieldDiff &row : rows) {
+        if (row.label == label)
+            return &row;
+    }
+    return nullptr;
+}
+
+TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
+{
+    const ConflictNames names{{QStringLiteral("th-1"), QStringLiteral("دکتر رضایی")},
+                              {QStringLiteral("loc-1"), QStringLiteral("شعبه ونک")}};
+    const Json mine = Json::parse(R"({
+        "new_therapist_id": "th-1",
+        "start_at": "2026-03-01T06:30:00Z",
+        "end_at": "2026-03-01T07:15:00Z",
+        "received_at": "2026-03-01T06:30:00Z",
+        "location_id": "loc-1",
+        "status": "SCHEDULED",
+        "amount": 450000,
+        "payment_method": "CARD",
+        "session_goal": "جلسه ۲",
+        "is_paid": true
+    })");
+    const Json online = Json::parse(R"({
+        "therapist_profile_id": "th-1",
+        "start_at": "2026-03-02T06:30:00Z",
+        "end_at": "2026-03-01T07:15:00Z",
+        "scheduled_at": "bad",
+        "location_id": "loc-9",
+        "status": "CANCELLED_BY_CLINIC",
+        "final_amount": "450000",
+        "payment_method": "CARD",
+        "notes": "جلسه 2",
+        "is_paid": false
+    })");
+    const std::vector<ConflictFieldDiff> rows
+        = buildConflictDiff(mine, online, Json::object(), names);
+    struct Expect
+    {
+        QString label;
+        std::optional<QString> mine;
+        std::optional<QString> online;
+        ConflictFieldState state;
+    };
+    // The changed rows keep the spec order; the same rows follow in theirs.
+    const Expect expected[] = {
+        {t::kFieldStart, std::nullopt, std::nullopt, ConflictFieldState::changed},
+        {t::kFieldTime,
+         QStringLiteral("۱۰:۰۰"),
+         QStringLiteral("bad"),
+         ConflictFieldState::changed},
+        {t::kFieldLocation,
+         QStringLiteral("شعبه ونک"),
+         t::kUnknownName,
+         ConflictFieldState::changed},
+        {t::kFieldStatus, t::kStatusScheduled, t::kStatusByClinic, ConflictFieldState::changed},
+        {t::kFieldPaid, t::kYes, t::kNo, ConflictFieldState::changed},
+        {t::kFieldTherapist,
+         QStringLiteral("دکتر رضایی"),
+         QStringLiteral("دکتر رضایی"),
+         ConflictFieldState::same},
+        {t::kFieldEnd, QStringLiteral("۱۰:۴۵"), QStringLiteral("۱۰:۴۵"), ConflictFieldState::same},
+        {t::kFieldAmount, std::nullopt, std::nullopt, ConflictFieldState::same},
+        {t::kFieldPaymentMethod,
+         QStringLiteral("CARD"),
+         QStringLiteral("CARD"),
+         ConflictFieldState::same},
+        {t::kFieldNote,
+         QStringLiteral("جلسه ۲"),
+         QStringLiteral("جلسه ۲"),
+         ConflictFieldState::same},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].label.toStdString());
+        EXPECT_EQ(rows[i].label, expected[i].label);
+        EXPECT_EQ(rows[i].state, expected[i].state);
+        if (expected[i].label == t::kFieldStart) {
+            // Different clinic days: both sides carry their Jalali date.
+            EXPECT_TRUE(rows[i].mine->contains(QStringLiteral("۱۰:۰۰")));
+            EXPECT_NE(rows[i].mine, rows[i].online);
+            EXPECT_GT(rows[i].mine->size(), 5);
+        } else if (expected[i].label == t::kFieldAmount) {
+            EXPECT_EQ(rows[i].mine, rows[i].online);  // integer and digits in text agree
+            EXPECT_TRUE(rows[i].mine->endsWith(QStringLiteral("تومان")));
+        } else {
+            EXPECT_EQ(rows[i].mine, expected[i].mine);
+            EXPECT_EQ(rows[i].online, expected[i].online);
+        }
+    }
+}
+
+TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)
+{
+    // A move records only its new times; the mirror's therapist is mine.
+    const Json mine = Json::parse(R"({
+        "new_start_at": "x",
+        "patient_id": "p-1",
+        "cancelled_by": "PATIENT",
+        "reschedule_count": 2,
+        "updated_at": "2026-03-01T06:30:00Z",
+        "actor": {"name": "سارا"},
+        "cancellation_reason": "  بیمار   بود ",
+        "is_urgent": false
+    })");
+    const Json online = Json::parse(R"({"therapist_profile_id": "th-2", "is_urgent": true,
+                                        "base_price": 100})");
+    const Json mirror
+        = Json::parse(R"({"therapist_profile_id": "th-2", "start_at": "2026-03-01T06:30:00Z",
+                                        "final_amount": 100})");
+    const std::vector<ConflictFieldDiff> rows = buildConflictDiff(mine, online, mirror, {});
+    // therapist (mirror vs server, both unknown names but the same id), the amount (mine from the
+    // mirror), and the extra fields; no start (neither snapshot holds it).
+    EXPECT_FALSE(rowLabelled(rows, t::kFieldStart));
+    const ConflictFieldDiff *therapist = rowLabelled(rows, t::kFieldTherapist);
+    ASSERT_TRUE(therapist);
+    EXPECT_EQ(therapist->state, ConflictFieldState::same);
+    EXPECT_EQ(therapist->mine, t::kUnknownName);
+    const ConflictFieldDiff *amount = rowLabelled(rows, t::kFieldAmount);
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->state, ConflictFieldState::same);
+    const ConflictFieldDiff *reason = rowLabelled(rows, QStringLiteral("cancellation reason"));
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(reason->state, ConflictFieldState::onlyYours);
+    const ConflictFieldDiff *urgent = rowLabelled(rows, QStringLiteral("is urgent"));
+    ASSERT_TRUE(urgent);
+    EXPECT_EQ(urgent->mine, t::kNo);
+    EXPECT_EQ(urgent->online, t::kYes);
+    EXPECT_TRUE(rowLabelled(rows, QStringLiteral("new start at")));
+    for (const char *noise :
+         {"patient id", "cancelled by", "reschedule count", "updated at", "actor"})
+        EXPECT_FALSE(rowLabelled(rows, QString::fromLatin1(noise))) << noise;
+    // Every differing row comes before every same row.
+    bool seenSame = false;
+    for (const ConflictFieldDiff &row : rows) {
+        if (row.state == ConflictFieldState::same)
+            seenSame = true;
+        else
+            EXPECT_FALSE(seenSame) << row.label.toStdString();
+    }
+}
+
+TEST_F(ConflictDiffTest, AbsentAndNullValuesAreToldApart)
+{
+    const Json nothing;
+    const Json null = nullptr;
+    const Json text = "x";
+    const ConflictFieldDiff onlyTheirs
+        = conflictDiffRow(QStringLiteral("a"), &text, nullptr, ConflictValueKind::text);
+    EXPECT_EQ(onlyTheirs.state, ConflictFieldState::onlyTheirs);
+    const ConflictFieldDiff onlyYours
+        = conflictDiffRow(QStringLiteral("a"), nullptr, &text, ConflictValueKind::text);
+    EXPECT_EQ(onlyYours.state, ConflictFieldState::onlyYours);
+    const ConflictFieldDiff nulls
+        = conflictDiffRow(QStringLiteral("a"), &null, &null, ConflictValueKind::named);
+    EXPECT_EQ(nulls.state, ConflictFieldState::same);
+    EXPECT_FALSE(nulls.mine);
+    const ConflictFieldDiff nullMine
+        = conflictDiffRow(QStringLiteral("a"), &text, &null, ConflictValueKind::text);
+    EXPECT_EQ(nullMine.state, ConflictFieldState::changed);
+    EXPECT_FALSE(nullMine.mine);
+    EXPECT_TRUE(
+        buildConflictDiff(Json::object(), Json::object(), Json::parse(R"({"start_at":"x"})"), {})
+            .empty());
+}
+
+TEST_F(ConflictDiffTest, ExplanationsAndStatusLabels)
+{
+    EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_taken")), t::kWhySlotTaken);
+    EXPECT_EQ(conflictExplanation(QStringLiteral("permission_revoked")), t::kWhyPermissionRevoked);
+    EXPECT_EQ(conflictExplanation(QStringLiteral("PATIENT_DUPLICATE")), t::kWhyOther);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("settled")), t::kStatusSettled);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("Canceled")), t::kStatusCancelled);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("NO_SHOW")), t::kStatusNoShow);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("odd")), u"odd");
+    EXPECT_EQ(conflictAsAmount(Json(12.9)), 12);
+    EXPECT_EQ(conflictAsAmount(Json(" 450 ")), 450);
+    EXPECT_FALSE(conflictAsAmount(Json("abc")));
+    EXPECT_FALSE(conflictTryDate(Json("2026")));
+}
+
+}  // namespace
+}  // namespace navira

@@ -1,0 +1,390 @@
+// The outbox review the way a receptionist uses it, on the real widgets (offscreen) over the demo
+// clinic's mirror, with the fake clinic server on 127.0.0.1 and the clocks moved by hand. A
+// booking made offline on a slot the server has already given away comes back as a conflict, is
+// booked again at another time from the review and reaches the server once with its price; a
+// conflict settled with "mine" is applied on the server; a refused confirmation is closed; stuck
+// actions are sent again from the section header.
+
+#include "core/sync_engine/sync_end_to_end_fixture.h"
+
+#include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/tables/all_tables.h"
+#include "core/network/api_client_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
+#include "core/widgets/desk_overlay.h"
+#include "features/outbox_review/application/outbox_review_providers.h"
+#include "features/outbox_review/outbox_review_texts.h"
+#include "features/outbox_review/presentation/conflict_panel.h"
+#include "features/outbox_review/presentation/outbox_reason_dialog.h"
+#include "features/outbox_review/presentation/outbox_screen.h"
+#include "features/outbox_review/presentation/pick_new_time_dialog.h"
+#include "features/schedule/application/appointment_actions.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/screen/desk_screen_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+namespace t = outbox_texts;
+using namespace std::chrono_literals;
+using json::Json;
+
+class OutboxReviewEndToEndTest : public SyncEndToEndFixture
+{
+public:
+    OutboxReviewEndToEndTest()
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container.overrideWithValue(apiClientProvider, client);
+        container.overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+        container.overrideWithValue(platformChannelsProvider, &channels);
+        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
+            auto coordinator = std::make_shared<DeskUndoCoordinator>(
+                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
+            ref.onDispose([coordinator] { coordinator->dispose(); });
+            return coordinator;
+        });
+        ui.installToastSink(container);
+    }
+    ~OutboxReviewEndToEndTest() override
+    {
+        ui.closeWindow();
+        SyncController &controller = container.notifier(syncControllerProvider);
+        await(controller.initialised());
+        await(controller.pauseAndDrain());
+        container.read(deskUndoCoordinatorProvider)->dispose();
+    }
+
+    static void type(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+
+    void advance(std::chrono::milliseconds by)
+    {
+        clock->advance(by);
+        timers->advance(by);
+        ui.settle();
+    }
+
+    SyncController &controller() { return container.notifier(syncControllerProvider); }
+
+    // Runs sync once the undo windows of what was just queued have passed.
+    void syncAfterUndoWindows()
+    {
+        advance(31s);
+        await(controller().setSyncEnabled(true));
+        await(controller().syncNow());
+        ui.settle();
+    }
+
+    OutboxScreen *openReview()
+    {
+        auto *screen = new OutboxScreen(container);
+        screen->bind();
+        ui.show(screen, {1200, 900});
+        return screen;
+    }
+
+    void waitForView(OutboxScreen *screen, const std::function<bool(const OutboxSnapshot &)> &done)
+    {
+        ui.waitUntil([&] {
+            ui.settle();
+            return screen->view().load == OutboxScreenView::Load::ready
+                   && done(screen->view().snapshot);
+        });
+    }
+
+    QAbstractButton *visibleButton(const QString &label) const
+    {
+        for (QAbstractButton *button : ui.window()->findChildren<QAbstractButton *>()) {
+            if ((button->text() == label || button->accessibleName() == label)
+                && button->isVisible() && button->isEnabled())
+                return button;
+        }
+        return nullptr;
+    }
+
+    template<class Dialog>
+    Dialog *openDialog() const
+    {
+        return ui.window()->findChild<Dialog *>();
+    }
+
+    // A slot the server already gave away, and a free one of the same therapist, type and
+    // clinic day, both at this location and ahead.
+    std::pair<Json, Json> takenAndFreeSlots() const
+    {
+        const Instant from = clock->now() + 2h;
+        const auto published = clinic->records("bookable_slots");
+        const QTimeZone zone("Asia/Tehran");
+        for (const Json &taken : published) {
+            const auto start = Instant::parseIso(QString::fromStdString(taken["start_at"]));
+            if (taken.value("status", "") != "booked" || !start || *start < from
+                || taken.value("location_id", "") != locationId().toStdString())
+                continue;
+            for (const Json &free : published) {
+                const auto other = Instant::parseIso(QString::fromStdString(free["start_at"]));
+                if (free.value("status", "") == "free" && other && *other > from
+                    && free["therapist_profile_id"] == taken["therapist_profile_id"]
+                    && free.value("appointment_type", "") == taken.value("appointment_type", "")
+                    && ZonedDateTime(*other, zone).date() == ZonedDateTime(*start, zone).date())
+                    return {taken, free};
+            }
+        }
+        return {};
+    }
+
+    QString bookOnSlot(const Json &slot, qint64 price)
+    {
+        AppointmentBooking booking;
+        booking.patientId = QString::fromStdString(patientId);
+        booking.patientDisplayName = QStringLiteral("زهرا احمدی");
+        booking.therapistId = QString::fromStdString(slot["therapist_profile_id"]);
+        booking.type = QString::fromStdString(slot.value("appointment_type", "IN_PERSON"));
+        booking.startAt = *Instant::parseIso(QString::fromStdString(slot["start_at"]));
+        booking.slotId = QString::fromStdString(slot["id"]);
+        booking.slotVersion = QString::number(slot.value("server_revision", 0));
+        booking.basePrice = price;
+        // Held for the whole call: the container makes a new service as what it follows changes.
+        const std::shared_ptr<AppointmentActions> actions
+            = container.read(appointmentActionsProvider);
+        return await(actions->createAppointment(booking)).actionId;
+    }
+
+    // The server's appointments of the fixture's patient at this price (each test books at a
+    // price of its own).
+    std::vector<Json> serverAppointmentsPriced(qint64 price) const
+    {
+        std::vector<Json> found;
+        for (const Json &a : clinic->records("appointments")) {
+            if (a.value("base_price", qint64(0)) == price && a.value("patient_id", "") == patientId)
+                found.push_back(a);
+        }
+        return found;
+    }
+
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    platform::testing::FakeConnectivity connectivityPlugin{channels};
+    testing::DeskScreenFixture ui;
+    state::ProviderContainer container;
+};
+
+TEST_F(OutboxReviewEndToEndTest,
+       AConflictedBookingIsBookedAgainAtAnotherTimeAndReachesTheServerOnce)
+{
+    await(controller().initialised());
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(taken.is_null());
+    const QString first = bookOnSlot(taken, 421'000);
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(first)->status, u"conflicted");
+    const QString firstAppointment = row(first)->entityId.value_or(QString());
+    ASSERT_TRUE(mirrorValue("appointments", "id", firstAppointment));
+
+    OutboxScreen *screen = openReview();
+    waitForView(screen, [](const OutboxSnapshot &s) { return s.conflicts.size() == 1; });
+    // The only conflict starts expanded, with its comparison and, once its rebook is loaded,
+    // the new-time button.
+    ui.waitUntil([&] {
+        ui.settle();
+        return !screen->conflictPanels().empty()
+               && screen->conflictPanels().front()->pickNewTimeButton();
+    });
+    ConflictPanel *panel = screen->conflictPanels().front();
+    EXPECT_EQ(panel->explanation()->text(), t::kWhySlotTaken);
+    QTest::mouseClick(panel->pickNewTimeButton(), Qt::LeftButton);
+    ui.settle();
+
+    PickNewTimeDialog *dialog = openDialog<PickNewTimeDialog>();
+    ASSERT_TRUE(dialog);
+    ui.waitUntil([&] {
+        ui.settle();
+        return dialog->times() == PickNewTimeDialog::Times::chips;
+    });
+    EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    const Instant freeStart = *Instant::parseIso(QString::fromStdString(free["start_at"]));
+    int row = -1;
+    for (std::size_t i = 0; i < dialog->candidates().size(); ++i) {
+        if (dialog->candidates()[i].startAt == freeStart)
+            row = int(i);
+    }
+    ASSERT_GE(row, 0);
+    QListView *chips = dialog->chips();
+    QTest::mouseClick(chips->viewport(),
+                      Qt::LeftButton,
+                      {},
+                      chips->visualRect(chips->model()->index(row, 0)).center());
+    ASSERT_TRUE(dialog->saveButton()->isEnabled());
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+
+    // The conflict is settled for the server, the first booking is dropped and a new one queued.
+    ui.waitUntil([&] {
+        ui.settle();
+        return screen->view().snapshot.conflicts.empty()
+               && !screen->view().snapshot.waiting.empty();
+    });
+    EXPECT_EQ(this->row(first)->status, u"discarded");
+    EXPECT_FALSE(mirrorValue("appointments", "id", firstAppointment)) << "the server never took it";
+    EXPECT_TRUE(ui.toasts->errors.empty()) << ui.toasts->messages().front().toStdString();
+
+    syncAfterUndoWindows();
+    const std::vector<Json> onServer = serverAppointmentsPriced(421'000);
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer.front()["time_slot_id"], free["id"]);
+    waitForView(screen,
+                [](const OutboxSnapshot &s) { return s.waiting.empty() && s.conflicts.empty(); });
+}
+
+TEST_F(OutboxReviewEndToEndTest, AConflictSettledWithMineIsAppliedOnTheServer)
+{
+    await(controller().initialised());
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(taken.is_null());
+    const QString first = bookOnSlot(taken, 301'000);
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(first)->status, u"conflicted");
+
+    OutboxScreen *screen = openReview();
+    ui.waitUntil([&] {
+        ui.settle();
+        return !screen->conflictPanels().empty();
+    });
+    QAbstractButton *mine = nullptr;
+    ui.waitUntil([&] {
+        ui.settle();
+        mine = visibleButton(QStringLiteral("تغییر من با وجود تداخل ثبت شود"));
+        return mine != nullptr;
+    });
+    QTest::mouseClick(mine, Qt::LeftButton);
+    ui.settle();
+    OutboxReasonDialog *reason = openDialog<OutboxReasonDialog>();
+    ASSERT_TRUE(reason);
+    // Blanks alone record nothing.
+    type(reason->field(), QStringLiteral("  "));
+    QTest::mouseClick(reason->submitButton(), Qt::LeftButton);
+    ui.settle();
+    EXPECT_EQ(ui.openOverlays(), 1);
+    type(reason->field(), QStringLiteral("بیمار اورژانسی است"));
+    QTest::mouseClick(reason->submitButton(), Qt::LeftButton);
+
+    waitForView(screen, [](const OutboxSnapshot &s) { return s.conflicts.empty(); });
+    EXPECT_TRUE(ui.toasts->errors.empty());
+    const auto status = row(first)->status;
+    EXPECT_TRUE(status == u"accepted" || status == u"adjusted") << status.toStdString();
+    const std::vector<Json> onServer = serverAppointmentsPriced(301'000);
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer.front()["time_slot_id"], taken["id"]);
+    const std::vector<db::SyncConflict> conflicts = await(
+        database->read([](sql::Connection &c) { return db::select<db::SyncConflictsTable>(c); }));
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts.front().status, u"resolved");
+    const Json record = json::parse(*conflicts.front().selectedResolutionJson);
+    EXPECT_EQ(record["state"], "resolved");
+    EXPECT_EQ(record["reason"], "بیمار اورژانسی است");
+    // The resolution went once, under the key of this choice on this conflict.
+    const auto resolutions = requestsTo("/v1/desktop/offline/conflicts/"
+                                        + conflicts.front().id.toStdString() + "/resolve");
+    ASSERT_EQ(resolutions.size(), 1u);
+    EXPECT_EQ(resolutions.front().header("Idempotency-Key").value_or(""),
+              (clinicId() + ":" + deviceId() + ":resolve:" + conflicts.front().id
+               + ":apply_mine_with_override")
+                  .toStdString());
+    EXPECT_EQ(Json::parse(resolutions.front().body)["resolution"]["strategy"], "keep_incoming");
+}
+
+TEST_F(OutboxReviewEndToEndTest, ARefusedConfirmationIsClosedAndStuckActionsAreSentAgain)
+{
+    await(controller().initialised());
+    clinic->rejectActionsOfType("ConfirmAppointment");
+    // An appointment the server holds, still scheduled.
+    QString scheduled;
+    for (const Json &a : bootstrappedAppointments) {
+        if (a.value("status", "") == "SCHEDULED"
+            && a.value("location_id", "") == locationId().toStdString()) {
+            scheduled = QString::fromStdString(a["id"]);
+            break;
+        }
+    }
+    ASSERT_FALSE(scheduled.isEmpty());
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const QString refused = await(actions->markConfirmed(scheduled));
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(refused)->status, u"rejected");
+    clinic->rejectActionsOfType("");
+
+    // A booking whose pushes kept failing until it stopped.
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(free.is_null());
+    const QString stuck = bookOnSlot(free, 251'000);
+    await(database->write([stuck](sql::Connection &c) {
+        c.execute("UPDATE sync_outbox SET attempt_count = 31 WHERE client_action_id = ?", stuck);
+    }));
+    clinic->failNextPush(test::PushFault::RetryLater);
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(stuck)->status, u"blocked");
+
+    OutboxScreen *screen = openReview();
+    waitForView(screen, [](const OutboxSnapshot &s) {
+        return s.rejected.size() == 1 && s.stuck.size() == 1;
+    });
+    EXPECT_TRUE(screen->rejectedDetail()->isVisible());
+
+    // The refused confirmation: closed with a note.
+    QAbstractButton *close = nullptr;
+    ui.waitUntil([&] {
+        ui.settle();
+        close = visibleButton(t::kCloseItem);
+        return close != nullptr;
+    });
+    QTest::mouseClick(close, Qt::LeftButton);
+    ui.settle();
+    OutboxReasonDialog *reason = openDialog<OutboxReasonDialog>();
+    ASSERT_TRUE(reason);
+    type(reason->field(), QStringLiteral("دستی تأیید شد"));
+    QTest::mouseClick(reason->submitButton(), Qt::LeftButton);
+    waitForView(screen, [](const OutboxSnapshot &s) { return s.rejected.empty(); });
+    EXPECT_EQ(row(refused)->status, u"discarded");
+
+    // The stuck booking: everything sent again from the section header.
+    QTest::mouseClick(screen->requeueAllButton(), Qt::LeftButton);
+    ui.waitUntil([&] {
+        ui.settle();
+        return row(stuck)->status != u"blocked";
+    });
+    await(controller().syncNow());
+    ui.settle();
+    EXPECT_EQ(row(stuck)->status, u"accepted");
+    EXPECT_EQ(serverAppointmentsPriced(251'000).size(), 1u);
+    waitForView(screen,
+                [](const OutboxSnapshot &s) { return s.stuck.empty() && s.rejected.empty(); });
+}
+
+}  // namespace
+}  // namespace navira

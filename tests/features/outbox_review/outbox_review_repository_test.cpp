@@ -1,0 +1,287 @@
+// The review's reads and writes over a real mirror: the snapshot of the active clinic's outbox,
+// closing a rejected or stopped action (with and without another open action on its record, and
+// an older file's counter payment), sending one again, and what a new time needs.
+
+#include "core/sync/outbox_fixture.h"
+
+#include "core/db/tables/all_tables.h"
+#include "core/errors/desk_exception.h"
+#include "core/sync/desk_revert.h"
+#include "features/outbox_review/application/outbox_action_service.h"
+#include "features/outbox_review/data/outbox_review_repository.h"
+#include "features/outbox_review/outbox_review_texts.h"
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+namespace t = outbox_texts;
+using Appointments = db::AppointmentsTable;
+using Payments = db::LocalPaymentRecordsTable;
+
+class OutboxReviewRepositoryTest : public OutboxFixture
+{
+public:
+    OutboxReviewRepositoryTest()
+    {
+        addConnection(QStringLiteral("device-1"),
+                      QStringLiteral("clinic-1"),
+                      QStringLiteral("user-1"),
+                      snapshot());
+    }
+
+    void write(std::function<void(sql::Connection &)> change)
+    {
+        await(database->write([change = std::move(change)](sql::Connection &c) { change(c); }));
+    }
+
+    testing::OutboxRowBuilder action(const char *id, const char *status)
+    {
+        testing::OutboxRowBuilder row;
+        row.clientActionId(QString::fromLatin1(id))
+            .idempotencyKey(QStringLiteral("key-") + QString::fromLatin1(id))
+            .status(QString::fromLatin1(status))
+            .createdAtLocal(clock->now())
+            .updatedAtLocal(clock->now());
+        return row;
+    }
+
+    OutboxSnapshot load()
+    {
+        return await(review->loadSnapshot(QDate(2026, 3, 1), QTimeZone("Asia/Tehran")));
+    }
+
+    template<class D>
+    bool exists(const QString &id)
+    {
+        return await(database->read([id](sql::Connection &c) {
+            return db::selectOne<D>(c, db::Where<D>::eq(D::id, id)).has_value();
+        }));
+    }
+
+    std::shared_ptr<OutboxReviewRepository> review
+        = std::make_shared<OutboxReviewRepository>(database, clock);
+    OutboxActionService service{
+        review, std::make_shared<OutboxRepository>(database, clock), nullptr, clock};
+};
+
+TEST_F(OutboxReviewRepositoryTest, SnapshotGroupsTheActiveClinicsRowsWithTheirPatients)
+{
+    write([this](sql::Connection &c) {
+        testing::PatientRowBuilder{}
+            .id(QStringLiteral("patient-1"))
+            .displayName(QStringLiteral(" زهرا احمدی "))
+            .insertInto(c);
+        testing::AppointmentRowBuilder{}
+            .id(QStringLiteral("apt-1"))
+            .patientId(QStringLiteral("patient-1"))
+            .insertInto(c);
+        action("queued-1", "queued").insertInto(c);
+        action("conflicted-1", "queued")
+            .actionType(QStringLiteral("CreateAppointment"))
+            .insertInto(c);
+        testing::SyncConflictRowBuilder{}
+            .id(QStringLiteral("conflict-1"))
+            .clientActionId(QStringLiteral("conflicted-1"))
+            .entityType(QStringLiteral("appointment"))
+            .conflictType(QStringLiteral("appointment_slot_taken"))
+            .severity(QStringLiteral("blocking"))
+            .resolutionOptionsJson(
+                QStringLiteral("[{\"key\":\"keep_server\",\"label_fa\":\"سرور\"}]"))
+            .insertInto(c);
+        action("held-1", "failed")
+            .actorUserId(QStringLiteral("user-7"))
+            .entityId(std::nullopt)
+            .insertInto(c);
+        action("note-1", "queued")
+            .actorUserId(QStringLiteral("user-7"))
+            .entityType(QStringLiteral("day_note"))
+            .payloadJson(QStringLiteral("{\"body\":\"خصوصی\"}"))
+            .insertInto(c);
+        action("gone-1", "discarded").insertInto(c);
+        action("other-clinic", "rejected").clinicId(QStringLiteral("clinic-2")).insertInto(c);
+        action("old-1", "accepted")
+            .updatedAtLocal(clock->now() - std::chrono::hours(30))
+            .insertInto(c);
+        testing::DeskActorGrantRowBuilder{}
+            .userId(QStringLiteral("user-7"))
+            .displayName(QStringLiteral("مریم"))
+            .clinicId(QStringLiteral("clinic-1"))
+            .insertInto(c);
+    });
+    const OutboxSnapshot snapshot = load();
+    ASSERT_EQ(snapshot.conflicts.size(), 1u);
+    const OutboxItemModel &conflicted = snapshot.conflicts.front();
+    EXPECT_EQ(conflicted.entityLabel, QStringLiteral("زهرا احمدی"));
+    ASSERT_TRUE(conflicted.conflict);
+    // The appointment's present values stand beside the snapshots.
+    EXPECT_EQ(conflicted.conflict->currentMirror["therapist_profile_id"], "therapist-1");
+    EXPECT_TRUE(conflicted.recordedByActor);
+
+    ASSERT_EQ(snapshot.waiting.size(), 3u);
+    std::map<QString, OutboxItemModel> waiting;
+    for (const OutboxItemModel &item : snapshot.waiting)
+        waiting[item.actionId] = item;
+    EXPECT_TRUE(waiting["held-1"].heldForAuthor);
+    EXPECT_EQ(waiting["held-1"].authorName, QStringLiteral("مریم"));
+    EXPECT_TRUE(waiting["note-1"].payload.empty());  // another author's day note
+    EXPECT_FALSE(waiting["queued-1"].heldForAuthor);
+    EXPECT_TRUE(snapshot.rejected.empty());  // another clinic's row
+    EXPECT_TRUE(snapshot.syncedToday.empty());
+}
+
+TEST_F(OutboxReviewRepositoryTest,
+       ClosingARejectedBookingTakesItsAppointmentBackUnlessAnotherActionStandsOnIt)
+{
+    for (bool laterAction : {false, true}) {
+        SCOPED_TRACE(laterAction);
+        const QString apt = laterAction ? QStringLiteral("apt-kept") : QStringLiteral("apt-gone");
+        const QString id = laterAction ? QStringLiteral("book-2") : QStringLiteral("book-1");
+        write([&](sql::Connection &c) {
+            testing::AppointmentRowBuilder{}.id(apt).insertInto(c);
+            action(id.toLatin1().constData(), "rejected")
+                .actionType(QStringLiteral("CreateAppointment"))
+                .entityId(apt)
+                .revertJson(DeskRevert::created<Appointments>(apt).encode())
+                .insertInto(c);
+            if (laterAction) {
+                action("confirm-2", "queued").entityId(apt).insertInto(c);
+            }
+        });
+        await(service.discardRejectedAction(id, QStringLiteral("  دستی ثبت شد ")));
+        const auto row = await(review->action(id));
+        EXPECT_EQ(row->status, u"discarded");
+        const json::Json record = json::parse(*row->serverResponseJson);
+        EXPECT_EQ(record["discarded_by_user_id"], "user-1");
+        EXPECT_EQ(record["reason"], "دستی ثبت شد");
+        EXPECT_EQ(exists<Appointments>(apt), laterAction);
+    }
+}
+
+TEST_F(OutboxReviewRepositoryTest, ClosingAnOlderFilesPaymentRowDropsOnlyItsUnsentRecord)
+{
+    write([this](sql::Connection &c) {
+        testing::LocalPaymentRecordRowBuilder{}.id(QStringLiteral("pay-unsent")).insertInto(c);
+        testing::LocalPaymentRecordRowBuilder{}
+            .id(QStringLiteral("pay-sent"))
+            .serverPaymentRequestId(QStringLiteral("req-1"))
+            .insertInto(c);
+        action("pay-1", "rejected")
+            .entityType(QStringLiteral("payment"))
+            .entityId(QStringLiteral("pay-unsent"))
+            .insertInto(c);
+        action("pay-2", "blocked")
+            .entityType(QStringLiteral("payment"))
+            .entityId(QStringLiteral("pay-sent"))
+            .insertInto(c);
+    });
+    await(service.discardRejectedAction(QStringLiteral("pay-1"), QStringLiteral("x")));
+    await(service.discardRejectedAction(QStringLiteral("pay-2"), QStringLiteral("x")));
+    EXPECT_FALSE(exists<Payments>(QStringLiteral("pay-unsent")));
+    EXPECT_TRUE(exists<Payments>(QStringLiteral("pay-sent")));
+}
+
+TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)
+{
+    write([this](sql::Connection &c) {
+        action("failed-1", "failed").insertInto(c);
+        action("rejected-1", "rejected").insertInto(c);
+        action("blocked-1", "blocked").attemptCount(32).nextRetryAt(clock->now()).insertInto(c);
+    });
+    const auto refusal = [this](QCoro::Task<> task) {
+        try {
+            await(std::move(task));
+        } catch (const OutboxActionException &e) {
+            return e.message();
+        }
+        return QString();
+    };
+    EXPECT_EQ(
+        refusal(service.discardRejectedAction(QStringLiteral("rejected-1"), QStringLiteral("   "))),
+        t::kNeedShortNote);
+    EXPECT_EQ(
+        refusal(service.discardRejectedAction(QStringLiteral("failed-1"), QStringLiteral("x"))),
+        t::kCannotClose);
+    EXPECT_EQ(refusal(service.requeueAction(QStringLiteral("rejected-1"))), t::kCannotRequeue);
+    EXPECT_THROW(
+        await(service.discardRejectedAction(QStringLiteral("missing"), QStringLiteral("x"))),
+        std::out_of_range);
+
+    clock->advance(std::chrono::seconds(5));
+    await(service.requeueAction(QStringLiteral("blocked-1")));
+    const auto requeued = await(review->action(QStringLiteral("blocked-1")));
+    EXPECT_EQ(requeued->status, u"queued");
+    EXPECT_EQ(requeued->attemptCount, 0);
+    EXPECT_FALSE(requeued->nextRetryAt);
+    EXPECT_EQ(requeued->updatedAtLocal, clock->now());
+    // A second press before the list was read again.
+    EXPECT_EQ(refusal(service.requeueAction(QStringLiteral("blocked-1"))), t::kCannotRequeue);
+}
+
+TEST_F(OutboxReviewRepositoryTest, ANewTimeKeepsTheBookingsPrice)
+{
+    write([](sql::Connection &c) {
+        testing::AppointmentRowBuilder{}
+            .id(QStringLiteral("apt-9"))
+            .basePrice(500'000)
+            .patientDisplayName(QStringLiteral("زهرا احمدی"))
+            .insertInto(c);
+    });
+    const auto itemWith = [](const char *actionType, const char *conflictType, json::Json payload) {
+        OutboxItemModel item;
+        item.actionType = QString::fromLatin1(actionType);
+        item.entityId = QStringLiteral("apt-9");
+        item.payload = std::move(payload);
+        item.conflict = OutboxConflictModel{};
+        item.conflict->conflictType = QString::fromLatin1(conflictType);
+        return item;
+    };
+    struct Case
+    {
+        const char *actionType;
+        const char *conflictType;
+        json::Json payload;
+        std::optional<qint64> price;  // none: no rebook
+        bool priceUnknown;
+    };
+    const Case cases[] = {
+        {"CreateAppointment",
+         "appointment_slot_taken",
+         json::Json{{"base_price", 420000}},
+         420000,
+         false},
+        {"CreateAppointment",
+         "appointment_time_overlap",
+         json::Json{{"price", {{"amount", "380000"}}}},
+         380000,
+         false},
+        {"CreateAppointment", "appointment_slot_regenerated", json::Json::object(), 500000, true},
+        {"RescheduleAppointment",
+         "appointment_resource_overlap",
+         json::Json{{"base_price", 1}},
+         500000,
+         true},
+        {"CreateAppointment",
+         "appointment_stale_status",
+         json::Json::object(),
+         std::nullopt,
+         false},
+        {"ConfirmAppointment", "appointment_slot_taken", json::Json::object(), std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.actionType) + " " + c.conflictType);
+        const auto rebook
+            = await(service.loadRebook(itemWith(c.actionType, c.conflictType, c.payload)));
+        ASSERT_EQ(rebook.has_value(), c.price.has_value());
+        if (!rebook)
+            continue;
+        EXPECT_EQ(rebook->basePrice, *c.price);
+        EXPECT_EQ(rebook->priceUnknown, c.priceUnknown);
+        EXPECT_EQ(rebook->patientDisplayName, u"زهرا احمدی");
+        EXPECT_EQ(rebook->reschedule, std::string_view(c.actionType) == "RescheduleAppointment");
+    }
+}
+
+}  // namespace
+}  // namespace navira
