@@ -130,6 +130,8 @@ public:
     std::int64_t patientCredit(const std::string &patientId) const;
     // Payments settled, each idempotency key counted once.
     std::int64_t paymentsMade() const;
+    // Credit deposits recorded, each idempotency key counted once.
+    std::int64_t creditDepositsMade() const;
     std::int64_t headRevision() const;
     std::optional<nlohmann::ordered_json> record(const std::string &collection,
                                                  const std::string &id) const;
