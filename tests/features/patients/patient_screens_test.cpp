@@ -172,10 +172,11 @@ TEST_F(PatientScreensTest, SelectionSurvivesPagesAndCopiesFileNumbersOnePerLine)
     ui.settle();
     EXPECT_FALSE(screen->view().copied);
 
-    // The header box again: the page is let go, page one's choices stay.
+    // The header box again: the page is let go, the other choices stay (p-26 moved up to page
+    // one when p-01 left the list).
     clickHeaderCheckbox(screen);
     ui.settle();
-    EXPECT_EQ(screen->view().selection.ids(), (QStringList{"p-02", "p-01"}));
+    EXPECT_EQ(screen->view().selection.ids(), (QStringList{"p-02", "p-01", "p-26"}));
     QTest::mouseClick(screen->clearSelectionButton(), Qt::LeftButton);
     ui.settle();
     EXPECT_TRUE(screen->view().selection.isEmpty());
@@ -230,7 +231,7 @@ TEST_F(PatientScreensTest, ARowOpensThePanelItsPhoneCopiesAndTheNextChevronPoint
     PatientsScreen *screen = showPatients();
     clickRow(screen, 0, PatientsTableModel::phone);
     ui.settle();
-    EXPECT_EQ(clipboard.text(), QStringLiteral("+989121000001"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("09121000001")) << "the number in its ASCII form";
     EXPECT_EQ(panel(), nullptr) << "the phone copies and opens nothing";
 
     clickRow(screen, 0, PatientsTableModel::name);

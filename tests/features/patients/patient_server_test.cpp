@@ -314,9 +314,11 @@ TEST_F(PatientServerTest, CreditReadsOfflineOrWithoutAClinicGiveNoBalance)
     await(database->write(
         [](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); }));
     server.clearRequests();
-    PatientCreditNotifier &credit = container.notifier(patientCreditProvider(patient));
-    ui.waitUntil([&credit] { return credit.state().value() != nullptr; });
-    EXPECT_EQ(*credit.state().value(), PatientCredit{});
+    // Followed, as the panel follows it, so the member stays while it loads.
+    state::Subscription following
+        = container.listen(patientCreditProvider(patient), [](auto &&...) {});
+    ui.waitUntil([&] { return container.read(patientCreditProvider(patient)).value() != nullptr; });
+    EXPECT_EQ(*container.read(patientCreditProvider(patient)).value(), PatientCredit{});
     EXPECT_TRUE(creditRequests(patient).empty()) << "no server call without an active clinic";
 }
 
