@@ -15,6 +15,7 @@
 #include "features/patients/domain/patient_details.h"
 #include "features/patients/patients_texts.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,8 +81,11 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
     column->addSpacing(10);
 
     column->addWidget(callSectionLabel(texts::text(texts::kCallOutcome), this));
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    // Two rows of chips: five Persian labels do not fit one row of the dialog.
+    auto *chips = new QGridLayout;
+    chips->setHorizontalSpacing(6);
+    chips->setVerticalSpacing(6);
+    int chipIndex = 0;
     for (const PatientCallOutcome outcome : kPatientCallOutcomes) {
         QPushButton *chip
             = deskButton(patientCallOutcomeLabel(outcome), DeskButtonKind::outlined, this);
@@ -92,9 +96,9 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
                                 .arg(colors.deskSurface().name()));
         connect(chip, &QAbstractButton::clicked, this, [this, outcome] { setOutcome(outcome); });
         m_chips.push_back(chip);
-        chips->addWidget(chip);
+        chips->addWidget(chip, chipIndex / 3, chipIndex % 3);
+        ++chipIndex;
     }
-    chips->addStretch(1);
     column->addLayout(chips);
     column->addSpacing(8);
 

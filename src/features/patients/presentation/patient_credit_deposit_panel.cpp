@@ -181,9 +181,14 @@ void PatientCreditDepositPanel::refresh()
     const bool locked = m_busy || m_frozen.has_value();
     m_offlineBanner->setVisible(m_offline);
     m_pendingBanner->setVisible(m_frozen.has_value() && !m_busy);
+    const DeskColors colors(this);
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        m_tiles[i]->setChecked(QLatin1String(kMethodTiles[i].code) == m_method);
+        const bool selected = QLatin1String(kMethodTiles[i].code) == m_method;
+        m_tiles[i]->setChecked(selected);
         m_tiles[i]->setEnabled(!locked);
+        // The chosen method in the accent colour, also while the request is frozen.
+        static_cast<DeskGlyphButton *>(m_tiles[i])
+            ->setColor(selected ? colors.deskAccent() : colors.deskTextMuted());
     }
     m_amountEdit->setReadOnly(locked);
     m_amountEdit->setEnabled(!locked);

@@ -24,8 +24,10 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace navira {
@@ -60,6 +62,10 @@ QLabel *panelValueLabel(const QString &text,
         style.axisWeight = 700;
     QLabel *label = deskPlainLabel(text, style, color, parent);
     label->setWordWrap(true);
+    // At the row's start whatever the text begins with (digits would pull it to the left).
+    label->setAlignment(
+        QStyle::visualAlignment(QGuiApplication::layoutDirection(), Qt::AlignLeading)
+        | Qt::AlignTop);
     return label;
 }
 
@@ -152,6 +158,7 @@ void PatientSlideoverBody::applySources()
 void PatientSlideoverBody::clearContent()
 {
     if (m_content) {
+        m_content->hide();
         m_column->removeWidget(m_content);
         m_content->deleteLater();
         m_content = nullptr;
@@ -269,7 +276,7 @@ void PatientSlideoverBody::render(const PatientPanelView &view)
             texts::text(label), theme.bodySmall, colors.deskTextMuted(), m_content);
         caption->setFixedWidth(kLabelColumn);
         grid->addWidget(caption, row, 0, Qt::AlignTop);
-        grid->addWidget(value, row, 1, Qt::AlignTop);
+        grid->addWidget(value, row, 1, Qt::AlignTop | Qt::AlignLeading);
         ++row;
     };
     const QColor body = colors.deskTextBody();
@@ -281,10 +288,17 @@ void PatientSlideoverBody::render(const PatientPanelView &view)
                         m_content,
                         body));
     const QString phone = item.phone.value_or(QString()).trimmed();
-    if (phone.isEmpty())
+    if (phone.isEmpty()) {
         addRow(texts::kRowPhone, panelValueLabel(texts::text(texts::kDash), m_content, body));
-    else
-        addRow(texts::kRowPhone, new PhoneText(phone, theme.bodyMedium, m_content));
+    } else {
+        // The number keeps its own width at the row's start.
+        auto *holder = new QWidget(m_content);
+        auto *line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->addWidget(new PhoneText(phone, theme.bodyMedium, holder));
+        line->addStretch(1);
+        addRow(texts::kRowPhone, holder);
+    }
     addRow(texts::kRowAge,
            panelValueLabel(
                texts::text(item.isMinor ? texts::kMinor : texts::kAdult), m_content, body));

@@ -156,6 +156,9 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
         QPushButton *chip
             = deskButton(PersianNumerals::toPersian(size), DeskButtonKind::outlined, m_footer);
         chip->setCheckable(true);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
+                                           " border-color: %1; }")
+                                .arg(colors.deskAccent().name(), colors.deskSurface().name()));
         chip->setAccessibleName(texts::text(texts::kPerPage) + QLatin1Char(' ')
                                 + PersianNumerals::toPersian(size));
         connect(chip, &QAbstractButton::clicked, this, [this, size] {
