@@ -9,17 +9,23 @@
 // across the database thread) beside a bare transaction that inserts the same row; its p95 should
 // stay under 15 ms. The booking form's patient picker runs its worst case, a query that matches
 // nobody and so reads every patient, beside the same statement stepped bare; its p95 should stay
-// under 30 ms.
+// under 30 ms. The patients page itself is timed opening, searching a name and paging, each
+// step until its table shows the rows, beside the bare statement of the step's query; each step
+// should stay within 50 ms.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
+#include "core/db/local_database_providers.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/outbox_repository.h"
 #include "features/patients/application/patient_actions.h"
+#include "features/patients/application/patient_list_providers.h"
 #include "features/patients/data/patient_action_store.h"
 #include "features/patients/data/patient_list_repository.h"
+#include "features/patients/presentation/patients_screen.h"
+#include "features/patients/presentation/patients_table.h"
 #include "features/schedule/data/patient_picker_repository.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
@@ -30,7 +36,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -280,8 +288,68 @@ void BM_Registration(benchmark::State &state)
     reportBesideFloor(state, measured, floors);
 }
 
+// The patients page over the desk's database: opened (the first page of the name order shown
+// in its table), a name typed into its search, and the next page; each step timed until the
+// table shows the rows. Beside each, the floor: the very statement of that step's query
+// stepped bare on a connection of the same mirror. Each step should stay within 50 ms.
+void BM_PatientsScreen(benchmark::State &state)
+{
+    static RegistrationDesk desk;
+    sql::Connection &bare = listMirror();
+    state::ProviderContainer container;
+    container.overrideWithValue(db::localDatabaseProvider, desk.database);
+    container.overrideWithValue(patientTherapistRosterProvider, PatientTherapistRoster::data({}));
+    std::vector<double> open, typed, paged;
+    std::vector<double> openFloor, typedFloor, pagedFloor;
+    const auto shown = [](PatientsScreen &screen, const PatientListQuery &query) {
+        while (!(screen.view().load == PatientsLoad::loaded && screen.view().query == query
+                 && screen.view().page.page == query.page
+                 && screen.table()->model()->rows().size() == screen.view().page.items.size()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    for (auto _ : state) {
+        auto start = BenchClock::now();
+        PatientsScreen screen(container, QString());
+        screen.bind();
+        shown(screen, PatientListQuery{});
+        open.push_back(millisSince(start));
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(rawListStatement(bare, PatientListQuery{}));
+        openFloor.push_back(millisSince(start));
+
+        PatientListQuery search = searchFor("رضا");
+        start = BenchClock::now();
+        screen.searchField()->setText(search.search);
+        emit screen.searchField()->textEdited(search.search);
+        shown(screen, search);
+        typed.push_back(millisSince(start));
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(rawListStatement(bare, search));
+        typedFloor.push_back(millisSince(start));
+
+        PatientListQuery next = search;
+        next.page = 2;
+        start = BenchClock::now();
+        screen.nextPageButton()->click();
+        shown(screen, next);
+        paged.push_back(millisSince(start));
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(rawListStatement(bare, next));
+        pagedFloor.push_back(millisSince(start));
+    }
+    reportBesideFloor(state, open, openFloor);
+    state.counters["open_p95_ms"] = bench::percentile95(open);
+    state.counters["type_p95_ms"] = bench::percentile95(typed);
+    state.counters["type_floor_p95_ms"] = bench::percentile95(typedFloor);
+    state.counters["page_p95_ms"] = bench::percentile95(paged);
+    state.counters["page_floor_p95_ms"] = bench::percentile95(pagedFloor);
+}
+
 void registerPatientBenchmarks()
 {
+    benchmark::RegisterBenchmark("BM_PatientsScreen/open_type_page", BM_PatientsScreen)
+        ->Iterations(30)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "BM_PatientListQuery/search_name", BM_PatientListQuery, searchFor("رضا"))
         ->Unit(benchmark::kMillisecond);
@@ -309,7 +377,10 @@ void registerPatientBenchmarks()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The page's widgets need the GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     registerPatientBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "features/front_desk/application/front_desk_flows.h"
+#include "features/patients/application/patient_panel_seams.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/bulk_shift_dialog.h"
@@ -42,6 +43,21 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
     // A flow's task is let go on purpose: it runs on by itself and ends in its own toast, both
     // when it writes and when it fails, and stops showing things once its view is gone.
     registry.addProviderSetup([](state::ProviderContainer &container) {
+        // The patient panel's "رزرو نوبت".
+        container.overrideWith(
+            patientBookingStarterProvider, [](state::Ref &) -> PatientBookingStarter {
+                return [](QWidget *context,
+                          state::ProviderContainer &c,
+                          const PatientListItem &patient) {
+                    bookAppointmentForPatientFlow(context,
+                                                  c,
+                                                  PatientOption{patient.id,
+                                                                patient.displayName,
+                                                                patient.fileNumber,
+                                                                patient.phone,
+                                                                patient.isMinor});
+                };
+            });
         container.overrideWith(frontDeskFlowsProvider, [](state::Ref &) {
             FrontDeskFlows flows;
             flows.createAppointment = [](const FrontDeskFlowStart &start) {

@@ -305,6 +305,8 @@ struct FakeClinic::Impl
     std::map<std::string, Json> paymentsByKey;          // idempotency key -> the payment made
     std::int64_t paymentsMade = 0;
     std::int64_t bulkShiftPreviews = 0;
+    std::map<std::string, Json> creditDepositsByKey;  // idempotency key -> the deposit's answer
+    std::int64_t creditDepositsMade = 0;
     FakeClinicServer *server = nullptr;
     std::optional<Json> publishedRelease;
     std::map<std::string, std::string> releasePackages;  // file name -> bytes
@@ -1555,6 +1557,53 @@ struct FakeClinic::Impl
         return success(Json{{"items", items}, {"notification_plan", plan}}, requestId);
     }
 
+    // GET /patients/<id>/credit: the balance in toman.
+    CannedReply readCredit(const RecordedRequest &request,
+                           const std::string &patientId,
+                           const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        const auto found = patientCredit.find(patientId);
+        const std::int64_t balance = found == patientCredit.end() ? 0 : found->second;
+        return success(Json{{"balance", balance}, {"currency", "IRT"}}, requestId);
+    }
+
+    // POST /patients/<id>/credit: adds the amount to the credit. A key already recorded answers
+    // the same deposit again and adds nothing.
+    CannedReply depositCredit(const RecordedRequest &request,
+                              const std::string &patientId,
+                              const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto done = creditDepositsByKey.find(key); done != creditDepositsByKey.end())
+            return success(done->second, requestId, 201);
+        if (!body.contains("amount") || !body["amount"].is_number_integer() || body["amount"] < 1)
+            return invalidField("amount", requestId);
+        const std::string method = body.value("method", std::string());
+        if (method != "CASH" && method != "CARD_TERMINAL" && method != "TRANSFER")
+            return invalidField("method", requestId);
+        std::int64_t &balance = patientCredit[patientId];
+        balance += body["amount"].get<std::int64_t>();
+        ++creditDepositsMade;
+        Json answer = {{"balance", balance}, {"currency", "IRT"}};
+        creditDepositsByKey[key] = answer;
+        return success(answer, requestId, 201);
+    }
+
     CannedReply push(const RecordedRequest &request, const std::string &requestId)
     {
         Caller caller;
@@ -1879,6 +1928,20 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
             return impl->payAppointment(
                 request, pathId(request.path, "/v1/appointments/", "/payments"), requestId);
         }));
+    server.route(
+        "GET",
+        "/v1/patients/[^/]+/credit",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->readCredit(
+                request, pathId(request.path, "/v1/patients/", "/credit"), requestId);
+        }));
+    server.route(
+        "POST",
+        "/v1/patients/[^/]+/credit",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->depositCredit(
+                request, pathId(request.path, "/v1/patients/", "/credit"), requestId);
+        }));
     server.route("GET", "/v1/desktop/updates/manifest", constant(&Impl::updateManifest));
     server.route("GET",
                  "/v1/desktop/updates/packages/[^/]+",
@@ -1928,6 +1991,12 @@ std::int64_t FakeClinic::paymentsMade() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->paymentsMade;
+}
+
+std::int64_t FakeClinic::creditDepositsMade() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->creditDepositsMade;
 }
 
 const DemoClinicSeed &FakeClinic::seed() const

@@ -1,0 +1,11 @@
+#include "features/patients/application/patient_panel_seams.h"
+
+namespace navira {
+
+const state::Provider<PatientBookingStarter> patientBookingStarterProvider{
+    "patientBookingStarterProvider", [](state::Ref &) -> PatientBookingStarter {
+        return [](QWidget *, state::ProviderContainer &, const PatientListItem &) {
+        };
+    }};
+
+}  // namespace navira

@@ -1,0 +1,324 @@
+#include "features/patients/presentation/patient_credit_deposit_panel.h"
+
+#include "core/forms/desk_form_field.h"
+#include "core/forms/desk_submit_button.h"
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/undo/desk_undo_providers.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_host.h"
+#include "features/patients/application/patient_credit_providers.h"
+#include "features/patients/patients_texts.h"
+#include "foundation/uuid/uuid_v7_generator.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace navira {
+
+namespace texts = patients_texts;
+
+namespace {
+
+struct MethodTile
+{
+    const char *code;
+    const char *label;
+    NvGlyphId glyph;
+};
+
+constexpr MethodTile kMethodTiles[] = {
+    {"CASH", texts::kMethodCash, NvGlyphId::Cash},
+    {"CARD_TERMINAL", texts::kMethodCard, NvGlyphId::Card},
+    {"TRANSFER", texts::kMethodTransfer, NvGlyphId::Bank},
+};
+
+QWidget *depositBanner(const QString &text,
+                       const QColor &color,
+                       const QColor &background,
+                       QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("patientCreditBanner"));
+    frame->setStyleSheet(
+        QStringLiteral("#patientCreditBanner { background: %1; border-radius: 10px; }")
+            .arg(background.name(QColor::HexArgb)));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(12, 10, 12, 10);
+    QLabel *label = deskPlainLabel(text, AppTheme::current().bodySmall, color, frame);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return frame;
+}
+
+QLabel *depositCaptionLabel(const QString &text, QWidget *parent)
+{
+    return deskPlainLabel(
+        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+}
+
+}  // namespace
+
+PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &container,
+                                                     QString patientId,
+                                                     QWidget *parent)
+    : DeskOverlayScreen(container, parent), m_patientId(std::move(patientId))
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    setAccessibleName(texts::text(texts::kAddCredit));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    m_offlineBanner = depositBanner(texts::text(texts::kDepositOfflineBanner),
+                                    colors.deskCaution(),
+                                    colors.deskCautionBg(),
+                                    this);
+    column->addWidget(m_offlineBanner);
+    m_pendingBanner = depositBanner(
+        texts::text(texts::kDepositPendingRetry), colors.deskWarn(), colors.deskWarnBg(), this);
+    column->addWidget(m_pendingBanner);
+
+    column->addWidget(depositCaptionLabel(texts::text(texts::kDepositMethod), this));
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(8);
+    for (const MethodTile &tile : kMethodTiles) {
+        auto *button = new DeskGlyphButton(tile.glyph, texts::text(tile.label), 18, this);
+        button->setCheckable(true);
+        button->setAccessibleName(texts::text(tile.label));
+        const QString code = QString::fromLatin1(tile.code);
+        connect(button, &QAbstractButton::clicked, this, [this, code] { setMethod(code); });
+        m_tiles.push_back(button);
+        tiles->addWidget(hostedGlyphButton(button), 1);
+    }
+    column->addLayout(tiles);
+    column->addSpacing(6);
+
+    column->addWidget(depositCaptionLabel(texts::text(texts::kDepositAmount), this));
+    m_amountEdit = new QLineEdit(this);
+    m_amountEdit->setAccessibleName(texts::text(texts::kDepositAmount));
+    m_amountEdit->setValidator(new DeskDigitsValidator(m_amountEdit));
+    m_amountEdit->setLayoutDirection(Qt::LeftToRight);
+    m_amountEdit->setMaxLength(12);
+    column->addWidget(m_amountEdit);
+    column->addSpacing(6);
+
+    column->addWidget(depositCaptionLabel(texts::text(texts::kDepositNote), this));
+    m_note = new QLineEdit(this);
+    m_note->setAccessibleName(texts::text(texts::kDepositNote));
+    m_note->setPlaceholderText(texts::text(texts::kDepositNoteHint));
+    column->addWidget(m_note);
+    column->addWidget(deskPlainLabel(
+        texts::text(texts::kOptional), theme.bodySmall, colors.deskTextMuted(), this));
+    column->addSpacing(12);
+
+    auto *footer = new QHBoxLayout;
+    footer->addStretch(1);
+    m_cancel = deskButton(texts::text(texts::kCancel), DeskButtonKind::text, this);
+    m_submit = new DeskSubmitButton(texts::text(texts::kDepositSubmit), "filled", this);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_submit);
+    column->addLayout(footer);
+    column->addStretch(1);
+
+    connect(m_amountEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        bool ok = false;
+        const qint64 value = PersianNumerals::toLatin(text).toLongLong(&ok);
+        m_amount = ok ? value : 0;
+        refresh();
+    });
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (!m_busy)
+            closeOverlay(false);
+    });
+    connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
+
+    // A deposit for this patient whose outcome stayed unknown is offered again, unchanged.
+    m_frozen = container.read(patientCreditPendingDepositsProvider)->pendingFor(m_patientId);
+    if (m_frozen) {
+        m_amount = m_frozen->amount;
+        m_method = m_frozen->method;
+        const QSignalBlocker block(m_amountEdit);
+        m_amountEdit->setText(QString::number(m_frozen->amount));
+        m_note->setText(m_frozen->note.value_or(QString()));
+    }
+    refresh();
+}
+
+void PatientCreditDepositPanel::followSyncState()
+{
+    listen(syncSnapshotProvider, [this](auto &&...) {
+        setOffline(container().read(syncSnapshotProvider).state == DeskSyncState::offline);
+    });
+    setOffline(container().read(syncSnapshotProvider).state == DeskSyncState::offline);
+}
+
+void PatientCreditDepositPanel::setOffline(bool offline)
+{
+    m_offline = offline;
+    refresh();
+}
+
+void PatientCreditDepositPanel::setMethod(const QString &method)
+{
+    if (m_busy || m_frozen)
+        return;
+    m_method = method;
+    refresh();
+}
+
+void PatientCreditDepositPanel::refresh()
+{
+    const bool locked = m_busy || m_frozen.has_value();
+    m_offlineBanner->setVisible(m_offline);
+    m_pendingBanner->setVisible(m_frozen.has_value() && !m_busy);
+    const DeskColors colors(this);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const bool selected = QLatin1String(kMethodTiles[i].code) == m_method;
+        m_tiles[i]->setChecked(selected);
+        m_tiles[i]->setEnabled(!locked);
+        // The chosen method in the accent colour, also while the request is frozen.
+        static_cast<DeskGlyphButton *>(m_tiles[i])
+            ->setColor(selected ? colors.deskAccent() : colors.deskTextMuted());
+    }
+    m_amountEdit->setReadOnly(locked);
+    m_amountEdit->setEnabled(!locked);
+    m_note->setEnabled(!locked);
+    // Closing stays possible while an outcome is unknown; the request is kept for the retry.
+    m_cancel->setEnabled(!m_busy);
+    m_submit->setLabel(texts::text(m_busy     ? texts::kDepositBusy
+                                   : m_frozen ? texts::kDepositRetry
+                                              : texts::kDepositSubmit));
+    m_submit->setEnabled(!m_busy && !m_offline && (m_frozen ? m_frozen->amount : m_amount) >= 1);
+}
+
+void PatientCreditDepositPanel::showEvent(QShowEvent *event)
+{
+    DeskOverlayScreen::showEvent(event);
+    // Only a request on its way keeps the panel open; an unknown outcome does not.
+    if (DeskOverlayRoute *overlay = route())
+        overlay->setCloseGuard([panel = QPointer<PatientCreditDepositPanel>(this)] {
+            return !panel || !panel->isBusy();
+        });
+}
+
+void PatientCreditDepositPanel::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_submit->setBusy(busy);
+    refresh();
+}
+
+void PatientCreditDepositPanel::submit()
+{
+    if (m_busy || m_offline)
+        return;
+    if (m_frozen) {
+        send(*m_frozen);
+        return;
+    }
+    if (m_amount < 1)
+        return;
+    setBusy(true);
+    const qint64 amount = m_amount;
+    const QString method = m_method;
+    const QString note = m_note->text().trimmed();
+    run(
+        activeCreditClinicId(container()),
+        [this, amount, method, note](std::optional<QString> clinicId) {
+            if (!clinicId) {
+                setBusy(false);
+                DeskToast::error(this, texts::text(texts::kNoActiveClinic));
+                return;
+            }
+            PatientCreditDepositRequest request;
+            request.patientId = m_patientId;
+            request.clinicId = *clinicId;
+            request.amount = amount;
+            request.method = method;
+            if (!note.isEmpty())
+                request.note = note;
+            request.idempotencyKey = UuidV7Generator::shared().generate();
+            m_frozen = request;
+            send(request);
+        },
+        [this](std::exception_ptr failure) {
+            setBusy(false);
+            DeskSaveToast::showFailure(this, failure);
+        });
+}
+
+void PatientCreditDepositPanel::send(PatientCreditDepositRequest request)
+{
+    setBusy(true);
+    std::shared_ptr<PatientCreditPendingDeposits> pending
+        = container().read(patientCreditPendingDepositsProvider);
+    // Until a verdict arrives the request is kept, also if the panel goes first.
+    pending->keep(request);
+    auto deposit = [](std::shared_ptr<PatientCreditApi> api,
+                      std::shared_ptr<PatientCreditPendingDeposits> pending,
+                      PatientCreditDepositRequest request) -> QCoro::Task<PatientCreditDeposit> {
+        try {
+            PatientCreditDeposit result = co_await api->deposit(request);
+            pending->drop(request.patientId);
+            co_return result;
+        } catch (const PatientCreditRefused &refused) {
+            if (!refused.keepIdempotencyKey())
+                pending->drop(request.patientId);
+            throw;
+        }
+    };
+    run(
+        deposit(container().read(patientCreditApiProvider), pending, request),
+        [this](const PatientCreditDeposit &result) {
+            m_frozen.reset();
+            setBusy(false);
+            container().notifier(patientCreditProvider(m_patientId)).refresh();
+            run(container().read(deskSyncRequestProvider)());
+            QString title = texts::text(texts::kDepositDone);
+            if (result.balance)
+                title = texts::text(texts::kDepositDoneBalance)
+                        + MoneyFormat::format(*result.balance, result.currency.value_or(QString()));
+            DeskSaveToast::show(this, title);
+            closeOverlay(true);
+        },
+        [this](std::exception_ptr failure) {
+            QString message = texts::text(texts::kDepositUnknown);
+            try {
+                std::rethrow_exception(failure);
+            } catch (const PatientCreditRefused &refused) {
+                if (!refused.keepIdempotencyKey())
+                    m_frozen.reset();
+                message = refused.message();
+            } catch (...) {
+            }
+            setBusy(false);
+            DeskToast::error(this, message);
+        });
+}
+
+QCoro::Task<bool> openPatientCreditDeposit(state::ProviderContainer &container,
+                                           QWidget *context,
+                                           QString patientId,
+                                           QString subtitle)
+{
+    auto *panel = new PatientCreditDepositPanel(container, std::move(patientId));
+    panel->followSyncState();
+    DeskSlideoverOptions options;
+    options.subtitle = subtitle;
+    options.width = 576;
+    const QVariant result
+        = co_await panel->showPanel(context, texts::text(texts::kAddCredit), options);
+    co_return result.isValid() && result.toBool();
+}
+
+}  // namespace navira

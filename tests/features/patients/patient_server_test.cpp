@@ -1,0 +1,401 @@
+// The patient screens against the fake clinic server on 127.0.0.1: clinic credit read and
+// deposited (the answers the server may give, a lost answer, offline), and a patient registered
+// on the patients page offline, edited, the edit undone and edited again, then synced: the server
+// holds the patient once, with the edit.
+
+#include "core/sync_engine/sync_end_to_end_fixture.h"
+
+#include "core/config/secret_store.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/tables/all_tables.h"
+#include "core/forms/desk_form_field.h"
+#include "core/forms/desk_submit_button.h"
+#include "core/network/api_client_providers.h"
+#include "core/permissions/permission_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
+#include "core/widgets/desk_toast.h"
+#include "features/patients/application/patient_credit_providers.h"
+#include "features/patients/data/patient_credit_api.h"
+#include "features/patients/patients_feature.h"
+#include "features/patients/patients_texts.h"
+#include "features/patients/presentation/patient_credit_deposit_panel.h"
+#include "features/patients/presentation/patient_form_panels.h"
+#include "features/patients/presentation/patient_slideover.h"
+#include "features/patients/presentation/patients_screen.h"
+#include "foundation/router/route_table.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/screen/desk_screen_fixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+using json::Json;
+namespace texts = patients_texts;
+
+constexpr char kCreditPathPattern[] = "/credit";
+
+class PatientServerTest : public SyncEndToEndFixture
+{
+public:
+    PatientServerTest()
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container.overrideWithValue(apiClientProvider, client);
+        container.overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+        container.overrideWithValue(platformChannelsProvider, &channels);
+        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
+            auto coordinator = std::make_shared<DeskUndoCoordinator>(
+                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
+            ref.onDispose([coordinator] { coordinator->dispose(); });
+            return coordinator;
+        });
+        container.overrideWithValue(
+            operatorPermissionsProvider,
+            state::AsyncValue<OperatorPermissionSnapshot>::data(
+                OperatorPermissionSnapshot{{QStringLiteral("patient.create"),
+                                            QStringLiteral("patient.update"),
+                                            QStringLiteral("billing.create")},
+                                           true}));
+        container.overrideWithValue(patientTherapistRosterProvider,
+                                    PatientTherapistRoster::data({}));
+        ui.installToastSink(container);
+        registerDeskFeature_features_patients(registry);
+    }
+    ~PatientServerTest() override
+    {
+        ui.closeWindow();
+        clinic->setAnswerRewrite({});
+        if (container.isCreated(syncControllerProvider)) {
+            SyncController &controller = container.notifier(syncControllerProvider);
+            await(controller.initialised());
+            await(controller.pauseAndDrain());
+        }
+        container.read(deskUndoCoordinatorProvider)->dispose();
+    }
+
+    static void type(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(target, &press);
+        }
+    }
+    static void key(QWidget *target, int key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        clock->advance(by);
+        timers->advance(by);
+        ui.settle();
+    }
+
+    // The undo button of the toast titled `title`.
+    QAbstractButton *undoOf(const QString &title) const
+    {
+        for (DeskToastCard *card : ui.window()->findChildren<DeskToastCard *>()) {
+            if (card->titleLabel() && card->titleLabel()->text() == title) {
+                for (QAbstractButton *button : card->actionButtons()) {
+                    if (button->text() == QStringLiteral("لغو"))
+                        return button;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    std::vector<test::RecordedRequest> creditRequests(const QString &patient) const
+    {
+        return requestsTo("/v1/patients/" + patient.toStdString() + kCreditPathPattern);
+    }
+
+    // Every credit deposit answers `status` with `body` (the server still judges it first).
+    void answerDepositsWith(int status, const Json &body)
+    {
+        clinic->setAnswerRewrite(
+            [status, body](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.method == "POST" && request.path.find("/credit") != std::string::npos) {
+                    reply.status = status;
+                    reply.body = body.dump();
+                }
+            });
+    }
+
+    PatientCreditDepositPanel *openDeposit(const QString &patient)
+    {
+        auto *panel = new PatientCreditDepositPanel(container, patient);
+        deposits.push_back(panel->showPanel(ui.window(), texts::text(texts::kAddCredit)));
+        ui.settle();
+        return panel;
+    }
+
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    testing::DeskScreenFixture ui;
+    DeskFeatureRegistry registry;
+    std::vector<QCoro::Task<QVariant>> deposits;
+    state::ProviderContainer container;
+};
+
+TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)
+{
+    const QString patient = QString::fromStdString(patientId);
+    PatientCreditApi api(client);
+    struct Case
+    {
+        int status;
+        Json body;
+        bool keep;
+        QString message;
+    };
+    const Case cases[] = {
+        {409, Json{{"error", {{"code", "CONFLICT"}}}}, true, texts::text(texts::kDepositUnknown)},
+        {429, Json::object(), true, texts::text(texts::kDepositUnknown)},
+        {500, Json::object(), true, texts::text(texts::kDepositUnknown)},
+        {422, Json{{"message", "  مبلغ مجاز نیست  "}}, false, texts::text("مبلغ مجاز نیست")},
+        {403, Json::object(), false, texts::text(texts::kCreditForbidden)},
+        {400, Json::object(), false, texts::text(texts::kCreditFailed)},
+        {201, Json{{"ok", true}}, true, texts::text(texts::kDepositUnknownNoData)},
+    };
+    for (const Case &c : cases) {
+        answerDepositsWith(c.status, c.body);
+        PatientCreditDepositRequest request{patient,
+                                            clinicId(),
+                                            5000,
+                                            QStringLiteral("CASH"),
+                                            std::nullopt,
+                                            QStringLiteral("key-%1").arg(c.status)};
+        try {
+            await(api.deposit(request));
+            ADD_FAILURE() << c.status << " taken for a deposit";
+        } catch (const PatientCreditRefused &refused) {
+            EXPECT_EQ(refused.keepIdempotencyKey(), c.keep) << c.status;
+            EXPECT_EQ(refused.message(), c.message) << c.status;
+        }
+    }
+    clinic->setAnswerRewrite({});
+    const PatientCreditDeposit done = await(api.deposit({patient,
+                                                         clinicId(),
+                                                         5000,
+                                                         QStringLiteral("TRANSFER"),
+                                                         texts::text("پیش‌پرداخت"),
+                                                         QStringLiteral("key-ok")}));
+    EXPECT_TRUE(done.balance.has_value());
+    EXPECT_EQ(done.currency, QStringLiteral("IRT"));
+    const auto sent = creditRequests(patient);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(Json::parse(sent.back().body),
+              (Json{{"amount", 5000}, {"method", "TRANSFER"}, {"note", "پیش‌پرداخت"}}));
+    EXPECT_EQ(sent.back().header("X-Clinic-ID"), clinicId().toStdString());
+    EXPECT_EQ(await(api.fetch(clinicId(), patient)).balance, done.balance);
+}
+
+TEST_F(PatientServerTest, TheSameKeyIsResentAfter409AndANewOneAfterARefusal)
+{
+    const QString patient = QString::fromStdString(patientId);
+    ui.show(new QWidget, {1100, 800});
+    PatientCreditDepositPanel *panel = openDeposit(patient);
+    panel->amountEdit()->setFocus();
+    type(panel->amountEdit(), texts::text("۲۵۰۰۰۰"));
+    panel->noteEdit()->setFocus();
+    type(panel->noteEdit(), texts::text("  پیش‌پرداخت  "));
+    answerDepositsWith(409, Json::object());
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return !panel->isBusy(); });
+    ASSERT_TRUE(panel->frozen());
+    EXPECT_EQ(panel->submitButton()->label(), texts::text(texts::kDepositRetry));
+    EXPECT_FALSE(panel->amountEdit()->isEnabled()) << "nothing can change a frozen request";
+    EXPECT_FALSE(panel->methodTiles()[1]->isEnabled());
+    EXPECT_TRUE(panel->cancelButton()->isEnabled()) << "but the panel may be closed";
+
+    // Typed changes cannot reach the retry: it sends the identical body and key.
+    answerDepositsWith(422, Json{{"message", " مبلغ بیش از سقف است "}});
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return !panel->isBusy(); });
+    auto sent = creditRequests(patient);
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[0].header("Idempotency-Key"), sent[1].header("Idempotency-Key"));
+    EXPECT_EQ(sent[0].body, sent[1].body);
+    EXPECT_EQ(Json::parse(sent[0].body),
+              (Json{{"amount", 250000}, {"method", "CASH"}, {"note", "پیش‌پرداخت"}}));
+    EXPECT_FALSE(panel->frozen()) << "a refusal unlocks the panel";
+    EXPECT_TRUE(panel->amountEdit()->isEnabled());
+
+    clinic->setAnswerRewrite({});
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return panel->isClosed(); });
+    sent = creditRequests(patient);
+    EXPECT_NE(sent.back().header("Idempotency-Key"), sent[0].header("Idempotency-Key"))
+        << "the attempt after a refusal is a new request";
+}
+
+TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
+{
+    const QString patient = QString::fromStdString(patientId);
+    clinic->setPatientCredit(patientId, 1000);
+    ui.show(new QWidget, {1100, 800});
+    std::atomic<bool> dropping = true;
+    clinic->setAnswerRewrite(
+        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.method == "POST" && request.path.find("/credit") != std::string::npos
+                && dropping)
+                reply.dropConnection = true;
+        });
+    PatientCreditDepositPanel *panel = openDeposit(patient);
+    QTest::mouseClick(panel->methodTiles()[1], Qt::LeftButton);
+    panel->amountEdit()->setFocus();
+    type(panel->amountEdit(), QStringLiteral("50000"));
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return !panel->isBusy(); });
+    EXPECT_TRUE(panel->frozen());
+    EXPECT_EQ(clinic->creditDepositsMade(), 1) << "the server did record it";
+
+    // Offline with an unknown outcome: the panel can still be closed; the request is kept.
+    panel->setOffline(true);
+    EXPECT_FALSE(panel->submitButton()->isEnabled());
+    EXPECT_TRUE(panel->offlineBanner()->isVisible());
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return panel->isClosed(); });
+    dropping = false;
+
+    PatientCreditDepositPanel *next = openDeposit(patient);
+    ASSERT_TRUE(next->frozen()) << "the next deposit for the patient offers the same request";
+    EXPECT_TRUE(next->pendingBanner()->isVisible());
+    EXPECT_EQ(next->method(), QStringLiteral("CARD_TERMINAL"));
+    EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("50000"));
+    QTest::mouseClick(next->submitButton(), Qt::LeftButton);
+    ui.waitUntil([next] { return next->isClosed(); });
+    EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";
+    EXPECT_EQ(clinic->patientCredit(patientId), 51000);
+    const auto sent = creditRequests(patient);
+    for (const auto &request : sent)
+        EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
+    EXPECT_FALSE(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient));
+}
+
+TEST_F(PatientServerTest, CreditReadsOfflineOrWithoutAClinicGiveNoBalance)
+{
+    const QString patient = QString::fromStdString(patientId);
+    clinic->setPatientCredit(patientId, 7000);
+    PatientCreditApi api(client);
+    EXPECT_EQ(await(api.fetch(clinicId(), patient)), (PatientCredit{7000, QStringLiteral("IRT")}));
+    clinic->setAnswerRewrite([](const test::RecordedRequest &, test::CannedReply &reply) {
+        reply.dropConnection = true;
+    });
+    EXPECT_EQ(await(api.fetch(clinicId(), patient)), PatientCredit{}) << "offline: not known";
+    clinic->setAnswerRewrite({});
+
+    await(database->write(
+        [](sql::Connection &c) { c.execute("UPDATE clinic_connections SET is_active = 0"); }));
+    server.clearRequests();
+    // Followed, as the panel follows it, so the member stays while it loads.
+    state::Subscription following
+        = container.listen(patientCreditProvider(patient), [](auto &&...) {});
+    ui.waitUntil([&] { return container.read(patientCreditProvider(patient)).value() != nullptr; });
+    EXPECT_EQ(*container.read(patientCreditProvider(patient)).value(), PatientCredit{});
+    EXPECT_TRUE(creditRequests(patient).empty()) << "no server call without an active clinic";
+}
+
+TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnceWithTheEdit)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    router::RouteTable table(registry.routes());
+    auto *screen = qobject_cast<PatientsScreen *>(registry.makePage(
+        {container, table.match(router::Location::parse(QStringLiteral("/patients"))), nullptr}));
+    ui.show(screen, {1280, 900});
+    ui.waitUntil([screen] { return screen->view().load == PatientsLoad::loaded; });
+    const int before = screen->view().page.total;
+    const std::size_t serverBefore = clinic->records("patients").size();
+
+    // Register by keys.
+    QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
+    ui.waitUntil([this] { return ui.window()->findChild<PatientRegisterForm *>() != nullptr; });
+    ui.settle();
+    PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
+    form->fields()->firstName()->input()->setFocus();
+    type(form->fields()->firstName()->input(), texts::text("نیلوفر"));
+    form->fields()->lastName()->input()->setFocus();
+    type(form->fields()->lastName()->input(), texts::text("کاظمی"));
+    form->fields()->phone()->input()->setFocus();
+    type(form->fields()->phone()->input(), texts::text("۰۹۳۵۴۴۴۳۳۲۲"));
+    key(form->fields()->phone()->input(), Qt::Key_Return);
+    ui.waitUntil([this] {
+        auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
+        return panel && panel->view().item && panel->editButton();
+    });
+    ui.waitUntil([screen, before] { return screen->view().page.total == before + 1; });
+    auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
+    const QString localId = panel->view().item->id;
+
+    // Edit, then take the edit back inside its 30 seconds.
+    const auto edit = [&](const QString &lastName) {
+        QTest::mouseClick(panel->editButton(), Qt::LeftButton);
+        ui.waitUntil([this] { return ui.window()->findChild<PatientEditForm *>() != nullptr; });
+        ui.settle();
+        PatientEditForm *editForm = ui.window()->findChild<PatientEditForm *>();
+        QLineEdit *input = editForm->fields()->lastName()->input();
+        input->setFocus();
+        input->selectAll();
+        type(input, lastName);
+        key(input, Qt::Key_Return);
+        ui.waitUntil([editForm] { return editForm->isClosed(); });
+        ui.waitUntil(
+            [&] { return panel->view().item && panel->view().item->lastName == lastName; });
+    };
+    edit(texts::text("کاظمی‌نژاد"));
+    advance(5s);
+    QAbstractButton *undo = undoOf(texts::text(texts::kEditPatient));
+    ASSERT_NE(undo, nullptr);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ui.waitUntil(
+        [&] { return panel->view().item && panel->view().item->lastName == texts::text("کاظمی"); });
+
+    edit(texts::text("کاظم‌زاده"));
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    ui.settle();
+
+    int matching = 0;
+    for (const Json &p : clinic->records("patients")) {
+        if (p.value("phone", std::string()) == "+989354443322") {
+            ++matching;
+            EXPECT_EQ(p.value("last_name", std::string()), "کاظم‌زاده");
+            EXPECT_EQ(p.value("first_name", std::string()), "نیلوفر");
+        }
+    }
+    EXPECT_EQ(matching, 1) << "the server holds the patient once, with the edit";
+    EXPECT_EQ(clinic->records("patients").size(), serverBefore + 1);
+    ui.waitUntil([&] { return panel->view().item && panel->view().item->id != localId; });
+    EXPECT_EQ(panel->view().item->syncState, QStringLiteral("clean"));
+}
+
+}  // namespace
+}  // namespace navira
