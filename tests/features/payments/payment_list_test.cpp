@@ -273,8 +273,10 @@ TEST(PaymentTotalsTest, CreditIsNotMoneyReceivedAndReviewCountsNowhere)
     const std::vector<PaymentListItem> items{whole, part, card, review};
     EXPECT_EQ(paymentsGrandTotal(items), 300'000 + 70'000);
     const PaymentMethodTotals totals = paymentsMethodTotals(items);
-    const PaymentMethodTotals expected{{QStringLiteral("CASH"), 300'000},
-                                       {QStringLiteral("CARD_TERMINAL"), 70'000},
+    // In order of first appearance: the card terminal first, though its first payment drew
+    // only on credit.
+    const PaymentMethodTotals expected{{QStringLiteral("CARD_TERMINAL"), 70'000},
+                                       {QStringLiteral("CASH"), 300'000},
                                        {QStringLiteral("CREDIT"), 700'000}};
     EXPECT_EQ(totals, expected);
     // Wholly from credit and alone: its method gets no line.

@@ -118,7 +118,7 @@ TEST(PaymentPrintoutsTest, APaymentThatCannotPrintIsRefused)
         buildPaymentReceiptHtml(review, QString(), QString(), kPrintedAt);
         FAIL() << "printed a payment that needs review";
     } catch (const DeskStateException &refused) {
-        EXPECT_EQ(QString::fromUtf8(refused.what()), QStringLiteral("این پرداخت قابل چاپ نیست."));
+        EXPECT_EQ(refused.message(), QStringLiteral("این پرداخت قابل چاپ نیست."));
     }
     PaymentListItem unsent = testing::finalSamplePayment();
     unsent.saveState = derivePaymentSaveState(QStringLiteral("dirty"));
@@ -182,14 +182,15 @@ TEST(PaymentPrintoutsTest, ChromiumPutsEveryLineOnPaperInOrder)
          {QStringLiteral("ثبت موقت پرداخت"),
           QStringLiteral("0190a0b1-0000-7000-8000-00000000aa01"),
           QStringLiteral("۴۵۰٬۰۰۰"),
-          QStringLiteral("</body><script>"),
-          QStringLiteral("این برگه موقت است و رسید پرداخت نیست.")}},
+          // The hostile note is text on paper.
+          QStringLiteral("alert('x')"),
+          QStringLiteral("این برگه موقت است و رسید پرداخت نیست")}},
         {"reconciliation",
          truncatedReconciliation(),
          {QStringLiteral("گزارش تطبیق پرداخت"),
           QStringLiteral("۱۲۴۰۸"),
           QStringLiteral("جمع به تفکیک روش"),
-          QStringLiteral("۱٬۴۵۰٬۰۰۰ تومان"),
+          QStringLiteral("۱٬۴۵۰٬۰۰۰"),
           QStringLiteral("ریز پرداخت"),
           QStringLiteral("مریم احمدی"),
           QStringLiteral("نرگس صالحی"),

@@ -1205,6 +1205,9 @@ struct FakeClinic::Impl
                     return refusal(
                         action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
                 row["received_by_user_id"] = caller.account->userId;
+                // A counter payment names its appointment as the action's record.
+                if (!row.contains("appointment_id") && !entityId.empty())
+                    row["appointment_id"] = entityId;
                 // The server's own copy: its receipt is itself, under a display reference.
                 row["server_billing_receipt_id"] = serverId;
                 row["reference_code"] = "RC-" + serverId.substr(0, 8);
