@@ -10,10 +10,10 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_host.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/domain/money_words.h"
 #include "features/payments/domain/payment_printouts.h"
@@ -45,6 +45,8 @@ QLabel *panelLabel(const QString &text,
     QLabel *label = deskPlainLabel(
         text, deskStyleAt(AppTheme::current().bodyMedium, size, weight), color, parent);
     label->setWordWrap(true);
+    // Digits and isolates would otherwise pull a line to the left edge of a right-to-left panel.
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     if (ltr)
         label->setLayoutDirection(Qt::LeftToRight);
     return label;
@@ -338,6 +340,8 @@ PaymentReceiptPanel::PaymentReceiptPanel(state::ProviderContainer &container,
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(20, 16, 20, 16);
     m_footer = new QWidget;
+    // Made before the panel takes it: the desk reads right to left.
+    m_footer->setLayoutDirection(Qt::RightToLeft);
     auto *row = new QHBoxLayout(m_footer);
     row->setContentsMargins(20, 8, 20, 8);
     m_print = deskButton(panelText(payments_texts::kPrint), DeskButtonKind::outlined, m_footer);

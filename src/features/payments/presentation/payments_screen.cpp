@@ -10,10 +10,10 @@
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
-#include "core/widgets/nv_host.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
+#include "core/widgets/nv_host.h"
 #include "features/payments/payments_texts.h"
 #include "features/payments/presentation/payment_columns.h"
 #include "features/payments/presentation/payment_panels.h"
@@ -611,10 +611,12 @@ void PaymentsTodayView::rebuild()
                                      deskStyleAt(theme.titleMedium, 18, 700),
                                      colors.deskTextStrong(),
                                      m_content));
-    titles->addWidget(deskPlainLabel(PersianDateTime::jalaliDate(m_data.now),
-                                     deskStyleAt(theme.bodySmall, 12, 500),
-                                     colors.deskTextMuted(),
-                                     m_content));
+    QLabel *date = deskPlainLabel(PersianDateTime::jalaliDate(m_data.now),
+                                  deskStyleAt(theme.bodySmall, 12, 500),
+                                  colors.deskTextMuted(),
+                                  m_content);
+    date->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    titles->addWidget(date);
     heading->addLayout(titles, 1);
     const qint64 total = paymentsGrandTotal(*items);
     if (total > 0) {
