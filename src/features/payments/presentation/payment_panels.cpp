@@ -71,21 +71,6 @@ QStringList labelTexts(const QWidget *content)
     return texts;
 }
 
-// Drops the widgets of the last render and starts an empty content widget.
-QWidget *freshContent(QVBoxLayout *body, QWidget *previous, QWidget *owner)
-{
-    if (previous) {
-        body->removeWidget(previous);
-        previous->deleteLater();
-    }
-    auto *content = new QWidget(owner);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    body->addWidget(content);
-    return content;
-}
-
 QString detailCreditLine(const PaymentListItem &item, const QString &currency)
 {
     if (item.creditAmount <= 0)
@@ -140,7 +125,7 @@ void addSectionTitle(QVBoxLayout *column, const char *title, QWidget *content)
 
 }  // namespace
 
-PaymentDetailPanel::PaymentDetailPanel(state::ProviderContainer &container,
+PaymentPanelScreen::PaymentPanelScreen(state::ProviderContainer &container,
                                        QString paymentId,
                                        QWidget *parent)
     : DeskOverlayScreen(container, parent), m_id(std::move(paymentId))
@@ -150,7 +135,7 @@ PaymentDetailPanel::PaymentDetailPanel(state::ProviderContainer &container,
     m_body->setSpacing(0);
 }
 
-void PaymentDetailPanel::bind()
+void PaymentPanelScreen::bind()
 {
     PaymentPanelView view;
     view.payment = container().read(paymentByIdProvider(m_id));
@@ -161,6 +146,7 @@ void PaymentDetailPanel::bind()
     listen(paymentByIdProvider(m_id), [this](const auto &next) {
         PaymentPanelView changed = m_view;
         changed.payment = next;
+        changed.now = container().read(clockProvider)->now();
         render(changed);
     });
     listen(paymentClinicContextProvider, [this](const auto &next) {
@@ -172,7 +158,7 @@ void PaymentDetailPanel::bind()
     });
 }
 
-void PaymentDetailPanel::render(const PaymentPanelView &view)
+void PaymentPanelScreen::render(const PaymentPanelView &view)
 {
     if (m_rendered && view == m_view)
         return;
@@ -181,17 +167,37 @@ void PaymentDetailPanel::render(const PaymentPanelView &view)
     rebuild();
 }
 
-QStringList PaymentDetailPanel::shownTexts() const
+QStringList PaymentPanelScreen::shownTexts() const
 {
     return labelTexts(m_content);
 }
 
+QVBoxLayout *PaymentPanelScreen::freshBody()
+{
+    // The widgets of the last render go; a new content widget takes their place.
+    if (m_content) {
+        m_body->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_body->addWidget(m_content);
+    return column;
+}
+
+PaymentDetailPanel::PaymentDetailPanel(state::ProviderContainer &container,
+                                       QString paymentId,
+                                       QWidget *parent)
+    : PaymentPanelScreen(container, std::move(paymentId), parent)
+{}
+
 void PaymentDetailPanel::rebuild()
 {
-    m_content = freshContent(m_body, m_content, this);
+    QVBoxLayout *column = freshBody();
     m_print = nullptr;
     m_appointment = nullptr;
-    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
     const PaymentListItem *item = panelState(m_view,
                                              column,
                                              m_content,
@@ -335,10 +341,8 @@ void PaymentDetailPanel::rebuild()
 PaymentReceiptPanel::PaymentReceiptPanel(state::ProviderContainer &container,
                                          QString paymentId,
                                          QWidget *parent)
-    : DeskOverlayScreen(container, parent), m_id(std::move(paymentId))
+    : PaymentPanelScreen(container, std::move(paymentId), parent)
 {
-    m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(20, 16, 20, 16);
     m_footer = new QWidget;
     // Made before the panel takes it: the desk reads right to left.
     m_footer->setLayoutDirection(Qt::RightToLeft);
@@ -358,47 +362,9 @@ PaymentReceiptPanel::~PaymentReceiptPanel()
         delete m_footer.data();
 }
 
-void PaymentReceiptPanel::bind()
-{
-    PaymentPanelView view;
-    view.payment = container().read(paymentByIdProvider(m_id));
-    if (const auto *clinic = container().read(paymentClinicContextProvider).value())
-        view.clinic = *clinic;
-    view.now = container().read(clockProvider)->now();
-    render(view);
-    listen(paymentByIdProvider(m_id), [this](const auto &next) {
-        PaymentPanelView changed = m_view;
-        changed.payment = next;
-        changed.now = container().read(clockProvider)->now();
-        render(changed);
-    });
-    listen(paymentClinicContextProvider, [this](const auto &next) {
-        if (!next.value())
-            return;
-        PaymentPanelView changed = m_view;
-        changed.clinic = *next.value();
-        render(changed);
-    });
-}
-
-void PaymentReceiptPanel::render(const PaymentPanelView &view)
-{
-    if (m_rendered && view == m_view)
-        return;
-    m_rendered = true;
-    m_view = view;
-    rebuild();
-}
-
-QStringList PaymentReceiptPanel::shownTexts() const
-{
-    return labelTexts(m_content);
-}
-
 void PaymentReceiptPanel::rebuild()
 {
-    m_content = freshContent(m_body, m_content, this);
-    auto *column = static_cast<QVBoxLayout *>(m_content->layout());
+    QVBoxLayout *column = freshBody();
     const PaymentListItem *item = panelState(m_view,
                                              column,
                                              m_content,

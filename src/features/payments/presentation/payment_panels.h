@@ -28,7 +28,38 @@ struct PaymentPanelView
     bool operator==(const PaymentPanelView &) const = default;
 };
 
-class PaymentDetailPanel : public DeskOverlayScreen
+// What both panels share: they follow the payment by identifier and the clinic context, and
+// build their body anew from the view.
+class PaymentPanelScreen : public DeskOverlayScreen
+{
+    Q_OBJECT
+
+public:
+    PaymentPanelScreen(state::ProviderContainer &container,
+                       QString paymentId,
+                       QWidget *parent = nullptr);
+
+    void bind();
+    void render(const PaymentPanelView &view);
+    const PaymentPanelView &view() const { return m_view; }
+    // Every text the body shows, top to bottom (for tests and the gallery's review).
+    QStringList shownTexts() const;
+
+protected:
+    virtual void rebuild() = 0;
+    // A fresh, empty body for rebuild() to fill.
+    QVBoxLayout *freshBody();
+
+    QString m_id;
+    PaymentPanelView m_view;
+    QWidget *m_content = nullptr;
+
+private:
+    bool m_rendered = false;
+    QVBoxLayout *m_body = nullptr;
+};
+
+class PaymentDetailPanel : public PaymentPanelScreen
 {
     Q_OBJECT
 
@@ -37,27 +68,18 @@ public:
                        QString paymentId,
                        QWidget *parent = nullptr);
 
-    void bind();
-    void render(const PaymentPanelView &view);
-    const PaymentPanelView &view() const { return m_view; }
     QAbstractButton *printButton() const { return m_print; }
     QAbstractButton *appointmentLink() const { return m_appointment; }
-    // Every text the body shows, top to bottom (for tests and the gallery's review).
-    QStringList shownTexts() const;
+
+protected:
+    void rebuild() override;
 
 private:
-    void rebuild();
-
-    QString m_id;
-    PaymentPanelView m_view;
-    bool m_rendered = false;
-    QVBoxLayout *m_body = nullptr;
-    QWidget *m_content = nullptr;
     QAbstractButton *m_print = nullptr;
     QAbstractButton *m_appointment = nullptr;
 };
 
-class PaymentReceiptPanel : public DeskOverlayScreen
+class PaymentReceiptPanel : public PaymentPanelScreen
 {
     Q_OBJECT
 
@@ -67,23 +89,16 @@ public:
                         QWidget *parent = nullptr);
     ~PaymentReceiptPanel() override;
 
-    void bind();
-    void render(const PaymentPanelView &view);
-    const PaymentPanelView &view() const { return m_view; }
     // The footer with the print button; the panel's opener hands it to the side panel.
     QWidget *footer() const { return m_footer; }
     QAbstractButton *printButton() const { return m_print; }
-    QStringList shownTexts() const;
+
+protected:
+    void rebuild() override;
 
 private:
-    void rebuild();
     void print();
 
-    QString m_id;
-    PaymentPanelView m_view;
-    bool m_rendered = false;
-    QVBoxLayout *m_body = nullptr;
-    QWidget *m_content = nullptr;
     QPointer<QWidget> m_footer;
     QAbstractButton *m_print = nullptr;
 };
