@@ -322,8 +322,11 @@ TEST_F(PaymentsScreenTest, TodaysTabTotalsTheDayByMethod)
 {
     addPayment(QStringLiteral("yesterday"), "patient-1", 900'000, screenAt("2026-02-28T08:00:00Z"));
     addPayment(QStringLiteral("cash"), "patient-1", 120'000, screenAt("2026-03-01T06:00:00Z"));
-    addPayment(
-        QStringLiteral("review"), "patient-2", 70'000, screenAt("2026-03-01T07:00:00Z"), "conflict");
+    addPayment(QStringLiteral("review"),
+               "patient-2",
+               70'000,
+               screenAt("2026-03-01T07:00:00Z"),
+               "conflict");
     queueCounterPayment("act-1");
     PaymentsScreen *screen = open(QStringLiteral("/payments"));
     const QRect todayTab = screen->tabs()->tabRect(1);
