@@ -14,6 +14,7 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
+#include "features/payments/domain/money_words.h"
 #include "features/payments/payments_texts.h"
 #include "features/payments/presentation/payment_columns.h"
 #include "features/payments/presentation/payment_panels.h"
