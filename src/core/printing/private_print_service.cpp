@@ -66,6 +66,9 @@ struct PrintJob
     QString file;
     QByteArray path;       // "/" + token
     QByteArray authority;  // "127.0.0.1:" + port
+    // The page itself stays in memory: it carries patients' names and payments, and nothing of
+    // that is written to the disk in clear.
+    QByteArray page;
     std::unique_ptr<QTcpServer> server;
     ScopedTimer expiry;
     bool closed = false;
@@ -118,12 +121,13 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
         job->file = QDir(job->folder).filePath(QLatin1String(kPageFileName));
         activeJobs[job->file] = job;
         try {
+            // The job's file marks the job on the disk (start-up clears what an ended process
+            // left) and holds nothing of the page.
             QFile file(job->file);
-            const QByteArray page = withPrintScript(html).toUtf8();
-            if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size()
-                || !file.flush())
+            if (!file.open(QIODevice::WriteOnly))
                 throw std::runtime_error("the print page could not be written");
             file.close();
+            job->page = withPrintScript(html).toUtf8();
 
             job->server = std::make_unique<QTcpServer>();
             if (!job->server->listen(QHostAddress::LocalHost, 0))
@@ -202,9 +206,8 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
         // The answer outlives the job's server, which goes right after it.
         socket->setParent(nullptr);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QFile file(job->file);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray page = file.readAll();
+        if (!job->page.isEmpty()) {
+            const QByteArray page = job->page;
             socket->write(QByteArrayLiteral("HTTP/1.1 200 OK\r\n"
                                             "Content-Type: text/html; charset=utf-8\r\n"
                                             "Cache-Control: no-store\r\n"

@@ -24,9 +24,10 @@ struct PrivatePrintOptions
     std::function<QCoro::Task<bool>(QUrl)> openBrowser;
 };
 
-// Prints a feature's HTML page without a print engine of our own: the page is stored in a
-// private job folder, served exactly once from 127.0.0.1 behind an unguessable address and
-// opened in the default browser, where a script added to the page opens the print dialog.
+// Prints a feature's HTML page without a print engine of our own: the page is held in memory
+// (its job folder on the disk holds an empty marker file, never the page), served exactly once
+// from 127.0.0.1 behind an unguessable address and opened in the default browser, where a script
+// added to the page opens the print dialog.
 //
 // A job ends at the first of: its page served once, kJobLifetime passed, its browser not
 // opened, clearPrivatePrintJobs. Everything runs on the owning thread's event loop; creation and
@@ -45,7 +46,7 @@ public:
     PrivatePrintService(const PrivatePrintService &) = delete;
     PrivatePrintService &operator=(const PrivatePrintService &) = delete;
 
-    // The job's page file. Fails with DeskStateException(kOpenFailedMessage) when the browser
+    // The job's marker file. Fails with DeskStateException(kOpenFailedMessage) when the browser
     // could not be opened (the job is gone then); folder, file and server failures pass through
     // with whatever of the job existed removed.
     QCoro::Task<QString> openPrivatePrintHtml(QString html);

@@ -104,6 +104,8 @@ TEST_F(PrivatePrintTest, PageIsServedOnceThenGone)
     EXPECT_TRUE(file.startsWith(jobsRoot() + QStringLiteral("/job-")));
     EXPECT_TRUE(file.endsWith(QStringLiteral("/print.html")));
     EXPECT_TRUE(QFile::exists(file));
+    // Nothing of the page is on the disk.
+    EXPECT_EQ(QFileInfo(file).size(), 0);
 
     const std::string answer = get(url, hostOf(url));
     EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0U) << answer.substr(0, 40);

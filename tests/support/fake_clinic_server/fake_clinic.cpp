@@ -1208,6 +1208,12 @@ struct FakeClinic::Impl
                     return refusal(
                         action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
                 row["received_by_user_id"] = caller.account->userId;
+                // A counter payment names its appointment as the action's record.
+                if (!row.contains("appointment_id") && !entityId.empty())
+                    row["appointment_id"] = entityId;
+                // The server's own copy: its receipt is itself, under a display reference.
+                row["server_billing_receipt_id"] = serverId;
+                row["reference_code"] = "RC-" + serverId.substr(0, 8);
                 if (Entity *appointment = find("appointments", textOr(row, "appointment_id"))) {
                     Json updated = appointment->row;
                     const std::int64_t paid
@@ -1228,6 +1234,8 @@ struct FakeClinic::Impl
             if (collection == "payment_records") {
                 // The desk settles its counter payment under the server's id from the snapshot.
                 result["server_snapshot"] = stored.row;
+                result["counter_payment"]
+                    = Json{{"receipt_id", serverId}, {"display_id", stored.row["reference_code"]}};
             } else {
                 result["entity_id"] = serverId;
                 if (!entityId.empty()) {

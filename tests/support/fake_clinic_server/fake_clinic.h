@@ -132,6 +132,8 @@ public:
     std::int64_t paymentsMade() const;
     // How many bulk-shift previews were asked for.
     std::int64_t bulkShiftPreviews() const;
+    // Credit deposits recorded, each idempotency key counted once.
+    std::int64_t creditDepositsMade() const;
     std::int64_t headRevision() const;
     std::optional<nlohmann::ordered_json> record(const std::string &collection,
                                                  const std::string &id) const;

@@ -1,0 +1,212 @@
+#include "features/payments/data/payment_mirror_repository.h"
+
+#include "core/db/reference_cache_repository.h"
+#include "core/db/tables/appointment_tables.h"
+#include "core/db/tables/desk_tables.h"
+#include "core/db/tables/patient_tables.h"
+#include "core/db/typed/table_operations.h"
+#include "core/session/desk_actor_repository.h"
+#include "core/time/clinic_time.h"
+#include "foundation/json/json.h"
+
+#include <QSet>
+
+namespace navira {
+
+namespace {
+
+using Payments = db::LocalPaymentRecordsTable;
+using Outbox = db::SyncOutboxTable;
+using Appointments = db::AppointmentsTable;
+using Patients = db::PatientsTable;
+using Connections = db::ClinicConnectionsTable;
+
+// Rows of the active clinic that the server has not deleted.
+db::Where<Payments> listablePayments()
+{
+    return activeClinicScope<Payments>(Payments::clinicId)
+           && db::Where<Payments>::isNull(Payments::serverDeletedAt);
+}
+
+std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
+{
+    return db::select<Outbox>(
+        c,
+        activeClinicScope<Outbox>(Outbox::clinicId)
+            && db::Where<Outbox>::eq(Outbox::actionType,
+                                     QString::fromLatin1(kCounterPaymentActionType))
+            && db::Where<Outbox>::ne(Outbox::status, QStringLiteral("discarded")));
+}
+
+std::optional<db::Appointment> appointmentOf(sql::Connection &c, const db::SyncOutboxData &row)
+{
+    return db::selectOne<Appointments>(
+        c,
+        db::Where<Appointments>::eq(Appointments::id, row.entityId.value_or(QString()))
+            && activeClinicScope<Appointments>(Appointments::clinicId));
+}
+
+std::optional<QString> patientNameOf(sql::Connection &c, const QString &patientId)
+{
+    if (patientId.isEmpty())
+        return std::nullopt;
+    const auto patient
+        = db::selectOne<Patients>(c,
+                                  db::Where<Patients>::eq(Patients::id, patientId)
+                                      && activeClinicScope<Patients>(Patients::clinicId));
+    if (!patient)
+        return std::nullopt;
+    return patient->displayName;
+}
+
+// The item of a counter payment, or none: its appointment is not in the active clinic, its
+// payload is unreadable, or its accepted copy is mirrored and deleted on the server. An accepted
+// payment whose copy is mirrored is that row's item.
+std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
+                                             const db::SyncOutboxData &row,
+                                             const PaymentStaffNames &staff)
+{
+    const std::optional<db::Appointment> appointment = appointmentOf(c, row);
+    if (!appointment)
+        return std::nullopt;
+    const std::optional<CounterPaymentAction> action = readCounterPaymentAction(row);
+    if (!action)
+        return std::nullopt;
+    const QString patientName = appointment->patientDisplayName.value_or(QString());
+    if (action->receiptId && counterPaymentSaveState(row.status).kind == PaymentSaveKind::synced) {
+        const auto mirrored = db::selectOne<Payments>(
+            c,
+            db::Where<Payments>::eq(Payments::serverBillingReceiptId, *action->receiptId)
+                && activeClinicScope<Payments>(Payments::clinicId));
+        if (mirrored) {
+            if (mirrored->serverDeletedAt)
+                return std::nullopt;
+            return paymentItemFromRecord(*mirrored, patientName, staff);
+        }
+    }
+    return counterPaymentItem(row, *action, patientName, staff);
+}
+
+std::map<QString, QString> patientNames(sql::Connection &c,
+                                        const std::vector<db::LocalPaymentRecord> &rows)
+{
+    std::map<QString, QString> names;
+    QSet<QString> seen;
+    json::Json ids = json::Json::array();
+    for (const db::LocalPaymentRecord &row : rows) {
+        if (!row.patientId.isEmpty() && !seen.contains(row.patientId)) {
+            seen.insert(row.patientId);
+            ids.push_back(json::utf8(row.patientId));
+        }
+    }
+    if (ids.empty())
+        return names;
+    sql::Statement statement = c.query(
+        "SELECT id, display_name FROM patients WHERE id IN (SELECT value FROM json_each(?1)) "
+        "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+        QString::fromStdString(json::dump(ids)));
+    while (statement.step())
+        names.emplace(statement.text(0), statement.text(1));
+    return names;
+}
+
+std::optional<QString> nameIn(const std::map<QString, QString> &names, const QString &id)
+{
+    const auto found = names.find(id);
+    if (found == names.end())
+        return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+PaymentMirrorRepository::PaymentMirrorRepository(std::shared_ptr<db::LocalDatabase> database)
+    : m_database(std::move(database))
+{}
+
+QCoro::Task<PaymentMirrorPage> PaymentMirrorRepository::page(PaymentStaffNames staff) const
+{
+    return m_database->read(
+        [staff = std::move(staff)](sql::Connection &c) { return pageIn(c, staff); });
+}
+
+QCoro::Task<std::optional<PaymentListItem>> PaymentMirrorRepository::byId(
+    QString id, PaymentStaffNames staff) const
+{
+    return m_database->read([id = std::move(id), staff = std::move(staff)](sql::Connection &c) {
+        return byIdIn(c, id, staff);
+    });
+}
+
+QCoro::Task<PaymentClinicContext> PaymentMirrorRepository::clinicContext() const
+{
+    return m_database->read([](sql::Connection &c) { return clinicContextIn(c); });
+}
+
+PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
+                                                  const PaymentStaffNames &staff)
+{
+    const qint64 mirrorCount
+        = c.queryValue(
+               "SELECT count(*) FROM local_payment_records WHERE clinic_id IN "
+               "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+               "AND server_deleted_at IS NULL")
+              ->toInt64();
+    const std::vector<db::LocalPaymentRecord> rows = dedupeMirroredPayments(db::select<Payments>(
+        c, listablePayments(), {{Payments::receivedAt, true}}, qint64(kPaymentListLimit)));
+    const std::map<QString, QString> names = patientNames(c, rows);
+    std::vector<PaymentListItem> mirrorItems;
+    mirrorItems.reserve(rows.size());
+    for (const db::LocalPaymentRecord &row : rows)
+        mirrorItems.push_back(paymentItemFromRecord(row, nameIn(names, row.patientId), staff));
+    std::vector<PaymentListItem> counterItems;
+    for (const db::SyncOutboxData &row : openCounterPayments(c)) {
+        std::optional<PaymentListItem> item = counterItemIn(c, row, staff);
+        // A payment the mirror already holds is listed once, as its row.
+        if (item && item->clientActionId)
+            counterItems.push_back(std::move(*item));
+    }
+    return mergePaymentPage(mirrorCount, std::move(mirrorItems), std::move(counterItems));
+}
+
+std::optional<PaymentListItem> PaymentMirrorRepository::byIdIn(sql::Connection &c,
+                                                               const QString &id,
+                                                               const PaymentStaffNames &staff)
+{
+    for (const db::SyncOutboxData &row : openCounterPayments(c)) {
+        if (row.clientActionId == id)
+            return counterItemIn(c, row, staff);
+    }
+    const auto row
+        = db::selectOne<Payments>(c,
+                                  db::Where<Payments>::eq(Payments::id, id)
+                                      && activeClinicScope<Payments>(Payments::clinicId));
+    if (!row)
+        return std::nullopt;
+    return paymentItemFromRecord(*row, patientNameOf(c, row->patientId), staff);
+}
+
+PaymentClinicContext PaymentMirrorRepository::clinicContextIn(sql::Connection &c)
+{
+    PaymentClinicContext context;
+    const auto connection
+        = db::selectOne<Connections>(c, db::Where<Connections>::eq(Connections::isActive, true));
+    if (!connection)
+        return context;
+    context.clinicName = connection->clinicName;
+    context.locationName = connection->locationName;
+    const std::optional<QString> clinic = db::ReferenceCacheRepository::readIn(
+        c, kClinicReferenceKey, connection->clinicId, connection->locationId);
+    if (clinic) {
+        const std::optional<json::Json> parsed = json::tryParse(clinic->toUtf8());
+        if (parsed && parsed->is_object()) {
+            const auto currency = parsed->find("currency");
+            if (currency != parsed->end() && currency->is_string()
+                && !currency->get<std::string>().empty())
+                context.currency = json::qstring(currency->get<std::string>());
+        }
+    }
+    return context;
+}
+
+}  // namespace navira

@@ -1,0 +1,40 @@
+#pragma once
+
+// Every statement of the payments area: the mirror's payment rows of the active clinic with the
+// counter payments waiting in the outbox, one payment by identifier, and the clinic's names and
+// currency. Each operation is one database job; nothing here writes.
+
+#include "core/db/local_database.h"
+#include "features/payments/domain/payment_mirror.h"
+#include "foundation/sql/connection.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace navira {
+
+class PaymentMirrorRepository
+{
+public:
+    explicit PaymentMirrorRepository(std::shared_ptr<db::LocalDatabase> database);
+
+    QCoro::Task<PaymentMirrorPage> page(PaymentStaffNames staff) const;
+    // A counter payment by its client action identifier, else a mirror row by its id (a row
+    // deleted on the server is found too); none when neither holds it.
+    QCoro::Task<std::optional<PaymentListItem>> byId(QString id, PaymentStaffNames staff) const;
+    QCoro::Task<PaymentClinicContext> clinicContext() const;
+
+    static PaymentMirrorPage pageIn(sql::Connection &connection, const PaymentStaffNames &staff);
+    static std::optional<PaymentListItem> byIdIn(sql::Connection &connection,
+                                                 const QString &id,
+                                                 const PaymentStaffNames &staff);
+    static PaymentClinicContext clinicContextIn(sql::Connection &connection);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+};
+
+}  // namespace navira

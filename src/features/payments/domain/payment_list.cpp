@@ -1,0 +1,327 @@
+#include "features/payments/domain/payment_list.h"
+
+#include "core/l10n/fa_collator.h"
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
+#include "core/l10n/persian_search_normalizer.h"
+#include "features/payments/payments_texts.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace navira {
+
+namespace {
+
+QString paymentText(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool presentText(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty();
+}
+
+bool anyOf(const std::optional<QString> &value, std::initializer_list<const char *> names)
+{
+    if (!value)
+        return false;
+    return std::any_of(names.begin(), names.end(), [&value](const char *name) {
+        return *value == QLatin1String(name);
+    });
+}
+
+}  // namespace
+
+PaymentSaveState derivePaymentSaveState(const std::optional<QString> &syncState,
+                                        const std::optional<QString> &outboxStatus,
+                                        const std::optional<QString> &receipt)
+{
+    PaymentSaveState needsReview{PaymentSaveKind::needsReview,
+                                 paymentText(payments_texts::kStateNeedsReview),
+                                 StatusColorRole::error,
+                                 paymentText(payments_texts::kDetailNeedsReview)};
+    PaymentSaveState pending{PaymentSaveKind::pending,
+                             paymentText(payments_texts::kStatePending),
+                             StatusColorRole::warning,
+                             paymentText(payments_texts::kDetailPending)};
+    PaymentSaveState synced{PaymentSaveKind::synced,
+                            paymentText(payments_texts::kStateSynced),
+                            StatusColorRole::success,
+                            presentText(receipt)
+                                ? paymentText(payments_texts::kDetailReceiptPrefix) + *receipt
+                                : QString()};
+    if (anyOf(outboxStatus, {"conflicted", "rejected"})
+        || anyOf(syncState, {"conflicted", "conflict", "rejected"}))
+        return needsReview;
+    if (anyOf(outboxStatus, {"accepted", "adjusted"}))
+        return synced;
+    if (outboxStatus)
+        return pending;
+    if (anyOf(syncState, {"clean", "synced"}))
+        return synced;
+    return pending;
+}
+
+QString PaymentListItem::displayMethod() const
+{
+    return paidWhollyFromCredit() ? QString::fromLatin1(kPaymentMethodCredit) : method;
+}
+
+bool PaymentListItem::isCreditDeposit() const
+{
+    return kind == QLatin1String(kPaymentKindCreditDeposit);
+}
+
+QString PaymentListItem::linkedToLabel() const
+{
+    if (isCreditDeposit())
+        return paymentText(payments_texts::kLinkedCreditDeposit);
+    if (appointmentId)
+        return paymentText(payments_texts::kLinkedAppointment);
+    if (invoiceId)
+        return paymentText(payments_texts::kLinkedInvoice);
+    return paymentText(payments_texts::kLinkedPatient);
+}
+
+bool PaymentListItem::isFinal() const
+{
+    return saveState.kind == PaymentSaveKind::synced && presentText(reference);
+}
+
+bool PaymentListItem::canPrint() const
+{
+    if (saveState.kind == PaymentSaveKind::needsReview)
+        return false;
+    return isFinal() || presentText(clientActionId);
+}
+
+QString PaymentListItem::printTitle() const
+{
+    return paymentText(isFinal() ? payments_texts::kPrintTitleFinal
+                                 : payments_texts::kPrintTitleProvisional);
+}
+
+QString PaymentListItem::printDisclosure() const
+{
+    return paymentText(isFinal() ? payments_texts::kDisclosureFinal
+                                 : payments_texts::kDisclosureProvisional);
+}
+
+QString PaymentListItem::printReference() const
+{
+    if (isFinal())
+        return *reference;
+    return clientActionId.value_or(QString());
+}
+
+QString PaymentListItem::referenceLabel() const
+{
+    return paymentText(isFinal() ? payments_texts::kReferenceLabelFinal
+                                 : payments_texts::kReferenceLabelProvisional);
+}
+
+const std::vector<PaymentMethodMeta> &paymentMethodVocabulary()
+{
+    static const std::vector<PaymentMethodMeta> vocabulary{
+        {"CASH", payments_texts::kMethodCash, StatusColorRole::neutral, NvGlyphId::Cash},
+        {"CARD_TERMINAL",
+         payments_texts::kMethodCardTerminal,
+         StatusColorRole::info,
+         NvGlyphId::Card},
+        {"TRANSFER", payments_texts::kMethodTransfer, StatusColorRole::info, NvGlyphId::Bank},
+        {"WALLET", payments_texts::kMethodWallet, StatusColorRole::primary, NvGlyphId::Wallet},
+        {"ONLINE", payments_texts::kMethodOnline, StatusColorRole::success, NvGlyphId::Globe},
+        {kPaymentMethodCredit,
+         payments_texts::kMethodCredit,
+         StatusColorRole::primary,
+         NvGlyphId::Savings},
+    };
+    return vocabulary;
+}
+
+const PaymentMethodMeta *paymentMethodMeta(const QString &code)
+{
+    for (const PaymentMethodMeta &meta : paymentMethodVocabulary()) {
+        if (code == QLatin1String(meta.code))
+            return &meta;
+    }
+    return nullptr;
+}
+
+QString paymentMethodLabel(const std::optional<QString> &code)
+{
+    if (!code)
+        return paymentText(payments_texts::kNone);
+    if (const PaymentMethodMeta *meta = paymentMethodMeta(*code))
+        return paymentText(meta->label);
+    return *code;
+}
+
+StatusColorRole paymentMethodRole(const std::optional<QString> &code)
+{
+    const PaymentMethodMeta *meta = code ? paymentMethodMeta(*code) : nullptr;
+    return meta ? meta->tone : StatusColorRole::neutral;
+}
+
+bool PaymentListFilter::isEmpty() const
+{
+    return search.trimmed().isEmpty() && !method && !saveKind && !from && !to;
+}
+
+QString paymentSearchHaystack(const PaymentListItem &item)
+{
+    const QStringList parts{item.patientName.value_or(QString()),
+                            item.receivedByName.value_or(QString()),
+                            item.referenceCode.value_or(QString()),
+                            item.cardLastFour.value_or(QString()),
+                            item.note.value_or(QString()),
+                            item.reference.value_or(QString()),
+                            item.clientActionId.value_or(QString()),
+                            paymentMethodLabel(item.method),
+                            paymentMethodLabel(item.displayMethod()),
+                            QString::number(item.amount),
+                            MoneyFormat::grouped(item.amount),
+                            PersianNumerals::toPersian(item.amount)};
+    return PersianSearchNormalizer::normalize(parts.join(QLatin1Char(' ')));
+}
+
+namespace {
+
+bool haystackHolds(const QString &haystack, const QString &normalizedQuery)
+{
+    const QStringList tokens = normalizedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return std::all_of(tokens.begin(), tokens.end(), [&haystack](const QString &token) {
+        return haystack.contains(token);
+    });
+}
+
+}  // namespace
+
+bool paymentMatchesSearch(const PaymentListItem &item, const QString &query)
+{
+    const QString normalized = PersianSearchNormalizer::normalize(query);
+    if (normalized.isEmpty())
+        return true;
+    return haystackHolds(paymentSearchHaystack(item), normalized);
+}
+
+std::vector<PaymentListItem> applyPaymentFilter(const std::vector<PaymentListItem> &items,
+                                                const PaymentListFilter &filter)
+{
+    const QString query = PersianSearchNormalizer::normalize(filter.search);
+    std::vector<PaymentListItem> kept;
+    for (const PaymentListItem &item : items) {
+        if (filter.method && item.method != *filter.method)
+            continue;
+        if (filter.saveKind && item.saveState.kind != *filter.saveKind)
+            continue;
+        if (filter.from && item.receivedAt < *filter.from)
+            continue;
+        if (filter.to && *filter.to < item.receivedAt)
+            continue;
+        if (!query.isEmpty() && !haystackHolds(paymentSearchHaystack(item), query))
+            continue;
+        kept.push_back(item);
+    }
+    return kept;
+}
+
+std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, PaymentSort sort)
+{
+    const auto newestFirst = [](const PaymentListItem &a, const PaymentListItem &b) {
+        return b.receivedAt < a.receivedAt;
+    };
+    switch (sort) {
+        case PaymentSort::newest:
+            std::stable_sort(items.begin(), items.end(), newestFirst);
+            break;
+        case PaymentSort::oldest:
+            std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+                return a.receivedAt < b.receivedAt;
+            });
+            break;
+        case PaymentSort::amountDesc:
+        case PaymentSort::amountAsc: {
+            const bool descending = sort == PaymentSort::amountDesc;
+            std::stable_sort(items.begin(),
+                             items.end(),
+                             [descending, newestFirst](const auto &a, const auto &b) {
+                                 if (a.amount != b.amount)
+                                     return descending ? b.amount < a.amount : a.amount < b.amount;
+                                 return newestFirst(a, b);
+                             });
+            break;
+        }
+        case PaymentSort::receiverAsc: {
+            // Newest first, then a stable collation pass keeps that order among equal names.
+            std::stable_sort(items.begin(), items.end(), newestFirst);
+            FaCollator::sortBy(items, [](const PaymentListItem &item) {
+                return item.receivedByName.value_or(QString());
+            });
+            break;
+        }
+    }
+    return items;
+}
+
+std::vector<PaymentListItem> pagePayments(const std::vector<PaymentListItem> &items,
+                                          int page,
+                                          int perPage)
+{
+    if (perPage < 1)
+        return items;
+    const qint64 start = qint64(perPage) * (qint64(page) - 1);
+    if (start < 0 || start >= qint64(items.size()))
+        return {};
+    const qint64 end = std::min<qint64>(qint64(page) * perPage, qint64(items.size()));
+    return {items.begin() + start, items.begin() + end};
+}
+
+int paymentPageCount(std::size_t count, int perPage)
+{
+    if (perPage < 1 || count == 0)
+        return 1;
+    return int((count + std::size_t(perPage) - 1) / std::size_t(perPage));
+}
+
+qint64 paymentsGrandTotal(const std::vector<PaymentListItem> &items)
+{
+    qint64 total = 0;
+    for (const PaymentListItem &item : items) {
+        if (item.saveState.kind != PaymentSaveKind::needsReview)
+            total += item.amount - item.creditAmount;
+    }
+    return total;
+}
+
+PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &items)
+{
+    PaymentMethodTotals perMethod;
+    qint64 credit = 0;
+    for (const PaymentListItem &item : items) {
+        if (item.saveState.kind == PaymentSaveKind::needsReview)
+            continue;
+        auto found = std::find_if(perMethod.begin(), perMethod.end(), [&item](const auto &entry) {
+            return entry.first == item.method;
+        });
+        if (found == perMethod.end()) {
+            perMethod.emplace_back(item.method, 0);
+            found = perMethod.end() - 1;
+        }
+        found->second += item.amount - item.creditAmount;
+        credit += item.creditAmount;
+    }
+    PaymentMethodTotals out;
+    for (auto &entry : perMethod) {
+        if (entry.second != 0)
+            out.push_back(std::move(entry));
+    }
+    if (credit != 0)
+        out.emplace_back(QString::fromLatin1(kPaymentMethodCredit), credit);
+    return out;
+}
+
+}  // namespace navira

@@ -1,0 +1,194 @@
+#include "features/payments/domain/payment_mirror.h"
+
+#include "foundation/json/json.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace navira {
+
+namespace {
+
+std::optional<QString> staffName(const PaymentStaffNames &staff, const QString &userId)
+{
+    const auto found = staff.find(userId);
+    if (found == staff.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<QString> jsonText(const json::Json &object, const char *key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return json::qstring(found->get<std::string>());
+}
+
+bool isServerCopy(const db::LocalPaymentRecord &row, const std::optional<QString> &receipt)
+{
+    return receipt && *receipt == row.id;
+}
+
+}  // namespace
+
+std::optional<QString> trimmedPaymentText(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::vector<db::LocalPaymentRecord> dedupeMirroredPayments(
+    const std::vector<db::LocalPaymentRecord> &rows)
+{
+    QSet<QString> requests;
+    QSet<QString> receipts;
+    for (const db::LocalPaymentRecord &row : rows) {
+        const std::optional<QString> receipt = trimmedPaymentText(row.serverBillingReceiptId);
+        if (isServerCopy(row, receipt))
+            continue;
+        if (const auto request = trimmedPaymentText(row.serverPaymentRequestId))
+            requests.insert(*request);
+        if (receipt)
+            receipts.insert(*receipt);
+    }
+    std::vector<db::LocalPaymentRecord> kept;
+    kept.reserve(rows.size());
+    for (const db::LocalPaymentRecord &row : rows) {
+        if (requests.contains(row.id))
+            continue;
+        const std::optional<QString> receipt = trimmedPaymentText(row.serverBillingReceiptId);
+        if (isServerCopy(row, receipt)) {
+            const auto request = trimmedPaymentText(row.serverPaymentRequestId);
+            if ((request && requests.contains(*request)) || receipts.contains(row.id))
+                continue;
+        }
+        kept.push_back(row);
+    }
+    return kept;
+}
+
+PaymentListItem paymentItemFromRecord(const db::LocalPaymentRecord &row,
+                                      const std::optional<QString> &patientName,
+                                      const PaymentStaffNames &staff)
+{
+    PaymentListItem item;
+    item.id = row.id;
+    item.reference = trimmedPaymentText(row.referenceCode);
+    item.amount = row.amount;
+    item.creditAmount = row.creditAmount;
+    item.kind = row.kind;
+    item.method = row.method;
+    item.receivedAt = row.receivedAt;
+    item.patientName = patientName;
+    item.appointmentId = trimmedPaymentText(row.appointmentId);
+    item.invoiceId = trimmedPaymentText(row.billingInvoiceId);
+    item.receivedByName = staffName(staff, row.receivedByUserId);
+    item.referenceCode = item.reference;
+    item.cardLastFour = trimmedPaymentText(row.cardLastFour);
+    item.note = trimmedPaymentText(row.note);
+    item.saveState = derivePaymentSaveState(row.syncState, std::nullopt, item.reference);
+    return item;
+}
+
+std::optional<CounterPaymentAction> readCounterPaymentAction(const db::SyncOutboxData &row)
+{
+    const std::optional<json::Json> payload = json::tryParse(row.payloadJson.toUtf8());
+    if (!payload || !payload->is_object())
+        return std::nullopt;
+    const auto amount = payload->find("amount");
+    if (amount == payload->end() || !amount->is_number_integer())
+        return std::nullopt;
+    const std::optional<QString> method = jsonText(*payload, "method");
+    if (!method)
+        return std::nullopt;
+    CounterPaymentAction action;
+    action.amount = amount->get<qint64>();
+    action.method = *method;
+    action.note = jsonText(*payload, "note");
+    if (row.serverResponseJson) {
+        const std::optional<json::Json> answer = json::tryParse(row.serverResponseJson->toUtf8());
+        if (answer && answer->is_object()) {
+            const auto receipt = answer->find("counter_payment");
+            if (receipt != answer->end() && receipt->is_object()) {
+                action.receiptId = jsonText(*receipt, "receipt_id");
+                action.displayId = jsonText(*receipt, "display_id");
+                action.invoiceId = jsonText(*receipt, "invoice_id");
+            }
+        }
+    }
+    return action;
+}
+
+PaymentSaveState counterPaymentSaveState(const QString &outboxStatus)
+{
+    return derivePaymentSaveState(QStringLiteral("pending"), outboxStatus, std::nullopt);
+}
+
+PaymentListItem counterPaymentItem(const db::SyncOutboxData &row,
+                                   const CounterPaymentAction &action,
+                                   const QString &patientName,
+                                   const PaymentStaffNames &staff)
+{
+    PaymentListItem item;
+    item.id = row.clientActionId;
+    item.reference = trimmedPaymentText(action.displayId);
+    item.clientActionId = row.clientActionId;
+    item.amount = action.amount;
+    item.creditAmount = 0;
+    item.kind = QString::fromLatin1(kPaymentKindReceipt);
+    item.method = action.method;
+    item.receivedAt = row.createdAtLocal;
+    item.patientName = patientName;
+    item.appointmentId = row.entityId.value_or(QString());
+    item.invoiceId = action.invoiceId;
+    item.receivedByName = staffName(staff, row.actorUserId);
+    item.note = action.note;
+    item.saveState = counterPaymentSaveState(row.status);
+    return item;
+}
+
+PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
+                                   std::vector<PaymentListItem> mirrorItems,
+                                   std::vector<PaymentListItem> counterItems)
+{
+    const qint64 keptMirror = qint64(mirrorItems.size());
+    std::vector<PaymentListItem> all = std::move(mirrorItems);
+    all.reserve(all.size() + counterItems.size());
+    for (PaymentListItem &item : counterItems)
+        all.push_back(std::move(item));
+    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+        return b.receivedAt < a.receivedAt;
+    });
+    PaymentMirrorPage page;
+    page.totalCount = mirrorCount + (qint64(all.size()) - keptMirror);
+    page.truncated = mirrorCount > kPaymentListLimit || page.totalCount > kPaymentListLimit;
+    if (all.size() > std::size_t(kPaymentListLimit))
+        all.resize(std::size_t(kPaymentListLimit));
+    page.items = std::move(all);
+    return page;
+}
+
+std::vector<PaymentListItem> paymentsOnClinicDay(const std::vector<PaymentListItem> &items,
+                                                 const QTimeZone &zone,
+                                                 const QString &day)
+{
+    std::vector<PaymentListItem> out;
+    for (const PaymentListItem &item : items) {
+        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(item.receivedAt.toMillis(), zone);
+        if (wall.date().toString(Qt::ISODate) == day)
+            out.push_back(item);
+    }
+    return out;
+}
+
+}  // namespace navira

@@ -1,0 +1,96 @@
+#pragma once
+
+// The read side of payments: the mirror's payment rows merged with the counter payments still
+// waiting in the outbox into one list. The desk never writes payment rows of its own; the
+// server's copy of a payment that the mirror already holds as a local record is left out, and a
+// counter payment whose server copy has reached the mirror is listed once, as that row.
+
+#include "core/db/tables/money_tables.h"
+#include "core/db/tables/sync_tables.h"
+#include "features/payments/domain/payment_list.h"
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QTimeZone;
+
+namespace navira {
+
+// The newest payments a list holds.
+inline constexpr int kPaymentListLimit = 10'000;
+inline constexpr const char *kCounterPaymentActionType = "RecordAppointmentCounterPayment";
+
+struct PaymentMirrorPage
+{
+    std::vector<PaymentListItem> items;
+    // Mirror rows in scope (before de-duplication) plus the counter payments added.
+    qint64 totalCount = 0;
+    bool truncated = false;
+
+    bool operator==(const PaymentMirrorPage &) const = default;
+};
+
+// Names and the money unit of the active clinic for printouts and money texts.
+struct PaymentClinicContext
+{
+    QString clinicName;
+    QString locationName;
+    // The clinic's currency code ("IRT" when it names none): "IRR" shows rial.
+    QString currency = QStringLiteral("IRT");
+
+    bool operator==(const PaymentClinicContext &) const = default;
+};
+
+// Staff names known on this workstation, by user identifier.
+using PaymentStaffNames = std::map<QString, QString>;
+
+// The kept rows in their input order (two passes: collect what local records name, then drop
+// the server copies and rows that those names cover).
+std::vector<db::LocalPaymentRecord> dedupeMirroredPayments(
+    const std::vector<db::LocalPaymentRecord> &rows);
+
+PaymentListItem paymentItemFromRecord(const db::LocalPaymentRecord &row,
+                                      const std::optional<QString> &patientName,
+                                      const PaymentStaffNames &staff);
+
+// What a counter-payment outbox row says.
+struct CounterPaymentAction
+{
+    qint64 amount = 0;
+    QString method;
+    std::optional<QString> note;
+    // From the server's answer of an accepted action.
+    std::optional<QString> receiptId;
+    std::optional<QString> displayId;
+    std::optional<QString> invoiceId;
+};
+
+// None when the payload lacks an integer amount or a text method. An absent or unreadable
+// answer gives no receipt.
+std::optional<CounterPaymentAction> readCounterPaymentAction(const db::SyncOutboxData &row);
+
+PaymentListItem counterPaymentItem(const db::SyncOutboxData &row,
+                                   const CounterPaymentAction &action,
+                                   const QString &patientName,
+                                   const PaymentStaffNames &staff);
+
+// The save state of a counter payment: from its outbox status alone.
+PaymentSaveState counterPaymentSaveState(const QString &outboxStatus);
+
+// Newest first, at most 10,000; the count and the flag as the page defines them.
+PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
+                                   std::vector<PaymentListItem> mirrorItems,
+                                   std::vector<PaymentListItem> counterItems);
+
+// The items received on a clinic day ("YYYY-MM-DD" in `zone`), in list order.
+std::vector<PaymentListItem> paymentsOnClinicDay(const std::vector<PaymentListItem> &items,
+                                                 const QTimeZone &zone,
+                                                 const QString &day);
+
+// Trimmed; none when blank or absent.
+std::optional<QString> trimmedPaymentText(const std::optional<QString> &text);
+
+}  // namespace navira

@@ -1,0 +1,97 @@
+#include "features/payments/presentation/money_input_field.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/desk_buttons.h"
+#include "features/payments/domain/money_words.h"
+#include "features/payments/payments_texts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace navira {
+
+MoneyInputField::MoneyInputField(const QString &currency, QWidget *parent)
+    : QWidget(parent), m_currency(currency)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_unit = new QLabel(moneyUnitWord(currency), this);
+    m_unit->setTextFormat(Qt::PlainText);
+    m_input = new QLineEdit(this);
+    m_input->setLayoutDirection(Qt::LeftToRight);
+    m_input->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_input->setPlaceholderText(QString::fromUtf8(payments_texts::kMoneyHint));
+    m_input->setInputMethodHints(Qt::ImhDigitsOnly);
+    // Digits of the three sets, the separators a pasted amount may carry, a point and a space.
+    m_input->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669\u066C,. ]*")), m_input));
+    row->addWidget(m_unit);
+    row->addWidget(m_input, 1);
+    column->addLayout(row);
+    m_words = new QLabel(this);
+    m_words->setTextFormat(Qt::PlainText);
+    m_words->setWordWrap(true);
+    column->addWidget(m_words);
+    connect(m_input, &QLineEdit::textEdited, this, &MoneyInputField::edited);
+    showWords();
+}
+
+void MoneyInputField::setOnChanged(std::function<void(qint64)> onChanged)
+{
+    m_onChanged = std::move(onChanged);
+}
+
+void MoneyInputField::setAmount(qint64 amount)
+{
+    m_amount = amount < 0 ? 0 : amount;
+    m_rewriting = true;
+    m_input->setText(MoneyInputFormatting::format(m_amount));
+    m_rewriting = false;
+    showWords();
+}
+
+void MoneyInputField::edited(const QString &text)
+{
+    if (m_rewriting)
+        return;
+    m_amount = MoneyInputFormatting::parse(text);
+    const QString formatted = MoneyInputFormatting::format(m_amount);
+    m_rewriting = true;
+    if (formatted != text)
+        m_input->setText(formatted);
+    m_input->setCursorPosition(int(formatted.size()));
+    m_rewriting = false;
+    showWords();
+    if (m_onChanged)
+        m_onChanged(m_amount);
+}
+
+void MoneyInputField::showWords()
+{
+    const DeskColors colors(this);
+    const QString words = amountToWords(m_amount, m_currency);
+    const AppThemeData &theme = AppTheme::current();
+    deskStyleLabel(m_words,
+                   deskStyleAt(theme.bodySmall, 12),
+                   words.isEmpty() ? colors.deskTextDim() : colors.deskTextMuted());
+    deskStyleLabel(m_unit, deskStyleAt(theme.bodySmall, 12), colors.deskTextMuted());
+    m_words->setText(words.isEmpty() ? QString::fromUtf8(payments_texts::kNone) : words);
+}
+
+void MoneyInputField::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showWords();
+}
+
+}  // namespace navira

@@ -1,0 +1,343 @@
+// The payment list read from a real encrypted mirror: the de-duplication of local records and
+// the server's copies, the counter payments still in the outbox (pending, needing review,
+// discarded, accepted and mirrored), the 10,000 cap, and today's part of the list at the clinic
+// day's edges.
+
+#include "core/session/desk_actor_fixture.h"
+#include "support/database/row_builders.h"
+
+#include "core/db/local_database_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
+#include "features/payments/application/payment_providers.h"
+#include "features/payments/data/payment_mirror_repository.h"
+#include "support/screen/desk_screen_fixture.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+using testing::AppointmentRowBuilder;
+using testing::LocalPaymentRecordRowBuilder;
+using testing::PatientRowBuilder;
+
+Instant mirrorAt(const char *iso)
+{
+    return *Instant::parseIso(QString::fromLatin1(iso));
+}
+
+db::LocalPaymentRecord record(const char *id,
+                              std::optional<QString> receipt = std::nullopt,
+                              std::optional<QString> request = std::nullopt)
+{
+    return LocalPaymentRecordRowBuilder{}
+        .id(QString::fromLatin1(id))
+        .patientId(QStringLiteral("patient-1"))
+        .amount(100'000)
+        .method(QStringLiteral("CASH"))
+        .receivedByUserId(QStringLiteral("user-1"))
+        .allocationJson(QStringLiteral("[]"))
+        .serverBillingReceiptId(std::move(receipt))
+        .serverPaymentRequestId(std::move(request))
+        .build();
+}
+
+QStringList idsOf(const std::vector<db::LocalPaymentRecord> &rows)
+{
+    QStringList ids;
+    for (const auto &row : rows)
+        ids << row.id;
+    return ids;
+}
+
+TEST(PaymentDedupeTest, LocalRecordsHideTheServersCopies)
+{
+    // The server's copy of a local record: only the local record.
+    EXPECT_EQ(idsOf(dedupeMirroredPayments(
+                  {record("local-1", QStringLiteral("C-1"), QStringLiteral("R-1")),
+                   record("C-1", QStringLiteral("C-1"))})),
+              QStringList{QStringLiteral("local-1")});
+    // A server copy carrying a local record's request identifier, though no local record
+    // names it as receipt.
+    EXPECT_EQ(idsOf(dedupeMirroredPayments(
+                  {record("local-1", QStringLiteral("C-1"), QStringLiteral("R-1")),
+                   record("C-2", QStringLiteral(" C-2 "), QStringLiteral("R-1"))})),
+              QStringList{QStringLiteral("local-1")});
+    // Any row whose id is a local record's request identifier, server copy or not.
+    EXPECT_EQ(idsOf(dedupeMirroredPayments(
+                  {record("R-1"), record("local-1", std::nullopt, QStringLiteral("R-1"))})),
+              QStringList{QStringLiteral("local-1")});
+    // A receipt that differs from the row's id never drops the row by the second rule; blank
+    // identifiers count as absent.
+    EXPECT_EQ(
+        idsOf(dedupeMirroredPayments({record("a", QStringLiteral("X")),
+                                      record("X", QStringLiteral("Y")),
+                                      record("b", QStringLiteral(" "), QStringLiteral(" "))})),
+        (QStringList{QStringLiteral("a"), QStringLiteral("X"), QStringLiteral("b")}));
+}
+
+class PaymentMirrorTest : public DeskActorFixture
+{
+public:
+    PaymentMirrorTest()
+    {
+        addConnection(QStringLiteral("conn-1"),
+                      QStringLiteral("clinic-1"),
+                      QStringLiteral("user-1"),
+                      snapshot());
+        write([](sql::Connection &c) {
+            PatientRowBuilder{}.id(QStringLiteral("patient-1")).insertInto(c);
+            AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-1"))
+                .patientDisplayName(QStringLiteral("نگار امینی"))
+                .insertInto(c);
+            AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-other"))
+                .clinicId(QStringLiteral("clinic-2"))
+                .insertInto(c);
+        });
+        repository = std::make_shared<PaymentMirrorRepository>(database);
+    }
+
+    template<typename F>
+    void write(F work)
+    {
+        await(database->write([work](sql::Connection &c) { work(c); }));
+    }
+
+    void queueCounterPayment(const char *id,
+                             const char *status,
+                             const char *appointment = "apt-1",
+                             const char *payload
+                             = R"({"amount":450000,"method":"CASH","note":"نقد"})",
+                             std::optional<QString> response = std::nullopt,
+                             const char *createdAt = "2026-03-01T09:00:00Z")
+    {
+        write([=](sql::Connection &c) {
+            testing::OutboxRowBuilder{}
+                .clientActionId(QString::fromLatin1(id))
+                .clinicId(QStringLiteral("clinic-1"))
+                .actionType(QStringLiteral("RecordAppointmentCounterPayment"))
+                .entityId(QString::fromLatin1(appointment))
+                .actorUserId(QStringLiteral("user-1"))
+                .payloadJson(QString::fromUtf8(payload))
+                .status(QString::fromLatin1(status))
+                .serverResponseJson(response)
+                .createdAtLocal(mirrorAt(createdAt))
+                .insertInto(c);
+        });
+    }
+
+    PaymentMirrorPage page()
+    {
+        return await(repository->page({{QStringLiteral("user-1"), QStringLiteral("سارا کریمی")}}));
+    }
+
+    const PaymentListItem *find(const PaymentMirrorPage &p, const QString &id)
+    {
+        for (const PaymentListItem &item : p.items) {
+            if (item.id == id)
+                return &item;
+        }
+        return nullptr;
+    }
+
+    std::shared_ptr<PaymentMirrorRepository> repository;
+};
+
+TEST_F(PaymentMirrorTest, CounterPaymentsByOutboxStatus)
+{
+    queueCounterPayment("act-queued", "queued");
+    queueCounterPayment("act-discarded", "discarded");
+    queueCounterPayment(
+        "act-rejected", "rejected", "apt-1", R"({"amount":90000,"method":"TRANSFER"})");
+    queueCounterPayment("act-elsewhere", "queued", "apt-other");
+    queueCounterPayment("act-no-amount", "queued", "apt-1", R"({"amount":"12","method":"CASH"})");
+    queueCounterPayment("act-no-method", "queued", "apt-1", R"({"amount":12})");
+
+    const PaymentMirrorPage p = page();
+    EXPECT_EQ(p.items.size(), 2u);
+    EXPECT_EQ(p.totalCount, 2);
+    EXPECT_FALSE(p.truncated);
+    const PaymentListItem *queued = find(p, QStringLiteral("act-queued"));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_EQ(queued->saveState.kind, PaymentSaveKind::pending);
+    EXPECT_EQ(queued->clientActionId, QStringLiteral("act-queued"));
+    EXPECT_EQ(queued->amount, 450'000);
+    EXPECT_EQ(queued->patientName, QStringLiteral("نگار امینی"));
+    EXPECT_EQ(queued->receivedByName, QStringLiteral("سارا کریمی"));
+    EXPECT_EQ(queued->appointmentId, QStringLiteral("apt-1"));
+    EXPECT_EQ(queued->note, QStringLiteral("نقد"));
+    EXPECT_FALSE(queued->reference);
+    EXPECT_TRUE(queued->canPrint());
+    const PaymentListItem *rejected = find(p, QStringLiteral("act-rejected"));
+    ASSERT_NE(rejected, nullptr);
+    EXPECT_EQ(rejected->saveState.kind, PaymentSaveKind::needsReview);
+    EXPECT_EQ(rejected->amount, 90'000);
+    EXPECT_EQ(rejected->method, QStringLiteral("TRANSFER"));
+    EXPECT_FALSE(rejected->canPrint());
+}
+
+TEST_F(PaymentMirrorTest, AnAcceptedCounterPaymentIsListedOnceAsItsMirrorRow)
+{
+    const QString answer
+        = QStringLiteral(R"({"status":"accepted","counter_payment":{"receipt_id":"rcpt-1",)"
+                         R"("display_id":"RC-77","invoice_id":"inv-1"}})");
+    queueCounterPayment(
+        "act-accepted", "accepted", "apt-1", R"({"amount":450000,"method":"CASH"})", answer);
+    // Not mirrored yet: synced under the server's display identifier, no detail line.
+    PaymentMirrorPage p = page();
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(p.items[0].id, QStringLiteral("act-accepted"));
+    EXPECT_EQ(p.items[0].saveState.kind, PaymentSaveKind::synced);
+    EXPECT_EQ(p.items[0].saveState.detail, QString());
+    EXPECT_EQ(p.items[0].reference, QStringLiteral("RC-77"));
+    EXPECT_EQ(p.items[0].invoiceId, QStringLiteral("inv-1"));
+
+    // Mirrored: once, as the row.
+    write([](sql::Connection &c) {
+        db::LocalPaymentRecord row = record("rcpt-1", QStringLiteral("rcpt-1"));
+        row.referenceCode = QStringLiteral("RC-77");
+        db::insert<db::LocalPaymentRecordsTable>(c, row);
+    });
+    p = page();
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(p.items[0].id, QStringLiteral("rcpt-1"));
+    EXPECT_FALSE(p.items[0].clientActionId);
+    EXPECT_EQ(p.items[0].saveState.detail, QStringLiteral("رسید RC-77"));
+    const auto byAction = await(repository->byId(QStringLiteral("act-accepted"), {}));
+    ASSERT_TRUE(byAction);
+    EXPECT_EQ(byAction->id, QStringLiteral("rcpt-1"));
+
+    // Deleted on the server: not listed at all.
+    write([](sql::Connection &c) {
+        c.execute("UPDATE local_payment_records SET server_deleted_at = 1772343000");
+    });
+    EXPECT_TRUE(page().items.empty());
+    EXPECT_FALSE(await(repository->byId(QStringLiteral("act-accepted"), {})));
+    // By its own id the deleted row is still found.
+    EXPECT_TRUE(await(repository->byId(QStringLiteral("rcpt-1"), {})));
+    EXPECT_FALSE(await(repository->byId(QStringLiteral("nothing"), {})));
+}
+
+TEST_F(PaymentMirrorTest, MirrorRowsInScopeWithNamesAndDedupe)
+{
+    write([](sql::Connection &c) {
+        db::LocalPaymentRecord local
+            = record("local-1", QStringLiteral("C-1"), QStringLiteral("R-1"));
+        local.receivedAt = mirrorAt("2026-03-01T06:00:00Z");
+        local.referenceCode = QStringLiteral(" R-12 ");
+        db::insert<db::LocalPaymentRecordsTable>(c, local);
+        db::insert<db::LocalPaymentRecordsTable>(c, record("C-1", QStringLiteral("C-1")));
+        db::LocalPaymentRecord stranger = record("stranger");
+        stranger.receivedByUserId = QStringLiteral("user-9");
+        stranger.receivedAt = mirrorAt("2026-03-01T07:00:00Z");
+        db::insert<db::LocalPaymentRecordsTable>(c, stranger);
+        db::LocalPaymentRecord other = record("other-clinic");
+        other.clinicId = QStringLiteral("clinic-2");
+        db::insert<db::LocalPaymentRecordsTable>(c, other);
+    });
+    const PaymentMirrorPage p = page();
+    ASSERT_EQ(p.items.size(), 2u);
+    // Newest first; the mirror count is before de-duplication.
+    EXPECT_EQ(p.items[0].id, QStringLiteral("stranger"));
+    EXPECT_EQ(p.items[1].id, QStringLiteral("local-1"));
+    EXPECT_EQ(p.totalCount, 3);
+    EXPECT_EQ(p.items[1].patientName, QStringLiteral("مریم احمدی"));
+    EXPECT_EQ(p.items[1].reference, QStringLiteral("R-12"));
+    EXPECT_EQ(p.items[1].receivedByName, QStringLiteral("سارا کریمی"));
+    // A receiver who never signed in here has no name.
+    EXPECT_FALSE(p.items[0].receivedByName);
+}
+
+TEST_F(PaymentMirrorTest, TheListHoldsTheNewestTenThousand)
+{
+    const auto fill = [this](int count) {
+        write([count](sql::Connection &c) {
+            c.transaction([count](sql::Connection &t) {
+                db::LocalPaymentRecord row = record("x");
+                for (int i = 0; i < count; ++i) {
+                    row.id = QStringLiteral("bulk-%1").arg(i);
+                    row.receivedAt = Instant::fromUnixSeconds(1'772'000'000 + i);
+                    db::insert<db::LocalPaymentRecordsTable>(t, row);
+                }
+            });
+        });
+    };
+    fill(9'999);
+    queueCounterPayment("act-1", "queued");
+    queueCounterPayment("act-2", "failed");
+    PaymentMirrorPage p = page();
+    EXPECT_EQ(p.items.size(), 10'000u);
+    EXPECT_EQ(p.totalCount, 10'001);
+    EXPECT_TRUE(p.truncated);
+    // The two unsent ones are the newest; the oldest mirror row is left out.
+    EXPECT_EQ(p.items[0].clientActionId.has_value(), true);
+    EXPECT_EQ(p.items.back().id, QStringLiteral("bulk-1"));
+
+    write([](sql::Connection &c) {
+        c.execute("DELETE FROM sync_outbox");
+        db::LocalPaymentRecord row = record("bulk-last");
+        row.receivedAt = Instant::fromUnixSeconds(1'772'100'000);
+        db::insert<db::LocalPaymentRecordsTable>(c, row);
+        db::LocalPaymentRecord more = record("bulk-more");
+        more.receivedAt = Instant::fromUnixSeconds(1'772'100'001);
+        db::insert<db::LocalPaymentRecordsTable>(c, more);
+    });
+    p = page();
+    EXPECT_EQ(p.items.size(), 10'000u);
+    EXPECT_EQ(p.totalCount, 10'001);
+    EXPECT_TRUE(p.truncated);
+}
+
+TEST(PaymentClinicDayTest, TheClinicZoneDecidesTheDay)
+{
+    PaymentListItem late;
+    late.id = QStringLiteral("late");
+    // 23:30 in Tehran on 1 March, already 2 March on a workstation east of it.
+    late.receivedAt = mirrorAt("2026-03-01T20:00:00Z");
+    PaymentListItem next;
+    next.id = QStringLiteral("next");
+    next.receivedAt = mirrorAt("2026-03-01T20:30:00Z");
+    const QTimeZone tehran = resolveLocation(QStringLiteral("Asia/Tehran"));
+    const auto day = paymentsOnClinicDay({late, next}, tehran, QStringLiteral("2026-03-01"));
+    ASSERT_EQ(day.size(), 1u);
+    EXPECT_EQ(day[0].id, QStringLiteral("late"));
+    const auto tokyo = paymentsOnClinicDay(
+        {late, next}, resolveLocation(QStringLiteral("Asia/Tokyo")), QStringLiteral("2026-03-01"));
+    EXPECT_TRUE(tokyo.empty());
+}
+
+TEST_F(PaymentMirrorTest, TodayMovesOnAtTheClinicsMidnight)
+{
+    // 23:59 in Tehran.
+    auto manual = std::make_shared<ManualClock>(mirrorAt("2026-03-01T20:29:00Z"));
+    auto timers = std::make_shared<ManualTimerSource>(*manual);
+    state::ProviderContainer container;
+    container.overrideWithValue(db::localDatabaseProvider, database);
+    container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(manual));
+    container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
+    container.overrideWithValue(deviceStaffNamesProvider, PaymentStaffNames{});
+    write([](sql::Connection &c) {
+        db::LocalPaymentRecord row = record("late");
+        row.receivedAt = mirrorAt("2026-03-01T20:29:00Z");
+        db::insert<db::LocalPaymentRecordsTable>(c, row);
+    });
+    const auto today = [&container]() -> std::optional<std::vector<PaymentListItem>> {
+        const PaymentsToday &value = container.read(paymentsTodayProvider);
+        if (value.isLoading() || !value.value())
+            return std::nullopt;
+        return *value.value();
+    };
+    testing::DeskScreenFixture::waitUntil([&] { return today().has_value(); });
+    ASSERT_EQ(today()->size(), 1u);
+    timers->advance(std::chrono::minutes(2));
+    testing::DeskScreenFixture::waitUntil([&] { return today() && today()->empty(); });
+    EXPECT_TRUE(today()->empty());
+}
+
+}  // namespace
+}  // namespace navira
