@@ -80,7 +80,9 @@ inline const QString kTrailReview = QStringLiteral("نیاز به بررسی");
 inline const QString kTrailFailed = QStringLiteral("ناموفق");
 inline const QString kTrailQueued = QStringLiteral("در صف");
 inline const QString kTrailStatePrefix = QStringLiteral("وضعیت همگام\u200Cسازی: ");
-inline const QString kHistoryArrow = QStringLiteral(" ← ");
+// Points the way the line reads: U+203A is mirrored in right-to-left text, and unlike an arrow
+// the desk's own font draws it.
+inline const QString kHistoryArrow = QStringLiteral(" \u203A ");
 inline const QString kColumnAction = QStringLiteral("اقدام");
 inline const QString kColumnState = QStringLiteral("وضعیت");
 inline const QString kColumnTime = QStringLiteral("زمان");

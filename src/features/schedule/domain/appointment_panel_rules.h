@@ -113,7 +113,7 @@ struct TrailState
 // The local trail's label of an outbox row status.
 TrailState trailStateOf(const QString &outboxStatus);
 
-// One line of the status history: the new status's label, after the old one and " ← " when
+// One line of the status history: the new status's label, after the old one and " › " when
 // there was one; a code outside the vocabulary shows as it stands.
 QString statusHistoryLine(const std::optional<QString> &oldStatus, const QString &newStatus);
 

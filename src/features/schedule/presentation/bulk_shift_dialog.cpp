@@ -583,7 +583,7 @@ QWidget *BulkShiftDialog::buildPreview()
         model->setItem(i,
                        1,
                        new QStandardItem(previewTimeText(row.currentStart, m_inputs.zone)
-                                         + QStringLiteral(" ← ")
+                                         + QStringLiteral(" \u203A ")
                                          + previewTimeText(row.proposedStart, m_inputs.zone)));
         QString status
             = row.severity == BulkShiftSeverity::none ? tx::kNoConflict : row.conflictLabel();
