@@ -17,6 +17,7 @@
 #include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_toast.h"
 #include "features/patients/application/patient_credit_providers.h"
+#include "features/patients/application/patient_list_providers.h"
 #include "features/patients/data/patient_credit_api.h"
 #include "features/patients/patients_feature.h"
 #include "features/patients/patients_texts.h"

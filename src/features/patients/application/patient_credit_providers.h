@@ -8,6 +8,7 @@
 #include "features/patients/domain/patient_credit.h"
 #include "foundation/state/async_notifier.h"
 #include "foundation/state/provider.h"
+#include "foundation/state/provider_container.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -5,6 +5,7 @@
 
 #include "core/sync_engine/sync_end_to_end_fixture.h"
 
+#include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
 #include "core/network/api_client_providers.h"
 #include "core/permissions/permission_providers.h"
