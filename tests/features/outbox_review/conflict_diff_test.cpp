@@ -66,7 +66,7 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
         std::optional<QString> online;
         ConflictFieldState state;
     };
-    // The changed rows keep the spec order; the same rows follow in theirs.
+    // The changed rows keep the field table's order; the same rows follow in theirs.
     const Expect expected[] = {
         {t::kFieldStart, std::nullopt, std::nullopt, ConflictFieldState::changed},
         {t::kFieldTime,
