@@ -3,7 +3,7 @@
 // clocks moved by hand: a counter payment taken offline and undone inside the 30 seconds, then a
 // cancellation with its reason, which sync brings to the server once.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
@@ -38,33 +38,11 @@ using namespace std::chrono_literals;
 using json::Json;
 using Outbox = db::SyncOutboxTable;
 
-class AppointmentPanelEndToEndTest : public SyncEndToEndFixture
+class AppointmentPanelEndToEndTest : public ScheduleDeskFixture
 {
 public:
     AppointmentPanelEndToEndTest()
     {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
-            auto coordinator = std::make_shared<DeskUndoCoordinator>(
-                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
-            ref.onDispose([coordinator] { coordinator->dispose(); });
-            return coordinator;
-        });
         OperatorPermissionSnapshot may;
         may.permissions = {QStringLiteral("appointment.close"),
                            QStringLiteral("appointment.update"),
@@ -72,22 +50,6 @@ public:
         container.overrideWithValue(
             operatorPermissionsProvider,
             state::AsyncValue<OperatorPermissionSnapshot>::data(std::move(may)));
-        ui.installToastSink(container);
-    }
-    ~AppointmentPanelEndToEndTest() override
-    {
-        ui.closeWindow();
-        SyncController &controller = container.notifier(syncControllerProvider);
-        await(controller.initialised());
-        await(controller.pauseAndDrain());
-        container.read(deskUndoCoordinatorProvider)->dispose();
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        clock->advance(by);
-        timers->advance(by);
-        ui.settle();
     }
 
     // An unpaid, active appointment of this location, as the bootstrap brought it.
@@ -131,10 +93,6 @@ public:
         }
         return found;
     }
-
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    testing::DeskScreenFixture ui;
-    state::ProviderContainer container;
 };
 
 TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheServerOnce)

@@ -5,7 +5,7 @@
 // active patient already has; failures that keep the step; the permission gates; a blocked time
 // recorded, refused and synced.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
@@ -68,53 +68,22 @@ QCoro::Task<bool> openStandInPanel(QWidget *context,
     co_return true;
 }
 
-class WalkInTest : public SyncEndToEndFixture
+class WalkInTest : public ScheduleDeskFixture
 {
 public:
     WalkInTest()
     {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
-            auto coordinator = std::make_shared<DeskUndoCoordinator>(
-                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
-            ref.onDispose([coordinator] { coordinator->dispose(); });
-            return coordinator;
-        });
         container.overrideWith(deskMayProvider, [this](state::Ref &, const QString &type) {
             return allowed.count(type) > 0;
         });
         container.overrideWithValue(shellPermissionsProvider,
                                     ShellDestinations{ShellDestination::schedule});
-        ui.installToastSink(container);
         // The schedule feature's own bindings: the walk-in opener, the block-time opener, the
         // front desk's flows and the quick-create entries.
         registerDeskFeature_features_schedule(*registry);
         registry->setUpProviders(container);
         container.overrideWithValue(deskFeatureRegistryProvider,
                                     std::shared_ptr<const DeskFeatureRegistry>(registry));
-    }
-    ~WalkInTest() override
-    {
-        ui.closeWindow();
-        SyncController &controller = container.notifier(syncControllerProvider);
-        await(controller.initialised());
-        await(controller.pauseAndDrain());
-        container.read(deskUndoCoordinatorProvider)->dispose();
     }
 
     // Text as the keyboard sends it (QTest::keyClicks cannot send Persian).
@@ -127,13 +96,6 @@ public:
         }
     }
     static void pressEnter(QWidget *target) { QTest::keyClick(target, Qt::Key_Return); }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        clock->advance(by);
-        timers->advance(by);
-        ui.settle();
-    }
 
     WalkInSlideoverBody *panel() const { return ui.window()->findChild<WalkInSlideoverBody *>(); }
     BlockTimeDialog *dialog() const { return ui.window()->findChild<BlockTimeDialog *>(); }
@@ -289,9 +251,6 @@ public:
         ui.settle();
     }
 
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    testing::DeskScreenFixture ui;
-    state::ProviderContainer container;
     std::shared_ptr<DeskFeatureRegistry> registry = std::make_shared<DeskFeatureRegistry>();
     std::set<QString> allowed{QStringLiteral("CreateAppointment"),
                               QStringLiteral("CreatePatient"),
