@@ -254,7 +254,9 @@ TEST_F(OutboxReviewEndToEndTest,
     EXPECT_FALSE(mirrorValue("appointments", "id", firstAppointment)) << "the server never took it";
     EXPECT_TRUE(ui.toasts->errors.empty()) << ui.toasts->messages().front().toStdString();
 
-    syncAfterUndoWindows();
+    // A run already under way when the booking was queued leaves it to the next run.
+    for (int run = 0; run < 3 && serverAppointmentsPriced(421'000).empty(); ++run)
+        syncAfterUndoWindows();
     const std::vector<Json> onServer = serverAppointmentsPriced(421'000);
     ASSERT_EQ(onServer.size(), 1u);
     EXPECT_EQ(onServer.front()["time_slot_id"], free["id"]);
