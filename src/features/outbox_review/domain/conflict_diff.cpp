@@ -19,16 +19,16 @@ using json::Json;
 
 namespace {
 
-struct FieldSpec
+struct FieldRule
 {
     std::vector<const char *> keys;
     const QString *label;
     ConflictValueKind kind;
 };
 
-const std::vector<FieldSpec> &fieldSpecs()
+const std::vector<FieldRule> &fieldRules()
 {
-    static const std::vector<FieldSpec> specs{
+    static const std::vector<FieldRule> specs{
         {{"therapist_profile_id", "new_therapist_id"},
          &t::kFieldTherapist,
          ConflictValueKind::named},
@@ -49,8 +49,8 @@ const std::vector<FieldSpec> &fieldSpecs()
 
 bool isSpecKey(const std::string &key)
 {
-    for (const FieldSpec &spec : fieldSpecs()) {
-        for (const char *candidate : spec.keys) {
+    for (const FieldRule &field : fieldRules()) {
+        for (const char *candidate : field.keys) {
             if (key == candidate)
                 return true;
         }
@@ -225,19 +225,19 @@ std::vector<ConflictFieldDiff> buildConflictDiff(const Json &localSnapshot,
                                                  const ConflictNames &names)
 {
     std::vector<ConflictFieldDiff> rows;
-    for (const FieldSpec &spec : fieldSpecs()) {
-        const char *mineKey = firstPresent(localSnapshot, spec.keys);
-        const char *onlineKey = firstPresent(serverSnapshot, spec.keys);
+    for (const FieldRule &field : fieldRules()) {
+        const char *mineKey = firstPresent(localSnapshot, field.keys);
+        const char *onlineKey = firstPresent(serverSnapshot, field.keys);
         if (!mineKey && !onlineKey)
             continue;
         const Json *mine = nullptr;
         if (mineKey) {
             mine = member(localSnapshot, mineKey);
-        } else if (const char *mirrorKey = firstPresent(currentMirror, spec.keys)) {
+        } else if (const char *mirrorKey = firstPresent(currentMirror, field.keys)) {
             mine = member(currentMirror, mirrorKey);
         }
         const Json *online = onlineKey ? member(serverSnapshot, onlineKey) : nullptr;
-        rows.push_back(conflictDiffRow(*spec.label, online, mine, spec.kind, names));
+        rows.push_back(conflictDiffRow(*field.label, online, mine, field.kind, names));
     }
     if (localSnapshot.is_object()) {
         for (auto it = localSnapshot.begin(); it != localSnapshot.end(); ++it) {
