@@ -2,16 +2,16 @@
 // receivable summaries) on the encrypted file opened as the application opens it (64 MiB page
 // cache, write-ahead log, full synchronous writes).
 //
-// The list query runs beside its floor in the same iterations: the very statement the
-// repository builds for the query, prepared and stepped bare, reading one column and mapping
-// nothing. The work should stay within 2x of it. Registration runs the whole road (the context,
-// the duplicate lookup, the contract, the row, the outbox action, the commit and the undo offer,
-// across the database thread) beside a bare transaction that inserts the same row; its p95 should
-// stay under 15 ms. The booking form's patient picker runs its worst case, a query that matches
-// nobody and so reads every patient, beside the same statement stepped bare; its p95 should stay
-// under 30 ms. The patients page itself is timed opening, searching a name and paging, each
-// step until its table shows the rows, beside the bare statement of the step's query; each step
-// should stay within 50 ms.
+// The list query runs beside its floor in the same iterations: the very statements the
+// repository builds for the query (its count and its page), prepared and stepped bare, reading
+// one column and mapping nothing. The work should stay within 2x of it. Registration runs the whole
+// road (the context, the duplicate lookup, the contract, the row, the outbox action, the commit and
+// the undo offer, across the database thread) beside a bare transaction that inserts the same row;
+// its p95 should stay under 15 ms. The booking form's patient picker runs its worst case, a query
+// that matches nobody and so reads every patient, beside the same statement stepped bare; its p95
+// should stay under 30 ms. The patients page itself is timed opening, searching a name and paging,
+// each step until its table shows the rows, beside the bare statement of the step's query; each
+// step should stay within 50 ms.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -140,11 +140,15 @@ sql::Connection &listMirror()
     return *connection;
 }
 
-// The repository's statement for the query run bare: the same text and values, the rows stepped
-// and only their identifiers read.
+// The repository's statements for the query run bare: the same texts and values, the count read
+// and the page's rows stepped with only their identifiers read.
 std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
 {
     const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
+    sql::Statement count = c.prepare(text.countSql);
+    PatientListRepository::bindFilters(count, text, query);
+    if (count.step())
+        benchmark::DoNotOptimize(count.int64(0));
     sql::Statement statement = c.prepare(text.sql);
     PatientListRepository::bindQuery(statement, text, query, std::max(query.page, 1));
     std::size_t rows = 0;
@@ -290,8 +294,9 @@ void BM_Registration(benchmark::State &state)
 
 // The patients page over the desk's database: opened (the first page of the name order shown
 // in its table), a name typed into its search, and the next page; each step timed until the
-// table shows the rows. Beside each, the floor: the very statement of that step's query
-// stepped bare on a connection of the same mirror. Each step should stay within 50 ms.
+// table shows the rows. Beside each, the floor: the very statements of that step's query (its
+// count and its page) stepped bare on a connection of the same mirror. Each step should stay
+// within 50 ms.
 void BM_PatientsScreen(benchmark::State &state)
 {
     static RegistrationDesk desk;

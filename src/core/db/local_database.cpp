@@ -5,7 +5,6 @@
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
 #include "core/db/schema/search_schema.h"
-#include "core/l10n/fa_collator.h"
 
 #include <QDir>
 
@@ -45,11 +44,9 @@ void configureMirrorConnection(sql::Connection &connection)
     connection.execute("PRAGMA synchronous = FULL");
     // Negative: a size in KiB rather than in pages.
     connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kMirrorPageCacheKiB));
-    // kSearchKeyFunction is defined on every connection from its opening on, by the search
-    // schema (its triggers need it on any connection that writes patients).
-    connection.defineBlobFunction(kCollationKeyFunction, [](QStringView text) {
-        return FaCollator::sortKey(text.toString());
-    });
+    // kSearchKeyFunction and kCollationKeyFunction are defined on every connection from its
+    // opening on, by the search schema (its triggers and indexes need them on any connection
+    // that writes patients).
 }
 
 namespace detail {

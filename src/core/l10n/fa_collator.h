@@ -35,7 +35,8 @@ public:
     // The collation key of a text: every code unit of its normalised form as its place in
     // weight order, two bytes each, high byte first. Every code unit has a weight of its own, so
     // comparing two keys byte by byte (QByteArray's order, the shorter first when one is a prefix
-    // of the other) orders exactly as compare() does.
+    // of the other) orders exactly as compare() does. The mirror keeps these keys in an index
+    // (patients_collation_v1_idx): keys made differently need that index renamed.
     static QByteArray sortKey(const QString &text);
 
     // The positions of texts in collation order; equal texts keep their input order. Each text

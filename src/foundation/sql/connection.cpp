@@ -352,10 +352,17 @@ int ConnectionCore::onAuthorize(
 
 namespace {
 
+// A registered function gives text or bytes; exactly one of the two is set.
+struct RegisteredFunction
+{
+    TextFunction text = nullptr;
+    BlobFunction blob = nullptr;
+};
+
 struct TextFunctionRegistry
 {
     std::mutex mutex;
-    std::map<std::string_view, TextFunction> functions;
+    std::map<std::string_view, RegisteredFunction> functions;
 };
 
 TextFunctionRegistry &textFunctionRegistry()
@@ -364,7 +371,20 @@ TextFunctionRegistry &textFunctionRegistry()
     return registry;
 }
 
-void runTextFunction(sqlite3_context *context, int, sqlite3_value **arguments)
+void setResult(sqlite3_context *context, const QString &text)
+{
+    sqlite3_result_text16(
+        context, text.utf16(), int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_TRANSIENT);
+}
+
+void setResult(sqlite3_context *context, const QByteArray &bytes)
+{
+    sqlite3_result_blob(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// Calls the registered Fn (a TextFunction or BlobFunction) on the text argument; NULL gives NULL.
+template<typename Fn>
+void runRegisteredFunction(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
@@ -373,16 +393,12 @@ void runTextFunction(sqlite3_context *context, int, sqlite3_value **arguments)
     const auto *units = static_cast<const char16_t *>(sqlite3_value_text16(arguments[0]));
     const qsizetype length = sqlite3_value_bytes16(arguments[0]) / qsizetype(sizeof(char16_t));
     try {
-        const auto fn = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
-        const QString result = fn(QStringView(units, length));
-        sqlite3_result_text16(context,
-                              result.utf16(),
-                              int(result.size() * qsizetype(sizeof(char16_t))),
-                              SQLITE_TRANSIENT);
+        const auto fn = reinterpret_cast<Fn>(sqlite3_user_data(context));
+        setResult(context, fn(QStringView(units, length)));
     } catch (const std::bad_alloc &) {
         sqlite3_result_error_nomem(context);
     } catch (...) {
-        sqlite3_result_error(context, "text function failed", -1);
+        sqlite3_result_error(context, "registered function failed", -1);
     }
 }
 
@@ -392,16 +408,16 @@ int defineTextFunctions(sqlite3 *db)
     TextFunctionRegistry &registry = textFunctionRegistry();
     const std::lock_guard lock(registry.mutex);
     for (const auto &[name, fn] : registry.functions) {
-        const int rc
-            = sqlite3_create_function_v2(db,
-                                         name.data(),
-                                         1,
-                                         SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                         reinterpret_cast<void *>(fn),
-                                         runTextFunction,
-                                         nullptr,
-                                         nullptr,
-                                         nullptr);
+        const int rc = sqlite3_create_function_v2(
+            db,
+            name.data(),
+            1,
+            SQLITE_UTF16 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+            fn.text ? reinterpret_cast<void *>(fn.text) : reinterpret_cast<void *>(fn.blob),
+            fn.text ? runRegisteredFunction<TextFunction> : runRegisteredFunction<BlobFunction>,
+            nullptr,
+            nullptr,
+            nullptr);
         if (rc != SQLITE_OK)
             return rc;
     }
@@ -452,7 +468,14 @@ void registerTextFunction(const char *name, TextFunction fn)
 {
     TextFunctionRegistry &registry = textFunctionRegistry();
     const std::lock_guard lock(registry.mutex);
-    registry.functions[std::string_view(name)] = fn;
+    registry.functions[std::string_view(name)] = {fn, nullptr};
+}
+
+void registerBlobFunction(const char *name, BlobFunction fn)
+{
+    TextFunctionRegistry &registry = textFunctionRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.functions[std::string_view(name)] = {nullptr, fn};
 }
 
 Connection::Connection(const QString &path) : m_core(openCore(path)) {}

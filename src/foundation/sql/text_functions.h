@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -14,5 +15,11 @@ using TextFunction = QString (*)(QStringView text);
 // registration of the same name replaces the function for connections opened after it. `name`
 // must outlive the process (a literal).
 void registerTextFunction(const char *name, TextFunction fn);
+
+// A deterministic SQL function of one text argument giving bytes (a sort key, say), registered
+// the same way, so that an index on its value can be kept by whichever connection writes.
+using BlobFunction = QByteArray (*)(QStringView text);
+
+void registerBlobFunction(const char *name, BlobFunction fn);
 
 }  // namespace navira::sql

@@ -83,6 +83,8 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"patients_phone_idx", "patients", {"phone"}},
     {"patients_primary_therapist_idx", "patients", {"primary_therapist_profile_id"}},
     {"patients_display_name_idx", "patients", {"display_name"}},
+    {"patients_collation_v1_idx", "patients", {"<expression>", "id"}},
+    {"patients_source_label_idx", "patients", {"source_label_fa"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 
@@ -147,8 +149,9 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion18)
             ASSERT_TRUE(table.has_value());
             EXPECT_EQ(table->toText(), QLatin1String(index.table));
             QStringList columns;
-            auto info
-                = db.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", index.name);
+            auto info = db.query(
+                "SELECT coalesce(name, '<expression>') FROM pragma_index_info(?) ORDER BY seqno",
+                index.name);
             while (info.step())
                 columns << info.text(0);
             EXPECT_EQ(columns, index.columns);

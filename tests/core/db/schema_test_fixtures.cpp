@@ -241,8 +241,9 @@ SchemaPicture pictureOf(sql::Connection &connection)
                             int(info.int64(4)));
     }
     for (const QString &index : indexes) {
-        sql::Statement info
-            = connection.query("SELECT name FROM pragma_index_info(?) ORDER BY seqno", index);
+        sql::Statement info = connection.query(
+            "SELECT coalesce(name, '<expression>') FROM pragma_index_info(?) ORDER BY seqno",
+            index);
         auto &columns = picture.indexColumns[index];
         while (info.step())
             columns.push_back(info.text(0));

@@ -1,9 +1,12 @@
 #include "foundation/sql/connection.h"
+#include "foundation/sql/text_functions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <limits>
@@ -333,6 +336,47 @@ TEST(SqlConnectionLifecycle, ClosedConnectionRefusesWorkAndCloseIsIdempotent)
     } catch (const SqlError &error) {
         EXPECT_EQ(error.code(), kSqliteMisuse);
     }
+}
+
+// The key orders texts from their last character back, so an index on it cannot be mistaken for
+// one on the text itself.
+QByteArray reversedKey(QStringView text)
+{
+    QByteArray key;
+    for (qsizetype i = text.size(); i-- > 0;)
+        key.append(char(text[i].unicode() & 0x7f));
+    return key;
+}
+
+TEST(RegisteredFunctions, ABlobFunctionKeepsAnIndexOnItWhicheverConnectionWrites)
+{
+    registerBlobFunction("test_reversed_key", &reversedKey);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("keys.sqlite"));
+    Connection first(path);
+    first.exec("CREATE TABLE t (name TEXT)");
+    first.exec("CREATE INDEX t_key_idx ON t(test_reversed_key(name))");
+    Connection second(path);
+    for (const char *name : {"ab", "ca", "bc"})
+        second.execute("INSERT INTO t(name) VALUES (?)", QString::fromLatin1(name));
+    second.execute("INSERT INTO t(name) VALUES (NULL)");
+
+    QString plan;
+    {
+        Statement explained
+            = first.query("EXPLAIN QUERY PLAN SELECT name FROM t ORDER BY test_reversed_key(name)");
+        while (explained.step())
+            plan += explained.text(3);
+    }
+    EXPECT_THAT(plan.toStdString(), HasSubstr("t_key_idx"));
+    QStringList names;
+    Statement ordered
+        = first.query("SELECT coalesce(name, '-') FROM t ORDER BY test_reversed_key(name)");
+    while (ordered.step())
+        names << ordered.text(0);
+    EXPECT_EQ(names, QStringList({"-", "ca", "ab", "bc"}));
+    EXPECT_EQ(first.queryValue("PRAGMA integrity_check")->toText(), QStringLiteral("ok"));
 }
 
 }  // namespace

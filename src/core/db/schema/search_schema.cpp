@@ -2,6 +2,7 @@
 
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
+#include "core/l10n/fa_collator.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "foundation/sql/text_functions.h"
 
@@ -14,7 +15,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 17> kIndexNames = {
+constexpr std::array<std::string_view, 19> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -32,9 +33,11 @@ constexpr std::array<std::string_view, 17> kIndexNames = {
     "patients_phone_idx",
     "patients_primary_therapist_idx",
     "patients_display_name_idx",
+    "patients_collation_v1_idx",
+    "patients_source_label_idx",
 };
 
-constexpr std::array<const char *, 17> kIndexStatements = {
+constexpr std::array<const char *, 19> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -72,6 +75,15 @@ constexpr std::array<const char *, 17> kIndexStatements = {
     // When a short fragment matches thousands of patients, the palette walks them in name order
     // and stops at its eighth match instead of sorting every match.
     "CREATE INDEX IF NOT EXISTS patients_display_name_idx ON patients(display_name)",
+    // The patients list and the picker show names in Persian order a page at a time; without
+    // this each page computed the collation key of every patient and sorted them all. The keys
+    // are stored here, so the name carries their version: keys made another way need an index of
+    // another name, which every file then builds afresh.
+    "CREATE INDEX IF NOT EXISTS patients_collation_v1_idx ON "
+    "patients(desk_collation_key(display_name), id)",
+    // A typed query is also tested against each distinct referral label; this lists them from
+    // the index instead of reading every patient row for each search.
+    "CREATE INDEX IF NOT EXISTS patients_source_label_idx ON patients(source_label_fa)",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;
@@ -209,9 +221,10 @@ bool columnLeadsAnIndex(sql::Connection &connection, const QString &table, const
             indexes << list.text(0);
     }
     for (const QString &index : indexes) {
+        // An index on an expression names no column there.
         const auto first
             = connection.queryValue("SELECT name FROM pragma_index_info(?) WHERE seqno = 0", index);
-        if (first && first->toText() == column)
+        if (first && !first->isNull() && first->toText() == column)
             return true;
     }
     return false;
@@ -232,6 +245,18 @@ QString searchKeyOf(QStringView text)
 // This file is linked wherever the schema is opened, so the registration precedes every open.
 [[maybe_unused]] const bool kSearchKeyRegistered = [] {
     sql::registerTextFunction("desk_search_key", &searchKeyOf);
+    return true;
+}();
+
+QByteArray collationKeyOf(QStringView text)
+{
+    return FaCollator::sortKey(text.toString());
+}
+
+// The same holds for desk_collation_key: patients_collation_v1_idx is kept on every write of a
+// patient's name.
+[[maybe_unused]] const bool kCollationKeyRegistered = [] {
+    sql::registerBlobFunction("desk_collation_key", &collationKeyOf);
     return true;
 }();
 

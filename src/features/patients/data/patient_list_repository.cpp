@@ -27,7 +27,7 @@ constexpr const char *kColumns
       "p.primary_therapist_name, p.referral_source, p.source_label_fa, p.referral_note, "
       "p.guardian_summary_json, p.notes_preview, %1 AS balance, coalesce(s.overdue_total, 0), "
       "p.last_appointment_at, p.next_appointment_at, p.local_created_at, p.sync_state, "
-      "p.search_text, count(*) OVER () ";
+      "p.search_text ";
 
 // The patients of the active clinic that are not deleted.
 constexpr const char *kListable
@@ -205,10 +205,18 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
             search += QLatin1String(kSearchPhone);
         where << search + QLatin1Char(')');
     }
+    const QString filter = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
     out.sql = QString::fromLatin1(kColumns).arg(QLatin1String(kBalance))
-              + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
-              + QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
-              + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
+              + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin) + filter
+              + QLatin1Char(' ') + orderOf(query.sort)
+              + QStringLiteral(" LIMIT :limit OFFSET :offset");
+    // Counted apart from the page: a count over the page's own rows made every page gather all
+    // the matches (the whole clinic, on opening) before its first row. The summaries are joined
+    // only when the balance filters on them; at most one summary row joins each patient.
+    out.countSql
+        = QStringLiteral("SELECT count(*) FROM patients p ")
+          + (query.balance == PatientBalanceFilter::all ? QString() : QLatin1String(kSummariesJoin))
+          + filter;
     return out;
 }
 
@@ -216,6 +224,16 @@ void PatientListRepository::bindQuery(sql::Statement &statement,
                                       const Statement &text,
                                       const PatientListQuery &query,
                                       int page)
+{
+    bindFilters(statement, text, query);
+    const int size = patientListPageSize(query);
+    statement.bind(":limit", size);
+    statement.bind(":offset", qint64(page - 1) * size);
+}
+
+void PatientListRepository::bindFilters(sql::Statement &statement,
+                                        const Statement &text,
+                                        const PatientListQuery &query)
 {
     if (query.status)
         statement.bind(":status", *query.status);
@@ -229,41 +247,26 @@ void PatientListRepository::bindQuery(sql::Statement &statement,
         statement.bind(":phrase", text.phrase);
     if (!text.phoneTerm.isEmpty())
         statement.bind(":phone", text.phoneTerm);
-    const int size = patientListPageSize(query);
-    statement.bind(":limit", size);
-    statement.bind(":offset", qint64(page - 1) * size);
 }
 
 PatientListPage PatientListRepository::pageIn(sql::Connection &c, const PatientListQuery &query)
 {
     const Statement text = statementFor(query);
-    const int size = patientListPageSize(query);
-    const auto readPage = [&](int page, PatientListPage &out) {
-        sql::Statement statement = c.prepare(text.sql);
-        bindQuery(statement, text, query, page);
-        out.items.clear();
-        while (statement.step()) {
-            out.total = int(statement.int64(23));
-            out.items.push_back(itemOf(statement));
-        }
-    };
-
     PatientListPage out;
-    int page = std::max(query.page, 1);
-    readPage(page, out);
-    if (out.items.empty() && page > 1) {
-        // Past the last page: the count decides which page is shown.
-        readPage(1, out);
-        if (!out.items.empty()) {
-            page = patientListClampedPage(page, patientListPageCount(out.total, size));
-            if (page > 1)
-                readPage(page, out);
-        }
+    {
+        sql::Statement count = c.prepare(text.countSql);
+        bindFilters(count, text, query);
+        out.total = count.step() ? int(count.int64(0)) : 0;
     }
-    if (out.items.empty())
-        out.total = 0;
-    out.pageCount = patientListPageCount(out.total, size);
-    out.page = patientListClampedPage(page, out.pageCount);
+    // Past the last page, the last page is shown.
+    out.pageCount = patientListPageCount(out.total, patientListPageSize(query));
+    out.page = patientListClampedPage(std::max(query.page, 1), out.pageCount);
+    if (out.total == 0)
+        return out;
+    sql::Statement statement = c.prepare(text.sql);
+    bindQuery(statement, text, query, out.page);
+    while (statement.step())
+        out.items.push_back(itemOf(statement));
     return out;
 }
 

@@ -35,6 +35,8 @@ public:
     struct Statement
     {
         QString sql;
+        // The number of rows the query matches, with the same filter values.
+        QString countSql;
         QString searchKey;
         // The key as one phrase of the substring index; empty when the index is not asked.
         QString phrase;
@@ -46,6 +48,10 @@ public:
                           const Statement &text,
                           const PatientListQuery &query,
                           int page);
+    // Binds the filter's values alone, as the count statement takes them.
+    static void bindFilters(sql::Statement &statement,
+                            const Statement &text,
+                            const PatientListQuery &query);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

@@ -17,16 +17,8 @@ namespace {
 
 using Payments = db::LocalPaymentRecordsTable;
 using Outbox = db::SyncOutboxTable;
-using Appointments = db::AppointmentsTable;
 using Patients = db::PatientsTable;
 using Connections = db::ClinicConnectionsTable;
-
-// Rows of the active clinic that the server has not deleted.
-db::Where<Payments> listablePayments()
-{
-    return activeClinicScope<Payments>(Payments::clinicId)
-           && db::Where<Payments>::isNull(Payments::serverDeletedAt);
-}
 
 std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
 {
@@ -38,12 +30,28 @@ std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
             && db::Where<Outbox>::ne(Outbox::status, QStringLiteral("discarded")));
 }
 
-std::optional<db::Appointment> appointmentOf(sql::Connection &c, const db::SyncOutboxData &row)
+// The patient names on the appointments of the given counter payments that are in the active
+// clinic, by appointment id: one statement for all of them rather than one per payment, as a busy
+// counter can keep hundreds unsent.
+std::map<QString, QString> appointmentNamesOf(sql::Connection &c,
+                                              const std::vector<db::SyncOutboxData> &rows)
 {
-    return db::selectOne<Appointments>(
-        c,
-        db::Where<Appointments>::eq(Appointments::id, row.entityId.value_or(QString()))
-            && activeClinicScope<Appointments>(Appointments::clinicId));
+    std::map<QString, QString> names;
+    json::Json ids = json::Json::array();
+    for (const db::SyncOutboxData &row : rows) {
+        if (row.entityId)
+            ids.push_back(json::utf8(*row.entityId));
+    }
+    if (ids.empty())
+        return names;
+    sql::Statement statement = c.query(
+        "SELECT id, patient_display_name FROM appointments WHERE id IN "
+        "(SELECT value FROM json_each(?1)) "
+        "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+        QString::fromStdString(json::dump(ids)));
+    while (statement.step())
+        names.emplace(statement.text(0), statement.isNull(1) ? QString() : statement.text(1));
+    return names;
 }
 
 std::optional<QString> patientNameOf(sql::Connection &c, const QString &patientId)
@@ -64,15 +72,16 @@ std::optional<QString> patientNameOf(sql::Connection &c, const QString &patientI
 // payment whose copy is mirrored is that row's item.
 std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
                                              const db::SyncOutboxData &row,
+                                             const std::map<QString, QString> &appointmentNames,
                                              const PaymentStaffNames &staff)
 {
-    const std::optional<db::Appointment> appointment = appointmentOf(c, row);
-    if (!appointment)
+    const auto appointment = appointmentNames.find(row.entityId.value_or(QString()));
+    if (appointment == appointmentNames.end())
         return std::nullopt;
     const std::optional<CounterPaymentAction> action = readCounterPaymentAction(row);
     if (!action)
         return std::nullopt;
-    const QString patientName = appointment->patientDisplayName.value_or(QString());
+    const QString &patientName = appointment->second;
     if (action->receiptId && counterPaymentSaveState(row.status).kind == PaymentSaveKind::synced) {
         const auto mirrored = db::selectOne<Payments>(
             c,
@@ -87,16 +96,15 @@ std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
     return counterPaymentItem(row, *action, patientName, staff);
 }
 
-std::map<QString, QString> patientNames(sql::Connection &c,
-                                        const std::vector<db::LocalPaymentRecord> &rows)
+std::map<QString, QString> patientNames(sql::Connection &c, const std::vector<QString> &patientIds)
 {
     std::map<QString, QString> names;
     QSet<QString> seen;
     json::Json ids = json::Json::array();
-    for (const db::LocalPaymentRecord &row : rows) {
-        if (!row.patientId.isEmpty() && !seen.contains(row.patientId)) {
-            seen.insert(row.patientId);
-            ids.push_back(json::utf8(row.patientId));
+    for (const QString &id : patientIds) {
+        if (!id.isEmpty() && !seen.contains(id)) {
+            seen.insert(id);
+            ids.push_back(json::utf8(id));
         }
     }
     if (ids.empty())
@@ -152,16 +160,45 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
                "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
                "AND server_deleted_at IS NULL")
               ->toInt64();
-    const std::vector<db::LocalPaymentRecord> rows = dedupeMirroredPayments(db::select<Payments>(
-        c, listablePayments(), {{Payments::receivedAt, true}}, qint64(kPaymentListLimit)));
-    const std::map<QString, QString> names = patientNames(c, rows);
+    // The newest rows are read one at a time into their items (a busy clinic lists ten thousand,
+    // and holding every column of each at once costs more than the reading); what deduplication
+    // and the patients' names need is kept beside them.
+    std::vector<PaymentListItem> read;
+    std::vector<PaymentMirrorKeys> keys;
+    std::vector<QString> patientIds;
+    read.reserve(std::size_t(kPaymentListLimit));
+    sql::Statement rows = c.query(
+        "SELECT * FROM local_payment_records WHERE clinic_id IN "
+        "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+        "AND server_deleted_at IS NULL ORDER BY received_at DESC LIMIT ?1",
+        qint64(kPaymentListLimit));
+    std::optional<db::RowReader<Payments>> reader;
+    while (rows.step()) {
+        if (!reader)
+            reader.emplace(rows);
+        const db::LocalPaymentRecord row = reader->read(rows);
+        keys.push_back(paymentMirrorKeys(row));
+        patientIds.push_back(row.patientId);
+        read.push_back(paymentItemFromRecord(row, std::nullopt, staff));
+    }
+    const std::vector<bool> kept = keptMirroredPayments(keys);
+    std::vector<QString> keptPatients;
     std::vector<PaymentListItem> mirrorItems;
-    mirrorItems.reserve(rows.size());
-    for (const db::LocalPaymentRecord &row : rows)
-        mirrorItems.push_back(paymentItemFromRecord(row, nameIn(names, row.patientId), staff));
+    mirrorItems.reserve(read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (!kept[i])
+            continue;
+        mirrorItems.push_back(std::move(read[i]));
+        keptPatients.push_back(std::move(patientIds[i]));
+    }
+    const std::map<QString, QString> names = patientNames(c, keptPatients);
+    for (std::size_t i = 0; i < mirrorItems.size(); ++i)
+        mirrorItems[i].patientName = nameIn(names, keptPatients[i]);
     std::vector<PaymentListItem> counterItems;
-    for (const db::SyncOutboxData &row : openCounterPayments(c)) {
-        std::optional<PaymentListItem> item = counterItemIn(c, row, staff);
+    const std::vector<db::SyncOutboxData> open = openCounterPayments(c);
+    const std::map<QString, QString> appointmentNames = appointmentNamesOf(c, open);
+    for (const db::SyncOutboxData &row : open) {
+        std::optional<PaymentListItem> item = counterItemIn(c, row, appointmentNames, staff);
         // A payment the mirror already holds is listed once, as its row.
         if (item && item->clientActionId)
             counterItems.push_back(std::move(*item));
@@ -175,7 +212,7 @@ std::optional<PaymentListItem> PaymentMirrorRepository::byIdIn(sql::Connection &
 {
     for (const db::SyncOutboxData &row : openCounterPayments(c)) {
         if (row.clientActionId == id)
-            return counterItemIn(c, row, staff);
+            return counterItemIn(c, row, appointmentNamesOf(c, {row}), staff);
     }
     const auto row
         = db::selectOne<Payments>(c,

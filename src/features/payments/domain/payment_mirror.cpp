@@ -30,9 +30,9 @@ std::optional<QString> jsonText(const json::Json &object, const char *key)
     return json::qstring(found->get<std::string>());
 }
 
-bool isServerCopy(const db::LocalPaymentRecord &row, const std::optional<QString> &receipt)
+bool isServerCopy(const PaymentMirrorKeys &row)
 {
-    return receipt && *receipt == row.id;
+    return row.receipt && *row.receipt == row.id;
 }
 
 }  // namespace
@@ -47,34 +47,50 @@ std::optional<QString> trimmedPaymentText(const std::optional<QString> &text)
     return trimmed;
 }
 
-std::vector<db::LocalPaymentRecord> dedupeMirroredPayments(
-    const std::vector<db::LocalPaymentRecord> &rows)
+PaymentMirrorKeys paymentMirrorKeys(const db::LocalPaymentRecord &row)
+{
+    return {row.id,
+            trimmedPaymentText(row.serverBillingReceiptId),
+            trimmedPaymentText(row.serverPaymentRequestId)};
+}
+
+std::vector<bool> keptMirroredPayments(const std::vector<PaymentMirrorKeys> &rows)
 {
     QSet<QString> requests;
     QSet<QString> receipts;
-    for (const db::LocalPaymentRecord &row : rows) {
-        const std::optional<QString> receipt = trimmedPaymentText(row.serverBillingReceiptId);
-        if (isServerCopy(row, receipt))
+    for (const PaymentMirrorKeys &row : rows) {
+        if (isServerCopy(row))
             continue;
-        if (const auto request = trimmedPaymentText(row.serverPaymentRequestId))
-            requests.insert(*request);
-        if (receipt)
-            receipts.insert(*receipt);
+        if (row.request)
+            requests.insert(*row.request);
+        if (row.receipt)
+            receipts.insert(*row.receipt);
     }
-    std::vector<db::LocalPaymentRecord> kept;
+    std::vector<bool> kept;
     kept.reserve(rows.size());
-    for (const db::LocalPaymentRecord &row : rows) {
-        if (requests.contains(row.id))
-            continue;
-        const std::optional<QString> receipt = trimmedPaymentText(row.serverBillingReceiptId);
-        if (isServerCopy(row, receipt)) {
-            const auto request = trimmedPaymentText(row.serverPaymentRequestId);
-            if ((request && requests.contains(*request)) || receipts.contains(row.id))
-                continue;
-        }
-        kept.push_back(row);
+    for (const PaymentMirrorKeys &row : rows) {
+        bool keep = !requests.contains(row.id);
+        if (keep && isServerCopy(row))
+            keep = !((row.request && requests.contains(*row.request)) || receipts.contains(row.id));
+        kept.push_back(keep);
     }
     return kept;
+}
+
+std::vector<db::LocalPaymentRecord> dedupeMirroredPayments(
+    const std::vector<db::LocalPaymentRecord> &rows)
+{
+    std::vector<PaymentMirrorKeys> keys;
+    keys.reserve(rows.size());
+    for (const db::LocalPaymentRecord &row : rows)
+        keys.push_back(paymentMirrorKeys(row));
+    const std::vector<bool> kept = keptMirroredPayments(keys);
+    std::vector<db::LocalPaymentRecord> out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (kept[i])
+            out.push_back(rows[i]);
+    }
+    return out;
 }
 
 PaymentListItem paymentItemFromRecord(const db::LocalPaymentRecord &row,

@@ -47,8 +47,22 @@ struct PaymentClinicContext
 // Staff names known on this workstation, by user identifier.
 using PaymentStaffNames = std::map<QString, QString>;
 
-// The kept rows in their input order (two passes: collect what local records name, then drop
+// What telling a local payment record from its server copy reads of a row: its id and its
+// trimmed receipt and payment request ids.
+struct PaymentMirrorKeys
+{
+    QString id;
+    std::optional<QString> receipt;
+    std::optional<QString> request;
+};
+
+PaymentMirrorKeys paymentMirrorKeys(const db::LocalPaymentRecord &row);
+
+// Whether each row stays, in input order (two passes: collect what local records name, then drop
 // the server copies and rows that those names cover).
+std::vector<bool> keptMirroredPayments(const std::vector<PaymentMirrorKeys> &rows);
+
+// The kept rows in their input order.
 std::vector<db::LocalPaymentRecord> dedupeMirroredPayments(
     const std::vector<db::LocalPaymentRecord> &rows);
 
