@@ -204,8 +204,9 @@ void BM_PaymentsFilter(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_PaymentsOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_PaymentsFilter)->Unit(benchmark::kMillisecond)->Iterations(20);
+// Enough rounds that the 95th percentile is not simply the slowest one.
+BENCHMARK(BM_PaymentsOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_PaymentsFilter)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char **argv)
 {
