@@ -102,8 +102,7 @@ QCoro::Task<std::optional<SavedShiftCloseout>> ShiftCloseoutRepository::forDay(
     CloseoutClinicIds ids, QDate day) const
 {
     const QString saveId = shiftCloseoutSaveId(ids.clinicId, day, ids.locationId);
-    const std::optional<db::ShiftCloseoutSave> row
-        = co_await readCloseoutRow(*m_database, saveId);
+    const std::optional<db::ShiftCloseoutSave> row = co_await readCloseoutRow(*m_database, saveId);
     if (!row)
         co_return std::nullopt;
     const std::optional<QString> reader = co_await actorWithValidGrants();

@@ -1,8 +1,8 @@
 // The close-out page in an offscreen window: the band of each verdict, the open work and where its
 // rows lead, the states, and the three actions with their toasts over a real encrypted mirror.
 
-#include "features/shift_closeout/closeout_samples.h"
 #include "core/session/desk_actor_fixture.h"
+#include "features/shift_closeout/closeout_samples.h"
 #include "support/screen/desk_screen_fixture.h"
 
 #include "core/db/local_database_providers.h"
