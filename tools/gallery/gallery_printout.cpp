@@ -11,7 +11,7 @@
 
 namespace navira::gallery {
 
-void showBrowserPrintout(GalleryContext &ctx, const QString &html, int width, int height)
+void showPrintout(GalleryContext &ctx, const QString &html, QSize windowSize)
 {
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(0, 0, 0, 0);
@@ -22,8 +22,8 @@ void showBrowserPrintout(GalleryContext &ctx, const QString &html, int width, in
     const QString chromium
         = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
     QTemporaryDir folder;
-    const QString page = folder.filePath(QStringLiteral("page.html"));
-    const QString shot = folder.filePath(QStringLiteral("page.png"));
+    const QString page = folder.filePath(QStringLiteral("printout.html"));
+    const QString shot = folder.filePath(QStringLiteral("printout.png"));
     QFile out(page);
     if (!chromium.isEmpty() && out.open(QIODevice::WriteOnly)) {
         out.write(html.toUtf8());
@@ -35,7 +35,7 @@ void showBrowserPrintout(GalleryContext &ctx, const QString &html, int width, in
              QStringLiteral("--disable-gpu"),
              QStringLiteral("--hide-scrollbars"),
              QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-             QStringLiteral("--window-size=%1,%2").arg(width).arg(height),
+             QStringLiteral("--window-size=%1,%2").arg(windowSize.width()).arg(windowSize.height()),
              QStringLiteral("--screenshot=") + shot,
              QUrl::fromLocalFile(page).toString()});
         process.waitForFinished(120'000);

@@ -1,14 +1,17 @@
 #pragma once
 
-// A printed page as a browser lays it out: headless Chromium takes a screenshot of the page and
-// the gallery shows it (or says that the program is missing).
+// A printout as a browser lays it out: headless Chromium's picture of the page, shown in the
+// gallery page's window (the printed sheet is white in both themes).
 
 #include "gallery_page.h"
 
+#include <QSize>
 #include <QString>
 
 namespace navira::gallery {
 
-void showBrowserPrintout(GalleryContext &ctx, const QString &html, int width, int height);
+// Chromium's picture of `html` in a browser window of `windowSize`; without
+// chromium-headless-shell the page says that it is needed.
+void showPrintout(GalleryContext &ctx, const QString &html, QSize windowSize);
 
 }  // namespace navira::gallery

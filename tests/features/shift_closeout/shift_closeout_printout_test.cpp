@@ -2,7 +2,7 @@
 // escaping, the digits of counts and of money, and the text Chromium puts on paper, in order.
 
 #include "features/shift_closeout/closeout_samples.h"
-#include "support/printing/browser_print.h"
+#include "support/printed_page.h"
 
 #include "features/shift_closeout/domain/shift_closeout_printout.h"
 
@@ -104,8 +104,8 @@ TEST(ShiftCloseoutPrintoutTest, CountsAreLatinMoneyPersianAndDataIsText)
 // pdftotext gives back reordered.)
 TEST(ShiftCloseoutPrintoutTest, ChromiumPutsALongDayOnTwoSheetsInOrder)
 {
-    const testing::BrowserPrint tools = testing::BrowserPrint::find();
-    if (!tools.available())
+    const testing::PagePrinter printer;
+    if (!printer.available())
         GTEST_SKIP() << "chromium-headless-shell or pdftotext is not installed";
     // A long day: enough appointments left open that the report runs onto a second sheet.
     CloseoutInputs inputs = testing::troubledCloseoutInputs();
@@ -122,16 +122,17 @@ TEST(ShiftCloseoutPrintoutTest, ChromiumPutsALongDayOnTwoSheetsInOrder)
             testing::closeoutAppointment(start.constData(), names[i % names.size()], "CONFIRMED"));
     }
     inputs.appointments.back().patientName = QStringLiteral("زهرا موسوی");
-    const testing::PrintedText paper
-        = testing::printedPdfText(tools, buildShiftCloseoutHtml(ShiftCloseoutReport::of(inputs)));
+    const testing::PagePrinter::Printed paper
+        = printer.print(buildShiftCloseoutHtml(ShiftCloseoutReport::of(inputs)));
     ASSERT_TRUE(paper.error.isEmpty()) << paper.error.toStdString();
-    EXPECT_EQ(paper.pages, 2) << paper.text.toStdString();
+    // pdftotext ends every sheet with a form feed.
+    EXPECT_EQ(paper.text.count(QChar(u'\f')), 2) << paper.text.toStdString();
     // The notes come after the page break, the last open appointment before them.
     const qsizetype pageBreak = paper.text.indexOf(QChar(u'\f'));
     EXPECT_GT(paper.text.indexOf(QStringLiteral("نزد نگهبان است")), pageBreak);
     EXPECT_LT(paper.text.indexOf(QStringLiteral("زهرا موسوی")),
               paper.text.indexOf(QStringLiteral("یادداشت تحویل")));
-    const std::optional<QString> missing
+    const QString missing
         = testing::firstMissingInOrder(paper.text,
                                        {QStringLiteral("گزارش بستن شیفت"),
                                         QStringLiteral("ونک"),
@@ -142,14 +143,14 @@ TEST(ShiftCloseoutPrintoutTest, ChromiumPutsALongDayOnTwoSheetsInOrder)
                                         QStringLiteral("رسید هنوز با سرور همگام نشده است."),
                                         QStringLiteral("کارهای باز"),
                                         QStringLiteral("09:00"),
+                                        QStringLiteral("زهرا موسوی"),
                                         QStringLiteral("نرگس صالحی"),
                                         QStringLiteral("یادداشت تحویل"),
                                         QStringLiteral("نزد نگهبان است"),
                                         QStringLiteral("برق"),
                                         QStringLiteral("تهیه\u200Cشده در")});
-    EXPECT_FALSE(missing.has_value())
-        << "missing or out of order: " << missing->toStdString() << "\n"
-        << paper.text.toStdString();
+    EXPECT_TRUE(missing.isEmpty()) << "missing or out of order: " << missing.toStdString() << "\n"
+                                   << paper.text.toStdString();
 }
 
 }  // namespace

@@ -196,11 +196,9 @@ NAVIRA_GALLERY_PAGE(shift_closeout_failed, "بستن شیفت: گزارش آما
 
 NAVIRA_GALLERY_PAGE(shift_closeout_printout, "گزارش بستن شیفت چاپی", 820, 1200)
 {
-    showBrowserPrintout(
-        ctx,
-        buildShiftCloseoutHtml(ShiftCloseoutReport::of(closeoutGalleryConflicted())),
-        820,
-        1200);
+    showPrintout(ctx,
+                 buildShiftCloseoutHtml(ShiftCloseoutReport::of(closeoutGalleryConflicted())),
+                 QSize(820, 1200));
 }
 
 }  // namespace navira::gallery
