@@ -22,7 +22,7 @@
 #include "features/schedule/presentation/appt_dialog_kit.h"
 
 #include <QCoroSignal>
-#include <QFrame>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,20 +227,17 @@ CancelDialog::CancelDialog(state::ProviderContainer &container, Inputs inputs, Q
             refresh();
         });
 
-    // The alert: the wallet glyph beside the sentence, both in the colour of its tone.
-    m_alert = new QFrame;
-    m_alert->setObjectName(QStringLiteral("cancelConsequence"));
-    auto *alert = new QHBoxLayout(m_alert);
-    alert->setContentsMargins(12, 10, 12, 10);
-    alert->setSpacing(10);
-    m_wallet = new NvIcon(NvGlyphId::Wallet);
-    m_wallet->setIconSize(18);
-    alert->addWidget(m_wallet, 0, Qt::AlignTop);
+    // The alert: the wallet glyph beside the sentence, both in the colour of its tone. The glyph
+    // sits in the label's leading margin, so the label alone decides the height.
     m_consequence = new QLabel;
     m_consequence->setWordWrap(true);
     m_consequence->setTextFormat(Qt::PlainText);
-    alert->addWidget(m_consequence, 1);
-    column->addWidget(m_alert);
+    m_consequence->setContentsMargins(12, 10, 40, 10);
+    m_wallet = new NvIcon(NvGlyphId::Wallet, m_consequence);
+    m_wallet->setIconSize(18);
+    m_wallet->setFixedSize(18, 18);
+    m_consequence->installEventFilter(this);
+    column->addWidget(m_consequence);
 
     const ReasonField reason = addReasonField(column,
                                               new ApptFieldLabel(panel_texts::kCancelReason, true),
@@ -285,6 +282,20 @@ void CancelDialog::bind()
         [this](std::exception_ptr) {
             setFetched(FetchedRefund{RefundRead::serverFailed, std::nullopt});
         });
+}
+
+bool CancelDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The glyph follows the label's leading edge, level with its first line.
+    if (watched == m_consequence
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
+        const bool rtl = m_consequence->layoutDirection() == Qt::RightToLeft;
+        const QMargins margins = rtl ? QMargins(12, 10, 40, 10) : QMargins(40, 10, 12, 10);
+        if (m_consequence->contentsMargins() != margins)
+            m_consequence->setContentsMargins(margins);
+        m_wallet->move(rtl ? m_consequence->width() - 12 - 18 : 12, 11);
+    }
+    return DeskOverlayScreen::eventFilter(watched, event);
 }
 
 void CancelDialog::setFetched(const FetchedRefund &fetched)
@@ -338,10 +349,9 @@ void CancelDialog::refresh()
                 break;
         }
     }
-    m_alert->setStyleSheet(
-        QStringLiteral("#cancelConsequence { background: %1; border-radius: 8px; }"
-                       "QLabel { color: %2; background: transparent; }")
-            .arg(background.name(QColor::HexArgb), foreground.name(QColor::HexArgb)));
+    m_consequence->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
+            .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
     m_wallet->setColor(foreground);
     if (reason.isEmpty()) {
         m_footer->setPrimary({});

@@ -111,6 +111,9 @@ public:
     const std::shared_ptr<std::optional<CancelInput>> &result() const { return m_result; }
     CancellationConsequence currentConsequence() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     Inputs m_inputs;
@@ -120,7 +123,6 @@ private:
     std::vector<ApptChoiceChip *> m_actorChips;
     std::vector<ApptChoiceChip *> m_reasonChips;
     QLineEdit *m_reason = nullptr;
-    QWidget *m_alert = nullptr;
     NvIcon *m_wallet = nullptr;
     QLabel *m_consequence = nullptr;
     QLabel *m_hint = nullptr;
