@@ -116,6 +116,16 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
             });
         });
     });
+    // The walk-in's "open appointment" opens the appointment's own panel over the container it
+    // was bound in, and waits for that panel to close.
+    registry.addProviderSetup([](state::ProviderContainer &container) {
+        state::ProviderContainer *bound = &container;
+        container.overrideWith(appointmentPanelOpenerProvider, [bound](state::Ref &) {
+            return AppointmentPanelOpener([bound](QWidget *context, QString appointmentId) {
+                return showAppointmentSlideover(context, *bound, std::move(appointmentId));
+            });
+        });
+    });
     // The palette, the day grid, the week rows and the pulse open appointments here.
     registry.addRecordOpener(
         {DeskRecordKind::appointment,

@@ -6,6 +6,7 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_form_field.h"
 #include "core/sync/id_map_repository.h"
+#include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_call_dialog.h"
@@ -487,6 +488,71 @@ TEST_F(PatientScreensTest, TheCallDialogSendsItsEntryAndTheFollowUpNoteOnlyWithA
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].outcome, QStringLiteral("VOICEMAIL"));
     EXPECT_EQ(actionRows().size(), 1u);
+}
+
+// The rows' tints and dimming move over 160 ms with the frames, each row on its own and followed
+// by its patient across a new page; under reduced motion they change at once. No database: the
+// table alone, fed one page by hand.
+TEST(PatientsTableLooks, RowChangesEaseOverTheFramesPerPatient)
+{
+    testing::DeskScreenFixture ui;
+    auto *table = new PatientsTable;
+    std::vector<PatientListItem> rows(3);
+    for (int i = 0; i < 3; ++i) {
+        rows[std::size_t(i)].id = QStringLiteral("p-%1").arg(i + 1);
+        rows[std::size_t(i)].displayName = QStringLiteral("مراجع %1").arg(i + 1);
+        rows[std::size_t(i)].status = QStringLiteral("ACTIVE");
+    }
+    rows[1].status = QStringLiteral("DISCHARGED");
+    table->model()->setPage(rows, {}, std::nullopt);
+    ui.show(table, {1400, 500});
+    PatientsTableView *view = table->view();
+    const auto hover = [view](int row) {
+        const QPoint at = view->cellRect(row, PatientsTableModel::name).center();
+        QMouseEvent move(QEvent::MouseMove,
+                         at,
+                         view->viewport()->mapToGlobal(at),
+                         Qt::NoButton,
+                         Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        view->viewport()->repaint();
+    };
+    view->viewport()->repaint();
+    ASSERT_TRUE(view->shownRowLook(1));
+    EXPECT_DOUBLE_EQ(view->shownRowLook(1)->opacity, 0.55) << "a discharged patient is dimmed";
+    EXPECT_FALSE(view->shownRowLook(1)->background.isValid());
+
+    // The pointer comes over the dimmed row: its tint and opacity ease in, not at once.
+    hover(1);
+    ASSERT_EQ(view->hoveredRow(), 1);
+    const QColor hoverTint = DeskColors(view).deskHover();
+    ui.frames.advance(40);
+    const DeskRowLook early = *view->shownRowLook(1);
+    EXPECT_GT(early.opacity, 0.55);
+    EXPECT_LT(early.opacity, 1.0);
+    EXPECT_LT(early.background.alphaF(), hoverTint.alphaF());
+    // The ease-out curve has covered well over half of the change after a quarter of the time.
+    EXPECT_GT(early.opacity, 0.55 + 0.45 * 0.5);
+    EXPECT_EQ(*view->shownRowLook(0), (DeskRowLook{QColor(), 1.0})) << "the other rows stay";
+
+    // A new page with the same patients in another order: the change follows the patient.
+    std::vector<PatientListItem> reordered{rows[1], rows[0], rows[2]};
+    table->model()->setPage(reordered, {}, std::nullopt);
+    const DeskRowLook followed = *view->shownRowLook(0);
+    EXPECT_DOUBLE_EQ(followed.opacity, early.opacity);
+    EXPECT_EQ(*view->shownRowLook(1), (DeskRowLook{QColor(), 1.0}));
+    hover(0);
+    ui.frames.advance(200);
+    EXPECT_EQ(*view->shownRowLook(0), (DeskRowLook{hoverTint, 1.0}));
+
+    // Reduced motion: the next change lands on the following frame.
+    ui.motion->setReduceMotion(true);
+    hover(2);
+    ui.frames.advance(16);
+    EXPECT_EQ(*view->shownRowLook(2), (DeskRowLook{hoverTint, 1.0}));
+    EXPECT_EQ(*view->shownRowLook(0), (DeskRowLook{QColor(), 0.55}));
+    ui.closeWindow();
 }
 
 }  // namespace

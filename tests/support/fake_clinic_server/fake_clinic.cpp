@@ -1477,6 +1477,39 @@ struct FakeClinic::Impl
         return success(payment, requestId, 201);
     }
 
+    // --- one appointment with its refund outlook ----------------------------------------------
+
+    // GET /appointments/<id>: the record, and for a paid one its refund outlook: the policy
+    // stored on the record as `refund_policy` (refundable when none), the deadline a day before
+    // the start, and a refundable policy whose deadline has passed answered as passed.
+    CannedReply readAppointment(const RecordedRequest &request,
+                                const std::string &appointmentId,
+                                const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        Entity *appointment = find("appointments", appointmentId);
+        if (!appointment || appointment->deleted)
+            return failure(404, "NOT_FOUND", "appointment not found", requestId);
+        Json data = appointment->row;
+        if (data.value("is_paid", false)) {
+            std::string policy = textOr(data, "refund_policy", "REFUNDABLE");
+            Json refund = Json::object();
+            if (const auto start = parseServerInstant(textOr(data, "start_at"))) {
+                const ServerInstant deadline = *start - std::chrono::hours(24);
+                if (policy == "REFUNDABLE" && now() >= deadline)
+                    policy = "WINDOW_PASSED";
+                refund["deadline_at"] = formatServerInstant(deadline);
+            }
+            refund["policy"] = policy;
+            data["refund"] = std::move(refund);
+        }
+        return success(data, requestId);
+    }
+
     // --- bulk-shift preview ------------------------------------------------------------------
 
     // POST /appointments/bulk-shift/preview: each appointment moved by shift_minutes, soft when
@@ -1935,6 +1968,13 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
         serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
             return impl->payAppointment(
                 request, pathId(request.path, "/v1/appointments/", "/payments"), requestId);
+        }));
+    server.route(
+        "GET",
+        "/v1/appointments/[^/]+",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->readAppointment(
+                request, pathId(request.path, "/v1/appointments/", ""), requestId);
         }));
     server.route(
         "GET",

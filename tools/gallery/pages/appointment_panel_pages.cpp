@@ -1,10 +1,12 @@
 // Gallery pages of the appointment panel: one per status family (scheduled, checked in, completed
 // unpaid, paid, cancelled late, no-show, in conflict), its context menu, and every dialog it
-// opens (no-show, cancel with the refund outlook, reschedule, change of therapist, take payment).
+// opens (no-show, cancel with the refund outlook, reschedule, change of therapist, take payment,
+// the local trail of the menu's history entry).
 
 #include "core/time/zoned_wall_clock.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/appointment_trail.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "gallery_page.h"
@@ -184,18 +186,12 @@ NAVIRA_GALLERY_PAGE(appointment_panel_conflict, "پنل نوبت: تداخل ف�
 
 NAVIRA_GALLERY_PAGE(appointment_context_menu, "منوی نوبت", 600, 480)
 {
-    const db::Appointment row = panelGalleryRow("SCHEDULED");
-    auto *menu = new QMenu(ctx.window);
+    db::Appointment row = panelGalleryRow("CONFIRMED");
+    QMenu *menu = appointmentContextMenu(
+        ctx.window, contextMenuFor(row, true, [](const QString &) { return true; }));
     menu->setWindowFlags(Qt::Widget);
-    for (const AppointmentMenuEntry &entry :
-         contextMenuFor(row, true, [](const QString &) { return true; })) {
-        if (!entry.command) {
-            menu->addSeparator();
-            continue;
-        }
-        menu->addAction(commandLabel(*entry.command))->setEnabled(entry.enabled);
-    }
-    menu->move(40, 40);
+    menu->adjustSize();
+    menu->move(ctx.window->width() - menu->width() - 40, 40);
     menu->show();
     ctx.advanceMs(50);
 }
@@ -267,6 +263,18 @@ NAVIRA_GALLERY_PAGE(appointment_take_payment_counter, "دریافت پرداخت
     panel->openPanel(ctx.window, QStringLiteral("دریافت پرداخت ⸱ مریم احمدی"), options);
     ctx.advanceMs(50);
     ctx.advanceMs(600);
+}
+
+NAVIRA_GALLERY_PAGE(appointment_trail_dialog, "تاریخچهٔ نوبت", 900, 700)
+{
+    auto *dialog
+        = new AppointmentTrailDialog(panelGalleryContainer(ctx), QStringLiteral("apt-gallery"));
+    db::SyncOutboxData failed = panelGalleryAction("تغییر زمان نوبت", "failed", 30);
+    dialog->list()->setRows({panelGalleryAction("لغو نوبت", "queued", 1),
+                             failed,
+                             panelGalleryAction("ثبت ورود مراجع", "accepted", 55),
+                             panelGalleryAction("ثبت نوبت", "accepted", 2880)});
+    panelGalleryDialog(ctx, dialog);
 }
 
 }  // namespace navira::gallery

@@ -183,6 +183,9 @@ FrontDeskScreen *galleryScreen(GalleryContext &ctx, const FrontDeskScreenView &v
 // A popover's content placed where the popover opens: under `anchor`, its left edge in line.
 void placeUnder(GalleryContext &ctx, QWidget *content, QWidget *anchor)
 {
+    // The anchor has its place only once the window is shown and its layouts have run.
+    ctx.window->show();
+    ctx.advanceMs(50);
     content->setParent(ctx.window);
     content->adjustSize();
     const QPoint below = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height() + 6))

@@ -215,18 +215,23 @@ public:
         const QRect cell = option.rect;
         const bool hovered = index.row() == view->hoveredRow();
         const std::optional<PatientStatusUi> status = parsePatientStatus(item.status);
-        p->save();
+        DeskRowLook target;
         if (model->isSelected(index.row()))
-            p->fillRect(cell, colors.deskAccentBg());
+            target.background = colors.deskAccentBg();
         else if (hovered)
-            p->fillRect(cell, colors.deskHover());
+            target.background = colors.deskHover();
         else if (status == PatientStatusUi::terminated)
-            p->fillRect(cell, colors.deskDangerBg());
+            target.background = colors.deskDangerBg();
         else if (status == PatientStatusUi::onHold)
-            p->fillRect(cell, colors.deskCautionBg());
-        p->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), colors.deskBorder());
+            target.background = colors.deskCautionBg();
         if (tableIsDimmedStatus(item.status) && !hovered)
-            p->setOpacity(kDimmedOpacity);
+            target.opacity = kDimmedOpacity;
+        const DeskRowLook look = view->rowLook(index.row(), target);
+        p->save();
+        if (look.background.isValid())
+            p->fillRect(cell, look.background);
+        p->fillRect(QRect(cell.left(), cell.bottom(), cell.width(), 1), colors.deskBorder());
+        p->setOpacity(look.opacity);
         const DeskListColumn &column = model->columns()[std::size_t(index.column())];
         const QRect box = view->cellContentRect(cell, index.column());
         if (index.column() == PatientsTableModel::check) {
@@ -372,6 +377,14 @@ PatientsTableView::PatientsTableView(PatientsTableModel *model, QWidget *parent)
     header->setFixedHeight(headerHeight());
     setItemDelegate(new PatientsDelegate(this));
     setListModel(model);
+    m_looks = std::make_unique<DeskRowLooks>([this] { viewport()->update(); }, 160, deskEaseOut);
+    // A new page keeps the changes of the patients still on it.
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        QSet<QString> shown;
+        for (const PatientListItem &item : m_model->rows())
+            shown.insert(item.id);
+        m_looks->keepOnly(shown);
+    });
     connect(this, &QAbstractItemView::clicked, this, &PatientsTableView::cellClicked);
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
         if (section == PatientsTableModel::check) {
@@ -387,6 +400,20 @@ PatientsTableView::PatientsTableView(PatientsTableModel *model, QWidget *parent)
 QRect PatientsTableView::cellRect(int row, int column) const
 {
     return visualRect(m_model->index(row, column));
+}
+
+DeskRowLook PatientsTableView::rowLook(int row, const DeskRowLook &target) const
+{
+    if (row < 0 || row >= int(m_model->rows().size()))
+        return target;
+    return m_looks->lookOf(m_model->rows()[std::size_t(row)].id, target);
+}
+
+std::optional<DeskRowLook> PatientsTableView::shownRowLook(int row) const
+{
+    if (row < 0 || row >= int(m_model->rows().size()))
+        return std::nullopt;
+    return m_looks->shownLook(m_model->rows()[std::size_t(row)].id);
 }
 
 QRect PatientsTableView::checkboxRect(int row) const

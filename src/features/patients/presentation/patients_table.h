@@ -5,6 +5,7 @@
 // status. A click on a row's checkbox selects it, on its phone copies the number, anywhere else
 // opens the patient; the keyboard moves the current row but opens nothing.
 
+#include "core/widgets/desk_row_looks.h"
 #include "core/widgets/desk_table.h"
 #include "features/patients/domain/patient_list.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -74,6 +76,12 @@ public:
     QRect checkboxRect(int row) const;
     QRect headerCheckboxRect() const;
     QRect cellRect(int row, int column) const;
+    // The look to paint for a row whose status, selection and hover ask for `target`: its
+    // background and opacity move towards a new target over 160 ms, each row on its own,
+    // followed by its patient's identifier.
+    DeskRowLook rowLook(int row, const DeskRowLook &target) const;
+    // What the row shows now; none before it was painted.
+    std::optional<DeskRowLook> shownRowLook(int row) const;
 
 signals:
     void opened(const QString &patientId);
@@ -86,6 +94,7 @@ private:
     void cellClicked(const QModelIndex &index);
 
     PatientsTableModel *m_model;
+    std::unique_ptr<DeskRowLooks> m_looks;
 };
 
 // The bordered, rounded block: the table, or the empty state in its place.

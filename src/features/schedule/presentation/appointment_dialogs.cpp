@@ -12,6 +12,7 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
+#include "core/widgets/nv_icon.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/application/appointment_panel_providers.h"
@@ -21,16 +22,19 @@
 #include "features/schedule/presentation/appt_dialog_kit.h"
 
 #include <QCoroSignal>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
 
 namespace navira {
@@ -55,12 +59,62 @@ QVBoxLayout *dialogBody(DeskOverlayScreen *dialog,
     return column;
 }
 
-QHBoxLayout *chipRow(QVBoxLayout *column)
+// A field's caption, then a row of choice chips with the labels given; a tap on the i-th runs
+// `picked(i)` (the dialog decides what is selected).
+std::vector<ApptChoiceChip *> addChipField(QVBoxLayout *column,
+                                           ApptFieldLabel *caption,
+                                           const QStringList &labels,
+                                           QObject *receiver,
+                                           const std::function<void(int)> &picked)
 {
+    column->addWidget(caption);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     column->addLayout(row);
-    return row;
+    std::vector<ApptChoiceChip *> chips;
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *chip = new ApptChoiceChip(labels[i], false);
+        QObject::connect(chip, &QAbstractButton::clicked, receiver, [picked, i] { picked(i); });
+        chips.push_back(chip);
+        row->addWidget(chip);
+    }
+    row->addStretch(1);
+    return chips;
+}
+
+// A reason: its caption, the preset chips (a tap writes the preset into the field) when there
+// are presets, and the text field with its hint.
+struct ReasonField
+{
+    QLineEdit *field = nullptr;
+    std::vector<ApptChoiceChip *> chips;
+};
+
+ReasonField addReasonField(QVBoxLayout *column,
+                           ApptFieldLabel *caption,
+                           const QStringList &presets,
+                           const QString &hint,
+                           QObject *receiver)
+{
+    ReasonField reason;
+    reason.field = new QLineEdit;
+    QLineEdit *field = reason.field;
+    if (presets.isEmpty())
+        column->addWidget(caption);
+    else
+        reason.chips = addChipField(column, caption, presets, receiver, [field, presets](int i) {
+            field->setText(presets[i]);
+        });
+    apptInputDecoration(field, hint);
+    column->addWidget(field);
+    return reason;
+}
+
+// Lights the preset chip whose text is the trimmed reason.
+void selectPresetChip(const std::vector<ApptChoiceChip *> &chips, const QString &reason)
+{
+    for (ApptChoiceChip *chip : chips)
+        chip->setSelected(chip->text() == reason);
 }
 
 QLabel *mutedLine(const QString &text, QWidget *parent)
@@ -102,26 +156,20 @@ NoShowDialog::NoShowDialog(state::ProviderContainer &container, QWidget *parent)
     : DeskOverlayScreen(container, parent)
 {
     QVBoxLayout *column = dialogBody(this, panel_texts::kNoShowTitle);
-    column->addWidget(new ApptFieldLabel(panel_texts::kReason, false, true));
-    QHBoxLayout *chips = chipRow(column);
-    for (const QString &preset : {panel_texts::kNoShowReasonNoAnswer,
-                                  panel_texts::kNoShowReasonForgot,
-                                  panel_texts::kNoShowReasonLate}) {
-        auto *chip = new ApptChoiceChip(preset, false);
-        connect(
-            chip, &QAbstractButton::clicked, this, [this, preset] { m_reason->setText(preset); });
-        m_chips.push_back(chip);
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
-    m_reason = new QLineEdit;
-    apptInputDecoration(m_reason, panel_texts::kOtherReasonHint);
+    const ReasonField reason = addReasonField(column,
+                                              new ApptFieldLabel(panel_texts::kReason, false, true),
+                                              {panel_texts::kNoShowReasonNoAnswer,
+                                               panel_texts::kNoShowReasonForgot,
+                                               panel_texts::kNoShowReasonLate},
+                                              panel_texts::kOtherReasonHint,
+                                              this);
+    m_reason = reason.field;
+    m_chips = reason.chips;
     connect(m_reason, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_reason, &QLineEdit::returnPressed, this, [this] {
         *m_result = m_reason->text().trimmed();
         closeOverlay(true);
     });
-    column->addWidget(m_reason);
     column->addWidget(mutedLine(panel_texts::kNoShowNote, this));
     m_footer = new ApptDialogFooter(
         panel_texts::kSave,
@@ -138,9 +186,7 @@ NoShowDialog::NoShowDialog(state::ProviderContainer &container, QWidget *parent)
 
 void NoShowDialog::refresh()
 {
-    const QString reason = m_reason->text().trimmed();
-    for (ApptChoiceChip *chip : m_chips)
-        chip->setSelected(chip->text() == reason);
+    selectPresetChip(m_chips, m_reason->text().trimmed());
 }
 
 QCoro::Task<bool> openApptNoShowDialog(QWidget *context,
@@ -168,47 +214,42 @@ CancelDialog::CancelDialog(state::ProviderContainer &container, Inputs inputs, Q
     : DeskOverlayScreen(container, parent), m_inputs(std::move(inputs))
 {
     QVBoxLayout *column = dialogBody(this, panel_texts::kCancelTitle);
-    column->addWidget(new ApptFieldLabel(panel_texts::kCancelledBy, true));
-    QHBoxLayout *actors = chipRow(column);
-    const std::pair<CancelActor, QString> actorTexts[] = {
-        {CancelActor::patient, panel_texts::kActorPatient},
-        {CancelActor::therapist, panel_texts::kActorTherapist},
-        {CancelActor::clinic, panel_texts::kActorClinic},
-    };
-    for (const auto &[actor, label] : actorTexts) {
-        auto *chip = new ApptChoiceChip(label, false);
-        connect(chip, &QAbstractButton::clicked, this, [this, actor = actor] {
-            m_actor = actor;
+    // The chips in the order of the actors: patient, therapist, clinic.
+    m_actorChips = addChipField(
+        column,
+        new ApptFieldLabel(panel_texts::kCancelledBy, true),
+        {panel_texts::kActorPatient, panel_texts::kActorTherapist, panel_texts::kActorClinic},
+        this,
+        [this](int i) {
+            constexpr CancelActor kActors[]
+                = {CancelActor::patient, CancelActor::therapist, CancelActor::clinic};
+            m_actor = kActors[i];
             refresh();
         });
-        m_actorChips.push_back(chip);
-        actors->addWidget(chip);
-    }
-    actors->addStretch(1);
 
+    // The alert: the wallet glyph beside the sentence, both in the colour of its tone. The glyph
+    // sits in the label's leading margin, so the label alone decides the height.
     m_consequence = new QLabel;
     m_consequence->setWordWrap(true);
     m_consequence->setTextFormat(Qt::PlainText);
-    m_consequence->setContentsMargins(12, 10, 12, 10);
+    m_consequence->setContentsMargins(12, 10, 40, 10);
+    m_wallet = new NvIcon(NvGlyphId::Wallet, m_consequence);
+    m_wallet->setIconSize(18);
+    m_wallet->setFixedSize(18, 18);
+    m_consequence->installEventFilter(this);
     column->addWidget(m_consequence);
 
-    column->addWidget(new ApptFieldLabel(panel_texts::kCancelReason, true));
-    QHBoxLayout *reasons = chipRow(column);
-    for (const QString &preset : {panel_texts::kReasonIllness,
-                                  panel_texts::kReasonTravel,
-                                  panel_texts::kReasonWork,
-                                  panel_texts::kReasonCost}) {
-        auto *chip = new ApptChoiceChip(preset, false);
-        connect(
-            chip, &QAbstractButton::clicked, this, [this, preset] { m_reason->setText(preset); });
-        m_reasonChips.push_back(chip);
-        reasons->addWidget(chip);
-    }
-    reasons->addStretch(1);
-    m_reason = new QLineEdit;
-    apptInputDecoration(m_reason, panel_texts::kOtherReasonHint);
+    const ReasonField reason = addReasonField(column,
+                                              new ApptFieldLabel(panel_texts::kCancelReason, true),
+                                              {panel_texts::kReasonIllness,
+                                               panel_texts::kReasonTravel,
+                                               panel_texts::kReasonWork,
+                                               panel_texts::kReasonCost},
+                                              panel_texts::kOtherReasonHint,
+                                              this);
+    m_reason = reason.field;
+    m_reasonChips = reason.chips;
     connect(m_reason, &QLineEdit::textChanged, this, [this] { refresh(); });
-    column->addWidget(m_reason);
     m_hint = mutedLine(panel_texts::kPickReason, this);
     column->addWidget(m_hint);
     m_footer = new ApptDialogFooter(
@@ -243,6 +284,20 @@ void CancelDialog::bind()
         });
 }
 
+bool CancelDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The glyph follows the label's leading edge, level with its first line.
+    if (watched == m_consequence
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
+        const bool rtl = m_consequence->layoutDirection() == Qt::RightToLeft;
+        const QMargins margins = rtl ? QMargins(12, 10, 40, 10) : QMargins(40, 10, 12, 10);
+        if (m_consequence->contentsMargins() != margins)
+            m_consequence->setContentsMargins(margins);
+        m_wallet->move(rtl ? m_consequence->width() - 12 - 18 : 12, 11);
+    }
+    return DeskOverlayScreen::eventFilter(watched, event);
+}
+
 void CancelDialog::setFetched(const FetchedRefund &fetched)
 {
     m_fetched = fetched;
@@ -267,8 +322,7 @@ void CancelDialog::refresh()
     for (std::size_t i = 0; i < m_actorChips.size(); ++i)
         m_actorChips[i]->setSelected(int(i) == int(m_actor));
     const QString reason = m_reason->text().trimmed();
-    for (ApptChoiceChip *chip : m_reasonChips)
-        chip->setSelected(chip->text() == reason);
+    selectPresetChip(m_reasonChips, reason);
     m_hint->setVisible(reason.isEmpty());
 
     QColor foreground = colors.deskTextSubtle();
@@ -298,6 +352,7 @@ void CancelDialog::refresh()
     m_consequence->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; }")
             .arg(foreground.name(QColor::HexArgb), background.name(QColor::HexArgb)));
+    m_wallet->setColor(foreground);
     if (reason.isEmpty()) {
         m_footer->setPrimary({});
     } else {
@@ -385,21 +440,21 @@ RescheduleDialog::RescheduleDialog(state::ProviderContainer &container,
     column->addLayout(pickers);
 
     column->addSpacing(8);
-    column->addWidget(new ApptFieldLabel(panel_texts::kLength));
-    QHBoxLayout *chips = chipRow(column);
-    for (const int minutes : m_lengths) {
-        auto *chip = new ApptChoiceChip(PersianNumerals::toPersian(minutes), false);
-        connect(chip, &QAbstractButton::clicked, this, [this, minutes] { setMinutes(minutes); });
-        m_lengthChips.push_back(chip);
-        chips->addWidget(chip);
-    }
-    chips->addStretch(1);
+    QStringList lengths;
+    for (const int minutes : m_lengths)
+        lengths << PersianNumerals::toPersian(minutes);
+    m_lengthChips = addChipField(
+        column, new ApptFieldLabel(panel_texts::kLength), lengths, this, [this](int i) {
+            setMinutes(m_lengths[std::size_t(i)]);
+        });
 
     column->addSpacing(8);
-    column->addWidget(new ApptFieldLabel(panel_texts::kReason, false, true));
-    m_reason = new QLineEdit;
-    apptInputDecoration(m_reason, panel_texts::kRescheduleReasonHint);
-    column->addWidget(m_reason);
+    m_reason = addReasonField(column,
+                              new ApptFieldLabel(panel_texts::kReason, false, true),
+                              {},
+                              panel_texts::kRescheduleReasonHint,
+                              this)
+                   .field;
     m_moves = mutedLine(QString(), this);
     column->addWidget(m_moves);
     m_footer = new ApptDialogFooter(
@@ -601,40 +656,38 @@ QCoro::Task<bool> openApptSwapTherapistDialog(QWidget *context,
 
 // ---- Local trail --------------------------------------------------------------------------
 
-// The trail of one appointment, following the outbox as it changes.
-class AppointmentTrailDialog : public DeskOverlayScreen
+AppointmentTrailDialog::AppointmentTrailDialog(state::ProviderContainer &container,
+                                               QString appointmentId,
+                                               QWidget *parent)
+    : DeskOverlayScreen(container, parent), m_id(std::move(appointmentId))
 {
-public:
-    AppointmentTrailDialog(state::ProviderContainer &container, QString appointmentId)
-        : DeskOverlayScreen(container), m_id(std::move(appointmentId))
-    {
-        QVBoxLayout *column
-            = dialogBody(this, panel_texts::kLocalTrail, panel_texts::kLocalTrailSubtitle);
-        m_list = new AppointmentTrailList;
-        column->addWidget(m_list);
-        const auto repository = container.read(appointmentPanelRepositoryProvider);
-        watchTables(
-            *repository->database(), db::tableNames<db::SyncOutboxTable>(), [this] { reload(); });
-        reload();
-    }
+    QVBoxLayout *column
+        = dialogBody(this, panel_texts::kLocalTrail, panel_texts::kLocalTrailSubtitle);
+    m_list = new AppointmentTrailList;
+    column->addWidget(m_list);
+}
 
-private:
-    void reload()
-    {
-        const auto repository = container().read(appointmentPanelRepositoryProvider);
-        run(repository->trail(m_id),
-            [this](std::vector<db::SyncOutboxData> rows) { m_list->setRows(std::move(rows)); });
-    }
+void AppointmentTrailDialog::bind()
+{
+    const auto repository = container().read(appointmentPanelRepositoryProvider);
+    watchTables(
+        *repository->database(), db::tableNames<db::SyncOutboxTable>(), [this] { reload(); });
+    reload();
+}
 
-    QString m_id;
-    AppointmentTrailList *m_list = nullptr;
-};
+void AppointmentTrailDialog::reload()
+{
+    const auto repository = container().read(appointmentPanelRepositoryProvider);
+    run(repository->trail(m_id),
+        [this](std::vector<db::SyncOutboxData> rows) { m_list->setRows(std::move(rows)); });
+}
 
 QCoro::Task<> openApptLocalTrail(QWidget *context,
                                  state::ProviderContainer &container,
                                  QString appointmentId)
 {
     auto *dialog = new AppointmentTrailDialog(container, std::move(appointmentId));
+    dialog->bind();
     co_await dialog->showDialog(context, kApptDialogBarrier);
 }
 

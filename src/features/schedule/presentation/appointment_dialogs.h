@@ -32,7 +32,9 @@ namespace navira {
 class ApptChoiceChip;
 class ApptDialogFooter;
 class ApptDialogShell;
+class AppointmentTrailList;
 class DeskListView;
+class NvIcon;
 
 QCoro::Task<bool> openApptNoShowDialog(QWidget *context,
                                        state::ProviderContainer &container,
@@ -109,6 +111,9 @@ public:
     const std::shared_ptr<std::optional<CancelInput>> &result() const { return m_result; }
     CancellationConsequence currentConsequence() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
     Inputs m_inputs;
@@ -118,6 +123,7 @@ private:
     std::vector<ApptChoiceChip *> m_actorChips;
     std::vector<ApptChoiceChip *> m_reasonChips;
     QLineEdit *m_reason = nullptr;
+    NvIcon *m_wallet = nullptr;
     QLabel *m_consequence = nullptr;
     QLabel *m_hint = nullptr;
     ApptDialogFooter *m_footer = nullptr;
@@ -202,6 +208,26 @@ private:
     ApptDialogFooter *m_footer = nullptr;
     std::shared_ptr<std::optional<TherapistDemo>> m_result
         = std::make_shared<std::optional<TherapistDemo>>();
+};
+
+// The local trail of one appointment (the menu's "تاریخچه"): what this workstation queued for
+// it and how far each action got in syncing.
+class AppointmentTrailDialog : public DeskOverlayScreen
+{
+    Q_OBJECT
+public:
+    AppointmentTrailDialog(state::ProviderContainer &container,
+                           QString appointmentId,
+                           QWidget *parent = nullptr);
+
+    // Reads the trail and follows the outbox as it changes; bind once after making the dialog.
+    void bind();
+    AppointmentTrailList *list() const { return m_list; }
+
+private:
+    void reload();
+    QString m_id;
+    AppointmentTrailList *m_list = nullptr;
 };
 
 }  // namespace navira

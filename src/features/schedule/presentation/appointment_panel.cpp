@@ -16,6 +16,7 @@
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/schedule/application/appointment_panel_providers.h"
@@ -28,8 +29,11 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -234,15 +238,26 @@ QCoro::Task<> openAppointmentSlideover(QWidget *context,
                                        state::ProviderContainer &container,
                                        QString appointmentId)
 {
+    co_await showAppointmentSlideover(context, container, std::move(appointmentId));
+}
+
+QCoro::Task<bool> showAppointmentSlideover(QWidget *context,
+                                           state::ProviderContainer &container,
+                                           QString appointmentId)
+{
     const QPointer<QWidget> view(context);
     const std::optional<db::Appointment> row = co_await readScoped(container, appointmentId);
     if (!row || !view)
-        co_return;
+        co_return false;
     auto *body = new AppointmentSlideoverBody(container, appointmentId);
     body->bind();
     DeskSlideoverOptions options;
     options.subtitle = row->therapistDisplayName;
-    co_await body->showPanel(view, panelTitleOf(*row), options);
+    DeskOverlayRoute *opened = body->openPanel(view, panelTitleOf(*row), options);
+    if (!opened)
+        co_return false;
+    co_await opened->result();
+    co_return true;
 }
 
 QCoro::Task<> showAppointmentContextMenu(QWidget *context,
@@ -260,20 +275,13 @@ QCoro::Task<> showAppointmentContextMenu(QWidget *context,
     const std::vector<AppointmentMenuEntry> entries = contextMenuFor(
         *row, onDay, [&allowed](const QString &type) { return allowed.contains(type); });
 
-    auto *menu = new QMenu(view->window());
+    QMenu *menu = appointmentContextMenu(view->window(), entries);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("appointmentContextMenu"));
-    const DeskColors colors(view);
     state::ProviderContainer *owner = &container;
-    for (const AppointmentMenuEntry &entry : entries) {
-        if (!entry.command) {
-            menu->addSeparator();
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator())
             continue;
-        }
-        const AppointmentCommand command = *entry.command;
-        QAction *action = menu->addAction(commandLabel(command));
-        action->setEnabled(entry.enabled);
-        action->setData(int(command));
+        const auto command = AppointmentCommand(action->data().toInt());
         QObject::connect(
             action, &QAction::triggered, view.data(), [view, owner, appointmentId, command] {
                 // After the menu has closed: the dialog opens over the screen, not the menu.
@@ -284,6 +292,57 @@ QCoro::Task<> showAppointmentContextMenu(QWidget *context,
             });
     }
     menu->popup(globalPosition);
+}
+
+QMenu *appointmentContextMenu(QWidget *parent, const std::vector<AppointmentMenuEntry> &entries)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("appointmentContextMenu"));
+    const DeskColors colors(parent);
+    const AppThemeData &theme = AppTheme::current();
+    menu->setFont(theme.bodyMedium.font());
+    // Entries 40 px high (12 + the 16 px glyph + 12), dividers 16 px, in the theme's colours.
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 10px;"
+                       " padding: 6px 0; }"
+                       "QMenu::item { color: %3; padding: 12px 16px; min-width: 180px; }"
+                       "QMenu::item:selected { background: %4; }"
+                       "QMenu::item:disabled { color: %5; }"
+                       "QMenu::separator { height: 1px; background: %2; margin: 7px 0; }"
+                       "QMenu::icon { padding-left: 12px; padding-right: 12px; }")
+            .arg(colors.deskSurface().name(),
+                 colors.deskBorder().name(),
+                 colors.deskTextBody().name(),
+                 colors.deskHover().name(QColor::HexArgb),
+                 colors.deskTextDim().name()));
+    const auto glyphIcon = [&colors](AppointmentCommand command) {
+        const auto pixmapOf = [command](const QColor &color) {
+            constexpr int kSide = 16;
+            constexpr qreal kScale = 2;
+            QPixmap pixmap(QSize(kSide, kSide) * kScale);
+            pixmap.setDevicePixelRatio(kScale);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            nvPaintGlyph(painter, QRectF(0, 0, kSide, kSide), nvGlyph(glyphOf(command)), color);
+            return pixmap;
+        };
+        QIcon icon;
+        icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Normal);
+        icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Active);
+        icon.addPixmap(pixmapOf(colors.deskTextDim()), QIcon::Disabled);
+        return icon;
+    };
+    for (const AppointmentMenuEntry &entry : entries) {
+        if (!entry.command) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *action = menu->addAction(glyphIcon(*entry.command), commandLabel(*entry.command));
+        action->setEnabled(entry.enabled);
+        action->setData(int(*entry.command));
+    }
+    return menu;
 }
 
 // ---- The panel ----------------------------------------------------------------------------
@@ -303,11 +362,18 @@ void AppointmentSlideoverBody::bind()
 {
     const auto repository = container().read(appointmentPanelRepositoryProvider);
     const db::LocalDatabase &database = *repository->database();
-    keep(watchChanges(container(), database, db::appointmentWithId(m_id), [this] { reload(); }));
-    QSet<QString> tables = db::tableNames<db::SyncOutboxTable,
-                                          db::AppointmentStatusHistoryTable,
-                                          db::ClinicConnectionsTable>();
-    watchTables(database, std::move(tables), [this] { reload(); });
+    // One watch for the row, its trail, its history and the active connection: a commit that
+    // touches several of them (a delta page does) reads the panel once.
+    const db::DeskChangeFilter row = db::appointmentWithId(m_id);
+    const db::DeskChangeFilter around
+        = db::anyOfTables(db::tableNames<db::SyncOutboxTable,
+                                         db::AppointmentStatusHistoryTable,
+                                         db::ClinicConnectionsTable>());
+    keep(watchChanges(
+        container(),
+        database,
+        [row, around](const db::DeskChangeSet &change) { return row(change) || around(change); },
+        [this] { requestReload(); }));
     listen(clinicTimezoneProvider, [this](const std::optional<QString> &zone) {
         AppointmentPanelView next = m_view;
         next.zone = zone.value_or(kDefaultClinicZoneName);
@@ -332,10 +398,27 @@ void AppointmentSlideoverBody::reloadPermissions()
     render(next);
 }
 
+void AppointmentSlideoverBody::requestReload()
+{
+    // Asks that arrive in one turn of the event loop (a commit, then the sync refresh it
+    // brought) are answered by one read.
+    if (m_reloadPending)
+        return;
+    m_reloadPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadPending = false;
+            reload();
+        },
+        Qt::QueuedConnection);
+}
+
 void AppointmentSlideoverBody::reload()
 {
     const auto repository = container().read(appointmentPanelRepositoryProvider);
     const quint64 generation = ++m_generation;
+    ++m_reads;
     run(repository->panel(m_id), [this, generation](AppointmentPanelRead read) {
         if (generation != m_generation)
             return;

@@ -39,6 +39,12 @@ QCoro::Task<> openAppointmentSlideover(QWidget *context,
                                        state::ProviderContainer &container,
                                        QString appointmentId);
 
+// The same, answering whether a panel opened (none outside the scope, from a gone view, or over
+// two open panels); completes when that panel has closed.
+QCoro::Task<bool> showAppointmentSlideover(QWidget *context,
+                                           state::ProviderContainer &container,
+                                           QString appointmentId);
+
 // Opens the appointment's context menu with its corner at the pointer; nothing for an
 // appointment outside the active clinic scope. The chosen entry's command starts after the menu
 // has closed.
@@ -46,6 +52,10 @@ QCoro::Task<> showAppointmentContextMenu(QWidget *context,
                                          state::ProviderContainer &container,
                                          QString appointmentId,
                                          QPoint globalPosition);
+
+// The context menu's look with its entries (a glyph and the label each, 40 px high, dividers
+// between the groups), each action carrying its command as data; nothing is connected.
+QMenu *appointmentContextMenu(QWidget *parent, const std::vector<AppointmentMenuEntry> &entries);
 
 // Runs one command of the panel or the menu: true when something was committed. Refusals and
 // failures end the task with their error.
@@ -108,9 +118,12 @@ public:
     // The texts of the header's badges, in order.
     QStringList headerBadges() const { return m_badges; }
     QString headerLine() const { return m_headerLine; }
+    // How many times the panel has read its row, trail and history.
+    int reads() const { return m_reads; }
 
 private:
     void reload();
+    void requestReload();
     void reloadPermissions();
     void rebuild();
     QWidget *headerCard(const db::Appointment &row);
@@ -124,6 +137,8 @@ private:
     bool m_rendered = false;
     bool m_hadRow = false;
     quint64 m_generation = 0;
+    bool m_reloadPending = false;
+    int m_reads = 0;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_column = nullptr;
     std::vector<std::pair<AppointmentCommand, QAbstractButton *>> m_buttons;

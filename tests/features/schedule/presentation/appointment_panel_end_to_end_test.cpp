@@ -26,6 +26,8 @@
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,27 @@ public:
         }));
     }
 
+    // Opens the appointment's panel and waits until it shows the row, its entrance over.
+    AppointmentSlideoverBody *openPanel(const QString &id)
+    {
+        openAppointmentSlideover(ui.window(), container, id);
+        ui.waitUntil([&] {
+            auto *body = ui.window()->findChild<AppointmentSlideoverBody *>();
+            return body && body->view().loaded;
+        });
+        ui.settle();
+        ui.advanceMs(600);
+        return ui.window()->findChild<AppointmentSlideoverBody *>();
+    }
+
+    CancelDialog *waitForCancelDialog()
+    {
+        ui.waitUntil([&] { return ui.window()->findChild<CancelDialog *>() != nullptr; });
+        ui.settle();
+        ui.advanceMs(600);
+        return ui.window()->findChild<CancelDialog *>();
+    }
+
     // The undo button of the newest toast (not the panel's own "لغو" command).
     QAbstractButton *undoButton() const
     {
@@ -103,14 +126,7 @@ TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheSe
     const QString id = unpaidAppointment();
     ASSERT_FALSE(id.isEmpty());
 
-    openAppointmentSlideover(ui.window(), container, id);
-    ui.waitUntil([&] {
-        auto *body = ui.window()->findChild<AppointmentSlideoverBody *>();
-        return body && body->view().loaded;
-    });
-    ui.settle();
-    ui.advanceMs(600);
-    AppointmentSlideoverBody *panel = ui.window()->findChild<AppointmentSlideoverBody *>();
+    AppointmentSlideoverBody *panel = openPanel(id);
     ASSERT_NE(panel->takePaymentButton(), nullptr);
 
     // A counter payment, offline: the amount due is filled in, the panel records it.
@@ -135,10 +151,7 @@ TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheSe
     // Cancelled by the patient with a typed reason.
     ui.waitUntil([&] { return panel->commandButton(AppointmentCommand::cancel) != nullptr; });
     QTest::mouseClick(panel->commandButton(AppointmentCommand::cancel), Qt::LeftButton);
-    ui.waitUntil([&] { return ui.window()->findChild<CancelDialog *>() != nullptr; });
-    ui.settle();
-    ui.advanceMs(600);
-    CancelDialog *dialog = ui.window()->findChild<CancelDialog *>();
+    CancelDialog *dialog = waitForCancelDialog();
     QTest::mouseClick(dialog->actorChips()[0], Qt::LeftButton);
     QTest::mouseClick(dialog->reasonChips()[1], Qt::LeftButton);
     QTest::mouseClick(dialog->footer()->primaryButton(), Qt::LeftButton);
@@ -171,14 +184,67 @@ TEST_F(AppointmentPanelEndToEndTest, OnlyAnUnreachableServerMakesTheRefundOutloo
     const QString id = unpaidAppointment();
     ASSERT_FALSE(id.isEmpty());
 
-    // The server answers with an error (it serves no outlook for this id): not the offline
+    // The server answers with an error (it knows no appointment of that id): not the offline
     // sentence.
-    EXPECT_EQ(await(api.fetch(id, clinicId())).read, RefundRead::serverFailed);
-    ASSERT_FALSE(requestsTo("/v1/appointments/" + id.toStdString()).empty());
+    const QString unknown = QStringLiteral("no-such-appointment");
+    EXPECT_EQ(await(api.fetch(unknown, clinicId())).read, RefundRead::serverFailed);
+    ASSERT_FALSE(requestsTo("/v1/appointments/" + unknown.toStdString()).empty());
+    // An unpaid appointment is answered without an outlook.
+    EXPECT_EQ(await(api.fetch(id, clinicId())), (FetchedRefund{RefundRead::answered, {}}));
 
     // Nobody answers: offline.
     server.stop();
     EXPECT_EQ(await(api.fetch(id, clinicId())).read, RefundRead::offline);
+}
+
+TEST_F(AppointmentPanelEndToEndTest, TheCancelDialogShowsTheServersRefundOutlook)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    ui.show(new QWidget, {1280, 900});
+    const QString id = unpaidAppointment();
+    ASSERT_FALSE(id.isEmpty());
+
+    // Paid from the wallet on the server, three days ahead: refundable until a day before.
+    Json paid = *clinic->record("appointments", id.toStdString());
+    const Instant start
+        = Instant::fromUnixSeconds(QDateTime::currentSecsSinceEpoch()) + std::chrono::hours(72);
+    paid["start_at"] = start.toIso().toStdString();
+    paid["end_at"] = (start + 45min).toIso().toStdString();
+    paid["is_paid"] = true;
+    paid["amount_paid"] = paid["final_amount"];
+    paid["payment_method"] = "WALLET";
+    clinic->injectUpsert("appointments", paid);
+    await(controller.setSyncEnabled(true));
+    ASSERT_TRUE(appointment(id)->isPaid) << "the delta brought the payment";
+
+    AppointmentSlideoverBody *panel = openPanel(id);
+    ASSERT_NE(panel->commandButton(AppointmentCommand::cancel), nullptr);
+    QTest::mouseClick(panel->commandButton(AppointmentCommand::cancel), Qt::LeftButton);
+    CancelDialog *dialog = waitForCancelDialog();
+    QTest::mouseClick(dialog->actorChips()[0], Qt::LeftButton);
+    ui.waitUntil([&] { return !dialog->isLoading(); });
+    ui.settle();
+
+    // The server's outlook, read with the clinic's header, decides the patient's sentence.
+    const auto reads = requestsTo("/v1/appointments/" + id.toStdString());
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].header("X-Clinic-ID").value_or(""), clinicId().toStdString());
+    const RefundOutlook expected{RefundPolicy::refundable, start - std::chrono::hours(24)};
+    const CancellationConsequence shown = cancellationConsequence(CancelActor::patient,
+                                                                  appointment(id)->finalAmount,
+                                                                  true,
+                                                                  QStringLiteral("WALLET"),
+                                                                  expected,
+                                                                  RefundRead::answered);
+    EXPECT_EQ(dialog->currentConsequence(), shown);
+    EXPECT_EQ(dialog->consequence()->text(), shown.sentence);
+    EXPECT_EQ(shown.tone, CancellationTone::refund);
+    // The clinic cancelling refunds in full whatever the outlook says.
+    QTest::mouseClick(dialog->actorChips()[2], Qt::LeftButton);
+    EXPECT_NE(dialog->consequence()->text(), shown.sentence);
+    QTest::mouseClick(dialog->footer()->cancelButton(), Qt::LeftButton);
+    ui.advanceMs(600);
 }
 
 }  // namespace

@@ -365,5 +365,37 @@ TEST_F(AppointmentPanelTest, ThePanelClosesWithAMessageWhenItsRowLeavesTheScope)
     EXPECT_EQ(deskOpenPanelCount(), 0);
 }
 
+TEST_F(AppointmentPanelTest, OneCommitTouchingTheRowItsTrailAndHistoryReadsThePanelOnce)
+{
+    seedToday("apt-8");
+    AppointmentSlideoverBody *panel = openPanel(QStringLiteral("apt-8"));
+    ASSERT_NE(panel, nullptr);
+    const int before = panel->reads();
+    // As a delta page writes: the row, an action of its trail, a change of its history and the
+    // active connection, all in one transaction.
+    const Instant at = testing::kRowBuilderInstant;
+    await(database->transaction([at](sql::Connection &c) {
+        c.execute("UPDATE appointments SET status = 'CONFIRMED' WHERE id = 'apt-8'");
+        testing::OutboxRowBuilder{}
+            .clientActionId(QStringLiteral("confirmed"))
+            .clinicId(QStringLiteral("clinic-1"))
+            .entityId(QStringLiteral("apt-8"))
+            .createdAtLocal(at)
+            .insertInto(c);
+        testing::AppointmentStatusHistoryRowBuilder{}
+            .id(QStringLiteral("h-8"))
+            .clinicId(QStringLiteral("clinic-1"))
+            .appointmentId(QStringLiteral("apt-8"))
+            .changedAt(at)
+            .insertInto(c);
+        c.execute("UPDATE clinic_connections SET last_delta_at = 1 WHERE is_active = 1");
+    }));
+    ui.waitUntil([&] { return panel->view().row->status == QStringLiteral("CONFIRMED"); });
+    ui.settle();
+    EXPECT_EQ(panel->reads(), before + 1);
+    EXPECT_EQ(panel->view().trail.size(), 1u);
+    EXPECT_EQ(panel->view().history.size(), 1u);
+}
+
 }  // namespace
 }  // namespace navira

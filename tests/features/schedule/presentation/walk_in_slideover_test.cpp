@@ -21,6 +21,7 @@
 #include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
+#include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/booking_time_engine.h"
@@ -54,19 +55,6 @@ using json::Json;
 namespace t = walk_in_texts;
 
 using Outbox = db::SyncOutboxTable;
-
-// The appointment's panel as a plain side panel, followed until it closes.
-QCoro::Task<bool> openStandInPanel(QWidget *context,
-                                   QString id,
-                                   QString *openedId,
-                                   QPointer<DeskOverlayRoute> *opened)
-{
-    *openedId = id;
-    *opened
-        = pushDeskSlideover(context, new QLabel(QStringLiteral("نوبت")), QStringLiteral("نوبت"));
-    co_await (*opened)->result();
-    co_return true;
-}
 
 class WalkInTest : public ScheduleDeskFixture
 {
@@ -407,20 +395,20 @@ TEST_F(WalkInTest, AMobileOfAnActivePatientBooksTheStoredPatientWithoutDependenc
     EXPECT_EQ(booked->patientDisplayName, existing->displayName);
     EXPECT_EQ(booked->patientIsMinor, existing->isMinor) << "the stored flag, not the switch";
 
-    // "باز کردن نوبت" opens the appointment's panel; closing it closes the walk-in too.
-    QString openedId;
-    QPointer<DeskOverlayRoute> opened;
-    container.overrideWith(appointmentPanelOpenerProvider, [&](state::Ref &) {
-        return AppointmentPanelOpener([&openedId, &opened](QWidget *context, QString id) {
-            return openStandInPanel(context, std::move(id), &openedId, &opened);
-        });
-    });
+    // "باز کردن نوبت" opens the appointment's own panel, bound by the schedule's registration;
+    // closing it closes the walk-in too.
     QTest::mouseClick(body->openAppointmentButton(), Qt::LeftButton);
-    ui.waitUntil([&] { return opened != nullptr; });
+    AppointmentSlideoverBody *opened = nullptr;
+    ui.waitUntil([&] {
+        opened = ui.window()->findChild<AppointmentSlideoverBody *>();
+        return opened && opened->view().loaded;
+    });
     ui.advanceMs(600);
-    EXPECT_EQ(openedId, booked->id);
+    EXPECT_EQ(opened->appointmentId(), booked->id);
+    ASSERT_TRUE(opened->view().row);
+    EXPECT_EQ(opened->view().row->patientId, existing->id);
     EXPECT_EQ(ui.openOverlays(), 2);
-    opened->close();
+    opened->route()->close();
     ui.waitUntil([&] { return flowDone; });
     ui.advanceMs(600);
     EXPECT_EQ(ui.openOverlays(), 0);
