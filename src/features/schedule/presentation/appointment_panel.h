@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace navira {
 
 class AppointmentHistoryList;
+class AppointmentSeriesCard;
 class AppointmentTrailList;
 
 // Opens the panel of the appointment; nothing when it is not in the active clinic scope or the
@@ -108,6 +109,8 @@ public:
     // The texts of the header's badges, in order.
     QStringList headerBadges() const { return m_badges; }
     QString headerLine() const { return m_headerLine; }
+    // The series and family section, kept (with its load) across the panel's rebuilds.
+    AppointmentSeriesCard *seriesCard() const { return m_seriesCard; }
 
 private:
     void reload();
@@ -136,6 +139,7 @@ private:
     AppointmentHistoryList *m_history = nullptr;
     QStringList m_badges;
     QString m_headerLine;
+    AppointmentSeriesCard *m_seriesCard = nullptr;
 };
 
 }  // namespace navira
