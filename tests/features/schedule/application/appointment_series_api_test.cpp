@@ -124,10 +124,11 @@ TEST_F(AppointmentSeriesApiTest, ALostAnswerRetriedUnderTheSameKeyMakesOneSeries
     const Json slot = freeSlotAhead();
     ASSERT_FALSE(slot.is_null());
     const AppointmentSeriesRequest request = weeklyOnSlot(slot, 6);
-    // The first answer of the create is lost on the way back.
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    clinic->setAnswerRewrite([dropped](const test::RecordedRequest &r, test::CannedReply &reply) {
-        if (r.path == kApiSeriesPath && !dropped->exchange(true))
+    // Every answer of the create is lost on the way back (the client may send it again on its
+    // own; that copy's answer is lost too).
+    auto losing = std::make_shared<std::atomic<bool>>(true);
+    clinic->setAnswerRewrite([losing](const test::RecordedRequest &r, test::CannedReply &reply) {
+        if (r.path == kApiSeriesPath && *losing)
             reply = test::CannedReply::dropped();
     });
     const testing::TaskOutcome<AppointmentSeriesCommit> lost
@@ -135,13 +136,15 @@ TEST_F(AppointmentSeriesApiTest, ALostAnswerRetriedUnderTheSameKeyMakesOneSeries
     ASSERT_TRUE(lost.failure);
     EXPECT_TRUE(isOfflineError(lost.failure)) << "a lost answer reads as no network";
     EXPECT_EQ(clinic->seriesMade(), 1) << "the server made it before the answer was lost";
+    *losing = false;
 
     const AppointmentSeriesCommit retried = await(api()->create(request));
     EXPECT_GT(retried.bookedCount(), 0);
     EXPECT_EQ(clinic->seriesMade(), 1);
     const auto creates = requestsTo(kApiSeriesPath);
-    ASSERT_EQ(creates.size(), 2u);
-    EXPECT_EQ(creates[0].header("Idempotency-Key"), creates[1].header("Idempotency-Key"));
+    ASSERT_GE(creates.size(), 2u);
+    for (const auto &create : creates)
+        EXPECT_EQ(create.header("Idempotency-Key"), request.idempotencyKey.toStdString());
     int booked = 0;
     for (const Json &a : clinic->records("appointments"))
         booked += a.contains("series_id") ? 1 : 0;

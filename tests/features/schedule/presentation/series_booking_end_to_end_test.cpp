@@ -222,9 +222,8 @@ TEST_F(SeriesBookingEndToEndTest, ASeriesWhoseAnswerIsLostIsCommittedOnceFromThe
     ASSERT_TRUE(body->saveButton()->isEnabled());
 
     // The answer of the create is lost on its way back: the series waits as the draft.
-    auto dropped = std::make_shared<std::atomic<bool>>(false);
-    clinic->setAnswerRewrite([dropped](const test::RecordedRequest &r, test::CannedReply &reply) {
-        if (r.path == kFlowSeriesPath && !dropped->exchange(true))
+    clinic->setAnswerRewrite([](const test::RecordedRequest &r, test::CannedReply &reply) {
+        if (r.path == kFlowSeriesPath)
             reply = test::CannedReply::dropped();
     });
     click(body->saveButton());
@@ -251,8 +250,9 @@ TEST_F(SeriesBookingEndToEndTest, ASeriesWhoseAnswerIsLostIsCommittedOnceFromThe
     EXPECT_TRUE(draftRows().empty());
     EXPECT_EQ(clinic->seriesMade(), 1) << "the server has the series once";
     const auto creates = requestsTo(kFlowSeriesPath);
-    ASSERT_EQ(creates.size(), 2u);
-    EXPECT_EQ(creates[1].header("Idempotency-Key"), stored["idempotency_key"].get<std::string>());
+    ASSERT_GE(creates.size(), 2u);
+    for (const auto &create : creates)
+        EXPECT_EQ(create.header("Idempotency-Key"), stored["idempotency_key"].get<std::string>());
 
     // Sync brings the sessions; the third one's panel shows the course and cancels the rest.
     await(controller.syncNow());
