@@ -67,8 +67,8 @@ struct SeriesOccurrence
     bool operator==(const SeriesOccurrence &) const = default;
 };
 
-// "رزرو می‌شود", "تعطیلی", …; "رزرو نمی‌شود" for a status the desk does
-// not know.
+// "رزرو می‌شود", "تعطیلی", …; "رزرو نمی‌شود" for a status the desk
+// does not know.
 QString seriesOccurrenceLabel(const QString &status);
 
 struct SeriesSoftConflict
