@@ -47,6 +47,26 @@ QLabel *mutedLabel(const QString &text, QWidget *parent)
                         parent);
 }
 
+QStringList textsOf(const std::vector<QLabel *> &labels)
+{
+    QStringList out;
+    for (const QLabel *label : labels)
+        out << label->text();
+    return out;
+}
+
+// Takes every item out of the layout; its widgets go once their events are done.
+void emptyLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 // The start's Jalali date and time in the clinic zone between left-to-right isolates; the date
 // alone when asked.
 QString occurrenceWhen(const SeriesOccurrence &occurrence, bool dateOnly)
@@ -155,10 +175,7 @@ SeriesPreviewPanel::SeriesPreviewPanel(const AppointmentSeriesPreview &preview, 
 
 QStringList SeriesPreviewPanel::conflictLines() const
 {
-    QStringList out;
-    for (const QLabel *line : m_conflicts)
-        out << line->text();
-    return out;
+    return textsOf(m_conflicts);
 }
 
 // ---- Series section -----------------------------------------------------------------------
@@ -271,13 +288,7 @@ void BookingSeriesSection::render(const BookingSeriesView &view)
     }
     if (datesChanged) {
         auto *grid = static_cast<QGridLayout *>(m_chips->layout());
-        while (QLayoutItem *item = grid->takeAt(0)) {
-            if (QWidget *widget = item->widget()) {
-                widget->hide();
-                widget->deleteLater();
-            }
-            delete item;
-        }
+        emptyLayout(grid);
         m_removers.clear();
         m_chipTexts.clear();
         const DeskColors colors(this);
@@ -331,10 +342,7 @@ void BookingSeriesSection::render(const BookingSeriesView &view)
 
 QStringList BookingSeriesSection::skipDateChipTexts() const
 {
-    QStringList out;
-    for (const QLabel *text : m_chipTexts)
-        out << text->text();
-    return out;
+    return textsOf(m_chipTexts);
 }
 
 // ---- Family section -----------------------------------------------------------------------
@@ -380,13 +388,7 @@ void BookingFamilySection::render(const std::vector<PatientOption> &members)
     m_rendered = true;
     m_members = members;
     auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
-    while (QLayoutItem *item = rows->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    emptyLayout(rows);
     m_removers.clear();
     const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();

@@ -174,6 +174,18 @@ public:
         ui.settle();
     }
 
+    // Presses the confirmation dialog's "لغو" once it is open.
+    void confirmTheDialog()
+    {
+        DeskConfirmDialog *confirm = nullptr;
+        ui.waitUntil([&] {
+            confirm = ui.window()->findChild<DeskConfirmDialog *>();
+            return confirm != nullptr;
+        });
+        ui.settle();
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    }
+
     std::vector<db::AppointmentSeriesDraft> draftRows()
     {
         return await(database->read(
@@ -273,13 +285,7 @@ TEST_F(SeriesBookingEndToEndTest, ASeriesWhoseAnswerIsLostIsCommittedOnceFromThe
     EXPECT_TRUE(card->heading().startsWith(QStringLiteral("دورهٔ درمان \u2E31 جلسهٔ ")));
     ASSERT_EQ(card->lines().size(), qsizetype(sessions.size()));
     click(card->cancelFromHereButton());
-    DeskConfirmDialog *confirm = nullptr;
-    ui.waitUntil([&] {
-        confirm = ui.window()->findChild<DeskConfirmDialog *>();
-        return confirm != nullptr;
-    });
-    ui.settle();
-    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    confirmTheDialog();
     ui.waitUntil([&] { return toastTitled(QStringLiteral("ادامهٔ دوره لغو شد")); });
     for (const db::Appointment &session : sessions) {
         const Json onServer = *clinic->record("appointments", session.id.toStdString());
@@ -464,13 +470,7 @@ TEST_F(SeriesBookingEndToEndTest, OfflineTheCourseComesFromTheMirrorAndItsCancel
     EXPECT_TRUE(card->boldLines()[2]);
 
     click(card->cancelWholeButton());
-    DeskConfirmDialog *confirm = nullptr;
-    ui.waitUntil([&] {
-        confirm = ui.window()->findChild<DeskConfirmDialog *>();
-        return confirm != nullptr;
-    });
-    ui.settle();
-    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    confirmTheDialog();
     ui.waitUntil([&] { return toastTitled(QStringLiteral("لغو دوره انجام نشد")); });
     ui.settle();
     bool toldWhy = false;
