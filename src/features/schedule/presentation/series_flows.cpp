@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_toast.h"
 #include "features/front_desk/application/front_desk_providers.h"

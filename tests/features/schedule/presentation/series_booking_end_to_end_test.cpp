@@ -9,6 +9,7 @@
 #include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/db/tables/all_tables.h"
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "features/schedule/application/appointment_series_providers.h"
 #include "features/schedule/presentation/appointment_panel.h"
