@@ -305,6 +305,18 @@ struct FakeClinic::Impl
     std::map<std::string, Json> paymentsByKey;          // idempotency key -> the payment made
     std::int64_t paymentsMade = 0;
     std::int64_t bulkShiftPreviews = 0;
+    // Treatment series and family visits.
+    struct SeriesRecord
+    {
+        std::int64_t plannedCount = 0;
+        std::vector<std::string> memberIds;
+    };
+    std::map<std::string, SeriesRecord> series;      // series id -> its members
+    std::map<std::string, Json> seriesByKey;         // idempotency key -> the create's answer
+    std::map<std::string, Json> seriesCancelsByKey;  // idempotency key -> the cancel's answer
+    std::map<std::string, Json> linkedByKey;         // idempotency key -> the appointment made
+    std::int64_t seriesMade = 0;
+    std::int64_t linkedAppointmentsMade = 0;
     std::map<std::string, Json> creditDepositsByKey;  // idempotency key -> the deposit's answer
     std::int64_t creditDepositsMade = 0;
     FakeClinicServer *server = nullptr;
@@ -1598,6 +1610,438 @@ struct FakeClinic::Impl
         return success(Json{{"items", items}, {"notification_plan", plan}}, requestId);
     }
 
+    // --- treatment series and family visits --------------------------------------------------
+
+    struct SeriesAsk
+    {
+        std::string therapistId;
+        std::string patientId;
+        std::string locationId;
+        std::string type;
+        std::string notes;
+        ServerInstant start;
+        ServerInstant end;
+        int count = 0;
+        int intervalWeeks = 1;
+        std::set<std::string> skipDates;
+    };
+
+    // How far ahead a series may be planned.
+    static constexpr int kSeriesHorizonWeeks = 26;
+
+    std::optional<CannedReply> readSeriesAsk(const Json &body,
+                                             SeriesAsk &ask,
+                                             const std::string &requestId) const
+    {
+        for (const char *key : {"therapist_profile_id", "patient_id", "location_id", "type"}) {
+            if (!isNonEmptyText(body, key))
+                return invalidField(key, requestId);
+        }
+        ask.therapistId = body["therapist_profile_id"];
+        ask.patientId = body["patient_id"];
+        ask.locationId = body["location_id"];
+        ask.type = body["type"];
+        if (!knownLocation(ask.locationId))
+            return invalidField("location_id", requestId);
+        const auto start = parseServerInstant(textOr(body, "start_at"));
+        const auto end = parseServerInstant(textOr(body, "end_at"));
+        if (!start)
+            return invalidField("start_at", requestId);
+        if (!end || *end <= *start)
+            return invalidField("end_at", requestId);
+        ask.start = *start;
+        ask.end = *end;
+        const Json count = body.value("count", Json());
+        if (!count.is_number_integer() || count < 2 || count > 52)
+            return invalidField("count", requestId);
+        ask.count = count.get<int>();
+        const Json interval = body.value("interval_weeks", Json());
+        if (!interval.is_number_integer() || (interval != 1 && interval != 2))
+            return invalidField("interval_weeks", requestId);
+        ask.intervalWeeks = interval.get<int>();
+        if (body.contains("skip_dates")) {
+            if (!body["skip_dates"].is_array())
+                return invalidField("skip_dates", requestId);
+            for (const Json &date : body["skip_dates"]) {
+                if (!date.is_string())
+                    return invalidField("skip_dates", requestId);
+                ask.skipDates.insert(date.get<std::string>());
+            }
+        }
+        ask.notes = textOr(body, "notes");
+        return std::nullopt;
+    }
+
+    bool holidayOn(std::chrono::sys_days day) const
+    {
+        const std::string date = formatServerDate(day);
+        for (const auto &[key, entity] : entities) {
+            if (key.first == "holiday_occurrences" && !entity.deleted
+                && textOr(entity.row, "date") == date && entity.row.value("full_day", false))
+                return true;
+        }
+        return false;
+    }
+
+    const Entity *freeSlotAt(const std::string &therapistId, ServerInstant start) const
+    {
+        for (const auto &[key, entity] : entities) {
+            if (key.first == "bookable_slots" && !entity.deleted
+                && entity.row.value("therapist_profile_id", Json()) == therapistId
+                && entity.row.value("status", "") == "free"
+                && parseServerInstant(textOr(entity.row, "start_at")) == start)
+                return &entity;
+        }
+        return nullptr;
+    }
+
+    // Every week (or second week) from the first session until `count` sessions are planned:
+    // a skipped date is listed and the course runs one step longer; a holiday or a clash with
+    // another appointment of the therapist is listed as such; nothing past the horizon.
+    Json planSeries(const SeriesAsk &ask, int &bookable, bool &horizonReached) const
+    {
+        using std::chrono::days;
+        const ServerInstant horizon = now() + days(7 * kSeriesHorizonWeeks);
+        Json occurrences = Json::array();
+        int planned = 0;
+        for (int step = 0; planned < ask.count; ++step) {
+            const auto offset = days(7 * ask.intervalWeeks * step);
+            const ServerInstant start = ask.start + offset;
+            const ServerInstant end = ask.end + offset;
+            if (start > horizon) {
+                horizonReached = true;
+                break;
+            }
+            const std::chrono::sys_days day = clinicDayOf(start);
+            std::string status = "BOOKABLE";
+            if (ask.skipDates.count(formatServerDate(day))) {
+                status = "SKIPPED";
+            } else {
+                ++planned;
+                if (holidayOn(day))
+                    status = "HOLIDAY";
+                else if (overlapping(ask.therapistId, start, end, {}))
+                    status = "OVERLAP";
+                else
+                    ++bookable;
+            }
+            occurrences.push_back(
+                Json{{"index", static_cast<int>(occurrences.size()) + 1},
+                     {"start_at", formatServerInstant(start)},
+                     {"end_at", formatServerInstant(end)},
+                     {"status", status},
+                     {"slot_backed", status == "BOOKABLE" && freeSlotAt(ask.therapistId, start)}});
+        }
+        return occurrences;
+    }
+
+    // A new active appointment of the clinic's server, as booked from a series or a family
+    // visit: the patient's and the therapist's names copied in, the therapist's default price.
+    Json newServerAppointment(const std::string &locationId,
+                              const std::string &therapistId,
+                              const std::string &patientId,
+                              const std::string &type,
+                              ServerInstant start,
+                              ServerInstant end,
+                              const Caller &caller)
+    {
+        Json row{{"id", newServerId()},
+                 {"location_id", locationId},
+                 {"therapist_profile_id", therapistId},
+                 {"patient_id", patientId},
+                 {"start_at", formatServerInstant(start)},
+                 {"end_at", formatServerInstant(end)},
+                 {"type", type},
+                 {"status", "SCHEDULED"},
+                 {"is_evaluation", false},
+                 {"session_length_min",
+                  std::chrono::duration_cast<std::chrono::minutes>(end - start).count()},
+                 {"base_price", 0},
+                 {"discount_percent", 0},
+                 {"discount_amount", 0},
+                 {"final_amount", 0},
+                 {"amount_paid", 0},
+                 {"is_paid", false},
+                 {"display_id", "APT-" + std::to_string(head + 1)},
+                 {"created_by_user_id", caller.account->userId}};
+        const Json &reference = seed.referenceData.at(locationId);
+        for (const Json &defaults : reference["therapist_booking_defaults"]) {
+            if (defaults["therapist_profile_id"] == therapistId) {
+                row["base_price"] = defaults["base_price"];
+                row["final_amount"] = defaults["base_price"];
+            }
+        }
+        for (const Json &therapist : reference["therapists"]) {
+            if (therapist["id"] == therapistId)
+                row["therapist_display_name"] = therapist["display_name"];
+        }
+        if (const Entity *patient = find("patients", patientId)) {
+            for (const char *key : {"display_name", "phone", "file_number", "is_minor"})
+                row[std::string("patient_") + key] = patient->row.value(key, Json());
+        }
+        if (const Entity *slot = freeSlotAt(therapistId, start)) {
+            row["time_slot_id"] = slot->row["id"];
+            Json booked = slot->row;
+            booked["status"] = "booked";
+            store("bookable_slots", booked);
+        }
+        return row;
+    }
+
+    // POST /appointments/series/preview: the plan of the series, nothing booked.
+    CannedReply previewSeries(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        SeriesAsk ask;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        if (auto refused = readSeriesAsk(body, ask, requestId))
+            return *refused;
+        int bookable = 0;
+        bool horizonReached = false;
+        Json occurrences = planSeries(ask, bookable, horizonReached);
+        return success(Json{{"occurrences", std::move(occurrences)},
+                            {"bookable_count", bookable},
+                            {"horizon_reached", horizonReached},
+                            {"soft_conflicts", Json::array()}},
+                       requestId);
+    }
+
+    // POST /appointments/series: books every bookable session of the plan under one series. A
+    // key already used answers the same series again and books nothing more.
+    CannedReply createSeries(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        SeriesAsk ask;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto made = seriesByKey.find(key); made != seriesByKey.end())
+            return success(made->second, requestId, 201);
+        if (auto refused = readSeriesAsk(body, ask, requestId))
+            return *refused;
+        int bookable = 0;
+        bool horizonReached = false;
+        Json occurrences = planSeries(ask, bookable, horizonReached);
+        const std::string seriesId = newServerId();
+        SeriesRecord record;
+        for (Json &occurrence : occurrences) {
+            if (occurrence["status"] != "SKIPPED")
+                ++record.plannedCount;
+            if (occurrence["status"] != "BOOKABLE")
+                continue;
+            Json row = newServerAppointment(ask.locationId,
+                                            ask.therapistId,
+                                            ask.patientId,
+                                            ask.type,
+                                            *parseServerInstant(textOr(occurrence, "start_at")),
+                                            *parseServerInstant(textOr(occurrence, "end_at")),
+                                            caller);
+            row["series_id"] = seriesId;
+            row["series_index"] = occurrence["index"];
+            if (!ask.notes.empty())
+                row["notes"] = ask.notes;
+            occurrence["appointment_id"] = row["id"];
+            record.memberIds.push_back(row["id"]);
+            store("appointments", std::move(row));
+        }
+        series[seriesId] = record;
+        ++seriesMade;
+        Json answer{{"series", {{"id", seriesId}, {"planned_count", record.plannedCount}}},
+                    {"occurrences", std::move(occurrences)}};
+        seriesByKey[key] = answer;
+        return success(answer, requestId, 201);
+    }
+
+    // GET /appointments/series/<id>: the planned count and the members with their statuses.
+    CannedReply readSeries(const RecordedRequest &request,
+                           const std::string &seriesId,
+                           const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        const auto found = series.find(seriesId);
+        if (found == series.end())
+            return failure(404, "NOT_FOUND", "series not found", requestId);
+        Json members = Json::array();
+        for (const std::string &id : found->second.memberIds) {
+            if (const Entity *member = find("appointments", id)) {
+                members.push_back(Json{{"id", id},
+                                       {"series_index", member->row.value("series_index", 0)},
+                                       {"start_at", member->row.value("start_at", "")},
+                                       {"status", member->row.value("status", "")},
+                                       {"display_id", member->row.value("display_id", "")}});
+            }
+        }
+        return success(Json{{"id", seriesId},
+                            {"planned_count", found->second.plannedCount},
+                            {"members", std::move(members)}},
+                       requestId);
+    }
+
+    // POST /appointments/series/<id>/cancel: cancels the active members from `from_date` on
+    // (all of them without one); completed and other final members stay as they are.
+    CannedReply cancelSeries(const RecordedRequest &request,
+                             const std::string &seriesId,
+                             const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto done = seriesCancelsByKey.find(key); done != seriesCancelsByKey.end())
+            return success(done->second, requestId);
+        const auto found = series.find(seriesId);
+        if (found == series.end())
+            return failure(404, "NOT_FOUND", "series not found", requestId);
+        std::optional<ServerInstant> from;
+        if (body.contains("from_date")) {
+            from = parseServerInstant(textOr(body, "from_date"));
+            if (!from)
+                return invalidField("from_date", requestId);
+        }
+        Json cancelled = Json::array();
+        Json untouched = Json::array();
+        for (const std::string &id : found->second.memberIds) {
+            const Entity *member = find("appointments", id);
+            if (!member || member->deleted)
+                continue;
+            const auto start = parseServerInstant(textOr(member->row, "start_at"));
+            if (from && start && *start < *from)
+                continue;
+            const std::string status = textOr(member->row, "status");
+            if (status != "SCHEDULED" && status != "CONFIRMED") {
+                untouched.push_back(id);
+                continue;
+            }
+            Json row = member->row;
+            row["status"] = "CANCELLED_BY_CLINIC";
+            row["cancelled_at"] = formatServerInstant(now());
+            store("appointments", std::move(row));
+            cancelled.push_back(id);
+        }
+        Json answer{{"cancelled_appointment_ids", std::move(cancelled)},
+                    {"untouched_appointment_ids", std::move(untouched)},
+                    {"header_cancelled", !from}};
+        seriesCancelsByKey[key] = answer;
+        return success(answer, requestId);
+    }
+
+    // GET /appointments/linked/<group>: the appointments of a family visit, by start.
+    CannedReply readLinked(const RecordedRequest &request,
+                           const std::string &groupId,
+                           const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        std::vector<const Json *> rows;
+        for (const auto &[key, entity] : entities) {
+            if (key.first == "appointments" && !entity.deleted
+                && textOr(entity.row, "link_group_id") == groupId)
+                rows.push_back(&entity.row);
+        }
+        std::sort(rows.begin(), rows.end(), [](const Json *a, const Json *b) {
+            return textOr(*a, "start_at") < textOr(*b, "start_at");
+        });
+        Json members = Json::array();
+        for (const Json *row : rows) {
+            members.push_back(Json{{"id", (*row)["id"]},
+                                   {"patient_name", row->value("patient_display_name", Json())},
+                                   {"start_at", row->value("start_at", "")},
+                                   {"status", row->value("status", "")},
+                                   {"display_id", row->value("display_id", "")}});
+        }
+        return success(members, requestId);
+    }
+
+    // POST /appointments: one tentative appointment of a family visit, on the slot named or at
+    // the start and end given. A key already used answers the same appointment again.
+    CannedReply createLinkedAppointment(const RecordedRequest &request,
+                                        const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto made = linkedByKey.find(key); made != linkedByKey.end())
+            return success(made->second, requestId, 201);
+        for (const char *field :
+             {"link_group_id", "patient_id", "therapist_profile_id", "location_id", "type"}) {
+            if (!isNonEmptyText(body, field))
+                return invalidField(field, requestId);
+        }
+        if (!knownLocation(body["location_id"]))
+            return invalidField("location_id", requestId);
+        std::optional<ServerInstant> start;
+        std::optional<ServerInstant> end;
+        if (const std::string slotId = textOr(body, "time_slot_id"); !slotId.empty()) {
+            const Entity *slot = find("bookable_slots", slotId);
+            if (!slot || slot->deleted)
+                return invalidField("time_slot_id", requestId);
+            if (slot->row.value("status", "") != "free")
+                return failure(409, "SLOT_TAKEN", "این زمان دیگر آزاد نیست.", requestId);
+            start = parseServerInstant(textOr(slot->row, "start_at"));
+            end = parseServerInstant(textOr(slot->row, "end_at"));
+        } else {
+            start = parseServerInstant(textOr(body, "start_at"));
+            end = parseServerInstant(textOr(body, "end_at"));
+        }
+        if (!start || !end || *end <= *start)
+            return invalidField("start_at", requestId);
+        const std::string therapistId = body["therapist_profile_id"];
+        if (overlapping(therapistId, *start, *end, {}))
+            return failure(
+                409, "APPOINTMENT_OVERLAP", "این زمان با نوبت دیگری تداخل دارد.", requestId);
+        Json row = newServerAppointment(body["location_id"],
+                                        therapistId,
+                                        body["patient_id"],
+                                        body["type"],
+                                        *start,
+                                        *end,
+                                        caller);
+        row["link_group_id"] = body["link_group_id"];
+        row["is_tentative"] = body.value("is_tentative", false);
+        if (isNonEmptyText(body, "notes"))
+            row["notes"] = body["notes"];
+        ++linkedAppointmentsMade;
+        const Json answer = row;
+        store("appointments", std::move(row));
+        linkedByKey[key] = answer;
+        return success(answer, requestId, 201);
+    }
+
     // GET /patients/<id>/credit: the balance in toman.
     CannedReply readCredit(const RecordedRequest &request,
                            const std::string &patientId,
@@ -1962,6 +2406,42 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
                  serve([impl](const RecordedRequest &request, const std::string &requestId) {
                      return impl->previewBulkShift(request, requestId);
                  }));
+    server.route("POST",
+                 "/v1/appointments/series/preview",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->previewSeries(request, requestId);
+                 }));
+    server.route("POST",
+                 "/v1/appointments/series",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->createSeries(request, requestId);
+                 }));
+    server.route(
+        "GET",
+        "/v1/appointments/series/[^/]+",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->readSeries(
+                request, pathId(request.path, "/v1/appointments/series/", ""), requestId);
+        }));
+    server.route(
+        "POST",
+        "/v1/appointments/series/[^/]+/cancel",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->cancelSeries(
+                request, pathId(request.path, "/v1/appointments/series/", "/cancel"), requestId);
+        }));
+    server.route(
+        "GET",
+        "/v1/appointments/linked/[^/]+",
+        serve([impl, pathId](const RecordedRequest &request, const std::string &requestId) {
+            return impl->readLinked(
+                request, pathId(request.path, "/v1/appointments/linked/", ""), requestId);
+        }));
+    server.route("POST",
+                 "/v1/appointments",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->createLinkedAppointment(request, requestId);
+                 }));
     server.route(
         "POST",
         "/v1/appointments/[^/]+/payments",
@@ -2033,6 +2513,18 @@ std::int64_t FakeClinic::bulkShiftPreviews() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->bulkShiftPreviews;
+}
+
+std::int64_t FakeClinic::seriesMade() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->seriesMade;
+}
+
+std::int64_t FakeClinic::linkedAppointmentsMade() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->linkedAppointmentsMade;
 }
 
 std::int64_t FakeClinic::paymentsMade() const

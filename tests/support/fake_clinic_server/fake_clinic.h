@@ -132,6 +132,10 @@ public:
     std::int64_t paymentsMade() const;
     // How many bulk-shift previews were asked for.
     std::int64_t bulkShiftPreviews() const;
+    // Treatment series made, each idempotency key counted once.
+    std::int64_t seriesMade() const;
+    // Appointments of family visits made, each idempotency key counted once.
+    std::int64_t linkedAppointmentsMade() const;
     // Credit deposits recorded, each idempotency key counted once.
     std::int64_t creditDepositsMade() const;
     std::int64_t headRevision() const;

@@ -8,16 +8,19 @@
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
+#include "features/schedule/application/appointment_series_providers.h"
 #include "features/schedule/application/patient_picker_providers.h"
 #include "features/schedule/application/slot_availability_providers.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/block_time_dialog.h"
+#include "features/schedule/presentation/booking_series_sections.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 #include "gallery_page.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -304,6 +307,106 @@ NAVIRA_GALLERY_PAGE(patient_picker_results, "انتخاب مراجع: نتیجه
 NAVIRA_GALLERY_PAGE(patient_picker_register, "انتخاب مراجع: ثبت مراجع", 560, 320)
 {
     slideoverGalleryPicker(ctx, QStringLiteral("کیمیایی"));
+}
+
+}  // namespace navira::gallery
+
+// ---- The series and family sections ---------------------------------------------------------
+
+namespace navira::gallery {
+namespace {
+
+// The server's preview of ten weekly sessions of Dr Salehi at 10:30 from 3 Dey, one date left
+// out by the receptionist, one public holiday and one clash, and the patient's unpaid sessions.
+class SeriesGalleryApi final : public AppointmentSeriesApi
+{
+public:
+    SeriesGalleryApi() : AppointmentSeriesApi(nullptr, nullptr, nullptr) {}
+
+    QCoro::Task<AppointmentSeriesPreview> preview(AppointmentSeriesRequest request) override
+    {
+        AppointmentSeriesPreview preview;
+        const char *statuses[] = {"BOOKABLE",
+                                  "BOOKABLE",
+                                  "BOOKABLE",
+                                  "SKIPPED",
+                                  "BOOKABLE",
+                                  "BOOKABLE",
+                                  "HOLIDAY",
+                                  "BOOKABLE",
+                                  "OVERLAP",
+                                  "BOOKABLE",
+                                  "BOOKABLE"};
+        int index = 0;
+        for (const char *status : statuses) {
+            SeriesOccurrence occurrence;
+            occurrence.index = ++index;
+            occurrence.startAt = request.startAt + std::chrono::hours(24 * 7 * (index - 1));
+            occurrence.endAt = request.endAt + std::chrono::hours(24 * 7 * (index - 1));
+            occurrence.status = QString::fromLatin1(status);
+            preview.bookableCount += occurrence.isBookable() ? 1 : 0;
+            preview.occurrences.push_back(occurrence);
+        }
+        preview.softConflicts = {{QStringLiteral("PATIENT_UNPAID_LIMIT"), std::nullopt}};
+        co_return preview;
+    }
+    QCoro::Task<QString> activeLocationId() const override { co_return QStringLiteral("loc-1"); }
+};
+
+void seriesGalleryPanel(GalleryContext &ctx, AppointmentBookingMode mode)
+{
+    auto *holder = new SlideoverGalleryContainer(ctx, false);
+    holder->setParent(ctx.window);
+    holder->container.overrideWithValue(
+        appointmentSeriesApiProvider,
+        std::shared_ptr<AppointmentSeriesApi>(std::make_shared<SeriesGalleryApi>()));
+    auto *body = new BookingSlideoverBody(holder->container,
+                                          {kSlideoverGalleryTherapists,
+                                           kSlideoverGalleryDay,
+                                           QStringLiteral("ther-salehi"),
+                                           QTime(10, 30),
+                                           kSlideoverGalleryPatients[0]});
+    DeskSlideoverOptions options;
+    options.width = 672;
+    options.footer = body->footer();
+    body->openPanel(ctx.window, QStringLiteral("ثبت نوبت"), options);
+    ctx.advanceMs(50);
+    ctx.advanceMs(600);
+    body->modeButton(mode)->click();
+    ctx.advanceMs(50);
+    if (mode == AppointmentBookingMode::series) {
+        BookingSeriesSection *section = body->seriesSection();
+        section->countField()->setCurrentIndex(section->countField()->findData(10));
+        section->countField()->activated(section->countField()->currentIndex());
+        section->previewButton()->click();
+    } else {
+        PatientPicker *picker = body->familySection()->picker();
+        for (const int row : {1, 2}) {
+            picker->queryField()->setFocus();
+            for (const QChar c : QStringLiteral("رض")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(picker->queryField(), &press);
+            }
+            ctx.advanceMs(300);
+            ctx.advanceMs(300);
+            picker->chooseRow(row);
+            ctx.advanceMs(50);
+        }
+    }
+    ctx.advanceMs(50);
+    ctx.advanceMs(600);
+}
+
+}  // namespace
+
+NAVIRA_GALLERY_PAGE(booking_slideover_series, "ثبت نوبت: دورهٔ درمان با پیش\u200Cنمایش", 1100, 2000)
+{
+    seriesGalleryPanel(ctx, AppointmentBookingMode::series);
+}
+
+NAVIRA_GALLERY_PAGE(booking_slideover_family, "ثبت نوبت: ویزیت خانوادگی", 1100, 1500)
+{
+    seriesGalleryPanel(ctx, AppointmentBookingMode::linkedFamily);
 }
 
 }  // namespace navira::gallery

@@ -23,6 +23,7 @@
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_lifecycle_commands.h"
+#include "features/schedule/presentation/appointment_series_card.h"
 #include "features/schedule/presentation/appointment_trail.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 
@@ -473,6 +474,11 @@ std::vector<AppointmentCommand> AppointmentSlideoverBody::shownCommands() const
 
 void AppointmentSlideoverBody::rebuild()
 {
+    // The series section keeps its load and its busy state while the panel redraws around it.
+    if (m_seriesCard) {
+        m_seriesCard->hide();
+        m_seriesCard->setParent(this);
+    }
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -521,6 +527,15 @@ void AppointmentSlideoverBody::rebuild()
     }
     // 2. The header.
     column->addWidget(headerCard(row));
+    // 3. The series and family section.
+    if (const std::optional<SeriesFamilyCardInput> series = seriesFamilyCardInputOf(row)) {
+        if (!m_seriesCard) {
+            m_seriesCard = new AppointmentSeriesCard(container(), *series, this);
+            m_seriesCard->bind();
+        }
+        column->addWidget(m_seriesCard);
+        m_seriesCard->show();
+    }
     // 4. The conflict banner.
     if (row.hasActiveConflict) {
         QFrame *conflict = toneCard(colors.deskDanger(), colors.deskDangerBg(), 1.0);

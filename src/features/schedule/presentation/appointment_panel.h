@@ -31,6 +31,7 @@ class QVBoxLayout;
 namespace navira {
 
 class AppointmentHistoryList;
+class AppointmentSeriesCard;
 class AppointmentTrailList;
 
 // Opens the panel of the appointment; nothing when it is not in the active clinic scope or the
@@ -120,6 +121,8 @@ public:
     QString headerLine() const { return m_headerLine; }
     // How many times the panel has read its row, trail and history.
     int reads() const { return m_reads; }
+    // The series and family section, kept (with its load) across the panel's rebuilds.
+    AppointmentSeriesCard *seriesCard() const { return m_seriesCard; }
 
 private:
     void reload();
@@ -151,6 +154,7 @@ private:
     AppointmentHistoryList *m_history = nullptr;
     QStringList m_badges;
     QString m_headerLine;
+    AppointmentSeriesCard *m_seriesCard = nullptr;
 };
 
 }  // namespace navira

@@ -8,6 +8,7 @@
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/nv_icon.h"
 #include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/presentation/booking_series_sections.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/schedule_texts.h"
@@ -81,6 +82,8 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
         container, m_state.patient, [this](const std::optional<PatientOption> &patient) {
             m_state.patient = patient;
             m_picker->setSelected(patient);
+            // The new main patient is no relative of their own visit.
+            refilterFamilyMembers(m_state.familyMembers, patient);
             dropSeriesPreview();
             refresh();
         });
@@ -102,6 +105,10 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
         modes->addWidget(button, 1);
     }
     column->addLayout(modes);
+
+    // 3. The family section (family mode); the series section's place is after the time.
+    buildSeriesSections();
+    column->addWidget(m_familySection);
 
     // 4. The therapist.
     auto *therapistBox = new QVBoxLayout;
@@ -147,6 +154,9 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
         });
     m_engine->setParent(this);
     column->addWidget(m_engine);
+
+    // 7. The series section (series mode).
+    column->addWidget(m_seriesSection);
 
     // 8. The first assessment.
     auto *evaluationRow = new QHBoxLayout;
@@ -291,6 +301,7 @@ void BookingSlideoverBody::setMode(AppointmentBookingMode mode)
     m_state.mode = mode;
     // The series settings, skip dates and family members stay as they are.
     dropSeriesPreview();
+    m_previewError.reset();
     refresh();
 }
 
@@ -311,6 +322,7 @@ void BookingSlideoverBody::setTherapist(const QString &therapistId)
 void BookingSlideoverBody::dropSeriesPreview()
 {
     m_state.seriesPreviewReady = false;
+    m_seriesPreview.reset();
 }
 
 void BookingSlideoverBody::refresh()
@@ -365,6 +377,7 @@ void BookingSlideoverBody::refresh()
             break;
     }
     m_save->setEnabled(bookingCanSave(m_state));
+    refreshSeriesSections();
 }
 
 void BookingSlideoverBody::save()

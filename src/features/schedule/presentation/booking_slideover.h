@@ -8,6 +8,7 @@
 #include "core/screen/desk_overlay_screen.h"
 #include "features/front_desk/domain/appointment_demo.h"
 #include "features/schedule/domain/appointment_draft.h"
+#include "features/schedule/domain/appointment_series.h"
 
 #include <QDate>
 #include <QTime>
@@ -24,6 +25,8 @@ class QPushButton;
 
 namespace navira {
 
+class BookingFamilySection;
+class BookingSeriesSection;
 class BookingTimeEngine;
 class DeskFormField;
 class DeskSwitch;
@@ -69,6 +72,9 @@ public:
     QPlainTextEdit *noteField() const { return m_note; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
+    BookingSeriesSection *seriesSection() const { return m_seriesSection; }
+    BookingFamilySection *familySection() const { return m_familySection; }
+    const std::optional<AppointmentSeriesPreview> &seriesPreview() const { return m_seriesPreview; }
 
     // Closes with the draft of the current state when saving is allowed.
     void save();
@@ -84,6 +90,11 @@ private:
     // engine's inputs, the price row and the save button.
     void refresh();
     void dropSeriesPreview();
+    // The series and family sections: what they show, and the steps they report.
+    void buildSeriesSections();
+    void refreshSeriesSections();
+    void previewSeries();
+    void addSkipDate();
 
     BookingSlideoverInputs m_inputs;
     BookingFormState m_state;
@@ -106,6 +117,12 @@ private:
     QWidget *m_footer = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_save = nullptr;
+
+    BookingSeriesSection *m_seriesSection = nullptr;
+    BookingFamilySection *m_familySection = nullptr;
+    std::optional<AppointmentSeriesPreview> m_seriesPreview;
+    bool m_previewRunning = false;
+    std::optional<QString> m_previewError;
 };
 
 }  // namespace navira

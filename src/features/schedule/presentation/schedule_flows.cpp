@@ -9,6 +9,7 @@
 #include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/domain/appointment_draft.h"
 #include "features/schedule/presentation/booking_slideover.h"
+#include "features/schedule/presentation/series_flows.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <QCoroSignal>
@@ -109,6 +110,11 @@ QCoro::Task<> createAppointmentFlow(QWidget *context,
         DeskToast::show(context, schedule_texts::kNoTherapist, DeskToastVariant::info);
         co_return;
     }
+    if (co_await offerStoredSeries(context, container))
+        co_return;
+    if (!view)
+        co_return;
+    const std::vector<TherapistDemo> listed = therapists;
     BookingSlideoverInputs inputs;
     inputs.therapists = std::move(therapists);
     inputs.day = day;
@@ -135,9 +141,10 @@ QCoro::Task<> createAppointmentFlow(QWidget *context,
                 break;
             }
             case AppointmentBookingMode::series:
+                co_await bookSeriesOf(view, container, *draft, listed);
+                break;
             case AppointmentBookingMode::linkedFamily:
-                // Booked through the server by the series and family sections, which bring their
-                // own branch here; until then the form cannot save in these modes.
+                co_await bookFamilyVisitOf(view, container, *draft);
                 break;
         }
     } catch (...) {
