@@ -93,6 +93,7 @@ std::vector<WaitlistEntry> galleryEntries()
 {
     std::vector<WaitlistEntry> list;
     WaitlistEntry a = galleryEntry(1, "کیان رحیمی", "URGENT", "ACTIVE", "dirty");
+    a.preferredTherapistProfileId = QStringLiteral("ther-salehi");
     a.preferredTherapistName = QStringLiteral("دکتر نرگس صالحی");
     a.preferredWeekdaysJson = QStringLiteral("[5, 0, 2]");
     a.preferredTimeStart = QStringLiteral("16:00");

@@ -353,7 +353,7 @@ void WaitlistDetail::addCandidates(QVBoxLayout *column, const WaitlistEntry &ent
         std::vector<DeskColumn<WaitlistCandidate>> columns{
             {texts::kColumnTime,
              [](const WaitlistCandidate &c) { return DeskListCell(candidateTime(c)); },
-             3},
+             5},
             {texts::kColumnTherapist,
              [this](const WaitlistCandidate &c) {
                  return DeskListCell(
@@ -369,7 +369,7 @@ void WaitlistDetail::addCandidates(QVBoxLayout *column, const WaitlistEntry &ent
                  look.color = warn;
                  return DeskListCell::badge(look);
              },
-             3}};
+             6}};
         if (mayOffer) {
             columns.push_back({QString(),
                                [accent](const WaitlistCandidate &) {
@@ -378,7 +378,7 @@ void WaitlistDetail::addCandidates(QVBoxLayout *column, const WaitlistEntry &ent
                                    look.color = accent;
                                    return DeskListCell::badge(look);
                                },
-                               2});
+                               3});
         }
         auto *view = new DeskTable<WaitlistCandidate>(
             std::move(columns),

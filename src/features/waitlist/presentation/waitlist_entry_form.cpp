@@ -288,8 +288,10 @@ void WaitlistEntryForm::setTherapists(std::vector<TherapistDemo> therapists)
 
 void WaitlistEntryForm::rebuildTherapistChips()
 {
-    for (QAbstractButton *chip : m_therapistChips)
+    for (QAbstractButton *chip : m_therapistChips) {
+        chip->hide();
         chip->deleteLater();
+    }
     m_therapistChips.clear();
     while (QLayoutItem *item = m_therapistRow->takeAt(0))
         delete item;

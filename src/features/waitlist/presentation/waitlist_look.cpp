@@ -69,7 +69,7 @@ QLabel *waitlistHeading(const QString &text, QWidget *parent, const QColor &colo
 void waitlistFitTable(DeskListFrame *table)
 {
     DeskListView *view = table->view();
-    table->setFixedHeight(view->headerHeight() + table->rowCount() * view->rowHeight() + 4);
+    table->setFixedHeight(view->headerHeight() + table->rowCount() * view->rowHeight() + 8);
 }
 
 }  // namespace navira
