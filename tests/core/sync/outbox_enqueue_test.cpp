@@ -173,6 +173,7 @@ TEST_F(OutboxEnqueueTest, FactoriesBuildConformingDrafts)
 {
     const OutboxDraftScope s = scope();
     const QString e = QStringLiteral("e-1");
+    const Instant at = Instant::parseIso(u"2026-03-01T10:00:00Z").value();
     const FactoryCase cases[] = {
         {"update note",
          OutboxDraft::updateDayNote(s, e, QStringLiteral("b")),
