@@ -148,6 +148,102 @@ OutboxDraft OutboxDraft::archiveDayNote(const OutboxDraftScope &scope, const QSt
         .build();
 }
 
+OutboxDraft OutboxDraft::createWaitlistEntry(const OutboxDraftScope &scope,
+                                             const QString &entryId,
+                                             const QString &patientId,
+                                             const QString &preferredTherapistProfileId,
+                                             const QList<int> &preferredWeekdays,
+                                             const QString &preferredTimeStart,
+                                             const QString &preferredTimeEnd,
+                                             qint64 priority,
+                                             const QString &source,
+                                             std::optional<Instant> wantedUntil,
+                                             const QString &notes)
+{
+    OutboxDraftBuilder draft(scope, "CreateWaitlistEntry", outbox_texts::kCreateWaitlistEntry);
+    draft.recordId(entryId)
+        .text("patient_id", patientId)
+        .textWhenNotEmpty("preferred_therapist_profile_id", preferredTherapistProfileId);
+    if (!preferredWeekdays.isEmpty()) {
+        json::Json days = json::Json::array();
+        for (int day : preferredWeekdays)
+            days.push_back(day);
+        draft.value("preferred_weekdays", std::move(days));
+    }
+    draft.textWhenNotEmpty("preferred_time_start", preferredTimeStart)
+        .textWhenNotEmpty("preferred_time_end", preferredTimeEnd)
+        .integer("priority", priority)
+        .text("source", source);
+    if (wantedUntil)
+        draft.instant("wanted_until", *wantedUntil);
+    return draft.trimmedWhenNotBlank("notes", notes).build();
+}
+
+OutboxDraft OutboxDraft::cancelWaitlistEntry(const OutboxDraftScope &scope,
+                                             const QString &entryId,
+                                             const QString &reason)
+{
+    return OutboxDraftBuilder(scope, "CancelWaitlistEntry", outbox_texts::kCancelWaitlistEntry)
+        .entity(entryId)
+        .text("reason", reason.trimmed())
+        .build();
+}
+
+OutboxDraft OutboxDraft::declineWaitlistEntry(const OutboxDraftScope &scope,
+                                              const QString &entryId,
+                                              const QString &reason)
+{
+    return OutboxDraftBuilder(scope, "DeclineWaitlistEntry", outbox_texts::kDeclineWaitlistEntry)
+        .entity(entryId)
+        .text("reason", reason.trimmed())
+        .build();
+}
+
+OutboxDraft OutboxDraft::requeueWaitlistEntry(const OutboxDraftScope &scope,
+                                              const QString &entryId,
+                                              const std::optional<QString> &reason)
+{
+    return OutboxDraftBuilder(scope, "RequeueWaitlistEntry", outbox_texts::kRequeueWaitlistEntry)
+        .entity(entryId)
+        .trimmedWhenNotBlank("reason", reason.value_or(QString()))
+        .build();
+}
+
+OutboxDraft OutboxDraft::convertWaitlistEntry(const OutboxDraftScope &scope, const QString &entryId)
+{
+    return OutboxDraftBuilder(scope, "ConvertWaitlistEntry", outbox_texts::kConvertWaitlistEntry)
+        .entity(entryId)
+        .build();
+}
+
+OutboxDraft OutboxDraft::logWaitlistContact(const OutboxDraftScope &scope,
+                                            const QString &entryId,
+                                            const QString &channel,
+                                            const QString &outcome,
+                                            Instant attemptedAt,
+                                            const QString &notes)
+{
+    return OutboxDraftBuilder(scope, "LogWaitlistContact", outbox_texts::kLogWaitlistContact)
+        .entity(entryId)
+        .text("channel", channel)
+        .text("outcome", outcome)
+        .instant("attempted_at", attemptedAt)
+        .trimmedWhenNotBlank("notes", notes)
+        .build();
+}
+
+OutboxDraft OutboxDraft::offerWaitlistSlot(const OutboxDraftScope &scope,
+                                           const QString &entryId,
+                                           const QString &slotId,
+                                           Instant offerExpiresAt)
+{
+    return OutboxDraftBuilder(scope, "OfferWaitlistSlot", outbox_texts::kOfferWaitlistSlot)
+        .entity(entryId)
+        .text("slot_id", slotId)
+        .instant("offer_expires_at", offerExpiresAt)
+        .build();
+}
+
 OutboxDraft OutboxDraft::createAvailabilityException(const OutboxDraftScope &scope,
                                                      const QString &exceptionId,
                                                      const QString &therapistProfileId,

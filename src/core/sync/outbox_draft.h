@@ -52,6 +52,38 @@ struct OutboxDraft
                                      const std::optional<QString> &body);
     static OutboxDraft archiveDayNote(const OutboxDraftScope &scope, const QString &noteId);
 
+    static OutboxDraft createWaitlistEntry(const OutboxDraftScope &scope,
+                                           const QString &entryId,
+                                           const QString &patientId,
+                                           const QString &preferredTherapistProfileId,
+                                           const QList<int> &preferredWeekdays,
+                                           const QString &preferredTimeStart,
+                                           const QString &preferredTimeEnd,
+                                           qint64 priority,
+                                           const QString &source,
+                                           std::optional<Instant> wantedUntil,
+                                           const QString &notes);
+    static OutboxDraft cancelWaitlistEntry(const OutboxDraftScope &scope,
+                                           const QString &entryId,
+                                           const QString &reason);
+    static OutboxDraft declineWaitlistEntry(const OutboxDraftScope &scope,
+                                            const QString &entryId,
+                                            const QString &reason);
+    static OutboxDraft requeueWaitlistEntry(const OutboxDraftScope &scope,
+                                            const QString &entryId,
+                                            const std::optional<QString> &reason);
+    static OutboxDraft convertWaitlistEntry(const OutboxDraftScope &scope, const QString &entryId);
+    static OutboxDraft logWaitlistContact(const OutboxDraftScope &scope,
+                                          const QString &entryId,
+                                          const QString &channel,
+                                          const QString &outcome,
+                                          Instant attemptedAt,
+                                          const QString &notes);
+    static OutboxDraft offerWaitlistSlot(const OutboxDraftScope &scope,
+                                         const QString &entryId,
+                                         const QString &slotId,
+                                         Instant offerExpiresAt);
+
     static OutboxDraft createAvailabilityException(const OutboxDraftScope &scope,
                                                    const QString &exceptionId,
                                                    const QString &therapistProfileId,
