@@ -5,9 +5,11 @@
 #include "core/time/zoned_wall_clock.h"
 #include "features/front_desk/application/front_desk_flows.h"
 #include "features/patients/application/patient_panel_seams.h"
+#include "features/schedule/application/patient_picker_providers.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/bulk_shift_dialog.h"
+#include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/schedule_flows.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/shell/application/quick_create.h"
@@ -161,6 +163,17 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
                                       std::nullopt,
                                       std::nullopt);
                              }});
+    // The patient picker for the forms of other features (the waitlist's entry form).
+    registry.addProviderSetup([](state::ProviderContainer &container) {
+        container.overrideWith(patientPickerMakerProvider, [](state::Ref &) -> PatientPickerMaker {
+            return [](state::ProviderContainer &c,
+                      std::optional<PatientOption> selected,
+                      PatientPickerChanged onChanged,
+                      QWidget *parent) -> QWidget * {
+                return new PatientPicker(c, std::move(selected), std::move(onChanged), parent);
+            };
+        });
+    });
 }
 
 }  // namespace navira

@@ -1136,6 +1136,9 @@ struct FakeClinic::Impl
         const std::string type = rule.actionType;
         Json result;
 
+        if (collection == "waitlist_entries" || collection == "waitlist_contact_attempts")
+            return applyWaitlistAction(action, payload, entityId, caller, locationId);
+
         if (rule.creates) {
             Json row = payload;
             const std::string serverId = newServerId();
@@ -1361,6 +1364,170 @@ struct FakeClinic::Impl
         const char *key = snapshotKeyFor(collection);
         result["server_snapshot"] = key ? Json{{key, stored.row}} : stored.row;
         return result;
+    }
+
+    // --- waitlist --------------------------------------------------------------------------
+
+    // The waitlist's actions as the clinic server carries them out: an entry is created with the
+    // patient's and the therapist's names, an offer holds the slot and copies its time and
+    // therapist onto the entry, a conversion books the held slot for the patient while the offer
+    // stands, a decline, a requeue or a cancellation lets the slot go, and a contact attempt is a
+    // record of its own under the entry (which stays the action's record).
+    Json applyWaitlistAction(const Json &action,
+                             const Json &payload,
+                             const std::string &entityId,
+                             const Caller &caller,
+                             const std::string &locationId)
+    {
+        const std::string type = textOr(action, "action_type");
+        if (type == "CreateWaitlistEntry") {
+            Json row = payload;
+            const std::string serverId = newServerId();
+            row["id"] = serverId;
+            row["location_id"] = locationId;
+            row["status"] = "ACTIVE";
+            row["position"] = 0;
+            row["created_at"] = formatServerInstant(now());
+            if (const Entity *patient = find("patients", textOr(row, "patient_id"))) {
+                row["patient_display_name"] = patient->row.value("display_name", Json());
+                row["patient_phone"] = patient->row.value("phone", Json());
+            }
+            const std::string therapistId = textOr(row, "preferred_therapist_profile_id");
+            if (!therapistId.empty())
+                row["preferred_therapist_name"] = waitlistTherapistName(therapistId, locationId);
+            store("waitlist_entries", row);
+            Json result = verdict(action, "accepted");
+            result["server_revision"] = find("waitlist_entries", serverId)->revision;
+            result["entity_id"] = serverId;
+            if (!entityId.empty()) {
+                idMap[entityId] = serverId;
+                result["id_map"] = Json::array({Json{{"local_id", entityId},
+                                                     {"server_id", serverId},
+                                                     {"entity_type", "waitlist_entry"}}});
+            }
+            result["server_snapshot"] = find("waitlist_entries", serverId)->row;
+            return result;
+        }
+
+        Entity *target = find("waitlist_entries", entityId);
+        if (!target || target->deleted)
+            return refusal(
+                action, "rejected_validation", 404, "ENTITY_NOT_FOUND", kMessageNotFound);
+        Json entry = target->row;
+        const std::string status = textOr(entry, "status");
+        const auto invalid = [&] {
+            return refusal(
+                action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+        };
+        const auto releaseHeldSlot = [&] {
+            if (Entity *slot = find("bookable_slots", textOr(entry, "offered_slot_id"))) {
+                Json freed = slot->row;
+                if (freed.value("status", "") == "held") {
+                    freed["status"] = "free";
+                    store("bookable_slots", freed);
+                }
+            }
+        };
+        const auto clearOffer = [&] {
+            for (const char *key : {"offered_slot_id",
+                                    "offer_expires_at",
+                                    "offered_slot_start_at",
+                                    "offered_slot_end_at",
+                                    "offered_therapist_profile_id",
+                                    "offered_therapist_name"})
+                entry[key] = nullptr;
+        };
+
+        if (type == "OfferWaitlistSlot") {
+            Entity *slot = find("bookable_slots", textOr(payload, "slot_id"));
+            if ((status != "ACTIVE" && status != "CONTACTED") || !slot
+                || slot->row.value("status", "") != "free")
+                return invalid();
+            Json held = slot->row;
+            held["status"] = "held";
+            store("bookable_slots", held);
+            entry["status"] = "OFFERED";
+            entry["offered_slot_id"] = held["id"];
+            entry["offer_expires_at"] = payload.value("offer_expires_at", Json());
+            entry["offered_slot_start_at"] = held["start_at"];
+            entry["offered_slot_end_at"] = held["end_at"];
+            entry["offered_therapist_profile_id"] = held["therapist_profile_id"];
+            entry["offered_therapist_name"]
+                = waitlistTherapistName(textOr(held, "therapist_profile_id"), locationId);
+        } else if (type == "ConvertWaitlistEntry") {
+            const auto deadline = parseServerInstant(textOr(entry, "offer_expires_at"));
+            Entity *slot = find("bookable_slots", textOr(entry, "offered_slot_id"));
+            if (status != "OFFERED" || !slot || (deadline && *deadline < now()))
+                return invalid();
+            Json appointment{{"id", newServerId()},
+                             {"location_id", locationId},
+                             {"patient_id", entry["patient_id"]},
+                             {"therapist_profile_id", slot->row["therapist_profile_id"]},
+                             {"time_slot_id", slot->row["id"]},
+                             {"type", slot->row.value("appointment_type", Json("IN_PERSON"))},
+                             {"start_at", slot->row["start_at"]},
+                             {"end_at", slot->row["end_at"]},
+                             {"status", "SCHEDULED"},
+                             {"created_by_user_id", caller.account->userId}};
+            if (const Entity *patient = find("patients", textOr(entry, "patient_id"))) {
+                for (const char *key : {"display_name", "phone", "file_number", "is_minor"})
+                    appointment[std::string("patient_") + key] = patient->row.value(key, Json());
+            }
+            store("appointments", appointment);
+            Json booked = slot->row;
+            booked["status"] = "booked";
+            store("bookable_slots", booked);
+            entry["status"] = "BOOKED";
+            entry["booked_appointment_id"] = appointment["id"];
+        } else if (type == "DeclineWaitlistEntry") {
+            if (status != "OFFERED")
+                return invalid();
+            releaseHeldSlot();
+            entry["status"] = "DECLINED";
+            entry["decline_reason"] = payload.value("reason", Json());
+        } else if (type == "RequeueWaitlistEntry") {
+            releaseHeldSlot();
+            clearOffer();
+            entry["status"] = "ACTIVE";
+        } else if (type == "CancelWaitlistEntry") {
+            releaseHeldSlot();
+            entry["status"] = "CANCELLED";
+        } else if (type == "LogWaitlistContact") {
+            const std::string attemptedAt
+                = textOr(payload, "attempted_at", formatServerInstant(now()));
+            store("waitlist_contact_attempts",
+                  Json{{"id", newServerId()},
+                       {"waitlist_entry_id", entityId},
+                       {"attempted_by", caller.account->userId},
+                       {"attempted_by_name",
+                        caller.account->firstName + " " + caller.account->lastName},
+                       {"attempted_at", attemptedAt},
+                       {"channel", payload.value("channel", Json())},
+                       {"outcome", payload.value("outcome", Json())},
+                       {"notes", payload.value("notes", Json())}});
+            entry["contacted_at"] = attemptedAt;
+            if (status == "ACTIVE")
+                entry["status"] = "CONTACTED";
+        }
+        store("waitlist_entries", entry);
+        Json result = verdict(action, "accepted");
+        result["entity_id"] = entityId;
+        result["server_revision"] = find("waitlist_entries", entityId)->revision;
+        result["server_snapshot"] = find("waitlist_entries", entityId)->row;
+        return result;
+    }
+
+    std::string waitlistTherapistName(const std::string &therapistId,
+                                      const std::string &locationId) const
+    {
+        const auto reference = seed.referenceData.find(locationId);
+        if (reference == seed.referenceData.end() || !reference->second.contains("therapists"))
+            return {};
+        for (const Json &therapist : reference->second.at("therapists")) {
+            if (therapist.value("id", "") == therapistId)
+                return therapist.value("display_name", "");
+        }
+        return {};
     }
 
     // The verdict on one action of a push; remembered unless it asks for a later retry.

@@ -14,4 +14,14 @@ const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider{
         };
     }};
 
+const state::Provider<PatientPickerMaker> patientPickerMakerProvider{
+    "patientPickerMakerProvider", [](state::Ref &) -> PatientPickerMaker {
+        return [](state::ProviderContainer &,
+                  std::optional<PatientOption>,
+                  PatientPickerChanged,
+                  QWidget *) -> QWidget * {
+            return nullptr;
+        };
+    }};
+
 }  // namespace navira

@@ -5,6 +5,7 @@
 
 #include "core/db/local_database_providers.h"
 #include "features/schedule/data/patient_picker_repository.h"
+#include "features/schedule/domain/patient_option.h"
 #include "foundation/state/provider.h"
 
 #include <QCoroTask>
@@ -15,6 +16,10 @@
 #include <optional>
 
 class QWidget;
+
+namespace navira::state {
+class ProviderContainer;
+}
 
 namespace navira {
 
@@ -27,5 +32,15 @@ extern const state::Provider<std::shared_ptr<PatientPickerRepository>>
 // opens and the answer is none.
 using PatientRegisterOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget *context)>;
 extern const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider;
+
+// Makes the patient picker control for a form of another feature (the waitlist's entry form):
+// the picker over `container`, showing `selected`, reporting every choice to `onChanged`. The
+// schedule feature binds it; unbound it makes nothing (nullptr).
+using PatientPickerChanged = std::function<void(const std::optional<PatientOption> &)>;
+using PatientPickerMaker = std::function<QWidget *(state::ProviderContainer &container,
+                                                   std::optional<PatientOption> selected,
+                                                   PatientPickerChanged onChanged,
+                                                   QWidget *parent)>;
+extern const state::Provider<PatientPickerMaker> patientPickerMakerProvider;
 
 }  // namespace navira

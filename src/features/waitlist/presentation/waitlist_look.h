@@ -1,0 +1,30 @@
+#pragma once
+
+// How the waitlist's screens draw the same things: the priority and status badges, the "not
+// sent" badge, muted lines and card headings, and a list table as tall as its rows.
+
+#include "core/widgets/desk_skeleton.h"
+#include "core/widgets/desk_table.h"
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace navira {
+
+// The priority's label in its colours: "URGENT" danger, "HIGH" warn, "LOW" muted on the hover
+// tint, "NORMAL" and any other code accent.
+DeskBadge::Look waitlistPriorityLook(const QString &priority, const QWidget *context);
+// The status label in #109385 for "ACTIVE" and #197E92 for every other status.
+DeskBadge::Look waitlistStatusLook(const QString &status);
+// "در صف ارسال" with a dot, in the caution colour.
+DeskBadge::Look waitlistNotSentLook(const QWidget *context);
+
+QLabel *waitlistMutedLabel(const QString &text, QWidget *parent);
+QLabel *waitlistHeading(const QString &text, QWidget *parent, const QColor &color);
+// The table's height fixed to its header and rows, so a panel scrolls as a whole.
+void waitlistFitTable(DeskListFrame *table);
+
+}  // namespace navira

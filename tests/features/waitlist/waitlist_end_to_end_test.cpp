@@ -1,0 +1,237 @@
+// The waitlist as a receptionist works it, on the real widgets (offscreen) over the demo clinic's
+// mirror with the fake clinic server on 127.0.0.1 and the clocks moved by hand: while the network
+// is down a patient is put on the list through the form and offered a free slot from the panel;
+// sync sends both, the panel (opened under the workstation's id) follows the entry to the
+// server's id and shows the standing offer; booking it reaches the server once, which holds the
+// entry booked and the appointment on the offered slot.
+
+#include "features/schedule/schedule_desk_fixture.h"
+
+#include "core/db/tables/all_tables.h"
+#include "core/permissions/permission_providers.h"
+#include "features/schedule/presentation/patient_picker.h"
+#include "features/schedule/schedule_feature.h"
+#include "features/waitlist/presentation/waitlist_detail.h"
+#include "features/waitlist/presentation/waitlist_dialogs.h"
+#include "features/waitlist/presentation/waitlist_entry_form.h"
+#include "features/waitlist/presentation/waitlist_screen.h"
+#include "features/waitlist/waitlist_feature.h"
+#include "features/waitlist/waitlist_texts.h"
+#include "foundation/router/route_table.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace navira {
+namespace {
+
+using namespace std::chrono_literals;
+using json::Json;
+namespace texts = waitlist_texts;
+
+class WaitlistEndToEndTest : public ScheduleDeskFixture
+{
+public:
+    WaitlistEndToEndTest()
+    {
+        registerDeskFeature_features_schedule(registry);
+        registerDeskFeature_features_waitlist(registry);
+        registry.setUpProviders(container);
+        container.overrideWithValue(
+            operatorPermissionsProvider,
+            state::AsyncValue<OperatorPermissionSnapshot>::data(
+                OperatorPermissionSnapshot{PermissionSet{QStringLiteral("waitlist.create"),
+                                                         QStringLiteral("waitlist.update"),
+                                                         QStringLiteral("waitlist.execute")},
+                                           true}));
+    }
+
+    template<typename W>
+    W *shown() const
+    {
+        for (W *widget : ui.window()->findChildren<W *>()) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    std::vector<db::WaitlistEntry> entriesOf(const QString &patientId)
+    {
+        using Entries = db::WaitlistEntriesTable;
+        return await(database->read([patientId](sql::Connection &c) {
+            return db::select<Entries>(c, db::Where<Entries>::eq(Entries::patientId, patientId));
+        }));
+    }
+
+    std::vector<db::SyncOutboxData> waitlistActions()
+    {
+        using Outbox = db::SyncOutboxTable;
+        return await(database->read([](sql::Connection &c) {
+            return db::select<Outbox>(
+                c, db::Where<Outbox>::eq(Outbox::entityType, QStringLiteral("waitlist_entry")));
+        }));
+    }
+
+    // Lets the database worker, the network and the hand-driven frames move until `done`; a
+    // bounded wait, so a step that never comes fails the case instead of hanging it.
+    bool eventually(const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 3000 && !done(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            ui.frames.advance(100);
+        }
+        ui.settle();
+        return done();
+    }
+
+    void clickRow(DeskListFrame *table, int row, int column)
+    {
+        QAbstractItemView *view = table->view();
+        const QRect cell = view->visualRect(view->model()->index(row, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        ui.settle();
+    }
+
+    DeskFeatureRegistry registry;
+};
+
+TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnce)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    router::RouteTable routes(registry.routes());
+    QWidget *page = registry.makePage(
+        {container, routes.match(router::Location::parse(QStringLiteral("/waitlist"))), nullptr});
+    ui.show(page, {1280, 900});
+    auto *screen = qobject_cast<WaitlistScreen *>(page);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(eventually([&] { return screen->addButton()->isVisibleTo(screen); }));
+    const int listedBefore = int(screen->view().entries.size());
+
+    // The form: a patient found by name, "فوری", then "ثبت".
+    QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistEntryForm>() != nullptr; }));
+    ui.settle();
+    WaitlistEntryForm *form = shown<WaitlistEntryForm>();
+    EXPECT_FALSE(form->submitButton()->isEnabled()) << "no patient yet";
+    auto *picker = qobject_cast<PatientPicker *>(form->patientPicker());
+    ASSERT_NE(picker, nullptr);
+    using Patients = db::PatientsTable;
+    const std::vector<db::Patient> patients
+        = await(database->read([](sql::Connection &c) { return db::select<Patients>(c); }));
+    // An active patient whose name is unlike any other's.
+    const db::Patient *chosen = nullptr;
+    for (const db::Patient &p : patients) {
+        if (!p.serverDeletedAt && p.status == u"ACTIVE" && !p.displayName.isEmpty())
+            chosen = &p;
+    }
+    ASSERT_NE(chosen, nullptr);
+    const db::Patient &patient = *chosen;
+    QTest::mouseClick(picker->queryField(), Qt::LeftButton);
+    type(picker->queryField(), patient.displayName);
+    advance(250ms);
+    ASSERT_TRUE(eventually([&] { return !picker->isLoading() && !picker->options().empty(); }));
+    ui.settle();
+    int row = -1;
+    for (std::size_t i = 0; i < picker->options().size(); ++i) {
+        if (picker->options()[i].id == patient.id)
+            row = int(i);
+    }
+    ASSERT_GE(row, 0);
+    const QRect rowRect
+        = picker->optionsList()->visualRect(picker->optionsList()->model()->index(row, 0));
+    QTest::mouseClick(picker->optionsList()->viewport(), Qt::LeftButton, {}, rowRect.center());
+    ui.settle();
+    ASSERT_TRUE(form->patient());
+    QTest::mouseClick(form->priorityChips()[0], Qt::LeftButton);
+    ASSERT_TRUE(form->submitButton()->isEnabled());
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return entriesOf(patient.id).size() == 1; }));
+    const db::WaitlistEntry local = entriesOf(patient.id).front();
+    EXPECT_EQ(local.priority, QStringLiteral("URGENT"));
+    EXPECT_EQ(local.syncState, QStringLiteral("dirty"));
+
+    // The list leads with the urgent entry and says it is not sent yet.
+    ASSERT_TRUE(eventually([&] { return int(screen->view().entries.size()) == listedBefore + 1; }));
+    ASSERT_EQ(screen->view().entries.front().id, local.id);
+    EXPECT_EQ(screen->table()->model()->cell(0, WaitlistScreen::status).badgeLook->label,
+              texts::kNotSent);
+
+    // The panel: the first free slot that suits, offered for 24 hours.
+    clickRow(screen->table(), 0, WaitlistScreen::patient);
+    ASSERT_TRUE(eventually([&] {
+        WaitlistDetail *d = shown<WaitlistDetail>();
+        return d && d->exactTable() && !d->exactTable()->rows().empty();
+    }));
+    WaitlistDetail *detail = shown<WaitlistDetail>();
+    ASSERT_NE(detail->pendingTable(), nullptr) << "the create is waiting";
+    const WaitlistCandidate offered = detail->exactTable()->rows().front();
+    clickRow(detail->exactTable(), 0, 0);
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistOfferDialog>() != nullptr; }));
+    QTest::mouseClick(shown<WaitlistOfferDialog>()->offerButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 2; }));
+    EXPECT_EQ(waitlistActions()[1].actionType, QStringLiteral("OfferWaitlistSlot"));
+    ASSERT_TRUE(eventually(
+        [&] { return detail->pendingTable() && detail->pendingTable()->rowCount() == 2; }));
+    EXPECT_EQ(entriesOf(patient.id).front().status, QStringLiteral("ACTIVE"))
+        << "an offer changes nothing until the server says so";
+
+    // The network is back: both go, and the panel follows the entry to the server's id.
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    // The offer waits for its entry's create: it may go in a run of its own.
+    for (int run = 0; run < 3 && entriesOf(patient.id).front().status != u"OFFERED"; ++run)
+        await(controller.syncNow());
+    ASSERT_TRUE(eventually([&] { return detail->convertButton() != nullptr; }));
+    const db::WaitlistEntry onOffer = entriesOf(patient.id).front();
+    EXPECT_NE(onOffer.id, local.id);
+    EXPECT_EQ(onOffer.status, QStringLiteral("OFFERED"));
+    EXPECT_EQ(onOffer.offeredSlotId, offered.slot.id);
+    EXPECT_EQ(detail->pendingCard(), nullptr);
+
+    // Booking it.
+    QTest::mouseClick(detail->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return buttonLabelled(texts::kConvertTitle) != nullptr; }));
+    QTest::mouseClick(buttonLabelled(texts::kConvertTitle), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 3; }));
+    const QString convertId = waitlistActions().back().clientActionId;
+    EXPECT_EQ(waitlistActions().back().actionType, QStringLiteral("ConvertWaitlistEntry"));
+    advance(31s);
+    for (int run = 0; run < 3 && entriesOf(patient.id).front().status != u"BOOKED"; ++run)
+        await(controller.syncNow());
+    ASSERT_TRUE(eventually([&] { return entriesOf(patient.id).front().status == u"BOOKED"; }));
+
+    EXPECT_EQ(timesPushed(convertId), 1);
+    int entriesOnServer = 0;
+    std::string appointmentId;
+    for (const Json &e : clinic->records("waitlist_entries")) {
+        if (e.value("patient_id", "") == patient.id.toStdString()) {
+            ++entriesOnServer;
+            EXPECT_EQ(e.value("status", ""), "BOOKED");
+            appointmentId = e.value("booked_appointment_id", "");
+        }
+    }
+    EXPECT_EQ(entriesOnServer, 1);
+    int booked = 0;
+    for (const Json &a : clinic->records("appointments")) {
+        if (a.value("time_slot_id", Json()) == offered.slot.id.toStdString()) {
+            ++booked;
+            EXPECT_EQ(a.value("id", ""), appointmentId);
+            EXPECT_EQ(a.value("patient_id", ""), patient.id.toStdString());
+        }
+    }
+    EXPECT_EQ(booked, 1) << "the server holds the appointment once";
+    EXPECT_EQ(entriesOf(patient.id).front().bookedAppointmentId,
+              QString::fromStdString(appointmentId));
+    ASSERT_TRUE(eventually([&] { return detail->offerCard() == nullptr; }));
+    EXPECT_EQ(detail->candidatesCard(), nullptr) << "a booked entry offers nothing more";
+}
+
+}  // namespace
+}  // namespace navira
