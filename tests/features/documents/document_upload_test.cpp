@@ -119,7 +119,8 @@ TEST_F(DocumentUploadTest, ANetworkDropBetweenPresignAndUploadEndsThePassWithout
     std::atomic<int> puts{0};
     clinic->setAnswerRewrite(
         [&puts](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.method == "PUT" && ++puts == 2)
+            // From the second document on, every PUT (and the client's own resend) is dropped.
+            if (request.method == "PUT" && ++puts >= 2)
                 reply.dropConnection = true;
         });
     runPass();

@@ -98,11 +98,10 @@ NAVIRA_GALLERY_PAGE(add_document_dialog, "افزودن سند: فایل\u200Cه�
     dialog->openDialog(ctx.window);
     ctx.advanceMs(50);
     dialog->selectCategory(DeskDocumentCategory::insurance);
-    dialog->adopt(
-        {holder->scanned(QStringLiteral("اسکن-۰۱ کارت بیمه.jpg"), 842'000),
-         holder->scanned(QStringLiteral("اسکن-۰۲ کارت بیمه (پشت).jpg"), 786'500),
-         holder->scanned(QStringLiteral("اسکن-۰۳ دفترچه بیمه.pdf"), 3'460'000),
-         holder->scanned(QStringLiteral("اسکن-۰۴ پرونده کامل بیمارستان.pdf"), 31'457'280)});
+    dialog->adopt({holder->scanned(QStringLiteral("اسکن-۰۱ کارت بیمه.jpg"), 842'000),
+                   holder->scanned(QStringLiteral("اسکن-۰۲ پرونده کامل بیمارستان.pdf"), 31'457'280),
+                   holder->scanned(QStringLiteral("اسکن-۰۳ دفترچه بیمه.pdf"), 3'460'000),
+                   holder->scanned(QStringLiteral("اسکن-۰۴ کارت بیمه (پشت).jpg"), 786'500)});
     dialog->noteEdit()->setFocus();
     const QString note = QStringLiteral("بیمهٔ تکمیلی تا پایان اسفند معتبر است");
     for (const QChar c : note) {

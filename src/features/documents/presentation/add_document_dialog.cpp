@@ -236,6 +236,9 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(kPickedListMaxHeight);
+    // The list sits on the dialog's card, not on a viewport of its own.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
     m_scroll->hide();
     column->addWidget(m_scroll);
     column->addSpacing(12);
