@@ -3,6 +3,7 @@
 #include "core/bootstrap/local_wipe_files.h"
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
+#include "core/files/staged_file_providers.h"
 #include "core/time/clinic_time_providers.h"
 
 namespace navira {
@@ -17,6 +18,10 @@ DesktopBootstrapHooks desktopBootstrapFileHooks(state::Ref &ref)
     };
     hooks.evictStagedFiles = [supportFolder, storage] {
         return evictStagedFilesFolder(supportFolder, storage);
+    };
+    // Read when the wipe runs: the documents feature binds the uploader after this is made.
+    hooks.pauseFileTransfers = [owner = &ref.container()] {
+        return pauseDeskFileTransfers(*owner);
     };
     return hooks;
 }

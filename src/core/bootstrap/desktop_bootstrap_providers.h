@@ -7,9 +7,10 @@
 
 namespace navira {
 
-// The services the repository calls out to. On its own, access changes only wipe, uploads need no
-// pause, and the wipe deletes the print jobs and staged documents folders under the support
-// folder; the sign-in feature overrides it to bind the lock controller and the saved accounts.
+// The services the repository calls out to. On its own, access changes only wipe, uploads are
+// paused through the file-transfer seam (core/files), and the wipe deletes the print jobs and
+// staged documents folders under the support folder; the sign-in feature overrides it to bind the
+// lock controller and the saved accounts.
 extern const state::Provider<DesktopBootstrapHooks> desktopBootstrapHooksProvider;
 
 // The hooks every desk has whoever binds the rest: the wipe's print-job and staged-document

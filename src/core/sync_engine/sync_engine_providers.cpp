@@ -3,6 +3,7 @@
 #include "core/bootstrap/desktop_bootstrap_providers.h"
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
+#include "core/files/staged_file_providers.h"
 #include "core/network/api_client_providers.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/sync/outbox_providers.h"
@@ -105,6 +106,7 @@ const state::NotifierProvider<SyncController> syncControllerProvider{
         deps.timers = ref.read(timerSourceProvider);
         deps.onSynced = [container] {
             raiseSyncRefresh(*container);
+            startDeskFileTransfers(*container);
         };
         deps.onSignInRequired = [container] {
             return syncHandSignInRequired(*container);

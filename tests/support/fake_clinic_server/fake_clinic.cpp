@@ -1239,6 +1239,14 @@ struct FakeClinic::Impl
                     updated["paid_at"] = formatServerInstant(now());
                     store("appointments", updated);
                 }
+            } else if (collection == "files") {
+                std::optional<Json> file = registeredFile(payload);
+                if (!file)
+                    return refusal(
+                        action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+                row = *file;
+                row["id"] = serverId;
+                row["location_id"] = locationId;
             } else if (rule.status) {
                 row["status"] = rule.status;
             }
@@ -2409,6 +2417,141 @@ struct FakeClinic::Impl
                        requestId);
     }
 
+    // --- patient documents ----------------------------------------------------------------
+
+    // A presigned upload: what the desk said it would send, and what arrived.
+    struct DocumentUpload
+    {
+        std::string ticket;
+        std::string token;  // the secret part of the upload address
+        std::string objectKey;
+        std::string patientId;
+        std::string fileName;
+        std::string contentType;
+        std::int64_t size = 0;
+        std::string category;
+        std::optional<std::string> bytes;  // set once the PUT arrived
+        bool registered = false;
+    };
+    std::vector<DocumentUpload> documentUploads;
+    std::map<std::string, Json> presignsByKey;  // idempotency key -> the answer
+
+    DocumentUpload *uploadWhere(std::string DocumentUpload::*field, const std::string &value)
+    {
+        for (DocumentUpload &upload : documentUploads) {
+            if (upload.*field == value)
+                return &upload;
+        }
+        return nullptr;
+    }
+
+    // POST /documents/files/presign: an upload address on this server for the described file.
+    CannedReply presignDocument(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        Json body;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        if (auto refused = requireIdempotencyKey(request, requestId))
+            return *refused;
+        if (auto refused = parseBody(request, body, requestId))
+            return *refused;
+        const std::string key = request.header("Idempotency-Key").value_or("");
+        if (const auto done = presignsByKey.find(key); done != presignsByKey.end())
+            return success(done->second, requestId, 201);
+        for (const char *field : {"file_name", "content_type", "patient_id", "category"}) {
+            if (!isNonEmptyText(body, field))
+                return invalidField(field, requestId);
+        }
+        if (!body.contains("file_size_bytes") || !body["file_size_bytes"].is_number_integer()
+            || body["file_size_bytes"] < 1)
+            return invalidField("file_size_bytes", requestId);
+        const Entity *patient = find("patients", textOr(body, "patient_id"));
+        if (!patient || patient->deleted)
+            return invalidField("patient_id", requestId);
+        DocumentUpload upload;
+        upload.ticket = "upl-" + randomHex(12);
+        upload.token = randomHex(16);
+        upload.objectKey
+            = "clinics/" + seed.clinic["id"].get<std::string>() + "/files/" + newServerId();
+        upload.patientId = textOr(body, "patient_id");
+        upload.fileName = textOr(body, "file_name");
+        upload.contentType = textOr(body, "content_type");
+        upload.size = body["file_size_bytes"].get<std::int64_t>();
+        upload.category = textOr(body, "category");
+        Json answer{{"upload_url", server->baseUrl() + "/storage/uploads/" + upload.token},
+                    {"upload_ticket", upload.ticket},
+                    {"object_key", upload.objectKey}};
+        documentUploads.push_back(std::move(upload));
+        presignsByKey[key] = answer;
+        return success(answer, requestId, 201);
+    }
+
+    // PUT /storage/uploads/<token>: the storage behind a presigned address. It takes no token of
+    // the API; the address itself is the permission.
+    CannedReply receiveUpload(const RecordedRequest &request, const std::string &token)
+    {
+        DocumentUpload *upload = uploadWhere(&DocumentUpload::token, token);
+        if (!upload)
+            return CannedReply::json(403, Json{{"error", "SignatureDoesNotMatch"}});
+        if (request.header("Content-Type").value_or("") != upload->contentType
+            || std::int64_t(request.body.size()) != upload->size)
+            return CannedReply::json(400, Json{{"error", "BadDigest"}});
+        upload->bytes = request.body;
+        CannedReply reply;
+        reply.contentType = "text/plain";
+        return reply;
+    }
+
+    // The file record a RegisterPatientFile makes, or none when its ticket was never uploaded
+    // (or names another file).
+    std::optional<Json> registeredFile(const Json &payload)
+    {
+        DocumentUpload *upload
+            = uploadWhere(&DocumentUpload::ticket, textOr(payload, "upload_ticket"));
+        if (!upload || !upload->bytes || upload->registered
+            || textOr(payload, "patient_id") != upload->patientId
+            || textOr(payload, "content_type") != upload->contentType
+            || payload.value("file_size_bytes", Json()) != upload->size)
+            return std::nullopt;
+        upload->registered = true;
+        Json row = payload;
+        row.erase("upload_ticket");
+        row["object_key"] = upload->objectKey;
+        row["file_size"] = upload->size;
+        row["scan_status"] = "CLEAN";
+        row["is_archived"] = false;
+        row["created_at"] = formatServerInstant(now());
+        return row;
+    }
+
+    // GET /documents/files?patient_id=...: the patient's files, newest first.
+    CannedReply listDocuments(const RecordedRequest &request, const std::string &requestId)
+    {
+        Caller caller;
+        if (auto refused = authenticate(request, caller, requestId))
+            return *refused;
+        if (auto refused = requireClinic(request, requestId))
+            return *refused;
+        const std::string patientId = request.param("patient_id").value_or("");
+        Json files = Json::array();
+        for (const auto &[key, entity] : entities) {
+            if (entity.collection == "files" && !entity.deleted
+                && entity.row.value("patient_id", Json()) == patientId) {
+                files.push_back(Json{{"id", entity.row["id"]},
+                                     {"file_name", entity.row.value("file_name", Json())},
+                                     {"category", entity.row.value("category", Json())},
+                                     {"file_size", entity.row.value("file_size", Json())},
+                                     {"created_at", entity.row.value("created_at", Json())},
+                                     {"scan_status", entity.row.value("scan_status", Json())},
+                                     {"is_archived", entity.row.value("is_archived", false)}});
+            }
+        }
+        return success(files, requestId);
+    }
+
     // --- development controls -------------------------------------------------------------
 
     CannedReply control(const std::string &command,
@@ -2637,6 +2780,22 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
             return impl->depositCredit(
                 request, pathId(request.path, "/v1/patients/", "/credit"), requestId);
         }));
+    server.route("POST",
+                 "/v1/documents/files/presign",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->presignDocument(request, requestId);
+                 }));
+    server.route("GET",
+                 "/v1/documents/files",
+                 serve([impl](const RecordedRequest &request, const std::string &requestId) {
+                     return impl->listDocuments(request, requestId);
+                 }));
+    server.route("PUT",
+                 "/storage/uploads/[0-9a-f]+",
+                 serve([impl, pathId](const RecordedRequest &request, const std::string &) {
+                     return impl->receiveUpload(request,
+                                                pathId(request.path, "/storage/uploads/", ""));
+                 }));
     server.route("GET", "/v1/desktop/updates/manifest", constant(&Impl::updateManifest));
     server.route("GET",
                  "/v1/desktop/updates/packages/[^/]+",
@@ -2924,6 +3083,21 @@ std::vector<nlohmann::ordered_json> FakeClinic::records(const std::string &colle
             rows.push_back(entity.row);
     }
     return rows;
+}
+
+std::vector<FakeDocumentUpload> FakeClinic::documentUploads() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    std::vector<FakeDocumentUpload> uploads;
+    for (const Impl::DocumentUpload &upload : m_impl->documentUploads)
+        uploads.push_back({upload.ticket,
+                           upload.patientId,
+                           upload.fileName,
+                           upload.contentType,
+                           upload.category,
+                           upload.bytes,
+                           upload.registered});
+    return uploads;
 }
 
 }  // namespace navira::test

@@ -57,6 +57,19 @@ enum class VerdictShape {
     InSuccessBody,      // 200 {"error": {...}}: the verdict on an otherwise successful answer
 };
 
+// A document the desk asked to upload: what it announced at the presign, the bytes that reached
+// the presigned address (none before), and whether a RegisterPatientFile took it.
+struct FakeDocumentUpload
+{
+    std::string ticket;
+    std::string patientId;
+    std::string fileName;
+    std::string contentType;
+    std::string category;
+    std::optional<std::string> bytes;
+    bool registered = false;
+};
+
 // The clinic server's protocol over a FakeClinicServer: sign-in, clinics and devices, the
 // offline bootstrap, delta pages and pushes, conflict resolution and the update manifest,
 // backed by the seeded demo clinic. Every change gets the next server revision, so what one
@@ -146,6 +159,9 @@ public:
     std::optional<nlohmann::ordered_json> actionVerdict(const std::string &clientActionId) const;
     // The live (not deleted) records of a collection.
     std::vector<nlohmann::ordered_json> records(const std::string &collection) const;
+    // Every presigned document upload, in the order they were asked for. The presign answers
+    // an address under /storage/uploads/ on this server, which takes the PUT.
+    std::vector<FakeDocumentUpload> documentUploads() const;
 
 private:
     struct Impl;

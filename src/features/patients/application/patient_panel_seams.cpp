@@ -8,4 +8,9 @@ const state::Provider<PatientBookingStarter> patientBookingStarterProvider{
         };
     }};
 
+const state::Provider<PatientDocumentsSectionMaker> patientDocumentsSectionProvider{
+    "patientDocumentsSectionProvider", [](state::Ref &) -> PatientDocumentsSectionMaker {
+        return {};
+    }};
+
 }  // namespace navira

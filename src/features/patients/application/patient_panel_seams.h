@@ -21,4 +21,12 @@ using PatientBookingStarter = std::function<void(
     QWidget *context, state::ProviderContainer &container, const PatientListItem &patient)>;
 extern const state::Provider<PatientBookingStarter> patientBookingStarterProvider;
 
+// The documents block of the panel for a patient (identifier and display name), which the
+// documents feature binds; unbound, the panel shows its caption and empty line.
+using PatientDocumentsSectionMaker = std::function<QWidget *(state::ProviderContainer &container,
+                                                             const QString &patientId,
+                                                             const QString &name,
+                                                             QWidget *parent)>;
+extern const state::Provider<PatientDocumentsSectionMaker> patientDocumentsSectionProvider;
+
 }  // namespace navira

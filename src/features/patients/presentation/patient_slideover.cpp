@@ -421,12 +421,18 @@ void PatientSlideoverBody::render(const PatientPanelView &view)
     }
     column->addWidget(panelDivider(m_content));
 
-    // Documents: the section's own list comes with the documents feature; until then it shows
-    // its empty line.
-    column->addWidget(deskPlainLabel(
-        texts::text(texts::kDocumentsTitle), theme.labelLarge, colors.deskTextLabel(), m_content));
-    column->addWidget(deskPlainLabel(
-        texts::text(texts::kNoDocuments), theme.bodySmall, colors.deskTextMuted(), m_content));
+    // Documents: the documents feature's section when it is bound, else the empty line.
+    if (const PatientDocumentsSectionMaker documents
+        = container().read(patientDocumentsSectionProvider)) {
+        column->addWidget(documents(container(), item.id, item.displayName, m_content));
+    } else {
+        column->addWidget(deskPlainLabel(texts::text(texts::kDocumentsTitle),
+                                         theme.labelLarge,
+                                         colors.deskTextLabel(),
+                                         m_content));
+        column->addWidget(deskPlainLabel(
+            texts::text(texts::kNoDocuments), theme.bodySmall, colors.deskTextMuted(), m_content));
+    }
     column->addStretch(1);
 }
 

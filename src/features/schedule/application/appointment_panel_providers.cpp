@@ -23,4 +23,9 @@ const state::Provider<PatientCreditReader> patientCreditReaderProvider{
         };
     }};
 
+const state::Provider<AddDocumentOpener> addDocumentOpenerProvider{"addDocumentOpenerProvider",
+                                                                   [](state::Ref &) {
+                                                                       return AddDocumentOpener();
+                                                                   }};
+
 }  // namespace navira

@@ -6,6 +6,7 @@
 #include "features/schedule/data/appointment_panel_repository.h"
 #include "features/schedule/data/appointment_refund_api.h"
 #include "foundation/state/provider.h"
+#include "foundation/state/provider_container.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace navira {
 
@@ -25,5 +28,11 @@ extern const state::Provider<std::shared_ptr<AppointmentRefundApi>> appointmentR
 // unbound, no credit is offered and every payment is taken at the counter.
 using PatientCreditReader = std::function<QCoro::Task<std::optional<qint64>>(QString patientId)>;
 extern const state::Provider<PatientCreditReader> patientCreditReaderProvider;
+
+// The add-document dialog of the patient's file, which the documents feature binds; unbound,
+// the panel offers no document button.
+using AddDocumentOpener = std::function<QCoro::Task<int>(
+    QWidget *context, state::ProviderContainer &container, QString patientId, QString name)>;
+extern const state::Provider<AddDocumentOpener> addDocumentOpenerProvider;
 
 }  // namespace navira

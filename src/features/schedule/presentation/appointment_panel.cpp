@@ -44,11 +44,6 @@ namespace navira {
 
 namespace panel_texts = appointment_panel_texts;
 
-const state::Provider<AddDocumentOpener> addDocumentOpenerProvider{"addDocumentOpenerProvider",
-                                                                   [](state::Ref &) {
-                                                                       return AddDocumentOpener();
-                                                                   }};
-
 namespace {
 
 constexpr AppointmentCommand kPanelCommands[] = {

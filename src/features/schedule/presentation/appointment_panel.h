@@ -71,12 +71,6 @@ void startAppointmentCommand(QWidget *context,
                              QString appointmentId,
                              AppointmentCommand command);
 
-// The add-document dialog of the patient's file, which the documents feature binds; unbound,
-// the panel offers no document button.
-using AddDocumentOpener = std::function<QCoro::Task<int>(
-    QWidget *context, state::ProviderContainer &container, QString patientId, QString name)>;
-extern const state::Provider<AddDocumentOpener> addDocumentOpenerProvider;
-
 struct AppointmentPanelView
 {
     // The first read has answered.
