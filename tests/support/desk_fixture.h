@@ -12,8 +12,6 @@
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
 
 namespace navira {
 
@@ -88,10 +86,7 @@ public:
     // Text as the keyboard sends it (QTest::keyClicks cannot send Persian).
     static void type(QWidget *target, const QString &text)
     {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        testing::DeskScreenFixture::type(target, text);
     }
 
     void advance(std::chrono::milliseconds by)
