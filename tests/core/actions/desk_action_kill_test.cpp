@@ -4,9 +4,6 @@
 
 #include "desk_action_fixture.h"
 
-#include "foundation/sql/sql_error.h"
-
-#include <functional>
 #include <string>
 
 namespace navira {
@@ -22,21 +19,12 @@ public:
     // Runs the steps in order until one is stopped; returns how many ended.
     int runUntilStopped()
     {
-        const std::function<void()> steps[kSteps] = {
+        return budget->runUntilStopped({
             [this] { run(booking("apt-1")); },
             [this] { run(confirmation("apt-1")); },
             [this] { ASSERT_TRUE(await(coordinator->undo(tickets.at(1)))); },
             [this] { ASSERT_TRUE(await(coordinator->undo(tickets.at(0)))); },
-        };
-        for (int step = 0; step < kSteps; ++step) {
-            try {
-                steps[step]();
-            } catch (const sql::SqlError &) {
-                EXPECT_TRUE(budget->spent()) << "only the stop may fail a step";
-                return step;
-            }
-        }
-        return kSteps;
+        });
     }
 
     // Everything is dropped and the mirror opened again from its files, without a gate.

@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "support/case_name.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -43,13 +44,7 @@ public:
 
     BootstrapFixture()
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        env.clock = clock;
-        database = std::make_shared<db::LocalDatabase>(std::move(env));
+        database = testing::openTestMirror(channels, folder.path(), clock);
         repository
             = std::make_shared<DesktopBootstrapRepository>(database, clock, recordingHooks());
     }

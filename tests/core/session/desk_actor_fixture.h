@@ -6,6 +6,7 @@
 #include "core/session/desk_actor_repository.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -32,14 +33,7 @@ public:
     // `migration` replaces the schema migration when given.
     std::shared_ptr<db::LocalDatabase> openDatabase(db::MigrationHook migration = {})
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        env.clock = clock;
-        env.migration = std::move(migration);
-        return std::make_shared<db::LocalDatabase>(std::move(env));
+        return testing::openTestMirror(channels, folder.path(), clock, std::move(migration));
     }
     ~DeskActorFixture() override { await(database->close()); }
 

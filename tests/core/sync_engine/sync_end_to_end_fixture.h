@@ -3,9 +3,13 @@
 #include "sync_transport_fixture.h"
 
 #include "core/bootstrap/desktop_bootstrap_repository.h"
+#include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"
+#include "core/db/local_database_providers.h"
+#include "core/network/api_client_providers.h"
 #include "core/sync_engine/sync_engine.h"
 #include "core/sync_engine/sync_mirror_adapters.h"
+#include "core/time/clinic_time_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,28 @@ public:
                 return std::nullopt;
             return value->toText();
         }));
+    }
+
+    // The application's providers in `container` over this fixture's mirror, client, clock and
+    // platform channels, and `timers`.
+    void provideServices(state::ProviderContainer &container, std::shared_ptr<TimerSource> timers)
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        db::LocalDatabaseEnvironment environment;
+        environment.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        environment.clock = clock;
+        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
+        container.overrideWithValue(apiClientProvider, client);
+        container.overrideWithValue(
+            apiClientSettingsProvider,
+            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
+                              QByteArrayLiteral("2.0.0+8"),
+                              QStringLiteral("desk-test")});
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(timerSourceProvider, std::move(timers));
+        container.overrideWithValue(platformChannelsProvider, &channels);
     }
 
     std::shared_ptr<DesktopBootstrapRepository> repository;

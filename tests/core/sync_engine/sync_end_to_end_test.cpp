@@ -50,22 +50,7 @@ public:
     std::unique_ptr<state::ProviderContainer> makeContainer()
     {
         auto container = std::make_unique<state::ProviderContainer>();
-        container->overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container->overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container->overrideWithValue(apiClientProvider, client);
-        container->overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container->overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container->overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container->overrideWithValue(platformChannelsProvider, &channels);
+        provideServices(*container, timers);
         return container;
     }
 

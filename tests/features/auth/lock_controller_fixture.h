@@ -10,6 +10,7 @@
 #include "features/auth/auth_texts.h"
 #include "foundation/crypto/sha256.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -87,13 +88,7 @@ protected:
 
     std::shared_ptr<db::LocalDatabase> openDatabase(const QString &path)
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path] {
-            return path;
-        };
-        env.clock = clock;
-        return std::make_shared<db::LocalDatabase>(std::move(env));
+        return testing::openTestMirror(channels, path, clock);
     }
 
     // Waits for the start-up decision unless told not to.

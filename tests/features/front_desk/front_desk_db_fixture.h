@@ -9,6 +9,7 @@
 #include "features/front_desk/front_desk_test_rows.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -24,13 +25,7 @@ class FrontDeskDatabaseFixture : public ::testing::Test
 public:
     FrontDeskDatabaseFixture()
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        env.clock = clock;
-        database = std::make_shared<db::LocalDatabase>(std::move(env));
+        database = openTestMirror(channels, folder.path(), clock);
         time->configureServerTime(QStringLiteral("Asia/Tehran"));
     }
     ~FrontDeskDatabaseFixture() override { waitForTask(database->close()); }

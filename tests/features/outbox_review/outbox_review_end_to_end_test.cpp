@@ -5,15 +5,11 @@
 // conflict settled with "mine" is applied on the server; a refused confirmation is closed; stuck
 // actions are sent again from the section header.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "support/desk_fixture.h"
 
-#include "core/config/secret_store.h"
-#include "core/db/local_database_providers.h"
 #include "core/db/tables/all_tables.h"
-#include "core/network/api_client_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
-#include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/outbox_review/outbox_review_texts.h"
@@ -22,12 +18,8 @@
 #include "features/outbox_review/presentation/outbox_screen.h"
 #include "features/outbox_review/presentation/pick_new_time_dialog.h"
 #include "features/schedule/application/appointment_actions.h"
-#include "foundation/time/manual_timer_source.h"
-#include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QListView>
 #include <QTest>
 
@@ -40,58 +32,11 @@ namespace t = outbox_texts;
 using namespace std::chrono_literals;
 using json::Json;
 
-class OutboxReviewEndToEndTest : public SyncEndToEndFixture
+class OutboxReviewEndToEndTest : public DeskFixture
 {
 public:
-    OutboxReviewEndToEndTest()
-    {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
-            auto coordinator = std::make_shared<DeskUndoCoordinator>(
-                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
-            ref.onDispose([coordinator] { coordinator->dispose(); });
-            return coordinator;
-        });
-        ui.installToastSink(container);
-    }
-    ~OutboxReviewEndToEndTest() override
-    {
-        ui.closeWindow();
-        SyncController &controller = container.notifier(syncControllerProvider);
-        await(controller.initialised());
-        await(controller.pauseAndDrain());
-        container.read(deskUndoCoordinatorProvider)->dispose();
-    }
-
-    static void type(QWidget *target, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-
-    void advance(std::chrono::milliseconds by)
-    {
-        clock->advance(by);
-        timers->advance(by);
-        ui.settle();
-    }
+    // The connectivity plug-in goes with this class: sync stops before it does.
+    ~OutboxReviewEndToEndTest() override { closeDesk(); }
 
     SyncController &controller() { return container.notifier(syncControllerProvider); }
 
@@ -190,10 +135,7 @@ public:
         return found;
     }
 
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
     platform::testing::FakeConnectivity connectivityPlugin{channels};
-    testing::DeskScreenFixture ui;
-    state::ProviderContainer container;
 };
 
 TEST_F(OutboxReviewEndToEndTest,

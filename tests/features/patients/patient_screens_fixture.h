@@ -151,10 +151,7 @@ public:
     // Text as the keyboard sends it (QTest::keyClicks cannot send Persian).
     static void type(QWidget *target, const QString &text)
     {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        testing::DeskScreenFixture::type(target, text);
     }
     static void key(QWidget *target, int key)
     {

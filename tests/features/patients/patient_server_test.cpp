@@ -3,18 +3,14 @@
 // on the patients page offline, edited, the edit undone and edited again, then synced: the server
 // holds the patient once, with the edit.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "support/desk_fixture.h"
 
-#include "core/config/secret_store.h"
-#include "core/db/local_database_providers.h"
 #include "core/db/tables/all_tables.h"
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
-#include "core/network/api_client_providers.h"
 #include "core/permissions/permission_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
-#include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_toast.h"
 #include "features/patients/application/patient_credit_providers.h"
 #include "features/patients/application/patient_list_providers.h"
@@ -26,8 +22,6 @@
 #include "features/patients/presentation/patient_slideover.h"
 #include "features/patients/presentation/patients_screen.h"
 #include "foundation/router/route_table.h"
-#include "foundation/time/manual_timer_source.h"
-#include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -49,33 +43,11 @@ namespace texts = patients_texts;
 
 constexpr char kCreditPathPattern[] = "/credit";
 
-class PatientServerTest : public SyncEndToEndFixture
+class PatientServerTest : public DeskFixture
 {
 public:
     PatientServerTest()
     {
-        container.overrideWithValue(db::localDatabaseProvider, database);
-        db::LocalDatabaseEnvironment environment;
-        environment.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        environment.clock = clock;
-        container.overrideWithValue(db::localDatabaseEnvironmentProvider, environment);
-        container.overrideWithValue(apiClientProvider, client);
-        container.overrideWithValue(
-            apiClientSettingsProvider,
-            ApiClientSettings{QUrl(QString::fromStdString(server.baseUrl() + "/v1")),
-                              QByteArrayLiteral("2.0.0+8"),
-                              QStringLiteral("desk-test")});
-        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-        container.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(timers));
-        container.overrideWithValue(platformChannelsProvider, &channels);
-        container.overrideWith(deskUndoCoordinatorProvider, [this](state::Ref &ref) {
-            auto coordinator = std::make_shared<DeskUndoCoordinator>(
-                database, clock, timers, ui.toastCards, ref.watch(deskSyncRequestProvider));
-            ref.onDispose([coordinator] { coordinator->dispose(); });
-            return coordinator;
-        });
         container.overrideWithValue(
             operatorPermissionsProvider,
             state::AsyncValue<OperatorPermissionSnapshot>::data(
@@ -85,38 +57,19 @@ public:
                                            true}));
         container.overrideWithValue(patientTherapistRosterProvider,
                                     PatientTherapistRoster::data({}));
-        ui.installToastSink(container);
         registerDeskFeature_features_patients(registry);
     }
     ~PatientServerTest() override
     {
-        ui.closeWindow();
         clinic->setAnswerRewrite({});
-        if (container.isCreated(syncControllerProvider)) {
-            SyncController &controller = container.notifier(syncControllerProvider);
-            await(controller.initialised());
-            await(controller.pauseAndDrain());
-        }
-        container.read(deskUndoCoordinatorProvider)->dispose();
+        // The open deposits and the registry go with this class: the desk closes before they do.
+        closeDesk();
     }
 
-    static void type(QWidget *target, const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
     static void key(QWidget *target, int key)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
-    }
-    void advance(std::chrono::milliseconds by)
-    {
-        clock->advance(by);
-        timers->advance(by);
-        ui.settle();
     }
 
     // The undo button of the toast titled `title`.
@@ -158,11 +111,8 @@ public:
         return panel;
     }
 
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-    testing::DeskScreenFixture ui;
     DeskFeatureRegistry registry;
     std::vector<QCoro::Task<QVariant>> deposits;
-    state::ProviderContainer container;
 };
 
 TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)

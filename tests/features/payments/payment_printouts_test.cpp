@@ -6,12 +6,9 @@
 #include "payment_samples.h"
 
 #include "core/errors/desk_exception.h"
+#include "support/printed_page.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -126,38 +123,12 @@ TEST(PaymentPrintoutsTest, APaymentThatCannotPrintIsRefused)
                  DeskStateException);
 }
 
-// The text without the bidirectional marks pdftotext puts around right-to-left runs.
-QString withoutPaymentBidiMarks(QString text)
-{
-    static const QString kMarks
-        = QStringLiteral("\u200E\u200F\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069");
-    text.removeIf([](QChar c) { return kMarks.contains(c); });
-    return text;
-}
-
-QString runPaymentTool(const QString &program, const QStringList &arguments, QByteArray *output)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(120'000))
-        return QStringLiteral("did not finish");
-    if (output)
-        *output = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QString::fromLocal8Bit(process.readAllStandardError()).right(400);
-    return {};
-}
-
 // (Texts without the lam-alef ligature, which pdftotext gives back reversed.)
 TEST(PaymentPrintoutsTest, ChromiumPutsEveryLineOnPaperInOrder)
 {
-    const QString chromium
-        = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (chromium.isEmpty() || pdftotext.isEmpty())
+    const testing::PagePrinter printer;
+    if (!printer.available())
         GTEST_SKIP() << "chromium-headless-shell or pdftotext is not installed";
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
     struct Page
     {
         const char *name;
@@ -197,35 +168,12 @@ TEST(PaymentPrintoutsTest, ChromiumPutsEveryLineOnPaperInOrder)
           QStringLiteral("نیاز به بررسی")}},
     };
     for (const Page &page : pages) {
-        const QString html = folder.filePath(QString::fromLatin1(page.name) + ".html");
-        const QString pdf = folder.filePath(QString::fromLatin1(page.name) + ".pdf");
-        {
-            QFile out(html);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(page.html.toUtf8());
-        }
-        const QString printed = runPaymentTool(
-            chromium,
-            {QStringLiteral("--no-sandbox"),
-             QStringLiteral("--disable-gpu"),
-             QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-             QStringLiteral("--no-pdf-header-footer"),
-             QStringLiteral("--print-to-pdf=") + pdf,
-             QUrl::fromLocalFile(html).toString()},
-            nullptr);
-        ASSERT_TRUE(printed.isEmpty()) << printed.toStdString();
-        QByteArray text;
-        const QString read = runPaymentTool(pdftotext, {pdf, QStringLiteral("-")}, &text);
-        ASSERT_TRUE(read.isEmpty()) << read.toStdString();
-        const QString paper = withoutPaymentBidiMarks(QString::fromUtf8(text));
-        qsizetype from = 0;
-        for (const QString &line : page.lines) {
-            const qsizetype found = paper.indexOf(line, from);
-            ASSERT_GE(found, 0) << page.name << ": missing or out of order: " << line.toStdString()
-                                << "\n"
-                                << paper.toStdString();
-            from = found + line.size();
-        }
+        const testing::PagePrinter::Printed paper = printer.print(page.html);
+        ASSERT_TRUE(paper.error.isEmpty()) << page.name << ": " << paper.error.toStdString();
+        const QString missing = testing::firstMissingInOrder(paper.text, page.lines);
+        EXPECT_TRUE(missing.isEmpty())
+            << page.name << ": missing or out of order: " << missing.toStdString() << "\n"
+            << paper.text.toStdString();
     }
 }
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "foundation/sql/sql_error.h"
+
+#include <gtest/gtest.h>
+
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 
 namespace navira::testing {
 
@@ -35,6 +41,23 @@ public:
     bool spent() const { return m_spent; }
     // Commits made since the last call.
     int takeAdmitted() { return m_admitted.exchange(0); }
+
+    // Runs `steps` in order until one is stopped by a refused commit; returns how many ended.
+    // Nothing but the stop may fail a step.
+    int runUntilStopped(std::initializer_list<std::function<void()>> steps) const
+    {
+        int ended = 0;
+        for (const std::function<void()> &step : steps) {
+            try {
+                step();
+            } catch (const sql::SqlError &) {
+                EXPECT_TRUE(spent()) << "only the stop may fail a step";
+                return ended;
+            }
+            ++ended;
+        }
+        return ended;
+    }
 
 private:
     std::atomic<int> m_left{-1};

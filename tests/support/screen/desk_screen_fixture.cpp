@@ -4,6 +4,9 @@
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 namespace navira::testing {
 
 std::vector<QString> RecordingToastSink::messages() const
@@ -93,6 +96,14 @@ int DeskScreenFixture::openOverlays() const
 {
     const DeskOverlayHost *host = m_window ? DeskOverlayHost::find(m_window.get()) : nullptr;
     return host ? int(host->openRoutes().size()) : 0;
+}
+
+void DeskScreenFixture::type(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+    }
 }
 
 }  // namespace navira::testing

@@ -84,6 +84,10 @@ public:
     DeskOverlayRoute *topRoute() const;
     int openOverlays() const;
 
+    // Text as the keyboard sends it, a key event per character (QTest::keyClicks cannot send
+    // Persian).
+    static void type(QWidget *target, const QString &text);
+
     ManualTickerSource frames;
     ManualClock clock{*Instant::parseIso(QStringLiteral("2026-12-22T06:42:17Z"))};
     ManualTimerSource timers{clock};

@@ -13,15 +13,10 @@
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "gallery_page.h"
+#include "gallery_printout.h"
 
-#include <QFile>
-#include <QLabel>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace navira::gallery {
@@ -284,11 +279,6 @@ NAVIRA_GALLERY_PAGE(day_note_modal, "یادداشت روز: افزودن", 900, 
 // sheet is white in both themes).
 NAVIRA_GALLERY_PAGE(front_desk_printout, "برنامهٔ روز چاپی", 900, 1000)
 {
-    auto *column = new QVBoxLayout(ctx.window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *picture = new QLabel(ctx.window);
-    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    column->addWidget(picture);
     std::map<QString, QString> names;
     for (const TherapistDemo &therapist : galleryTherapists())
         names[therapist.id] = therapist.name;
@@ -297,32 +287,7 @@ NAVIRA_GALLERY_PAGE(front_desk_printout, "برنامهٔ روز چاپی", 900, 
                                            kGalleryDay,
                                            QStringLiteral("شعبهٔ ونک"),
                                            names);
-    const QString chromium
-        = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
-    QTemporaryDir folder;
-    const QString page = folder.filePath(QStringLiteral("schedule.html"));
-    const QString shot = folder.filePath(QStringLiteral("schedule.png"));
-    QFile out(page);
-    if (!chromium.isEmpty() && out.open(QIODevice::WriteOnly)) {
-        out.write(html.toUtf8());
-        out.close();
-        QProcess process;
-        process.start(
-            chromium,
-            {QStringLiteral("--no-sandbox"),
-             QStringLiteral("--disable-gpu"),
-             QStringLiteral("--hide-scrollbars"),
-             QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-             QStringLiteral("--window-size=900,1000"),
-             QStringLiteral("--screenshot=") + shot,
-             QUrl::fromLocalFile(page).toString()});
-        process.waitForFinished(120'000);
-    }
-    const QPixmap pixmap(shot);
-    if (pixmap.isNull())
-        picture->setText(QStringLiteral("chromium-headless-shell لازم است"));
-    else
-        picture->setPixmap(pixmap);
+    showPrintout(ctx, html, QSize(900, 1000));
 }
 
 }  // namespace navira::gallery

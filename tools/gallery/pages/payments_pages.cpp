@@ -8,18 +8,12 @@
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "gallery_page.h"
+#include "gallery_printout.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTabBar>
-#include <QTemporaryDir>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace navira::gallery {
@@ -164,42 +158,6 @@ void paymentsGalleryPanel(GalleryContext &ctx, PaymentListItem item, bool receip
     ctx.advanceMs(600);
 }
 
-void paymentsGalleryPrintout(GalleryContext &ctx, const QString &html)
-{
-    auto *column = new QVBoxLayout(ctx.window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *picture = new QLabel(ctx.window);
-    picture->setTextFormat(Qt::PlainText);
-    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    column->addWidget(picture);
-    const QString chromium
-        = QStandardPaths::findExecutable(QStringLiteral("chromium-headless-shell"));
-    QTemporaryDir folder;
-    const QString page = folder.filePath(QStringLiteral("payment.html"));
-    const QString shot = folder.filePath(QStringLiteral("payment.png"));
-    QFile out(page);
-    if (!chromium.isEmpty() && out.open(QIODevice::WriteOnly)) {
-        out.write(html.toUtf8());
-        out.close();
-        QProcess process;
-        process.start(
-            chromium,
-            {QStringLiteral("--no-sandbox"),
-             QStringLiteral("--disable-gpu"),
-             QStringLiteral("--hide-scrollbars"),
-             QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-             QStringLiteral("--window-size=820,1000"),
-             QStringLiteral("--screenshot=") + shot,
-             QUrl::fromLocalFile(page).toString()});
-        process.waitForFinished(120'000);
-    }
-    const QPixmap pixmap(shot);
-    if (pixmap.isNull())
-        picture->setText(QStringLiteral("chromium-headless-shell لازم است"));
-    else
-        picture->setPixmap(pixmap);
-}
-
 }  // namespace
 
 NAVIRA_GALLERY_PAGE(payments_all, "پرداخت\u200Cها: همه با فیلتر وضعیت و مرتب\u200Cسازی", 1280, 900)
@@ -317,25 +275,26 @@ NAVIRA_GALLERY_PAGE(money_input_field, "فیلد مبلغ با مبلغ به ح�
 
 NAVIRA_GALLERY_PAGE(payment_receipt_printout, "رسید پرداخت چاپی", 820, 1000)
 {
-    paymentsGalleryPrintout(ctx,
-                            buildPaymentReceiptHtml(paymentsGalleryItems()[0],
-                                                    paymentsGalleryClinic().clinicName,
-                                                    QStringLiteral("IRT"),
-                                                    paymentsGalleryAt("2026-12-22T08:30:00Z")));
+    showPrintout(ctx,
+                 buildPaymentReceiptHtml(paymentsGalleryItems()[0],
+                                         paymentsGalleryClinic().clinicName,
+                                         QStringLiteral("IRT"),
+                                         paymentsGalleryAt("2026-12-22T08:30:00Z")),
+                 QSize(820, 1000));
 }
 
 NAVIRA_GALLERY_PAGE(payment_reconciliation_printout, "گزارش تطبیق پرداخت چاپی", 820, 1000)
 {
     std::vector<PaymentListItem> items = paymentsGalleryItems();
     items.resize(8);
-    paymentsGalleryPrintout(
-        ctx,
-        buildPaymentReconciliationHtml(items,
-                                       paymentsGalleryClinic().clinicName,
-                                       12'408,
-                                       true,
-                                       QStringLiteral("IRT"),
-                                       paymentsGalleryAt("2026-12-22T08:30:00Z")));
+    showPrintout(ctx,
+                 buildPaymentReconciliationHtml(items,
+                                                paymentsGalleryClinic().clinicName,
+                                                12'408,
+                                                true,
+                                                QStringLiteral("IRT"),
+                                                paymentsGalleryAt("2026-12-22T08:30:00Z")),
+                 QSize(820, 1000));
 }
 
 }  // namespace navira::gallery

@@ -8,6 +8,7 @@
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/nv_icon.h"
 #include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/presentation/booking_choice.h"
 #include "features/schedule/presentation/booking_series_sections.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/patient_picker.h"
@@ -29,37 +30,6 @@ namespace navira {
 namespace {
 
 constexpr int kBookingPanelWidth = 672;
-
-// A segment or a chip: checkable, the accent fill with white text when chosen.
-QPushButton *bookingChoiceButton(const QString &text, QWidget *parent)
-{
-    QPushButton *button = deskButton(text, DeskButtonKind::outlined, parent);
-    button->setCheckable(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
-
-void styleBookingChoice(QAbstractButton *button, bool chosen)
-{
-    const DeskColors colors(button);
-    button->setChecked(chosen);
-    button->setStyleSheet(
-        chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskAccent().name(QColor::HexArgb))
-               : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskSurface().name(QColor::HexArgb),
-                          colors.deskTextBody().name(QColor::HexArgb),
-                          colors.deskBorder().name(QColor::HexArgb)));
-}
-
-QLabel *bookingMutedLabel(const QString &text, QWidget *parent)
-{
-    const AppThemeData &theme = AppTheme::current();
-    return deskPlainLabel(
-        text, deskStyleAt(theme.labelMedium, 12, 600), DeskColors(parent).deskTextMuted(), parent);
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "features/schedule/application/slot_availability_providers.h"
 #include "features/schedule/application/walk_in_registration.h"
 #include "features/schedule/domain/appointment_draft.h"
+#include "features/schedule/presentation/booking_choice.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/schedule_flows.h"
 #include "features/schedule/schedule_texts.h"
@@ -48,13 +49,6 @@ namespace {
 
 constexpr int kWalkInPanelWidth = 672;
 constexpr int kStepMark = 26;
-
-QLabel *walkInMutedLabel(const QString &text, QWidget *parent)
-{
-    const AppThemeData &theme = AppTheme::current();
-    return deskPlainLabel(
-        text, deskStyleAt(theme.labelMedium, 12, 600), DeskColors(parent).deskTextMuted(), parent);
-}
 
 QLabel *walkInCaption(const QString &text, QWidget *parent)
 {
@@ -86,29 +80,6 @@ QWidget *formRow(DeskForm *form, std::initializer_list<QWidget *> widgets)
     }
     form->addWidget(row);
     return row;
-}
-
-QPushButton *walkInChip(const QString &text, QWidget *parent)
-{
-    QPushButton *button = deskButton(text, DeskButtonKind::outlined, parent);
-    button->setCheckable(true);
-    button->setFocusPolicy(Qt::StrongFocus);
-    return button;
-}
-
-void styleWalkInChip(QAbstractButton *button, bool chosen)
-{
-    const DeskColors colors(button);
-    button->setChecked(chosen);
-    button->setStyleSheet(
-        chosen ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskAccent().name(QColor::HexArgb))
-               : QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; "
-                                "border-radius: 8px; padding: 6px 14px; }")
-                     .arg(colors.deskSurface().name(QColor::HexArgb),
-                          colors.deskTextBody().name(QColor::HexArgb),
-                          colors.deskBorder().name(QColor::HexArgb)));
 }
 
 QPlainTextEdit *twoLineNote(const QString &name, QWidget *parent)
@@ -365,7 +336,7 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     auto *minorBox = new QWidget;
     auto *minorColumn = new QVBoxLayout(minorBox);
     minorColumn->setContentsMargins(0, 0, 0, 0);
-    minorColumn->addWidget(walkInMutedLabel(t::kIsMinor, minorBox));
+    minorColumn->addWidget(bookingMutedLabel(t::kIsMinor, minorBox));
     m_minor = new DeskSwitch(minorBox);
     m_minor->setAccessibleName(t::kIsMinor);
     minorColumn->addWidget(m_minor);
@@ -386,7 +357,7 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     auto *genderBox = new QWidget;
     auto *genderColumn = new QVBoxLayout(genderBox);
     genderColumn->setContentsMargins(0, 0, 0, 0);
-    genderColumn->addWidget(walkInMutedLabel(t::kGender, genderBox));
+    genderColumn->addWidget(bookingMutedLabel(t::kGender, genderBox));
     m_gender = new QComboBox(genderBox);
     m_gender->setAccessibleName(t::kGender);
     m_gender->addItem(t::kGenderNone, QString());
@@ -410,7 +381,7 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     auto *referralBox = new QWidget;
     auto *referralColumn = new QVBoxLayout(referralBox);
     referralColumn->setContentsMargins(0, 0, 0, 0);
-    referralColumn->addWidget(walkInMutedLabel(t::kReferralSource, referralBox));
+    referralColumn->addWidget(bookingMutedLabel(t::kReferralSource, referralBox));
     m_referral = new QComboBox(referralBox);
     m_referral->setAccessibleName(t::kReferralSource);
     for (const PatientReferralSource &source : patientReferralSources())
@@ -427,7 +398,7 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     auto *notesBox = new QWidget;
     auto *notesColumn = new QVBoxLayout(notesBox);
     notesColumn->setContentsMargins(0, 0, 0, 0);
-    notesColumn->addWidget(walkInMutedLabel(t::kPatientNotes, notesBox));
+    notesColumn->addWidget(bookingMutedLabel(t::kPatientNotes, notesBox));
     m_patientNotes = twoLineNote(t::kPatientNotes, notesBox);
     notesColumn->addWidget(m_patientNotes);
     notesColumn->addWidget(walkInCaption(t::kPatientNotesCaption, notesBox));
@@ -514,7 +485,7 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     column->addWidget(banner);
 
     // 2. The therapist.
-    column->addWidget(walkInMutedLabel(schedule_texts::kTherapistField, page));
+    column->addWidget(bookingMutedLabel(schedule_texts::kTherapistField, page));
     m_therapist = new QComboBox(page);
     m_therapist->setAccessibleName(schedule_texts::kTherapistField);
     connect(m_therapist, &QComboBox::activated, this, [this](int index) {
@@ -524,11 +495,11 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     column->addWidget(m_therapist);
 
     // 3. The type.
-    column->addWidget(walkInMutedLabel(schedule_texts::kSessionType, page));
+    column->addWidget(bookingMutedLabel(schedule_texts::kSessionType, page));
     auto *chips = new QHBoxLayout;
     chips->setSpacing(6);
     for (const QString &type : kBookingAppointmentTypes) {
-        QPushButton *chip = walkInChip(walkInTypeLabel(type), page);
+        QPushButton *chip = bookingChoiceButton(walkInTypeLabel(type), page);
         chip->setProperty("appointmentType", type);
         connect(chip, &QAbstractButton::clicked, this, [this, type] {
             m_type = type;
@@ -541,7 +512,7 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     column->addLayout(chips);
 
     // 4. The time: no default length, the engine's own.
-    column->addWidget(walkInMutedLabel(schedule_texts::kBookingTime, page));
+    column->addWidget(bookingMutedLabel(schedule_texts::kBookingTime, page));
     BookingTimeEngineInputs engineInputs;
     engineInputs.therapistProfileId = effectiveTherapistId();
     engineInputs.appointmentType = m_type;
@@ -569,7 +540,7 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     column->addLayout(evaluationRow);
 
     // 6. The internal note.
-    column->addWidget(walkInMutedLabel(schedule_texts::kInternalNote, page));
+    column->addWidget(bookingMutedLabel(schedule_texts::kInternalNote, page));
     m_note = twoLineNote(schedule_texts::kInternalNote, page);
     column->addWidget(m_note);
     column->addStretch(1);
@@ -684,7 +655,7 @@ void WalkInSlideoverBody::refresh()
         m_therapist->setCurrentIndex(std::max(0, m_therapist->findData(therapistId)));
     }
     for (QAbstractButton *chip : m_typeChips)
-        styleWalkInChip(chip, chip->property("appointmentType").toString() == m_type);
+        styleBookingChoice(chip, chip->property("appointmentType").toString() == m_type);
     // The therapist or the type changes the engine's inputs; the engine reports anew (or none).
     BookingTimeEngineInputs engineInputs = m_engine->inputs();
     engineInputs.therapistProfileId = therapistId;

@@ -4,9 +4,6 @@
 
 #include "appointment_actions_fixture.h"
 
-#include "foundation/sql/sql_error.h"
-
-#include <functional>
 #include <string>
 
 namespace navira {
@@ -26,21 +23,12 @@ public:
         booking.therapistId = "therapist-2";
         booking.startAt = testing::kRowBuilderInstant;
         booking.basePrice = 400'000;
-        const std::function<void()> steps[kSteps] = {
+        return budget->runUntilStopped({
             [&] { await(actions->createAppointment(booking)); },
             [&] { await(actions->markConfirmed("new-1")); },
             [&] { await(actions->recordPayment(400'000, "new-1", "CARD_TERMINAL")); },
             [&] { ASSERT_TRUE(await(coordinator->undo(tickets.at(2)))); },
-        };
-        for (int step = 0; step < kSteps; ++step) {
-            try {
-                steps[step]();
-            } catch (const sql::SqlError &) {
-                EXPECT_TRUE(budget->spent()) << "only the stop may fail a step";
-                return step;
-            }
-        }
-        return kSteps;
+        });
     }
 
     void restart()

@@ -5,6 +5,7 @@
 #include "foundation/time/clock.h"
 #include "support/database/row_builders.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -28,13 +29,7 @@ class ScheduleProvidersTest : public ::testing::Test
 public:
     ScheduleProvidersTest()
     {
-        db::LocalDatabaseEnvironment env;
-        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
-        env.supportFolder = [path = folder.path()] {
-            return path;
-        };
-        env.clock = clock;
-        database = std::make_shared<db::LocalDatabase>(std::move(env));
+        database = testing::openTestMirror(channels, folder.path(), clock);
         container.overrideWithValue(db::localDatabaseProvider, database);
     }
     ~ScheduleProvidersTest() override { waitForTask(database->close()); }

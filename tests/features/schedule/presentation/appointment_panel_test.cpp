@@ -21,8 +21,6 @@
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -119,10 +117,7 @@ public:
 
     static void type(QWidget *target, const QString &text)
     {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        testing::DeskScreenFixture::type(target, text);
     }
 
     testing::DeskScreenFixture ui;

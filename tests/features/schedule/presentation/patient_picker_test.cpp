@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -136,10 +134,7 @@ protected:
     // Text as the keyboard sends it (QTest::keyClicks cannot send Persian).
     static void type(QWidget *target, const QString &text)
     {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        testing::DeskScreenFixture::type(target, text);
     }
 
     void waitForOptions()

@@ -35,8 +35,6 @@
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,10 +76,7 @@ public:
     static void type(QWidget *target, const QString &text)
     {
         target->setFocus();
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
+        testing::DeskScreenFixture::type(target, text);
     }
     static void pressEnter(QWidget *target) { QTest::keyClick(target, Qt::Key_Return); }
 
