@@ -8,6 +8,7 @@
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
+#include "features/schedule/presentation/booking_choice.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/series_texts.h"
 
@@ -41,10 +42,9 @@ QLabel *sectionLabel(const QString &text,
 
 QLabel *mutedLabel(const QString &text, QWidget *parent)
 {
-    return sectionLabel(text,
-                        deskStyleAt(AppTheme::current().labelMedium, 12, 600),
-                        DeskColors(parent).deskTextMuted(),
-                        parent);
+    QLabel *label = bookingMutedLabel(text, parent);
+    label->setWordWrap(true);
+    return label;
 }
 
 QStringList textsOf(const std::vector<QLabel *> &labels)
