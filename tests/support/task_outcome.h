@@ -4,6 +4,8 @@
 // for a QCoro task: QCoro::waitFor alone never returns when the task throws, and a task that
 // never ends would hang the whole test run, so both are turned into failures here.
 
+#include "foundation/state/guarded_task.h"
+
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QPointer>
@@ -68,33 +70,22 @@ struct TaskOutcome
 
 namespace detail {
 
-// Shared with the driving coroutine, so that a task that outlives its limit writes into memory
-// that is still there.
+// Shared with the handlers that record the end, so that a task that outlives its limit finds
+// memory that is still there (its handlers no longer run once the loop is gone).
 template<typename T>
 struct TaskRun
 {
     TaskOutcome<T> outcome;
     bool done = false;
     QPointer<QEventLoop> loop;
-};
 
-template<typename T>
-QCoro::Task<> driveTaskToEnd(QCoro::Task<T> task, std::shared_ptr<TaskRun<T>> run)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            run->outcome.value.emplace();
-        } else {
-            run->outcome.value.emplace(co_await std::move(task));
-        }
-    } catch (...) {
-        run->outcome.failure = std::current_exception();
+    void finish()
+    {
+        done = true;
+        if (loop)
+            loop->quit();
     }
-    run->done = true;
-    if (run->loop)
-        run->loop->quit();
-}
+};
 
 }  // namespace detail
 
@@ -106,7 +97,31 @@ TaskOutcome<T> runToEnd(QCoro::Task<T> task, std::chrono::milliseconds limit = k
     auto run = std::make_shared<detail::TaskRun<T>>();
     QEventLoop loop;
     run->loop = &loop;
-    auto driver = detail::driveTaskToEnd(std::move(task), run);
+    // Awaited by the one untyped guarded coroutine: each result type adds a small class here,
+    // not a coroutine of its own.
+    auto failed = [run](std::exception_ptr failure) {
+        run->outcome.failure = std::move(failure);
+        run->finish();
+    };
+    if constexpr (std::is_void_v<T>) {
+        state::runGuarded(
+            &loop,
+            std::move(task),
+            [run] {
+                run->outcome.value.emplace();
+                run->finish();
+            },
+            std::move(failed));
+    } else {
+        state::runGuarded(
+            &loop,
+            std::move(task),
+            [run](T value) {
+                run->outcome.value.emplace(std::move(value));
+                run->finish();
+            },
+            std::move(failed));
+    }
     if (!run->done) {
         QTimer guard;
         guard.setSingleShot(true);

@@ -122,6 +122,12 @@ QCoro::Task<> LocalDatabase::ensureOpen()
         throw sql::SqlError(kSqliteMisuseCode, QStringLiteral("the database is closed"));
 }
 
+QCoro::Task<> LocalDatabase::runWhenOpen(std::unique_ptr<sql::detail::Job> job)
+{
+    co_await ensureOpen();
+    co_await m_worker.run(std::move(job));
+}
+
 QCoro::Task<> LocalDatabase::runOpening()
 {
     try {

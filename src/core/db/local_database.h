@@ -48,39 +48,6 @@ void configureMirrorConnection(sql::Connection &connection);
 inline constexpr char kSearchKeyFunction[] = "desk_search_key";
 inline constexpr char kCollationKeyFunction[] = "desk_collation_key";
 
-namespace detail {
-
-// A caller's job behind a virtual call. The coroutine that waits for the opening holds only this
-// erased form: GCC refuses (-Wsubobject-linkage) coroutine frames of header templates that hold a
-// lambda of the caller directly.
-template<typename R>
-class DatabaseJob
-{
-public:
-    virtual ~DatabaseJob() = default;
-    virtual R run(sql::Connection &connection) = 0;
-};
-
-template<typename R, typename Fn>
-class DatabaseJobOf final : public DatabaseJob<R>
-{
-public:
-    explicit DatabaseJobOf(Fn fn) : m_fn(std::move(fn)) {}
-    R run(sql::Connection &connection) override { return m_fn(connection); }
-
-private:
-    Fn m_fn;
-};
-
-template<typename R>
-struct DatabaseJobRunner
-{
-    std::unique_ptr<DatabaseJob<R>> job;
-    R operator()(sql::Connection &connection) { return job->run(connection); }
-};
-
-}  // namespace detail
-
 // What the database object needs from its surroundings; the object shares the storage and the
 // clock for its whole life.
 struct LocalDatabaseEnvironment
@@ -125,18 +92,18 @@ public:
     template<typename Fn>
     QCoro::Task<sql::detail::JobResult<Fn>> read(Fn fn)
     {
-        return runJob(false, eraseJob(std::move(fn)));
+        return submit<false>(std::move(fn));
     }
     template<typename Fn>
     QCoro::Task<sql::detail::JobResult<Fn>> write(Fn fn)
     {
-        return runJob(false, eraseJob(std::move(fn)));
+        return submit<false>(std::move(fn));
     }
     // A job that runs as one transaction (a nested transaction inside joins it as a savepoint).
     template<typename Fn>
     QCoro::Task<sql::detail::JobResult<Fn>> transaction(Fn fn)
     {
-        return runJob(true, eraseJob(std::move(fn)));
+        return submit<true>(std::move(fn));
     }
 
     // Reads into the page cache what the first search and the first day view go through
@@ -180,11 +147,17 @@ signals:
 private:
     enum class State { Idle, Opening, Open, Failed, Closed };
 
-    template<typename Fn>
-    static std::unique_ptr<detail::DatabaseJob<sql::detail::JobResult<Fn>>> eraseJob(Fn fn)
+    // The caller's job on the worker's own job types; the wait for the opening and for the job is
+    // one untyped coroutine (runWhenOpen), so a job adds no coroutine but its result type's.
+    template<bool kTransaction, typename Fn>
+    QCoro::Task<sql::detail::JobResult<Fn>> submit(Fn fn)
     {
         using R = sql::detail::JobResult<Fn>;
-        return std::make_unique<detail::DatabaseJobOf<R, Fn>>(std::move(fn));
+        auto state = std::make_shared<sql::detail::JobState<R>>();
+        QCoro::Task<> done
+            = runWhenOpen(std::make_unique<sql::detail::ConnectionJob<R, Fn, kTransaction>>(
+                std::move(fn), state));
+        return sql::detail::resultOf<R>(std::move(done), std::move(state));
     }
 
     template<class List>
@@ -197,16 +170,8 @@ private:
     };
     using TableObjects = TableObjectsOf<AllTables>;
 
-    template<typename R>
-    QCoro::Task<R> runJob(bool asTransaction, std::unique_ptr<detail::DatabaseJob<R>> job)
-    {
-        co_await ensureOpen();
-        detail::DatabaseJobRunner<R> runner{std::move(job)};
-        if (asTransaction)
-            co_return co_await m_worker.transaction(std::move(runner));
-        co_return co_await m_worker.write(std::move(runner));
-    }
-
+    // Waits for the opening, then hands the job to the worker and waits for it.
+    QCoro::Task<> runWhenOpen(std::unique_ptr<sql::detail::Job> job);
     QCoro::Task<> runOpening();
     void forwardChanges(const sql::CommittedChanges &changes);
 

@@ -80,6 +80,19 @@ void JobCompletion::resumeAwaiter()
         awaiting.resume();
 }
 
+JobAwaiter::~JobAwaiter()
+{
+    if (m_completion)
+        m_completion->detach();
+}
+
+void JobAwaiter::await_resume()
+{
+    m_completion->detach();
+    if (m_completion->error)
+        std::rethrow_exception(m_completion->error);
+}
+
 void JobCompletion::detach() noexcept
 {
     std::lock_guard lock(m_mutex);
@@ -115,11 +128,20 @@ QCoro::Task<> DatabaseWorker::open(const QString &path, const std::optional<QStr
 
 QCoro::Task<> DatabaseWorker::close()
 {
-    return awaitJob(submit<void>([](std::optional<Connection> &connection) {
+    auto body = [](std::optional<Connection> &connection) {
         if (connection)
             connection->close();
         connection.reset();
-    }));
+    };
+    return run(std::make_unique<detail::BodyJob<void, decltype(body)>>(
+        body, std::make_shared<detail::JobState<void>>()));
+}
+
+QCoro::Task<> DatabaseWorker::run(std::unique_ptr<detail::Job> job)
+{
+    detail::JobAwaiter awaiter(job->completion());
+    enqueue(std::move(job));
+    co_await std::move(awaiter);
 }
 
 void DatabaseWorker::enqueue(std::unique_ptr<detail::Job> job)

@@ -64,34 +64,26 @@ template<>
 class JobState<void> : public JobCompletion
 {};
 
-template<typename T>
+// Waits for one job's completion; rethrows the job's failure. Its result stays in the job's state,
+// where the typed front reads it (resultOf).
 class JobAwaiter
 {
 public:
-    explicit JobAwaiter(std::shared_ptr<JobState<T>> state) : m_state(std::move(state)) {}
+    explicit JobAwaiter(std::shared_ptr<JobCompletion> completion)
+        : m_completion(std::move(completion))
+    {}
     JobAwaiter(JobAwaiter &&) noexcept = default;
     JobAwaiter &operator=(JobAwaiter &&) noexcept = default;
-    ~JobAwaiter()
-    {
-        if (m_state)
-            m_state->detach();
-    }
+    ~JobAwaiter();
 
     // Never ready at once: resuming through the event queue keeps the job's change notice
     // ahead of its caller.
     bool await_ready() { return false; }
-    void await_suspend(std::coroutine_handle<> awaiting) { m_state->suspend(awaiting); }
-    T await_resume()
-    {
-        m_state->detach();
-        if (m_state->error)
-            std::rethrow_exception(m_state->error);
-        if constexpr (!std::is_void_v<T>)
-            return std::move(*m_state->value);
-    }
+    void await_suspend(std::coroutine_handle<> awaiting) { m_completion->suspend(awaiting); }
+    void await_resume();
 
 private:
-    std::shared_ptr<JobState<T>> m_state;
+    std::shared_ptr<JobCompletion> m_completion;
 };
 
 // One queued job. Everything but running its body is untyped and lives in the .cpp, so each job
@@ -108,6 +100,7 @@ public:
     // Turns a run that succeeded into a failure (one that failed keeps its own error).
     void failAfterRun(std::exception_ptr reason);
     void complete();
+    const std::shared_ptr<JobCompletion> &completion() const { return m_completion; }
 
 protected:
     // The current exception, stored for the awaiter.
@@ -180,6 +173,24 @@ private:
 template<typename Fn>
 using JobResult = std::invoke_result_t<Fn &, Connection &>;
 
+template<typename T>
+QCoro::Task<T> takeResult(QCoro::Task<> done, std::shared_ptr<JobState<T>> state)
+{
+    co_await std::move(done);
+    co_return std::move(*state->value);
+}
+
+// The typed result of a job, once `done` (the untyped wait for it) has finished: the only
+// coroutine a result type adds.
+template<typename T>
+QCoro::Task<T> resultOf(QCoro::Task<> done, [[maybe_unused]] std::shared_ptr<JobState<T>> state)
+{
+    if constexpr (std::is_void_v<T>)
+        return done;
+    else
+        return takeResult<T>(std::move(done), std::move(state));
+}
+
 }  // namespace detail
 
 // What a job function returns: fn is called as fn(Connection &).
@@ -223,13 +234,15 @@ public:
     template<typename Opener>
     requires std::is_invocable_r_v<Connection, Opener &> QCoro::Task<> open(Opener opener)
     {
-        return awaitJob(submit<void>(
-            [opener = std::move(opener)](std::optional<Connection> &connection) mutable {
-                if (connection)
-                    throw SqlError(21 /* SQLITE_MISUSE */,
-                                   QStringLiteral("the database is already open"));
-                connection.emplace(opener());
-            }));
+        auto state = std::make_shared<detail::JobState<void>>();
+        auto body = [opener = std::move(opener)](std::optional<Connection> &connection) mutable {
+            if (connection)
+                throw SqlError(21 /* SQLITE_MISUSE */,
+                               QStringLiteral("the database is already open"));
+            connection.emplace(opener());
+        };
+        return run(std::make_unique<detail::BodyJob<void, decltype(body)>>(std::move(body),
+                                                                           std::move(state)));
     }
     // Opens the file on the worker, keyed with a passphrase when one is given.
     QCoro::Task<> open(const QString &path, const std::optional<QString> &key = std::nullopt);
@@ -240,20 +253,25 @@ public:
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> read(Fn fn)
     {
-        return awaitJob(submitWithConnection<false>(std::move(fn)));
+        return submit<false>(std::move(fn));
     }
     // A job that writes statement by statement (each commits on its own): fn(connection).
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> write(Fn fn)
     {
-        return awaitJob(submitWithConnection<false>(std::move(fn)));
+        return submit<false>(std::move(fn));
     }
     // A job that runs as one transaction: connection.transaction(fn).
     template<typename Fn>
     requires std::is_invocable_v<Fn &, Connection &> QCoro::Task<JobResult<Fn>> transaction(Fn fn)
     {
-        return awaitJob(submitWithConnection<true>(std::move(fn)));
+        return submit<true>(std::move(fn));
     }
+
+    // Queues a job made by a typed front (read, write, transaction, or a database object's own)
+    // and waits for it: one untyped coroutine for every job. The job's failure is rethrown here;
+    // its result stays in the job's state (detail::resultOf).
+    QCoro::Task<> run(std::unique_ptr<detail::Job> job);
 
 signals:
     // Delivered on the thread the worker object lives on (the UI thread), after the commit.
@@ -262,31 +280,14 @@ signals:
     void changesCommitted(const navira::sql::CommittedChanges &changes);
 
 private:
-    template<typename T, typename Body>
-    detail::JobAwaiter<T> submit(Body body)
-    {
-        auto state = std::make_shared<detail::JobState<T>>();
-        enqueue(std::make_unique<detail::BodyJob<T, Body>>(std::move(body), state));
-        return detail::JobAwaiter<T>(std::move(state));
-    }
-
     template<bool kTransaction, typename Fn>
-    detail::JobAwaiter<detail::JobResult<Fn>> submitWithConnection(Fn fn)
+    QCoro::Task<JobResult<Fn>> submit(Fn fn)
     {
         using T = detail::JobResult<Fn>;
         auto state = std::make_shared<detail::JobState<T>>();
-        enqueue(std::make_unique<detail::ConnectionJob<T, Fn, kTransaction>>(std::move(fn), state));
-        return detail::JobAwaiter<T>(std::move(state));
-    }
-
-    template<typename T>
-    static QCoro::Task<T> awaitJob(detail::JobAwaiter<T> awaiter)
-    {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(awaiter);
-        } else {
-            co_return co_await std::move(awaiter);
-        }
+        QCoro::Task<> done = run(
+            std::make_unique<detail::ConnectionJob<T, Fn, kTransaction>>(std::move(fn), state));
+        return detail::resultOf<T>(std::move(done), std::move(state));
     }
 
     void enqueue(std::unique_ptr<detail::Job> job);

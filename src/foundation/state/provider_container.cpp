@@ -192,20 +192,21 @@ void ProviderContainer::addDependency(detail::Entry &dependent,
     dependent.dependencies.push_back(&target);
 }
 
-Subscription ProviderContainer::addListener(detail::Entry &e, detail::ChangeCallback callback)
+Subscription ProviderContainer::addListener(detail::Entry &e,
+                                            std::unique_ptr<detail::Listener> made)
 {
     std::shared_ptr<detail::Listener> listener;
     if (e.autoDispose) {
         // Dropping the last subscription of such a member lets the sweep forget it.
         listener = std::shared_ptr<detail::Listener>(
-            new detail::Listener{std::move(callback)},
+            made.release(),
             [sweeper = std::weak_ptr<detail::SweepScheduler>(m_sweeper)](detail::Listener *gone) {
                 delete gone;
                 if (auto alive = sweeper.lock())
                     alive->schedule();
             });
     } else {
-        listener = std::make_shared<detail::Listener>(detail::Listener{std::move(callback)});
+        listener = std::shared_ptr<detail::Listener>(std::move(made));
     }
     auto &listeners = e.listeners;
     listeners.erase(

@@ -23,14 +23,29 @@ class ProviderContainer;
 
 namespace detail {
 
-// A change seen by a listener: pointers to the previous and next state of a notifier, or two
-// nulls when a value provider was invalidated (its next value is made on the next read).
-using ChangeCallback = std::function<void(const void *previous, const void *next)>;
-
+// A listener of one entry. A change is told as pointers to the previous and next state of a
+// notifier, or as two nulls when a value provider was invalidated (its next value is made on the
+// next read). A virtual call rather than a std::function: each kind of callback then adds one
+// small class, not a std::function's constructor, manager and invoker, to the units that listen.
 struct Listener
 {
-    ChangeCallback onChange;
+    virtual ~Listener() = default;
+    virtual void onChange(const void *previous, const void *next) = 0;
 };
+
+template<typename Callback>
+struct ListenerOf final : Listener
+{
+    explicit ListenerOf(Callback c) : callback(std::move(c)) {}
+    void onChange(const void *previous, const void *next) override { callback(previous, next); }
+    Callback callback;
+};
+
+template<typename Callback>
+std::unique_ptr<Listener> makeListener(Callback callback)
+{
+    return std::make_unique<ListenerOf<Callback>>(std::move(callback));
+}
 
 // The container's slot for one provider or family member. It outlives the instances made in it,
 // so dependency edges and listeners stay valid across invalidations.
@@ -237,7 +252,7 @@ private:
     typename Source::Kind::Stored &instance(const Source &source);
 
     template<typename Source, typename Callback>
-    static detail::ChangeCallback typedListener(Callback callback);
+    static std::unique_ptr<detail::Listener> typedListener(Callback callback);
 
     // Makes the stored object of the entry's declaration through its (typed) create function.
     template<typename Source>
@@ -257,7 +272,7 @@ private:
     void invalidateEntries(const std::vector<detail::Entry *> &roots, bool notifyRoots);
     std::shared_ptr<void> disposeEntry(detail::Entry &e);
     void prepareRead(detail::Entry &e);
-    Subscription addListener(detail::Entry &e, detail::ChangeCallback callback);
+    Subscription addListener(detail::Entry &e, std::unique_ptr<detail::Listener> listener);
     void scheduleSweep();
     void sweepUnusedMembers();
 
@@ -407,7 +422,7 @@ auto &ProviderContainer::notifier(const Source &source)
 }
 
 template<typename Source, typename Callback>
-detail::ChangeCallback ProviderContainer::typedListener(Callback callback)
+std::unique_ptr<detail::Listener> ProviderContainer::typedListener(Callback callback)
 {
     using Kind = typename Source::Kind;
     if constexpr (Kind::isNotifier) {
@@ -415,24 +430,24 @@ detail::ChangeCallback ProviderContainer::typedListener(Callback callback)
         constexpr bool takesBoth = std::is_invocable_v<Callback &, const State &, const State &>;
         static_assert(takesBoth || std::is_invocable_v<Callback &, const State &>,
                       "a notifier listener takes (previous, next) or (next)");
-        return [callback = std::move(callback)](const void *p, const void *n) mutable {
-            const auto &previous = *static_cast<const State *>(p);
-            const auto &next = *static_cast<const State *>(n);
-            if constexpr (std::equality_comparable<State>) {
-                if (previous == next)
-                    return;
-            }
-            if constexpr (takesBoth)
-                callback(previous, next);
-            else
-                callback(next);
-        };
+        return detail::makeListener(
+            [callback = std::move(callback)](const void *p, const void *n) mutable {
+                const auto &previous = *static_cast<const State *>(p);
+                const auto &next = *static_cast<const State *>(n);
+                if constexpr (std::equality_comparable<State>) {
+                    if (previous == next)
+                        return;
+                }
+                if constexpr (takesBoth)
+                    callback(previous, next);
+                else
+                    callback(next);
+            });
     } else {
         static_assert(std::is_invocable_v<Callback &>,
                       "a value provider listener takes no arguments: read the provider again");
-        return [callback = std::move(callback)](const void *, const void *) mutable {
-            callback();
-        };
+        return detail::makeListener(
+            [callback = std::move(callback)](const void *, const void *) mutable { callback(); });
     }
 }
 

@@ -368,7 +368,7 @@ TEST(SqlJobHandOver, AResultIsNeverDeliveredToAnAwaiterThatIsGone)
         bool resumed = false;
         ResumeProbe probe = makeResumeProbe(&resumed);
         auto state = std::make_shared<detail::JobState<int>>();
-        auto awaiter = std::make_unique<detail::JobAwaiter<int>>(state);
+        auto awaiter = std::make_unique<detail::JobAwaiter>(state);
         const auto finishOnAnotherThread = [state] {
             std::thread worker([state] {
                 state->value = 7;
@@ -390,7 +390,8 @@ TEST(SqlJobHandOver, AResultIsNeverDeliveredToAnAwaiterThatIsGone)
         QCoreApplication::processEvents();
         EXPECT_EQ(resumed, order != Order::AwaiterDestroyed);
         if (awaiter) {
-            EXPECT_EQ(awaiter->await_resume(), 7);
+            awaiter->await_resume();
+            EXPECT_EQ(state->value, 7);
         }
         probe.handle.destroy();
     }
