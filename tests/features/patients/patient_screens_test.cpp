@@ -197,7 +197,10 @@ TEST_F(PatientScreensTest, FiltersShowChipsAndClearAllKeepsTheSearch)
 
     screen->ageFilter()->setFocus();
     key(screen->ageFilter(), Qt::Key_End);  // "کودک"
-    waitLoaded(screen);
+    // The last page stays on screen, loaded, until the new query's own arrives.
+    waitFor(screen, [](const PatientsView &v) {
+        return v.load == PatientsLoad::loaded && v.page.total == 3;
+    });
     EXPECT_EQ(screen->view().query.age, PatientAgeFilter::minor);
     EXPECT_EQ(screen->view().page.total, 3);
     EXPECT_TRUE(screen->chipsRow()->isVisible());
