@@ -12,6 +12,7 @@
 #include "features/front_desk/presentation/workspace/day_pulse_strip.h"
 #include "features/front_desk/presentation/workspace/front_desk_filters_button.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
+#include "features/outbox_review/application/outbox_review_providers.h"
 #include "gallery_page.h"
 #include "gallery_printout.h"
 
@@ -132,6 +133,12 @@ public:
                 return std::make_unique<DayNotesNotifier>(
                     []() -> QCoro::Task<std::vector<DayNote>> { co_return galleryNotes(); });
             });
+        // The toolbar's outbox chip reads the review's snapshot; the gallery has no mirror, and
+        // nothing is waiting on its pages.
+        container.overrideWith(outboxSnapshotProvider, [](state::Ref &) {
+            return std::make_unique<OutboxSnapshotNotifier>(
+                []() -> QCoro::Task<OutboxSnapshot> { co_return OutboxSnapshot{}; });
+        });
         // Opened by hand on the pages that show it.
         container.notifier(dayNotesSelfOpenedProvider).setState(true);
     }
