@@ -160,13 +160,16 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
                "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
                "AND server_deleted_at IS NULL")
               ->toInt64();
+    const std::vector<db::SyncOutboxData> open = openCounterPayments(c);
     // The newest rows are read one at a time into their items (a busy clinic lists ten thousand,
     // and holding every column of each at once costs more than the reading); what deduplication
-    // and the patients' names need is kept beside them.
-    std::vector<PaymentListItem> read;
+    // and the patients' names need is kept beside them. One vector, sized for the counter
+    // payments too, carries the items to the merge: each copy of ten thousand items is memory
+    // the system must hand over afresh on every opening.
+    std::vector<PaymentListItem> mirrorItems;
     std::vector<PaymentMirrorKeys> keys;
     std::vector<QString> patientIds;
-    read.reserve(std::size_t(kPaymentListLimit));
+    mirrorItems.reserve(std::size_t(kPaymentListLimit) + open.size());
     sql::Statement rows = c.query(
         "SELECT * FROM local_payment_records WHERE clinic_id IN "
         "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
@@ -179,23 +182,25 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
         const db::LocalPaymentRecord row = reader->read(rows);
         keys.push_back(paymentMirrorKeys(row));
         patientIds.push_back(row.patientId);
-        read.push_back(paymentItemFromRecord(row, std::nullopt, staff));
+        mirrorItems.push_back(paymentItemFromRecord(row, std::nullopt, staff));
     }
     const std::vector<bool> kept = keptMirroredPayments(keys);
-    std::vector<QString> keptPatients;
-    std::vector<PaymentListItem> mirrorItems;
-    mirrorItems.reserve(read.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
+    std::size_t keptCount = 0;
+    for (std::size_t i = 0; i < mirrorItems.size(); ++i) {
         if (!kept[i])
             continue;
-        mirrorItems.push_back(std::move(read[i]));
-        keptPatients.push_back(std::move(patientIds[i]));
+        if (keptCount != i) {
+            mirrorItems[keptCount] = std::move(mirrorItems[i]);
+            patientIds[keptCount] = std::move(patientIds[i]);
+        }
+        ++keptCount;
     }
-    const std::map<QString, QString> names = patientNames(c, keptPatients);
+    mirrorItems.resize(keptCount);
+    patientIds.resize(keptCount);
+    const std::map<QString, QString> names = patientNames(c, patientIds);
     for (std::size_t i = 0; i < mirrorItems.size(); ++i)
-        mirrorItems[i].patientName = nameIn(names, keptPatients[i]);
+        mirrorItems[i].patientName = nameIn(names, patientIds[i]);
     std::vector<PaymentListItem> counterItems;
-    const std::vector<db::SyncOutboxData> open = openCounterPayments(c);
     const std::map<QString, QString> appointmentNames = appointmentNamesOf(c, open);
     for (const db::SyncOutboxData &row : open) {
         std::optional<PaymentListItem> item = counterItemIn(c, row, appointmentNames, staff);
