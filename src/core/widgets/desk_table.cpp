@@ -83,22 +83,6 @@ DeskTextStyle deskListHeaderStyle()
     return style;
 }
 
-// Draws one line in a cell's box: elided, at the column's side, read left to right when the
-// column says so.
-void paintDeskListText(QPainter &p,
-                       const QRect &box,
-                       const QString &text,
-                       const DeskListColumn &column,
-                       Qt::LayoutDirection direction)
-{
-    const Qt::Alignment horizontal
-        = QStyle::visualAlignment(direction, column.align) & Qt::AlignHorizontal_Mask;
-    QTextOption option(horizontal | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(column.ltr ? Qt::LeftToRight : direction);
-    p.drawText(box, p.fontMetrics().elidedText(text, Qt::ElideRight, box.width()), option);
-}
-
 class DeskListHeader : public QHeaderView
 {
 public:
@@ -191,6 +175,20 @@ public:
 };
 
 }  // namespace
+
+void paintDeskListText(QPainter &p,
+                       const QRect &box,
+                       const QString &text,
+                       const DeskListColumn &column,
+                       Qt::LayoutDirection direction)
+{
+    const Qt::Alignment horizontal
+        = QStyle::visualAlignment(direction, column.align) & Qt::AlignHorizontal_Mask;
+    QTextOption option(horizontal | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(column.ltr ? Qt::LeftToRight : direction);
+    p.drawText(box, p.fontMetrics().elidedText(text, Qt::ElideRight, box.width()), option);
+}
 
 DeskListView::DeskListView(QWidget *parent) : QTableView(parent)
 {

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QPainter;
+
 namespace navira {
 
 // What a cell of a list table shows: one line of text, or a badge.
@@ -42,6 +44,14 @@ struct DeskListColumn
     // Digits, codes and phone numbers read left to right inside their cell.
     bool ltr = false;
 };
+
+// Draws one line in a cell's box: elided, at the column's side, read left to right when the
+// column says so.
+void paintDeskListText(QPainter &p,
+                       const QRect &box,
+                       const QString &text,
+                       const DeskListColumn &column,
+                       Qt::LayoutDirection direction);
 
 template<typename Row>
 struct DeskColumn

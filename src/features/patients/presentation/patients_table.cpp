@@ -107,20 +107,6 @@ QRect tableCheckboxIn(const QRect &cell)
                  kCheckboxSize);
 }
 
-void tablePaintCellText(QPainter &p,
-                        const QRect &box,
-                        const QString &text,
-                        const DeskListColumn &column,
-                        Qt::LayoutDirection direction)
-{
-    const Qt::Alignment horizontal
-        = QStyle::visualAlignment(direction, column.align) & Qt::AlignHorizontal_Mask;
-    QTextOption option(horizontal | Qt::AlignVCenter);
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(column.ltr ? Qt::LeftToRight : direction);
-    p.drawText(box, p.fontMetrics().elidedText(text, Qt::ElideRight, box.width()), option);
-}
-
 class PatientsHeader : public QHeaderView
 {
 public:
@@ -184,12 +170,12 @@ protected:
                              active ? colors.deskAccent() : colors.deskTextMuted());
                 DeskListColumn plain = column;
                 plain.ltr = false;
-                tablePaintCellText(p, textBox, column.label, plain, layoutDirection());
+                paintDeskListText(p, textBox, column.label, plain, layoutDirection());
                 continue;
             }
             DeskListColumn plain = column;
             plain.ltr = false;
-            tablePaintCellText(p, textBox, column.label, plain, layoutDirection());
+            paintDeskListText(p, textBox, column.label, plain, layoutDirection());
         }
     }
 
@@ -254,7 +240,7 @@ public:
         // The bundled font's digits are of one width already, so file numbers line up.
         p->setFont(AppTheme::current().bodyMedium.font());
         p->setPen(dim ? colors.deskTextDim() : colors.deskTextBody());
-        tablePaintCellText(*p, box, content.text, column, view->layoutDirection());
+        paintDeskListText(*p, box, content.text, column, view->layoutDirection());
         p->restore();
     }
 
