@@ -23,7 +23,7 @@
 namespace navira::gallery {
 namespace {
 
-const QDate kGalleryDay(2026, 12, 22);
+const QDate kFrontDeskGalleryDay(2026, 12, 22);
 
 std::vector<TherapistDemo> galleryTherapists()
 {
@@ -150,8 +150,8 @@ public:
 FrontDeskScreenView galleryView(FrontDeskScreenView::Load load, bool withAppointments = true)
 {
     FrontDeskScreenView view;
-    view.anchor = kGalleryDay;
-    view.today = kGalleryDay;
+    view.anchor = kFrontDeskGalleryDay;
+    view.today = kFrontDeskGalleryDay;
     view.now = Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value();
     view.prefs = WorkspacePrefs::loadedDefaults();
     view.load = load;
@@ -173,7 +173,7 @@ FrontDeskScreen *galleryScreen(GalleryContext &ctx, const FrontDeskScreenView &v
     auto *holder = new FrontDeskGalleryContainer(ctx);
     auto *screen = new FrontDeskScreen(holder->container, std::nullopt, std::nullopt);
     screen->render(view);
-    screen->notesStrip()->render({kGalleryDay, galleryNotes(), true, true, true, true});
+    screen->notesStrip()->render({kFrontDeskGalleryDay, galleryNotes(), true, true, true, true});
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(screen);
@@ -221,7 +221,7 @@ NAVIRA_GALLERY_PAGE(front_desk_notes,
 {
     FrontDeskScreen *screen = galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
     auto *panel = new DayNotesPanel;
-    panel->render({kGalleryDay, galleryNotes(), true, true, true, true});
+    panel->render({kFrontDeskGalleryDay, galleryNotes(), true, true, true, true});
     placeUnder(ctx, panel, screen->notesStrip());
     ctx.advanceMs(200);
 }
@@ -245,7 +245,7 @@ NAVIRA_GALLERY_PAGE(front_desk_pulse,
 NAVIRA_GALLERY_PAGE(front_desk_jump, "میز پذیرش: پرش به تاریخ", 1280, 760)
 {
     FrontDeskScreen *screen = galleryScreen(ctx, galleryView(FrontDeskScreenView::Load::ready));
-    auto *menu = new JumpToDateMenu(kGalleryDay.addDays(3), kGalleryDay);
+    auto *menu = new JumpToDateMenu(kFrontDeskGalleryDay.addDays(3), kFrontDeskGalleryDay);
     placeUnder(ctx, menu, screen->jumpButton());
     ctx.advanceMs(200);
 }
@@ -274,7 +274,7 @@ NAVIRA_GALLERY_PAGE(front_desk_error, "میز پذیرش: بارگذاری نش�
 NAVIRA_GALLERY_PAGE(day_note_modal, "یادداشت روز: افزودن", 900, 640)
 {
     auto *holder = new FrontDeskGalleryContainer(ctx);
-    auto *dialog = new DayNoteModal(holder->container, kGalleryDay);
+    auto *dialog = new DayNoteModal(holder->container, kFrontDeskGalleryDay);
     dialog->openDialog(ctx.window);
     holder->setParent(ctx.window);
     const QString body = QStringLiteral("امروز برق ساعت ۱۴ قطع است.");
@@ -291,7 +291,7 @@ NAVIRA_GALLERY_PAGE(front_desk_printout, "برنامهٔ روز چاپی", 900, 
         names[therapist.id] = therapist.name;
     const QString html = dailyScheduleHtml(galleryAppointments(),
                                            QStringLiteral("Asia/Tehran"),
-                                           kGalleryDay,
+                                           kFrontDeskGalleryDay,
                                            QStringLiteral("شعبهٔ ونک"),
                                            names);
     showPrintout(ctx, html, QSize(900, 1000));
