@@ -172,6 +172,9 @@ function(navira_test_runs target)
         "NAVIRA_TEST_DATA=${DATA}"
         "LSAN_OPTIONS=suppressions=${NAVIRA_TESTS_DIR}/support/lsan.supp:print_suppressions=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    if(NAVIRA_SYMBOLIZER)
+        list(APPEND environment "ASAN_SYMBOLIZER_PATH=${NAVIRA_SYMBOLIZER}")
+    endif()
     if(CASE_PROCESSES)
         if(NOT TIMEOUT)
             set(TIMEOUT 300)

@@ -172,7 +172,9 @@ def check_includes(root, files, problem_of, under="src/"):
 
 # A unity batch hides a missing include whenever an earlier file of the batch brought the
 # header in, and the batches shift as files are added. Each batched source is therefore also
-# compiled alone, syntax only and without the sanitizers, with its target's own flags.
+# compiled alone, syntax only and without the sanitizers, with its target's own flags. The
+# sanitizer build compiles with clang; alone, the sources compile with g++, the compiler of the
+# desk's own builds (dev, release), so that every change meets both compilers.
 UNITY_SOURCE_RE = re.compile(r"[/\\]Unity[/\\]unity_\d+_cxx\.cxx$")
 UNITY_INCLUDE_RE = re.compile(r'^#include "(.+)"$', re.MULTILINE)
 DROPPED_FLAGS = ("-fsanitize", "-fno-sanitize", "-fno-omit-frame-pointer", "-g")
@@ -182,10 +184,12 @@ INCLUDE_STAMP = "include_check.stamp"
 
 def syntax_only_command(command):
     args = shlex.split(command)
-    out = [args[0]]
+    out = ["g++" if os.path.basename(args[0]).startswith("clang++") else args[0]]
     skip = False
     for arg in args[1:]:
-        if skip:
+        if len(out) <= 2 and os.path.basename(arg).startswith("clang++"):
+            out.append("g++")
+        elif skip:
             skip = False
         elif arg in DROPPED_WITH_VALUE:
             skip = True

@@ -189,7 +189,7 @@ TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)
         action("rejected-1", "rejected").insertInto(c);
         action("blocked-1", "blocked").attemptCount(32).nextRetryAt(clock->now()).insertInto(c);
     });
-    const auto refusal = [this](QCoro::Task<> task) {
+    const auto refusal = [](QCoro::Task<> task) {
         try {
             await(std::move(task));
         } catch (const OutboxActionException &e) {

@@ -309,11 +309,11 @@ TEST(SqlDatabaseWorkerLifecycle, DestroyingTheWorkerFinishesQueuedJobsAndResumes
     navira::testing::TempFolder folder;
     const QString path = folder.filePath(QStringLiteral("drain.sqlite"));
     std::vector<QCoro::Task<int>> tasks;
+    // Outlives the worker: the held job may still be leaving its wait on the worker's thread
+    // while the worker is being destroyed.
+    JobGate gate;
     {
         DatabaseWorker worker;
-        // Declared after the worker, so it opens just before the worker is destroyed: the jobs
-        // behind the held one are still queued then (or being run), and must all finish.
-        JobGate gate;
         tasks.push_back([](DatabaseWorker &w, QString p) -> QCoro::Task<int> {
             co_await w.open(p);
             co_return 0;
@@ -329,6 +329,9 @@ TEST(SqlDatabaseWorkerLifecycle, DestroyingTheWorkerFinishesQueuedJobsAndResumes
                 return i;
             }));
         }
+        // Just before the worker is destroyed: the jobs behind the held one are still queued
+        // then (or being run), and must all finish.
+        gate.open();
     }  // the worker is gone; the callers have not resumed yet
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(waitForTask(std::move(tasks[i])), i);

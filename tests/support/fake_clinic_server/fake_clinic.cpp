@@ -537,7 +537,7 @@ struct FakeClinic::Impl
     {
         const std::string clinic = request.header("X-Clinic-ID").value_or("");
         const std::string queried = request.param("clinic_id").value_or(clinic);
-        if (clinic != seed.clinic["id"] || queried != clinic)
+        if (clinic != seed.clinic["id"].get<std::string>() || queried != clinic)
             return failure(403, "CLINIC_ACCESS_DENIED", kMessageClinicDenied, requestId);
         return std::nullopt;
     }

@@ -117,6 +117,7 @@ public:
         Column entry;
         entry.required = std::is_same_v<Fallback, RequiredField> || kIsRequiredOr<Fallback>;
         entry.apply = [slot, keys = std::move(keys), reader, fallback](Draft &draft) {
+            (void)fallback;  // unread by the branches that need no fallback
             std::optional<T> value = (draft.record.*reader)(draft.record.pick(keys));
             if constexpr (std::is_same_v<Fallback, RequiredField>) {
                 if (!value)
@@ -149,6 +150,7 @@ public:
     {
         Column entry;
         entry.apply = [slot, key, reader, fallback](Draft &draft) {
+            (void)fallback;  // unread by the branches that need no fallback
             if (!draft.record.has(key))
                 return true;
             std::optional<T> value = (draft.record.*reader)(key);
@@ -313,6 +315,7 @@ auto storedOr(F Row::*field, Default otherwise = nullptr)
 {
     using T = typename detail::StoredFieldValue<F>::type;
     return [field, otherwise](const ServerRowDraft<typename Row::Table> &draft) {
+        (void)otherwise;  // unread without a default
         std::optional<T> value;
         if (draft.stored)
             value = (*draft.stored).*field;

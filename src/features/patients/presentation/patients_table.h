@@ -25,6 +25,9 @@ class PatientsTableModel : public DeskListModel
 {
     Q_OBJECT
 public:
+    // The view's own sorting entry point stays callable beside the page's sort below.
+    using DeskListModel::sort;
+
     enum Column {
         check,
         fileNumber,

@@ -378,7 +378,8 @@ TEST_F(OfflineSyncTest, ConflictResolution)
     EXPECT_EQ(overridden.data()["status"], "accepted");
     EXPECT_EQ(overridden.data()["client_action_id"], "clash");
     const std::string serverId = overridden.data()["entity_id"];
-    EXPECT_EQ(clinic->record("appointments", serverId)->value("start_at", ""), taken["start_at"]);
+    EXPECT_EQ(clinic->record("appointments", serverId)->value("start_at", ""),
+              taken["start_at"].get<std::string>());
     EXPECT_EQ(repeated.data()["status"], "duplicate_replay");
     EXPECT_EQ(call("GET",
                    "/v1/desktop/offline/actions/clash?clinic_id=" + clinic->clinicId(),
