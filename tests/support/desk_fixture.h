@@ -4,7 +4,7 @@
 // clinic server on 127.0.0.1, the real sync stack and the application's providers over it, an
 // offscreen window with the toast cards (and their undo), and clocks and timers moved by hand.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/undo/desk_undo_providers.h"

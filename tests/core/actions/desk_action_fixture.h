@@ -2,10 +2,10 @@
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/schema/schema_migrator.h"
-#include "core/sync/outbox_fixture.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/commit_budget.h"
 #include "support/database/row_builders.h"
+#include "support/sync/outbox_fixture.h"
 
 #include <chrono>
 #include <memory>

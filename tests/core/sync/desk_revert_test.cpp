@@ -1,4 +1,4 @@
-#include "outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 #include "core/db/tables/file_tables.h"
 #include "core/sync/desk_revert.h"

@@ -1,4 +1,4 @@
-#include "outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 #include "core/db/tables/calendar_tables.h"
 #include "core/sync/desktop_action_contract.h"

@@ -1,4 +1,4 @@
-#include "outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 #include "core/db/utc_iso_text.h"
 #include "core/sync/sync_retry_policy.h"

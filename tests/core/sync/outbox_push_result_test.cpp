@@ -1,4 +1,4 @@
-#include "outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 #include "core/db/server_rows/server_row_mappers.h"
 #include "core/db/table_registry.h"

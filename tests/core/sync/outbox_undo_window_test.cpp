@@ -1,4 +1,4 @@
-#include "outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 namespace navira {
 namespace {

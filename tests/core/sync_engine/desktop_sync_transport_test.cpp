@@ -1,4 +1,4 @@
-#include "sync_transport_fixture.h"
+#include "support/sync/sync_transport_fixture.h"
 
 #include "core/db/utc_iso_text.h"
 #include "core/network/wire_protocol.h"

@@ -1,7 +1,7 @@
 // Sync runs over real HTTP against a fake clinic server that edits its own answers, as a broken
 // or hostile server would: what it sends may settle the desk's own actions and nothing more.
 
-#include "sync_end_to_end_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/errors/desk_exception.h"
 

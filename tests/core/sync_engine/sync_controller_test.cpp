@@ -1,4 +1,4 @@
-#include "sync_transport_fixture.h"
+#include "support/sync/sync_transport_fixture.h"
 
 #include "core/sync_engine/sync_controller.h"
 #include "foundation/platform/connectivity.h"

@@ -1,7 +1,7 @@
 // Sync runs over real HTTP against the fake clinic server with the real mirror writer and the
 // real outbox: what is queued offline reaches the server, and its verdict comes back.
 
-#include "sync_end_to_end_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"

@@ -7,7 +7,7 @@
 // connection. Rounds accumulate on one workstation, so later rounds also pull earlier rounds'
 // changes back in several small delta pages.
 
-#include "sync_end_to_end_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/appointment_tables.h"

@@ -1,9 +1,9 @@
 #include "core/undo/desk_undo_coordinator.h"
 #include "core/sync/desk_revert.h"
-#include "core/sync/outbox_fixture.h"
 #include "core/undo/desk_undo_texts.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/row_builders.h"
+#include "support/sync/outbox_fixture.h"
 
 namespace navira {
 namespace {

@@ -2,7 +2,7 @@
 // patient links the local patient to the existing one everywhere, and a conflict answer to a
 // resolution is stored as a new conflict while the old one keeps its submitted choice.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/connection/desktop_connection_api.h"
 #include "core/db/tables/all_tables.h"

@@ -2,7 +2,7 @@
 // closing a rejected or stopped action (with and without another open action on its record, and
 // an older file's counter payment), sending one again, and what a new time needs.
 
-#include "core/sync/outbox_fixture.h"
+#include "support/sync/outbox_fixture.h"
 
 #include "core/db/tables/all_tables.h"
 #include "core/errors/desk_exception.h"

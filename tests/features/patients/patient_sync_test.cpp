@@ -2,8 +2,8 @@
 // through the real sync engine; the server's identifier then replaces the local one on every
 // row that names the patient.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
 #include "features/patients/data/patient_action_store.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include <gtest/gtest.h>
 

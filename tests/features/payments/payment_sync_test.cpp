@@ -2,8 +2,8 @@
 // unsent, sync sends it over real HTTP to the fake clinic server, which records it once, and the
 // page then lists it once, as the server's row, synced.
 
-#include "core/sync_engine/sync_end_to_end_fixture.h"
 #include "support/screen/desk_screen_fixture.h"
+#include "support/sync/sync_end_to_end_fixture.h"
 
 #include "core/db/local_database_providers.h"
 #include "core/state/sync_refresh_counter.h"
