@@ -184,12 +184,12 @@ INCLUDE_STAMP = "include_check.stamp"
 
 def syntax_only_command(command):
     args = shlex.split(command)
-    out = ["g++" if os.path.basename(args[0]).startswith("clang++") else args[0]]
+    # The compiler stands first, or second behind a launcher (ccache).
+    args[:2] = ["g++" if os.path.basename(arg).startswith("clang++") else arg for arg in args[:2]]
+    out = [args[0]]
     skip = False
     for arg in args[1:]:
-        if len(out) <= 2 and os.path.basename(arg).startswith("clang++"):
-            out.append("g++")
-        elif skip:
+        if skip:
             skip = False
         elif arg in DROPPED_WITH_VALUE:
             skip = True
