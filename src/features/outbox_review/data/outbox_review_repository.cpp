@@ -275,15 +275,29 @@ OutboxSnapshot OutboxReviewRepository::loadSnapshotIn(sql::Connection &c,
     return OutboxSnapshot::fromItems(std::move(items), today, zone);
 }
 
-QCoro::Task<OutboxSnapshot> OutboxReviewRepository::loadSnapshot(QDate today, QTimeZone zone)
+namespace {
+
+// Holds the database and the clock itself: the repository may be gone before the reads end (a
+// screen closed while its snapshot loads).
+QCoro::Task<OutboxSnapshot> loadSnapshotFrom(std::shared_ptr<db::LocalDatabase> database,
+                                             std::shared_ptr<const Clock> clock,
+                                             QDate today,
+                                             QTimeZone zone)
 {
-    DeskActorRepository actors(m_database, m_clock);
+    DeskActorRepository actors(database, clock);
     const std::optional<DeskActor> actor = co_await actors.resolveActor();
     const std::optional<QString> pushUser = co_await actors.resolvePushSessionUserId();
     std::optional<QString> actorId;
     if (actor && !actor->userId.isEmpty())
         actorId = actor->userId;
-    co_return co_await readSnapshot(m_database, actorId, pushUser, today, zone);
+    co_return co_await readSnapshot(database, actorId, pushUser, today, zone);
+}
+
+}  // namespace
+
+QCoro::Task<OutboxSnapshot> OutboxReviewRepository::loadSnapshot(QDate today, QTimeZone zone)
+{
+    return loadSnapshotFrom(m_database, m_clock, today, std::move(zone));
 }
 
 QCoro::Task<std::optional<db::SyncOutboxData>> OutboxReviewRepository::action(
