@@ -156,8 +156,10 @@ void applyEntityOutcome(sql::Connection &connection,
 
 // Stores the conflict as open; a conflict seen again is opened again and keeps the resolution
 // someone already chose.
+// The conflict names the action's own record and entity type, as the rest of the verdict does.
 void upsertResultConflict(sql::Connection &connection,
                           const std::optional<db::SyncOutboxData> &row,
+                          const std::optional<QString> &entityId,
                           const SyncPushResult &result)
 {
     if (!row)
@@ -175,8 +177,8 @@ void upsertResultConflict(sql::Connection &connection,
         row->clinicId,
         row->locationId,
         result.clientActionId,
-        result.entityType,
-        result.entityId,
+        row->entityType.isEmpty() ? result.entityType : row->entityType,
+        entityId,
         conflict.type,
         conflict.severity,
         conflict.localSnapshotJson,
@@ -308,7 +310,7 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
                 << QStringLiteral("verdict for action %1, which the outbox does not hold, dropped")
                        .arg(result.clientActionId);
         if (result.conflict)
-            upsertResultConflict(c, row, result);
+            upsertResultConflict(c, row, entityId, result);
         // A server version held back while this action's change was unsent lands once the
         // verdict leaves the record clean.
         applyHeldServerVersions(c, now);
