@@ -43,6 +43,16 @@ bool outdatedBy(const std::optional<qint64> &kept, const std::optional<qint64> &
     return !kept || *kept <= *stored;
 }
 
+// A file opened through a migration of its own (a test's, an older build's) may lack the table.
+bool skippedRecordsTableExists(sql::Connection &connection)
+{
+    return connection
+        .queryValue(
+            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+            "'skipped_server_records' LIMIT 1")
+        .has_value();
+}
+
 }  // namespace
 
 void createSkippedServerRecordsTable(sql::Connection &connection)
@@ -68,6 +78,7 @@ void rememberSkippedServerRecord(sql::Connection &connection,
                                  const json::Json &record,
                                  const ServerRowContext &call)
 {
+    createSkippedServerRecordsTable(connection);
     const std::optional<qint64> revision
         = serverIntish(record.value("server_revision", json::Json()));
     // A version older than the one kept already is no news.
@@ -90,6 +101,8 @@ void rememberSkippedServerRecord(sql::Connection &connection,
 
 void applySkippedServerRecords(sql::Connection &connection, Instant now)
 {
+    if (!skippedRecordsTableExists(connection))
+        return;
     std::vector<SkippedRecord> kept;
     {
         auto rows = connection.query(
@@ -158,6 +171,8 @@ void applySkippedServerRecords(sql::Connection &connection, Instant now)
 
 void clearSkippedServerRecords(sql::Connection &connection)
 {
+    if (!skippedRecordsTableExists(connection))
+        return;
     connection.execute("DELETE FROM skipped_server_records");
 }
 
