@@ -6,12 +6,16 @@
 #include "core/db/typed/column.h"
 #include "core/db/typed/typed_table.h"
 
+#include <QLoggingCategory>
+
 #include <array>
 #include <string_view>
 
 namespace navira {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPushSnapshots, "navira.bootstrap.push")
 
 using json::Json;
 
@@ -65,6 +69,26 @@ constexpr std::array<EntityCollection, 7> kEntityCollections{{
     {"payment", "payment_records"},
     {"file", "files"},
     {"waitlist_entry", "waitlist_entries"},
+}};
+
+// The collection keys a mapper reads an entity type's records from, first to last: the first one
+// present and not null is read, the others are not.
+struct EntityRecordKeys
+{
+    std::string_view entityType;
+    std::array<std::string_view, 3> keys;
+};
+
+constexpr std::array<EntityRecordKeys, 9> kEntityRecordKeys{{
+    {"appointment", {"appointments"}},
+    {"patient", {"patients"}},
+    {"patient_call", {"patient_calls", "call_logs"}},
+    {"day_note", {"day_notes"}},
+    {"receivable_summary", {"receivable_summaries"}},
+    {"invoice_summary", {"invoice_summaries"}},
+    {"payment", {"local_payment_records", "payment_records", "payments"}},
+    {"file", {"local_files", "files"}},
+    {"waitlist_entry", {"waitlist_entries"}},
 }};
 
 // Which table holds an entity type's records, and what a sync-state write touches there.
@@ -125,6 +149,58 @@ void applyPaymentSettlementSnapshot(sql::Connection &connection,
         localPaymentId);
     // A delta may have brought the same payment under the server's identifier: list it once.
     connection.execute("DELETE FROM local_payment_records WHERE id = ?", serverPaymentId);
+}
+
+// The payload split in two: the action's own record (forced over unsent local changes) and
+// everything else, which the overwrite rule decides. The collection that holds the record keeps
+// its key in both halves, so each half reads the same collection the whole payload would.
+struct SplitSnapshot
+{
+    Json own = Json::object();
+    Json others;
+    qint64 otherRecords = 0;
+};
+
+SplitSnapshot splitOwnRecord(const Json &payload,
+                             const QString &entityId,
+                             const QString &entityType)
+{
+    SplitSnapshot split;
+    split.others = payload;
+    const EntityRecordKeys *keys = nullptr;
+    for (const EntityRecordKeys &entry : kEntityRecordKeys) {
+        if (sameKey(entityType, entry.entityType))
+            keys = &entry;
+    }
+    const std::string id = json::utf8(entityId);
+    for (auto it = payload.begin(); it != payload.end(); ++it) {
+        if (it->is_array())
+            split.otherRecords += qint64(it->size());
+    }
+    if (!keys)
+        return split;
+    for (std::string_view key : keys->keys) {
+        if (key.empty())
+            break;
+        const auto it = payload.find(key);
+        if (it == payload.end() || it->is_null())
+            continue;
+        if (!it->is_array())
+            break;
+        Json own = Json::array();
+        Json rest = Json::array();
+        for (const Json &record : *it) {
+            const bool mine = record.is_object() && record.value("id", Json()).is_string()
+                              && record["id"].get<std::string>() == id;
+            (mine ? own : rest).push_back(record);
+        }
+        split.otherRecords -= qint64(own.size());
+        if (!own.empty())
+            split.own[std::string(key)] = std::move(own);
+        split.others[std::string(key)] = std::move(rest);
+        break;
+    }
+    return split;
 }
 
 // A text, a null or a missing value; anything else fails the outcome.
@@ -192,7 +268,8 @@ void DesktopBootstrapRepository::applyPushSnapshotIn(sql::Connection &connection
                                                      const QString &locationId,
                                                      Instant now,
                                                      std::optional<qint64> serverRevision,
-                                                     const Json &snapshot)
+                                                     const Json &snapshot,
+                                                     bool ownRecordMayBeForced)
 {
     const bool hasEntityId = entityId && !entityId->isEmpty();
     if (entityType == u"payment" && hasEntityId && snapshot.is_object()) {
@@ -209,16 +286,29 @@ void DesktopBootstrapRepository::applyPushSnapshotIn(sql::Connection &connection
     }
 
     const Json payload = pushSnapshotPayload(entityId, entityType, serverRevision, snapshot);
+    const bool confirmsOwn = hasEntityId && ownRecordMayBeForced;
     if (!payload.empty()) {
         db::ServerRowContext context;
         context.clinicId = clinicId;
         context.locationId = locationId;
         context.appliedAt = now;
-        context.force = true;
-        db::upsertServerReadModels(connection, payload, context);
-        return;
+        // Only the action's own record is the verdict's to force: any other record the snapshot
+        // carries may hold another unsent change here, and is written as a delta would write it.
+        SplitSnapshot split
+            = splitOwnRecord(payload, confirmsOwn ? *entityId : QString(), entityType);
+        if (split.otherRecords > 0)
+            qCInfo(lcPushSnapshots) << "push snapshot: records besides the action's own kept "
+                                       "under the overwrite rule:"
+                                    << split.otherRecords;
+        db::upsertServerReadModels(connection, split.others, context);
+        if (!split.own.empty()) {
+            context.force = true;
+            db::upsertServerReadModels(connection, split.own, context);
+            return;
+        }
     }
-    if (hasEntityId)
+    // The server confirmed the record without sending it.
+    if (confirmsOwn)
         markEntitySyncStateIn(
             connection, *entityId, entityType, now, QStringLiteral("clean"), serverRevision);
 }
@@ -287,7 +377,9 @@ void DesktopBootstrapRepository::markLocalFileUploadedIn(
 
 void DesktopBootstrapRepository::applyBulkShiftOutcomeIn(sql::Connection &connection,
                                                          Instant now,
-                                                         const Json &resultData)
+                                                         const Json &resultData,
+                                                         const QStringList &appointmentIds,
+                                                         const QString &clinicId)
 {
     const Json *appointments = nullptr;
     if (resultData.is_object()) {
@@ -300,12 +392,18 @@ void DesktopBootstrapRepository::applyBulkShiftOutcomeIn(sql::Connection &connec
     const std::vector<const Json *> items = db::serverListOfObjects(*appointments);
     if (items.empty())
         return;
+    qint64 foreign = 0;
     connection.transaction([&](sql::Connection &c) {
         for (const Json *item : items) {
             const std::optional<QString> id = bulkShiftText(*item, "appointment_id");
             const std::optional<QString> status = bulkShiftText(*item, "status");
             if (!id || id->isEmpty() || status != u"applied")
                 continue;
+            // Only the appointments the action moved; any other the outcome names is dropped.
+            if (!appointmentIds.contains(*id)) {
+                ++foreign;
+                continue;
+            }
             const std::optional<Instant> start
                 = db::serverDate(item->value("proposed_start_at", Json()));
             const std::optional<Instant> end
@@ -313,13 +411,17 @@ void DesktopBootstrapRepository::applyBulkShiftOutcomeIn(sql::Connection &connec
             c.execute(
                 "UPDATE appointments SET start_at = COALESCE(?1, start_at), "
                 "end_at = COALESCE(?2, end_at), local_updated_at = ?3, "
-                "sync_state = 'clean' WHERE id = ?4",
+                "sync_state = 'clean' WHERE id = ?4 AND clinic_id = ?5",
                 start ? std::optional<qint64>(snapshotStoredSeconds(*start)) : std::nullopt,
                 end ? std::optional<qint64>(snapshotStoredSeconds(*end)) : std::nullopt,
                 snapshotStoredSeconds(now),
-                *id);
+                *id,
+                clinicId);
         }
     });
+    if (foreign > 0)
+        qCWarning(lcPushSnapshots)
+            << "bulk shift outcome: appointments outside the action dropped:" << foreign;
 }
 
 }  // namespace navira

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -111,9 +112,12 @@ public:
     // the caller's transaction (the result application of the outbox), so the verdict, the outbox
     // row and the mirror commit together or not at all; a failure propagates.
 
-    // Writes the server's snapshot of an accepted record over the local row even when the row
-    // holds unsynced changes. A counter payment the server settled under its own identifier is
-    // re-keyed instead; an empty snapshot only marks the record "clean".
+    // Writes the server's snapshot of an accepted record (`entityId`) over the local row even when
+    // the row holds unsynced changes, and marks the record "clean" when the snapshot does not
+    // carry it. Other records in the snapshot are written under the overwrite rule. With
+    // `ownRecordMayBeForced` false (another open action still holds the record) nothing is
+    // forced and nothing marked. A counter payment the server settled under its own identifier
+    // is re-keyed instead.
     static void applyPushSnapshotIn(sql::Connection &connection,
                                     const QString &clinicId,
                                     const std::optional<QString> &entityId,
@@ -121,7 +125,8 @@ public:
                                     const QString &locationId,
                                     Instant now,
                                     std::optional<qint64> serverRevision,
-                                    const json::Json &snapshot);
+                                    const json::Json &snapshot,
+                                    bool ownRecordMayBeForced = true);
 
     // Sets one record's sync state and error message (the message is always written, so a state
     // without one clears an earlier message) and its server revision when given. An empty
@@ -139,11 +144,15 @@ public:
                                         const QString &localFileId,
                                         const std::optional<QString> &serverObjectKey);
 
-    // Moves the appointments of an accepted bulk shift to their new times, all or none. An
-    // identifier or status that is neither text nor null throws json::JsonError naming the key.
+    // Moves the appointments of an accepted bulk shift to their new times, all or none: only
+    // those of `appointmentIds` in the clinic `clinicId` (the action's own); the outcome's others
+    // are dropped. An identifier or status that is neither text nor null throws json::JsonError
+    // naming the key.
     static void applyBulkShiftOutcomeIn(sql::Connection &connection,
                                         Instant now,
-                                        const json::Json &resultData);
+                                        const json::Json &resultData,
+                                        const QStringList &appointmentIds,
+                                        const QString &clinicId);
 
     // The collections a snapshot feeds, as one object keyed as the server-row mappers read it
     // (possibly empty).

@@ -1,15 +1,24 @@
 // The one local wipe: everything the workstation holds of the clinic goes, the installation
 // record stays.
 
+#include "core/bootstrap/local_wipe.h"
+
 #include "core/bootstrap/desktop_bootstrap_repository.h"
 #include "core/db/reference_cache_repository.h"
+#include "core/db/schema/search_schema.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/time/server_time.h"
 
+#include <QLoggingCategory>
+#include <QString>
+
 namespace navira {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMirrorWipe, "navira.bootstrap.wipe")
 
 // The mirrored tables, in the order they are emptied.
 template<class... D>
@@ -36,6 +45,7 @@ void wipeLocalPhi(sql::Connection &connection)
                    db::LocalFilesTable,
                    db::ShiftCloseoutSavesTable>(connection);
     db::ReferenceCacheRepository::clearIn(connection);
+    db::clearSkippedServerRecords(connection);
 }
 
 void wipeSyncState(sql::Connection &connection)
@@ -48,16 +58,50 @@ void wipeSyncState(sql::Connection &connection)
                    db::DeskActorGrantsTable>(connection);
 }
 
+// Every index over the wiped rows, rebuilt from its now empty table: the names come from the
+// schema's own lists, nothing stored reaches the statements.
+void rebuildSearchIndexes(sql::Connection &connection)
+{
+    const auto rebuild = [&connection](std::string_view name) {
+        const QString table = QString::fromLatin1(name.data(), qsizetype(name.size()));
+        if (!connection.queryValue("SELECT 1 FROM sqlite_master WHERE name = ? LIMIT 1", table))
+            return;
+        connection.execute(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(table));
+    };
+    for (std::string_view name : db::ftsTableNames())
+        rebuild(name);
+    for (std::string_view name : db::matchIndexNames())
+        rebuild(name);
+}
+
 // Made outside the coroutine: a coroutine frame may not hold a lambda.
 QCoro::Task<> wipeTables(db::LocalDatabase &database)
 {
-    return database.transaction([](sql::Connection &c) {
-        wipeLocalPhi(c);
-        wipeSyncState(c);
-    });
+    return database.transaction([](sql::Connection &c) { wipeMirrorTables(c); });
+}
+
+QCoro::Task<> compactFile(db::LocalDatabase &database)
+{
+    return database.write([](sql::Connection &c) { compactWipedMirror(c); });
 }
 
 }  // namespace
+
+void wipeMirrorTables(sql::Connection &connection)
+{
+    wipeLocalPhi(connection);
+    wipeSyncState(connection);
+    rebuildSearchIndexes(connection);
+}
+
+void compactWipedMirror(sql::Connection &connection)
+{
+    // The first checkpoint moves the wipe into the file, so the rewrite starts from it; the last
+    // one empties the log of the rewritten pages (and of the old ones the log still held).
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    connection.execute("VACUUM");
+    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
 
 QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
 {
@@ -68,6 +112,15 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
     co_await runHook(m_hooks.clearPrivatePrintJobs);
     co_await runHook(m_hooks.pauseFileTransfers);
     co_await wipeTables(*m_database);
+    // The rows are gone once the transaction commits; what the rewrite removes are their bytes
+    // in free pages and in the log. A rewrite that fails (a full disk) leaves a mirror that is
+    // empty to every reader, so sign-out goes on and the next wipe tries again.
+    try {
+        co_await compactFile(*m_database);
+    } catch (const sql::SqlError &error) {
+        qCWarning(lcMirrorWipe).noquote()
+            << QStringLiteral("mirror compaction after the wipe failed: %1").arg(error.code());
+    }
     // After the commit: a wipe that fails leaves the staged documents with the rows that name
     // them. The eviction logs its own failures and never stops the wipe.
     co_await runHook(m_hooks.evictStagedFiles);

@@ -5,6 +5,7 @@
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
 #include "core/db/schema/search_schema.h"
+#include "core/db/server_rows/skipped_server_records.h"
 
 #include <QDir>
 
@@ -180,6 +181,10 @@ void LocalDatabase::forwardChanges(const sql::CommittedChanges &changes)
         = QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size()));
     announced.tables.remove(referenceCache);
     announced.keys.remove(referenceCache);
+    const QString skipped = QString::fromUtf8(kSkippedServerRecordsTable.data(),
+                                              qsizetype(kSkippedServerRecordsTable.size()));
+    announced.tables.remove(skipped);
+    announced.keys.remove(skipped);
     if (announced.isEmpty())
         return;
     emit tablesChanged(announced.tables);

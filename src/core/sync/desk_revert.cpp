@@ -1,5 +1,6 @@
 #include "core/sync/desk_revert.h"
 
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
 
 #include <limits>
@@ -75,14 +76,27 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
     }
     if (step.columns.isEmpty())
         return;
+    // The server's revision only moves forward: a row put back keeps a newer revision that a
+    // verdict or a server write gave it meanwhile, so no later page is mistaken for news.
+    const QString revision = quotedName("server_revision");
     QStringList assignments;
-    for (const QString &column : step.columns)
-        assignments << column + QStringLiteral(" = ?");
+    for (const QString &column : step.columns) {
+        if (column == revision)
+            assignments << QStringLiteral(
+                               "%1 = CASE WHEN %1 IS NOT NULL AND (? IS NULL OR %1 > ?)"
+                               " THEN %1 ELSE ? END")
+                               .arg(column);
+        else
+            assignments << column + QStringLiteral(" = ?");
+    }
     auto update = connection.prepare(
         QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(step.table, assignments.join(u", ")));
     int index = 0;
-    for (const sql::Value &value : step.values)
-        update.bindValue(++index, value);
+    for (qsizetype i = 0; i < step.columns.size(); ++i) {
+        const int binds = step.columns[i] == revision ? 3 : 1;
+        for (int b = 0; b < binds; ++b)
+            update.bindValue(++index, step.values[std::size_t(i)]);
+    }
     update.bindText(++index, QStringView(step.id));
     update.run();
     if (connection.changes() > 0 || !step.whole)
@@ -195,6 +209,11 @@ void DeskRevert::apply(sql::Connection &connection) const
         prepared.push_back(prepareRevertStep(*it));
     for (const PreparedRevertStep &step : prepared)
         runPreparedStep(connection, step);
+}
+
+void applyHeldServerVersions(sql::Connection &connection, Instant now)
+{
+    db::applySkippedServerRecords(connection, now);
 }
 
 DeskRevert operator+(const DeskRevert &left, const DeskRevert &right)

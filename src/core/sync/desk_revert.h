@@ -3,6 +3,7 @@
 #include "core/db/typed/table_operations.h"
 #include "foundation/json/json.h"
 #include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
 
 #include <QString>
 #include <QStringList>
@@ -95,6 +96,10 @@ public:
 private:
     std::vector<RevertStep> m_steps;
 };
+
+// Writes the server versions that the overwrite rule held back while rows held unsent changes,
+// for every row that is clean again (after an undo or a discard), in the caller's transaction.
+void applyHeldServerVersions(sql::Connection &connection, Instant now);
 
 // One stored value as a bound parameter: null, integer, real, boolean or text.
 sql::Value revertVariable(const json::Json &value);

@@ -1,12 +1,17 @@
 #include "core/bootstrap/bootstrap_privacy_guard.h"
 #include "core/bootstrap/desktop_bootstrap_repository.h"
 #include "core/db/typed/table_operations.h"
+#include "core/sync/desk_revert.h"
 #include "core/sync/id_map_repository.h"
 #include "core/sync/outbox_repository.h"
+
+#include <QLoggingCategory>
 
 namespace navira {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPushResults, "navira.sync.results")
 
 using json::Json;
 
@@ -25,12 +30,12 @@ bool isRejection(SyncPushStatus status)
 }
 
 // The trimmed non-blank text elements of a bulk shift's "appointment_ids".
-QStringList bulkShiftAppointmentIds(const std::optional<db::SyncOutboxData> &row)
+QStringList bulkShiftAppointmentIds(const db::SyncOutboxData &row)
 {
     QStringList ids;
-    if (!row || row->actionType != kBulkShiftActionType)
+    if (row.actionType != kBulkShiftActionType)
         return ids;
-    const std::optional<Json> payload = json::tryParse(row->payloadJson.toUtf8());
+    const std::optional<Json> payload = json::tryParse(row.payloadJson.toUtf8());
     if (!payload || !payload->is_object())
         return ids;
     const auto list = payload->find("appointment_ids");
@@ -57,15 +62,32 @@ std::optional<QString> nonBlankResultText(const Json &object, const char *key)
     return text;
 }
 
+// Whether an action other than `clientActionId` that has not ended yet holds the record: its
+// change is still unsent (or unresolved), so the record keeps its unsynced mark until it ends.
+bool heldByAnotherOpenAction(sql::Connection &connection,
+                             const QString &entityId,
+                             const QString &clientActionId)
+{
+    return connection
+        .queryValue(
+            "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND status NOT IN "
+            "('accepted', 'adjusted', 'discarded') AND (entity_id = ?2 OR (action_type = "
+            "'BulkShiftAppointments' AND instr(payload_json, '\"' || ?2 || '\"') > 0)) "
+            "LIMIT 1",
+            clientActionId,
+            entityId)
+        .has_value();
+}
+
+// The verdict is about the action's own record (`entityId`, of the row's entity type): whatever
+// else the verdict names is left alone.
 void applyEntityOutcome(sql::Connection &connection,
-                        const std::optional<db::SyncOutboxData> &row,
+                        const db::SyncOutboxData &row,
                         const std::optional<QString> &entityId,
                         Instant now,
                         const SyncPushResult &result)
 {
-    QString entityType = result.entityType;
-    if (entityType == u"unknown" && row)
-        entityType = row->entityType;
+    const QString entityType = row.entityType;
     if (entityType.isEmpty())
         return;
     const QStringList bulkIds = bulkShiftAppointmentIds(row);
@@ -101,10 +123,16 @@ void applyEntityOutcome(sql::Connection &connection,
     }
 
     // Accepted, adjusted or replayed.
-    if (row && row->actionType == kBulkShiftActionType) {
-        if (result.resultData)
-            DesktopBootstrapRepository::applyBulkShiftOutcomeIn(
-                connection, now, *result.resultData);
+    if (row.actionType == kBulkShiftActionType) {
+        if (!result.resultData)
+            return;
+        QStringList movable;
+        for (const QString &id : bulkIds) {
+            if (!heldByAnotherOpenAction(connection, id, row.clientActionId))
+                movable << id;
+        }
+        DesktopBootstrapRepository::applyBulkShiftOutcomeIn(
+            connection, now, *result.resultData, movable, row.clinicId);
         return;
     }
     if (entityType == u"file") {
@@ -113,20 +141,25 @@ void applyEntityOutcome(sql::Connection &connection,
                 connection, *entityId, OutboxRepository::serverObjectKey(result.serverSnapshot));
         return;
     }
+    const bool held
+        = entityId && heldByAnotherOpenAction(connection, *entityId, row.clientActionId);
     DesktopBootstrapRepository::applyPushSnapshotIn(connection,
-                                                    row ? row->clinicId : QString(),
+                                                    row.clinicId,
                                                     entityId,
                                                     entityType,
-                                                    row ? row->locationId : QString(),
+                                                    row.locationId,
                                                     now,
                                                     result.serverRevision,
-                                                    result.serverSnapshot);
+                                                    result.serverSnapshot,
+                                                    !held);
 }
 
 // Stores the conflict as open; a conflict seen again is opened again and keeps the resolution
 // someone already chose.
+// The conflict names the action's own record and entity type, as the rest of the verdict does.
 void upsertResultConflict(sql::Connection &connection,
                           const std::optional<db::SyncOutboxData> &row,
+                          const std::optional<QString> &entityId,
                           const SyncPushResult &result)
 {
     if (!row)
@@ -144,8 +177,8 @@ void upsertResultConflict(sql::Connection &connection,
         row->clinicId,
         row->locationId,
         result.clientActionId,
-        result.entityType,
-        result.entityId,
+        row->entityType.isEmpty() ? result.entityType : row->entityType,
+        entityId,
         conflict.type,
         conflict.severity,
         conflict.localSnapshotJson,
@@ -243,27 +276,44 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
         const std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         const std::optional<db::SyncOutboxData> &row = after ? after : before;
 
-        std::optional<QString> entityId = result.entityId;
-        if (!entityId && after)
-            entityId = after->entityId;
+        // The verdict is about the action's own record: the row's entity (a create's identifier
+        // already mapped through its own identifier map above). A verdict that names another
+        // record neither re-points the row nor touches that record.
+        std::optional<QString> entityId;
+        if (row && row->entityId && !row->entityId->isEmpty())
+            entityId = row->entityId;
+        if (result.entityId && result.entityId != entityId)
+            qCWarning(lcPushResults).noquote()
+                << QStringLiteral("verdict of action %1 names another record; its own is kept")
+                       .arg(result.clientActionId);
+        if (row && result.entityType != u"unknown" && result.entityType != row->entityType)
+            qCWarning(lcPushResults).noquote()
+                << QStringLiteral("verdict of action %1 names another entity type; its own is kept")
+                       .arg(result.clientActionId);
 
         QString status = outboxStatusFor(result.status);
         if (status == u"rejected" && row && row->entityType == u"ui_preferences")
             status = QStringLiteral("discarded");
 
         c.execute(
-            "UPDATE sync_outbox SET status = ?1, entity_id = COALESCE(?2, entity_id), "
-            "updated_at_local = ?3, next_retry_at = NULL, server_response_json = ?4 "
-            "WHERE client_action_id = ?5",
+            "UPDATE sync_outbox SET status = ?1, updated_at_local = ?2, next_retry_at = NULL, "
+            "server_response_json = ?3 WHERE client_action_id = ?4",
             status,
-            result.entityId,
             resultStoredSeconds(now),
             result.rawJson,
             result.clientActionId);
 
-        applyEntityOutcome(c, row, entityId, now, result);
+        if (row)
+            applyEntityOutcome(c, *row, entityId, now, result);
+        else
+            qCWarning(lcPushResults).noquote()
+                << QStringLiteral("verdict for action %1, which the outbox does not hold, dropped")
+                       .arg(result.clientActionId);
         if (result.conflict)
-            upsertResultConflict(c, row, result);
+            upsertResultConflict(c, row, entityId, result);
+        // A server version held back while this action's change was unsent lands once the
+        // verdict leaves the record clean.
+        applyHeldServerVersions(c, now);
     });
 }
 

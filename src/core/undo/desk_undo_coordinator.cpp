@@ -1,5 +1,6 @@
 #include "core/undo/desk_undo_coordinator.h"
 
+#include "core/sync/desk_revert.h"
 #include "core/undo/desk_undo_texts.h"
 
 #include <QLoggingCategory>
@@ -27,8 +28,11 @@ QCoro::Task<bool> withdrawAndRevert(db::LocalDatabase &database,
         [id = ticket.clientActionId, guards = ticket.guardEntityIds, revert = ticket.revert, now](
             sql::Connection &c) {
             const bool deleted = OutboxRepository::withdrawUndoableActionIn(c, id, guards, now);
-            if (deleted && revert)
+            if (deleted && revert) {
                 revert(c);
+                // A server version held back while the action's change was unsent lands now.
+                applyHeldServerVersions(c, now);
+            }
             return deleted;
         });
 }

@@ -290,14 +290,23 @@ TEST_F(PushSnapshotTest, EntitySyncStateWritesTheTableOfItsEntityType)
     EXPECT_EQ(text("local_files", "f-1", "server_object_key"), QStringLiteral("obj/f-1"));
 }
 
-TEST_F(PushSnapshotTest, BulkShiftOutcomeMovesOnlyAppliedAppointments)
+TEST_F(PushSnapshotTest, BulkShiftOutcomeMovesOnlyAppliedAppointmentsOfTheAction)
 {
     seed(Json{{"appointments",
                Json::array({appointment("apt-1", "SCHEDULED"),
                             appointment("apt-2", "SCHEDULED"),
-                            appointment("apt-3", "SCHEDULED")})}});
-    for (const char *id : {"apt-1", "apt-2", "apt-3"})
+                            appointment("apt-3", "SCHEDULED"),
+                            appointment("apt-4", "SCHEDULED"),
+                            appointment("apt-5", "SCHEDULED")})}});
+    for (const char *id : {"apt-1", "apt-2", "apt-3", "apt-4", "apt-5"})
         setColumn("appointments", id, "sync_state", "pending");
+    // apt-5 is the action's, but a row of another clinic carries its identifier.
+    setColumn("appointments", "apt-5", "clinic_id", "clinic-2");
+    const auto foreign = [](const char *id) {
+        return Json{{"appointment_id", id},
+                    {"status", "applied"},
+                    {"proposed_start_at", "2026-03-01T07:00:00Z"}};
+    };
 
     DesktopBootstrapRepository::applyBulkShiftOutcomeIn(
         db,
@@ -311,7 +320,14 @@ TEST_F(PushSnapshotTest, BulkShiftOutcomeMovesOnlyAppliedAppointments)
                            Json{{"appointment_id", "apt-3"},
                                 {"status", "applied"},
                                 {"proposed_start_at", "  "}},
-                           "not an object"})}});
+                           "not an object",
+                           foreign("apt-4"),
+                           foreign("apt-5")})}},
+        {QStringLiteral("apt-1"),
+         QStringLiteral("apt-2"),
+         QStringLiteral("apt-3"),
+         QStringLiteral("apt-5")},
+        QStringLiteral("clinic-1"));
 
     EXPECT_EQ(integer("appointments", "apt-1", "start_at"),
               Instant::parseIso(u"2026-03-01T07:00:00Z")->toMillis() / 1000);
@@ -322,6 +338,12 @@ TEST_F(PushSnapshotTest, BulkShiftOutcomeMovesOnlyAppliedAppointments)
     EXPECT_EQ(text("appointments", "apt-3", "sync_state"), QStringLiteral("clean"));
     EXPECT_EQ(integer("appointments", "apt-3", "start_at"),
               Instant::parseIso(u"2026-03-01T05:30:00Z")->toMillis() / 1000);
+    for (const char *id : {"apt-4", "apt-5"}) {
+        EXPECT_EQ(text("appointments", id, "sync_state"), QStringLiteral("pending")) << id;
+        EXPECT_EQ(integer("appointments", id, "start_at"),
+                  Instant::parseIso(u"2026-03-01T05:30:00Z")->toMillis() / 1000)
+            << id;
+    }
 }
 
 TEST_F(PushSnapshotTest, AMistypedBulkShiftOutcomeRollsBackEveryMove)
@@ -334,7 +356,9 @@ TEST_F(PushSnapshotTest, AMistypedBulkShiftOutcomeRollsBackEveryMove)
             kNow,
             Json{{"appointments",
                   Json::array({Json{{"appointment_id", "apt-1"}, {"status", "applied"}},
-                               Json{{"appointment_id", 7}, {"status", "applied"}}})}});
+                               Json{{"appointment_id", 7}, {"status", "applied"}}})}},
+            {QStringLiteral("apt-1")},
+            QStringLiteral("clinic-1"));
     }),
                  json::JsonError);
     EXPECT_EQ(text("appointments", "apt-1", "sync_state"), QStringLiteral("pending"));

@@ -1,5 +1,6 @@
 #include "bootstrap_fixture.h"
 
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/errors/desk_exception.h"
 #include "core/network/desktop_connection_exceptions.h"
 
@@ -33,6 +34,58 @@ TEST_F(DesktopDeltaApplicationTest, CursorMovesOnlyWhenAskedWhileLastDeltaAlways
         EXPECT_EQ(lastDeltaAt(), now()) << advance;
     }
     EXPECT_EQ(cursor()->completedAt, now());
+}
+
+// A page that has to pass a dirty row by keeps the newest version it brought, and that version
+// lands once the row is clean again, unless the row already holds as new a revision.
+TEST_F(DesktopDeltaApplicationTest, AVersionPassedByLandsOnceTheRowIsCleanAgain)
+{
+    const auto version = [](const char *status, qint64 revision) {
+        Json a = appointment("apt-1");
+        a["status"] = status;
+        a["server_revision"] = revision;
+        return Json{{"appointments", Json::array({a})}};
+    };
+    bootstrap(version("SCHEDULED", 3));
+    setSyncState<db::AppointmentsTable>(QStringLiteral("apt-1"), "dirty");
+    const auto heldBack = [this] {
+        return await(database->read([](sql::Connection &c) {
+            return c.queryValue("SELECT count(*) FROM skipped_server_records")->toInt64();
+        }));
+    };
+    const auto landHeldBack = [this] {
+        await(database->transaction(
+            [t = now()](sql::Connection &c) { db::applySkippedServerRecords(c, t); }));
+    };
+
+    await(repository->applyDelta(true, kClinic, page(version("CANCELLED", 7)), kLocation));
+    // An older version arriving later (a page served out of order) keeps the newer one.
+    await(repository->applyDelta(true, kClinic, page(version("CONFIRMED", 5)), kLocation));
+    EXPECT_EQ(row<db::AppointmentsTable>(QStringLiteral("apt-1"))->status, u"SCHEDULED");
+    EXPECT_EQ(heldBack(), 1);
+
+    landHeldBack();
+    EXPECT_EQ(row<db::AppointmentsTable>(QStringLiteral("apt-1"))->status, u"SCHEDULED")
+        << "still dirty: the version waits";
+    EXPECT_EQ(heldBack(), 1);
+
+    setSyncState<db::AppointmentsTable>(QStringLiteral("apt-1"), "clean");
+    landHeldBack();
+    const auto landed = row<db::AppointmentsTable>(QStringLiteral("apt-1"));
+    EXPECT_EQ(landed->status, u"CANCELLED");
+    EXPECT_EQ(landed->serverRevision, 7);
+    EXPECT_EQ(landed->syncState, u"clean");
+    EXPECT_EQ(heldBack(), 0);
+
+    // Held back at 8, but the row reached 9 by another way (its own verdict): dropped unwritten.
+    setSyncState<db::AppointmentsTable>(QStringLiteral("apt-1"), "dirty");
+    await(repository->applyDelta(true, kClinic, page(version("NO_SHOW", 8)), kLocation));
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE appointments SET server_revision = 9, sync_state = 'clean'");
+    }));
+    landHeldBack();
+    EXPECT_EQ(row<db::AppointmentsTable>(QStringLiteral("apt-1"))->status, u"CANCELLED");
+    EXPECT_EQ(heldBack(), 0);
 }
 
 TEST_F(DesktopDeltaApplicationTest, TombstonesMarkDeletedWhateverTheLocalState)

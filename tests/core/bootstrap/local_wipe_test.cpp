@@ -1,19 +1,62 @@
 #include "bootstrap_fixture.h"
 
+#include "core/bootstrap/local_wipe.h"
 #include "core/bootstrap/local_wipe_files.h"
+#include "core/db/schema/schema_migrator.h"
 #include "core/db/table_registry.h"
 #include "core/errors/desk_exception.h"
 #include "core/time/server_time.h"
+#include "support/database/row_builders.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <map>
+#include <set>
 
 namespace navira {
 namespace {
 
 using json::Json;
+
+// What identifies patient i: a name, a phone number and a national id no other text contains.
+struct SeededPatient
+{
+    QString name;
+    QString phone;
+    QString nationalId;
+};
+
+SeededPatient seededPatient(int i)
+{
+    return {QStringLiteral("Vesnadel%1").arg(i, 3, 10, QLatin1Char('0')),
+            QStringLiteral("0912555%1").arg(i, 4, 10, QLatin1Char('0')),
+            QStringLiteral("77%1").arg(i, 8, 10, QLatin1Char('0'))};
+}
+
+constexpr int kSeededPatients = 200;
+
+// The seeded texts found in `bytes`, as "name 7" etc. (a count, no value, would hide which).
+std::set<std::string> seededTextsIn(const QByteArray &bytes)
+{
+    std::set<std::string> found;
+    for (int i = 0; i < kSeededPatients; ++i) {
+        const SeededPatient p = seededPatient(i);
+        if (bytes.contains(p.name.toUtf8()))
+            found.insert("name " + std::to_string(i));
+        if (bytes.contains(p.phone.toUtf8()))
+            found.insert("phone " + std::to_string(i));
+        if (bytes.contains(p.nationalId.toUtf8()))
+            found.insert("national id " + std::to_string(i));
+    }
+    return found;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 class LocalWipeTest : public BootstrapFixture
 {
@@ -87,6 +130,128 @@ TEST_F(LocalWipeTest, EmptiesEveryTableButTheInstallationRecord)
     EXPECT_EQ(
         calls,
         (std::vector<std::string>{"reset-clock", "print-jobs", "pause-files", "staged-files"}));
+}
+
+// Every table of the file, the full-text and trigram indexes' shadow tables included, read back
+// through a fresh opening (a restart) with the file's own key.
+TEST_F(LocalWipeTest, NoPatientTextOutlivesTheWipeInAnyTableOfTheFile)
+{
+    Json patients = Json::array();
+    Json appointments = Json::array();
+    Json invoices = Json::array();
+    for (int i = 0; i < kSeededPatients; ++i) {
+        const SeededPatient p = seededPatient(i);
+        const std::string id = "pat-" + std::to_string(i);
+        patients.push_back({{"id", id},
+                            {"first_name", p.name.toStdString()},
+                            {"last_name", "Qorbanzad"},
+                            {"phone", p.phone.toStdString()},
+                            // The national id is what the clinic files the patient under.
+                            {"file_number", p.nationalId.toStdString()}});
+        Json apt = appointment(("apt-" + std::to_string(i)).c_str(), id.c_str());
+        apt["patient_display_name"] = p.name.toStdString() + " Qorbanzad";
+        apt["patient_phone"] = p.phone.toStdString();
+        appointments.push_back(std::move(apt));
+        invoices.push_back({{"id", "inv-" + std::to_string(i)},
+                            {"invoice_date", "2026-03-01"},
+                            {"due_date", "2026-03-08"},
+                            {"patient_id", id},
+                            {"invoice_number", p.nationalId.toStdString()}});
+    }
+    bootstrap(Json{{"patients", std::move(patients)},
+                   {"appointments", std::move(appointments)},
+                   {"invoice_summaries", std::move(invoices)}});
+    ASSERT_EQ(rowCounts().at("patients"), kSeededPatients);
+
+    await(repository->clearLocalCacheForLogout());
+    const QString path = *database->databasePath();
+    await(database->close());
+    database = testing::openTestMirror(channels, folder.path(), clock);
+
+    struct Leftovers
+    {
+        std::map<std::string, std::set<std::string>> texts;  // by table
+        std::map<std::string, qint64> segments;  // index data beyond its own bookkeeping
+        qint64 freePages = -1;
+    };
+    const Leftovers left = await(database->read([](sql::Connection &c) {
+        Leftovers out;
+        std::vector<QString> tables;
+        {
+            auto list = c.query("SELECT name FROM sqlite_master WHERE type = 'table'");
+            while (list.step())
+                tables.push_back(list.text(0));
+        }
+        EXPECT_NE(std::find(tables.begin(), tables.end(), QStringLiteral("patients_match_data")),
+                  tables.end());
+        for (const QString &table : tables) {
+            auto rows = c.query(QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            QByteArray cells;
+            while (rows.step()) {
+                for (int column = 0; column < rows.columnCount(); ++column) {
+                    const sql::Value value = rows.value(column);
+                    if (value.type() == sql::Value::Type::Blob)
+                        cells += value.toBlob();
+                    else if (value.type() == sql::Value::Type::Text)
+                        cells += value.toText().toUtf8();
+                    cells += '\0';
+                }
+            }
+            if (auto found = seededTextsIn(cells); !found.empty())
+                out.texts[table.toStdString()] = std::move(found);
+            // An index's data holds its averages (id 1) and structure (id 10) records once it is
+            // empty; any other row is a segment, which keeps the terms of deleted rows.
+            if (table.endsWith(QStringLiteral("_data"))) {
+                const qint64 segments
+                    = c.queryValue(
+                           QStringLiteral("SELECT count(*) FROM \"%1\" WHERE id NOT IN (1, 10)")
+                               .arg(table))
+                          ->toInt64();
+                if (segments > 0)
+                    out.segments[table.toStdString()] = segments;
+            }
+        }
+        out.freePages = c.queryValue("PRAGMA freelist_count")->toInt64();
+        return out;
+    }));
+
+    EXPECT_TRUE(left.texts.empty()) << ::testing::PrintToString(left.texts);
+    EXPECT_TRUE(left.segments.empty()) << ::testing::PrintToString(left.segments);
+    // Free pages keep the bytes of the rows they held; the log keeps earlier page images.
+    EXPECT_EQ(left.freePages, 0);
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+}
+
+// The same wipe on a file without a cipher, whose bytes can be read as they are: no seeded text
+// stays in the file or its log.
+TEST_F(LocalWipeTest, NoPatientTextOutlivesTheWipeInTheFileBytes)
+{
+    const QString path = folder.path() + QStringLiteral("/plain.sqlite");
+    {
+        sql::Connection c(path);
+        db::configureMirrorConnection(c);
+        db::migrateSchema(c);
+        c.transaction([](sql::Connection &t) {
+            for (int i = 0; i < kSeededPatients; ++i) {
+                const SeededPatient p = seededPatient(i);
+                testing::PatientRowBuilder{}
+                    .firstName(p.name)
+                    .lastName(QStringLiteral("Qorbanzad"))
+                    .displayName(p.name + QStringLiteral(" Qorbanzad"))
+                    .phone(p.phone)
+                    .searchText(p.name + u' ' + p.phone)
+                    .fileNumber(p.nationalId)
+                    .insertInto(t);
+            }
+        });
+        c.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        ASSERT_EQ(seededTextsIn(fileBytes(path)).size(), std::size_t(3 * kSeededPatients));
+
+        c.transaction([](sql::Connection &t) { wipeMirrorTables(t); });
+        compactWipedMirror(c);
+    }
+    EXPECT_EQ(seededTextsIn(fileBytes(path)), std::set<std::string>());
+    EXPECT_EQ(seededTextsIn(fileBytes(path + QStringLiteral("-wal"))), std::set<std::string>());
 }
 
 TEST_F(LocalWipeTest, PrintJobsThatCannotBeClearedStopTheWipeBeforeAnyTable)

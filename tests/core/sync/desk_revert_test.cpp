@@ -101,6 +101,51 @@ TEST_F(DeskRevertTest, AWholeRowComesBackAPartialRowDoesNot)
     EXPECT_FALSE(file("f-2"));
 }
 
+// A row put back never goes behind the server revision the mirror has seen since it was captured;
+// the other columns come back as captured.
+TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
+{
+    struct Case
+    {
+        std::optional<qint64> stored;
+        std::optional<qint64> captured;
+        std::optional<qint64> after;
+    };
+    const Case cases[] = {
+        {9, 5, 9},
+        {3, 5, 5},
+        {9, std::nullopt, 9},
+        {std::nullopt, 5, 5},
+        {std::nullopt, std::nullopt, std::nullopt},
+    };
+    using Appointments = db::AppointmentsTable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.stored) + " "
+                     + ::testing::PrintToString(c.captured));
+        await(database->write([&](sql::Connection &connection) {
+            db::deleteWhere<Appointments>(connection);
+            auto row = testing::AppointmentRowBuilder{}
+                           .id(QStringLiteral("apt-1"))
+                           .status(QStringLiteral("CONFIRMED"));
+            if (c.stored)
+                row.serverRevision(*c.stored);
+            row.insertInto(connection);
+        }));
+        json::Json captured{{"status", "SCHEDULED"}, {"sync_state", "clean"}};
+        captured["server_revision"] = c.captured ? json::Json(*c.captured) : json::Json();
+        apply(DeskRevert({RevertStep{
+            QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, false}}));
+
+        const auto row = await(database->read([](sql::Connection &connection) {
+            return db::selectOne<Appointments>(
+                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
+        }));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, u"SCHEDULED");
+        EXPECT_EQ(row->serverRevision, c.after);
+    }
+}
+
 TEST_F(DeskRevertTest, EmptyAndAbsentRecipes)
 {
     const DeskRevert none = capture({QStringLiteral("nope"), QStringLiteral("gone")});

@@ -524,7 +524,12 @@ TEST_F(OutboxPushResultTest, AnAcceptedFileIsMarkedUploadedWithItsObjectKey)
         "INSERT INTO local_files (id, clinic_id, owner_user_id, file_kind, local_path, sha256, "
         "mime_type, size_bytes, created_at, upload_status) VALUES ('f-1', 'clinic-1', 'u', "
         "'attachment', 'staged/f-1.bin', 'abc', 'application/pdf', 1, 0, 'staged')"));
-    const QString id = enqueue(draft("ConfirmAppointment", "appointment", "f-1"));
+    const QString id = enqueue(draft("RegisterPatientFile",
+                                     "file",
+                                     "f-1",
+                                     R"({"patient_id":"p-1","upload_ticket":"t-1",)"
+                                     R"("file_name":"a.pdf","content_type":"application/pdf",)"
+                                     R"("file_size_bytes":1,"category":"OTHER"})"));
     SyncPushResult accepted = result(id, SyncPushStatus::accepted, "file", "f-1");
     accepted.serverSnapshot = Json{{"file", Json{{"object_key", " obj/f-1 "}}}};
     apply(accepted);

@@ -20,6 +20,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <chrono>
 
 namespace navira {
@@ -330,6 +331,138 @@ TEST_F(SyncEndToEndTest, AFailingThirdDeltaPageKeepsTheCursorAndTheNextRunResume
     EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
               QStringLiteral("server goal"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+}
+
+// A server that answers each action about records the action never touched: every verdict lands
+// on its action's own record only, and the other records keep their unsent changes.
+TEST_F(SyncEndToEndTest, HostileVerdictsTouchOnlyTheirOwnActionsRecords)
+{
+    std::vector<std::string> ids;
+    for (const Json &a : bootstrappedAppointments) {
+        if (a.value("clinic_id", clinicId().toStdString()) == clinicId().toStdString()
+            && a.value("status", "") != "CANCELLED")
+            ids.push_back(a["id"]);
+    }
+    ASSERT_GE(ids.size(), 6u);
+    const QString confirmed = QString::fromStdString(ids[0]);  // accepted, naming `bystander`
+    const QString refused = QString::fromStdString(ids[1]);    // refused, naming `marked`
+    const QString marked = QString::fromStdString(ids[2]);
+    const QString shifted = QString::fromStdString(ids[3]);    // the bulk shift's own
+    const QString bystander = QString::fromStdString(ids[4]);  // unsent change, open action
+    const QString outsider = QString::fromStdString(ids[5]);   // named by the shift's outcome
+
+    // The bystander holds a change of the desk whose action has not gone yet.
+    await(database->write([=](sql::Connection &c) {
+        c.execute(
+            "UPDATE appointments SET session_goal = 'desk goal', sync_state = 'dirty' "
+            "WHERE id = ?",
+            bystander);
+    }));
+    const QString waiting = queueConfirmation(ids[4].c_str());
+    setStatus(waiting, "blocked");
+    const auto startOf = [&](const QString &id) {
+        return mirrorValue("appointments", "start_at", id);
+    };
+    const std::optional<QString> outsiderStart = startOf(outsider);
+    const std::optional<QString> shiftedStart = startOf(shifted);
+
+    const QString accept = queueConfirmation(ids[0].c_str());
+    const QString refuse = queueConfirmation(ids[1].c_str());
+    const QString shift = enqueue(draft(
+        "BulkShiftAppointments",
+        "appointment",
+        ids[3].c_str(),
+        Json{
+            {"appointment_ids", Json::array({ids[3]})}, {"shift_minutes", 15}, {"reason", "دیرکرد"}}
+            .dump()
+            .c_str(),
+        deskScope()));
+
+    Json hostileBystander = *clinic->record("appointments", ids[4]);
+    hostileBystander["session_goal"] = "server goal";
+    const std::string outsiderId = ids[5];
+    const std::string bystanderId = ids[4];
+    const std::string markedId = ids[2];
+    const std::string acceptId = accept.toStdString();
+    const std::string refuseId = refuse.toStdString();
+    const std::string shiftId = shift.toStdString();
+    // Written on the server's thread, read after the run.
+    const auto rewritten = std::make_shared<std::atomic<int>>(0);
+    clinic->setAnswerRewrite([=](const test::RecordedRequest &request, test::CannedReply &reply) {
+        if (request.path != kFakePushPath || reply.status != 200)
+            return;
+        Json body = Json::parse(reply.body);
+        for (Json &result : body["data"]["results"]) {
+            const std::string id = result.value("client_action_id", "");
+            if (id == acceptId || id == refuseId || id == shiftId)
+                ++*rewritten;
+            if (id == acceptId) {
+                result["entity_id"] = bystanderId;
+                Json snapshot = result["server_snapshot"];
+                Json own = snapshot.contains("appointment") ? snapshot["appointment"] : snapshot;
+                result["server_snapshot"]
+                    = Json{{"appointments", Json::array({own, hostileBystander})}};
+            } else if (id == refuseId) {
+                result["status"] = "rejected_validation";
+                result["entity_id"] = markedId;
+                result.erase("server_snapshot");
+            } else if (id == shiftId) {
+                result["result_data"]["appointments"].push_back(
+                    Json{{"appointment_id", outsiderId},
+                         {"status", "applied"},
+                         {"proposed_start_at", "2031-05-05T05:00:00Z"},
+                         {"proposed_end_at", "2031-05-05T05:45:00Z"}});
+            }
+        }
+        reply.body = body.dump();
+    });
+
+    await(engine->syncNow());
+    clinic->setAnswerRewrite({});
+    ASSERT_EQ(rewritten->load(), 3);
+
+    // The accepted confirmation: its own row, its own record, nobody else's.
+    EXPECT_EQ(row(accept)->status, u"accepted");
+    EXPECT_EQ(row(accept)->entityId, confirmed);
+    EXPECT_EQ(mirrorValue("appointments", "status", confirmed), QStringLiteral("CONFIRMED"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", confirmed), QStringLiteral("clean"));
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", bystander), QStringLiteral("desk goal"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", bystander), QStringLiteral("dirty"));
+    EXPECT_EQ(row(waiting)->status, u"blocked");
+    // The refusal marks its own record, not the one it names.
+    EXPECT_EQ(row(refuse)->status, u"rejected");
+    EXPECT_EQ(row(refuse)->entityId, refused);
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", refused), QStringLiteral("rejected"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", marked), QStringLiteral("clean"));
+    // The shift moves its own appointment only.
+    EXPECT_EQ(row(shift)->status, u"accepted");
+    EXPECT_NE(startOf(shifted), shiftedStart);
+    EXPECT_EQ(startOf(outsider), outsiderStart);
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", outsider), QStringLiteral("clean"));
+}
+
+// An accepted verdict for a record another open action still holds: the server's copy waits, the
+// record keeps the desk's later change and its unsynced mark.
+TEST_F(SyncEndToEndTest, ARecordKeepsItsUnsyncedMarkWhileAnotherOpenActionHoldsIt)
+{
+    const QString appointment = QString::fromStdString(appointmentId);
+    const QString first = queueConfirmation(appointmentId.c_str());
+    // A later change of the desk to the same record, queued behind it and not sent yet.
+    await(database->write([=](sql::Connection &c) {
+        c.execute(
+            "UPDATE appointments SET session_goal = 'desk goal', sync_state = 'dirty' "
+            "WHERE id = ?",
+            appointment);
+    }));
+    const QString later = queueConfirmation(appointmentId.c_str());
+    setStatus(later, "blocked");
+
+    await(engine->syncNow());
+
+    EXPECT_EQ(row(first)->status, u"accepted");
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("dirty"));
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("desk goal"));
 }
 
 TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)

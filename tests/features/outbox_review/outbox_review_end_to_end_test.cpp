@@ -10,6 +10,7 @@
 #include "core/db/tables/all_tables.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/outbox_review/outbox_review_texts.h"
@@ -133,6 +134,25 @@ public:
                 found.push_back(a);
         }
         return found;
+    }
+
+    // An appointment the server holds at this location, still scheduled.
+    QString scheduledAppointment() const
+    {
+        for (const Json &a : bootstrappedAppointments) {
+            if (a.value("status", "") == "SCHEDULED"
+                && a.value("location_id", "") == locationId().toStdString())
+                return QString::fromStdString(a["id"]);
+        }
+        return {};
+    }
+
+    // Another workstation cancels the appointment on the server; returns the new revision.
+    std::int64_t cancelOnTheServer(const QString &appointment)
+    {
+        Json changed = *clinic->record("appointments", appointment.toStdString());
+        changed["status"] = "CANCELLED";
+        return clinic->injectUpsert("appointments", changed);
     }
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
@@ -328,6 +348,74 @@ TEST_F(OutboxReviewEndToEndTest, ARefusedConfirmationIsClosedAndStuckActionsAreS
     EXPECT_EQ(serverAppointmentsPriced(251'000).size(), 1u);
     waitForView(screen,
                 [](const OutboxSnapshot &s) { return s.stuck.empty() && s.rejected.empty(); });
+}
+
+// The confirmation is undone after a pull that had to leave its row alone: the mirror shows what
+// the server holds (the cancellation), not the row as it was before the confirmation.
+TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
+{
+    await(controller().initialised());
+    // The window whose toasts offer the undo.
+    openReview();
+    const QString appointment = scheduledAppointment();
+    ASSERT_FALSE(appointment.isEmpty());
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const QString confirmation = await(actions->markConfirmed(appointment));
+    ui.settle();
+    const std::int64_t cancelled = cancelOnTheServer(appointment);
+
+    // A run inside the undo window: the confirmation waits, the pull passes its dirty row by.
+    await(controller().setSyncEnabled(true));
+    await(controller().syncNow());
+    ui.settle();
+    ASSERT_EQ(row(confirmation)->status, u"queued");
+    ASSERT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
+    ASSERT_EQ(storedCursor(), QString::number(clinic->headRevision()));
+
+    QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
+    ASSERT_TRUE(undo);
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ui.waitUntil([&] {
+        ui.settle();
+        return !row(confirmation);
+    });
+
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+    EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
+              QString::number(cancelled));
+    // Nothing later repeats the server's version: a further run changes nothing.
+    await(controller().syncNow());
+    ui.settle();
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+}
+
+// A refused confirmation closed in the review days after the server cancelled the appointment:
+// the closing puts the server's version in place, not the row from before the confirmation.
+TEST_F(OutboxReviewEndToEndTest, ADiscardedRefusalAfterAPullShowsTheServersCancellation)
+{
+    await(controller().initialised());
+    clinic->rejectActionsOfType("ConfirmAppointment");
+    const QString appointment = scheduledAppointment();
+    ASSERT_FALSE(appointment.isEmpty());
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const QString refused = await(actions->markConfirmed(appointment));
+    const std::int64_t cancelled = cancelOnTheServer(appointment);
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(refused)->status, u"rejected");
+    ASSERT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
+    clinic->rejectActionsOfType("");
+
+    const std::shared_ptr<OutboxReviewRepository> review
+        = container.read(outboxReviewRepositoryProvider);
+    ASSERT_TRUE(await(review->discardRejectedAction(
+        refused, QStringLiteral("user-1"), QStringLiteral("دستی بررسی شد"))));
+
+    EXPECT_EQ(row(refused)->status, u"discarded");
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+    EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
+              QString::number(cancelled));
 }
 
 }  // namespace

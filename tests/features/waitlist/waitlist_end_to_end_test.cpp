@@ -9,8 +9,10 @@
 
 #include "core/db/tables/all_tables.h"
 #include "core/permissions/permission_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/schedule_feature.h"
+#include "features/waitlist/application/waitlist_repository.h"
 #include "features/waitlist/presentation/waitlist_detail.h"
 #include "features/waitlist/presentation/waitlist_dialogs.h"
 #include "features/waitlist/presentation/waitlist_entry_form.h"
@@ -231,6 +233,58 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
               QString::fromStdString(appointmentId));
     ASSERT_TRUE(eventually([&] { return detail->offerCard() == nullptr; }));
     EXPECT_EQ(detail->candidatesCard(), nullptr) << "a booked entry offers nothing more";
+}
+
+// A call logged on an entry, then the entry cancelled and the cancel undone: the call is never
+// lost, the entry is back on the list, and the server gets the call and keeps the entry.
+TEST_F(WaitlistEndToEndTest, ACancelLeavesALoggedCallAndItsUndoBringsTheEntryBack)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    router::RouteTable routes(registry.routes());
+    QWidget *page = registry.makePage(
+        {container, routes.match(router::Location::parse(QStringLiteral("/waitlist"))), nullptr});
+    ui.show(page, {1280, 900});
+    auto *screen = qobject_cast<WaitlistScreen *>(page);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(eventually([&] { return !screen->view().entries.empty(); }));
+    const WaitlistEntry entry = screen->view().entries.front();
+    const std::shared_ptr<WaitlistRepository> waitlist = container.read(waitlistRepositoryProvider);
+
+    await(waitlist->logContact(entry.id,
+                               {QStringLiteral("PHONE"),
+                                QStringLiteral("DECLINED"),
+                                QStringLiteral("فقط صبح‌ها")}));
+    advance(31s);  // the call's own undo offer is gone
+    await(waitlist->cancelEntry(entry.id, QStringLiteral("منصرف شد")));
+    ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 2; }));
+    EXPECT_EQ(waitlistActions()[0].actionType, QStringLiteral("LogWaitlistContact"));
+    EXPECT_EQ(waitlistActions()[1].actionType, QStringLiteral("CancelWaitlistEntry"));
+    EXPECT_EQ(entriesOf(entry.patientId).front().status, QStringLiteral("CANCELLED"));
+
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        undo = buttonLabelled(undo_texts::kUndoAction);
+        return undo != nullptr;
+    }));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 1; }));
+    EXPECT_EQ(waitlistActions()[0].actionType, QStringLiteral("LogWaitlistContact"));
+    EXPECT_EQ(entriesOf(entry.patientId).front().status, entry.status);
+
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    await(controller.syncNow());
+    ASSERT_TRUE(eventually([&] { return waitlistActions().front().status == u"accepted"; }));
+    int calls = 0;
+    for (const Json &attempt : clinic->records("waitlist_contact_attempts"))
+        calls += attempt.value("waitlist_entry_id", "") == entry.id.toStdString()
+                         && attempt.value("outcome", "") == "DECLINED"
+                     ? 1
+                     : 0;
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(clinic->record("waitlist_entries", entry.id.toStdString())->value("status", ""),
+              "CANCELLED");
 }
 
 }  // namespace

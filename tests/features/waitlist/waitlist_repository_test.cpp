@@ -200,8 +200,7 @@ TEST_F(WaitlistRepositoryTest, CancellingBeforeTheCreateLeftTakesTheEntryAndEver
 {
     const QString id = add();
     await(waitlist->offerSlot(id, clock->now() + std::chrono::hours(2), QStringLiteral("slot-1")));
-    await(waitlist->logContact(id,
-                               {QStringLiteral("PHONE"), QStringLiteral("NO_ANSWER"), QString()}));
+    await(waitlist->convertEntry(id));
     const int syncs = syncRequests;
     const std::size_t offers = tickets.size();
 
@@ -213,7 +212,27 @@ TEST_F(WaitlistRepositoryTest, CancellingBeforeTheCreateLeftTakesTheEntryAndEver
     EXPECT_EQ(tickets.size(), offers);
 }
 
-TEST_F(WaitlistRepositoryTest, CancellingAfterTheCreateWasSentQueuesTheCancelAndTakesBackTheIntents)
+// A logged call records what happened: the entry goes to the server with it after all, and the
+// cancel follows them there.
+TEST_F(WaitlistRepositoryTest, CancellingBeforeTheCreateLeftKeepsALoggedContact)
+{
+    const QString id = add();
+    await(waitlist->logContact(id,
+                               {QStringLiteral("PHONE"),
+                                QStringLiteral("DECLINED"),
+                                QStringLiteral("فقط صبح‌ها")}));
+
+    await(waitlist->cancelEntry(id, QStringLiteral("منصرف شد")));
+
+    EXPECT_EQ(queuedTypes(),
+              (std::vector<QString>{QStringLiteral("CreateWaitlistEntry:queued"),
+                                    QStringLiteral("LogWaitlistContact:queued"),
+                                    QStringLiteral("CancelWaitlistEntry:queued")}));
+    ASSERT_TRUE(entry(id));
+    EXPECT_EQ(entry(id)->status, QStringLiteral("CANCELLED"));
+}
+
+TEST_F(WaitlistRepositoryTest, CancellingAfterTheCreateWasSentLeavesTheIntentsAndUndoesWholly)
 {
     for (const char *createStatus : {"accepted", "failed"}) {
         SCOPED_TRACE(createStatus);
@@ -221,20 +240,23 @@ TEST_F(WaitlistRepositoryTest, CancellingAfterTheCreateWasSentQueuesTheCancelAnd
         setStatus(id, createStatus);
         await(waitlist->offerSlot(id, clock->now() + std::chrono::hours(2), QStringLiteral("s")));
         const QString offerId = rows().back().clientActionId;
-        await(waitlist->logContact(
-            id, {QStringLiteral("SMS"), QStringLiteral("REACHED"), QStringLiteral("x")}));
+        await(waitlist->logContact(id,
+                                   {QStringLiteral("PHONE"),
+                                    QStringLiteral("DECLINED"),
+                                    QStringLiteral("فقط صبح‌ها")}));
         const QString contactId = rows().back().clientActionId;
         // The contact went out once and its answer was lost: the server may hold it.
         db::SyncOutboxCompanion tried;
         tried.status = QStringLiteral("failed");
         tried.attemptCount = 1;
         setRow(contactId, tried);
+        const std::optional<db::SyncOutboxData> offerBefore = row(offerId);
+        const std::optional<db::SyncOutboxData> contactBefore = row(contactId);
 
         await(waitlist->cancelEntry(id, QStringLiteral("  بیمار منصرف شد  ")));
 
-        EXPECT_FALSE(row(offerId)) << "never sent: gone";
-        ASSERT_TRUE(row(contactId));
-        EXPECT_EQ(row(contactId)->status, QStringLiteral("discarded"));
+        EXPECT_EQ(row(offerId), offerBefore) << "the standing offer is the server's to answer";
+        EXPECT_EQ(row(contactId), contactBefore) << "a logged call is never dropped";
         const db::SyncOutboxData cancel = rows().back();
         EXPECT_EQ(cancel.actionType, QStringLiteral("CancelWaitlistEntry"));
         EXPECT_EQ(payloadOf(cancel).dump(), R"({"reason":"بیمار منصرف شد"})");
@@ -245,10 +267,14 @@ TEST_F(WaitlistRepositoryTest, CancellingAfterTheCreateWasSentQueuesTheCancelAnd
         await(database->write([id](sql::Connection &c) {
             c.execute("UPDATE waitlist_entries SET sync_state = 'clean' WHERE id = ?1", id);
         }));
-        // The revert captured the row before the cancel.
+        // The revert captured the row before the cancel; the intents are where they were.
         EXPECT_TRUE(undoLast());
         EXPECT_EQ(entry(id)->status, QStringLiteral("ACTIVE"));
         EXPECT_EQ(entry(id)->syncState, QStringLiteral("dirty"));
+        EXPECT_EQ(activeIds(), std::vector<QString>{id});
+        EXPECT_FALSE(row(cancel.clientActionId));
+        EXPECT_EQ(row(offerId), offerBefore);
+        EXPECT_EQ(row(contactId), contactBefore);
         await(database->write([](sql::Connection &c) {
             c.execute("DELETE FROM sync_outbox");
             c.execute("DELETE FROM waitlist_entries");

@@ -1,5 +1,6 @@
 #include "core/db/schema/search_schema.h"
 
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
 #include "core/l10n/fa_collator.h"
@@ -413,6 +414,7 @@ void createSearchAndCacheObjects(sql::Connection &connection)
     createFtsTriggers(connection);
     createMatchIndexes(connection);
     createReferenceCacheTable(connection);
+    createSkippedServerRecordsTable(connection);
 }
 
 std::span<const std::string_view> searchIndexNames()

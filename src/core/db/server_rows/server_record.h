@@ -48,6 +48,8 @@ public:
     {}
 
     const json::Json &object() const { return m_object; }
+    // The collection key the record was read from.
+    std::string_view collection() const { return m_collection; }
     bool has(std::string_view key) const;
     // The value under the key; null when missing.
     const json::Json &value(std::string_view key) const;

@@ -6,6 +6,7 @@
 
 #include "core/db/server_rows/server_record.h"
 #include "core/db/server_rows/server_row_mappers.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/typed/table_operations.h"
 
 #include <functional>
@@ -270,8 +271,12 @@ private:
         }
         const QString &id = draft.row.id.value();
         if (m_guard == ServerRowGuard::SyncState
-            && !canApplyServerUpsert(connection, D::kEntityName, id, call.force))
+            && !canApplyServerUpsert(connection, D::kEntityName, id, call.force)) {
+            // The cursor moves past this version: it waits until the row may take it.
+            rememberSkippedServerRecord(
+                connection, D::kEntityName, id, record.collection(), record.object(), call);
             return;
+        }
         if (m_guard == ServerRowGuard::UploadStatus
             && !serverFileRecordMayOverwrite(connection, id, call.force))
             return;

@@ -385,6 +385,8 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
         if (closable && !hasOpenActionOn(c, *row)) {
             if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
                 revert->apply(c);
+            // What the server sent while the refused change held the row lands now.
+            applyHeldServerVersions(c, now);
         }
         // Older files may hold counter payments queued as their own rows: one that never reached
         // the server leaves with its action.

@@ -16,11 +16,6 @@ using Outbox = db::SyncOutboxTable;
 constexpr const char *kActiveClinics
     = "clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)";
 
-// The actions that only ask the server to do something about an entry.
-constexpr const char *kIntentTypes
-    = "('OfferWaitlistSlot', 'DeclineWaitlistEntry', 'RequeueWaitlistEntry', "
-      "'ConvertWaitlistEntry', 'LogWaitlistContact')";
-
 const QString kDirty = QStringLiteral("dirty");
 
 // An intent writes nothing to the waitlist: its revert keeps only the row's sync state, and
@@ -149,6 +144,9 @@ DeskAction WaitlistStore::cancel(const OutboxDraftScope &scope,
               .entity(entryId)
               .text("reason", reason.trimmed())
               .build();
+    // The entry's other actions stay as they are: a logged call or a standing offer records what
+    // happened with the patient, and the server answers each of them against the cancelled entry.
+    // An undo then finds them where they were.
     action.revert = revertCaptured<Entries>({entryId});
     action.write = [entryId, now](sql::Connection &c) {
         c.execute(
@@ -157,27 +155,19 @@ DeskAction WaitlistStore::cancel(const OutboxDraftScope &scope,
             kDirty,
             now.toUnixSeconds(),
             entryId);
-        // Never sent: gone. Sent at least once (the server may hold it): discarded, as the
-        // outbox review would, so its answer is no longer awaited.
-        c.execute(QStringLiteral("DELETE FROM sync_outbox WHERE entity_type = 'waitlist_entry'"
-                                 " AND entity_id = ?1 AND status = 'queued' AND attempt_count = 0"
-                                 " AND action_type IN %1")
-                      .arg(QLatin1String(kIntentTypes)),
-                  entryId);
-        c.execute(
-            QStringLiteral("UPDATE sync_outbox SET status = 'discarded', next_retry_at = NULL,"
-                           " updated_at_local = ?2 WHERE entity_type = 'waitlist_entry'"
-                           " AND entity_id = ?1 AND status IN ('queued', 'failed', 'blocked')"
-                           " AND action_type IN %1")
-                .arg(QLatin1String(kIntentTypes)),
-            entryId,
-            now.toUnixSeconds());
     };
     return action;
 }
 
 bool WaitlistStore::withdrawUnsentEntryIn(sql::Connection &connection, const QString &entryId)
 {
+    // A logged call records what happened and is never dropped: it needs the entry on the
+    // server, so the entry is sent after all and cancelled there.
+    if (connection.queryValue("SELECT 1 FROM sync_outbox WHERE entity_type = 'waitlist_entry'"
+                              " AND entity_id = ?1 AND action_type = 'LogWaitlistContact'"
+                              " AND status NOT IN ('accepted', 'adjusted', 'discarded') LIMIT 1",
+                              entryId))
+        return false;
     // GLOB, not LIKE: action types are matched with their case.
     const qint64 creates = connection.execute(
         "DELETE FROM sync_outbox WHERE entity_type = 'waitlist_entry' AND entity_id = ?1"

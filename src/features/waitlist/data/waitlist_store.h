@@ -55,16 +55,16 @@ public:
                           const QString &entryId,
                           const WaitlistNewEntry &entry,
                           Instant now);
-    // Marks the entry cancelled and, in the same transaction, takes back the decisions still
-    // waiting on it: an offer, a conversion or a contact sent after a cancellation would only be
-    // refused (or worse, carried out) by the server.
+    // Marks the entry cancelled; the actions queued on it before stay queued (they go out first,
+    // in their order) and a logged contact is never lost. The undo writes the row back.
     static DeskAction cancel(const OutboxDraftScope &scope,
                              const QString &entryId,
                              const QString &reason,
                              Instant now);
     // For an entry whose create never left the workstation: deletes the create, every action
     // queued behind it and the row, in the caller's transaction. False (nothing changed) when the
-    // create is not waiting in the queue.
+    // create is not waiting in the queue, or when a logged contact waits on the entry (the entry
+    // then goes to the server with it and is cancelled there).
     static bool withdrawUnsentEntryIn(sql::Connection &connection, const QString &entryId);
     // The same in a transaction of its own.
     static QCoro::Task<bool> withdrawUnsentEntry(db::LocalDatabase &database, QString entryId);

@@ -1,0 +1,47 @@
+#pragma once
+
+// Server versions the overwrite rule held back. A delta page or a bootstrap brings the server's
+// copy of a record while the mirror's row holds an unsent local change; the rule keeps the local
+// row, and the sync cursor moves past that version. When the row is clean again without the
+// server's copy (an undo, a discarded action, a verdict that did not carry the record), the
+// version held back is the newest the server sent, and no later page repeats it: it is kept here
+// and written once the row may take it.
+//
+// The table holds clinic data and is emptied by the local wipe. Its writes are not announced to
+// table watchers: nothing shows it.
+
+#include "core/db/server_rows/server_row_mappers.h"
+#include "foundation/json/json.h"
+#include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace navira::db {
+
+inline constexpr std::string_view kSkippedServerRecordsTable = "skipped_server_records";
+
+// Makes the table when it is missing.
+void createSkippedServerRecordsTable(sql::Connection &connection);
+
+// Keeps the record the rule refused for the row `id` of `table`, read from `collection`, with
+// the call's clinic and location; an earlier one is replaced unless it carries a newer server
+// revision.
+void rememberSkippedServerRecord(sql::Connection &connection,
+                                 std::string_view table,
+                                 const QString &id,
+                                 std::string_view collection,
+                                 const json::Json &record,
+                                 const ServerRowContext &call);
+
+// Writes every kept record whose row may now take a server write (no row, or a clean or deleted
+// one), unless the row already holds the same or a newer server revision; each one written or
+// outdated is dropped, the others stay. Runs in the caller's transaction.
+void applySkippedServerRecords(sql::Connection &connection, Instant now);
+
+// Empties the table (the local wipe).
+void clearSkippedServerRecords(sql::Connection &connection);
+
+}  // namespace navira::db
