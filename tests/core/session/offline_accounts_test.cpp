@@ -51,6 +51,15 @@ protected:
 
     std::string storedAccounts() const { return secrets.values.at(sr::kOfflineUsersEntry); }
 
+    // The device PIN's guard as a restart makes it, with the mirror's copy of the counters.
+    std::shared_ptr<DevicePinGuard> restartedPinGuard()
+    {
+        auto guard = std::make_shared<DevicePinGuard>(
+            records(), hasher, clock, [this] { return repository; });
+        await(guard->load());
+        return guard;
+    }
+
     static QByteArray cheapDerivation(const QByteArray &secret, const QByteArray &salt)
     {
         return crypto::hmacSha256(salt, secret);
@@ -297,10 +306,7 @@ TEST_F(OfflineAccountsTest, PinLockoutSurvivesADeletedEntryAndAClockSetBack)
     WorkstationSetup setup;
     setup.pinHash = await(hasher->hash(kOfflinePin));
     const auto guardAfterRestart = [&] {
-        auto guard = std::make_shared<DevicePinGuard>(
-            records(), hasher, clock, [this] { return repository; });
-        await(guard->load());
-        return guard;
+        return restartedPinGuard();
     };
     auto guard = guardAfterRestart();
     for (int i = 0; i < 3; ++i)
@@ -364,10 +370,7 @@ TEST_F(OfflineAccountsTest, ASecretStoreThatRefusesWritesStillCountsEveryWrongSe
     saveAccount({}, kReceptionist);
     secrets.refuseWrites = true;
     const auto restartedGuard = [&] {
-        auto guard = std::make_shared<DevicePinGuard>(
-            records(), hasher, clock, [this] { return repository; });
-        await(guard->load());
-        return guard;
+        return restartedPinGuard();
     };
 
     // One wrong PIN: refused, counted, and the next attempt waits.
