@@ -8,12 +8,13 @@ namespace navira::json {
 
 std::size_t estimatedDocumentBytes(std::string_view text)
 {
-    // The library's own layout: a value is 16 bytes in its array, a member a 32-byte key and its
-    // value in its object; arrays and objects grow by doubling (half again on average); every
-    // array, object and string longer than the small-string buffer is one more allocation.
-    constexpr std::size_t kElement = 16 * 3 / 2;
-    constexpr std::size_t kMember = 48 * 3 / 2;
-    constexpr std::size_t kContainer = 32;
+    // The library's own layout, measured at the peak of a parse: a value is 16 bytes in its
+    // array and a member a 32-byte key beside it, in vectors that grow by doubling (the old and
+    // the new buffer both held while they grow); every array, object and string longer than the
+    // small-string buffer is one more allocation, and a string grows as it is read.
+    constexpr std::size_t kElement = 32;
+    constexpr std::size_t kMember = 80;
+    constexpr std::size_t kContainer = 48;
     constexpr std::size_t kAllocation = 16;
     constexpr std::size_t kInlineString = 15;
     std::size_t total = sizeof(Json);
@@ -36,7 +37,7 @@ std::size_t estimatedDocumentBytes(std::string_view text)
                 inString = false;
                 const std::size_t length = i - stringStart;
                 if (length > kInlineString)
-                    total += length + 1 + kAllocation;
+                    total += length * 3 / 2 + 1 + kAllocation;
             }
             continue;
         }
