@@ -3,9 +3,17 @@
 //                                read into the bootstrap package (DesktopBootstrapPackage::
 //                                fromAnswer, as the bootstrap call does)
 //   BM_BareLibraryParse          the JSON library alone parsing the same text (the floor)
+//   BM_DeskReadsHostileAnswers   answers of about 20 MB made of the cheapest values ("[{},{},
+//                                ...", "[0,0,...", "[[[]],...", a short-keyed object), read as
+//                                the HTTP client reads every answer (json::tryParseAnswer): each
+//                                is refused unread and the peak is the body's own 1.0; the
+//                                library alone builds 22 (numbers), 27 (nested) and 29 (empty
+//                                objects) bytes per body byte of them, and the short-keyed object
+//                                costs time by the square of its members
 // Counter `peak_per_body_byte` is the growth of the peak resident set from before the body was
 // read to the end of the work, divided by the body's size. The desk may take at most a tenth
-// more than the floor (a large answer is held once) and at most eight bytes per body byte. The
+// more than the floor (a large answer is held once) and at most eight bytes per body byte, a
+// hostile answer too (counter `estimate_per_body_byte`: the reader's own estimate). The
 // JSON document itself takes about 5 bytes per body byte on this page (a 17.8 MB page: desk
 // 4.92, bare library 5.00), so the reading adds nothing to it.
 //
@@ -14,6 +22,7 @@
 
 #include "core/connection/desktop_wire_models.h"
 #include "core/network/wire_protocol.h"
+#include "foundation/json/answer_budget.h"
 #include "foundation/json/json.h"
 #include "support/bootstrap_sample_answer.h"
 #include "support/resident_memory.h"
@@ -59,7 +68,30 @@ std::string bootstrapAnswerText()
     return bench::bootstrapSampleAnswer(kAppointments / 3, kAppointments).dump();
 }
 
-// The child's work; prints "<body bytes> <peak growth bytes>".
+// Answers of about kBodyTarget bytes whose values cost the most memory per byte of text.
+std::string hostileAnswerText(const std::string &kind)
+{
+    std::string text = R"({"data":{"changes":)";
+    if (kind == "object") {
+        text += '{';
+        for (long long i = 0; text.size() < std::size_t(kBodyTarget); ++i)
+            text += (i ? ",\"" : "\"") + std::to_string(i) + "\":0";
+        text += '}';
+    } else {
+        const std::string element = kind == "objects" ? "{}" : kind == "numbers" ? "0" : "[[]]";
+        text.reserve(std::size_t(kBodyTarget) + 64);
+        text += '[';
+        text += element;
+        while (text.size() < std::size_t(kBodyTarget))
+            text += ',' + element;
+        text += ']';
+    }
+    return text + "}}";
+}
+
+const char *const kHostileKinds[] = {"objects", "numbers", "nested", "object"};
+
+// The child's work; prints "<body bytes> <peak growth bytes> <estimated document bytes>".
 int measure(const std::string &mode, const QString &file)
 {
     // The body counts: the answer arrives whole before it is parsed.
@@ -72,11 +104,17 @@ int measure(const std::string &mode, const QString &file)
         body = in.readAll();
     }
     const qsizetype size = body.size();
-    if (mode == "desk") {
+    const std::size_t estimate
+        = json::estimatedDocumentBytes(std::string_view(body.constData(), std::size_t(size)));
+    if (mode == "hostile") {
+        // The HTTP client's reading of any answer; refused, it is read no further.
+        const std::optional<Json> parsed = json::tryParseAnswer(body);
+        benchmark::DoNotOptimize(parsed.has_value());
+    } else if (mode == "desk") {
         // What the HTTP client hands over (the body and its document), then the desk's reading.
         http::Response answer;
         answer.body = std::move(body);
-        std::optional<Json> parsed = json::tryParse(answer.body);
+        std::optional<Json> parsed = json::tryParseAnswer(answer.body);
         if (!parsed)
             return 3;
         answer.json = std::move(*parsed);
@@ -88,22 +126,28 @@ int measure(const std::string &mode, const QString &file)
         const Json parsed = Json::parse(body.constData(), body.constData() + body.size());
         benchmark::DoNotOptimize(parsed.size());
     }
-    std::printf("%lld %lld\n", static_cast<long long>(size), peakResidentBytes() - start);
+    std::printf("%lld %lld %llu\n",
+                static_cast<long long>(size),
+                peakResidentBytes() - start,
+                static_cast<unsigned long long>(estimate));
     return 0;
+}
+
+QString writtenAnswer(const QString &name, const std::string &text)
+{
+    static QTemporaryDir folder;
+    const QString file = folder.filePath(name);
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly)
+        || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        std::abort();
+    return file;
 }
 
 const QString &answerFile()
 {
-    static QTemporaryDir folder;
-    static const QString path = [] {
-        const QString file = folder.filePath(QStringLiteral("bootstrap.json"));
-        const std::string text = bootstrapAnswerText();
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly)
-            || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
-            std::abort();
-        return file;
-    }();
+    static const QString path
+        = writtenAnswer(QStringLiteral("bootstrap.json"), bootstrapAnswerText());
     return path;
 }
 
@@ -111,19 +155,23 @@ struct ChildPeak
 {
     long long body = 0;
     long long peak = 0;
+    unsigned long long estimate = 0;
     double perBodyByte() const { return double(peak) / double(body); }
 };
 
-std::optional<ChildPeak> measureInChild(const char *mode)
+std::optional<ChildPeak> measureInChild(const char *mode, const QString &file = answerFile())
 {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--measure"), QString::fromLatin1(mode), answerFile()});
+                {QStringLiteral("--measure"), QString::fromLatin1(mode), file});
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return std::nullopt;
     ChildPeak measured;
-    std::sscanf(
-        child.readAllStandardOutput().constData(), "%lld %lld", &measured.body, &measured.peak);
+    std::sscanf(child.readAllStandardOutput().constData(),
+                "%lld %lld %llu",
+                &measured.body,
+                &measured.peak,
+                &measured.estimate);
     return measured;
 }
 
@@ -132,6 +180,7 @@ void report(benchmark::State &state, const ChildPeak &measured)
     state.counters["body_bytes"] = double(measured.body);
     state.counters["peak_growth_bytes"] = double(measured.peak);
     state.counters["peak_per_body_byte"] = measured.perBodyByte();
+    state.counters["estimate_per_body_byte"] = double(measured.estimate) / double(measured.body);
 }
 
 void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
@@ -175,6 +224,32 @@ void BM_BareLibraryParse(benchmark::State &state)
     report(state, *floor);
 }
 BENCHMARK(BM_BareLibraryParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_DeskReadsHostileAnswers(benchmark::State &state)
+{
+    const std::string kind = kHostileKinds[state.range(0)];
+    state.SetLabel(kind);
+    const QString file = writtenAnswer(QString::fromStdString("hostile-" + kind + ".json"),
+                                       hostileAnswerText(kind));
+    std::optional<ChildPeak> desk;
+    for (auto _ : state)
+        desk = measureInChild("hostile", file);
+    if (!desk) {
+        state.SkipWithError("the measuring child failed");
+        return;
+    }
+    report(state, *desk);
+    if (desk->perBodyByte() > kDeskPerBodyByte) {
+        static std::string message;
+        message = "over budget: " + std::to_string(desk->perBodyByte())
+                  + " bytes per body byte against at most " + std::to_string(kDeskPerBodyByte);
+        state.SkipWithError(message.c_str());
+    }
+}
+BENCHMARK(BM_DeskReadsHostileAnswers)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -26,6 +26,14 @@ public:
 
     // &, <, >, " and ' as character references.
     static QString escape(QStringView text);
+    // A data text (a name, a note) escaped and set apart from the text around it: direction
+    // marks inside it cannot turn the rest of its line around. For the body of a page.
+    static QString isolated(QStringView text);
+    // The same for a place where no markup is read (the page's title): between FSI and PDI.
+    static QString isolatedPlain(QStringView text);
+    // The text with every embedding, override and isolate it opens closed at its end, and every
+    // closing mark without its opening dropped.
+    static QString balancedBidi(QStringView text);
 
 private:
     QString m_title;

@@ -151,8 +151,19 @@ QCoro::Task<QString> DevicePinGuard::registerWrongPin()
 {
     pin_lockout::PinFailure failure = pin_lockout::registerFailure(m_lockout, judgedNow());
     m_lockout = failure.lockout;
-    co_await m_records->writePinLockout(m_lockout);
+    // The mirror's copy first: a secret store that refuses writes must not leave both unsaved.
     co_await storeTimeSeen(m_lockout);
+    bool stored = true;
+    try {
+        co_await m_records->writePinLockout(m_lockout);
+    } catch (const std::exception &) {
+        stored = false;
+    }
+    if (!stored) {
+        failure = pin_lockout::unstoredFailure(failure, judgedNow());
+        m_lockout = failure.lockout;
+        co_await changeLockoutCopyOf(mirror(), pinLockoutChange(m_lockout, m_timeSeen));
+    }
     co_return failure.message;
 }
 

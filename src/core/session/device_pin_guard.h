@@ -73,7 +73,8 @@ public:
     std::optional<QString> lockoutError(bool onlineSignInRequired) const;
 
     // The PIN step: the lockout, then the PIN's form (not counted), then the set-up, then the
-    // hash. A failure to store the counters reaches the caller after they changed here.
+    // hash. A wrong PIN is counted into the mirror's copy first, then the secret store's; when
+    // the secret store refuses the counters, the wrong PIN starts a cooldown.
     QCoro::Task<PinCheck> checkPin(QString pin,
                                    std::optional<WorkstationSetup> setup,
                                    bool onlineSignInRequired);

@@ -73,6 +73,7 @@ QCoro::Task<std::vector<OfflineUserCredential>> OfflineAccounts::save(
     std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
     if (lockouts.erase(user.id) > 0)
         co_await m_records->writeOfflineLockouts(std::move(lockouts));
+    m_unstored.erase(user.id);
     co_await changeLockoutCopyOf(m_actors, accountLockoutChange(user.id, {}, {}));
     co_return knownUsers;
 }
@@ -91,6 +92,8 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
     std::map<QString, PinLockoutSnapshot> lockouts = co_await m_records->readOfflineLockouts();
     TimeSeen seen = co_await m_records->readTimeSeen();
     PinLockoutSnapshot lockout = lockouts[account->id];
+    if (const auto unstored = m_unstored.find(account->id); unstored != m_unstored.end())
+        lockout = largerLockout(lockout, unstored->second);
     if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(m_actors)) {
         const auto copied = copy->offline.find(account->id);
         if (copied != copy->offline.end())
@@ -110,12 +113,26 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
     if (account->tokenVersion < 1 || !co_await m_hasher->verify(password, account->passwordHash)) {
         pin_lockout::PinFailure failure = pin_lockout::registerFailure(
             lockout, now, pin_lockout::accountPasswordFailureTexts());
-        lockouts[account->id] = failure.lockout;
-        co_await m_records->writeOfflineLockouts(std::move(lockouts));
+        // The mirror's copy first: a secret store that refuses writes must not leave both
+        // unsaved. Counted nowhere durable, the wrong password starts a cooldown.
         co_await changeLockoutCopyOf(m_actors,
                                      accountLockoutChange(account->id, failure.lockout, seen));
+        lockouts[account->id] = failure.lockout;
+        bool stored = true;
+        try {
+            co_await m_records->writeOfflineLockouts(std::move(lockouts));
+        } catch (const std::exception &) {
+            stored = false;
+        }
+        if (!stored) {
+            failure = pin_lockout::unstoredFailure(failure, now);
+            m_unstored[account->id] = failure.lockout;
+            co_await changeLockoutCopyOf(m_actors,
+                                         accountLockoutChange(account->id, failure.lockout, seen));
+        }
         co_return OfflineAccountCheck{std::nullopt, failure.message};
     }
+    m_unstored.erase(account->id);
     if (pin_lockout::hasLockoutValues(lockout)) {
         lockouts.erase(account->id);
         co_await m_records->writeOfflineLockouts(std::move(lockouts));

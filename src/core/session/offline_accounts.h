@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,6 +65,8 @@ private:
     std::shared_ptr<const SecretHasher> m_hasher;
     std::shared_ptr<DeskActorRepository> m_actors;
     std::shared_ptr<const Clock> m_clock;
+    // Counters neither store took, by account: they still count while this object lives.
+    std::map<QString, PinLockoutSnapshot> m_unstored;
 };
 
 }  // namespace navira

@@ -85,6 +85,17 @@ PinFailure registerFailure(const PinLockoutSnapshot &lockout, Instant now, Failu
     return failure;
 }
 
+PinFailure unstoredFailure(const PinFailure &failure, Instant now)
+{
+    if (failure.lockout.requiresOnlineReset || isInCooldown(failure.lockout, now))
+        return failure;
+    PinFailure held = failure;
+    held.lockout.failedAttempts = 0;
+    held.lockout.blockedUntil = now + kPinCooldown;
+    held.message = cooldownMessage(held.lockout, now);
+    return held;
+}
+
 bool hasLockoutValues(const PinLockoutSnapshot &lockout)
 {
     return lockout != PinLockoutSnapshot{};

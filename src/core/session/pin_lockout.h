@@ -53,6 +53,10 @@ PinFailure registerFailure(const PinLockoutSnapshot &lockout,
                            Instant now,
                            FailureTexts texts = pinFailureTexts());
 
+// A wrong secret whose count could not be stored is held back as a cooldown would be (unless a
+// reset or a cooldown already holds it): a store that refuses writes buys no faster guessing.
+PinFailure unstoredFailure(const PinFailure &failure, Instant now);
+
 // Whether any counter is set, so a successful unlock has a stored snapshot to delete.
 bool hasLockoutValues(const PinLockoutSnapshot &lockout);
 

@@ -171,6 +171,8 @@ inline const QString kWhyInvoiceSettled
 inline const QString kWhyPermissionRevoked
     = QStringLiteral("دسترسی شما برای این تغییر عوض شده است.");
 inline const QString kWhyOther = QStringLiteral("تداخل عملیاتی پیدا شد.");
+inline const QString kOptionsUnreadable = QStringLiteral(
+    "گزینه\u200Cهای رفع این تداخل خوانا نیست؛ جزئیات را کپی کنید یا مورد را ببندید.");
 
 // Status labels in the comparison.
 inline const QString kStatusScheduled = QStringLiteral("زمان\u200Cبندی شده");

@@ -1,5 +1,6 @@
 #include "foundation/http/http_client.h"
 
+#include "foundation/json/answer_budget.h"
 #include "foundation/json/json.h"
 #include "foundation/time/qt_timer_source.h"
 
@@ -84,6 +85,23 @@ bool looksAbsolute(const QString &path)
 {
     return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
            || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// Sent only to the base URL's origin.
+constexpr char kCredentialHeader[] = "Authorization";
+
+int effectivePort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1);
+}
+
+// Scheme, host and port, with a scheme's default port filled in.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && effectivePort(a) == effectivePort(b);
 }
 
 QUrl joinedRequestUrl(const QUrl &baseUrl, const Request &request)
@@ -374,7 +392,8 @@ Response readAnswer(QNetworkReply *reply, int status)
 // large answer never stalls the screen.
 constexpr qsizetype kInlineParseBytes = 256 * 1024;
 
-// Returns false when the body claims to be JSON and is not (or nests too deep).
+// Returns false when the body claims to be JSON and is not (or nests too deep, or would take
+// far more memory than its text).
 QCoro::Task<bool> parseJsonBody(Response &response)
 {
     const auto contentType = response.headers.value("Content-Type");
@@ -384,14 +403,15 @@ QCoro::Task<bool> parseJsonBody(Response &response)
     if (response.body.trimmed().isEmpty())
         co_return true;
     std::optional<Json> parsed;
+    // An answer whose document would take far more memory than its text (a flood of tiny values)
+    // is refused unread, like text that is not JSON.
     if (response.body.size() <= kInlineParseBytes) {
-        parsed = json::tryParse(response.body);
+        parsed = json::tryParseAnswer(response.body);
     } else {
         // A named future, not a temporary lambda inside co_await: GCC 12 destroys such
         // temporaries twice. The body is shared with the worker, not copied.
-        QFuture<std::optional<Json>> parsing = QtConcurrent::run(
-            static_cast<std::optional<Json> (*)(const QByteArray &)>(&json::tryParse),
-            response.body);
+        QFuture<std::optional<Json>> parsing
+            = QtConcurrent::run(&json::tryParseAnswer, response.body);
         parsed = co_await parsing;
     }
     if (!parsed) {
@@ -679,6 +699,10 @@ QCoro::Task<Response> HttpClient::run(std::shared_ptr<State> state, Request requ
 
     checkSendableRequest(request);
     const QUrl url = joinedRequestUrl(state->baseUrl, request);
+    // The client's credentials belong to its base address: an absolute address elsewhere (one a
+    // server named) goes without them, whoever put them on the request.
+    if (!state->baseUrl.isEmpty() && !sameOrigin(url, state->baseUrl))
+        request.headers.remove(kCredentialHeader);
     const Timeouts limits = effectiveTimeouts(state->timeouts, request.options);
     const qint64 maxBytes = request.options.maxResponseBytes.value_or(state->maxResponseBytes);
 

@@ -26,8 +26,8 @@ namespace navira::http {
 // One call, in order: the default headers are merged under the request's own; the request
 // hooks run; the exchange runs with its time-outs and cancel token; a failure (any HttpError)
 // goes through the error hooks, a success through the response hooks. Statuses of 400 and
-// above are failures of kind HttpStatus with the answer kept; redirects are followed only
-// within the same origin, so a bearer token never travels to another host.
+// above are failures of kind HttpStatus with the answer kept; redirects stay in their origin and
+// Authorization goes to the base URL's origin (scheme, host, port) alone: no token leaves it.
 //
 // Answer bodies are limited in size (Config::maxResponseBytes, RequestOptions::
 // maxResponseBytes) and JSON bodies go through the depth-limited parser; long ones are parsed

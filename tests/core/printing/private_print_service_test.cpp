@@ -243,5 +243,34 @@ TEST(PrintPageTest, EveryTextIsEscaped)
     EXPECT_EQ(html.count(QStringLiteral("</body>")), 1);
 }
 
+TEST(PrintPageTest, DirectionMarksStayInsideTheirText)
+{
+    const QString lre(QChar(0x202A)), pdf(QChar(0x202C)), rlo(QChar(0x202E)), fsi(QChar(0x2068)),
+        pdi(QChar(0x2069));
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        // An override left open is closed at the end.
+        {QStringLiteral("a") + rlo + QStringLiteral("b"),
+         QStringLiteral("a") + rlo + QStringLiteral("b") + pdf},
+        // Closers without their openers would end the page's own isolate early.
+        {pdi + QStringLiteral("a") + pdf, QStringLiteral("a")},
+        // A closed pair stays as it is.
+        {fsi + QStringLiteral("a") + pdi, fsi + QStringLiteral("a") + pdi},
+        // A PDI ends the embeddings opened inside its isolate; a PDF does not end an isolate.
+        {fsi + lre + QStringLiteral("a") + pdi + pdf, fsi + lre + QStringLiteral("a") + pdi},
+        {fsi + pdf + QStringLiteral("a"), fsi + QStringLiteral("a") + pdi},
+        {lre + fsi + QStringLiteral("a"), lre + fsi + QStringLiteral("a") + pdi + pdf},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(PrintPage::balancedBidi(text), expected) << text.toStdString();
+    // No nesting deeper than the page can hold.
+    const QString deep = rlo.repeated(1000);
+    EXPECT_EQ(PrintPage::balancedBidi(deep).count(rlo), PrintPage::balancedBidi(deep).count(pdf));
+    EXPECT_LE(PrintPage::balancedBidi(deep).count(rlo), 64);
+    EXPECT_EQ(PrintPage::isolated(QStringLiteral("<b>") + rlo),
+              QStringLiteral("<bdi>&lt;b&gt;") + rlo + pdf + QStringLiteral("</bdi>"));
+    EXPECT_EQ(PrintPage::isolatedPlain(QStringLiteral("x")), fsi + QStringLiteral("x") + pdi);
+}
+
 }  // namespace
 }  // namespace navira

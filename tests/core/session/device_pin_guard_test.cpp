@@ -213,12 +213,17 @@ TEST_F(DevicePinGuardTest, TheRightPinIsAcceptedAndAnUnlockClearsTheCounters)
     EXPECT_NO_THROW(waitForTask(guard->clearAfterUnlock()));
 }
 
-TEST_F(DevicePinGuardTest, AFailedCounterWriteReachesTheCallerAfterCounting)
+TEST_F(DevicePinGuardTest, AFailedCounterWriteCountsAndStartsACooldown)
 {
-    secrets.failNextCall("unavailable");
+    secrets.refuseWrites = true;
     const auto outcome = testing::runToEnd(guard->checkPin(kGuardWrongPin, setup, false));
-    EXPECT_TRUE(outcome.failure);
+    ASSERT_TRUE(outcome.value);
+    EXPECT_EQ(outcome.value->outcome, Outcome::Refused);
     EXPECT_EQ(guard->lockout().totalFailures, 1);
+    EXPECT_EQ(guard->lockoutError(false), outcome.value->message);
+    EXPECT_EQ(check(kGuardPin).outcome, Outcome::Refused) << "the cooldown holds the next one";
+    clock->advance(std::chrono::seconds(31));
+    EXPECT_EQ(check(kGuardPin).outcome, Outcome::Accepted);
 }
 
 TEST_F(DevicePinGuardTest, ChangingThePinChecksTheCurrentOneAgainstTheSameLockout)

@@ -8,6 +8,7 @@
 #include "foundation/crypto/sha256.h"
 
 #include "desk_actor_fixture.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,15 @@ protected:
     }
 
     std::string storedAccounts() const { return secrets.values.at(sr::kOfflineUsersEntry); }
+
+    // The device PIN's guard as a restart makes it, with the mirror's copy of the counters.
+    std::shared_ptr<DevicePinGuard> restartedPinGuard()
+    {
+        auto guard = std::make_shared<DevicePinGuard>(
+            records(), hasher, clock, [this] { return repository; });
+        await(guard->load());
+        return guard;
+    }
 
     static QByteArray cheapDerivation(const QByteArray &secret, const QByteArray &salt)
     {
@@ -296,10 +306,7 @@ TEST_F(OfflineAccountsTest, PinLockoutSurvivesADeletedEntryAndAClockSetBack)
     WorkstationSetup setup;
     setup.pinHash = await(hasher->hash(kOfflinePin));
     const auto guardAfterRestart = [&] {
-        auto guard = std::make_shared<DevicePinGuard>(
-            records(), hasher, clock, [this] { return repository; });
-        await(guard->load());
-        return guard;
+        return restartedPinGuard();
     };
     auto guard = guardAfterRestart();
     for (int i = 0; i < 3; ++i)
@@ -351,6 +358,71 @@ TEST_F(OfflineAccountsTest, AccountLockoutSurvivesADeletedEntryAndAClockSetBack)
     EXPECT_FALSE(check(kAccountPassword).account) << "a clock set back keeps it too";
     clock->advance(std::chrono::seconds(31));
     EXPECT_TRUE(check(kAccountPassword).account);
+}
+
+// A secret store that refuses writes: each wrong PIN or password still reaches the mirror's copy
+// and holds the next attempt back as a cooldown, so neither restarts nor quick retries buy
+// guesses.
+TEST_F(OfflineAccountsTest, ASecretStoreThatRefusesWritesStillCountsEveryWrongSecret)
+{
+    WorkstationSetup setup;
+    setup.pinHash = await(hasher->hash(kOfflinePin));
+    saveAccount({}, kReceptionist);
+    secrets.refuseWrites = true;
+    const auto restartedGuard = [&] {
+        return restartedPinGuard();
+    };
+
+    // One wrong PIN: refused, counted, and the next attempt waits.
+    auto guard = restartedGuard();
+    const auto first
+        = testing::runToEnd(guard->checkPin(QStringLiteral("111111"), setup, false)).value;
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->outcome, PinCheck::Outcome::Refused);
+    EXPECT_EQ(guard->lockout().totalFailures, 1);
+    EXPECT_TRUE(guard->lockoutError(false).has_value());
+    EXPECT_EQ(await(repository->readLockoutCopy()).pin.totalFailures, 1);
+
+    // Three more rounds of restarts and wrong PINs, each after the cooldown: the right PIN is
+    // then refused until an online sign-in.
+    for (int round = 0; round < 3; ++round) {
+        guard = restartedGuard();
+        for (int i = 0; i < 3; ++i) {
+            clock->advance(std::chrono::seconds(31));
+            testing::runToEnd(guard->checkPin(QStringLiteral("111111"), setup, false));
+        }
+    }
+    clock->advance(std::chrono::seconds(31));
+    guard = restartedGuard();
+    const auto right = testing::runToEnd(guard->checkPin(kOfflinePin, setup, false)).value;
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->outcome, PinCheck::Outcome::Refused);
+    EXPECT_TRUE(guard->lockout().requiresOnlineReset);
+
+    // An offline account's password alike.
+    const auto check = [&](const QString &password) {
+        OfflineAccounts restarted{records(), hasher, repository, clock};
+        return testing::runToEnd(restarted.checkAccount(QStringLiteral("u2"), password)).value;
+    };
+    OfflineAccounts accountsHere{records(), hasher, repository, clock};
+    const auto wrong
+        = testing::runToEnd(accountsHere.checkAccount(QStringLiteral("u2"), QStringLiteral("x")))
+              .value;
+    ASSERT_TRUE(wrong);
+    EXPECT_FALSE(wrong->account);
+    const auto atOnce
+        = testing::runToEnd(accountsHere.checkAccount(QStringLiteral("u2"), kAccountPassword))
+              .value;
+    ASSERT_TRUE(atOnce);
+    EXPECT_FALSE(atOnce->account) << "the wrong password started a cooldown";
+    for (int round = 0; round < 5; ++round) {
+        clock->advance(std::chrono::seconds(31));
+        check(QStringLiteral("wrong"));
+    }
+    clock->advance(std::chrono::seconds(31));
+    const auto rightPassword = check(kAccountPassword);
+    ASSERT_TRUE(rightPassword);
+    EXPECT_FALSE(rightPassword->account) << "six wrong passwords require an online sign-in";
 }
 
 // Grants captured until 09:30: once the desk has seen 10:00, a clock set back to 08:40 does not

@@ -291,6 +291,41 @@ TEST_F(DocumentUploadTest, APauseBetweenPresignAndUploadLeavesTheDocumentForTheN
     EXPECT_EQ(fileRow(id)->uploadStatus, QStringLiteral("staged"));
 }
 
+// A pause that arrives while the bytes are on the way waits for their registration: the next
+// pass must not send them again under a new key.
+TEST_F(DocumentUploadTest, APauseDuringTheUploadStillRegistersTheBytesSent)
+{
+    const QString first = stagePdf("sent.pdf");
+    const QString second = stagePdf("later.pdf");
+    test::RequestLatch reached;
+    test::RequestLatch release;
+    clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.method == "PUT" && reached.arrivals() == 0) {
+            reached.arrive();
+            release.waitFor(1);
+        }
+    });
+    QCoro::Task<> pass = uploader()->run();
+    ui.waitUntil([&] { return reached.arrivals() == 1; });
+    QCoro::Task<> drain = uploader()->pauseAndDrain();
+    release.arrive();
+    await(std::move(drain));
+    await(std::move(pass));
+    clinic->setRequestGate({});
+    EXPECT_EQ(fileRow(first)->uploadStatus, QStringLiteral("staged"));
+    ASSERT_EQ(registrations().size(), 1u);
+    EXPECT_EQ(registrations().front().entityId, first);
+    // The pause still holds the next document back.
+    EXPECT_EQ(fileRow(second)->uploadStatus, QStringLiteral("local"));
+    EXPECT_EQ(requestsTo(kPresignPath).size(), 1u);
+
+    runPass();
+    EXPECT_EQ(fileRow(second)->uploadStatus, QStringLiteral("staged"));
+    EXPECT_EQ(requestsTo(kPresignPath).size(), 2u) << "the first document is not presigned again";
+    EXPECT_EQ(uploadsSent().size(), 2u);
+    EXPECT_EQ(registrations().size(), 2u);
+}
+
 TEST_F(DocumentUploadTest, SignOutWipesTheDocumentsTheirCopiesAndTheKey)
 {
     DeskFeatureRegistry registry;

@@ -12,7 +12,10 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_services.h"
+#include "features/outbox_review/application/outbox_action_service.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
+#include "features/outbox_review/data/outbox_review_repository.h"
 #include "features/outbox_review/outbox_review_texts.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
 #include "features/outbox_review/presentation/outbox_reason_dialog.h"
@@ -21,10 +24,13 @@
 #include "features/schedule/application/appointment_actions.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace navira {
 namespace {
@@ -153,6 +159,93 @@ public:
         Json changed = *clinic->record("appointments", appointment.toStdString());
         changed["status"] = "CANCELLED";
         return clinic->injectUpsert("appointments", changed);
+    }
+
+    // From now on the server offers `options` for every conflict it reports.
+    void offerConflictOptions(Json options)
+    {
+        clinic->setAnswerRewrite(
+            [options](const test::RecordedRequest &, test::CannedReply &reply) {
+                Json body = Json::parse(reply.body, nullptr, false);
+                if (body.is_discarded())
+                    return;
+                bool changed = false;
+                std::function<void(Json &)> walk = [&](Json &node) {
+                    if (node.is_array()) {
+                        for (Json &element : node)
+                            walk(element);
+                        return;
+                    }
+                    if (!node.is_object())
+                        return;
+                    for (auto it = node.begin(); it != node.end(); ++it) {
+                        if (it.key() == "resolution_options") {
+                            it.value() = options;
+                            changed = true;
+                        } else {
+                            walk(it.value());
+                        }
+                    }
+                };
+                walk(body);
+                if (changed)
+                    reply.body = body.dump();
+            });
+    }
+
+    // A booking the server reports as a conflict over its slot.
+    QString conflictedBooking(const Json &taken, qint64 price)
+    {
+        const QString action = bookOnSlot(taken, price);
+        syncAfterUndoWindows();
+        return row(action)->status == u"conflicted" ? action : QString();
+    }
+
+    std::optional<db::SyncConflict> openConflictOf(const QString &action)
+    {
+        using Conflicts = db::SyncConflictsTable;
+        return await(database->read([action](sql::Connection &c) {
+            return db::selectOne<Conflicts>(
+                c,
+                db::Where<Conflicts>::eq(Conflicts::clientActionId, action)
+                    && db::Where<Conflicts>::eq(Conflicts::status, QStringLiteral("open")));
+        }));
+    }
+
+    std::size_t resolutionsSent() const
+    {
+        std::size_t count = 0;
+        for (const auto &request : server.requests())
+            count += request.path.find("/resolve") != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    // The local appointments that start at `start`.
+    qint64 appointmentsStartingAt(Instant start)
+    {
+        return await(database->read([start](sql::Connection &c) {
+            return qint64(
+                db::select<db::AppointmentsTable>(
+                    c, db::Where<db::AppointmentsTable>::eq(db::AppointmentsTable::startAt, start))
+                    .size());
+        }));
+    }
+
+    OutboxRebook rebookOf(const QString &action)
+    {
+        const OutboxSnapshot snapshot
+            = await(std::make_shared<OutboxReviewRepository>(database, clock)
+                        ->loadSnapshot(QDate::currentDate(), QTimeZone("Asia/Tehran")));
+        for (const OutboxItemModel &item : snapshot.conflicts) {
+            if (item.actionId == action) {
+                const auto rebook
+                    = await(container.read(outboxActionServiceProvider)->loadRebook(item));
+                if (rebook)
+                    return *rebook;
+            }
+        }
+        ADD_FAILURE() << "no rebook";
+        return {};
     }
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
@@ -416,6 +509,178 @@ TEST_F(OutboxReviewEndToEndTest, ADiscardedRefusalAfterAPullShowsTheServersCance
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
     EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
               QString::number(cancelled));
+}
+
+// The new booking is made before the conflicted one is given up: when it cannot be made, the
+// server is not asked and the conflicted booking stays; when the server does not take the
+// settlement, the new booking is taken back.
+TEST_F(OutboxReviewEndToEndTest, ARebookNeverLeavesThePatientWithoutABooking)
+{
+    await(controller().initialised());
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(taken.is_null());
+    const QString first = conflictedBooking(taken, 441'000);
+    ASSERT_FALSE(first.isEmpty());
+    const QString firstAppointment = row(first)->entityId.value_or(QString());
+    const auto conflict = openConflictOf(first);
+    ASSERT_TRUE(conflict);
+    const OutboxRebook rebook = rebookOf(first);
+    const Instant freeStart = *Instant::parseIso(QString::fromStdString(free["start_at"]));
+    const auto rebookAt = [&] {
+        return container.read(outboxActionServiceProvider)
+            ->resolveWithNewTime(container.read(appointmentActionsProvider),
+                                 conflict->id,
+                                 30,
+                                 freeStart,
+                                 rebook,
+                                 QString::number(free.value("server_revision", 0)),
+                                 QString::fromStdString(free["id"]));
+    };
+    const auto stillConflicted = [&] {
+        EXPECT_TRUE(openConflictOf(first));
+        EXPECT_EQ(row(first)->status, u"conflicted");
+        EXPECT_TRUE(mirrorValue("appointments", "id", firstAppointment));
+        EXPECT_EQ(appointmentsStartingAt(freeStart), 0) << "no new booking stays behind";
+    };
+
+    // The desk's grants were withdrawn: no new booking can be made.
+    const auto grants = await(
+        database->read([](sql::Connection &c) { return db::select<db::DeskActorGrantsTable>(c); }));
+    const auto connections = await(database->read(
+        [](sql::Connection &c) { return db::select<db::ClinicConnectionsTable>(c); }));
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE desk_actor_grants SET permissions_json = '{}'");
+        c.execute("UPDATE clinic_connections SET permissions_json = '{}'");
+    }));
+    EXPECT_ANY_THROW(await(rebookAt()));
+    EXPECT_EQ(resolutionsSent(), 0u);
+    stillConflicted();
+    await(database->write([grants, connections](sql::Connection &c) {
+        for (const db::DeskActorGrant &grant : grants) {
+            c.execute(
+                "UPDATE desk_actor_grants SET permissions_json = ? "
+                "WHERE user_id = ? AND clinic_id = ?",
+                grant.permissionsJson,
+                grant.userId,
+                grant.clinicId);
+        }
+        for (const db::ClinicConnection &connection : connections) {
+            c.execute("UPDATE clinic_connections SET permissions_json = ? WHERE id = ?",
+                      connection.permissionsJson,
+                      connection.id);
+        }
+    }));
+
+    // The server cannot take the settlement now.
+    clinic->setAnswerRewrite([](const test::RecordedRequest &request, test::CannedReply &reply) {
+        if (request.path.find("/resolve") != std::string::npos) {
+            reply.status = 503;
+            reply.body = R"({"error":{"code":"UNAVAILABLE","message":"down"}})";
+        }
+    });
+    EXPECT_ANY_THROW(await(rebookAt()));
+    clinic->setAnswerRewrite({});
+    EXPECT_GE(resolutionsSent(), 1u);
+    stillConflicted();
+    const std::vector<db::SyncOutboxData> creates = await(database->read([](sql::Connection &c) {
+        return db::select<db::SyncOutboxTable>(
+            c,
+            db::Where<db::SyncOutboxTable>::eq(db::SyncOutboxTable::actionType,
+                                               QStringLiteral("CreateAppointment")));
+    }));
+    EXPECT_EQ(creates.size(), 1u) << "only the conflicted booking is queued";
+
+    // Both steps go through: the conflicted booking is dropped, the new one queued.
+    await(rebookAt());
+    EXPECT_EQ(row(first)->status, u"discarded");
+    EXPECT_FALSE(mirrorValue("appointments", "id", firstAppointment));
+    EXPECT_EQ(appointmentsStartingAt(freeStart), 1);
+}
+
+// An option the desk does not know is passed over: the server's own version is still chosen.
+TEST_F(OutboxReviewEndToEndTest, ARebookPassesOverOptionsItDoesNotKnow)
+{
+    await(controller().initialised());
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(taken.is_null());
+    offerConflictOptions(
+        Json::array({Json{{"key", "merge_later"}, {"label_fa", "بعداً ادغام شود"}},
+                     Json{{"key", "keep_server"}, {"label_fa", "نسخهٔ سرور بماند"}}}));
+    const QString first = conflictedBooking(taken, 451'000);
+    clinic->setAnswerRewrite({});
+    ASSERT_FALSE(first.isEmpty());
+    const auto conflict = openConflictOf(first);
+    ASSERT_TRUE(conflict);
+    const Instant freeStart = *Instant::parseIso(QString::fromStdString(free["start_at"]));
+    await(container.read(outboxActionServiceProvider)
+              ->resolveWithNewTime(container.read(appointmentActionsProvider),
+                                   conflict->id,
+                                   30,
+                                   freeStart,
+                                   rebookOf(first),
+                                   QString::number(free.value("server_revision", 0)),
+                                   QString::fromStdString(free["id"])));
+    EXPECT_FALSE(openConflictOf(first));
+    EXPECT_EQ(row(first)->status, u"discarded");
+    EXPECT_EQ(appointmentsStartingAt(freeStart), 1);
+    const auto resolutions
+        = requestsTo("/v1/desktop/offline/conflicts/" + conflict->id.toStdString() + "/resolve");
+    ASSERT_EQ(resolutions.size(), 1u);
+    EXPECT_EQ(Json::parse(resolutions.front().body)["resolution"]["strategy"], "keep_server");
+}
+
+// A conflict whose options cannot be read does not take the rest of the outbox with it: it is
+// shown as unreadable, its details can be copied and it can be closed.
+TEST_F(OutboxReviewEndToEndTest, AConflictWithUnreadableOptionsIsShownAndCanBeClosed)
+{
+    await(controller().initialised());
+    const auto [taken, free] = takenAndFreeSlots();
+    ASSERT_FALSE(taken.is_null());
+    offerConflictOptions(Json::array({Json{{"key", "keep_server"}}}));
+    const QString first = conflictedBooking(taken, 461'000);
+    clinic->setAnswerRewrite({});
+    ASSERT_FALSE(first.isEmpty());
+    const QString firstAppointment = row(first)->entityId.value_or(QString());
+    // Another booking, still in its undo window, waits beside it.
+    bookOnSlot(free, 462'000);
+
+    OutboxScreen *screen = openReview();
+    waitForView(screen, [](const OutboxSnapshot &s) {
+        return s.conflicts.size() == 1 && s.waiting.size() == 1;
+    });
+    ASSERT_TRUE(screen->view().snapshot.conflicts.front().conflict);
+    EXPECT_TRUE(screen->view().snapshot.conflicts.front().conflict->optionsUnreadable);
+    ui.waitUntil([&] {
+        ui.settle();
+        return !screen->conflictPanels().empty();
+    });
+    ConflictPanel *panel = screen->conflictPanels().front();
+    EXPECT_EQ(panel->explanation()->text(), t::kOptionsUnreadable);
+    EXPECT_TRUE(panel->optionButtons().empty());
+    EXPECT_FALSE(panel->pickNewTimeButton());
+    ASSERT_TRUE(panel->copyButton());
+    ASSERT_TRUE(panel->discardButton());
+
+    FakeDeskClipboard clipboard;
+    setDeskClipboard(&clipboard);
+    QTest::mouseClick(panel->copyButton(), Qt::LeftButton);
+    ui.settle();
+    setDeskClipboard(nullptr);
+    EXPECT_TRUE(clipboard.text().contains(first)) << "the details name the action";
+
+    QTest::mouseClick(screen->conflictPanels().front()->discardButton(), Qt::LeftButton);
+    ui.settle();
+    OutboxReasonDialog *reason = openDialog<OutboxReasonDialog>();
+    ASSERT_TRUE(reason);
+    type(reason->field(), QStringLiteral("گزینه‌ها خوانا نبود"));
+    QTest::mouseClick(reason->submitButton(), Qt::LeftButton);
+    waitForView(screen, [](const OutboxSnapshot &s) {
+        return s.conflicts.empty() && s.waiting.size() == 1;
+    });
+    EXPECT_EQ(row(first)->status, u"discarded");
+    EXPECT_FALSE(openConflictOf(first));
+    EXPECT_FALSE(mirrorValue("appointments", "id", firstAppointment))
+        << "the booking never reached the server: it goes with its action";
 }
 
 }  // namespace

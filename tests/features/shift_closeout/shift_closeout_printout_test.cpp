@@ -59,8 +59,8 @@ TEST(ShiftCloseoutPrintoutTest, ASettledCleanDayPrintsTheOkBandAndNothingOpen)
     EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"verdict\">وضعیت: آمادهٔ تحویل</div>")));
     EXPECT_TRUE(page.contains(QStringLiteral("\n<p>کاری باز نمانده است.</p>\n")));
     // No location and no operator: the clinic and the day only.
-    EXPECT_TRUE(
-        page.contains(QStringLiteral("<p class=\"sub\">کلینیک گفتاردرمانی آوا · ۱۴۰۴/۱۲/۱۰</p>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<p class=\"sub\"><bdi>کلینیک گفتاردرمانی آوا</bdi> · ۱۴۰۴/۱۲/۱۰</p>")));
     EXPECT_FALSE(page.contains(QStringLiteral("رسید هنوز با سرور")));
 }
 
@@ -92,12 +92,14 @@ TEST(ShiftCloseoutPrintoutTest, CountsAreLatinMoneyPersianAndDataIsText)
         page.contains(QStringLiteral("<tr><td>نقد</td><td class=\"num\">۷۵۰٬۰۰۰ تومان</td></tr>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"num total\">۱٬۷۵۰٬۰۰۰ تومان</td>")));
     // An appointment row: its Latin time in the clinic zone, its escaped name.
-    EXPECT_TRUE(page.contains(
-        QStringLiteral("<tr><td class=\"num\">09:00</td><td>علی &amp; &lt;رضایی&gt;</td></tr>")));
+    EXPECT_TRUE(page.contains(QStringLiteral(
+        "<tr><td class=\"num\">09:00</td><td><bdi>علی &amp; &lt;رضایی&gt;</bdi></td></tr>")));
     // A typed entity prints as typed; markup never leaves its text.
-    EXPECT_TRUE(page.contains(QStringLiteral("<li>قبض &amp;amp; &lt;b&gt;برق&lt;/b&gt;</li>")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("<li><bdi>قبض &amp;amp; &lt;b&gt;برق&lt;/b&gt;</bdi></li>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>")));
-    EXPECT_TRUE(page.contains(QStringLiteral(" · تحویل\u200Cدهنده: سارا &lt;کریمی&gt;</p>")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral(" · تحویل\u200Cدهنده: <bdi>سارا &lt;کریمی&gt;</bdi></p>")));
 }
 
 // (Texts without the lam-alef ligature, marks above a letter or digits inside a Persian run, which
@@ -151,6 +153,25 @@ TEST(ShiftCloseoutPrintoutTest, ChromiumPutsALongDayOnTwoSheetsInOrder)
                                         QStringLiteral("تهیه\u200Cشده در")});
     EXPECT_TRUE(missing.isEmpty()) << "missing or out of order: " << missing.toStdString() << "\n"
                                    << paper.text.toStdString();
+}
+
+// An override mark in one name turns only that name around: the location and the operator after
+// it still read as written.
+TEST(ShiftCloseoutPrintoutTest, AnOverrideInTheClinicsNameStaysInsideIt)
+{
+    const testing::PagePrinter printer;
+    if (!printer.available())
+        GTEST_SKIP() << "chromium-headless-shell or pdftotext is not installed";
+    CloseoutInputs inputs = testing::quietCloseoutInputs();
+    inputs.clinicName = QStringLiteral("Ava \u202EClinic");
+    inputs.locationName = QStringLiteral("Vanak Branch");
+    inputs.operatorName = QStringLiteral("Sara Karimi");
+    const QString html = buildShiftCloseoutHtml(ShiftCloseoutReport::of(inputs));
+    const testing::PagePrinter::Printed paper = printer.print(html);
+    ASSERT_TRUE(paper.error.isEmpty()) << paper.error.toStdString();
+    EXPECT_TRUE(paper.text.contains(QStringLiteral("Vanak Branch"))) << paper.text.toStdString();
+    EXPECT_TRUE(paper.text.contains(QStringLiteral("Sara Karimi"))) << paper.text.toStdString();
+    EXPECT_TRUE(paper.text.contains(QStringLiteral("گزارش بستن شیفت")));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ Json FakeSecureStorage::answer(const std::string &method, const Json &arguments)
         return found == values.end() ? Json(nullptr) : Json(found->second);
     }
     if (method == "write") {
+        if (refuseWrites)
+            throw PlatformError("write_refused", "the store refuses writes");
         values[stringArgument(arguments, "key")] = stringArgument(arguments, "value");
         return nullptr;
     }

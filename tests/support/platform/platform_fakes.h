@@ -18,6 +18,8 @@ class FakeSecureStorage : public FakePlugin
 public:
     explicit FakeSecureStorage(PlatformChannels &channels);
     std::map<std::string, std::string> values;
+    // Writes fail (and change nothing) while set; reads and deletes still work.
+    bool refuseWrites = false;
 
 protected:
     Json answer(const std::string &method, const Json &arguments) override;

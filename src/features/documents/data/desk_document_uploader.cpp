@@ -281,8 +281,9 @@ QCoro::Task<DeskDocumentUploader::Step> DeskDocumentUploader::deliver(db::LocalF
         if (m_paused)
             co_return Step::stop;
         co_await m_api->putBytes(std::move(bytes), row.mimeType, presign.uploadUrl);
-        if (m_paused)
-            co_return Step::stop;
+        // The bytes are on the server under this ticket: registering them is local and quick,
+        // while leaving it to the next pass would send them again under a new key. A pause is
+        // honoured after it.
         co_await markStagedAndRegister(
             m_database, m_outbox, row, deviceId, patientId, presign.uploadTicket);
     } catch (...) {

@@ -38,8 +38,9 @@ public:
     // One pass; returns when it ends, at once when a pass is already running. A failure outside
     // the per-document guard (reading the mirror) reaches the caller.
     QCoro::Task<> run();
-    // Asks the running pass to stop at its next check (before a document, after its presign and
-    // after its upload) and waits for it; at once when none runs.
+    // Asks the running pass to stop at its next check (before a document and after its presign;
+    // a document whose bytes were sent is registered first) and waits for it; at once when none
+    // runs.
     QCoro::Task<> pauseAndDrain();
     bool isRunning() const { return bool(m_running); }
 

@@ -19,6 +19,12 @@ QString escaped(const QString &text)
     return PrintPage::escape(text);
 }
 
+// Names, file numbers and goals: whatever direction marks they carry stay inside them.
+QString data(const QString &text)
+{
+    return PrintPage::isolated(text);
+}
+
 const char *const kStyleSheet
     = "body{font-family:Tahoma,\"Ravi\",sans-serif;margin:24px;color:#111;}"
       "@media print{body{margin:8mm;}}"
@@ -51,9 +57,9 @@ QString timeSpan(const AppointmentDemo &appointment, const QString &zone)
 QString rowOf(const AppointmentDemo &a, const QString &zone)
 {
     return QStringLiteral("<tr><td class=\"time\">") + escaped(timeSpan(a, zone))
-           + QStringLiteral("</td><td>") + escaped(a.patientName)
-           + QStringLiteral("</td><td class=\"muted\">") + escaped(a.fileNumber)
-           + QStringLiteral("</td><td>") + escaped(a.sessionGoal) + QStringLiteral("</td><td>")
+           + QStringLiteral("</td><td>") + data(a.patientName)
+           + QStringLiteral("</td><td class=\"muted\">") + data(a.fileNumber)
+           + QStringLiteral("</td><td>") + data(a.sessionGoal) + QStringLiteral("</td><td>")
            + escaped(printedStatusLabel(a.rawStatus)) + QStringLiteral("</td><td>")
            + (a.payment == PaymentStateDemo::paid ? texts::kPrintPaid : texts::kNoValue)
            + QStringLiteral("</td></tr>");
@@ -120,11 +126,11 @@ QString dailyScheduleHtml(const std::vector<AppointmentDemo> &appointments,
             + QStringLiteral("</style></head><body>\n");
     html += QStringLiteral("<h1>") + texts::kPrintTitle + QStringLiteral("</h1>\n");
     html += QStringLiteral("<p class=\"sub\">") + dayText + QStringLiteral(" · ")
-            + escaped(locationName) + QStringLiteral(" · ")
+            + data(locationName) + QStringLiteral(" · ")
             + PersianNumerals::toPersian(qint64(appointments.size())) + QStringLiteral(" ")
             + texts::kPrintAppointments + QStringLiteral("</p>\n");
     for (const auto &[therapistId, rows] : groups) {
-        html += QStringLiteral("<h2>") + escaped(nameOf(therapistId).value_or(texts::kNoValue))
+        html += QStringLiteral("<h2>") + data(nameOf(therapistId).value_or(texts::kNoValue))
                 + QStringLiteral("</h2>\n");
         html += QStringLiteral("<table><tr><th class=\"time\">") + texts::kPrintTime
                 + QStringLiteral("</th><th>") + texts::kPrintPatient + QStringLiteral("</th><th>")

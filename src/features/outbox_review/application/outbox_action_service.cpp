@@ -5,6 +5,9 @@
 #include "features/outbox_review/outbox_review_texts.h"
 #include "features/schedule/application/appointment_actions.h"
 
+#include <QLoggingCategory>
+
+#include <exception>
 #include <stdexcept>
 
 namespace navira {
@@ -13,6 +16,8 @@ namespace t = outbox_texts;
 using json::Json;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcOutboxReview, "navira.outbox_review")
 
 const QString kKeepServer = QStringLiteral("keep_server");
 const QString kApplyMine = QStringLiteral("apply_mine_with_override");
@@ -77,7 +82,8 @@ QCoro::Task<> OutboxActionService::discardRejectedAction(QString clientActionId,
     const std::optional<db::SyncOutboxData> row = co_await m_review->action(clientActionId);
     if (!row)
         throw std::out_of_range("No element: outbox action");
-    if (row->status != u"rejected" && row->status != u"blocked")
+    if (row->status != u"rejected" && row->status != u"blocked"
+        && !co_await m_review->hasUnreadableConflict(clientActionId))
         refuse(t::kCannotClose);
     const QString user = co_await actingOr(row->actorUserId);
     co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
@@ -198,23 +204,25 @@ QCoro::Task<> OutboxActionService::resolveWithNewTime(std::shared_ptr<Appointmen
     const std::optional<db::SyncConflict> conflict = co_await m_review->conflict(conflictId);
     if (!conflict)
         throw std::out_of_range("No element: conflict");
+    // Only the server's own version can make way for a new time; options this desk does not know
+    // are passed over like "mine" is.
     std::optional<QString> chosen;
     for (const OutboxResolutionOption &option :
          OutboxResolutionOption::list(conflict->resolutionOptionsJson)) {
-        const std::optional<QString> strategy = strategyFor(option.key);
-        if (!strategy)
-            refuse(t::kInvalidOption);
-        if (*strategy == kKeepServer) {
+        if (strategyFor(option.key) == kKeepServer) {
             chosen = option.key;
             break;
         }
     }
     if (!chosen)
         refuse(t::kInvalidOption);
-    co_await resolveConflict(conflictId, t::kRebookReason, *chosen);
 
     const bool freeTime = !slotId || slotId->isEmpty();
     if (rebook.reschedule) {
+        // A move changes the conflicted appointment itself, which keeping the server's version
+        // resets, so it comes second; should it fail, the appointment stays as the server has it
+        // and nothing is lost.
+        co_await resolveConflict(conflictId, t::kRebookReason, *chosen);
         co_await actions->reschedule(rebook.appointmentId.value_or(QString()),
                                      minutes,
                                      start,
@@ -222,6 +230,8 @@ QCoro::Task<> OutboxActionService::resolveWithNewTime(std::shared_ptr<Appointmen
                                      freeTime);
         co_return;
     }
+    // Keeping the server's version drops the conflicted booking: the new one is made first, and
+    // taken back (still in its undo window) when the resolution does not go through.
     AppointmentBooking booking;
     booking.patientId = rebook.patientId;
     booking.patientDisplayName = rebook.patientDisplayName;
@@ -236,7 +246,19 @@ QCoro::Task<> OutboxActionService::resolveWithNewTime(std::shared_ptr<Appointmen
     booking.clientGeneratedSlot = freeTime;
     booking.basePrice = rebook.basePrice;
     booking.priceLeftToServer = rebook.priceUnknown;
-    co_await actions->createAppointment(std::move(booking));
+    const CreatedAppointment created = co_await actions->createAppointment(std::move(booking));
+    std::exception_ptr failure;
+    try {
+        co_await resolveConflict(conflictId, t::kRebookReason, *chosen);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!co_await m_review->withdrawUnsentAction(created.actionId))
+        qCWarning(lcOutboxReview) << "the new booking of a failed rebook could not be taken back"
+                                  << created.actionId;
+    std::rethrow_exception(failure);
 }
 
 }  // namespace navira

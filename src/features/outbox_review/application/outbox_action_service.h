@@ -41,7 +41,9 @@ public:
     // What booking the item's appointment again needs; none unless the item is a booking or a
     // move with a conflict over its time.
     QCoro::Task<std::optional<OutboxRebook>> loadRebook(OutboxItemModel item);
-    // Settles the conflict for the server, then books or moves the appointment at `start`.
+    // Books the appointment again at `start` and settles the conflict with the server's version:
+    // a booking is made first and taken back when the settlement fails (the conflicted one stays);
+    // a move comes after the settlement. Option keys this desk does not know are passed over.
     QCoro::Task<> resolveWithNewTime(std::shared_ptr<AppointmentActions> actions,
                                      QString conflictId,
                                      int minutes,

@@ -354,6 +354,44 @@ bool OutboxReviewRepository::hasOpenActionOn(sql::Connection &c, const db::SyncO
     return statement.step();
 }
 
+namespace {
+
+std::vector<db::SyncConflict> unreadableConflictsOf(sql::Connection &c, const QString &actionId)
+{
+    std::vector<db::SyncConflict> unreadable;
+    for (db::SyncConflict &conflict : db::select<Conflicts>(
+             c,
+             db::Where<Conflicts>::eq(Conflicts::clientActionId, actionId)
+                 && db::Where<Conflicts>::eq(Conflicts::status, QStringLiteral("open")))) {
+        try {
+            static_cast<void>(OutboxResolutionOption::list(conflict.resolutionOptionsJson));
+        } catch (const OutboxOptionsError &) {
+            unreadable.push_back(std::move(conflict));
+        }
+    }
+    return unreadable;
+}
+
+bool inFlightOrFinal(const QString &status)
+{
+    return status == u"pushing" || status == u"accepted" || status == u"adjusted"
+           || status == u"discarded";
+}
+
+}  // namespace
+
+bool OutboxReviewRepository::hasUnreadableConflict(sql::Connection &c, const QString &actionId)
+{
+    return !unreadableConflictsOf(c, actionId).empty();
+}
+
+QCoro::Task<bool> OutboxReviewRepository::hasUnreadableConflict(QString clientActionId)
+{
+    return m_database->read([id = std::move(clientActionId)](sql::Connection &c) {
+        return hasUnreadableConflict(c, id);
+    });
+}
+
 QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientActionId,
                                                                 QString userId,
                                                                 QString reason)
@@ -373,15 +411,38 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
         change.status = QStringLiteral("discarded");
         change.updatedAtLocal = now;
         change.serverResponseJson = json::qstring(json::dump(record));
-        const qint64 changed = db::update<Outbox>(
-            c,
-            change,
-            db::Where<Outbox>::eq(Outbox::clientActionId, id)
-                && (db::Where<Outbox>::eq(Outbox::status, QStringLiteral("rejected"))
-                    || db::Where<Outbox>::eq(Outbox::status, QStringLiteral("blocked"))));
+        // A conflict nobody can settle (its options cannot be read) is closed with its action.
+        const std::vector<db::SyncConflict> unreadable = row && !inFlightOrFinal(row->status)
+                                                             ? unreadableConflictsOf(c, id)
+                                                             : std::vector<db::SyncConflict>{};
+        qint64 changed = 0;
+        if (unreadable.empty()) {
+            changed = db::update<Outbox>(
+                c,
+                change,
+                db::Where<Outbox>::eq(Outbox::clientActionId, id)
+                    && (db::Where<Outbox>::eq(Outbox::status, QStringLiteral("rejected"))
+                        || db::Where<Outbox>::eq(Outbox::status, QStringLiteral("blocked"))));
+        } else {
+            changed = db::update<Outbox>(c,
+                                         change,
+                                         db::Where<Outbox>::eq(Outbox::clientActionId, id)
+                                             && db::Where<Outbox>::eq(Outbox::status, row->status));
+            Json closed = record;
+            closed["state"] = "discarded";
+            db::SyncConflictsCompanion close;
+            close.selectedResolutionJson = json::qstring(json::dump(closed));
+            close.resolvedByUserId = userId;
+            close.resolvedAt = now;
+            close.status = QStringLiteral("resolved");
+            for (const db::SyncConflict &conflict : unreadable)
+                db::update<Conflicts>(
+                    c, close, db::Where<Conflicts>::eq(Conflicts::id, conflict.id));
+        }
         if (!row)
             return changed > 0;
-        const bool closable = row->status == u"rejected" || row->status == u"blocked";
+        const bool closable
+            = row->status == u"rejected" || row->status == u"blocked" || !unreadable.empty();
         if (closable && !hasOpenActionOn(c, *row)) {
             if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
                 revert->apply(c);
@@ -398,6 +459,20 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
                     && db::Where<Payments>::isNull(Payments::serverRevision));
         }
         return changed > 0;
+    });
+}
+
+QCoro::Task<bool> OutboxReviewRepository::withdrawUnsentAction(QString clientActionId)
+{
+    const Instant now = m_clock->now();
+    return m_database->transaction([id = std::move(clientActionId), now](sql::Connection &c) {
+        const std::optional<db::SyncOutboxData> row
+            = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, id));
+        if (!row || !OutboxRepository::withdrawUndoableActionIn(c, id, {}, now))
+            return false;
+        if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
+            revert->apply(c);
+        return true;
     });
 }
 

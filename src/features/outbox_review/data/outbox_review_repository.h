@@ -43,12 +43,19 @@ public:
     // The registered device of the active connection, none without one.
     QCoro::Task<std::optional<QString>> activeDeviceId();
 
-    // In one transaction: a rejected or blocked row becomes "discarded" with the discard record;
-    // its local change is taken back unless another open action stands on the record; an unsent
-    // local counter payment of a payment row is deleted. False when no such row changed.
+    // In one transaction: a rejected or blocked row, or one held by a conflict whose options
+    // cannot be read, becomes "discarded" with the discard record (such a conflict is closed with
+    // it); its local change is taken back unless another open action stands on the record; an
+    // unsent local counter payment of a payment row is deleted. False when no such row changed.
     QCoro::Task<bool> discardRejectedAction(QString clientActionId, QString userId, QString reason);
+    // Whether an open conflict of the action offers options that cannot be read.
+    static bool hasUnreadableConflict(sql::Connection &connection, const QString &clientActionId);
+    QCoro::Task<bool> hasUnreadableConflict(QString clientActionId);
     // Whether another action not yet final stands on the same record.
     static bool hasOpenActionOn(sql::Connection &connection, const db::SyncOutboxData &row);
+    // Takes back an action still in its undo window (never sent, nothing built on it) with its
+    // local change, in one transaction; false when it can no longer be taken back.
+    QCoro::Task<bool> withdrawUnsentAction(QString clientActionId);
     // A blocked or failed row is queued again from zero attempts; the number of rows changed.
     QCoro::Task<qint64> requeueAction(QString clientActionId);
 

@@ -141,7 +141,11 @@ OutboxConflictModel OutboxConflictModel::fromRow(const db::SyncConflict &row,
     model.localSnapshot = decodeOutboxObject(row.localSnapshotJson);
     model.serverSnapshot = decodeOutboxObject(row.serverSnapshotJson);
     model.currentMirror = currentMirror.is_object() ? currentMirror : Json::object();
-    model.options = OutboxResolutionOption::list(row.resolutionOptionsJson);
+    try {
+        model.options = OutboxResolutionOption::list(row.resolutionOptionsJson);
+    } catch (const OutboxOptionsError &) {
+        model.optionsUnreadable = true;
+    }
     model.otherActorName = otherActorNameIn(model.serverSnapshot);
     return model;
 }

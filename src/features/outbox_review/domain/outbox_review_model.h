@@ -55,6 +55,9 @@ struct OutboxConflictModel
     // The appointment's present local values; empty except for appointment actions.
     json::Json currentMirror = json::Json::object();
     std::vector<OutboxResolutionOption> options;
+    // The server's options could not be read: the conflict can only be closed (or its details
+    // copied); the rest of the outbox is shown as usual.
+    bool optionsUnreadable = false;
     // Who changed the record on the server, when the server says.
     std::optional<QString> otherActorName;
 

@@ -159,8 +159,12 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(14, 12, 14, 12);
     inside->setSpacing(8);
-    m_explanation = deskPlainLabel(
-        conflictExplanation(conflict.conflictType), theme.bodyMedium, colors.deskTextBody(), box);
+    m_explanation
+        = deskPlainLabel(conflict.optionsUnreadable ? t::kOptionsUnreadable
+                                                    : conflictExplanation(conflict.conflictType),
+                         theme.bodyMedium,
+                         colors.deskTextBody(),
+                         box);
     m_explanation->setWordWrap(true);
     inside->addWidget(m_explanation);
     const std::vector<ConflictFieldDiff> rows = buildConflictDiff(
@@ -202,8 +206,23 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
         buttons->addWidget(pick);
         m_pick = pick;
     }
+    if (conflict.optionsUnreadable) {
+        const auto addButton = [&](const QString &label, const std::function<void()> &callback) {
+            QPushButton *button = deskButton(label, DeskButtonKind::outlined, this);
+            button->setAccessibleName(label);
+            button->setEnabled(!busy && bool(callback));
+            connect(button, &QAbstractButton::clicked, this, [callback] {
+                if (callback)
+                    callback();
+            });
+            buttons->addWidget(button);
+            return button;
+        };
+        m_copy = addButton(t::kCopyDetails, callbacks.copyDetails);
+        m_discard = addButton(t::kCloseItem, callbacks.discard);
+    }
     buttons->addStretch(1);
-    if (!rows.empty() || !m_options.empty())
+    if (!rows.empty() || !m_options.empty() || m_discard)
         column->addLayout(buttons);
 }
 

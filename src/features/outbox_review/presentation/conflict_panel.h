@@ -51,6 +51,9 @@ public:
         std::function<void(const OutboxResolutionOption &)> resolve;
         // None: no "انتخاب زمان دیگر" (no rebook loaded for the conflict).
         std::function<void()> pickNewTime;
+        // A conflict whose options cannot be read offers these two instead.
+        std::function<void()> discard;
+        std::function<void()> copyDetails;
     };
 
     ConflictPanel(const OutboxConflictModel &conflict,
@@ -67,6 +70,9 @@ public:
     ConflictDiffView *diff() const { return m_diff; }
     const std::vector<QAbstractButton *> &optionButtons() const { return m_options; }
     QAbstractButton *pickNewTimeButton() const { return m_pick; }
+    // Only for a conflict whose options cannot be read.
+    QAbstractButton *discardButton() const { return m_discard; }
+    QAbstractButton *copyButton() const { return m_copy; }
     QLabel *explanation() const { return m_explanation; }
 
 private:
@@ -75,6 +81,8 @@ private:
     QLabel *m_noDetails = nullptr;
     std::vector<QAbstractButton *> m_options;
     QAbstractButton *m_pick = nullptr;
+    QAbstractButton *m_discard = nullptr;
+    QAbstractButton *m_copy = nullptr;
 };
 
 }  // namespace navira

@@ -534,6 +534,12 @@ void OutboxScreen::renderConflicts()
             callbacks.pickNewTime = [this, item] {
                 pickNewTime(item);
             };
+        callbacks.discard = [this, id = item.actionId] {
+            discardCard(id);
+        };
+        callbacks.copyDetails = [this, item] {
+            copyDetails(item);
+        };
         auto *panel = new ConflictPanel(
             *item.conflict, state.busy, m_view.permissions, m_view.names, callbacks, body);
         layout->addWidget(panel);

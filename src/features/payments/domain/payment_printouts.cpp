@@ -41,6 +41,12 @@ QString esc(const QString &text)
     return PrintPage::escape(text);
 }
 
+// Names, notes and references: whatever direction marks they carry stay inside them.
+QString data(const QString &text)
+{
+    return PrintPage::isolated(text);
+}
+
 // A page written line by line, each line ending in a line feed.
 class PageLines
 {
@@ -124,10 +130,10 @@ QString buildPaymentReceiptHtml(const PaymentListItem &item,
                 + esc(PersianDateTime::jalaliDateTimeIsolated(printedAt)) + "</div></div>"
          << "<div style=\"text-align:left\">"
          << (clinicName.isEmpty() ? QString()
-                                  : QStringLiteral("<div class=\"sub\">") + esc(clinicName)
+                                  : QStringLiteral("<div class=\"sub\">") + data(clinicName)
                                         + QStringLiteral("</div>"))
          << QStringLiteral("<div class=\"sub\">") + esc(item.referenceLabel())
-                + QStringLiteral(": ") + esc(reference) + QStringLiteral("</div></div>")
+                + QStringLiteral(": ") + data(reference) + QStringLiteral("</div></div>")
          << "</div><hr>";
     page << "<div class=\"amount\">"
          << QStringLiteral("<div class=\"l\">") + t(payments_texts::kAmountReceived) + "</div>"
@@ -140,12 +146,12 @@ QString buildPaymentReceiptHtml(const PaymentListItem &item,
     page << "</div>";
     page << "<table class=\"rows\">";
     for (const auto &[label, value] : paymentReceiptRows(item))
-        page << QStringLiteral("<tr><td>") + esc(label) + "</td><td>" + esc(value) + "</td></tr>";
+        page << QStringLiteral("<tr><td>") + esc(label) + "</td><td>" + data(value) + "</td></tr>";
     page << "</table>";
     if (item.note) {
         page << QStringLiteral("<div class=\"section\"><h2>") + t(payments_texts::kNoteSection)
                     + "</h2>"
-             << QStringLiteral("<div>") + esc(*item.note) + "</div></div>";
+             << QStringLiteral("<div>") + data(*item.note) + "</div></div>";
     }
     if (item.referenceCode || item.cardLastFour) {
         page << QStringLiteral("<div class=\"section\"><h2>") + t(payments_texts::kProofSection)
@@ -182,7 +188,7 @@ QString buildPaymentReconciliationHtml(const std::vector<PaymentListItem> &items
     page << QStringLiteral("<h1>") + t(payments_texts::kReconciliationTitle) + "</h1>";
     QString subtitle;
     if (!clinicName.isEmpty())
-        subtitle = esc(clinicName) + t(payments_texts::kDot);
+        subtitle = data(clinicName) + t(payments_texts::kDot);
     subtitle += t(payments_texts::kPreparedAt) + esc(prepared) + t(payments_texts::kDot)
                 + withoutSeparator(qint64(items.size())) + t(payments_texts::kPaymentsUnit);
     page << QStringLiteral("<p class=\"sub\">") + subtitle + "</p>";
@@ -216,7 +222,7 @@ QString buildPaymentReconciliationHtml(const std::vector<PaymentListItem> &items
     for (const PaymentListItem &item : items) {
         page << QStringLiteral("<tr><td class=\"num\">")
                     + esc(PersianDateTime::jalaliDateTime(item.receivedAt)) + "</td><td>"
-                    + esc(item.patientName.value_or(t(payments_texts::kNone))) + "</td><td>"
+                    + data(item.patientName.value_or(t(payments_texts::kNone))) + "</td><td>"
                     + esc(paymentMethodLabel(item.displayMethod())) + "</td><td class=\"num\">"
                     + esc(moneyText(item.amount, currency)) + "</td><td>"
                     + esc(item.saveState.label) + "</td><td>" + esc(item.linkedToLabel())

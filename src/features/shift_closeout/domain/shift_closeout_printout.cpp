@@ -35,6 +35,12 @@ QString esc(const QString &text)
     return PrintPage::escape(text);
 }
 
+// Names and notes: whatever direction marks they carry stay inside them.
+QString data(const QString &text)
+{
+    return PrintPage::isolated(text);
+}
+
 QString latin(qint64 count)
 {
     return QString::number(count);
@@ -51,7 +57,7 @@ void appointmentRows(QStringList &page,
     for (const AppointmentDemo &row : rows) {
         page << QStringLiteral("<tr><td class=\"num\">")
                     + esc(row.clinicStartHm(zone).value_or(u(t::kNoTime)))
-                    + QStringLiteral("</td><td>") + esc(row.patientName)
+                    + QStringLiteral("</td><td>") + data(row.patientName)
                     + QStringLiteral("</td></tr>");
     }
     page << QStringLiteral("</table>");
@@ -84,12 +90,12 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
          << QStringLiteral("</style></head><body>")
          << QStringLiteral("<h1>") + u(t::kReportTitle) + QStringLiteral("</h1>");
 
-    QString subtitle = esc(report.clinicName);
+    QString subtitle = data(report.clinicName);
     if (!report.locationName.isEmpty())
-        subtitle += QStringLiteral(" — ") + esc(report.locationName);
+        subtitle += QStringLiteral(" — ") + data(report.locationName);
     subtitle += QStringLiteral(" · ") + esc(dayText);
     if (!report.operatorName.isEmpty())
-        subtitle += u(t::kHandedOverBy) + esc(report.operatorName);
+        subtitle += u(t::kHandedOverBy) + data(report.operatorName);
     page << QStringLiteral("<p class=\"sub\">") + subtitle + QStringLiteral("</p>");
 
     page << QStringLiteral("<div class=\"band ") + shiftCloseoutBandClass(report.verdict())
@@ -151,7 +157,7 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
     if (!report.handoffNotes.isEmpty()) {
         page << QStringLiteral("<ul>");
         for (const QString &note : report.handoffNotes)
-            page << QStringLiteral("<li>") + esc(note) + QStringLiteral("</li>");
+            page << QStringLiteral("<li>") + data(note) + QStringLiteral("</li>");
         page << QStringLiteral("</ul>");
     } else {
         page << QStringLiteral("<p class=\"muted\">") + u(t::kPrintNoNotes)

@@ -36,7 +36,7 @@ TEST(DailySchedulePageTest, EveryTextFromTheDataIsEscaped)
     EXPECT_TRUE(
         html.contains(QStringLiteral("&lt;b&gt;سارا&lt;/b&gt; &amp; &quot;مینا&quot; &#39;")));
     EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<h2>دکتر &lt;script&gt;</h2>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<h2><bdi>دکتر &lt;script&gt;</bdi></h2>")));
     EXPECT_TRUE(html.contains(QStringLiteral("شعبه &amp; مرکز")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
 }
@@ -46,7 +46,7 @@ TEST(DailySchedulePageTest, GroupsAreByNameWithTheUnnamedFirstAndRowsByStart)
     const QString html = testing::sampleDailyScheduleHtml();
     QStringList headings;
     QRegularExpressionMatchIterator h2
-        = QRegularExpression(QStringLiteral("<h2>(.*?)</h2>")).globalMatch(html);
+        = QRegularExpression(QStringLiteral("<h2><bdi>(.*?)</bdi></h2>")).globalMatch(html);
     while (h2.hasNext())
         headings << h2.next().captured(1);
     EXPECT_EQ(headings,

@@ -212,8 +212,8 @@ TEST_F(ShiftCloseoutEndToEndTest, PendingWithAnUnsentPaymentThenSettledSavedAndP
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>گزارش بستن شیفت</h1>")));
     EXPECT_TRUE(
         page.contains(QStringLiteral("<div class=\"verdict\">وضعیت: ") + shown()->verdictLabel()));
-    EXPECT_TRUE(
-        page.contains(QStringLiteral("<li>کلید کمد پرونده\u200Cها نزد خانم کریمی است</li>")));
+    EXPECT_TRUE(page.contains(
+        QStringLiteral("<li><bdi>کلید کمد پرونده\u200Cها نزد خانم کریمی است</bdi></li>")));
 }
 
 }  // namespace
