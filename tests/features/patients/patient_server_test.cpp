@@ -118,6 +118,28 @@ public:
         return panel;
     }
 
+    // A deposit of `amount` by the method tile, sent while the server records deposits but their
+    // answers are lost (as long as `dropping` holds): the panel is left frozen.
+    PatientCreditDepositPanel *depositWithALostAnswer(const QString &patient,
+                                                      std::size_t methodTile,
+                                                      const QString &amount,
+                                                      std::atomic<bool> &dropping)
+    {
+        clinic->setAnswerRewrite(
+            [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.method == "POST" && request.path.find("/credit") != std::string::npos
+                    && dropping)
+                    reply.dropConnection = true;
+            });
+        PatientCreditDepositPanel *panel = openDeposit(patient);
+        QTest::mouseClick(panel->methodTiles()[methodTile], Qt::LeftButton);
+        panel->amountEdit()->setFocus();
+        type(panel->amountEdit(), amount);
+        QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+        ui.waitUntil([panel] { return !panel->isBusy(); });
+        return panel;
+    }
+
     // The rows the mirror keeps for money requests whose outcome is unknown.
     qint64 pendingMoneyRows()
     {
@@ -233,18 +255,8 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     clinic->setPatientCredit(patientId, 1000);
     ui.show(new QWidget, {1100, 800});
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.method == "POST" && request.path.find("/credit") != std::string::npos
-                && dropping)
-                reply.dropConnection = true;
-        });
-    PatientCreditDepositPanel *panel = openDeposit(patient);
-    QTest::mouseClick(panel->methodTiles()[1], Qt::LeftButton);
-    panel->amountEdit()->setFocus();
-    type(panel->amountEdit(), QStringLiteral("50000"));
-    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
-    ui.waitUntil([panel] { return !panel->isBusy(); });
+    PatientCreditDepositPanel *panel
+        = depositWithALostAnswer(patient, 1, QStringLiteral("50000"), dropping);
     EXPECT_TRUE(panel->frozen());
     EXPECT_EQ(clinic->creditDepositsMade(), 1) << "the server did record it";
 
@@ -277,18 +289,8 @@ TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChar
     clinic->setPatientCredit(patientId, 1000);
     ui.show(new QWidget, {1100, 800});
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.method == "POST" && request.path.find("/credit") != std::string::npos
-                && dropping)
-                reply.dropConnection = true;
-        });
-    PatientCreditDepositPanel *panel = openDeposit(patient);
-    QTest::mouseClick(panel->methodTiles()[2], Qt::LeftButton);
-    panel->amountEdit()->setFocus();
-    type(panel->amountEdit(), QStringLiteral("70000"));
-    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
-    ui.waitUntil([panel] { return !panel->isBusy(); });
+    PatientCreditDepositPanel *panel
+        = depositWithALostAnswer(patient, 2, QStringLiteral("70000"), dropping);
     ASSERT_TRUE(panel->frozen());
     EXPECT_EQ(clinic->creditDepositsMade(), 1) << "the server did record it";
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);

@@ -66,6 +66,26 @@ public:
         return Json();
     }
 
+    // Pays `id` wholly from credit while the server settles payments but their answers are lost
+    // (as long as `dropping` holds): refused with the key kept, the server charged once.
+    void payWithALostAnswer(const QString &id, qint64 due, std::atomic<bool> &dropping)
+    {
+        clinic->setAnswerRewrite(
+            [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path.find("/payments") != std::string::npos && dropping)
+                    reply.dropConnection = true;
+            });
+        try {
+            await(actions()->recordCreditPayment(0, id, due, " wallet "));
+            FAIL() << "the lost answer was taken for a payment";
+        } catch (const CreditPaymentRefused &refused) {
+            EXPECT_TRUE(refused.keepIdempotencyKey());
+            EXPECT_EQ(refused.message(), QString::fromUtf8(patients_texts::kCreditOffline));
+        }
+        EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
+        EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
+    }
+
     std::vector<Json> pushedActions()
     {
         std::vector<Json> all;
@@ -266,21 +286,7 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
     // The server settles the request, then the connection drops before its answer (and before
     // the answer of the network layer's own resend).
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.path.find("/payments") != std::string::npos && dropping)
-                reply.dropConnection = true;
-        });
-
-    try {
-        await(actions()->recordCreditPayment(0, id, due, " wallet "));
-        FAIL() << "the lost answer was taken for a payment";
-    } catch (const CreditPaymentRefused &refused) {
-        EXPECT_TRUE(refused.keepIdempotencyKey());
-        EXPECT_EQ(refused.message(), QString::fromUtf8(patients_texts::kCreditOffline));
-    }
-    EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
-    EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
+    payWithALostAnswer(id, due, dropping);
     dropping = false;
 
     const auto reference = await(actions()->recordCreditPayment(0, id, due, "WALLET"));
@@ -329,18 +335,7 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostKeepsItsKeyAcrossARes
     const qint64 due = (*target)["final_amount"];
     clinic->setPatientCredit(patient, due + 500);
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.path.find("/payments") != std::string::npos && dropping)
-                reply.dropConnection = true;
-        });
-    try {
-        await(actions()->recordCreditPayment(0, id, due, "WALLET"));
-        FAIL() << "the lost answer was taken for a payment";
-    } catch (const CreditPaymentRefused &refused) {
-        EXPECT_TRUE(refused.keepIdempotencyKey());
-    }
-    EXPECT_EQ(clinic->paymentsMade(), 1);
+    payWithALostAnswer(id, due, dropping);
     dropping = false;
 
     // The program starts again over the same mirror file with the application's providers made
