@@ -50,7 +50,8 @@ PaymentMethodTotals closeoutMethodTotalsOf(const QString &text)
             method = json::toQString(*found);
         }
         std::optional<qint64> total = 0;
-        if (element.value("overflow", false) == true) {
+        if (const auto overflow = element.find("overflow");
+            overflow != element.end() && overflow->is_boolean() && overflow->get<bool>()) {
             total.reset();
         } else if (const auto found = element.find("total");
                    found != element.end() && !found->is_null()) {
