@@ -677,7 +677,7 @@ void PaymentsTodayView::rebuild()
             auto *frame = new DeskCard(card, QMargins(14, 10, 14, 10));
             frame->setMinimumWidth(148);
             cards->addWidget(frame);
-            m_cards << label + QLatin1Char('|') + MoneyFormat::grouped(sum);
+            m_cards << label + QLatin1Char('|') + MoneyFormat::groupedSum(sum);
         }
         cards->addStretch(1);
         column->addLayout(cards);

@@ -572,6 +572,8 @@ TEST_F(DayGridTest, ABlockTooltipShowsMarkupInTheDataAsText)
     hostile.patientName = QStringLiteral("<img src=\"x\" width=\"2400\" height=\"3200\">");
     hostile.sessionGoal = QStringLiteral("<h1>goal</h1>");
     showGrid(dayView({hostile}));
+    // From free time onto the block: a move to where the pointer already is sends nothing.
+    QTest::mouseMove(grid->viewport(), grid->pointAt(1, 13 * 60));
     QTest::mouseMove(grid->viewport(), grid->blockRect(0).center().toPoint());
     timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kTooltipDelayMs));
     ASSERT_TRUE(QToolTip::isVisible());
