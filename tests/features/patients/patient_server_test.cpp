@@ -184,7 +184,8 @@ TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)
                                             5000,
                                             QStringLiteral("CASH"),
                                             std::nullopt,
-                                            QStringLiteral("key-%1").arg(c.status)};
+                                            QStringLiteral("key-%1").arg(c.status),
+                                            QString()};
         try {
             await(api.deposit(request));
             ADD_FAILURE() << c.status << " taken for a deposit";
@@ -199,7 +200,8 @@ TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)
                                                          5000,
                                                          QStringLiteral("TRANSFER"),
                                                          texts::text("پیش‌پرداخت"),
-                                                         QStringLiteral("key-ok")}));
+                                                         QStringLiteral("key-ok"),
+                                                         QString()}));
     EXPECT_TRUE(done.balance.has_value());
     EXPECT_EQ(done.currency, QStringLiteral("IRT"));
     const auto sent = creditRequests(patient);
@@ -280,7 +282,7 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     const auto sent = creditRequests(patient);
     for (const auto &request : sent)
         EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
-    EXPECT_FALSE(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient));
+    EXPECT_FALSE(await(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient)));
 }
 
 TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChargedOnce)
