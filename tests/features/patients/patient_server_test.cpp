@@ -329,7 +329,11 @@ TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChar
     }
     std::swap(database, reopened);
     await(reopened->close());
-    const auto sent = creditRequests(patient);
+    std::vector<test::RecordedRequest> sent;
+    for (const auto &request : creditRequests(patient)) {
+        if (request.method == "POST")
+            sent.push_back(request);
+    }
     ASSERT_GE(sent.size(), 2u);
     for (const auto &request : sent)
         EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
