@@ -37,12 +37,14 @@ class PatientCreditPendingDeposits
 public:
     PatientCreditPendingDeposits(std::shared_ptr<db::LocalDatabase> database,
                                  std::shared_ptr<const Clock> clock);
+    virtual ~PatientCreditPendingDeposits() = default;
 
     // The deposit kept for the patient by the person acting in the active clinic; none without
-    // one, or when it was kept by someone else or for another clinic.
-    QCoro::Task<std::optional<PatientCreditDepositRequest>> pendingFor(QString patientId);
-    QCoro::Task<> keep(PatientCreditDepositRequest request);
-    QCoro::Task<> drop(QString patientId);
+    // one, or when it was kept by someone else or for another clinic. Virtual for the component
+    // gallery, which shows the panel without a mirror.
+    virtual QCoro::Task<std::optional<PatientCreditDepositRequest>> pendingFor(QString patientId);
+    virtual QCoro::Task<> keep(PatientCreditDepositRequest request);
+    virtual QCoro::Task<> drop(QString patientId);
 
 private:
     db::PendingMoneyRequests m_requests;
