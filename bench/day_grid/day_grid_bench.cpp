@@ -61,6 +61,7 @@ FrontDeskDayGridView benchView()
     view.day = kBenchDay;
     view.zone = QStringLiteral("Asia/Tehran");
     view.density = GridDensity::roomy;
+    view.mayReschedule = true;
     for (int c = 0; c < kColumns; ++c) {
         const QString id = QStringLiteral("t-%1").arg(c, 2, 10, QLatin1Char('0'));
         view.therapists.push_back({id,

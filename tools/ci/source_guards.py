@@ -19,7 +19,9 @@
   source_guards.py deps [FILE...]     a module includes only headers of the modules its CMake DEPS
                                       reach, directly or through theirs
   source_guards.py labels [FILE...]   every label made under src/ states its text format, never
-                                      Qt::AutoText (server text must not render as markup)
+                                      Qt::AutoText, and every tooltip is a fixed text or goes
+                                      through deskPlainToolTip (server text must not render as
+                                      markup)
   source_guards.py nonjoiner [FILE...] Persian words that need the zero-width non-joiner
                                       (U+200C) are written with it
   source_guards.py portable [FILE...] outside the platform folders (src/**/linux, src/**/windows)
@@ -658,6 +660,120 @@ def selftest_labels(scratch, write):
     ]
 
 
+# A tooltip set in code: `setToolTip(` (its only argument) or `QToolTip::showText(` (its second).
+# Qt reads a tooltip that looks like markup as rich text, so a text from the data goes through
+# deskPlainToolTip; a fixed text of the desk's own (a `k...` text constant, alone, through a text
+# function, or either side of a `?:`, or an empty QString()) may be passed as it is. A line that
+# passes a fixed text through a variable says "tooltip-guard: allow" on itself or the line before.
+TOOLTIP_CALL_RE = re.compile(r"(?:\bsetToolTip|\bQToolTip::showText)\s*\(")
+TOOLTIP_CONSTANT_RE = re.compile(
+    r"^(?:(?:\w+::)*k[A-Z]\w*|QString\(\s*\)|"
+    r"(?:\w+::)*(?:text|screenText|lockScreenText|desktopText|tr)\(\s*(?:\w+::)*k[A-Z]\w*\s*\))$")
+TOOLTIP_ALLOW = "tooltip-guard: allow"
+
+
+def split_call_arguments(text, start):
+    """The top-level arguments of the call whose "(" is at `start`, or None when it is not closed."""
+    depth = 0
+    args = []
+    current = []
+    quote = None
+    i = start
+    while i < len(text):
+        ch = text[i]
+        if quote:
+            current.append(ch)
+            if ch == "\\":
+                current.append(text[i + 1:i + 2])
+                i += 2
+                continue
+            if ch == quote:
+                quote = None
+        elif ch in "\"'":
+            quote = ch
+            current.append(ch)
+        elif ch in "([{":
+            depth += 1
+            if depth > 1:
+                current.append(ch)
+        elif ch in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append("".join(current).strip())
+                return args
+            current.append(ch)
+        elif ch == "," and depth == 1:
+            args.append("".join(current).strip())
+            current = []
+        else:
+            current.append(ch)
+        i += 1
+    return None
+
+
+def tooltip_argument_is_safe(argument):
+    argument = " ".join(argument.split())
+    if argument.startswith("deskPlainToolTip("):
+        return True
+    wrapped = re.match(r"^(?:\w+::)*(?:text|screenText|lockScreenText|desktopText|tr)\((.*)\)$",
+                       argument)
+    if wrapped and "?" in wrapped.group(1) and "(" not in wrapped.group(1):
+        return tooltip_argument_is_safe(wrapped.group(1).strip())
+    # cond ? a : b, with both branches fixed texts.
+    ternary = re.match(r"^([^?()]*)\?(.*)$", argument)
+    if ternary:
+        branches = re.split(r"(?<!:):(?!:)", ternary.group(2))
+        if len(branches) == 2:
+            return all(tooltip_argument_is_safe(branch.strip()) for branch in branches)
+    return bool(TOOLTIP_CONSTANT_RE.match(argument))
+
+
+def check_tooltips(root, files):
+    ok = True
+    for rel in files:
+        if not rel.startswith("src/") or not rel.endswith((".cpp", ".h")):
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+        lines = text.split("\n")
+        for match in TOOLTIP_CALL_RE.finditer(text):
+            number = text.count("\n", 0, match.start())
+            if TOOLTIP_ALLOW in lines[number] or (number > 0 and TOOLTIP_ALLOW in lines[number - 1]):
+                continue
+            args = split_call_arguments(text, match.end() - 1)
+            index = 1 if "showText" in match.group(0) else 0
+            if args is None or len(args) <= index or not tooltip_argument_is_safe(args[index]):
+                print(f"{rel}:{number + 1}: a tooltip that Qt may read as markup (pass a text "
+                      f"from the data through deskPlainToolTip)")
+                ok = False
+    return ok
+
+
+def selftest_tooltips(scratch, write):
+    """The tooltip guard passes fixed texts and plain data, and refuses data passed as it is."""
+    def refuses(text):
+        write("src/core/w/tip.cpp", text)
+        return not check_tooltips(scratch, ["src/core/w/tip.cpp"])
+    good = ("b->setToolTip(texts::kClose);\n"
+            "b->setToolTip(deskPlainToolTip(patient.name));\n"
+            "b->setToolTip(on ? WidgetTexts::kCopied : WidgetTexts::kClickToCopy);\n"
+            "b->setToolTip(screenText(payments_texts::kRefresh));\n"
+            "b->setToolTip(QString());\n"
+            "QToolTip::showText(at,\n    deskPlainToolTip(block.tooltip), viewport());\n"
+            "// tooltip-guard: allow (a fixed text from the caller)\n"
+            "m_icon->setToolTip(text);\n")
+    return [
+        ("fixed and plain tooltips pass", not refuses(good)),
+        ("a bad file is refused: tooltips", refuses("b->setToolTip(note.body);\n")),
+        ("a bad file is refused: tooltips (showText)",
+         refuses("QToolTip::showText(at, block.tooltip, this);\n")),
+        ("a bad file is refused: tooltips (joined)",
+         refuses("c->setToolTip(texts::kPrefix + chip.text);\n")),
+        ("a bad file is refused: tooltips (ternary)",
+         refuses("c->setToolTip(shown ? m_text : QString());\n")),
+    ]
+
+
 # Common words of the desk's texts, each written with the zero-width non-joiner (U+200C) that
 # Persian orthography puts in it. A source line holding one of them without it is refused; a
 # line that means the bare form (a folded search key) says "nonjoiner-guard: allow" on itself or
@@ -867,6 +983,7 @@ def selftest_structure():
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
         results.extend(selftest_labels(scratch, write))
+        results.extend(selftest_tooltips(scratch, write))
         results.extend(selftest_portable(scratch, write))
     for name, passed in results:
         print(("ok   " if passed else "FAIL ") + name)
@@ -918,6 +1035,7 @@ def main(argv):
         ok = check_format(ROOT, files) and ok
     if command in ("labels", "all"):
         ok = check_label_formats(ROOT, files) and ok
+        ok = check_tooltips(ROOT, files) and ok
     if command in ("portable", "all"):
         ok = check_portable(ROOT, files) and ok
     return 0 if ok else 1

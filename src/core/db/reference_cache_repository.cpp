@@ -135,6 +135,12 @@ void ReferenceCacheRepository::deleteByKeyIn(sql::Connection &connection,
         locationId);
 }
 
+void ReferenceCacheRepository::deleteAnyScopeIn(sql::Connection &connection,
+                                                const QString &cacheKey)
+{
+    connection.execute("DELETE FROM desktop_reference_cache WHERE cache_key = ?", cacheKey);
+}
+
 void ReferenceCacheRepository::clearScopeIn(sql::Connection &connection,
                                             const QString &clinicId,
                                             const QString &locationId)

@@ -64,6 +64,8 @@ public:
                               const QString &cacheKey,
                               const QString &clinicId,
                               const QString &locationId);
+    // The key's row whatever its clinic and location.
+    static void deleteAnyScopeIn(sql::Connection &connection, const QString &cacheKey);
     static void clearScopeIn(sql::Connection &connection,
                              const QString &clinicId,
                              const QString &locationId);

@@ -39,6 +39,7 @@ bool QtDesktopTray::createIcon(std::function<void()> onActivate)
 void QtDesktopTray::setTooltip(const QString &text)
 {
     if (m_icon)
+        // tooltip-guard: allow (the desk passes its own fixed text)
         m_icon->setToolTip(text);
 }
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cctype>
 #include <exception>
 #include <stdexcept>
 
@@ -109,6 +110,11 @@ QString StagedFileStore::directory() const
     const QString folder = folderPath();
     if (!QDir().mkpath(folder))
         throw DeskStateException(QStringLiteral("staged file: the folder could not be created"));
+    // A link in the folder's place would put copies where the wipe never reaches and where the
+    // store refuses to read them back.
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        throw DeskStateException(QStringLiteral("staged file: the folder is not a plain folder"));
     return folder;
 }
 
@@ -284,14 +290,36 @@ std::optional<QString> StagedFileStore::mimeTypeFor(const QString &fileName)
 bool StagedFileStore::contentMatchesType(const QString &mimeType, const QByteArray &bytes)
 {
     if (mimeType == u"application/pdf") {
-        // Readers accept a header within the first kilobyte; so do we.
-        return bytes.left(1024).contains("%PDF-");
+        // The header opens the file; only a byte-order mark and white space may come before it,
+        // never other content that would make the file something else as well.
+        QByteArrayView rest(bytes);
+        if (rest.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+            rest = rest.sliced(3);
+        qsizetype at = 0;
+        while (at < rest.size() && at < 1024 && std::isspace(static_cast<unsigned char>(rest[at])))
+            ++at;
+        return rest.sliced(at).startsWith(QByteArrayView("%PDF-"));
     }
     if (mimeType == u"image/jpeg")
         return bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF"));
     if (mimeType == u"image/png")
         return bytes.startsWith(QByteArrayLiteral("\x89PNG\r\n\x1A\n"));
-    return true;
+    if (mimeType == u"image/webp")
+        return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
+    if (mimeType == u"image/heic" || mimeType == u"image/heif") {
+        // An ISO media file: a box size, "ftyp", then a major brand of the HEIF family.
+        static const char *const kBrands[]
+            = {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1"};
+        if (bytes.size() < 12 || bytes.mid(4, 4) != "ftyp")
+            return false;
+        const QByteArray brand = bytes.mid(8, 4);
+        for (const char *known : kBrands) {
+            if (brand == known)
+                return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 }  // namespace navira

@@ -69,7 +69,8 @@ public:
     QCoro::Task<> evict(QString path);
     // Deletes the folder and the key entry; logs its failures and never throws.
     QCoro::Task<> evictAll();
-    // The folder, created with its parents when missing.
+    // The folder, created with its parents when missing; refused (DeskStateException) when a link
+    // or a file stands in its place.
     QString directory() const;
 
     // Whether `path` names one of the store's own sealed copies (see above).
@@ -82,8 +83,9 @@ public:
     // png, webp, heic, heif. None for any other extension and for a name without one (a leading
     // dot starts no extension).
     static std::optional<QString> mimeTypeFor(const QString &fileName);
-    // Whether the first bytes of a document agree with its type where the type has a fixed
-    // signature (PDF, JPEG, PNG); other types are taken as they are named.
+    // Whether the first bytes of a document agree with its type: a PDF opens with "%PDF-" (after
+    // at most a byte-order mark and white space), JPEG, PNG, WebP and HEIC/HEIF with their
+    // signatures. Any other type never matches.
     static bool contentMatchesType(const QString &mimeType, const QByteArray &bytes);
 
 private:

@@ -3,6 +3,8 @@
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 
+#include <limits>
+
 namespace navira {
 
 namespace {
@@ -48,6 +50,47 @@ QString MoneyFormat::rial(std::int64_t amount)
 QString MoneyFormat::format(std::int64_t amount, const QString &currencyCode)
 {
     return currencyCode == u"IRR" ? rial(amount) : toman(amount);
+}
+
+QString MoneyFormat::sum(std::optional<std::int64_t> total, const QString &currencyCode)
+{
+    return total ? format(*total, currencyCode) : QStringLiteral("—");
+}
+
+QString MoneyFormat::tomanSum(std::optional<std::int64_t> total)
+{
+    return total ? toman(*total) : QStringLiteral("—");
+}
+
+QString MoneyFormat::groupedSum(std::optional<std::int64_t> total)
+{
+    return total ? grouped(*total) : QStringLiteral("—");
+}
+
+MoneySum &MoneySum::add(std::int64_t amount)
+{
+    if (!m_total)
+        return *this;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    if ((amount > 0 && *m_total > kMax - amount) || (amount < 0 && *m_total < kMin - amount))
+        m_total.reset();
+    else
+        *m_total += amount;
+    return *this;
+}
+
+MoneySum &MoneySum::subtract(std::int64_t amount)
+{
+    if (!m_total)
+        return *this;
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    if ((amount < 0 && *m_total > kMax + amount) || (amount > 0 && *m_total < kMin + amount))
+        m_total.reset();
+    else
+        *m_total -= amount;
+    return *this;
 }
 
 }  // namespace navira

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace navira {
 
@@ -17,6 +18,23 @@ public:
     static QString rial(std::int64_t amount);
     // "IRR" writes rial; every other code, and no code, writes toman.
     static QString format(std::int64_t amount, const QString &currencyCode = QString());
+    // A sum of amounts; "—" for a sum that left the range of the integer (see MoneySum).
+    static QString sum(std::optional<std::int64_t> total, const QString &currencyCode = QString());
+    static QString tomanSum(std::optional<std::int64_t> total);
+    static QString groupedSum(std::optional<std::int64_t> total);
+};
+
+// A running sum of amounts that never wraps: once it leaves the range of a 64-bit integer it is
+// none, and stays none.
+class MoneySum
+{
+public:
+    MoneySum &add(std::int64_t amount);
+    MoneySum &subtract(std::int64_t amount);
+    std::optional<std::int64_t> total() const { return m_total; }
+
+private:
+    std::optional<std::int64_t> m_total = 0;
 };
 
 }  // namespace navira

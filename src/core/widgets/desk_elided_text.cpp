@@ -1,4 +1,5 @@
 #include "core/widgets/desk_elided_text.h"
+#include "core/widgets/desk_tooltip.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -75,7 +76,7 @@ void DeskElidedText::resizeEvent(QResizeEvent *event)
 
 void DeskElidedText::updateToolTip()
 {
-    setToolTip(width() > 0 && shownText() != m_text ? m_text : QString());
+    setToolTip(deskPlainToolTip(width() > 0 && shownText() != m_text ? m_text : QString()));
 }
 
 }  // namespace navira

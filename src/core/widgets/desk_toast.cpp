@@ -6,6 +6,7 @@
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_services.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/widget_texts.h"
@@ -223,7 +224,7 @@ ToastCopyId::ToastCopyId(const QString &requestId, QWidget *parent)
     m_text->setTextFormat(Qt::PlainText);
     // Isolated left to right, so the identifier keeps its order inside right-to-left text.
     const QString full = WidgetTexts::kTrackingIdPrefix + QChar(0x2066) + requestId + QChar(0x2069);
-    m_text->setToolTip(full);
+    m_text->setToolTip(deskPlainToolTip(full));
     // The bundled font's digits are of one width already (Qt 6.4 cannot ask for "tnum").
     m_text->setFont(theme.bodySmall.font());
     QPalette pal = m_text->palette();

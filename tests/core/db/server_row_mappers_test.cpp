@@ -612,6 +612,58 @@ TEST_F(ServerRowMappersTest, MoneyRecordsTakeAmountsAsSentAndTheirDefaults)
     EXPECT_EQ(receivable->status, QStringLiteral("CURRENT"));
 }
 
+TEST_F(ServerRowMappersTest, AmountsOutsideASaneRangeAndCreditOutsideTheAmountAreUnreadable)
+{
+    struct Case
+    {
+        const char *id;
+        Json amount;
+        Json credit;
+        qint64 storedAmount;
+        qint64 storedCredit;
+    };
+    const Case cases[] = {
+        {"pay-ok", 500'000, 200'000, 500'000, 200'000},
+        {"pay-whole-credit", 500'000, 500'000, 500'000, 500'000},
+        {"pay-limit", 1'000'000'000'000'000, 0, 1'000'000'000'000'000, 0},
+        {"pay-huge", 5'000'000'000'000'000'000, 0, 0, 0},
+        {"pay-huge-negative", -5'000'000'000'000'000'000, 0, 0, 0},
+        {"pay-huge-text", "5000000000000000000", 0, 0, 0},
+        {"pay-huge-real", 1e300, 0, 0, 0},
+        {"pay-credit-above", 1'000, 5'000, 1'000, 0},
+        {"pay-credit-negative", 1'000, -1, 1'000, 0},
+        {"pay-credit-huge", 1'000, 5'000'000'000'000'000'000, 1'000, 0},
+    };
+    Json payments = Json::array();
+    for (const Case &c : cases)
+        payments.push_back(Json{{"id", c.id}, {"amount", c.amount}, {"credit_amount", c.credit}});
+    apply(Json{{"payment_records", payments},
+               {"receivable_summaries",
+                Json::array({Json{{"id", "rec-huge"},
+                                  {"open_balance", 5'000'000'000'000'000'000},
+                                  {"overdue_balance", -2'000'000'000'000'000}}})},
+               {"invoice_summaries",
+                Json::array({Json{{"id", "inv-huge"},
+                                  {"invoice_date", "2026-03-01T00:00:00Z"},
+                                  {"due_date", "2026-03-08T00:00:00Z"},
+                                  {"total_amount", 9'000'000'000'000'000'000},
+                                  {"paid_amount", 10},
+                                  {"balance_due", "-9000000000000000000"}}})}});
+    for (const Case &c : cases) {
+        const auto stored = row<LocalPaymentRecordsTable>(c.id);
+        ASSERT_TRUE(stored) << c.id;
+        EXPECT_EQ(stored->amount, c.storedAmount) << c.id;
+        EXPECT_EQ(stored->creditAmount, c.storedCredit) << c.id;
+    }
+    const auto receivable = row<ReceivableSummariesTable>("rec-huge");
+    EXPECT_EQ(receivable->openBalance, 0);
+    EXPECT_EQ(receivable->overdueBalance, 0);
+    const auto invoice = row<InvoiceSummariesTable>("inv-huge");
+    EXPECT_EQ(invoice->totalAmount, 0);
+    EXPECT_EQ(invoice->paidAmount, 10);
+    EXPECT_EQ(invoice->balanceDue, 0);
+}
+
 TEST_F(ServerRowMappersTest, FilesKeepTheDesksUnsentCopyAndNeverTakeAPathFromTheServer)
 {
     LocalFile staged;

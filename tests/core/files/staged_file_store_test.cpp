@@ -253,7 +253,26 @@ TEST(StagedFileTypes, TheTypeTableGoesByTheLowerCasedLastExtension)
     }
 }
 
-TEST(StagedFileTypes, PdfJpegAndPngMustBeginAsWhatTheyAreNamed)
+TEST_F(StagedFileStoreTest, AFolderThatIsALinkOrAFileIsRefusedBeforeAnythingIsWritten)
+{
+    // A link to a folder elsewhere: nothing lands there (the store would never read it back, and
+    // the wipe removes only the link).
+    testing::TempFolder elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), stagedFolder()));
+    EXPECT_THROW(put(kIdA, QByteArray("document")), DeskStateException);
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_TRUE(store->copyIds().isEmpty());
+    ASSERT_TRUE(QFile::remove(stagedFolder()));
+
+    writeBytes(stagedFolder(), QByteArray("a file in the folder's place"));
+    EXPECT_THROW(put(kIdA, QByteArray("document")), DeskStateException);
+    EXPECT_EQ(fileBytes(stagedFolder()), QByteArray("a file in the folder's place"));
+    ASSERT_TRUE(QFile::remove(stagedFolder()));
+
+    EXPECT_EQ(readBytes(put(kIdA, QByteArray("document")).path), QByteArray("document"));
+}
+
+TEST(StagedFileTypes, EveryTypeMustBeginAsWhatItIsNamed)
 {
     struct Case
     {
@@ -264,12 +283,42 @@ TEST(StagedFileTypes, PdfJpegAndPngMustBeginAsWhatTheyAreNamed)
     const Case cases[] = {
         {"application/pdf", QByteArrayLiteral("%PDF-1.7\n"), true},
         {"application/pdf", QByteArray(100, ' ') + QByteArrayLiteral("%PDF-1.4"), true},
+        {"application/pdf", QByteArrayLiteral("\xEF\xBB\xBF\r\n\t%PDF-1.4"), true},
         {"application/pdf", QByteArrayLiteral("\x89PNG\r\n\x1A\n"), false},
+        // A header further in makes a file that opens as something else as well.
+        {"application/pdf", QByteArrayLiteral("<html><!-- %PDF-1.4 -->"), false},
+        {"application/pdf", QByteArrayLiteral("\x89PNG\r\n\x1A\n%PDF-1.4"), false},
+        {"application/pdf", QByteArrayLiteral("%PD"), false},
         {"image/jpeg", QByteArrayLiteral("\xFF\xD8\xFF\xE0JFIF"), true},
         {"image/jpeg", QByteArrayLiteral("%PDF-1.7"), false},
         {"image/png", QByteArrayLiteral("\x89PNG\r\n\x1A\nIHDR"), true},
         {"image/png", QByteArrayLiteral("GIF89a"), false},
-        {"image/webp", QByteArrayLiteral("RIFF....WEBP"), true},
+        {"image/webp", QByteArrayLiteral("RIFF....WEBPVP8 "), true},
+        {"image/webp", QByteArrayLiteral("RIFF....WAVEfmt "), false},
+        {"image/webp", QByteArrayLiteral("%PDF-1.7 named webp"), false},
+        {"image/heic",
+         QByteArray("\0\0\0\x18"
+                    "ftypheic",
+                    12),
+         true},
+        {"image/heic",
+         QByteArray("\0\0\0\x18"
+                    "ftypmif1",
+                    12),
+         true},
+        {"image/heif",
+         QByteArray("\0\0\0\x18"
+                    "ftypheix",
+                    12),
+         true},
+        {"image/heic",
+         QByteArray("\0\0\0\x18"
+                    "ftypisom",
+                    12),
+         false},
+        {"image/heic", QByteArrayLiteral("%PDF-1.7 named heic"), false},
+        {"image/heif", QByteArrayLiteral("ftyp"), false},
+        {"image/tiff", QByteArray("II*\0", 4), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(StagedFileStore::contentMatchesType(QString::fromLatin1(c.type), c.head),

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace navira {
 namespace {
@@ -61,4 +63,45 @@ TEST(MoneyFormat, FormatPicksTheCurrencyWord)
 }
 
 }  // namespace
+TEST(MoneySum, NeverWrapsAndShowsALostSumAsADash)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    struct Case
+    {
+        const char *name;
+        std::vector<qint64> added;
+        std::vector<qint64> subtracted;
+        std::optional<qint64> total;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, 0},
+        {"plain", {5, 7}, {2}, 10},
+        {"to the top", {kMax - 1, 1}, {}, kMax},
+        {"past the top", {kMax, 1}, {}, std::nullopt},
+        {"two large payments",
+         {5'000'000'000'000'000'000, 5'000'000'000'000'000'000},
+         {},
+         std::nullopt},
+        {"to the bottom", {kMin + 1, -1}, {}, kMin},
+        {"past the bottom", {kMin, -1}, {}, std::nullopt},
+        {"subtracting the lowest", {0}, {kMin}, std::nullopt},
+        {"subtracting past the bottom", {kMin}, {1}, std::nullopt},
+        {"gone stays gone", {kMax, 1, -5}, {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        MoneySum sum;
+        for (const qint64 amount : c.added)
+            sum.add(amount);
+        for (const qint64 amount : c.subtracted)
+            sum.subtract(amount);
+        EXPECT_EQ(sum.total(), c.total) << c.name;
+    }
+    EXPECT_EQ(MoneyFormat::sum(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(MoneyFormat::tomanSum(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(MoneyFormat::groupedSum(std::nullopt), QStringLiteral("—"));
+    EXPECT_EQ(MoneyFormat::sum(12000, QStringLiteral("IRR")), QStringLiteral("۱۲٬۰۰۰ ریال"));
+    EXPECT_EQ(MoneyFormat::tomanSum(12000), QStringLiteral("۱۲٬۰۰۰ تومان"));
+}
+
 }  // namespace navira

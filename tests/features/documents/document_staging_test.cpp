@@ -32,8 +32,14 @@ public:
     }
 
     // A staged document whose bytes reached the server: "staged", its registration queued.
-    QString stagedWithRegistration(const char *status, qint64 attempts, bool withError)
+    // `attemptedBefore`: it left the workstation once, whatever its count says now (a requeue
+    // starts the count over).
+    QString stagedWithRegistration(const char *status,
+                                   qint64 attempts,
+                                   bool withError,
+                                   std::optional<bool> attemptedBefore = std::nullopt)
     {
+        const bool attempted = attemptedBefore.value_or(attempts > 0);
         const QString id = stage(
             pickedFile(QStringLiteral("card.png"), QByteArrayLiteral("\x89PNG\r\n\x1A\nbody")),
             demoPatient());
@@ -60,6 +66,8 @@ public:
             db::SyncOutboxCompanion action;
             action.status = QString::fromLatin1(status);
             action.attemptCount = attempts;
+            if (attempted)
+                action.firstAttemptedAt = Instant::fromUnixSeconds(1'767'000'000);
             db::update<Outbox>(c, action, db::Where<Outbox>::eq(Outbox::clientActionId, id));
         }));
         return id;
@@ -164,6 +172,7 @@ TEST_F(DocumentStagingTest, WhatMayBeDiscardedAndWhatGoesWithIt)
         qint64 attempts;
         bool discarded;
         const char *actionAfter;  // nullptr: deleted
+        bool requeued = false;    // attempted once, its count started over since
     };
     const Case cases[] = {{"queued", 0, true, nullptr},
                           {"rejected", 1, true, "discarded"},
@@ -171,12 +180,15 @@ TEST_F(DocumentStagingTest, WhatMayBeDiscardedAndWhatGoesWithIt)
                           {"queued", 2, false, "queued"},
                           {"failed", 1, false, "failed"},
                           {"pushing", 1, false, "pushing"},
-                          {"conflicted", 1, false, "conflicted"}};
+                          {"conflicted", 1, false, "conflicted"},
+                          {"queued", 0, false, "queued", true},
+                          {"blocked", 0, false, "blocked", true}};
     for (const Case &c : cases) {
-        const QString id = stagedWithRegistration(c.status, c.attempts, true);
+        const QString id = stagedWithRegistration(
+            c.status, c.attempts, true, c.requeued ? std::optional<bool>(true) : std::nullopt);
         const auto outcome = testing::runToEnd(actions()->discard(id));
-        EXPECT_EQ(!outcome.failure, c.discarded) << c.status << c.attempts;
-        EXPECT_EQ(fileRow(id).has_value(), !c.discarded) << c.status;
+        EXPECT_EQ(!outcome.failure, c.discarded) << c.status << c.attempts << c.requeued;
+        EXPECT_EQ(fileRow(id).has_value(), !c.discarded) << c.status << c.requeued;
         std::optional<QString> after;
         for (const db::SyncOutboxData &action : registrations()) {
             if (action.clientActionId == id)

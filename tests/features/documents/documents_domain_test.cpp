@@ -107,6 +107,12 @@ TEST(DocumentVocabulary, TheServersListElements)
                                     now);
     ASSERT_TRUE(full);
     EXPECT_EQ(full->sizeBytes, 2048);
+    for (const Json &size : {Json(1e300), Json(-1e19), Json(std::uint64_t(1) << 63)}) {
+        const std::optional<PatientDocument> odd
+            = patientDocumentFromServer(Json{{"id", "d-3"}, {"file_size", size}}, now);
+        ASSERT_TRUE(odd);
+        EXPECT_EQ(odd->sizeBytes, 0) << "a size beyond any integer is no size";
+    }
     EXPECT_EQ(full->createdAt, *Instant::parseIso(QStringLiteral("2026-12-01T10:00:00Z")));
     EXPECT_FALSE(full->archived) << "only the boolean true archives";
     EXPECT_EQ(documentStatusOf(*full),

@@ -200,6 +200,10 @@ TEST_F(ConflictDiffTest, ExplanationsAndStatusLabels)
     EXPECT_EQ(conflictAsAmount(Json(12.9)), 12);
     EXPECT_EQ(conflictAsAmount(Json(" 450 ")), 450);
     EXPECT_FALSE(conflictAsAmount(Json("abc")));
+    // Beyond the range of an integer there is no amount (a cast would be undefined).
+    EXPECT_FALSE(conflictAsAmount(Json(1e300)));
+    EXPECT_FALSE(conflictAsAmount(Json(-9.3e18)));
+    EXPECT_FALSE(conflictAsAmount(Json(std::uint64_t(18'000'000'000'000'000'000u))));
     EXPECT_FALSE(conflictTryDate(Json("2026")));
 }
 

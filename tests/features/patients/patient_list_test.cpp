@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -222,6 +224,38 @@ TEST_F(PatientListTest, OnlyLivePatientsOfTheActiveClinicAreListedWithTheirBalan
                   {"p4", {0, 0}},
                   {"p5", {0, 0}},  // summaries win over the balance due
               }));
+}
+
+TEST_F(PatientListTest, ABalanceSumThatOverflowsIsMarkedAndTheListStillLoads)
+{
+    seed({{"rich", "x", "y", std::nullopt, "1"},
+          {"owes", "x", "z", std::nullopt, "2"},
+          {"plain", "x", "w", std::nullopt, "3"}});
+    // Stored before the server's amounts were checked: sums that no 64-bit integer holds.
+    summary("r1", "rich", 5'000'000'000'000'000'000, 5'000'000'000'000'000'000);
+    summary("r2", "rich", 5'000'000'000'000'000'000, 5'000'000'000'000'000'000);
+    summary("o1", "owes", -5'000'000'000'000'000'000, 0);
+    summary("o2", "owes", -5'000'000'000'000'000'000, 0);
+    summary("p1", "plain", 4'000'000'000'000'000'000, 0);
+    summary("p2", "plain", 3'999'999'999'999'999'999, 0);
+    std::map<QString, std::pair<qint64, bool>> balances;
+    for (const PatientListItem &item : everything())
+        balances[item.id] = {item.balance, item.balanceOverflowed};
+    EXPECT_EQ(balances,
+              (std::map<QString, std::pair<qint64, bool>>{
+                  {"owes", {std::numeric_limits<qint64>::min(), true}},
+                  {"plain", {7'999'999'999'999'999'999, false}},
+                  {"rich", {std::numeric_limits<qint64>::max(), true}},
+              }));
+    // Sorted and filtered by balance, in the statement as well.
+    PatientListQuery query;
+    query.sort = PatientSort{PatientSortField::balance, SortDirection::desc};
+    query.balance = PatientBalanceFilter::hasBalance;
+    EXPECT_EQ(idsOf(await(repository().page(query))),
+              (std::vector<QString>{QStringLiteral("rich"), QStringLiteral("plain")}));
+    query.balance = PatientBalanceFilter::overdue;
+    EXPECT_EQ(idsOf(await(repository().page(query))),
+              (std::vector<QString>{QStringLiteral("rich")}));
 }
 
 TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)

@@ -9,8 +9,10 @@
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
 #include "core/permissions/permission_providers.h"
+#include "core/session/desk_actor_repository.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_toast.h"
 #include "features/patients/application/patient_credit_providers.h"
 #include "features/patients/application/patient_list_providers.h"
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -105,10 +108,49 @@ public:
 
     PatientCreditDepositPanel *openDeposit(const QString &patient)
     {
-        auto *panel = new PatientCreditDepositPanel(container, patient);
+        return openDepositIn(container, patient);
+    }
+    PatientCreditDepositPanel *openDepositIn(state::ProviderContainer &in, const QString &patient)
+    {
+        auto *panel = new PatientCreditDepositPanel(in, patient);
         deposits.push_back(panel->showPanel(ui.window(), texts::text(texts::kAddCredit)));
-        ui.settle();
+        ui.waitUntil([panel] { return panel->knowsPending(); });
         return panel;
+    }
+
+    // A deposit of `amount` by the method tile, sent while the server records deposits but their
+    // answers are lost (as long as `dropping` holds): the panel is left frozen.
+    PatientCreditDepositPanel *depositWithALostAnswer(const QString &patient,
+                                                      std::size_t methodTile,
+                                                      const QString &amount,
+                                                      std::atomic<bool> &dropping)
+    {
+        clinic->setAnswerRewrite(
+            [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.method == "POST" && request.path.find("/credit") != std::string::npos
+                    && dropping)
+                    reply.dropConnection = true;
+            });
+        PatientCreditDepositPanel *panel = openDeposit(patient);
+        QTest::mouseClick(panel->methodTiles()[methodTile], Qt::LeftButton);
+        panel->amountEdit()->setFocus();
+        type(panel->amountEdit(), amount);
+        QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+        ui.waitUntil([panel] { return !panel->isBusy(); });
+        return panel;
+    }
+
+    // The rows the mirror keeps for money requests whose outcome is unknown.
+    qint64 pendingMoneyRows()
+    {
+        return await(database->read([](sql::Connection &c) {
+            return c
+                .queryValue(
+                    "SELECT COUNT(*) FROM desktop_reference_cache"
+                    " WHERE cache_key LIKE 'pending_money:%'")
+                .value_or(sql::Value(qint64(0)))
+                .toInt64();
+        }));
     }
 
     DeskFeatureRegistry registry;
@@ -142,7 +184,8 @@ TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)
                                             5000,
                                             QStringLiteral("CASH"),
                                             std::nullopt,
-                                            QStringLiteral("key-%1").arg(c.status)};
+                                            QStringLiteral("key-%1").arg(c.status),
+                                            QString()};
         try {
             await(api.deposit(request));
             ADD_FAILURE() << c.status << " taken for a deposit";
@@ -157,7 +200,8 @@ TEST_F(PatientServerTest, DepositVerdictsDecideWhetherTheKeyIsKept)
                                                          5000,
                                                          QStringLiteral("TRANSFER"),
                                                          texts::text("پیش‌پرداخت"),
-                                                         QStringLiteral("key-ok")}));
+                                                         QStringLiteral("key-ok"),
+                                                         QString()}));
     EXPECT_TRUE(done.balance.has_value());
     EXPECT_EQ(done.currency, QStringLiteral("IRT"));
     const auto sent = creditRequests(patient);
@@ -213,18 +257,8 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     clinic->setPatientCredit(patientId, 1000);
     ui.show(new QWidget, {1100, 800});
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.method == "POST" && request.path.find("/credit") != std::string::npos
-                && dropping)
-                reply.dropConnection = true;
-        });
-    PatientCreditDepositPanel *panel = openDeposit(patient);
-    QTest::mouseClick(panel->methodTiles()[1], Qt::LeftButton);
-    panel->amountEdit()->setFocus();
-    type(panel->amountEdit(), QStringLiteral("50000"));
-    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
-    ui.waitUntil([panel] { return !panel->isBusy(); });
+    PatientCreditDepositPanel *panel
+        = depositWithALostAnswer(patient, 1, QStringLiteral("50000"), dropping);
     EXPECT_TRUE(panel->frozen());
     EXPECT_EQ(clinic->creditDepositsMade(), 1) << "the server did record it";
 
@@ -248,7 +282,95 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     const auto sent = creditRequests(patient);
     for (const auto &request : sent)
         EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
-    EXPECT_FALSE(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient));
+    EXPECT_FALSE(await(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient)));
+}
+
+TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChargedOnce)
+{
+    const QString patient = QString::fromStdString(patientId);
+    clinic->setPatientCredit(patientId, 1000);
+    ui.show(new QWidget, {1100, 800});
+    std::atomic<bool> dropping = true;
+    PatientCreditDepositPanel *panel
+        = depositWithALostAnswer(patient, 2, QStringLiteral("70000"), dropping);
+    ASSERT_TRUE(panel->frozen());
+    EXPECT_EQ(clinic->creditDepositsMade(), 1) << "the server did record it";
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return panel->isClosed(); });
+    dropping = false;
+
+    // The program ends and starts again: a new database object over the same file, and the
+    // application's providers made anew. Nothing of the first run's memory is left.
+    std::shared_ptr<db::LocalDatabase> reopened = openDatabase();
+    std::swap(database, reopened);
+    {
+        state::ProviderContainer restarted;
+        provideServices(restarted, timers);
+        restarted.overrideWithValue(operatorPermissionsProvider,
+                                    container.read(operatorPermissionsProvider));
+        restarted.overrideWithValue(
+            deskSyncRequestProvider,
+            DeskUndoCoordinator::SyncRequest([]() -> QCoro::Task<> { co_return; }));
+        ui.installToastSink(restarted);
+        PatientCreditDepositPanel *next = openDepositIn(restarted, patient);
+        ASSERT_TRUE(next->frozen()) << "the request and its key outlived the program";
+        EXPECT_EQ(next->method(), QStringLiteral("TRANSFER"));
+        EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("70000"));
+        QTest::mouseClick(next->submitButton(), Qt::LeftButton);
+        ui.waitUntil([next] { return next->isClosed(); });
+        EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";
+        EXPECT_EQ(clinic->patientCredit(patientId), 71000);
+        EXPECT_FALSE(
+            await(restarted.read(patientCreditPendingDepositsProvider)->pendingFor(patient)));
+        // The panel goes before the providers it was made with.
+        QPointer<PatientCreditDepositPanel> alive(next);
+        ui.settle();
+        delete alive.data();
+    }
+    std::swap(database, reopened);
+    await(reopened->close());
+    std::vector<test::RecordedRequest> sent;
+    for (const auto &request : creditRequests(patient)) {
+        if (request.method == "POST")
+            sent.push_back(request);
+    }
+    ASSERT_GE(sent.size(), 2u);
+    for (const auto &request : sent)
+        EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
+    EXPECT_EQ(pendingMoneyRows(), 0);
+}
+
+TEST_F(PatientServerTest, APendingDepositIsOfferedOnlyToWhoSentItAndGoesWithTheSignOutWipe)
+{
+    const QString patient = QString::fromStdString(patientId);
+    const std::shared_ptr<PatientCreditPendingDeposits> pending
+        = container.read(patientCreditPendingDepositsProvider);
+    const std::optional<db::PendingMoneyOwner> owner = await(activeCreditOwner(container));
+    ASSERT_TRUE(owner);
+    ASSERT_FALSE(owner->userId.isEmpty());
+    const PatientCreditDepositRequest request{patient,
+                                              owner->clinicId,
+                                              40000,
+                                              QStringLiteral("CASH"),
+                                              std::nullopt,
+                                              QStringLiteral("key-kept"),
+                                              owner->userId};
+    await(pending->keep(request));
+    EXPECT_EQ(await(pending->pendingFor(patient)), request);
+    EXPECT_FALSE(await(pending->pendingFor(QStringLiteral("another-patient"))));
+
+    // Another person signs in at this desk: the first one's request is not theirs to send.
+    await(DeskActorRepository(database, clock)
+              .establishOnlineActor(owner->clinicId, QStringLiteral("نفر دیگر"), "other-user"));
+    EXPECT_FALSE(await(pending->pendingFor(patient)));
+    ui.show(new QWidget, {1100, 800});
+    PatientCreditDepositPanel *panel = openDeposit(patient);
+    EXPECT_FALSE(panel->frozen());
+    EXPECT_EQ(pendingMoneyRows(), 1);
+
+    // Signing out wipes it with the session.
+    await(repository->clearLocalCacheForLogout());
+    EXPECT_EQ(pendingMoneyRows(), 0);
 }
 
 TEST_F(PatientServerTest, CreditReadsOfflineOrWithoutAClinicGiveNoBalance)

@@ -286,5 +286,31 @@ TEST(PaymentTotalsTest, CreditIsNotMoneyReceivedAndReviewCountsNowhere)
     EXPECT_EQ(paymentsGrandTotal({review}), 0);
 }
 
+TEST(PaymentTotalsTest, ASumThatLeavesTheRangeIsShownAsADash)
+{
+    // Two payments of 5e18 would wrap to a negative total.
+    const std::vector<PaymentListItem> huge{payment("a", 5'000'000'000'000'000'000, "CASH"),
+                                            payment("b", 5'000'000'000'000'000'000, "CASH"),
+                                            payment("c", 1'000, "TRANSFER")};
+    EXPECT_EQ(paymentsGrandTotal(huge), std::nullopt);
+    const PaymentMethodTotals totals = paymentsMethodTotals(huge);
+    const PaymentMethodTotals expected{{QStringLiteral("CASH"), std::nullopt},
+                                       {QStringLiteral("TRANSFER"), 1'000}};
+    EXPECT_EQ(totals, expected);
+    EXPECT_EQ(MoneyFormat::sum(paymentsGrandTotal(huge)), QStringLiteral("—"));
+    // Once past the range, a sum stays unknown even if later amounts would bring it back.
+    std::vector<PaymentListItem> back = huge;
+    back.push_back(payment("d", -5'000'000'000'000'000'000, "CASH"));
+    EXPECT_EQ(paymentsGrandTotal(back), std::nullopt);
+    // The credit drawn is summed the same way.
+    PaymentListItem creditA = payment("ca", 5'000'000'000'000'000'000, "CASH");
+    creditA.creditAmount = creditA.amount;
+    PaymentListItem creditB = creditA;
+    creditB.id = QStringLiteral("cb");
+    EXPECT_EQ(paymentsMethodTotals({creditA, creditB}),
+              (PaymentMethodTotals{{QStringLiteral("CREDIT"), std::nullopt}}));
+    EXPECT_EQ(paymentsGrandTotal({creditA, creditB}), 0);
+}
+
 }  // namespace
 }  // namespace navira

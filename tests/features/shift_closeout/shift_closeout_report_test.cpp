@@ -4,6 +4,7 @@
 
 #include "features/shift_closeout/closeout_samples.h"
 
+#include "features/shift_closeout/domain/shift_closeout_printout.h"
 #include "features/shift_closeout/shift_closeout_texts.h"
 
 #include <gtest/gtest.h>
@@ -201,6 +202,30 @@ TEST(ShiftCloseoutReportTest, TheSavedRowHoldsTheReportAndReadsBackForItsAuthorO
     EXPECT_EQ(anonymous.handoffNotesJson.left(22), QStringLiteral(R"({"actor_user_id":null,)"));
     EXPECT_TRUE(
         SavedShiftCloseout::fromRow(anonymous, QStringLiteral("user-1")).handoffNotes.isEmpty());
+}
+
+TEST(ShiftCloseoutReportTest, TotalsThatLeaveTheRangeShowADashAndSurviveTheSave)
+{
+    CloseoutInputs inputs = quietCloseoutInputs();
+    inputs.payments = {
+        testing::closeoutPayment("p-1", 5'000'000'000'000'000'000, "CASH", PaymentSaveKind::synced),
+        testing::closeoutPayment("p-2", 5'000'000'000'000'000'000, "CASH", PaymentSaveKind::synced),
+        testing::closeoutPayment("p-3", 20'000, "TRANSFER", PaymentSaveKind::synced),
+    };
+    const ShiftCloseoutReport report = ShiftCloseoutReport::of(inputs);
+    EXPECT_EQ(report.payments.grandTotal, std::nullopt);
+    EXPECT_EQ(report.payments.methodTotals,
+              (PaymentMethodTotals{{QStringLiteral("CASH"), std::nullopt},
+                                   {QStringLiteral("TRANSFER"), 20'000}}));
+    const QString page = buildShiftCloseoutHtml(report);
+    EXPECT_FALSE(page.contains(QStringLiteral("\u2212"))) << "no wrapped, negative total";
+    EXPECT_GE(page.count(QStringLiteral("—</td>")), 2) << "the method total and the grand total";
+
+    const db::ShiftCloseoutSave row = shiftCloseoutSaveRow(
+        report, {QStringLiteral("c1"), std::nullopt}, report.generatedAt, QStringLiteral("u"));
+    const SavedShiftCloseout saved = SavedShiftCloseout::fromRow(row, QStringLiteral("u"));
+    EXPECT_EQ(saved.grandTotal, std::nullopt);
+    EXPECT_EQ(saved.methodTotals, report.payments.methodTotals);
 }
 
 TEST(ShiftCloseoutReportTest, StoredJsonReadsLenientlyUnlessItIsBroken)

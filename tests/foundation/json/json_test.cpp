@@ -1,9 +1,12 @@
 #include "foundation/json/json.h"
+#include "foundation/json/json_int64.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 
 namespace navira::json {
@@ -198,4 +201,37 @@ TEST(JsonFields, ReadingFromANonObjectNamesTheField)
 }
 
 }  // namespace
+TEST(JsonInt64Of, NumbersOutsideTheRangeOfAnIntegerAreNone)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<qint64> truncated;
+        std::optional<qint64> rounded;
+    };
+    const Case cases[] = {
+        {"12", 12, 12},
+        {"12.7", 12, 13},
+        {"-12.5", -12, -13},
+        {"9223372036854775807",
+         std::numeric_limits<qint64>::max(),
+         std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808",
+         std::numeric_limits<qint64>::min(),
+         std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::nullopt, std::nullopt},
+        {"18446744073709551615", std::nullopt, std::nullopt},
+        {"9.3e18", std::nullopt, std::nullopt},
+        {"-9.3e18", std::nullopt, std::nullopt},
+        {"1e300", std::nullopt, std::nullopt},
+        {"\"12\"", std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const Json value = json::parse(std::string_view(c.text));
+        EXPECT_EQ(json::int64Of(value), c.truncated) << c.text;
+        EXPECT_EQ(json::int64Of(value, json::NumberFraction::round), c.rounded) << c.text;
+    }
+}
+
 }  // namespace navira::json

@@ -59,6 +59,7 @@ FrontDeskDayGridView galleryDay(GridDensity density)
     view.day = kGalleryDay;
     view.zone = kGalleryZone;
     view.density = density;
+    view.mayReschedule = true;
     view.therapists = {
         {QStringLiteral("t-1"),
          QStringLiteral("دکتر نرگس صالحی"),

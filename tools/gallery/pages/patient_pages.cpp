@@ -158,19 +158,49 @@ void patientPanelPage(GalleryContext &ctx, const PatientListItem &item, PatientC
     ctx.advanceMs(600);
 }
 
+// The deposit kept in memory: the gallery has no mirror.
+class GalleryPendingDeposits : public PatientCreditPendingDeposits
+{
+public:
+    explicit GalleryPendingDeposits(std::optional<PatientCreditDepositRequest> kept)
+        : PatientCreditPendingDeposits(nullptr, nullptr), m_kept(std::move(kept))
+    {}
+    QCoro::Task<std::optional<PatientCreditDepositRequest>> pendingFor(QString) override
+    {
+        co_return m_kept;
+    }
+    QCoro::Task<> keep(PatientCreditDepositRequest request) override
+    {
+        m_kept = std::move(request);
+        co_return;
+    }
+    QCoro::Task<> drop(QString) override
+    {
+        m_kept.reset();
+        co_return;
+    }
+
+private:
+    std::optional<PatientCreditDepositRequest> m_kept;
+};
+
 void depositPage(GalleryContext &ctx, bool offline, bool pending)
 {
     auto *holder = new PatientGalleryContainer(ctx);
     holder->setParent(ctx.window);
-    if (pending) {
-        holder->container.read(patientCreditPendingDepositsProvider)
-            ->keep({QStringLiteral("p-7"),
-                    QStringLiteral("clinic-1"),
-                    3'500'000,
-                    QStringLiteral("CARD_TERMINAL"),
-                    QStringLiteral("پیش\u200Cپرداخت دوره\u0654 ۱۰ جلسه"),
-                    QStringLiteral("key")});
-    }
+    std::optional<PatientCreditDepositRequest> kept;
+    if (pending)
+        kept = PatientCreditDepositRequest{QStringLiteral("p-7"),
+                                           QStringLiteral("clinic-1"),
+                                           3'500'000,
+                                           QStringLiteral("CARD_TERMINAL"),
+                                           QStringLiteral("پیش\u200Cپرداخت دوره\u0654 ۱۰ جلسه"),
+                                           QStringLiteral("key"),
+                                           QStringLiteral("user-1")};
+    holder->container.overrideWithValue(
+        patientCreditPendingDepositsProvider,
+        std::shared_ptr<PatientCreditPendingDeposits>(
+            std::make_shared<GalleryPendingDeposits>(std::move(kept))));
     auto *panel = new PatientCreditDepositPanel(holder->container, QStringLiteral("p-7"));
     panel->setOffline(offline);
     DeskSlideoverOptions options;

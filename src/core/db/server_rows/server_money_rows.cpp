@@ -19,8 +19,8 @@ void upsertServerReceivableSummaries(sql::Connection &connection,
         .column(&C::patientId, {"patient_id"}, &R::text, QString())
         .column(&C::guarantorUserId, {"guarantor_user_id"}, &R::text)
         .column(&C::payerType, {"payer_type"}, &R::text, QStringLiteral("SELF"))
-        .column(&C::openBalance, {"open_balance"}, &R::intish, qint64(0))
-        .column(&C::overdueBalance, {"overdue_balance"}, &R::intish, qint64(0))
+        .column(&C::openBalance, {"open_balance"}, &R::money, qint64(0))
+        .column(&C::overdueBalance, {"overdue_balance"}, &R::money, qint64(0))
         .column(&C::oldestDueDate, {"oldest_due_date"}, &R::date)
         .column(&C::lastReceiptAt, {"last_receipt_at"}, &R::date)
         .column(&C::status, {"status"}, &R::text, QStringLiteral("CURRENT"));
@@ -43,9 +43,9 @@ void upsertServerInvoiceSummaries(sql::Connection &connection,
         .column(&C::receivableAccountId, {"receivable_account_id"}, &R::text, QString())
         .column(&C::invoiceNumber, {"invoice_number"}, &R::text)
         .column(&C::status, {"status"}, &R::text, QStringLiteral("OPEN"))
-        .column(&C::totalAmount, {"total_amount"}, &R::intish, qint64(0))
-        .column(&C::paidAmount, {"paid_amount"}, &R::intish, qint64(0))
-        .column(&C::balanceDue, {"balance_due"}, &R::intish, qint64(0))
+        .column(&C::totalAmount, {"total_amount"}, &R::money, qint64(0))
+        .column(&C::paidAmount, {"paid_amount"}, &R::money, qint64(0))
+        .column(&C::balanceDue, {"balance_due"}, &R::money, qint64(0))
         .column(&C::lineItemCount, {"line_item_count"}, &R::intish, qint64(0))
         // The values as sent, before any default.
         .finish([](ServerRowDraft<D> &d) {
@@ -72,8 +72,8 @@ void upsertServerLocalPaymentRecords(sql::Connection &connection,
         .column(&C::appointmentId, {"appointment_id"}, &R::text)
         .column(&C::billingInvoiceId, {"billing_invoice_id"}, &R::text)
         .column(&C::receivableAccountId, {"receivable_account_id"}, &R::text)
-        .column(&C::amount, {"amount"}, &R::intish, qint64(0))
-        .column(&C::creditAmount, {"credit_amount"}, &R::intish, qint64(0))
+        .column(&C::amount, {"amount"}, &R::money, qint64(0))
+        .column(&C::creditAmount, {"credit_amount"}, &R::money, qint64(0))
         .column(&C::kind, {"kind"}, &R::text, QStringLiteral("RECEIPT"))
         .column(&C::currency, {"currency"}, &R::text, QStringLiteral("IRT"))
         .column(&C::method, {"method"}, &R::text, QStringLiteral("CASH"))
@@ -86,7 +86,15 @@ void upsertServerLocalPaymentRecords(sql::Connection &connection,
         .column(&C::allocationJson, {"allocation"}, &R::jsonText, QStringLiteral("[]"))
         .column(&C::serverPaymentRequestId, {"server_payment_request_id"}, &R::text)
         .column(&C::serverTransactionId, {"server_transaction_id"}, &R::text)
-        .column(&C::serverBillingReceiptId, {"server_billing_receipt_id"}, &R::text);
+        .column(&C::serverBillingReceiptId, {"server_billing_receipt_id"}, &R::text)
+        // The credit part lies within the amount: any other is unreadable, as if not sent (a
+        // larger one would print a negative cash figure).
+        .finish([](ServerRowDraft<D> &d) {
+            const qint64 amount = d.row.amount.value();
+            const qint64 credit = d.row.creditAmount.value();
+            if (credit < 0 || (amount >= 0 && credit > amount) || (amount < 0 && credit != 0))
+                d.row.creditAmount = qint64(0);
+        });
     m.run(connection, payload, call);
 }
 

@@ -80,7 +80,7 @@ void upsertServerPatients(sql::Connection &connection,
                 {"guardian_summary", "guardians"},
                 &R::jsonText,
                 QStringLiteral("[]"))
-        .column(&C::balanceDue, {"balance_due"}, &R::intish)
+        .column(&C::balanceDue, {"balance_due"}, &R::money)
         .column(&C::lastAppointmentId, {"last_appointment_id"}, &R::text)
         .column(&C::lastAppointmentAt, {"last_appointment_at"}, &R::date)
         .column(&C::nextAppointmentId, {"next_appointment_id"}, &R::text)

@@ -88,6 +88,14 @@ std::optional<qint64> serverIntish(const json::Json &value)
     return std::nullopt;
 }
 
+std::optional<qint64> serverMoney(const json::Json &value)
+{
+    const std::optional<qint64> amount = serverIntish(value);
+    if (!amount || *amount > kServerMoneyLimit || *amount < -kServerMoneyLimit)
+        return std::nullopt;
+    return amount;
+}
+
 std::optional<bool> serverBoolish(const json::Json &value)
 {
     if (value.is_boolean())

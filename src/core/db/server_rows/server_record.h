@@ -22,6 +22,11 @@ std::vector<const json::Json *> serverListOfObjects(const json::Json &value);
 // An integer as it is; another number rounded to the nearest integer (halves away from zero); a
 // text trimmed and parsed as a decimal integer with an optional sign; everything else null.
 std::optional<qint64> serverIntish(const json::Json &value);
+// The largest amount of money (whole toman, either sign) a server record may carry: far above any
+// clinic's figures, and small enough that sums over many rows stay inside a 64-bit integer.
+inline constexpr qint64 kServerMoneyLimit = 1'000'000'000'000'000;  // 10^15
+// An amount of money read as serverIntish, and null beyond kServerMoneyLimit either way.
+std::optional<qint64> serverMoney(const json::Json &value);
 // true/false as they are; a number is true unless zero; the texts "true", "t", "1" and "false",
 // "f", "0" (trimmed, any case); everything else null.
 std::optional<bool> serverBoolish(const json::Json &value);
@@ -59,6 +64,7 @@ public:
 
     std::optional<QString> text(std::string_view key) const;
     std::optional<qint64> intish(std::string_view key) const { return serverIntish(value(key)); }
+    std::optional<qint64> money(std::string_view key) const { return serverMoney(value(key)); }
     std::optional<bool> boolish(std::string_view key) const { return serverBoolish(value(key)); }
     std::optional<Instant> date(std::string_view key) const { return serverDate(value(key)); }
     std::optional<QString> timeOfDay(std::string_view key) const

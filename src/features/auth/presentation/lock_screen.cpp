@@ -14,6 +14,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
@@ -380,7 +381,7 @@ void LockScreen::refreshBrand()
     const bool unreachable = m_sync && m_sync->lastFailedAttemptAt
                              && (!m_sync->lastSuccessfulSyncAt
                                  || *m_sync->lastFailedAttemptAt >= *m_sync->lastSuccessfulSyncAt);
-    m_syncLine->setToolTip(m_sync ? m_sync->healthDetail(now()) : QString());
+    m_syncLine->setToolTip(deskPlainToolTip(m_sync ? m_sync->healthDetail(now()) : QString()));
     if (m_facts->pendingCount < 1) {
         dot = unreachable ? colors.deskCaution() : colors.deskSuccess();
         m_syncText->setText(m_facts->lastSyncAt ? lockScreenText(lock_texts::kSyncedPrefix)

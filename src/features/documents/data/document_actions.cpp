@@ -62,7 +62,9 @@ bool withdrawRegistrationIn(sql::Connection &c, const QString &documentId)
         = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, documentId));
     if (!action || action->status == u"discarded")
         return true;
-    const bool neverSent = action->attemptCount == 0;
+    // A requeue starts the attempt count over; only the first attempt's time says the action
+    // never left this workstation.
+    const bool neverSent = !action->firstAttemptedAt.has_value();
     if (action->status == u"queued" && neverSent) {
         db::deleteWhere<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, documentId));
         return true;

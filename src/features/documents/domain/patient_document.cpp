@@ -2,6 +2,7 @@
 
 #include "core/l10n/persian_numerals.h"
 #include "features/documents/documents_texts.h"
+#include "foundation/json/json_int64.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -130,8 +131,8 @@ std::optional<PatientDocument> patientDocumentFromServer(const json::Json &eleme
     document.id = *id;
     document.fileName = documentText(element, "file_name").value_or(texts::kDocument);
     document.categoryCode = documentText(element, "category").value_or(QStringLiteral("OTHER"));
-    if (const auto size = element.find("file_size"); size != element.end() && size->is_number())
-        document.sizeBytes = qint64(std::trunc(size->get<double>()));
+    if (const auto size = element.find("file_size"); size != element.end())
+        document.sizeBytes = json::int64Of(*size).value_or(document.sizeBytes);
     document.createdAt = now;
     if (const std::optional<QString> created = documentText(element, "created_at")) {
         if (const std::optional<Instant> at = documentInstant(*created))

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_icon.h"
 
 #include <QHelpEvent>
@@ -196,7 +197,8 @@ bool DocumentRowsView::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = indexOfAction(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), m_rows[std::size_t(index)].actionTip, this);
+            QToolTip::showText(
+                help->globalPos(), deskPlainToolTip(m_rows[std::size_t(index)].actionTip), this);
         else
             QToolTip::hideText();
         return true;

@@ -12,6 +12,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "features/front_desk/application/daily_schedule_print.h"
 #include "features/front_desk/application/front_desk_flows.h"
@@ -114,7 +115,7 @@ DayGridHandlers dayGridHandlers(state::ProviderContainer &container, QWidget *sc
 DeskGlyphButton *toolButton(NvGlyphId glyph, const QString &label, QWidget *parent)
 {
     auto *button = new DeskGlyphButton(glyph, QString(), 18, parent);
-    button->setToolTip(label);
+    button->setToolTip(deskPlainToolTip(label));
     button->setAccessibleName(label);
     return button;
 }
@@ -341,6 +342,7 @@ void FrontDeskScreen::bind()
     const auto mays = [&c](FrontDeskScreenView next) {
         next.mayCreate = c.read(deskMayProvider(QStringLiteral("CreateAppointment")));
         next.mayBulkShift = c.read(deskMayProvider(QStringLiteral("BulkShiftAppointments")));
+        next.mayReschedule = c.read(deskMayProvider(QStringLiteral("RescheduleAppointment")));
         return next;
     };
     view.anchor = c.read(frontDeskWorkspaceProvider).anchor;
@@ -361,7 +363,8 @@ void FrontDeskScreen::bind()
     });
     listen(clinicTimezoneProvider,
            [this, timeParts](const std::optional<QString> &) { render(timeParts(m_view)); });
-    for (const char *type : {"CreateAppointment", "BulkShiftAppointments"}) {
+    for (const char *type :
+         {"CreateAppointment", "BulkShiftAppointments", "RescheduleAppointment"}) {
         listen(deskMayProvider(QString::fromLatin1(type)), [this, mays] { render(mays(m_view)); });
     }
 }
@@ -439,7 +442,7 @@ void FrontDeskScreen::renderToolbar()
     const std::vector<AppointmentDemo> visible = v.visibleAppointments();
     m_pulse->render({day ? visible : std::vector<AppointmentDemo>{}, v.zone, v.now});
     m_densityHost->setVisible(day);
-    m_density->setToolTip(densityTip(v.prefs.density));
+    m_density->setToolTip(deskPlainToolTip(densityTip(v.prefs.density)));
     m_filters->render(v.prefs.filters,
                       v.snapshot ? v.snapshot->therapists : std::vector<TherapistDemo>{},
                       v.roomLabels());
@@ -479,7 +482,8 @@ void FrontDeskScreen::renderBody()
                     v.prefs.therapistOrder,
                     v.prefs.density,
                     v.zone,
-                    {}});
+                    {},
+                    v.mayReschedule});
     m_body->setCurrentWidget(m_dayBody);
 }
 

@@ -46,6 +46,7 @@ struct FrontDeskScreenView
     QString zone = QStringLiteral("Asia/Tehran");
     bool mayCreate = false;
     bool mayBulkShift = false;
+    bool mayReschedule = false;
 
     bool operator==(const FrontDeskScreenView &) const = default;
 

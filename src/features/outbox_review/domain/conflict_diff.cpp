@@ -6,6 +6,7 @@
 #include "core/time/persian_date_time.h"
 #include "core/time/server_time.h"
 #include "features/outbox_review/outbox_review_texts.h"
+#include "foundation/json/json_int64.h"
 
 #include <algorithm>
 #include <array>
@@ -176,10 +177,8 @@ std::optional<Instant> conflictTryDate(const Json &value)
 
 std::optional<qint64> conflictAsAmount(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return qint64(std::trunc(value.get<double>()));
+    if (value.is_number())
+        return json::int64Of(value);
     if (value.is_string()) {
         bool ok = false;
         const qint64 amount = json::qstring(value.get<std::string>()).trimmed().toLongLong(&ok, 10);

@@ -1,5 +1,7 @@
 #include "features/outbox_review/domain/outbox_rebook.h"
 
+#include "foundation/json/json_int64.h"
+
 #include <cmath>
 
 namespace navira {
@@ -10,10 +12,8 @@ namespace {
 
 std::optional<qint64> amountOf(const Json &value)
 {
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number_float())
-        return qint64(std::llround(value.get<double>()));
+    if (value.is_number())
+        return json::int64Of(value, json::NumberFraction::round);
     if (value.is_string()) {
         bool ok = false;
         const qint64 amount = json::qstring(value.get<std::string>()).trimmed().toLongLong(&ok);

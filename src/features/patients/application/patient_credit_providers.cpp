@@ -5,6 +5,7 @@
 #include "core/network/api_client_providers.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/state/table_watch.h"
+#include "core/time/clinic_time_providers.h"
 
 namespace navira {
 
@@ -48,34 +49,109 @@ const state::AutoDisposeNotifierFamily<PatientCreditNotifier, QString> patientCr
         return notifier;
     }};
 
-std::optional<PatientCreditDepositRequest> PatientCreditPendingDeposits::pendingFor(
-    const QString &patientId) const
+namespace {
+
+QCoro::Task<std::optional<db::PendingMoneyOwner>> ownerOf(
+    std::shared_ptr<db::LocalDatabase> database, std::shared_ptr<const Clock> clock)
 {
-    const auto found = m_requests.constFind(patientId);
-    if (found == m_requests.constEnd())
+    const std::optional<QString> clinicId = co_await clinicOf(database);
+    if (!clinicId)
+        co_return std::nullopt;
+    DeskActorRepository actors(database, clock);
+    const std::optional<DeskActor> actor = co_await actors.resolveActor();
+    co_return db::PendingMoneyOwner{*clinicId, actor ? actor->userId : QString()};
+}
+
+std::optional<QString> depositText(const json::Json &request, const char *key)
+{
+    const auto found = request.find(key);
+    if (found == request.end() || !found->is_string())
         return std::nullopt;
-    return *found;
+    return json::toQString(*found);
 }
 
-void PatientCreditPendingDeposits::keep(const PatientCreditDepositRequest &request)
+json::Json depositJson(const PatientCreditDepositRequest &request)
 {
-    m_requests.insert(request.patientId, request);
+    json::Json out = json::Json::object();
+    out["patient_id"] = json::utf8(request.patientId);
+    out["amount"] = request.amount;
+    out["method"] = json::utf8(request.method);
+    if (request.note)
+        out["note"] = json::utf8(*request.note);
+    out["idempotency_key"] = json::utf8(request.idempotencyKey);
+    return out;
 }
 
-void PatientCreditPendingDeposits::drop(const QString &patientId)
+// None for a stored request that cannot be read back whole: it is never sent half-remembered.
+std::optional<PatientCreditDepositRequest> depositOf(const json::Json &stored,
+                                                     const db::PendingMoneyOwner &owner)
 {
-    m_requests.remove(patientId);
+    PatientCreditDepositRequest request;
+    const auto amount = stored.find("amount");
+    const std::optional<QString> patientId = depositText(stored, "patient_id");
+    const std::optional<QString> method = depositText(stored, "method");
+    const std::optional<QString> key = depositText(stored, "idempotency_key");
+    if (!patientId || !method || !key || key->isEmpty() || amount == stored.end()
+        || !amount->is_number_integer())
+        return std::nullopt;
+    request.patientId = *patientId;
+    request.clinicId = owner.clinicId;
+    request.userId = owner.userId;
+    request.amount = amount->get<qint64>();
+    request.method = *method;
+    request.note = depositText(stored, "note");
+    request.idempotencyKey = *key;
+    return request;
+}
+
+}  // namespace
+
+PatientCreditPendingDeposits::PatientCreditPendingDeposits(
+    std::shared_ptr<db::LocalDatabase> database, std::shared_ptr<const Clock> clock)
+    : m_requests(database), m_database(std::move(database)), m_clock(std::move(clock))
+{}
+
+QCoro::Task<std::optional<PatientCreditDepositRequest>> PatientCreditPendingDeposits::pendingFor(
+    QString patientId)
+{
+    const std::optional<db::PendingMoneyOwner> owner = co_await ownerOf(m_database, m_clock);
+    if (!owner)
+        co_return std::nullopt;
+    const std::optional<json::Json> stored
+        = co_await m_requests.find(db::PendingMoneyKind::creditDeposit, patientId, *owner);
+    if (!stored)
+        co_return std::nullopt;
+    std::optional<PatientCreditDepositRequest> request = depositOf(*stored, *owner);
+    if (request && request->patientId != patientId)
+        co_return std::nullopt;
+    co_return request;
+}
+
+QCoro::Task<> PatientCreditPendingDeposits::keep(PatientCreditDepositRequest request)
+{
+    co_await m_requests.keep(db::PendingMoneyKind::creditDeposit,
+                             request.patientId,
+                             {request.clinicId, request.userId},
+                             depositJson(request),
+                             m_clock->now());
+}
+
+QCoro::Task<> PatientCreditPendingDeposits::drop(QString patientId)
+{
+    co_await m_requests.drop(db::PendingMoneyKind::creditDeposit, std::move(patientId));
 }
 
 const state::Provider<std::shared_ptr<PatientCreditPendingDeposits>>
     patientCreditPendingDepositsProvider{
-        "patientCreditPendingDepositsProvider", [](state::Ref &) {
-            return std::make_shared<PatientCreditPendingDeposits>();
+        "patientCreditPendingDepositsProvider", [](state::Ref &ref) {
+            return std::make_shared<PatientCreditPendingDeposits>(
+                ref.watch(db::localDatabaseProvider), ref.watch(clockProvider));
         }};
 
-QCoro::Task<std::optional<QString>> activeCreditClinicId(state::ProviderContainer &container)
+QCoro::Task<std::optional<db::PendingMoneyOwner>> activeCreditOwner(
+    state::ProviderContainer &container)
 {
-    return clinicOf(container.read(db::localDatabaseProvider));
+    return ownerOf(container.read(db::localDatabaseProvider), container.read(clockProvider));
 }
 
 }  // namespace navira

@@ -4,14 +4,15 @@
 // the deposits whose outcome stayed unknown, kept so that the next deposit for that patient
 // sends the same request with the same key instead of charging twice.
 
+#include "core/db/pending_money_requests.h"
 #include "features/patients/data/patient_credit_api.h"
 #include "features/patients/domain/patient_credit.h"
 #include "foundation/state/async_notifier.h"
 #include "foundation/state/provider.h"
 #include "foundation/state/provider_container.h"
+#include "foundation/time/clock.h"
 
 #include <QCoroTask>
-#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -27,23 +28,35 @@ extern const state::Provider<std::shared_ptr<PatientCreditApi>> patientCreditApi
 // when the read fails. Reloaded when refreshed (after a deposit) and when the connections change.
 extern const state::AutoDisposeNotifierFamily<PatientCreditNotifier, QString> patientCreditProvider;
 
-// Deposits sent without a verdict, by patient. A deposit panel closed while its outcome is
-// unknown leaves its request here; the next panel for the patient offers it again, frozen.
+// Deposits sent without a verdict, by patient, kept in the mirror: a deposit panel closed (or a
+// program ended) while the outcome is unknown leaves its request there; the next panel for the
+// patient, opened by the same person in the same clinic, offers it again, frozen, with its key.
+// The sign-out wipe takes them with the rest of the session.
 class PatientCreditPendingDeposits
 {
 public:
-    std::optional<PatientCreditDepositRequest> pendingFor(const QString &patientId) const;
-    void keep(const PatientCreditDepositRequest &request);
-    void drop(const QString &patientId);
+    PatientCreditPendingDeposits(std::shared_ptr<db::LocalDatabase> database,
+                                 std::shared_ptr<const Clock> clock);
+    virtual ~PatientCreditPendingDeposits() = default;
+
+    // The deposit kept for the patient by the person acting in the active clinic; none without
+    // one, or when it was kept by someone else or for another clinic. Virtual for the component
+    // gallery, which shows the panel without a mirror.
+    virtual QCoro::Task<std::optional<PatientCreditDepositRequest>> pendingFor(QString patientId);
+    virtual QCoro::Task<> keep(PatientCreditDepositRequest request);
+    virtual QCoro::Task<> drop(QString patientId);
 
 private:
-    QHash<QString, PatientCreditDepositRequest> m_requests;
+    db::PendingMoneyRequests m_requests;
+    std::shared_ptr<db::LocalDatabase> m_database;
+    std::shared_ptr<const Clock> m_clock;
 };
 
 extern const state::Provider<std::shared_ptr<PatientCreditPendingDeposits>>
     patientCreditPendingDepositsProvider;
 
-// The clinic of the active connection, or none.
-QCoro::Task<std::optional<QString>> activeCreditClinicId(state::ProviderContainer &container);
+// The clinic of the active connection and the person acting there, or none without a clinic.
+QCoro::Task<std::optional<db::PendingMoneyOwner>> activeCreditOwner(
+    state::ProviderContainer &container);
 
 }  // namespace navira

@@ -5,6 +5,7 @@
 #include "features/patients/patients_texts.h"
 #include "foundation/http/request.h"
 #include "foundation/json/json.h"
+#include "foundation/json/json_int64.h"
 
 #include <cmath>
 
@@ -28,8 +29,8 @@ bool readCredit(const json::Json &answer,
     if (data == answer.end() || !data->is_object())
         return false;
     const auto amount = data->find("balance");
-    if (amount != data->end() && amount->is_number())
-        balance = qint64(std::trunc(amount->get<double>()));
+    if (amount != data->end())
+        balance = json::int64Of(*amount);
     const auto code = data->find("currency");
     if (code != data->end() && code->is_string())
         currency = json::qstring(code->get<std::string>());

@@ -6,14 +6,21 @@
 
 #include <QStringList>
 
+#include <limits>
+
 namespace navira {
 
 namespace {
 
-// The receivable summaries of the active clinic, summed per patient.
+// The receivable summaries of the active clinic, summed per patient. SQLite's sum() fails the
+// whole query when an integer sum overflows; the sums of the parts above and below 10^9 cannot,
+// and joined again an overflow becomes a real number, which the reader shows as "—".
 constexpr const char *kSummariesJoin
-    = "LEFT JOIN (SELECT patient_id, sum(open_balance) AS open_total, "
-      "sum(overdue_balance) AS overdue_total FROM receivable_summaries "
+    = "LEFT JOIN (SELECT patient_id, "
+      "sum(open_balance / 1000000000) * 1000000000 + sum(open_balance % 1000000000) "
+      "AS open_total, "
+      "sum(overdue_balance / 1000000000) * 1000000000 + sum(overdue_balance % 1000000000) "
+      "AS overdue_total FROM receivable_summaries "
       "WHERE server_deleted_at IS NULL AND clinic_id IN "
       "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
       "GROUP BY patient_id) s ON s.patient_id = p.id ";
@@ -81,6 +88,20 @@ QString orderOf(const std::optional<PatientSort> &sort)
     return QString();
 }
 
+// A summed balance: an integer as it is; a real number is a sum that overflowed, held at the end
+// of the range it passed, with `overflowed` set.
+qint64 summedMoney(const sql::Value &value, bool *overflowed)
+{
+    *overflowed = false;
+    if (value.type() == sql::Value::Type::Integer)
+        return value.toInt64();
+    if (value.type() != sql::Value::Type::Real)
+        return 0;
+    *overflowed = true;
+    return value.toDouble() < 0 ? std::numeric_limits<qint64>::min()
+                                : std::numeric_limits<qint64>::max();
+}
+
 std::optional<QString> optionalText(const sql::Statement &row, int column)
 {
     if (row.isNull(column))
@@ -115,8 +136,9 @@ PatientListItem itemOf(const sql::Statement &row)
     item.referralNote = optionalText(row, 13);
     item.guardianSummaryJson = row.text(14);
     item.notesPreview = optionalText(row, 15);
-    item.balance = row.int64(16);
-    item.overdue = row.int64(17);
+    item.balance = summedMoney(row.value(16), &item.balanceOverflowed);
+    bool overdueOverflowed = false;
+    item.overdue = summedMoney(row.value(17), &overdueOverflowed);
     item.lastAppointmentAt = optionalInstant(row, 18);
     item.nextAppointmentAt = optionalInstant(row, 19);
     item.createdAt = Instant::fromUnixSeconds(row.int64(20));

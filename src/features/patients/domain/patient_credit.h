@@ -54,6 +54,8 @@ struct PatientCreditDepositRequest
     QString method;
     std::optional<QString> note;
     QString idempotencyKey;
+    // Who sent it: a request whose outcome is unknown is retried by that person only.
+    QString userId;
 
     bool operator==(const PatientCreditDepositRequest &) const = default;
 };

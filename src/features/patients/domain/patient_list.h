@@ -31,8 +31,10 @@ struct PatientListItem
     QString guardianSummaryJson;
     std::optional<QString> notesPreview;
     // Toman: the open receivable balance, from the receivable summaries when the patient has any,
-    // else the row's balance due, else 0.
+    // else the row's balance due, else 0. A sum that left the range of the integer holds the end
+    // of the range it passed (so it still sorts and filters) and is shown as "—".
     qint64 balance = 0;
+    bool balanceOverflowed = false;
     // Toman: the overdue part of the summaries (0 without any).
     qint64 overdue = 0;
     std::optional<Instant> lastAppointmentAt;

@@ -142,15 +142,26 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     });
     connect(m_submit, &QAbstractButton::clicked, this, [this] { submit(); });
 
-    // A deposit for this patient whose outcome stayed unknown is offered again, unchanged.
-    m_frozen = container.read(patientCreditPendingDepositsProvider)->pendingFor(m_patientId);
-    if (m_frozen) {
-        m_amount = m_frozen->amount;
-        m_method = m_frozen->method;
-        const QSignalBlocker block(m_amountEdit);
-        m_amountEdit->setText(QString::number(m_frozen->amount));
-        m_note->setText(m_frozen->note.value_or(QString()));
-    }
+    // A deposit for this patient whose outcome stayed unknown is offered again, unchanged; until
+    // the mirror has answered, nothing is sent.
+    run(
+        container.read(patientCreditPendingDepositsProvider)->pendingFor(m_patientId),
+        [this](const std::optional<PatientCreditDepositRequest> &pending) {
+            m_pendingKnown = true;
+            if (pending && !m_frozen) {
+                m_frozen = pending;
+                m_amount = pending->amount;
+                m_method = pending->method;
+                const QSignalBlocker block(m_amountEdit);
+                m_amountEdit->setText(QString::number(pending->amount));
+                m_note->setText(pending->note.value_or(QString()));
+            }
+            refresh();
+        },
+        [this](std::exception_ptr failure) {
+            // Not knowing whether a deposit waits, a new one could charge twice: none is sent.
+            DeskSaveToast::showFailure(this, failure);
+        });
     refresh();
 }
 
@@ -198,7 +209,8 @@ void PatientCreditDepositPanel::refresh()
     m_submit->setLabel(texts::text(m_busy     ? texts::kDepositBusy
                                    : m_frozen ? texts::kDepositRetry
                                               : texts::kDepositSubmit));
-    m_submit->setEnabled(!m_busy && !m_offline && (m_frozen ? m_frozen->amount : m_amount) >= 1);
+    m_submit->setEnabled(m_pendingKnown && !m_busy && !m_offline
+                         && (m_frozen ? m_frozen->amount : m_amount) >= 1);
 }
 
 void PatientCreditDepositPanel::showEvent(QShowEvent *event)
@@ -220,7 +232,7 @@ void PatientCreditDepositPanel::setBusy(bool busy)
 
 void PatientCreditDepositPanel::submit()
 {
-    if (m_busy || m_offline)
+    if (m_busy || m_offline || !m_pendingKnown)
         return;
     if (m_frozen) {
         send(*m_frozen);
@@ -233,16 +245,17 @@ void PatientCreditDepositPanel::submit()
     const QString method = m_method;
     const QString note = m_note->text().trimmed();
     run(
-        activeCreditClinicId(container()),
-        [this, amount, method, note](std::optional<QString> clinicId) {
-            if (!clinicId) {
+        activeCreditOwner(container()),
+        [this, amount, method, note](std::optional<db::PendingMoneyOwner> owner) {
+            if (!owner) {
                 setBusy(false);
                 DeskToast::error(this, texts::text(texts::kNoActiveClinic));
                 return;
             }
             PatientCreditDepositRequest request;
             request.patientId = m_patientId;
-            request.clinicId = *clinicId;
+            request.clinicId = owner->clinicId;
+            request.userId = owner->userId;
             request.amount = amount;
             request.method = method;
             if (!note.isEmpty())
@@ -262,20 +275,29 @@ void PatientCreditDepositPanel::send(PatientCreditDepositRequest request)
     setBusy(true);
     std::shared_ptr<PatientCreditPendingDeposits> pending
         = container().read(patientCreditPendingDepositsProvider);
-    // Until a verdict arrives the request is kept, also if the panel goes first.
-    pending->keep(request);
     auto deposit = [](std::shared_ptr<PatientCreditApi> api,
                       std::shared_ptr<PatientCreditPendingDeposits> pending,
                       PatientCreditDepositRequest request) -> QCoro::Task<PatientCreditDeposit> {
+        // Kept in the mirror before it leaves, so neither a closed panel nor a restart loses
+        // the request or its key while the server may have recorded it.
+        co_await pending->keep(request);
+        bool settled = false;
+        std::optional<PatientCreditDeposit> result;
+        std::exception_ptr failure;
         try {
-            PatientCreditDeposit result = co_await api->deposit(request);
-            pending->drop(request.patientId);
-            co_return result;
+            result = co_await api->deposit(request);
+            settled = true;
         } catch (const PatientCreditRefused &refused) {
-            if (!refused.keepIdempotencyKey())
-                pending->drop(request.patientId);
-            throw;
+            settled = !refused.keepIdempotencyKey();
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (settled)
+            co_await pending->drop(request.patientId);
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return *result;
     };
     run(
         deposit(container().read(patientCreditApiProvider), pending, request),

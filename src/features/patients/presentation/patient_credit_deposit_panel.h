@@ -4,7 +4,8 @@
 // clinic credit online. A request is frozen at its first attempt (amount, method, note, clinic
 // and idempotency key) and sent again unchanged until the server accepts or clearly refuses it,
 // so a deposit is never recorded twice. The panel may be closed while an outcome is unknown: the
-// request is kept, and the next deposit panel for the patient offers to send it again.
+// request is kept in the mirror, and the next deposit panel for the patient (also after a restart,
+// for the same person) offers to send it again.
 
 #include "core/screen/desk_overlay_screen.h"
 #include "features/patients/domain/patient_credit.h"
@@ -38,6 +39,8 @@ public:
     qint64 amount() const { return m_amount; }
     QString method() const { return m_method; }
     bool isBusy() const { return m_busy; }
+    // False until the mirror told whether a deposit of this patient awaits its retry.
+    bool knowsPending() const { return m_pendingKnown; }
     bool isOffline() const { return m_offline; }
     const std::optional<PatientCreditDepositRequest> &frozen() const { return m_frozen; }
 
@@ -65,6 +68,7 @@ private:
     QString m_method = QStringLiteral("CASH");
     bool m_busy = false;
     bool m_offline = false;
+    bool m_pendingKnown = false;
     std::optional<PatientCreditDepositRequest> m_frozen;
     QWidget *m_offlineBanner = nullptr;
     QWidget *m_pendingBanner = nullptr;

@@ -333,13 +333,17 @@ void PatientSlideoverBody::render(const PatientPanelView &view)
             text += QLatin1Char('\n') + referral.note;
         addRow(texts::kRowReferral, panelValueLabel(text, m_content, body));
     }
-    if (item.balance <= 0)
+    if (item.balance <= 0 && !item.balanceOverflowed)
         addRow(texts::kRowBalance,
                panelValueLabel(texts::text(texts::kNoBalance), m_content, colors.deskSuccess()));
     else
         addRow(texts::kRowBalance,
-               panelValueLabel(
-                   MoneyFormat::toman(item.balance), m_content, colors.deskCaution(), true));
+               panelValueLabel(MoneyFormat::tomanSum(item.balanceOverflowed
+                                                         ? std::nullopt
+                                                         : std::optional<qint64>(item.balance)),
+                               m_content,
+                               colors.deskCaution(),
+                               true));
     {
         auto *credit = new QWidget(m_content);
         auto *lines = new QVBoxLayout(credit);

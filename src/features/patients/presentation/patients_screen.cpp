@@ -11,6 +11,7 @@
 #include "core/widgets/desk_services.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_table.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "features/patients/application/patient_list_providers.h"
 #include "features/patients/domain/patient_registration.h"
@@ -484,7 +485,7 @@ void PatientsScreen::renderChips(const PatientsView &view)
         inside->addWidget(deskPlainLabel(chip.text, theme.labelMedium, colors.deskAccent(), pill));
         auto *close = new DeskGlyphButton(NvGlyphId::Close, QString(), 14, pill);
         close->setAccessibleName(texts::text(texts::kRemoveFilterPrefix) + chip.text);
-        close->setToolTip(texts::text(texts::kRemoveFilterPrefix) + chip.text);
+        close->setToolTip(deskPlainToolTip(texts::text(texts::kRemoveFilterPrefix) + chip.text));
         const PatientFilterKind kind = chip.kind;
         connect(close, &QAbstractButton::clicked, this, [this, kind] {
             setQuery(withoutPatientFilter(m_view.query, kind));

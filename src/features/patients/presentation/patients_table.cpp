@@ -326,10 +326,11 @@ DeskListCell PatientsTableModel::cell(int row, int column) const
         case status:
             return DeskListCell::badge(patientStatusBadgeLook(item.status, nullptr));
         case balance: {
-            if (item.balance <= 0)
+            if (item.balance <= 0 && !item.balanceOverflowed)
                 return texts::text(texts::kNoBalance);
             DeskBadge::Look look;
-            look.label = MoneyFormat::grouped(item.balance);
+            look.label = MoneyFormat::groupedSum(
+                item.balanceOverflowed ? std::nullopt : std::optional<qint64>(item.balance));
             const DeskColors colors(nullptr);
             look.color = colors.deskCaution();
             look.background = colors.deskCautionBg();

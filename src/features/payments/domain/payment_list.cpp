@@ -287,20 +287,30 @@ int paymentPageCount(std::size_t count, int perPage)
     return int((count + std::size_t(perPage) - 1) / std::size_t(perPage));
 }
 
-qint64 paymentsGrandTotal(const std::vector<PaymentListItem> &items)
+namespace {
+
+// The part of a payment paid otherwise than from credit.
+void addCashPart(MoneySum &sum, const PaymentListItem &item)
 {
-    qint64 total = 0;
+    sum.add(item.amount).subtract(item.creditAmount);
+}
+
+}  // namespace
+
+std::optional<qint64> paymentsGrandTotal(const std::vector<PaymentListItem> &items)
+{
+    MoneySum total;
     for (const PaymentListItem &item : items) {
         if (item.saveState.kind != PaymentSaveKind::needsReview)
-            total += item.amount - item.creditAmount;
+            addCashPart(total, item);
     }
-    return total;
+    return total.total();
 }
 
 PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &items)
 {
-    PaymentMethodTotals perMethod;
-    qint64 credit = 0;
+    std::vector<std::pair<QString, MoneySum>> perMethod;
+    MoneySum credit;
     for (const PaymentListItem &item : items) {
         if (item.saveState.kind == PaymentSaveKind::needsReview)
             continue;
@@ -308,19 +318,19 @@ PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &ite
             return entry.first == item.method;
         });
         if (found == perMethod.end()) {
-            perMethod.emplace_back(item.method, 0);
+            perMethod.emplace_back(item.method, MoneySum());
             found = perMethod.end() - 1;
         }
-        found->second += item.amount - item.creditAmount;
-        credit += item.creditAmount;
+        addCashPart(found->second, item);
+        credit.add(item.creditAmount);
     }
     PaymentMethodTotals out;
-    for (auto &entry : perMethod) {
-        if (entry.second != 0)
-            out.push_back(std::move(entry));
+    for (auto &[method, sum] : perMethod) {
+        if (sum.total() != qint64(0))
+            out.emplace_back(std::move(method), sum.total());
     }
-    if (credit != 0)
-        out.emplace_back(QString::fromLatin1(kPaymentMethodCredit), credit);
+    if (credit.total() != qint64(0))
+        out.emplace_back(QString::fromLatin1(kPaymentMethodCredit), credit.total());
     return out;
 }
 

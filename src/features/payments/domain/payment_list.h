@@ -107,7 +107,8 @@ struct PaymentListFilter
 
 enum class PaymentSort { newest, oldest, amountDesc, amountAsc, receiverAsc };
 
-using PaymentMethodTotals = std::vector<std::pair<QString, qint64>>;
+// A total is none when the sum left the range of the integer (shown as "—").
+using PaymentMethodTotals = std::vector<std::pair<QString, std::optional<qint64>>>;
 
 QString paymentSearchHaystack(const PaymentListItem &item);
 bool paymentMatchesSearch(const PaymentListItem &item, const QString &query);
@@ -120,8 +121,9 @@ std::vector<PaymentListItem> pagePayments(const std::vector<PaymentListItem> &it
                                           int perPage);
 // 1 when perPage is below 1 or there is no item.
 int paymentPageCount(std::size_t count, int perPage);
-// Money received: amount less credit over the items that do not need review.
-qint64 paymentsGrandTotal(const std::vector<PaymentListItem> &items);
+// Money received: amount less credit over the items that do not need review; none when the sum
+// left the range of the integer.
+std::optional<qint64> paymentsGrandTotal(const std::vector<PaymentListItem> &items);
 // Per method in order of first appearance (zero totals left out), then the credit drawn.
 PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &items);
 

@@ -101,7 +101,11 @@ PaymentListItem paymentItemFromRecord(const db::LocalPaymentRecord &row,
     item.id = row.id;
     item.reference = trimmedPaymentText(row.referenceCode);
     item.amount = row.amount;
-    item.creditAmount = row.creditAmount;
+    // A credit part outside the amount (stored before the server's records were checked) is
+    // unreadable: read as none, never as a negative cash part.
+    item.creditAmount = row.creditAmount >= 0 && row.creditAmount <= std::max<qint64>(row.amount, 0)
+                            ? row.creditAmount
+                            : 0;
     item.kind = row.kind;
     item.method = row.method;
     item.receivedAt = row.receivedAt;

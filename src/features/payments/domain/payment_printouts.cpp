@@ -205,13 +205,14 @@ QString buildPaymentReconciliationHtml(const std::vector<PaymentListItem> &items
     const PaymentMethodTotals totals = paymentsMethodTotals(items);
     for (const auto &[method, total] : totals) {
         page << QStringLiteral("<tr><td>") + esc(paymentMethodLabel(method))
-                    + "</td><td class=\"num\">" + esc(moneyText(total, currency)) + "</td></tr>";
+                    + "</td><td class=\"num\">" + esc(MoneyFormat::sum(total, currency))
+                    + "</td></tr>";
     }
     if (totals.empty())
         page << emptyRow.arg(2);
     page << QStringLiteral("<tr><td class=\"total\">") + t(payments_texts::kGrandTotal)
                 + "</td><td class=\"num total\">"
-                + esc(moneyText(paymentsGrandTotal(items), currency)) + "</td></tr>"
+                + esc(MoneyFormat::sum(paymentsGrandTotal(items), currency)) + "</td></tr>"
          << "</table>";
     page << QStringLiteral("<h2>") + t(payments_texts::kDetails) + "</h2>"
          << QStringLiteral("<table><tr><th>") + t(payments_texts::kColumnTime) + "</th><th>"

@@ -12,6 +12,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
 #include "features/payments/domain/money_words.h"
@@ -220,7 +221,7 @@ void PaymentsScreen::buildAllTab(QWidget *tab)
         clear = new QPushButton(QStringLiteral("×"), holder);
         clear->setFixedSize(28, 38);
         clear->setAccessibleName(screenText(payments_texts::kClearPrefix) + screenText(label));
-        clear->setToolTip(clear->accessibleName());
+        clear->setToolTip(deskPlainToolTip(clear->accessibleName()));
         connect(clear, &QPushButton::clicked, this, [this, to] {
             PaymentsTabState next = m_view.tab;
             (to ? next.filter.to : next.filter.from) = std::nullopt;
@@ -412,8 +413,8 @@ void PaymentsScreen::showAllTab(const PaymentsView &view)
     showChip(m_fromChip, m_fromClear, payments_texts::kFromDate, state.filter.from);
     showChip(m_toChip, m_toClear, payments_texts::kToDate, state.filter.to);
 
-    m_total->setVisible(rows.grandTotal > 0);
-    m_total->setText(MoneyFormat::format(rows.grandTotal, currency)
+    m_total->setVisible(!rows.grandTotal || *rows.grandTotal > 0);
+    m_total->setText(MoneyFormat::sum(rows.grandTotal, currency)
                      + screenText(payments_texts::kTotalInFilter));
     m_print->setEnabled(!rows.sorted.empty());
 
@@ -619,9 +620,9 @@ void PaymentsTodayView::rebuild()
     date->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     titles->addWidget(date);
     heading->addLayout(titles, 1);
-    const qint64 total = paymentsGrandTotal(*items);
-    if (total > 0) {
-        m_total = deskPlainLabel(MoneyFormat::format(total, currency),
+    const std::optional<qint64> total = paymentsGrandTotal(*items);
+    if (!total || *total > 0) {
+        m_total = deskPlainLabel(MoneyFormat::sum(total, currency),
                                  deskStyleAt(theme.labelMedium, 13, 700),
                                  colors.deskSuccess(),
                                  m_content);
@@ -669,14 +670,14 @@ void PaymentsTodayView::rebuild()
             amount->setTextFormat(Qt::RichText);
             amount->setText(QStringLiteral("<span style='font-size:17px;font-weight:700'>%1</span>"
                                            "<span style='font-size:11px;color:%2'> %3</span>")
-                                .arg(MoneyFormat::grouped(sum),
+                                .arg(MoneyFormat::groupedSum(sum),
                                      colors.deskTextMuted().name(),
                                      moneyUnitWord(currency)));
             cardColumn->addWidget(amount);
             auto *frame = new DeskCard(card, QMargins(14, 10, 14, 10));
             frame->setMinimumWidth(148);
             cards->addWidget(frame);
-            m_cards << label + QLatin1Char('|') + MoneyFormat::grouped(sum);
+            m_cards << label + QLatin1Char('|') + MoneyFormat::groupedSum(sum);
         }
         cards->addStretch(1);
         column->addLayout(cards);

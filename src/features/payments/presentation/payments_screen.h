@@ -54,7 +54,7 @@ struct PaymentsTabRows
     int page = 1;
     int pageCount = 1;
     std::vector<PaymentListItem> rows;
-    qint64 grandTotal = 0;
+    std::optional<qint64> grandTotal = 0;  // none: the sum left the range ("—")
 };
 PaymentsTabRows paymentsTabRows(const PaymentMirrorPage &page, const PaymentsTabState &state);
 

@@ -27,34 +27,56 @@ void refuseDecided(const db::Appointment &row, const QString &refusal)
 
 }  // namespace
 
-QString CreditPaymentAttempts::keyFor(const QString &appointmentId,
-                                      const std::function<QString()> &newKey)
+namespace {
+
+std::optional<QString> attemptKeyOf(const json::Json &stored)
 {
-    std::lock_guard lock(m_mutex);
-    auto open = m_open.find(appointmentId);
-    if (open == m_open.end())
-        open = m_open.emplace(appointmentId, newKey()).first;
-    return open->second;
+    const auto key = stored.find("idempotency_key");
+    if (key == stored.end() || !key->is_string() || key->get<std::string>().empty())
+        return std::nullopt;
+    return json::toQString(*key);
 }
 
-void CreditPaymentAttempts::settle(const QString &appointmentId)
+}  // namespace
+
+CreditPaymentAttempts::CreditPaymentAttempts(std::shared_ptr<db::LocalDatabase> database)
+    : m_requests(std::move(database))
+{}
+
+QCoro::Task<QString> CreditPaymentAttempts::keyFor(QString appointmentId,
+                                                   db::PendingMoneyOwner owner,
+                                                   std::function<QString()> newKey,
+                                                   Instant now)
 {
-    std::lock_guard lock(m_mutex);
-    m_open.erase(appointmentId);
+    json::Json fresh = json::Json::object();
+    fresh["idempotency_key"] = json::utf8(newKey());
+    const json::Json kept = co_await m_requests.findOrKeep(
+        db::PendingMoneyKind::creditPayment, appointmentId, owner, fresh, now);
+    if (std::optional<QString> key = attemptKeyOf(kept))
+        co_return *key;
+    // A kept attempt without a readable key: this one takes its place.
+    co_await m_requests.keep(db::PendingMoneyKind::creditPayment, appointmentId, owner, fresh, now);
+    co_return *attemptKeyOf(fresh);
 }
 
-std::optional<QString> CreditPaymentAttempts::openKey(const QString &appointmentId) const
+QCoro::Task<> CreditPaymentAttempts::settle(QString appointmentId)
 {
-    std::lock_guard lock(m_mutex);
-    const auto open = m_open.find(appointmentId);
-    return open == m_open.end() ? std::nullopt : std::optional<QString>(open->second);
+    co_await m_requests.drop(db::PendingMoneyKind::creditPayment, std::move(appointmentId));
+}
+
+QCoro::Task<std::optional<QString>> CreditPaymentAttempts::openKey(QString appointmentId,
+                                                                   db::PendingMoneyOwner owner)
+{
+    const std::optional<json::Json> kept
+        = co_await m_requests.find(db::PendingMoneyKind::creditPayment, appointmentId, owner);
+    co_return kept ? attemptKeyOf(*kept) : std::nullopt;
 }
 
 AppointmentActions::AppointmentActions(Collaborators collaborators)
     : m_with(std::move(collaborators)), m_store(m_with.database)
 {
     if (!m_with.creditAttempts)
-        m_with.creditAttempts = std::make_shared<CreditPaymentAttempts>();
+        m_with.creditAttempts = std::make_shared<CreditPaymentAttempts>(m_with.database);
     if (!m_with.newId)
         m_with.newId = [] {
             return UuidV7Generator::shared().generate();
@@ -397,7 +419,8 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     request.method = code;
     request.note = trimmedOrNone(note);
     // One key per attempt: a retry after a lost answer is the same attempt.
-    request.idempotencyKey = m_with.creditAttempts->keyFor(appointmentId, m_with.newId);
+    request.idempotencyKey = co_await m_with.creditAttempts->keyFor(
+        appointmentId, {scope.clinicId, scope.actorUserId}, m_with.newId, now());
     std::optional<QString> reference;
     bool refused = false;
     bool keepKey = false;
@@ -411,10 +434,10 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     }
     if (refused) {
         if (!keepKey)
-            m_with.creditAttempts->settle(appointmentId);
+            co_await m_with.creditAttempts->settle(appointmentId);
         throw CreditPaymentRefused(refusal, keepKey);
     }
-    m_with.creditAttempts->settle(appointmentId);
+    co_await m_with.creditAttempts->settle(appointmentId);
     co_await m_store.writeSettledPayment(appointmentId, code, now());
     requestDeskSyncInBackground(m_with.syncRequest);
     co_return reference;
@@ -427,8 +450,8 @@ const state::Provider<std::shared_ptr<AppointmentCreditPaymentApi>>
         }};
 
 const state::Provider<std::shared_ptr<CreditPaymentAttempts>> creditPaymentAttemptsProvider{
-    "creditPaymentAttemptsProvider", [](state::Ref &) {
-        return std::make_shared<CreditPaymentAttempts>();
+    "creditPaymentAttemptsProvider", [](state::Ref &ref) {
+        return std::make_shared<CreditPaymentAttempts>(ref.watch(db::localDatabaseProvider));
     }};
 
 namespace {

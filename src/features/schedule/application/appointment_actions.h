@@ -11,6 +11,7 @@
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
+#include "core/db/pending_money_requests.h"
 #include "core/time/server_time.h"
 #include "features/patients/domain/patient_registration.h"
 #include "features/schedule/data/appointment_action_store.h"
@@ -26,26 +27,32 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace navira {
 
 // The idempotency keys of credit payments whose outcome is not known yet, by appointment: the
 // retry of a payment sends the key of the attempt that may have been charged, and a new key is
-// made only after the server's definite answer. Shared by every service the container makes.
+// made only after the server's definite answer. Kept in the mirror, so a restart between the lost
+// answer and the retry still sends the same key; each key belongs to the clinic and the person of
+// its attempt, and the sign-out wipe takes it.
 class CreditPaymentAttempts
 {
 public:
-    // The key of the appointment's open attempt, or a new one (which becomes the open attempt).
-    QString keyFor(const QString &appointmentId, const std::function<QString()> &newKey);
+    explicit CreditPaymentAttempts(std::shared_ptr<db::LocalDatabase> database);
+
+    // The key of the appointment's open attempt by `owner`, or a new one (which becomes the open
+    // attempt, stored before it is returned).
+    QCoro::Task<QString> keyFor(QString appointmentId,
+                                db::PendingMoneyOwner owner,
+                                std::function<QString()> newKey,
+                                Instant now);
     // The attempt got a definite answer: the next payment is a new attempt.
-    void settle(const QString &appointmentId);
-    std::optional<QString> openKey(const QString &appointmentId) const;
+    QCoro::Task<> settle(QString appointmentId);
+    QCoro::Task<std::optional<QString>> openKey(QString appointmentId, db::PendingMoneyOwner owner);
 
 private:
-    mutable std::mutex m_mutex;
-    std::map<QString, QString> m_open;
+    db::PendingMoneyRequests m_requests;
 };
 
 class AppointmentActions

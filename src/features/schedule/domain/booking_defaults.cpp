@@ -30,15 +30,19 @@ std::optional<TherapistBookingDefaults> parseDefaults(const Json &o)
         throw json::JsonError("price_snapshots is not a list", "price_snapshots");
     TherapistBookingDefaults defaults;
     defaults.therapistProfileId = id.value_or(QString()).trimmed();
-    defaults.defaultSessionLengthMin
-        = length ? int(std::lround(*length)) : kDefaultSessionLengthMin;
+    // A length no session can have (a day is 1440 minutes) is no length; a cast of it would be
+    // undefined.
+    defaults.defaultSessionLengthMin = length && std::abs(*length) <= 100'000
+                                           ? int(std::lround(*length))
+                                           : kDefaultSessionLengthMin;
     if (prices) {
         for (const Json &snapshot : *prices) {
             if (!snapshot.is_object())
                 continue;
             const auto type = json::optional<QString>(snapshot, "type");
             const auto price = json::optional<double>(snapshot, "price");
-            if (!type || type->trimmed().isEmpty() || !price)
+            // A price beyond any amount of money (10^15 toman) is unreadable.
+            if (!type || type->trimmed().isEmpty() || !price || !(std::abs(*price) <= 1e15))
                 continue;
             defaults.priceByType[type->trimmed()] = qint64(std::llround(*price));
         }

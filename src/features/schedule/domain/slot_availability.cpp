@@ -32,7 +32,9 @@ std::optional<Instant> dateField(const Json &object, const char *key)
 
 int roundedMinutes(double value)
 {
-    return int(std::lround(value));
+    // Beyond a few days of minutes a value is nonsense; held there, never cast out of range.
+    constexpr double kLimit = 1'000'000.0;
+    return int(std::lround(std::clamp(std::isfinite(value) ? value : 0.0, -kLimit, kLimit)));
 }
 
 std::optional<Json> parseArrayOrObject(const std::optional<QString> &payload)

@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/schedule/booking_time_texts.h"
@@ -514,7 +515,7 @@ void BookingDayGrid::mouseMoveEvent(QMouseEvent *event)
         const bool tappable = index >= 0 && m_cells[std::size_t(index)].look.tappable;
         setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
         if (index >= 0)
-            setToolTip(m_cells[std::size_t(index)].look.accessibleLabel);
+            setToolTip(deskPlainToolTip(m_cells[std::size_t(index)].look.accessibleLabel));
         update();
     }
 }
@@ -769,7 +770,8 @@ bool BookingSlotChips::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int index = chipAt(help->pos());
         if (index >= 0)
-            QToolTip::showText(help->globalPos(), m_chips[std::size_t(index)].tooltip, this);
+            QToolTip::showText(
+                help->globalPos(), deskPlainToolTip(m_chips[std::size_t(index)].tooltip), this);
         else
             QToolTip::hideText();
         return true;

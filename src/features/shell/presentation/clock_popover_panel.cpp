@@ -6,6 +6,7 @@
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
@@ -257,7 +258,7 @@ void ClockPopoverPanel::setClinicName(const std::optional<QString> &name)
     if (shown) {
         const QFontMetrics fm(m_clinicName->font());
         m_clinicName->setText(fm.elidedText(*name, Qt::ElideRight, kPopoverWidth / 2));
-        m_clinicName->setToolTip(*name);
+        m_clinicName->setToolTip(deskPlainToolTip(*name));
     }
 }
 

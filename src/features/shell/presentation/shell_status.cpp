@@ -6,6 +6,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/shell/application/sidebar_providers.h"
@@ -153,7 +154,7 @@ void SyncStatusStrip::setSnapshot(const SyncSnapshot &snapshot, Instant now)
     m_age->setText(age.value_or(QString()));
     m_age->setColor(m_visual.text);
     m_age->setVisible(age.has_value());
-    m_pill->setToolTip(snapshot.healthDetail(now));
+    m_pill->setToolTip(deskPlainToolTip(snapshot.healthDetail(now)));
     m_pill->update();
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 
@@ -40,7 +41,7 @@ void ShellIconButton::setBadge(const std::optional<QString> &badge)
 
 void ShellIconButton::setLabel(const QString &label)
 {
-    setToolTip(label);
+    setToolTip(deskPlainToolTip(label));
     setAccessibleName(label);
 }
 

@@ -115,8 +115,8 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
                 + QStringLiteral("</th></tr>");
     for (const auto &[method, total] : report.payments.methodTotals) {
         page << QStringLiteral("<tr><td>") + esc(paymentMethodLabel(method))
-                    + QStringLiteral("</td><td class=\"num\">")
-                    + esc(MoneyFormat::grouped(total) + u(t::kUnit)) + QStringLiteral("</td></tr>");
+                    + QStringLiteral("</td><td class=\"num\">") + esc(MoneyFormat::tomanSum(total))
+                    + QStringLiteral("</td></tr>");
     }
     if (report.payments.methodTotals.empty()) {
         page << QStringLiteral("<tr><td colspan=\"2\" class=\"muted\">") + u(t::kPrintNoReceipts)
@@ -124,7 +124,8 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
     }
     page << QStringLiteral("<tr><td class=\"total\">") + u(t::kGrandTotal)
                 + QStringLiteral("</td><td class=\"num total\">")
-                + esc(MoneyFormat::toman(report.payments.grandTotal)) + QStringLiteral("</td></tr>")
+                + esc(MoneyFormat::tomanSum(report.payments.grandTotal))
+                + QStringLiteral("</td></tr>")
          << QStringLiteral("</table>");
     if (report.payments.pendingCount > 0) {
         page << QStringLiteral("<p class=\"sub\">") + latin(report.payments.pendingCount)

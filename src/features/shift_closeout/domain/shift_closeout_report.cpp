@@ -2,16 +2,22 @@
 
 #include "features/shift_closeout/shift_closeout_texts.h"
 #include "foundation/json/json.h"
+#include "foundation/json/json_int64.h"
 
 #include <QDateTime>
 #include <QTime>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace navira {
 
 namespace {
+
+// The stored grand total of a sum that left the range of the integer: no sum of amounts the
+// mirror accepts (each within 10^15 either way) comes near it.
+constexpr qint64 kCloseoutOverflowedTotal = std::numeric_limits<qint64>::min();
 
 QString closeoutText(const char *text)
 {
@@ -43,12 +49,16 @@ PaymentMethodTotals closeoutMethodTotalsOf(const QString &text)
                 throw json::JsonError("method total without a text method", "method");
             method = json::toQString(*found);
         }
-        qint64 total = 0;
-        if (const auto found = element.find("total"); found != element.end() && !found->is_null()) {
-            if (!found->is_number())
-                throw json::JsonError("method total without a number", "total");
-            total = found->is_number_integer() ? found->get<qint64>()
-                                               : qint64(std::trunc(found->get<double>()));
+        std::optional<qint64> total = 0;
+        if (const auto overflow = element.find("overflow");
+            overflow != element.end() && overflow->is_boolean() && overflow->get<bool>()) {
+            total.reset();
+        } else if (const auto found = element.find("total");
+                   found != element.end() && !found->is_null()) {
+            const std::optional<qint64> number = json::int64Of(*found);
+            if (!number)
+                throw json::JsonError("method total without a number in range", "total");
+            total = *number;
         }
         totals.emplace_back(method, total);
     }
@@ -211,7 +221,10 @@ SavedShiftCloseout SavedShiftCloseout::fromRow(const db::ShiftCloseoutSave &row,
     SavedShiftCloseout saved;
     saved.savedAt = row.savedAt;
     saved.isProvisional = row.isProvisional;
-    saved.grandTotal = row.grandTotal;
+    if (row.grandTotal != kCloseoutOverflowedTotal)
+        saved.grandTotal = row.grandTotal;
+    else
+        saved.grandTotal.reset();
     saved.methodTotals = closeoutMethodTotalsOf(row.methodTotalsJson);
     saved.paymentsCount = row.paymentsCount;
     saved.queuedCount = row.queuedActionCount;
@@ -230,7 +243,9 @@ db::ShiftCloseoutSave shiftCloseoutSaveRow(const ShiftCloseoutReport &report,
 {
     Json totals = Json::array();
     for (const auto &[method, total] : report.payments.methodTotals)
-        totals.push_back(Json{{"method", json::utf8(method)}, {"total", total}});
+        totals.push_back(
+            total ? Json{{"method", json::utf8(method)}, {"total", *total}}
+                  : Json{{"method", json::utf8(method)}, {"total", nullptr}, {"overflow", true}});
     Json notes = Json::array();
     for (const QString &note : report.handoffNotes)
         notes.push_back(json::utf8(note));
@@ -251,7 +266,7 @@ db::ShiftCloseoutSave shiftCloseoutSaveRow(const ShiftCloseoutReport &report,
     row.locationName = report.locationName;
     row.syncStateAtSave = closeoutSyncStateName(verdict);
     row.isProvisional = verdict != CloseoutSyncState::settled;
-    row.grandTotal = report.payments.grandTotal;
+    row.grandTotal = report.payments.grandTotal.value_or(kCloseoutOverflowedTotal);
     row.methodTotalsJson = QString::fromUtf8(json::dumpBytes(totals));
     row.paymentsCount = report.payments.count();
     row.pendingPaymentsCount = report.payments.pendingCount;

@@ -29,8 +29,9 @@ CloseoutSyncState closeoutSyncStateOfName(const QString &name);
 struct CloseoutPayments
 {
     std::vector<PaymentListItem> items;
-    // Money received: amount less credit, payments needing review left out.
-    qint64 grandTotal = 0;
+    // Money received: amount less credit, payments needing review left out; none when the sum
+    // left the range of the integer.
+    std::optional<qint64> grandTotal = 0;
     PaymentMethodTotals methodTotals;
     // Items not yet synced (pending or needing review).
     qint64 pendingCount = 0;
@@ -119,7 +120,7 @@ struct SavedShiftCloseout
 {
     Instant savedAt;
     bool isProvisional = true;
-    qint64 grandTotal = 0;
+    std::optional<qint64> grandTotal = 0;
     PaymentMethodTotals methodTotals;
     qint64 paymentsCount = 0;
     qint64 queuedCount = 0;

@@ -15,6 +15,7 @@
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_icon.h"
 #include "features/shift_closeout/shift_closeout_texts.h"
 
@@ -108,7 +109,7 @@ QPushButton *closeoutActionButton(NvGlyphId glyph, const QString &label, QWidget
     const DeskColors colors(parent);
     QPushButton *button = deskButton(QString(), DeskButtonKind::outlined, parent);
     button->setAccessibleName(label);
-    button->setToolTip(label);
+    button->setToolTip(deskPlainToolTip(label));
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(6);
@@ -237,7 +238,7 @@ QWidget *closeoutMethodBadges(const PaymentMethodTotals &totals, QWidget *parent
         const StatusTone tone = statusToneFor(paymentMethodRole(method), dark);
         DeskBadge::Look look;
         look.label = paymentMethodLabel(method) + closeoutScreenText(t::kBandSeparator)
-                     + MoneyFormat::grouped(total) + closeoutScreenText(t::kUnit);
+                     + MoneyFormat::tomanSum(total);
         look.color = QColor::fromRgba(tone.foreground);
         look.background = QColor::fromRgba(tone.background);
         look.dot = true;
@@ -513,7 +514,7 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
                                        colors.deskTextMuted(),
                                        body));
         lines->addLayout(closeoutTotalRow(closeoutScreenText(t::kSavedTotal),
-                                          MoneyFormat::toman(saved.grandTotal),
+                                          MoneyFormat::tomanSum(saved.grandTotal),
                                           colors.deskTextStrong(),
                                           body));
         if (!saved.methodTotals.empty())
@@ -549,7 +550,7 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
                                              card));
         }
         section->addLayout(closeoutTotalRow(closeoutScreenText(t::kGrandTotal),
-                                            MoneyFormat::toman(report.payments.grandTotal),
+                                            MoneyFormat::tomanSum(report.payments.grandTotal),
                                             colors.deskSuccess(),
                                             card));
         if (report.payments.pendingCount > 0) {

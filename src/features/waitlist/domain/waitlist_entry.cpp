@@ -4,6 +4,7 @@
 #include "core/time/persian_date_time.h"
 #include "features/waitlist/waitlist_texts.h"
 #include "foundation/json/json.h"
+#include "foundation/json/json_int64.h"
 
 #include <algorithm>
 #include <cmath>
@@ -173,10 +174,10 @@ std::set<int> waitlistWeekdaysOfJson(const QString &text)
     if (!parsed || !parsed->is_array())
         return days;
     for (const json::Json &item : *parsed) {
-        if (item.is_number_integer())
-            days.insert(int(item.get<qint64>()));
-        else if (item.is_number_float() && std::isfinite(item.get<double>()))
-            days.insert(int(std::trunc(item.get<double>())));
+        // A weekday is 0..6 (or 1..7): anything far outside is no day at all.
+        const std::optional<qint64> day = json::int64Of(item);
+        if (day && *day >= -1000 && *day <= 1000)
+            days.insert(int(*day));
     }
     return days;
 }

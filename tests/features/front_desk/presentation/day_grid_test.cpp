@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace navira {
@@ -250,7 +251,10 @@ public:
             row.status = QStringLiteral("CONFIRMED");
         });
         moved = demoAppointment("apt-1", "t-1", kGridTen, 45);
-        showGrid(dayView({moved}));
+        permit({"appointment.create", "appointment.close"});
+        FrontDeskDayGridView view = dayView({moved});
+        view.mayReschedule = true;
+        showGrid(view);
         wireDayGrid(grid, container, {});
         QObject::connect(
             grid,
@@ -275,6 +279,30 @@ TEST_F(DayGridDragTest, DragToAnotherTherapistIsRefused)
     EXPECT_TRUE(requested.empty());
     EXPECT_EQ(openDialog(), nullptr);
     EXPECT_TRUE(rows().empty());
+}
+
+TEST_F(DayGridDragTest, WithoutTheReschedulePermissionNoBlockIsDraggedAndNoDropIsTaken)
+{
+    const QPoint from = blockCentre();
+    // The grid told the person may not move appointments: the block stays put.
+    FrontDeskDayGridView view = grid->view();
+    view.mayReschedule = false;
+    grid->render(view);
+    ui.settle();
+    drag(from, from + QPoint(0, 72));
+    EXPECT_TRUE(requested.empty());
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // The permission gone while the grid still offered the drag: the drop is refused.
+    view.mayReschedule = true;
+    grid->render(view);
+    permit({"appointment.create"});
+    ui.settle();
+    drag(from, from + QPoint(0, 72));
+    EXPECT_EQ(requested.size(), 1u) << "the grid itself still let go of the block";
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(appointment("apt-1")->startAt, kGridTen);
 }
 
 TEST_F(DayGridDragTest, DragBackToTheSameInstantDoesNothing)
@@ -536,6 +564,27 @@ TEST_F(DayGridTest, TheTooltipWaitsItsDelayAndAHeldPressOpensTheBlockMenu)
     QTest::mouseClick(grid->viewport(), Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(menu.count(), 2);
     EXPECT_EQ(opened.count(), 1);
+}
+
+TEST_F(DayGridTest, ABlockTooltipShowsMarkupInTheDataAsText)
+{
+    AppointmentDemo hostile = demoAppointment("apt-1", "t-1", kGridTen, 45);
+    hostile.patientName = QStringLiteral("<img src=\"x\" width=\"2400\" height=\"3200\">");
+    hostile.sessionGoal = QStringLiteral("<h1>goal</h1>");
+    showGrid(dayView({hostile}));
+    // From free time onto the block: a move to where the pointer already is sends nothing.
+    QTest::mouseMove(grid->viewport(), grid->pointAt(1, 13 * 60));
+    QTest::mouseMove(grid->viewport(), grid->blockRect(0).center().toPoint());
+    timers->advance(std::chrono::milliseconds(FrontDeskDayGrid::kTooltipDelayMs));
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString shown = QToolTip::text();
+    ASSERT_TRUE(Qt::mightBeRichText(shown));
+    QTextDocument document;
+    document.setHtml(shown);
+    EXPECT_EQ(document.toPlainText(), grid->blocks()[0].tooltip);
+    EXPECT_TRUE(document.toPlainText().contains(hostile.patientName));
+    // Laid out as text, the tooltip stays the size of a few lines.
+    EXPECT_LT(document.size().height(), 400);
 }
 
 TEST_F(DayGridTest, TabReachesThePageButtonsAfterTheGridsItems)

@@ -242,6 +242,18 @@ TEST_F(FrontDeskScreenTest, WithoutThePermissionTheIntentOpensNothingAndTheButto
     EXPECT_FALSE(screen->newAppointmentButton()->isVisible());
 }
 
+TEST_F(FrontDeskScreenTest, TheDayGridLetsBlocksBeDraggedOnlyWithTheReschedulePermission)
+{
+    snapshots->days[kTodayDate] = {appointment("a1", "t-1", "2026-12-22T05:30:00.000Z")};
+    refused << QStringLiteral("RescheduleAppointment");
+    FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+    EXPECT_FALSE(screen->dayGrid()->view().mayReschedule);
+    refused.clear();
+    container.invalidate(deskMayProvider);
+    ui.settle();
+    EXPECT_TRUE(screen->dayGrid()->view().mayReschedule);
+}
+
 TEST_F(FrontDeskScreenTest, ArrowsMoveTheAnchorByTheViewAndHomeReturnsToToday)
 {
     FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));

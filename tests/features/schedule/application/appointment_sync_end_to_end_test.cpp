@@ -66,6 +66,26 @@ public:
         return Json();
     }
 
+    // Pays `id` wholly from credit while the server settles payments but their answers are lost
+    // (as long as `dropping` holds): refused with the key kept, the server charged once.
+    void payWithALostAnswer(const QString &id, qint64 due, std::atomic<bool> &dropping)
+    {
+        clinic->setAnswerRewrite(
+            [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path.find("/payments") != std::string::npos && dropping)
+                    reply.dropConnection = true;
+            });
+        try {
+            await(actions()->recordCreditPayment(0, id, due, " wallet "));
+            FAIL() << "the lost answer was taken for a payment";
+        } catch (const CreditPaymentRefused &refused) {
+            EXPECT_TRUE(refused.keepIdempotencyKey());
+            EXPECT_EQ(refused.message(), QString::fromUtf8(patients_texts::kCreditOffline));
+        }
+        EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
+        EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
+    }
+
     std::vector<Json> pushedActions()
     {
         std::vector<Json> all;
@@ -266,21 +286,7 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
     // The server settles the request, then the connection drops before its answer (and before
     // the answer of the network layer's own resend).
     std::atomic<bool> dropping = true;
-    clinic->setAnswerRewrite(
-        [&dropping](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.path.find("/payments") != std::string::npos && dropping)
-                reply.dropConnection = true;
-        });
-
-    try {
-        await(actions()->recordCreditPayment(0, id, due, " wallet "));
-        FAIL() << "the lost answer was taken for a payment";
-    } catch (const CreditPaymentRefused &refused) {
-        EXPECT_TRUE(refused.keepIdempotencyKey());
-        EXPECT_EQ(refused.message(), QString::fromUtf8(patients_texts::kCreditOffline));
-    }
-    EXPECT_FALSE(appointment(id)->isPaid) << "nothing written unconfirmed";
-    EXPECT_EQ(clinic->paymentsMade(), 1) << "yet the server did charge";
+    payWithALostAnswer(id, due, dropping);
     dropping = false;
 
     const auto reference = await(actions()->recordCreditPayment(0, id, due, "WALLET"));
@@ -318,6 +324,46 @@ TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostIsChargedOnceOnRetry)
         EXPECT_FALSE(refused.keepIdempotencyKey());
         EXPECT_EQ(refused.message(), schedule_texts::kAlreadyPaid);
     }
+}
+
+TEST_F(AppointmentSyncTest, ACreditPaymentWhoseAnswerIsLostKeepsItsKeyAcrossARestart)
+{
+    const std::optional<Json> target = unpaidAppointment();
+    ASSERT_FALSE(target->is_null());
+    const QString id = QString::fromStdString((*target)["id"]);
+    const std::string patient = (*target)["patient_id"];
+    const qint64 due = (*target)["final_amount"];
+    clinic->setPatientCredit(patient, due + 500);
+    std::atomic<bool> dropping = true;
+    payWithALostAnswer(id, due, dropping);
+    dropping = false;
+
+    // The program starts again over the same mirror file with the application's providers made
+    // anew: the retry is still the same attempt.
+    std::shared_ptr<db::LocalDatabase> reopened = openDatabase();
+    std::swap(database, reopened);
+    {
+        state::ProviderContainer restarted;
+        provideServices(restarted, timers);
+        const auto again = restarted.read(appointmentActionsProvider);
+        EXPECT_EQ(await(again->recordCreditPayment(0, id, due, "WALLET")),
+                  QStringLiteral("RCPT-1"));
+        if (restarted.isCreated(syncControllerProvider)) {
+            SyncController &controller = restarted.notifier(syncControllerProvider);
+            await(controller.initialised());
+            await(controller.pauseAndDrain());
+        }
+    }
+    std::swap(database, reopened);
+    await(reopened->close());
+    EXPECT_EQ(clinic->paymentsMade(), 1) << "charged once";
+    EXPECT_EQ(clinic->patientCredit(patient), 500);
+    const auto payments
+        = requestsTo(std::string("/v1/appointments/") + id.toStdString() + "/payments");
+    ASSERT_GE(payments.size(), 2u);
+    for (const auto &payment : payments)
+        EXPECT_EQ(payment.header("Idempotency-Key"), payments[0].header("Idempotency-Key"));
+    EXPECT_TRUE(appointment(id)->isPaid);
 }
 
 TEST_F(AppointmentSyncTest, ACreditPaymentThatDoesNotAddUpIsRefusedBeforeAnythingIsSent)

@@ -43,6 +43,17 @@ TEST(BookingDefaultsTest, RoundsHalfAwayFromZero)
     EXPECT_EQ(defaults.at(QStringLiteral("t")).defaultSessionLengthMin, 51);
 }
 
+TEST(BookingDefaultsTest, NumbersBeyondAnyLengthOrPriceAreUnreadable)
+{
+    const auto defaults = parseBookingDefaults(QStringLiteral(
+        R"([{"therapist_profile_id":"t","default_session_length_min":1e300,)"
+        R"("price_snapshots":[{"type":"A","price":1e300},{"type":"B","price":-9.3e18},)"
+        R"({"type":"C","price":250000}]}])"));
+    const TherapistBookingDefaults &t = defaults.at(QStringLiteral("t"));
+    EXPECT_EQ(t.defaultSessionLengthMin, kDefaultSessionLengthMin);
+    EXPECT_EQ(t.priceByType, (std::map<QString, qint64>{{QStringLiteral("C"), 250000}}));
+}
+
 TEST(BookingDefaultsTest, EmptyAndMalformedPayloads)
 {
     EXPECT_TRUE(parseBookingDefaults(std::nullopt).empty());

@@ -1,6 +1,7 @@
 #include "features/front_desk/presentation/workspace/day_grid_wiring.h"
 
 #include "core/errors/desk_error_message.h"
+#include "core/permissions/permission_providers.h"
 #include "core/screen/desk_toast_sink.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
 #include "foundation/state/guarded_task.h"
@@ -30,6 +31,9 @@ void wireDayGrid(FrontDeskDayGrid *grid,
         &FrontDeskDayGrid::rescheduleRequested,
         grid,
         [grid, &container, failed](const AppointmentDemo &appointment, Instant newStart) {
+            // Checked again at the drop: the permission may have gone while the block was held.
+            if (!container.read(deskMayProvider(QStringLiteral("RescheduleAppointment"))))
+                return;
             state::runGuarded(
                 grid,
                 openRescheduleConfirm(grid, container, appointment, newStart),

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
@@ -49,7 +50,7 @@ QString noteLine(const DayNote &note)
 DeskGlyphButton *iconButton(NvGlyphId glyph, const QString &label, QWidget *parent)
 {
     auto *button = new DeskGlyphButton(glyph, QString(), 18, parent);
-    button->setToolTip(label);
+    button->setToolTip(deskPlainToolTip(label));
     button->setAccessibleName(label);
     return button;
 }
@@ -137,7 +138,7 @@ void DayNotesPanel::render(const DayNotesStripView &view)
     for (const DayNote &note : view.notes) {
         auto *item = new QStandardItem(noteLine(note));
         item->setData(note.id, kNoteRole);
-        item->setToolTip(note.body);
+        item->setToolTip(deskPlainToolTip(note.body));
         if (current && note.id == current->id)
             keep = m_model->rowCount();
         m_model->appendRow(item);

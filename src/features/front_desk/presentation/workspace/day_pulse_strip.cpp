@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_icon.h"
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/popover_surface.h"
@@ -174,8 +175,8 @@ void DayPulseStrip::render(const DayPulseView &view)
                             : PersianNumerals::toPersian(m_attention.decided) + texts::kPulseOf
                                   + PersianNumerals::toPersian(m_attention.total)
                                   + texts::kPulseSettledSuffix;
-    m_summaryText->setToolTip(tip);
-    m_summaryIcon->setToolTip(tip);
+    m_summaryText->setToolTip(deskPlainToolTip(tip));
+    m_summaryIcon->setToolTip(deskPlainToolTip(tip));
     m_summaryText->setAccessibleName(tip);
 
     const auto chip = [](PulseChip *c, std::size_t count, const QString &suffix) {

@@ -6,6 +6,7 @@
 #include "core/theme/desk_motion.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_ticker.h"
@@ -864,7 +865,7 @@ void FrontDeskDayGrid::armTooltip(int block, const QPoint &globalPosition)
             if (m_tooltipBlock < 0 || m_tooltipBlock >= int(m_blocks.size()))
                 return;
             QToolTip::showText(m_tooltipAt,
-                               m_blocks[std::size_t(m_tooltipBlock)].tooltip,
+                               deskPlainToolTip(m_blocks[std::size_t(m_tooltipBlock)].tooltip),
                                viewport(),
                                blockRect(m_tooltipBlock).toAlignedRect());
         }));
@@ -964,7 +965,7 @@ void FrontDeskDayGrid::mouseMoveEvent(QMouseEvent *event)
     switch (m_press.kind) {
         case Press::Kind::block: {
             const Block &block = m_blocks[std::size_t(m_press.index)];
-            if (!block.flags.movable)
+            if (!isDraggable(block))
                 break;
             const QRectF area = blockRect(m_press.index);
             if (starting) {
@@ -1078,6 +1079,11 @@ void FrontDeskDayGrid::pickFree(const Hit &hit)
         column.therapist.id, m_view.day, hit.minute, wallInstant(m_view.day, hit.minute));
 }
 
+bool FrontDeskDayGrid::isDraggable(const Block &block) const
+{
+    return block.flags.movable && m_view.mayReschedule;
+}
+
 void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
 {
     const int index = m_press.index;
@@ -1085,7 +1091,7 @@ void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
     const int dropColumn = m_dropColumn;
     m_dropColumn = -1;
     viewport()->update();
-    if (!block.flags.movable)
+    if (!isDraggable(block))
         return;
     const int column = columnAtX(pointer.x());
     // Appointments move in time here, never to another therapist.
@@ -1595,7 +1601,7 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
         }
         // The dragged block follows the pointer.
         if (m_press.kind == Press::Kind::block && m_press.moved
-            && m_blocks[std::size_t(m_press.index)].flags.movable) {
+            && isDraggable(m_blocks[std::size_t(m_press.index)])) {
             const QRectF area = blockRect(m_press.index);
             p.setRenderHint(QPainter::Antialiasing);
             paintBlock(p,
@@ -1719,7 +1725,7 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
         if (!blockArea.intersects(visible))
             continue;
         const bool dragged = m_press.kind == Press::Kind::block && m_press.index == i
-                             && m_press.moved && block.flags.movable;
+                             && m_press.moved && isDraggable(block);
         paintBlockRaster(p, i, blockArea, dragged ? 0.35 : 1.0);
         if (m_focus.kind == Focus::Kind::block && m_focus.block == i && hasFocus())
             deskPaintFocusRing(p, blockArea.adjusted(-2, -2, 2, 2), kBlockRadius + 2);

@@ -44,6 +44,8 @@ struct FrontDeskDayGridView
     GridDensity density = GridDensity::cozy;
     QString zone;                             // the clinic zone; empty reads as "Asia/Tehran"
     std::vector<BookableSlot> bookableSlots;  // empty while loading: no shading
+    // Whether the person may move appointments: without it no block is dragged.
+    bool mayReschedule = false;
 
     bool operator==(const FrontDeskDayGridView &) const = default;
 };
@@ -208,6 +210,9 @@ protected:
 private:
     friend class DayGridAccessible;
     friend class DayGridItemAccessible;
+
+    // A block moves by dragging only in a status that may move and with the permission to move it.
+    bool isDraggable(const Block &block) const;
 
     struct Press
     {

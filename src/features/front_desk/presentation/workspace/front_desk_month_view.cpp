@@ -8,6 +8,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
@@ -72,7 +73,7 @@ ScheduleDateRange gridRangeOf(QDate cursor)
 QAbstractButton *monthGlyphButton(NvGlyphId glyph, const QString &label, QWidget *parent)
 {
     auto *button = new DeskGlyphButton(glyph, QString(), 18, parent);
-    button->setToolTip(label);
+    button->setToolTip(deskPlainToolTip(label));
     button->setAccessibleName(label);
     return button;
 }

@@ -9,6 +9,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "features/front_desk/front_desk_texts.h"
@@ -437,7 +438,7 @@ bool WeekScheduleList::viewportEvent(QEvent *event)
         if (tip.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), tip, viewport());
+            QToolTip::showText(help->globalPos(), deskPlainToolTip(tip), viewport());
         return true;
     }
     return DeskPaintedGrid::viewportEvent(event);

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_icon.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "foundation/router/router.h"
@@ -55,7 +56,7 @@ void OutboxStatusChip::render(const OutboxChipState &state)
     m_state = state;
     setVisible(state.tone != OutboxChipState::Tone::hidden);
     setText(state.text());
-    setToolTip(state.tooltip());
+    setToolTip(deskPlainToolTip(state.tooltip()));
     setAccessibleName(state.tooltip());
     m_label->setText(state.text());
     m_icon->setGlyph(state.tone == OutboxChipState::Tone::conflicts ? NvGlyphId::Warning
