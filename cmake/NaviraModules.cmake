@@ -4,6 +4,16 @@
 set(NAVIRA_SRC_DIR "${CMAKE_SOURCE_DIR}/src")
 set(NAVIRA_TESTS_DIR "${CMAKE_SOURCE_DIR}/tests")
 
+# The environment of every test program CTest runs: no display, the suppressions of leaks that
+# system libraries keep, and the sanitizers' reports with named frames.
+set(NAVIRA_TEST_ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${NAVIRA_TESTS_DIR}/support/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+if(NAVIRA_SYMBOLIZER)
+    list(APPEND NAVIRA_TEST_ENVIRONMENT "ASAN_SYMBOLIZER_PATH=${NAVIRA_SYMBOLIZER}")
+endif()
+
 # Adds every folder below ROOT that holds a CMakeLists.txt, in sorted order. A new module is
 # picked up by the next configure without touching a shared file.
 function(navira_add_all_subdirectories root)
@@ -167,26 +177,28 @@ function(navira_test_runs target)
             set(${property} "")
         endif()
     endforeach()
-    set(environment ${R_ENVIRONMENT}
-        "QT_QPA_PLATFORM=offscreen"
-        "NAVIRA_TEST_DATA=${DATA}"
-        "LSAN_OPTIONS=suppressions=${NAVIRA_TESTS_DIR}/support/lsan.supp:print_suppressions=0"
-        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
-    if(NAVIRA_SYMBOLIZER)
-        list(APPEND environment "ASAN_SYMBOLIZER_PATH=${NAVIRA_SYMBOLIZER}")
-    endif()
+    set(environment ${R_ENVIRONMENT} "NAVIRA_TEST_DATA=${DATA}" ${NAVIRA_TEST_ENVIRONMENT})
     if(CASE_PROCESSES)
         if(NOT TIMEOUT)
             set(TIMEOUT 300)
         endif()
+        # gtest_discover_tests hands its PROPERTIES on as one flat list, so a list value (the
+        # environment) would arrive as its first element alone, the others taken for property
+        # names. The discovered cases get their environment from a script of their own, read
+        # after the discovery's.
+        string(MAKE_C_IDENTIFIER "${R_PREFIX}${target}_TESTS" case_list)
         gtest_discover_tests(${target}
             TEST_PREFIX "${R_PREFIX}"
+            TEST_LIST "${case_list}"
             DISCOVERY_MODE PRE_TEST
             DISCOVERY_TIMEOUT 60
             PROPERTIES
                 LABELS "${LABELS}"
-                TIMEOUT ${TIMEOUT}
-                ENVIRONMENT "${environment}")
+                TIMEOUT ${TIMEOUT})
+        set(environment_script "${CMAKE_CURRENT_BINARY_DIR}/${case_list}_environment.cmake")
+        file(CONFIGURE OUTPUT "${environment_script}" @ONLY CONTENT
+             "if(@case_list@)\n    set_tests_properties(\${@case_list@} PROPERTIES ENVIRONMENT [==[@environment@]==])\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_script}")
         return()
     endif()
     if(NOT TIMEOUT)

@@ -17,9 +17,11 @@ QString trimmedConfigText(const char *text)
 AppConfig AppConfig::fromEnvironment()
 {
     AppConfig config;
-    config.apiBaseUrl = trimmedConfigText(NAVIRA_API_BASE_URL);
-    if (config.apiBaseUrl.isEmpty())
-        config.apiBaseUrl = QString::fromLatin1(kProductionApiBaseUrl);
+    config.releaseBuild = NAVIRA_RELEASE_BUILD != 0;
+    config.apiBaseUrl = resolveApiBaseUrl(
+        trimmedConfigText(NAVIRA_API_BASE_URL),
+        config.releaseBuild ? QString() : qEnvironmentVariable(kDevelopmentApiBaseUrlVariable),
+        config.releaseBuild);
     config.registrationUrl = QString::fromLatin1(kRegistrationUrl);
     config.appVersion = resolveAppVersion(trimmedConfigText(NAVIRA_APP_FULL_VERSION),
                                           trimmedConfigText(NAVIRA_APP_BUILD_NAME),
@@ -28,7 +30,6 @@ AppConfig AppConfig::fromEnvironment()
         = resolveDeviceLabel(trimmedConfigText(NAVIRA_DEVICE_LABEL), QSysInfo::machineHostName());
     config.defaultStartWithOs = NAVIRA_DEFAULT_START_WITH_OS != 0;
     config.defaultLaunchMinimized = NAVIRA_DEFAULT_LAUNCH_MINIMIZED != 0;
-    config.releaseBuild = NAVIRA_RELEASE_BUILD != 0;
     return config;
 }
 
@@ -48,6 +49,17 @@ void AppConfig::assertProductionSafe() const
                                         QString::fromLatin1(kDevelopmentHost)};
     if (localHosts.contains(host) || host.endsWith(QLatin1String(".local")))
         throw AppConfigValidationException(QString::fromLatin1(kLocalHostMessage));
+}
+
+QString AppConfig::resolveApiBaseUrl(const QString &builtIn,
+                                     const QString &developmentOverride,
+                                     bool releaseBuild)
+{
+    if (const QString address = developmentOverride.trimmed(); !releaseBuild && !address.isEmpty())
+        return address;
+    if (const QString address = builtIn.trimmed(); !address.isEmpty())
+        return address;
+    return QString::fromLatin1(kProductionApiBaseUrl);
 }
 
 QString AppConfig::resolveAppVersion(const QString &fullVersion,

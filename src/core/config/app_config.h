@@ -28,6 +28,12 @@ struct AppConfig
     // localhost, by a release build.
     static constexpr const char *kDevelopmentHost = "dev.navira.test";
 
+    // The environment variable through which a build that is not a release build takes its server
+    // address at start instead of the one it was built with: `./dev run` points the desk at the
+    // fake clinic server on whatever port that server got, without building again. A release
+    // build never reads it.
+    static constexpr const char *kDevelopmentApiBaseUrlVariable = "NAVIRA_DEV_API_BASE_URL";
+
     static constexpr const char *kInvalidUrlMessage
         = "NAVIRA_API_BASE_URL must be a valid HTTPS absolute URL in release builds.";
     static constexpr const char *kLocalHostMessage
@@ -42,7 +48,8 @@ struct AppConfig
     // Whether this is a release build; only a release build checks the server address.
     bool releaseBuild = false;
 
-    // From the values fixed at build time and the machine's host name.
+    // From the values fixed at build time, the machine's host name and, in a build that is not a
+    // release build, the development server address (kDevelopmentApiBaseUrlVariable).
     static AppConfig fromEnvironment();
 
     // A release build: throws AppConfigValidationException unless apiBaseUrl is an HTTPS URL
@@ -50,6 +57,11 @@ struct AppConfig
     // development set-up talks to a fake server on this machine).
     void assertProductionSafe() const;
 
+    // The built-in address, or the development override when this is not a release build and
+    // the override is not blank (both trimmed); the production address when that leaves none.
+    static QString resolveApiBaseUrl(const QString &builtIn,
+                                     const QString &developmentOverride,
+                                     bool releaseBuild);
     // The full version text when not blank; else the build name, joined with "+" and the build
     // number when that is not blank; "dev" without a build name.
     static QString resolveAppVersion(const QString &fullVersion,

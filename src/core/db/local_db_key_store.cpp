@@ -41,13 +41,13 @@ template<typename T>
 QFuture<KeyStoreWork<T>> keyStoreInBackground(std::function<T()> work)
 {
     return QtConcurrent::run([work = std::move(work)] {
+        const crypto::ThreadCryptoStateRelease release;  // a pooled thread
         KeyStoreWork<T> done;
         try {
             done.value.emplace(work());
         } catch (...) {
             done.failure = std::current_exception();
         }
-        crypto::releaseThreadCryptoState();
         return done;
     });
 }

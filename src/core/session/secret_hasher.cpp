@@ -17,9 +17,11 @@ constexpr QChar kHashSeparator = QLatin1Char('.');
 // Not a coroutine: GCC refuses coroutine frames that hold a lambda's type.
 QFuture<QByteArray> deriveInBackground(SecretDerivation derive, QByteArray secret, QByteArray salt)
 {
-    return QtConcurrent::run([derive = std::move(derive),
-                              secret = std::move(secret),
-                              salt = std::move(salt)]() { return derive(secret, salt); });
+    return QtConcurrent::run(
+        [derive = std::move(derive), secret = std::move(secret), salt = std::move(salt)]() {
+            const crypto::ThreadCryptoStateRelease release;  // a pooled thread
+            return derive(secret, salt);
+        });
 }
 
 }  // namespace

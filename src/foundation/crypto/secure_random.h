@@ -16,4 +16,17 @@ QByteArray secureRandomBytes(qsizetype count);
 // outlive the library's own clean-up at exit, which then leaves them behind.
 void releaseThreadCryptoState();
 
+// Calls releaseThreadCryptoState when it goes out of scope, also when the work throws. A thread
+// of our own that uses the crypto library holds one for its whole run: Qt's threads are detached
+// and their wait() returns before the thread's own clean-up has run, so the library's clean-up at
+// exit can come first even for a thread that was waited for.
+class ThreadCryptoStateRelease
+{
+public:
+    ThreadCryptoStateRelease() = default;
+    ~ThreadCryptoStateRelease() { releaseThreadCryptoState(); }
+    ThreadCryptoStateRelease(const ThreadCryptoStateRelease &) = delete;
+    ThreadCryptoStateRelease &operator=(const ThreadCryptoStateRelease &) = delete;
+};
+
 }  // namespace navira::crypto

@@ -1,5 +1,7 @@
 #include "foundation/sql/database_worker.h"
 
+#include "foundation/crypto/secure_random.h"
+
 #include <QMetaObject>
 #include <QThread>
 
@@ -178,6 +180,8 @@ void DatabaseWorker::rollBackLeftoverTransaction(detail::Job &job)
 
 void DatabaseWorker::threadMain()
 {
+    // Jobs draw random ids from the crypto library on this thread.
+    const crypto::ThreadCryptoStateRelease releaseCryptoState;
     for (;;) {
         std::unique_ptr<detail::Job> job;
         {

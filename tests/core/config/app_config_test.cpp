@@ -99,6 +99,49 @@ TEST(AppConfigTest, DeviceLabelResolution)
     EXPECT_EQ(AppConfig::resolveDeviceLabel("", "   "), "desktop-workstation");
 }
 
+TEST(AppConfigTest, ServerAddressResolution)
+{
+    struct Case
+    {
+        const char *builtIn, *developmentOverride;
+        bool releaseBuild;
+        const char *expected;
+    };
+    for (const Case &c :
+         {Case{"http://127.0.0.1:8787/v1",
+               " http://127.0.0.1:40123/v1 ",
+               false,
+               "http://127.0.0.1:40123/v1"},
+          Case{" http://127.0.0.1:8787/v1 ", "  ", false, "http://127.0.0.1:8787/v1"},
+          Case{"", "", false, AppConfig::kProductionApiBaseUrl},
+          // A release build keeps its built-in address whatever the environment says.
+          Case{"https://api.clinic.example/v1",
+               "http://127.0.0.1:40123/v1",
+               true,
+               "https://api.clinic.example/v1"},
+          Case{"", "http://127.0.0.1:40123/v1", true, AppConfig::kProductionApiBaseUrl}}) {
+        EXPECT_EQ(AppConfig::resolveApiBaseUrl(QString::fromLatin1(c.builtIn),
+                                               QString::fromLatin1(c.developmentOverride),
+                                               c.releaseBuild),
+                  QString::fromLatin1(c.expected))
+            << c.builtIn << "|" << c.developmentOverride << "|" << c.releaseBuild;
+    }
+}
+
+// What `./dev run` relies on: the tests build (not a release build) takes the server address
+// from the environment when it starts.
+TEST(AppConfigTest, ThisBuildTakesTheDevelopmentServerFromTheEnvironment)
+{
+    const char *variable = AppConfig::kDevelopmentApiBaseUrlVariable;
+    ASSERT_FALSE(qEnvironmentVariableIsSet(variable));
+    const QString builtIn = AppConfig::fromEnvironment().apiBaseUrl;
+    qputenv(variable, "http://127.0.0.1:40123/v1");
+    const AppConfig overridden = AppConfig::fromEnvironment();
+    qunsetenv(variable);
+    EXPECT_EQ(overridden.apiBaseUrl, "http://127.0.0.1:40123/v1");
+    EXPECT_EQ(AppConfig::fromEnvironment().apiBaseUrl, builtIn);
+}
+
 TEST(AppConfigTest, ThisBuildsConfiguration)
 {
     const AppConfig &config = appConfig();

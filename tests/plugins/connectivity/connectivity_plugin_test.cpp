@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QNetworkInformation>
+#include <QStringList>
+#include <QTemporaryDir>
 
+#include <memory>
 #include <vector>
 
 namespace navira::plugins {
@@ -18,8 +25,37 @@ using navira::testing::waitForTask;
 
 // An engine that runs no application: only the plug-in answers on its channels. The C
 // interface's engine handle is the engine itself.
+//
+// Qt looks for its backends in a folder holding only the glib one here. The default backend talks
+// to NetworkManager over the D-Bus system bus, through a connection on a thread of Qt's that is
+// wound down only at exit, in a race with the leak check, which then now and then reports what
+// that thread still held. Without the default backend, the first check answers as a machine
+// without one does.
 class ConnectivityPluginTest : public ::testing::Test
 {
+public:
+    static void SetUpTestSuite()
+    {
+        s_pluginFolder = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_pluginFolder->isValid());
+        const QDir folder(s_pluginFolder->path());
+        ASSERT_TRUE(folder.mkdir(QStringLiteral("networkinformation")));
+        const QString glibBackend = QLibraryInfo::path(QLibraryInfo::PluginsPath)
+                                    + QStringLiteral("/networkinformation/libqglib.so");
+        if (QFile::exists(glibBackend)) {
+            ASSERT_TRUE(QFile::link(
+                glibBackend, folder.filePath(QStringLiteral("networkinformation/libqglib.so"))));
+        }
+        s_libraryPaths = QCoreApplication::libraryPaths();
+        QCoreApplication::setLibraryPaths({s_pluginFolder->path()});
+    }
+
+    static void TearDownTestSuite()
+    {
+        QCoreApplication::setLibraryPaths(s_libraryPaths);
+        s_pluginFolder.reset();
+    }
+
 protected:
     ConnectivityPluginTest()
         : m_engine(engine::EngineProject{}, QSize(100, 100), [](engine::ApplicationContext &) {})
@@ -40,30 +76,28 @@ protected:
 
     engine::Engine m_engine;
     std::vector<Json> m_heard;
+
+    static inline std::unique_ptr<QTemporaryDir> s_pluginFolder;
+    static inline QStringList s_libraryPaths;
 };
 
 TEST_F(ConnectivityPluginTest, RegisteringLoadsNoBackendAndTheFirstCheckAnswers)
 {
     EXPECT_EQ(QNetworkInformation::instance(), nullptr);
     const Json first = check();
-    ASSERT_TRUE(first.is_array());
-    ASSERT_EQ(first.size(), 1u);
     // Without a backend the desk counts as online.
-    if (!QNetworkInformation::instance()) {
-        EXPECT_EQ(first, Json::array({"other"}));
-    }
+    EXPECT_EQ(QNetworkInformation::instance(), nullptr);
+    EXPECT_EQ(first, Json::array({"other"}));
     EXPECT_EQ(check(), first);
 }
 
-// The platform's backend is loaded before the first check here (the default one needs a system
-// bus that a test machine may lack); the plug-in takes it up at that check and reports its
+// A backend is loaded before the first check here (glib's, which needs no system bus); the
+// plug-in takes it up at that check and reports its
 // changes from then on, with the kinds a check answers.
 TEST_F(ConnectivityPluginTest, ChangesOfTheBackendAreReportedAfterTheFirstCheck)
 {
-    if (!QNetworkInformation::loadBackendByName(QStringLiteral("glib"))
-        && !QNetworkInformation::loadDefaultBackend()) {
-        GTEST_SKIP() << "no network-information backend loads on this machine";
-    }
+    if (!QNetworkInformation::loadBackendByName(QStringLiteral("glib")))
+        GTEST_SKIP() << "the glib network-information backend does not load on this machine";
     QNetworkInformation *information = QNetworkInformation::instance();
     emit information->reachabilityChanged(information->reachability());
     EXPECT_TRUE(m_heard.empty());
