@@ -43,6 +43,12 @@ private:
 extern const state::Provider<std::shared_ptr<PatientCreditPendingDeposits>>
     patientCreditPendingDepositsProvider;
 
+// The patient's balance as a payment at the desk may draw on it: none while the desk is offline
+// and while the credit is unknown; else read again (a payment from credit has just changed it)
+// and waited for.
+QCoro::Task<std::optional<qint64>> currentCreditBalance(state::ProviderContainer &container,
+                                                        QString patientId);
+
 // The clinic of the active connection, or none.
 QCoro::Task<std::optional<QString>> activeCreditClinicId(state::ProviderContainer &container);
 
