@@ -137,9 +137,20 @@ protected:
     {
         if (waitFor(done))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "still at " << path().toStdString();
+        return ::testing::AssertionFailure() << where();
     }
 
+    // Where the desk stands, for a failed wait: the phase, the flags, the error and the page.
+    std::string where() const
+    {
+        if (!m_desk || !m_desk->root())
+            return "no root view";
+        const LockState &state = root().lockState();
+        return "phase " + std::to_string(static_cast<int>(state.phase))
+               + (state.isLocked ? " locked" : " unlocked") + (state.isBusy ? " busy" : "")
+               + " error '" + state.error.value_or(QString()).toStdString() + "' at "
+               + path().toStdString();
+    }
     DeskRootView &root() const { return *m_desk->root(); }
     state::ProviderContainer &container() const { return m_desk->container(); }
     bool phaseIs(LockPhase expected) const
@@ -216,6 +227,29 @@ protected:
         press(Qt::Key_Space);
         return true;
     }
+    // Whether the keyboard focus is on the named widget or inside it (the six cells).
+    bool focusIsIn(const char *objectName) const
+    {
+        const auto *target = m_view->findChild<QWidget *>(QLatin1String(objectName));
+        return target && focused() && (target == focused() || target->isAncestorOf(focused()));
+    }
+    // The method switch is one exclusive group: Tab reaches its checked button, an arrow key
+    // chooses the other.
+    bool chooseInGroup(const char *checkedName, const char *wantedName)
+    {
+        const auto wantedChecked = [&] {
+            const auto *wanted = m_view->findChild<QAbstractButton *>(QLatin1String(wantedName));
+            return wanted && wanted->isChecked();
+        };
+        if (!tabTo(checkedName))
+            return false;
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right}) {
+            if (wantedChecked())
+                return true;
+            press(key);
+        }
+        return wantedChecked();
+    }
     // Clicks "ارسال اکنون" on the undo offer: its window ends and the sync that follows sends.
     ::testing::AssertionResult sendNow()
     {
@@ -234,6 +268,11 @@ protected:
         for (const auto &request : m_server.requests())
             count += request.path == wanted ? 1 : 0;
         return count;
+    }
+    qint64 mirrorCount(const char *table) const
+    {
+        return mirrorValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+            .toInt64();
     }
     // One value of the mirror.
     sql::Value mirrorValue(const QString &query) const
