@@ -3,8 +3,10 @@
 // change once, or the screen showing what was asked.
 #include "app/composed_desk_fixture.h"
 #include "core/widgets/desk_overlay.h"
+#include "features/day_notes/presentation/day_note_modal.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/front_desk/presentation/workspace/front_desk_month_view.h"
 #include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_slideover.h"
@@ -17,6 +19,8 @@
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/schedule/schedule_texts.h"
+#include "features/shell/presentation/desktop_shell.h"
+#include "features/shell/presentation/shell_sidebar.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -53,13 +57,15 @@ protected:
         closeAllDeskOverlays(m_view);
         return reaches([&] {
             return !shown<BookingSlideoverBody>() && !shown<WalkInSlideoverBody>()
-                   && !shown<BlockTimeDialog>() && !shown<AppointmentSlideoverBody>();
+                   && !shown<BlockTimeDialog>() && !shown<AppointmentSlideoverBody>()
+                   && !shown<DayNoteModal>();
         });
     }
 };
 
 // B, W and X on the front desk start their flows with today's therapist columns: they wait for
-// the day's snapshot instead of telling the receptionist there is no therapist.
+// the day's snapshot instead of telling the receptionist there is no therapist; N opens the day
+// note.
 TEST_F(DeskEntryPointsTest, QuickCreateKeysStartTheirFlowsWithTodaysTherapists)
 {
     signInToTodaysFrontDesk();
@@ -89,6 +95,11 @@ TEST_F(DeskEntryPointsTest, QuickCreateKeysStartTheirFlowsWithTodaysTherapists)
              const BlockTimeDialog *dialog = shown<BlockTimeDialog>();
              return dialog && dialog->therapistChips().size() == therapists;
          }},
+        {"day note",
+         Qt::Key_N,
+         [&] {
+             return shown<DayNoteModal>() != nullptr;
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +108,69 @@ TEST_F(DeskEntryPointsTest, QuickCreateKeysStartTheirFlowsWithTodaysTherapists)
         EXPECT_TRUE(reaches(c.opened));
         EXPECT_FALSE(toastShows(schedule_texts::kNoTherapist));
         ASSERT_TRUE(overlaysClosed());
+    }
+}
+
+// Each page of the sidebar opens in the shell and marks its entry; the front desk's toolbar
+// switches between the day, the week and the month.
+TEST_F(DeskEntryPointsTest, TheSidebarOpensEachPageAndTheToolbarEachView)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const ShellSidebar *sidebar = shown<ShellSidebar>();
+    ASSERT_NE(sidebar, nullptr);
+    // The entries are drawn again as the page changes: each is looked up by its route.
+    const auto entryOf = [&](const QString &route) -> SidebarNavItem * {
+        for (SidebarNavItem *item : sidebar->navItems())
+            if (item->data().route == route)
+                return item;
+        return nullptr;
+    };
+    QStringList routes;
+    for (const SidebarNavItem *item : sidebar->navItems())
+        routes << item->data().route;
+    ASSERT_GE(routes.size(), 6) << "the admin may open every page";
+    for (const QString &route : routes) {
+        SCOPED_TRACE(route.toStdString());
+        QTest::mouseClick(entryOf(route), Qt::LeftButton);
+        EXPECT_TRUE(reaches([&] {
+            const DesktopShell *shell = shown<DesktopShell>();
+            const SidebarNavItem *entry = entryOf(route);
+            return path() == route && shell && shell->page() && shell->page()->isVisible() && entry
+                   && entry->isSelected();
+        }));
+    }
+
+    QTest::mouseClick(entryOf(routes.front()), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
+    ASSERT_TRUE(reaches([&] { return frontDesk() && frontDesk()->isVisible(); }));
+    const struct
+    {
+        const char *name;
+        FrontDeskView view;
+        std::function<bool()> shows;
+    } views[] = {
+        {"week",
+         FrontDeskView::week,
+         [&] {
+             return shown<WeekScheduleList>() != nullptr;
+         }},
+        {"month",
+         FrontDeskView::month,
+         [&] {
+             return shown<FrontDeskMonthView>() != nullptr;
+         }},
+        {"day",
+         FrontDeskView::day,
+         [&] {
+             return grid()->isVisible();
+         }},
+    };
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.name);
+        QTest::mouseClick(frontDesk()->viewButton(v.view), Qt::LeftButton);
+        EXPECT_TRUE(reaches([&] { return frontDesk()->view().view() == v.view && v.shows(); }));
     }
 }
 
