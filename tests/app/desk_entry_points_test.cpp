@@ -19,6 +19,7 @@
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/schedule/schedule_texts.h"
+#include "features/shell/presentation/command_palette_dialog.h"
 #include "features/shell/presentation/desktop_shell.h"
 #include "features/shell/presentation/shell_sidebar.h"
 
@@ -58,7 +59,7 @@ protected:
         return reaches([&] {
             return !shown<BookingSlideoverBody>() && !shown<WalkInSlideoverBody>()
                    && !shown<BlockTimeDialog>() && !shown<AppointmentSlideoverBody>()
-                   && !shown<DayNoteModal>();
+                   && !shown<DayNoteModal>() && !shown<PatientSlideoverBody>();
         });
     }
 };
@@ -393,6 +394,67 @@ TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFile)
     EXPECT_TRUE(texts.contains(patient.displayName)) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QString::fromUtf8(patients_texts::kFilePrefix) + patient.fileNumber))
         << texts.join(u'|').toStdString();
+}
+
+// Ctrl+K, a patient's name and Enter on a result open that record's panel: the patient's own, and
+// one of the patient's appointments.
+TEST_F(DeskEntryPointsTest, ThePalettesResultsOpenTheirRecords)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    // A patient with an appointment today.
+    const AppointmentDemo appointment = frontDesk()->view().visibleAppointments().front();
+    const QString name
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT display_name FROM patients"
+                                     " WHERE id = (SELECT patient_id FROM appointments"
+                                     " WHERE id = '%1')), '')")
+                          .arg(appointment.id))
+              .toText();
+    ASSERT_FALSE(name.isEmpty());
+    const struct
+    {
+        const char *name;
+        PaletteHitKind kind;
+        std::function<bool()> opened;
+    } cases[] = {
+        {"patient",
+         PaletteHitKind::patient,
+         [&] {
+             return shown<PatientSlideoverBody>() != nullptr;
+         }},
+        {"appointment",
+         PaletteHitKind::appointment,
+         [&] {
+             return shown<AppointmentSlideoverBody>() != nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_K, Qt::ControlModifier);
+        CommandPaletteDialog *palette = nullptr;
+        ASSERT_TRUE(reaches([&] {
+            palette = shown<CommandPaletteDialog>();
+            return palette && focused() == palette->searchField();
+        }));
+        typeText(name);
+        int wanted = -1;
+        ASSERT_TRUE(reaches([&] {
+            const auto &hits = palette->flatHits();
+            for (int i = 0; i < int(hits.size()) && wanted < 0; ++i)
+                if (hits[std::size_t(i)].kind == c.kind)
+                    wanted = i;
+            return wanted >= 0;
+        }));
+        for (int step = 0; step < 40 && palette->highlighted() != wanted; ++step)
+            press(wanted > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(palette->highlighted(), wanted);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(reaches(c.opened));
+        ASSERT_TRUE(overlaysClosed());
+        ASSERT_TRUE(reaches([&] { return !shown<CommandPaletteDialog>(); }));
+    }
 }
 
 }  // namespace
