@@ -12,6 +12,7 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
+#include "core/widgets/desk_overlay.h"
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
@@ -53,6 +54,15 @@ protected:
     }
     ~ComposedDeskTest() override
     {
+        // The panels close first: one still waiting for the server (a patient's credit) would
+        // be answered while the view is being torn down.
+        if (m_desk && m_desk->root()) {
+            closeAllDeskOverlays(m_desk->root());
+            waitFor([&] {
+                const DeskOverlayHost *host = DeskOverlayHost::find(m_desk->root());
+                return !host || host->openRoutes().empty();
+            });
+        }
         // As the program ends: the event loop quits, then the view goes, still shown; the desk
         // goes before the server it talks to.
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);

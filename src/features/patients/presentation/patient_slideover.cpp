@@ -114,6 +114,11 @@ void PatientSlideoverBody::followCredit(const QString &id)
 
 void PatientSlideoverBody::applySources()
 {
+    // The credit and the canonical entry are followed by subscriptions of the panel's own, which
+    // last until the body is deleted: once the panel has closed (its window may be going away),
+    // an answer arriving later changes nothing.
+    if (isClosed())
+        return;
     PatientPanelView next;
     const auto may = [this](const char *actionType) {
         return container().read(deskMayProvider(QString::fromLatin1(actionType)));
