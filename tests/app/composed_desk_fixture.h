@@ -54,13 +54,13 @@ protected:
     }
     ~ComposedDeskTest() override
     {
-        // The panels close first: one still waiting for the server (a patient's credit) would
-        // be answered while the view is being torn down.
+        // The panels close and go first: one still waiting for the server (a patient's credit,
+        // the documents) would be answered while the view is being torn down.
         if (m_desk && m_desk->root()) {
             closeAllDeskOverlays(m_desk->root());
             waitFor([&] {
                 const DeskOverlayHost *host = DeskOverlayHost::find(m_desk->root());
-                return !host || host->openRoutes().empty();
+                return !host || host->findChildren<DeskOverlayRoute *>().isEmpty();
             });
         }
         // As the program ends: the event loop quits, then the view goes, still shown; the desk
