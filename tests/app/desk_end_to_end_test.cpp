@@ -1,7 +1,6 @@
 // The desk as a receptionist meets it: started the way the entry point starts it, against the
 // demo clinic on 127.0.0.1, and driven only by keys typed where the keyboard focus is.
-#include "app/desk_root_view.h"
-#include "app/desk_startup.h"
+#include "app/composed_desk_fixture.h"
 #include "core/db/local_database_providers.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
@@ -42,9 +41,6 @@
 namespace navira::app {
 namespace {
 
-constexpr auto kDeskE2eWait = 60000;  // ms; a bound for network answers under sanitizers
-constexpr const char *kDeskE2ePin = "482913";
-
 struct DeskSignInCase
 {
     const char *name;
@@ -57,179 +53,10 @@ void PrintTo(const DeskSignInCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class DeskEndToEndTest : public ::testing::TestWithParam<DeskSignInCase>
-{
-protected:
-    DeskEndToEndTest()
-    {
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        m_view->resize(1280, 800);
-        m_view->show();
-        // Keys go to the active window, as on a desk.
-        m_view->activateWindow();
-        m_viewActive = QTest::qWaitForWindowActive(m_view);
-    }
-    ~DeskEndToEndTest() override
-    {
-        // As the program ends: the event loop quits, then the view goes, still shown; the desk
-        // goes before the server it talks to.
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCoreApplication::exec();
-        delete m_view;
-        m_server.stop();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_viewActive);
-        ASSERT_TRUE(m_server.start());
-        m_clinic = std::make_unique<test::FakeClinic>(m_server);
-    }
-
-    // The same start-up as the entry point's, pointed at the fake clinic, with timers that only
-    // fire when the test says so.
-    DeskApplication &startTheDesk()
-    {
-        DeskStartOptions options;
-        options.overrideProviders = [this](state::ProviderContainer &container) {
-            container.overrideWithValue(
-                apiClientSettingsProvider,
-                ApiClientSettings{QUrl(QString::fromStdString(m_server.baseUrl() + "/v1")),
-                                  QByteArrayLiteral("2.0.0+8"),
-                                  QStringLiteral("desk-e2e")});
-            container.overrideWithValue(timerSourceProvider,
-                                        std::shared_ptr<TimerSource>(m_timers));
-        };
-        startDesk(m_context, options);
-        m_desk = m_view->findChild<DeskApplication *>();
-        if (!m_desk)
-            throw std::runtime_error("the desk did not start");
-        return *m_desk;
-    }
-
-    // Turns the event loop until `done`; zero-delay timers of the desk fire on the way.
-    template<typename Done>
-    bool waitFor(Done done)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                m_timers->runDue();
-                return done();
-            },
-            kDeskE2eWait);
-    }
-
-    ::testing::AssertionResult reaches(const std::function<bool()> &done)
-    {
-        if (waitFor(done))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << where();
-    }
-
-    DeskRootView &root() const { return *m_desk->root(); }
-    LockPhase phase() const { return root().lockState().phase; }
-    bool phaseIs(LockPhase expected) const
-    {
-        return m_desk->root() && root().lockScreen() && phase() == expected
-               && !root().lockState().isBusy;
-    }
-    QString path() const { return root().router().currentLocation().path(); }
-    // Where the desk stands, for a failed wait: the phase, the flags, the error and the page.
-    std::string where() const
-    {
-        if (!m_desk || !m_desk->root())
-            return "no root view";
-        const LockState &state = root().lockState();
-        return "phase " + std::to_string(static_cast<int>(state.phase))
-               + (state.isLocked ? " locked" : " unlocked") + (state.isBusy ? " busy" : "")
-               + " error '" + state.error.value_or(QString()).toStdString() + "' at "
-               + path().toStdString();
-    }
-
-    QWidget *focused() const { return QApplication::focusWidget(); }
-    // Whether the keyboard focus is on the named widget or inside it (the six cells).
-    bool focusIsIn(const char *objectName) const
-    {
-        const auto *target = m_view->findChild<QWidget *>(QLatin1String(objectName));
-        return target && focused() && (target == focused() || target->isAncestorOf(focused()));
-    }
-    // One key at a time to wherever the focus is, which the six cells move on each digit.
-    void type(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(focused(), c.toLatin1());
-    }
-    void press(Qt::Key key) { QTest::keyClick(focused(), key); }
-    // Tab until the named widget has the focus, as a person moves through the card.
-    bool tabTo(const char *objectName)
-    {
-        for (int step = 0; step < 40; ++step) {
-            if (focused() && focused()->objectName() == QLatin1String(objectName))
-                return true;
-            press(Qt::Key_Tab);
-        }
-        return false;
-    }
-    // A button reached by Tab and pressed with the space bar.
-    bool pressButton(const char *objectName)
-    {
-        if (!tabTo(objectName))
-            return false;
-        press(Qt::Key_Space);
-        return true;
-    }
-
-    // The method switch is one exclusive group: Tab reaches its checked button, an arrow key
-    // chooses the other (the pane is then built again for that method).
-    bool chooseInGroup(const char *checkedName, const char *wantedName)
-    {
-        const auto wantedChecked = [&] {
-            const auto *wanted = m_view->findChild<QAbstractButton *>(QLatin1String(wantedName));
-            return wanted && wanted->isChecked();
-        };
-        if (!tabTo(checkedName))
-            return false;
-        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right}) {
-            if (wantedChecked())
-                return true;
-            press(key);
-        }
-        return wantedChecked();
-    }
-
-    std::size_t requestsTo(const QString &apiPath) const
-    {
-        const std::string wanted = "/v1" + apiPath.toStdString();
-        std::size_t count = 0;
-        for (const auto &request : m_server.requests())
-            count += request.path == wanted ? 1 : 0;
-        return count;
-    }
-    qint64 mirrorCount(const char *table)
-    {
-        const auto database = m_desk->container().read(db::localDatabaseProvider);
-        const QString query = QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table));
-        return testing::waitForTask(database->read([query](sql::Connection &c) {
-            return c.queryValue(query).value_or(sql::Value(qint64(0))).toInt64();
-        }));
-    }
-    const SyncSnapshot &sync() const
-    {
-        return m_desk->container().notifier(syncControllerProvider).state();
-    }
-
-    QTemporaryDir m_home;
-    test::FakeClinicServer m_server;
-    std::unique_ptr<test::FakeClinic> m_clinic;
-    platform::PlatformChannels m_channels;
-    platform::testing::PlatformFakes m_fakes{m_channels};
-    ManualClock m_clock{SystemClock().now()};
-    std::shared_ptr<ManualTimerSource> m_timers = std::make_shared<ManualTimerSource>(m_clock);
-    QWidget *m_view = new QWidget;
-    engine::ApplicationContext m_context{{}, m_view, m_channels};
-    bool m_viewActive = false;
-    DeskApplication *m_desk = nullptr;
-};
+class DeskEndToEndTest :
+    public ComposedDeskTest,
+    public ::testing::WithParamInterface<DeskSignInCase>
+{};
 
 TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
 {
@@ -269,7 +96,7 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
     ASSERT_TRUE(pressButton("lockLocation0"));
     ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
     ASSERT_TRUE(focusIsIn("lockPinInput"));
-    type(QString::fromLatin1(kDeskE2ePin));
+    type(QString::fromLatin1(kPin));
     press(Qt::Key_Return);
 
     // The front desk, with the first clinic download and a sync run behind it.
@@ -290,7 +117,7 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
     ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
     EXPECT_EQ(path(), QLatin1String(desk_paths::kLock));
     ASSERT_TRUE(focusIsIn("lockPinInput"));
-    type(QString::fromLatin1(kDeskE2ePin));
+    type(QString::fromLatin1(kPin));
     ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
     EXPECT_FALSE(root().lockState().isLocked);
     // Every unlock brings the mirror up to date again.
@@ -303,66 +130,7 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
 
 // The receptionist's day: the desk lands on today's front desk of the demo clinic, and a day note
 // typed into the notes strip reaches the server once.
-class DeskFrontDeskEndToEndTest : public DeskEndToEndTest
-{
-protected:
-    // Typed text: one key event per character carrying the text, as a keyboard sends it.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text) {
-            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(focused(), &down);
-            QApplication::sendEvent(focused(), &up);
-        }
-    }
-    FrontDeskScreen *frontDesk() const { return m_view->findChild<FrontDeskScreen *>(); }
-
-    // Signs in as the clinic's admin, sets the workstation up on the first location and waits
-    // for today's front desk with its appointments, after the first sync.
-    void signInToTodaysFrontDesk()
-    {
-        startTheDesk();
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
-        ASSERT_TRUE(tabTo("lockIdentifier"));
-        type(QStringLiteral("admin@ava-clinic.example"));
-        ASSERT_TRUE(tabTo("lockPassword"));
-        type(QString::fromLatin1(test::kDemoPassword));
-        press(Qt::Key_Return);
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
-        ASSERT_TRUE(pressButton("lockClinic0"));
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
-        ASSERT_TRUE(pressButton("lockLocation0"));
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
-        type(QString::fromLatin1(kDeskE2ePin));
-        press(Qt::Key_Return);
-        ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
-        ASSERT_TRUE(reaches([&] {
-            return sync().lastSuccessfulSyncAt.has_value()
-                   && sync().activity == DeskSyncActivity::idle;
-        }));
-        ASSERT_TRUE(reaches([&] {
-            return frontDesk() && frontDesk()->view().load == FrontDeskScreenView::Load::ready
-                   && !frontDesk()->view().visibleAppointments().empty();
-        }));
-    }
-
-    // Clicks "ارسال اکنون" on the undo offer: its window ends and the sync that follows sends.
-    ::testing::AssertionResult sendNow()
-    {
-        QAbstractButton *button = nullptr;
-        const bool shown = waitFor([&] {
-            for (auto *candidate : m_view->findChildren<QAbstractButton *>())
-                if (candidate->text() == undo_texts::kSendNowAction && candidate->isVisible())
-                    button = candidate;
-            return button != nullptr;
-        });
-        if (!shown)
-            return ::testing::AssertionFailure() << "no undo offer";
-        button->click();
-        return ::testing::AssertionSuccess();
-    }
-};
+using DeskFrontDeskEndToEndTest = ComposedDeskTest;
 
 TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStripSyncsOnce)
 {
@@ -437,12 +205,10 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     if (HasFatalFailure())
         return;
     FrontDeskScreen *screen = frontDesk();
-    // The notes popover opens by itself for today's seeded note; it takes the first click away.
-    DayNotesStrip *strip = screen->notesStrip();
-    ASSERT_TRUE(reaches([&] { return strip->view().loaded && !strip->view().notes.empty(); }));
-    ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen(); }));
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
+    // The notes popover opened by itself for today's seeded note and was closed after the sign-in:
+    // it would take the first click away.
+    ASSERT_FALSE(screen->notesStrip()->view().notes.empty());
+    ASSERT_FALSE(screen->notesStrip()->isPopoverOpen());
 
     // A block that may move, and the first quarter hour after every live appointment of its
     // column, where it fits whole.

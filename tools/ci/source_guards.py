@@ -32,6 +32,11 @@
                                       without Qt: none of them reaches a Qt, QCoro, OpenSSL or
                                       SQLite header, and none is in a linux/ folder (and the
                                       headers of src/ they include)
+  source_guards.py seams              every provider declared under src/ with a stand-in definition
+                                      (one that reads nothing and makes nothing: an empty value,
+                                      a function that does nothing, a throw) is bound by product
+                                      code somewhere under src/ (a feature's registration, src/app),
+                                      not only by tests
   source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
@@ -827,6 +832,135 @@ def selftest_nonjoiner(scratch_write, scratch, files_of):
     return results
 
 
+# A provider declaration: `[inline] const state::Provider<...> name{` (any of the six kinds).
+PROVIDER_DECL_RE = re.compile(
+    r"\bconst\s+(?:state::)?(?:Provider|Family|NotifierProvider|NotifierFamily|AutoDisposeFamily|"
+    r"AutoDisposeNotifierFamily)\s*<[^;{}]*?>\s+(\w+)\s*\{")
+# The create function of a declaration that reads nothing: its Ref parameter has no name.
+STUB_CREATE_RE = re.compile(r"^\s*\"\w+\"\s*,\s*\[\]\s*\(\s*(?:state::)?Ref\s*&\s*(?:,[^)]*)?\)"
+                            r"\s*(?:->\s*[^{]+?)?\s*\{(.*)\}\s*$", re.DOTALL)
+# What a stand-in makes: nothing (an empty value, a null), or a failure.
+EMPTY_VALUE = (r"(?:\{\s*\}|nullptr|std::nullopt|false|"
+               r"(?!std::make_)(?:\w+::)*(?:[A-Z]\w*|\w+\s*<[^;{}()]*>)\s*(?:\{\s*\}|\(\s*\)))")
+STUB_BODY_RES = (
+    re.compile(r"^\s*return\s+" + EMPTY_VALUE + r"\s*;\s*$", re.DOTALL),
+    re.compile(r"^\s*throw\b", re.DOTALL),
+    # A function that does nothing, or gives back nothing.
+    re.compile(r"^\s*return\s*\[\]\s*\([^)]*\)\s*(?:->\s*[^{]+?)?\s*\{\s*"
+               r"(?:(?:co_)?return(?:\s+" + EMPTY_VALUE + r")?\s*;\s*)?\}\s*;\s*$", re.DOTALL),
+)
+BINDING_RE = r"\boverrideWith(?:Value)?\s*\(\s*(?:\w+::)*{name}\b"
+SEAM_ALLOW = "seam-guard: default"
+
+
+def braced(text, start):
+    """The text between the brace at `start` and the one that closes it."""
+    depth = 0
+    for at in range(start, len(text)):
+        if text[at] == "{":
+            depth += 1
+        elif text[at] == "}":
+            depth -= 1
+            if depth == 0:
+                return text[start + 1:at]
+    return text[start + 1:]
+
+
+def stand_in_seams(root, files):
+    """(file, line, name) of every provider under src/ whose declared definition is a stand-in."""
+    seams = []
+    for rel in files:
+        if not rel.startswith("src/") or not rel.endswith(SOURCE_SUFFIXES):
+            continue
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            text = handle.read()
+        code = without_comments(text)
+        lines = text.split("\n")
+        for match in PROVIDER_DECL_RE.finditer(code):
+            create = STUB_CREATE_RE.match(braced(code, match.end() - 1))
+            if not create or not any(r.match(create.group(1)) for r in STUB_BODY_RES):
+                continue
+            line = code.count("\n", 0, match.start()) + 1
+            # The declaration's line and the comment right above it.
+            above = line - 2
+            while above > 0 and lines[above - 1].lstrip().startswith("//"):
+                above -= 1
+            if SEAM_ALLOW not in "\n".join(lines[max(0, above):line]):
+                seams.append((rel, line, match.group(1)))
+    return seams
+
+
+def check_seams(root, files):
+    """Every provider declared with a stand-in definition is bound by code under src/: a seam
+    that only tests bind works in its tests and never in the desk."""
+    sources = [rel for rel in tracked_sources(root) if rel.startswith("src/")]
+    code = ""
+    for rel in sources:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
+            code += without_comments(handle.read()) + "\n"
+    wanted = set(files)
+    ok = True
+    for rel, line, name in stand_in_seams(root, sources):
+        if rel not in wanted or re.search(BINDING_RE.format(name=re.escape(name)), code):
+            continue
+        print(f"{rel}:{line}: {name} is declared with a stand-in definition and nothing under "
+              f"src/ binds it: bind it where the desk is composed (the owning feature's "
+              f"registration, addProviderSetup, or src/app), not only in tests (a stand-in meant "
+              f"for the product says \"{SEAM_ALLOW}\")")
+        ok = False
+    return ok
+
+
+def selftest_seams(scratch, write):
+    """The seam guard passes a stand-in that a feature binds, a provider that makes something
+    and an allowed default, and refuses each kind of stand-in that nothing under src/ binds."""
+    def refuses(declaration, binding=None):
+        write("src/features/x/application/x_seam.cpp", declaration)
+        if binding is not None:
+            write("src/features/z/z_feature.cpp", binding)
+        with contextlib.redirect_stdout(io.StringIO()):
+            refused = not check_seams(scratch, tracked_sources(scratch))
+        for rel in ("src/features/x/application/x_seam.cpp", "src/features/z/z_feature.cpp"):
+            if os.path.exists(os.path.join(scratch, rel)):
+                os.remove(os.path.join(scratch, rel))
+                subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
+        return refused
+
+    empty = ('const state::Provider<Source> sourceProvider{\n'
+             '    "sourceProvider", [](state::Ref &) {\n        return Source{};\n    }};\n')
+    binding = ("void f(state::ProviderContainer &c)\n{\n"
+               "    c.overrideWith(navira::sourceProvider, [](state::Ref &) { return g(); });\n}\n")
+    bad = {
+        "an empty value": empty,
+        "a null": ('inline const state::Provider<std::shared_ptr<S>> sProvider{\n'
+                   '    "sProvider", [](state::Ref &) { return std::shared_ptr<S>(); }};\n'),
+        "a function that does nothing": (
+            'const state::Provider<Reader> readerProvider{\n'
+            '    "readerProvider", [](state::Ref &) -> Reader {\n'
+            '        return [](QString) -> QCoro::Task<std::optional<qint64>> '
+            '{ co_return std::nullopt; };\n    }};\n'),
+        "a throw": ('const state::Provider<P *> pProvider{\n'
+                    '    "pProvider", [](state::Ref &) -> P * { throw std::logic_error("x"); }};\n'),
+        "a family": ('const state::Family<F, QString> fProvider{\n'
+                     '    "fProvider", [](state::Ref &, const QString &) { return F{}; }};\n'),
+    }
+    results = [
+        ("seams: a stand-in that a feature binds passes", not refuses(empty, binding)),
+        ("seams: a stand-in bound only in a comment is refused",
+         refuses(empty, "// c.overrideWith(sourceProvider, make);\n")),
+        ("seams: a provider that makes something passes",
+         not refuses('const state::Provider<std::shared_ptr<S>> sProvider{\n'
+                     '    "sProvider", [](state::Ref &) { return std::make_shared<S>(); }};\n'
+                     'const state::Provider<S> tProvider{\n'
+                     '    "tProvider", [](state::Ref &ref) { return S{}; }};\n')),
+        ("seams: an allowed default passes",
+         not refuses("// " + SEAM_ALLOW + ": none until the user picks one\n" + empty)),
+    ]
+    for name, text in bad.items():
+        results.append((f"a bad file is refused: seams ({name})", refuses(text)))
+    return results
+
+
 def selftest():
     """Each guard must pass a good tree and refuse a bad file in a scratch repository."""
     results = []
@@ -985,13 +1119,15 @@ def selftest_structure():
         results.extend(selftest_labels(scratch, write))
         results.extend(selftest_tooltips(scratch, write))
         results.extend(selftest_portable(scratch, write))
+        results.extend(selftest_seams(scratch, write))
     for name, passed in results:
         print(("ok   " if passed else "FAIL ") + name)
     return all(passed for _, passed in results)
 
 
 def main(argv):
-    commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "portable", "all",
+    commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "portable", "seams",
+                "all",
                 "includes", "selftest", "windows-sources")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
@@ -1038,6 +1174,8 @@ def main(argv):
         ok = check_tooltips(ROOT, files) and ok
     if command in ("portable", "all"):
         ok = check_portable(ROOT, files) and ok
+    if command in ("seams", "all"):
+        ok = check_seams(ROOT, files) and ok
     return 0 if ok else 1
 
 

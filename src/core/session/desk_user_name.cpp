@@ -4,6 +4,23 @@
 
 namespace navira {
 
+namespace {
+
+// The first saved account (of `id` when given) whose name is not blank: that name, trimmed.
+QString savedAccountName(const std::vector<OfflineUserCredential> &savedAccounts,
+                         const std::optional<QString> &id)
+{
+    for (const OfflineUserCredential &account : savedAccounts) {
+        if (id && account.id != *id)
+            continue;
+        if (const QString name = account.displayName.trimmed(); !name.isEmpty())
+            return name;
+    }
+    return {};
+}
+
+}  // namespace
+
 QString deskUserDisplayName(const QString &actingUserId,
                             const QString &actingDisplayName,
                             const std::optional<SignedInUser> &signedInUser,
@@ -18,13 +35,27 @@ QString deskUserDisplayName(const QString &actingUserId,
     }
     if (id.isEmpty())
         return QString::fromUtf8(session_texts::kDefaultUserName);
-    for (const OfflineUserCredential &account : savedAccounts) {
-        if (account.id != id)
-            continue;
-        if (const QString name = account.displayName.trimmed(); !name.isEmpty())
-            return name;
-    }
+    if (const QString name = savedAccountName(savedAccounts, id); !name.isEmpty())
+        return name;
     return id;
+}
+
+QString deskSidebarUserName(const QString &actingUserId,
+                            const QString &actingDisplayName,
+                            const std::optional<SignedInUser> &signedInUser,
+                            const std::vector<OfflineUserCredential> &savedAccounts)
+{
+    const QString id = actingUserId.trimmed();
+    const QString signedInName = signedInUser ? signedInUser->displayName.trimmed() : QString();
+    for (const QString &name : {actingDisplayName.trimmed(),
+                                signedInUser && signedInUser->id == id ? signedInName : QString(),
+                                id.isEmpty() ? QString() : savedAccountName(savedAccounts, id),
+                                id,
+                                signedInName,
+                                savedAccountName(savedAccounts, std::nullopt)})
+        if (!name.isEmpty())
+            return name;
+    return QString::fromUtf8(session_texts::kDefaultUserName);
 }
 
 }  // namespace navira

@@ -28,9 +28,10 @@ inline const state::Provider<std::shared_ptr<TimerSource>> timerSourceProvider{
         return std::make_shared<QtTimerSource>();
     }};
 
-// Where the clinic connection rows and the reference cache are read from. Null until the local
-// database supplies one (the application's container overrides this); without a source the zone
-// is "Asia/Tehran" and the offset zero.
+// Where the clinic connection rows and the reference cache are read from; without a source the
+// zone is "Asia/Tehran" and the offset zero. No source over the local database exists yet, so the
+// desk runs on that default (seam-guard: default): binding one needs the zone read again once the
+// mirror opens after sign-in, not once at the first read.
 inline const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider{
     "clinicTimeSourceProvider", [](state::Ref &) {
         return std::shared_ptr<ClinicTimeSource>();

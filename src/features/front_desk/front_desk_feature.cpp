@@ -1,7 +1,10 @@
 #include "features/front_desk/front_desk_feature.h"
 
 #include "core/navigation/desk_routes.h"
+#include "features/front_desk/application/front_desk_providers.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
+#include "features/shell/application/quick_create.h"
+#include "foundation/state/provider_container.h"
 
 namespace navira {
 
@@ -28,11 +31,25 @@ DeskRoute frontDeskRoute(const char *path, bool schedule)
                 return screen;
             },
             [schedule](const router::RouteMatch &match) {
-                return deskPageKeyOf(u"front-desk",
+                return deskPageKeyOf(schedule ? u"schedule" : u"front-desk",
                                      {match.queryParameter(QStringLiteral("action")),
                                       dateOf(match, schedule),
                                       match.queryParameter(QStringLiteral("n"))});
             }};
+}
+
+// Today's therapist columns for the shell's quick create, waited for while today's snapshot is
+// still loading: the flows that receive none would tell the receptionist there is no therapist.
+QCoro::Task<QuickCreateTherapists> todaysTherapistColumns(state::ProviderContainer &container)
+{
+    const FrontDeskSnapshotPtr today = co_await loadedTodaySnapshot(container);
+    QuickCreateTherapists columns;
+    if (today) {
+        columns.reserve(today->therapists.size());
+        for (const TherapistDemo &therapist : today->therapists)
+            columns.push_back({therapist.id, therapist.name});
+    }
+    co_return columns;
 }
 
 }  // namespace
@@ -41,6 +58,12 @@ void registerDeskFeature_features_front_desk(DeskFeatureRegistry &registry)
 {
     registry.addRoute(frontDeskRoute(desk_paths::kFrontDesk, false));
     registry.addRoute(frontDeskRoute(desk_paths::kSchedule, true));
+    registry.addProviderSetup([](state::ProviderContainer &container) {
+        state::ProviderContainer *bound = &container;
+        container.overrideWith(quickCreateTherapistsProvider, [bound](state::Ref &) {
+            return QuickCreateTherapistSource([bound] { return todaysTherapistColumns(*bound); });
+        });
+    });
 }
 
 }  // namespace navira

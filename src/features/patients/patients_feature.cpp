@@ -2,9 +2,11 @@
 #include "features/patients/patients_feature.h"
 
 #include "core/navigation/desk_routes.h"
+#include "features/patients/application/patient_credit_providers.h"
 #include "features/patients/presentation/patient_form_panels.h"
 #include "features/patients/presentation/patient_slideover.h"
 #include "features/patients/presentation/patients_screen.h"
+#include "features/schedule/application/appointment_panel_providers.h"
 #include "features/schedule/application/patient_picker_providers.h"
 #include "foundation/router/route_table.h"
 #include "foundation/state/provider_container.h"
@@ -45,6 +47,13 @@ void registerDeskFeature_features_patients(DeskFeatureRegistry &registry)
                                        return openPatientRegisterDialog(container, context);
                                    };
                                });
+        // The take-payment panel offers the patient's clinic credit.
+        state::ProviderContainer *bound = &container;
+        container.overrideWith(patientCreditReaderProvider, [bound](state::Ref &) {
+            return PatientCreditReader([bound](QString patientId) {
+                return currentCreditBalance(*bound, std::move(patientId));
+            });
+        });
     });
 }
 

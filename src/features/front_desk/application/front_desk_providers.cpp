@@ -3,6 +3,8 @@
 #include "core/state/table_watch.h"
 #include "core/time/clinic_time_providers.h"
 
+#include <QCoroSignal>
+
 namespace navira {
 
 namespace {
@@ -118,6 +120,14 @@ void refreshScheduleProviders(state::ProviderContainer &container)
 {
     auto &counter = container.notifier(scheduleRefreshCounterProvider);
     counter.setState(counter.state() + 1);
+}
+
+QCoro::Task<FrontDeskSnapshotPtr> loadedTodaySnapshot(state::ProviderContainer &container)
+{
+    auto &notifier = container.notifier(frontDeskSnapshotProvider);
+    while (notifier.state().isLoading() && !notifier.state().hasValue())
+        co_await qCoro(&notifier, &state::NotifierBase::changed);
+    co_return notifier.state().hasValue() ? *notifier.state().value() : nullptr;
 }
 
 }  // namespace navira

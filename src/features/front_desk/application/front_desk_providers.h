@@ -12,6 +12,7 @@
 #include "foundation/state/provider.h"
 #include "foundation/state/provider_container.h"
 
+#include <QCoroTask>
 #include <QDate>
 
 #include <compare>
@@ -47,6 +48,10 @@ extern const state::AutoDisposeNotifierFamily<ScheduleRangeNotifier, ScheduleDat
 // range snapshot of the same days is.
 extern const state::AutoDisposeNotifierFamily<ScheduleDayCountsNotifier, ScheduleDateRange>
     scheduleDayCountsProvider;
+
+// Today's snapshot once it has loaded (its last data while it reloads), waiting for the first load
+// when it is still under way; none when that load failed.
+QCoro::Task<FrontDeskSnapshotPtr> loadedTodaySnapshot(state::ProviderContainer &container);
 
 // After a successful change: every live snapshot loads again (each keeps its last data
 // meanwhile).

@@ -29,6 +29,7 @@
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "features/front_desk/presentation/workspace/outbox_status_chip.h"
 #include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
+#include "features/schedule/application/slot_availability_providers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -295,15 +296,14 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         this->container().notifier(frontDeskWorkspaceProvider).setAnchor(day);
         setView(FrontDeskView::day);
     });
-    connect(m_grid,
-            &FrontDeskDayGrid::appointmentMenuRequested,
-            this,
-            [this](const QString &id, const QPoint &position) {
-                this->container()
-                    .read(deskFeatureRegistryProvider)
-                    ->openRecordMenu(
-                        DeskRecordKind::appointment, this->container(), this, id, position);
-            });
+    // The day grid's blocks and the week's rows open the same appointment menu.
+    const auto openMenu = [this](const QString &id, const QPoint &position) {
+        this->container()
+            .read(deskFeatureRegistryProvider)
+            ->openRecordMenu(DeskRecordKind::appointment, this->container(), this, id, position);
+    };
+    connect(m_grid, &FrontDeskDayGrid::appointmentMenuRequested, this, openMenu);
+    connect(m_week, &FrontDeskWeekView::appointmentMenuRequested, this, openMenu);
     m_body->addWidget(m_loading);
     m_body->addWidget(m_error);
     m_body->addWidget(m_dayBody);
@@ -398,6 +398,15 @@ void FrontDeskScreen::followSnapshot()
     };
     m_snapshotWatch.push_back(c.listen(scheduleSnapshotProvider(day), apply));
     apply(c.read(scheduleSnapshotProvider(day)));
+    const auto applySlots = [this, day](const state::AsyncValue<std::vector<BookableSlot>> &value) {
+        if (day != m_view.anchor)
+            return;
+        FrontDeskScreenView next = m_view;
+        next.shadingSlots = value.value() ? *value.value() : std::vector<BookableSlot>{};
+        render(next);
+    };
+    m_snapshotWatch.push_back(c.listen(dayShadingSlotsProvider(day), applySlots));
+    applySlots(c.read(dayShadingSlotsProvider(day)));
 }
 
 void FrontDeskScreen::render(const FrontDeskScreenView &view)
@@ -482,7 +491,7 @@ void FrontDeskScreen::renderBody()
                     v.prefs.therapistOrder,
                     v.prefs.density,
                     v.zone,
-                    {},
+                    v.shadingSlots,
                     v.mayReschedule});
     m_body->setCurrentWidget(m_dayBody);
 }

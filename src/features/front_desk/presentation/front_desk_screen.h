@@ -10,6 +10,7 @@
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/front_desk/application/workspace_providers.h"
 #include "features/front_desk/domain/workspace_prefs.h"
+#include "features/schedule/domain/slot_availability.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QLabel;
@@ -43,6 +45,9 @@ struct FrontDeskScreenView
     WorkspacePrefs prefs;
     Load load = Load::loading;
     FrontDeskSnapshotPtr snapshot;  // the anchor day's, when it has one
+    // The anchor day's slots for the grid's shading, with the times blocked here; empty while
+    // they load.
+    std::vector<BookableSlot> shadingSlots;
     QString zone = QStringLiteral("Asia/Tehran");
     bool mayCreate = false;
     bool mayBulkShift = false;

@@ -5,7 +5,10 @@
 #include "core/network/api_client_providers.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/state/table_watch.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+
+#include <QCoroSignal>
 
 namespace navira {
 
@@ -152,6 +155,23 @@ QCoro::Task<std::optional<db::PendingMoneyOwner>> activeCreditOwner(
     state::ProviderContainer &container)
 {
     return ownerOf(container.read(db::localDatabaseProvider), container.read(clockProvider));
+}
+
+QCoro::Task<std::optional<qint64>> currentCreditBalance(state::ProviderContainer &container,
+                                                        QString patientId)
+{
+    if (patientId.isEmpty() || container.read(syncSnapshotProvider).state == DeskSyncState::offline)
+        co_return std::nullopt;
+    // The member stays while it is listened to; a panel that shows it may keep it longer.
+    const state::Subscription keep
+        = container.listen(patientCreditProvider(patientId), [](auto &&...) {});
+    PatientCreditNotifier &notifier = container.notifier(patientCreditProvider(patientId));
+    if (!notifier.state().isLoading())
+        notifier.refresh();
+    while (notifier.state().isLoading())
+        co_await qCoro(&notifier, &state::NotifierBase::changed);
+    const PatientCredit *credit = notifier.state().value();
+    co_return credit ? credit->balance : std::nullopt;
 }
 
 }  // namespace navira

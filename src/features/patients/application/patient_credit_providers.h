@@ -59,4 +59,10 @@ extern const state::Provider<std::shared_ptr<PatientCreditPendingDeposits>>
 QCoro::Task<std::optional<db::PendingMoneyOwner>> activeCreditOwner(
     state::ProviderContainer &container);
 
+// The patient's balance as a payment at the desk may draw on it: none while the desk is offline
+// and while the credit is unknown; else read again (a payment from credit has just changed it)
+// and waited for.
+QCoro::Task<std::optional<qint64>> currentCreditBalance(state::ProviderContainer &container,
+                                                        QString patientId);
+
 }  // namespace navira

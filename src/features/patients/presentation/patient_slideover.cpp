@@ -22,11 +22,13 @@
 #include "features/patients/presentation/patient_credit_deposit_panel.h"
 #include "features/patients/presentation/patient_form_panels.h"
 
+#include <QCoroSignal>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -112,6 +114,11 @@ void PatientSlideoverBody::followCredit(const QString &id)
 
 void PatientSlideoverBody::applySources()
 {
+    // The credit and the canonical entry are followed by subscriptions of the panel's own, which
+    // last until the body is deleted: once the panel has closed (its window may be going away),
+    // an answer arriving later changes nothing.
+    if (isClosed())
+        return;
     PatientPanelView next;
     const auto may = [this](const char *actionType) {
         return container().read(deskMayProvider(QString::fromLatin1(actionType)));
@@ -444,8 +451,17 @@ QCoro::Task<> openPatientSlideover(state::ProviderContainer &container,
                                    QWidget *context,
                                    QString patientId)
 {
-    const state::AsyncValue<std::optional<PatientListItem>> &known
-        = container.read(patientListItemProvider(patientId));
+    // The header is fixed as the panel opens: it waits for the entry's read from the mirror, which
+    // a panel opened from a row or the palette starts here, so it names the patient and the file.
+    const QPointer<QWidget> view(context);
+    const state::Subscription keep
+        = container.listen(patientListItemProvider(patientId), [](auto &&...) {});
+    auto &entry = container.notifier(patientListItemProvider(patientId));
+    while (entry.state().isLoading() && !entry.state().hasValue())
+        co_await qCoro(&entry, &state::NotifierBase::changed);
+    if (!view)
+        co_return;
+    const state::AsyncValue<std::optional<PatientListItem>> &known = entry.state();
     QString title = texts::text(texts::kPatientFallbackTitle);
     DeskSlideoverOptions options;
     if (known.value() && *known.value()) {

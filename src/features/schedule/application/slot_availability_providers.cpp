@@ -1,7 +1,10 @@
 #include "features/schedule/application/slot_availability_providers.h"
 
+#include "core/db/desk_change_set.h"
+#include "core/db/tables/calendar_tables.h"
 #include "core/state/table_watch.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 
 namespace navira {
@@ -53,6 +56,27 @@ const state::NotifierProvider<state::AsyncNotifier<CachedSlotsPtr>> bookableSlot
             return CachedSlotsPtr(std::make_shared<const CachedSlots>(readCachedSlotsIn(c, zone)));
         });
     }};
+
+const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<BookableSlot>>, QDate>
+    dayShadingSlotsProvider{
+        "dayShadingSlotsProvider", [](state::Ref &ref, const QDate &day) {
+            const QString zone = ref.watch(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
+            return databaseNotifier<std::vector<BookableSlot>>(
+                ref,
+                db::tableNames<db::AvailabilityExceptionsTable>(),
+                [zone, day](sql::Connection &c) {
+                    const CachedSlots cached = readCachedSlotsIn(c, zone);
+                    std::vector<BookableSlot> daySlots;
+                    const QTimeZone location = resolveLocation(zone);
+                    for (const BookableSlot &slot : cached.all)
+                        if (ZonedDateTime(slot.startAt, location).date() == day)
+                            daySlots.push_back(slot);
+                    return withBlockedTimes(
+                        std::move(daySlots),
+                        ScheduleReferenceRepository::blockedTimesIn(c, day, zone),
+                        zone);
+                });
+        }};
 
 const state::NotifierProvider<state::AsyncNotifier<std::vector<AvailabilityWindow>>>
     availabilityWindowsProvider{

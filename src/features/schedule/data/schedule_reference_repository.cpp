@@ -1,6 +1,10 @@
 #include "features/schedule/data/schedule_reference_repository.h"
 
 #include "core/db/reference_cache_repository.h"
+#include "core/db/tables/calendar_tables.h"
+#include "core/db/typed/table_operations.h"
+#include "core/time/zoned_date_time.h"
+#include "core/time/zoned_wall_clock.h"
 
 namespace navira {
 
@@ -45,6 +49,34 @@ std::vector<HolidayOccurrence> ScheduleReferenceRepository::holidayOccurrencesIn
         occurrences.push_back({date, row.text(1), !row.isNull(2) && row.int64(2) != 0});
     }
     return occurrences;
+}
+
+std::vector<BlockedTime> ScheduleReferenceRepository::blockedTimesIn(sql::Connection &c,
+                                                                     QDate day,
+                                                                     const QString &clinicTz)
+{
+    using Exceptions = db::AvailabilityExceptionsTable;
+    const QTimeZone zone = resolveLocation(clinicTz);
+    std::vector<BlockedTime> blocked;
+    for (const db::AvailabilityException &row :
+         db::select<Exceptions>(c, db::Where<Exceptions>::isNull(Exceptions::cancelledAt))) {
+        if (row.serverDeletedAt)
+            continue;
+        // The desk stores the clinic day's midnight, the server's bare dates arrive as the
+        // workstation's midnight: the day is the one whose midnight is nearest.
+        if (ZonedDateTime(row.exceptionDate + std::chrono::hours(12), zone).date() != day)
+            continue;
+        BlockedTime time{row.therapistProfileId, day, std::nullopt};
+        if (!row.fullDayOff) {
+            const std::optional<int> first = parseClockMinutes(row.startTime.value_or(QString()));
+            const std::optional<int> end = parseClockMinutes(row.endTime.value_or(QString()));
+            if (!first || !end || *end <= *first)
+                continue;
+            time.band = MinuteBand{*first, *end};
+        }
+        blocked.push_back(std::move(time));
+    }
+    return blocked;
 }
 
 }  // namespace navira

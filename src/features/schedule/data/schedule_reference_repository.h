@@ -1,10 +1,11 @@
 #pragma once
 
 // What booking reads of the mirror: the reference-cache entries of the clinic connection in use
-// (the active one, else the one connected last) and the holiday occurrences.
+// (the active one, else the one connected last), the holiday occurrences and the times blocked.
 
 #include "core/db/local_database.h"
 #include "features/schedule/domain/booking_defaults.h"
+#include "features/schedule/domain/slot_availability.h"
 #include "foundation/sql/connection.h"
 
 #include <QCoroTask>
@@ -28,6 +29,11 @@ public:
 
     static std::optional<QString> readEntryIn(sql::Connection &connection, const QString &key);
     static std::vector<HolidayOccurrence> holidayOccurrencesIn(sql::Connection &connection);
+    // The availability exceptions still in force (not cancelled, not deleted), the desk's own
+    // ones not yet sent included, on the clinic day `day`.
+    static std::vector<BlockedTime> blockedTimesIn(sql::Connection &connection,
+                                                   QDate day,
+                                                   const QString &clinicTz);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

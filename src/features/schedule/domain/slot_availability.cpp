@@ -467,4 +467,27 @@ std::vector<MinuteBand> dayAvailableBands(const std::vector<BookableSlot> &cache
     return mergeBands(slotBands(cachedSlots, therapistProfileId, day, clinicTz, true));
 }
 
+std::vector<BookableSlot> withBlockedTimes(std::vector<BookableSlot> shown,
+                                           const std::vector<BlockedTime> &blocked,
+                                           const QString &clinicTz)
+{
+    if (blocked.empty())
+        return shown;
+    const QTimeZone zone = resolveLocation(clinicTz);
+    for (BookableSlot &slot : shown) {
+        const ZonedDateTime start(slot.startAt, zone);
+        const int first = start.minuteOfDay();
+        const int length = slot.durationMinutes > 0 ? slot.durationMinutes : kDefaultSlotMinutes;
+        for (const BlockedTime &time : blocked) {
+            if (time.therapistProfileId != slot.therapistProfileId || time.day != start.date())
+                continue;
+            if (!time.band || (first < time.band->end && time.band->first < first + length)) {
+                slot.status = SlotStatus::blocked;
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
 }  // namespace navira

@@ -212,4 +212,20 @@ std::vector<MinuteBand> dayAvailableBands(const std::vector<BookableSlot> &cache
 // Sorted by first minute; touching or overlapping bands become one.
 std::vector<MinuteBand> mergeBands(std::vector<MinuteBand> bands);
 
+// A time a therapist is kept from on a clinic day: the whole day, or a band of it.
+struct BlockedTime
+{
+    QString therapistProfileId;
+    QDate day;
+    std::optional<MinuteBand> band;  // none: the whole day
+
+    bool operator==(const BlockedTime &) const = default;
+};
+
+// The slots with every one that overlaps a blocked time of its therapist marked blocked, so a
+// time blocked at the desk leaves the free shading before the server publishes its slots again.
+std::vector<BookableSlot> withBlockedTimes(std::vector<BookableSlot> shown,
+                                           const std::vector<BlockedTime> &blocked,
+                                           const QString &clinicTz);
+
 }  // namespace navira

@@ -12,7 +12,6 @@
 #include "features/schedule/presentation/series_flows.h"
 #include "features/schedule/schedule_texts.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QWidget>
 
@@ -83,19 +82,6 @@ bool walkInPermitted(state::ProviderContainer &container)
     return container.read(deskMayProvider(QStringLiteral("CreateAppointment")))
            && container.read(deskMayProvider(QStringLiteral("CreatePatient")));
 }
-
-namespace {
-
-// Today's snapshot once it has loaded (its last data while it reloads); none when it failed.
-QCoro::Task<FrontDeskSnapshotPtr> loadedTodaySnapshot(state::ProviderContainer &container)
-{
-    auto &notifier = container.notifier(frontDeskSnapshotProvider);
-    while (notifier.state().isLoading() && !notifier.state().hasValue())
-        co_await qCoro(&notifier, &state::NotifierBase::changed);
-    co_return notifier.state().hasValue() ? *notifier.state().value() : nullptr;
-}
-
-}  // namespace
 
 QCoro::Task<> createAppointmentFlow(QWidget *context,
                                     state::ProviderContainer &container,

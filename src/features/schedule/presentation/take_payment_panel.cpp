@@ -8,6 +8,7 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "features/front_desk/application/front_desk_providers.h"
+#include "features/patients/application/patient_credit_providers.h"
 #include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/application/appointment_panel_providers.h"
 #include "features/schedule/appointment_panel_texts.h"
@@ -247,9 +248,14 @@ QCoro::Task<bool> openApptTakePaymentDrawer(QWidget *context,
         const auto actions = container.read(appointmentActionsProvider);
         if (input.creditAmount < 1)
             co_await actions->recordPayment(input.amount, appointmentId, input.method, input.note);
-        else
+        else {
             co_await actions->recordCreditPayment(
                 input.amount, appointmentId, input.creditAmount, input.method, input.note);
+            // Whoever shows the patient's credit (the patient panel) reads the new balance.
+            if (const auto credit = patientCreditProvider(row->patientId.value_or(QString()));
+                container.isCreated(credit))
+                container.notifier(credit).refresh();
+        }
     } catch (...) {
         if (view)
             DeskSaveToast::showFailure(view, std::current_exception(), panel_texts::kPaymentFailed);

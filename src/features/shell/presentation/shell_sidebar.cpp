@@ -458,7 +458,7 @@ void ShellSidebar::refreshNav(bool force)
 void ShellSidebar::refreshUser()
 {
     const std::optional<SidebarMeta> current = meta();
-    const QString name = deskUserDisplayName(current ? current->activeUserId : QString(),
+    const QString name = deskSidebarUserName(current ? current->activeUserId : QString(),
                                              current ? current->actorDisplayName : QString(),
                                              m_lock.signedInUser,
                                              m_lock.knownUsers);

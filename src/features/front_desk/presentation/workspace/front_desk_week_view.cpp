@@ -377,6 +377,17 @@ void WeekScheduleList::resizeEvent(QResizeEvent *event)
 
 void WeekScheduleList::keyPressEvent(QKeyEvent *event)
 {
+    // The menu key and Shift+F10 open the focused row's menu, as a right click does.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Menu
+        || (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        if (const ScheduleListRowModel *row = rowOfItem(focusedItem())) {
+            emit appointmentMenuRequested(
+                row->id, viewport()->mapToGlobal(itemViewportRect(focusedItem()).center()));
+            event->accept();
+            return;
+        }
+    }
     // Across a single column the side arrows mean nothing here: they and Home go on to the
     // workspace, which pages the week or returns to today.
     switch (event->key()) {

@@ -1,0 +1,309 @@
+#pragma once
+
+// The desk as the entry point composes it (startDesk: the features' own registration and provider
+// graph), pointed at the fake clinic server over real HTTP, with only the outside world replaced:
+// the server address, timers that fire when the test says so and the platform plug-ins. A test
+// signs in, reaches today's front desk and then uses keys and clicks on the real widgets.
+#include "app/desk_root_view.h"
+#include "app/desk_startup.h"
+#include "core/db/local_database_providers.h"
+#include "core/navigation/desk_routes.h"
+#include "core/network/api_client_providers.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/undo/desk_undo_texts.h"
+#include "core/widgets/desk_overlay.h"
+#include "engine/application_entry.h"
+#include "features/front_desk/presentation/front_desk_screen.h"
+#include "features/front_desk/presentation/workspace/day_notes_strip.h"
+#include "foundation/time/manual_timer_source.h"
+#include "support/fake_clinic_server/fake_clinic.h"
+#include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace navira::app {
+
+class ComposedDeskTest : public ::testing::Test
+{
+protected:
+    static constexpr int kWaitMs = 60000;  // a bound for network answers under sanitizers
+    static constexpr const char *kPin = "482913";
+
+    ComposedDeskTest()
+    {
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        m_view->resize(1280, 800);
+        m_view->show();
+        // Keys go to the active window, as on a desk.
+        m_view->activateWindow();
+        m_viewActive = QTest::qWaitForWindowActive(m_view);
+    }
+    ~ComposedDeskTest() override
+    {
+        // The panels close and go first: one still waiting for the server (a patient's credit,
+        // the documents) would be answered while the view is being torn down.
+        if (m_desk && m_desk->root()) {
+            closeAllDeskOverlays(m_desk->root());
+            waitFor([&] {
+                const DeskOverlayHost *host = DeskOverlayHost::find(m_desk->root());
+                return !host || host->findChildren<DeskOverlayRoute *>().isEmpty();
+            });
+        }
+        // As the program ends: the event loop quits, then the view goes, still shown; the desk
+        // goes before the server it talks to.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
+        delete m_view;
+        m_server.stop();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_viewActive);
+        ASSERT_TRUE(m_server.start());
+        m_clinic = std::make_unique<test::FakeClinic>(m_server);
+    }
+
+    // The entry point's start-up, pointed at the fake clinic, with timers fired by hand.
+    DeskApplication &startTheDesk()
+    {
+        DeskStartOptions options;
+        options.overrideProviders = [this](state::ProviderContainer &container) {
+            container.overrideWithValue(
+                apiClientSettingsProvider,
+                ApiClientSettings{QUrl(QString::fromStdString(m_server.baseUrl() + "/v1")),
+                                  QByteArrayLiteral("2.0.0+8"),
+                                  QStringLiteral("desk-composed")});
+            container.overrideWithValue(timerSourceProvider,
+                                        std::shared_ptr<TimerSource>(m_timers));
+        };
+        startDesk(m_context, options);
+        m_desk = m_view->findChild<DeskApplication *>();
+        if (!m_desk)
+            throw std::runtime_error("the desk did not start");
+        return *m_desk;
+    }
+
+    // Signs in as the clinic's admin by password, sets the workstation up on the first location
+    // with a PIN and waits for today's front desk with its appointments after the first sync;
+    // the notes popover that opens by itself for today's note is closed again.
+    void signInToTodaysFrontDesk()
+    {
+        startTheDesk();
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+        ASSERT_TRUE(tabTo("lockIdentifier"));
+        type(QStringLiteral("admin@ava-clinic.example"));
+        ASSERT_TRUE(tabTo("lockPassword"));
+        type(QString::fromLatin1(test::kDemoPassword));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
+        ASSERT_TRUE(pressButton("lockClinic0"));
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
+        ASSERT_TRUE(pressButton("lockLocation0"));
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
+        type(QString::fromLatin1(kPin));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
+        ASSERT_TRUE(reaches([&] { return syncedAndIdle(); }));
+        ASSERT_TRUE(reaches([&] {
+            return frontDesk() && frontDesk()->view().load == FrontDeskScreenView::Load::ready
+                   && !frontDesk()->view().visibleAppointments().empty();
+        }));
+        DayNotesStrip *strip = frontDesk()->notesStrip();
+        ASSERT_TRUE(reaches([&] { return strip->view().loaded; }));
+        if (!strip->view().notes.empty()) {
+            ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen(); }));
+            press(Qt::Key_Escape);
+            ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
+        }
+    }
+
+    // Turns the event loop until `done`; zero-delay timers of the desk fire on the way.
+    template<typename Done>
+    bool waitFor(Done done)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                m_timers->runDue();
+                return done();
+            },
+            kWaitMs);
+    }
+    ::testing::AssertionResult reaches(const std::function<bool()> &done)
+    {
+        if (waitFor(done))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << where();
+    }
+
+    // Where the desk stands, for a failed wait: the phase, the flags, the error and the page.
+    std::string where() const
+    {
+        if (!m_desk || !m_desk->root())
+            return "no root view";
+        const LockState &state = root().lockState();
+        return "phase " + std::to_string(static_cast<int>(state.phase))
+               + (state.isLocked ? " locked" : " unlocked") + (state.isBusy ? " busy" : "")
+               + " error '" + state.error.value_or(QString()).toStdString() + "' at "
+               + path().toStdString();
+    }
+    DeskRootView &root() const { return *m_desk->root(); }
+    state::ProviderContainer &container() const { return m_desk->container(); }
+    bool phaseIs(LockPhase expected) const
+    {
+        return m_desk->root() && root().lockScreen() && root().lockState().phase == expected
+               && !root().lockState().isBusy;
+    }
+    QString path() const
+    {
+        return m_desk && m_desk->root() ? root().router().currentLocation().path() : QString();
+    }
+    const SyncSnapshot &sync() const
+    {
+        return container().notifier(syncControllerProvider).state();
+    }
+    bool syncedAndIdle() const
+    {
+        return sync().lastSuccessfulSyncAt.has_value() && sync().activity == DeskSyncActivity::idle;
+    }
+    FrontDeskScreen *frontDesk() const { return m_view->findChild<FrontDeskScreen *>(); }
+
+    // The first widget of type W that is shown, or null.
+    template<typename W>
+    W *shown() const
+    {
+        for (W *candidate : m_view->findChildren<W *>())
+            if (candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+    QAbstractButton *shownButton(const QString &text) const
+    {
+        for (auto *button : m_view->findChildren<QAbstractButton *>())
+            if (button->text() == text && button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    QWidget *focused() const { return QApplication::focusWidget(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused() ? focused() : m_view, key, modifiers);
+    }
+    // ASCII text, one key at a time to wherever the focus is.
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(focused(), c.toLatin1());
+    }
+    // Any text: one key event per character carrying it, as a keyboard sends it.
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(focused(), &down);
+            QApplication::sendEvent(focused(), &up);
+        }
+    }
+    // Tab until the named widget has the focus, as a person moves through a form.
+    bool tabTo(const char *objectName)
+    {
+        for (int step = 0; step < 40; ++step) {
+            if (focused() && focused()->objectName() == QLatin1String(objectName))
+                return true;
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+    bool pressButton(const char *objectName)
+    {
+        if (!tabTo(objectName))
+            return false;
+        press(Qt::Key_Space);
+        return true;
+    }
+    // Whether the keyboard focus is on the named widget or inside it (the six cells).
+    bool focusIsIn(const char *objectName) const
+    {
+        const auto *target = m_view->findChild<QWidget *>(QLatin1String(objectName));
+        return target && focused() && (target == focused() || target->isAncestorOf(focused()));
+    }
+    // The method switch is one exclusive group: Tab reaches its checked button, an arrow key
+    // chooses the other.
+    bool chooseInGroup(const char *checkedName, const char *wantedName)
+    {
+        const auto wantedChecked = [&] {
+            const auto *wanted = m_view->findChild<QAbstractButton *>(QLatin1String(wantedName));
+            return wanted && wanted->isChecked();
+        };
+        if (!tabTo(checkedName))
+            return false;
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right}) {
+            if (wantedChecked())
+                return true;
+            press(key);
+        }
+        return wantedChecked();
+    }
+    // Clicks "ارسال اکنون" on the undo offer: its window ends and the sync that follows sends.
+    ::testing::AssertionResult sendNow()
+    {
+        QAbstractButton *button = nullptr;
+        if (!waitFor([&] { return (button = shownButton(undo_texts::kSendNowAction)); }))
+            return ::testing::AssertionFailure() << "no undo offer";
+        button->click();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The requests the server received on an API path ("/appointments/a-1/payments").
+    std::size_t requestsTo(const QString &apiPath) const
+    {
+        const std::string wanted = "/v1" + apiPath.toStdString();
+        std::size_t count = 0;
+        for (const auto &request : m_server.requests())
+            count += request.path == wanted ? 1 : 0;
+        return count;
+    }
+    qint64 mirrorCount(const char *table) const
+    {
+        return mirrorValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
+            .toInt64();
+    }
+    // One value of the mirror.
+    sql::Value mirrorValue(const QString &query) const
+    {
+        const auto database = container().read(db::localDatabaseProvider);
+        return testing::waitForTask(database->read([query](sql::Connection &c) {
+            return c.queryValue(query).value_or(sql::Value(QString()));
+        }));
+    }
+
+    QTemporaryDir m_home;
+    test::FakeClinicServer m_server;
+    std::unique_ptr<test::FakeClinic> m_clinic;
+    platform::PlatformChannels m_channels;
+    platform::testing::PlatformFakes m_fakes{m_channels};
+    ManualClock m_clock{SystemClock().now()};
+    std::shared_ptr<ManualTimerSource> m_timers = std::make_shared<ManualTimerSource>(m_clock);
+    QWidget *m_view = new QWidget;
+    engine::ApplicationContext m_context{{}, m_view, m_channels};
+    bool m_viewActive = false;
+    DeskApplication *m_desk = nullptr;
+};
+
+}  // namespace navira::app
