@@ -3,6 +3,8 @@
 #include "app/desk_root_view.h"
 #include "app/desk_startup.h"
 #include "core/db/local_database_providers.h"
+#include "core/forms/desk_time_field.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
@@ -16,6 +18,9 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
+#include "features/schedule/presentation/appointment_dialogs.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "foundation/time/manual_timer_source.h"
@@ -27,6 +32,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -34,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -481,6 +488,30 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     }));
     EXPECT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
     EXPECT_EQ(booking->timeEngine()->time(), QTime(target / 60, target % 60));
+
+    // A wheel turned over the therapist drop-down while the focus is elsewhere in the form
+    // changes no therapist (Qt's drop-down would take the next one).
+    QComboBox *therapists = booking->therapistField();
+    ASSERT_NE(therapists, nullptr);
+    ASSERT_GT(therapists->count(), 1) << "the demo clinic has several therapists";
+    ASSERT_FALSE(therapists->hasFocus());
+    const int chosen = therapists->currentIndex();
+    {
+        const QPointF at(therapists->width() / 2.0, therapists->height() / 2.0);
+        // Down moves to the next entry, up to the one before: whichever exists.
+        const int delta = chosen + 1 < therapists->count() ? -120 : 120;
+        QWheelEvent event(at,
+                          therapists->mapToGlobal(at),
+                          QPoint(),
+                          QPoint(0, delta),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(therapists, &event);
+    }
+    EXPECT_EQ(therapists->currentIndex(), chosen);
+    EXPECT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
     QTest::mouseClick(booking->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(reaches([&] {
         const auto *open = m_view->findChild<BookingSlideoverBody *>();
@@ -543,6 +574,86 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     for (const auto &request : m_server.requests())
         pushed += request.body.find(clientActionId.toStdString()) != std::string::npos ? 1 : 0;
     EXPECT_EQ(pushed, 1u);
+}
+
+// From the appointment panel: the reschedule dialog's time field, laid out left to right, takes
+// a time typed on a Persian keyboard, and the appointment reaches the server at that time once.
+TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKeyboard)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    FrontDeskScreen *screen = frontDesk();
+    DayNotesStrip *strip = screen->notesStrip();
+    ASSERT_TRUE(reaches([&] { return strip->view().loaded && !strip->view().notes.empty(); }));
+    ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen(); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
+
+    // A block that may move, and a free quarter hour after every live appointment of its column.
+    FrontDeskDayGrid *grid = screen->dayGrid();
+    int index = -1;
+    for (int i = 0; i < int(grid->blocks().size()) && index < 0; ++i)
+        if (grid->blocks()[std::size_t(i)].flags.movable)
+            index = i;
+    ASSERT_GE(index, 0);
+    const FrontDeskDayGrid::Block block = grid->blocks()[std::size_t(index)];
+    int target = block.laneEndMinute;
+    for (const FrontDeskDayGrid::Block &other : grid->blocks())
+        if (other.column == block.column && countsTowardColumnLoad(other.appointment.rawStatus))
+            target = std::max(target, other.laneEndMinute);
+    target = (target + 14) / 15 * 15 + 15;
+    ASSERT_LE(target + block.flags.minutes, 24 * 60);
+    grid->setColumnOffset(std::min(block.column * kGridColumnWidth, grid->maxColumnOffset()));
+    grid->verticalScrollBar()->setValue(int(block.startMinute * grid->pixelsPerMinute()) - 100);
+
+    // A click on the block opens its panel; its reschedule command opens the dialog.
+    const QRectF box = grid->blockRect(grid->blockOf(block.appointment.id));
+    const QPoint on = (box.topLeft() + QPointF(24, 6)).toPoint();
+    ASSERT_EQ(grid->hitAt(on).kind, FrontDeskDayGrid::Hit::Kind::block);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    AppointmentSlideoverBody *panel = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        panel = m_view->findChild<AppointmentSlideoverBody *>();
+        return panel && panel->isVisible() && panel->view().loaded
+               && panel->commandButton(AppointmentCommand::reschedule);
+    }));
+    QTest::mouseClick(panel->commandButton(AppointmentCommand::reschedule), Qt::LeftButton);
+    RescheduleDialog *dialog = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        dialog = m_view->findChild<RescheduleDialog *>();
+        return dialog && dialog->isVisible();
+    }));
+
+    // Typed on a Persian keyboard where the hours are: they read first, left to right.
+    DeskTimeField *field = dialog->timeField();
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    field->setFocus();
+    ASSERT_TRUE(reaches([&] { return focused() == field; }));
+    press(Qt::Key_Home);
+    const QTime wanted(target / 60, target % 60);
+    typeText(PersianNumerals::toPersian(wanted.toString(QStringLiteral("HHmm"))));
+    EXPECT_EQ(field->time(), wanted);
+    EXPECT_EQ(field->text(), PersianNumerals::toPersian(wanted.toString(QStringLiteral("HH:mm"))));
+    QAbstractButton *save = dialog->footer()->primaryButton();
+    ASSERT_TRUE(save->isEnabled());
+    // The dialog grew with the line of the move: its save button is in view, not under a scroll.
+    const auto *shell = dialog->findChild<ApptDialogShell *>();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(reaches([&] { return !shell->scrollArea()->verticalScrollBar()->isVisible(); }));
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    const Instant newStart
+        = *block.appointment.startInstant() + std::chrono::minutes(target - block.startMinute);
+    ASSERT_TRUE(sendNow());
+    const std::string id = block.appointment.id.toStdString();
+    ASSERT_TRUE(reaches([&] {
+        const auto row = m_clinic->record("appointments", id);
+        return row
+               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
+                      == newStart
+               && sync().activity == DeskSyncActivity::idle;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
