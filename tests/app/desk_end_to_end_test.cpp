@@ -18,6 +18,8 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
+#include "features/patients/presentation/patient_form_panels.h"
+#include "features/patients/presentation/patients_screen.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
@@ -35,6 +37,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -354,6 +357,58 @@ protected:
         }));
     }
 
+    // The notes popover opens by itself for today's seeded note; it takes the first click away.
+    ::testing::AssertionResult closeTodaysNotes()
+    {
+        DayNotesStrip *strip = frontDesk()->notesStrip();
+        if (!waitFor([&] { return strip->view().loaded && !strip->view().notes.empty(); })
+            || !waitFor([&] { return strip->isPopoverOpen(); }))
+            return ::testing::AssertionFailure() << "no notes popover";
+        press(Qt::Key_Escape);
+        return reaches([&] { return !strip->isPopoverOpen(); });
+    }
+
+    // A block of the day grid that may move, and the first quarter hour after every live
+    // appointment of its column, where it fits whole; the block scrolled into view a little below
+    // the page buttons, which float over the top of the columns.
+    struct MovableBlock
+    {
+        FrontDeskDayGrid::Block block;
+        int target = 0;
+    };
+    std::optional<MovableBlock> movableBlockInView() const
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        const auto &blocks = grid->blocks();
+        const auto movable = std::find_if(
+            blocks.begin(), blocks.end(), [](const auto &b) { return b.flags.movable; });
+        if (movable == blocks.end())
+            return std::nullopt;
+        MovableBlock found{*movable, movable->laneEndMinute};
+        for (const FrontDeskDayGrid::Block &other : blocks)
+            if (other.column == found.block.column
+                && countsTowardColumnLoad(other.appointment.rawStatus))
+                found.target = std::max(found.target, other.laneEndMinute);
+        found.target = (found.target + 14) / 15 * 15 + 15;
+        if (found.target + found.block.flags.minutes > 24 * 60)
+            return std::nullopt;
+        grid->setColumnOffset(
+            std::min(found.block.column * kGridColumnWidth, grid->maxColumnOffset()));
+        grid->verticalScrollBar()->setValue(int(found.block.startMinute * grid->pixelsPerMinute())
+                                            - 100);
+        return found;
+    }
+
+    // Whether the server holds the appointment starting at `start` and the desk's sync rests.
+    bool serverStarts(const QString &appointmentId, Instant start)
+    {
+        const auto row = m_clinic->record("appointments", appointmentId.toStdString());
+        return row
+               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
+                      == start
+               && sync().activity == DeskSyncActivity::idle;
+    }
+
     // Clicks "ارسال اکنون" on the undo offer: its window ends and the sync that follows sends.
     ::testing::AssertionResult sendNow()
     {
@@ -444,32 +499,14 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     if (HasFatalFailure())
         return;
     FrontDeskScreen *screen = frontDesk();
-    // The notes popover opens by itself for today's seeded note; it takes the first click away.
-    DayNotesStrip *strip = screen->notesStrip();
-    ASSERT_TRUE(reaches([&] { return strip->view().loaded && !strip->view().notes.empty(); }));
-    ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen(); }));
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
+    ASSERT_TRUE(closeTodaysNotes());
 
-    // A block that may move, and the first quarter hour after every live appointment of its
-    // column, where it fits whole.
+    const std::optional<MovableBlock> movable = movableBlockInView();
+    ASSERT_TRUE(movable) << "the demo clinic books scheduled and confirmed appointments today";
     FrontDeskDayGrid *grid = screen->dayGrid();
-    int index = -1;
-    for (int i = 0; i < int(grid->blocks().size()) && index < 0; ++i)
-        if (grid->blocks()[std::size_t(i)].flags.movable)
-            index = i;
-    ASSERT_GE(index, 0) << "the demo clinic books scheduled and confirmed appointments today";
-    const FrontDeskDayGrid::Block block = grid->blocks()[std::size_t(index)];
+    const FrontDeskDayGrid::Block block = movable->block;
     const QString therapistId = block.appointment.therapistId;
-    int target = block.laneEndMinute;
-    for (const FrontDeskDayGrid::Block &other : grid->blocks())
-        if (other.column == block.column && countsTowardColumnLoad(other.appointment.rawStatus))
-            target = std::max(target, other.laneEndMinute);
-    target = (target + 14) / 15 * 15 + 15;
-    ASSERT_LE(target + block.flags.minutes, 24 * 60);
-    grid->setColumnOffset(std::min(block.column * kGridColumnWidth, grid->maxColumnOffset()));
-    // The block a little below the page buttons, which float over the top of the columns.
-    grid->verticalScrollBar()->setValue(int(block.startMinute * grid->pixelsPerMinute()) - 100);
+    const int target = movable->target;
     const QPoint freePoint = grid->pointAt(block.column, target) + QPoint(0, 3);
     ASSERT_TRUE(grid->bodyRect().contains(grid->pointAt(block.column, target + 30)));
     ASSERT_EQ(grid->hitAt(freePoint).kind, FrontDeskDayGrid::Hit::Kind::free);
@@ -559,14 +596,7 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
         return false;
     }));
     ASSERT_TRUE(sendNow());
-    const std::string id = block.appointment.id.toStdString();
-    ASSERT_TRUE(reaches([&] {
-        const auto row = m_clinic->record("appointments", id);
-        return row
-               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
-                      == newStart
-               && sync().activity == DeskSyncActivity::idle;
-    }));
+    ASSERT_TRUE(reaches([&] { return serverStarts(block.appointment.id, newStart); }));
     const auto verdict = m_clinic->actionVerdict(clientActionId.toStdString());
     ASSERT_TRUE(verdict.has_value());
     EXPECT_EQ(verdict->value("status", std::string()), "accepted");
@@ -583,29 +613,12 @@ TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKe
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    FrontDeskScreen *screen = frontDesk();
-    DayNotesStrip *strip = screen->notesStrip();
-    ASSERT_TRUE(reaches([&] { return strip->view().loaded && !strip->view().notes.empty(); }));
-    ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen(); }));
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
-
-    // A block that may move, and a free quarter hour after every live appointment of its column.
-    FrontDeskDayGrid *grid = screen->dayGrid();
-    int index = -1;
-    for (int i = 0; i < int(grid->blocks().size()) && index < 0; ++i)
-        if (grid->blocks()[std::size_t(i)].flags.movable)
-            index = i;
-    ASSERT_GE(index, 0);
-    const FrontDeskDayGrid::Block block = grid->blocks()[std::size_t(index)];
-    int target = block.laneEndMinute;
-    for (const FrontDeskDayGrid::Block &other : grid->blocks())
-        if (other.column == block.column && countsTowardColumnLoad(other.appointment.rawStatus))
-            target = std::max(target, other.laneEndMinute);
-    target = (target + 14) / 15 * 15 + 15;
-    ASSERT_LE(target + block.flags.minutes, 24 * 60);
-    grid->setColumnOffset(std::min(block.column * kGridColumnWidth, grid->maxColumnOffset()));
-    grid->verticalScrollBar()->setValue(int(block.startMinute * grid->pixelsPerMinute()) - 100);
+    ASSERT_TRUE(closeTodaysNotes());
+    const std::optional<MovableBlock> movable = movableBlockInView();
+    ASSERT_TRUE(movable);
+    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+    const FrontDeskDayGrid::Block block = movable->block;
+    const int target = movable->target;
 
     // A click on the block opens its panel; its reschedule command opens the dialog.
     const QRectF box = grid->blockRect(grid->blockOf(block.appointment.id));
@@ -646,14 +659,46 @@ TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKe
     const Instant newStart
         = *block.appointment.startInstant() + std::chrono::minutes(target - block.startMinute);
     ASSERT_TRUE(sendNow());
-    const std::string id = block.appointment.id.toStdString();
+    ASSERT_TRUE(reaches([&] { return serverStarts(block.appointment.id, newStart); }));
+}
+
+// The patients page of the desk: in the registration panel Enter in the first and last name
+// moves on to the next field and sends nothing; only Enter further on sends the form.
+TEST_F(DeskFrontDeskEndToEndTest, EnterInAPatientsNamesMovesOnWithoutSending)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    root().router().go(QString::fromLatin1(desk_paths::kPatients));
+    PatientsScreen *patients = nullptr;
     ASSERT_TRUE(reaches([&] {
-        const auto row = m_clinic->record("appointments", id);
-        return row
-               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
-                      == newStart
-               && sync().activity == DeskSyncActivity::idle;
+        patients = m_view->findChild<PatientsScreen *>();
+        return patients && patients->isVisible() && patients->registerButton()->isVisible();
     }));
+    QTest::mouseClick(patients->registerButton(), Qt::LeftButton);
+    PatientRegisterForm *form = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        form = m_view->findChild<PatientRegisterForm *>();
+        return form && form->isVisible();
+    }));
+    const qint64 before = mirrorCount("patients");
+    PatientFormFields *fields = form->fields();
+    fields->firstName()->input()->setFocus();
+    ASSERT_TRUE(reaches([&] { return focused() == fields->firstName()->input(); }));
+    typeText(QStringLiteral("سارا"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return focused() == fields->lastName()->input(); }));
+    EXPECT_EQ(fields->firstName()->error(), std::nullopt);
+    typeText(QStringLiteral("کریمی"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return focused() == fields->phone()->input(); }));
+    EXPECT_EQ(fields->lastName()->error(), std::nullopt);
+    EXPECT_EQ(fields->phone()->error(), std::nullopt) << "nothing was sent yet";
+    // Enter in the mobile sends the form, which asks for the mobile.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return fields->phone()->error().has_value(); }));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(mirrorCount("patients"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

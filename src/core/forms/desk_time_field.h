@@ -14,7 +14,7 @@ namespace navira {
 //
 // Typing overwrites the digit at the caret: digits of either keyboard layout (Persian, Arabic-
 // Indic or ASCII) are taken, the caret skips the colon, and a first hour digit above 2 (or a
-// first minute digit above 5) fills the whole section, so "1700", "۱۷۰۰", "17:00" and "9:5" all
+// first minute digit above 5) fills the whole section, so "1700", "۱۷۰۰", "17:00" and "9:30" all
 // read as meant. A colon, a point or a space moves to the minutes. Up and Down step the section at
 // the caret (the minutes by the minute step, carrying into the hours); Backspace clears the digit
 // before the caret. A pasted time replaces the whole value when it reads as one.

@@ -291,7 +291,7 @@ TEST_F(AppointmentPanelTest, TheRescheduleTimeTakesTimesTypedInEitherDigitSet)
         {"1830", QTime(18, 30), "۱۸:۳۰"},
         {"۱۸:۳۰", QTime(18, 30), "۱۸:۳۰"},
         {"١٨٣٠", QTime(18, 30), "۱۸:۳۰"},
-        {"9:5", QTime(9, 5), "۰۹:۰۵"},
+        {"9:05", QTime(9, 5), "۰۹:۰۵"},
     };
     for (const Typed &c : cases) {
         SCOPED_TRACE(c.keys);

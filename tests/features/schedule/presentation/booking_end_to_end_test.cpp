@@ -184,8 +184,10 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
     ASSERT_EQ(ui.toastCards.state().size(), 1u);
     const DeskToastData &toast = ui.toastCards.state().front();
     ASSERT_TRUE(toast.title);
-    EXPECT_EQ(*toast.title, bookingUndoTitle(booked->patientDisplayName, wall.date(), wall.time()));
-    EXPECT_TRUE(toast.title->contains(booked->patientDisplayName));
+    const QString name = booked->patientDisplayName.value_or(QString());
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(*toast.title, bookingUndoTitle(name, wall.date(), wall.time()));
+    EXPECT_TRUE(toast.title->contains(name));
     EXPECT_TRUE(toast.title->contains(PersianNumerals::toPersian(wall.toString("HH:mm"))));
 
     // Undo inside the 30 seconds takes both back.
