@@ -653,7 +653,11 @@ TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKe
     // The dialog grew with the line of the move: its save button is in view, not under a scroll.
     const auto *shell = dialog->findChild<ApptDialogShell *>();
     ASSERT_NE(shell, nullptr);
-    ASSERT_TRUE(reaches([&] { return !shell->scrollArea()->verticalScrollBar()->isVisible(); }));
+    ASSERT_TRUE(reaches([&] { return !shell->scrollArea()->verticalScrollBar()->isVisible(); }))
+        << shell->height() << " of " << shell->sizeHint().height() << " body "
+        << shell->body()->sizeHint().height() << " window " << m_view->height() << " dialog "
+        << dialog->height() << " scroll max "
+        << shell->scrollArea()->verticalScrollBar()->maximum();
     QTest::mouseClick(save, Qt::LeftButton);
 
     const Instant newStart

@@ -1,6 +1,7 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_submit_button.h"
 #include "core/forms/desk_time_field.h"
+#include "core/forms/form_texts.h"
 #include "core/forms/money_input_field.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "support/screen/desk_screen_fixture.h"
@@ -368,7 +369,8 @@ TEST_F(DeskFormTest, TheMoneyFieldRegroupsAndSpellsWhatIsTyped)
     QCoreApplication::sendEvent(field->input(), &erase);
     EXPECT_EQ(field->amount(), 0);
     EXPECT_EQ(field->input()->text(), QString());
-    EXPECT_EQ(field->wordsLabel()->text(), QStringLiteral("—"));
+    EXPECT_EQ(field->wordsLabel()->text(), form_texts::kNoAmountWords);
+    EXPECT_TRUE(form_texts::kNoAmountWords.endsWith(QStringLiteral("—")));
     EXPECT_EQ(reported.back(), 0);
 
     const struct
