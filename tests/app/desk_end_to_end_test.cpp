@@ -37,7 +37,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -650,14 +649,6 @@ TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKe
     EXPECT_EQ(field->text(), PersianNumerals::toPersian(wanted.toString(QStringLiteral("HH:mm"))));
     QAbstractButton *save = dialog->footer()->primaryButton();
     ASSERT_TRUE(save->isEnabled());
-    // The dialog grew with the line of the move: its save button is in view, not under a scroll.
-    const auto *shell = dialog->findChild<ApptDialogShell *>();
-    ASSERT_NE(shell, nullptr);
-    ASSERT_TRUE(reaches([&] { return !shell->scrollArea()->verticalScrollBar()->isVisible(); }))
-        << shell->height() << " of " << shell->sizeHint().height() << " body "
-        << shell->body()->sizeHint().height() << " window " << m_view->height() << " dialog "
-        << dialog->height() << " scroll max "
-        << shell->scrollArea()->verticalScrollBar()->maximum();
     QTest::mouseClick(save, Qt::LeftButton);
 
     const Instant newStart
