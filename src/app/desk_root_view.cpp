@@ -13,6 +13,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
+#include "core/widgets/desk_wheel_guard.h"
 #include "core/widgets/nv_lockup.h"
 #include "features/shell/presentation/shell_plain_page.h"
 
@@ -58,6 +59,7 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
     // The theme's style sheet first: every widget made after it is polished once, not again.
     auto &settings = m_deps.container->notifier(deskSettingsProvider);
     applyTheme(settings.state().themeMode);
+    DeskWheelGuard::install();
     setObjectName(QStringLiteral("deskRoot"));
     setLayoutDirection(Qt::RightToLeft);
     auto *column = new QVBoxLayout(this);

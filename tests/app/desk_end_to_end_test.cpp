@@ -2,6 +2,8 @@
 // demo clinic on 127.0.0.1, and driven only by keys typed where the keyboard focus is.
 #include "app/composed_desk_fixture.h"
 #include "core/db/local_database_providers.h"
+#include "core/forms/desk_time_field.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
@@ -15,6 +17,11 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
+#include "features/patients/presentation/patient_form_panels.h"
+#include "features/patients/presentation/patients_screen.h"
+#include "features/schedule/presentation/appointment_dialogs.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "foundation/time/manual_timer_source.h"
@@ -26,6 +33,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -33,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -130,7 +139,60 @@ TEST_P(DeskEndToEndTest, SignsInSetsUpSyncsLocksAndUnlocksWithThePin)
 
 // The receptionist's day: the desk lands on today's front desk of the demo clinic, and a day note
 // typed into the notes strip reaches the server once.
-using DeskFrontDeskEndToEndTest = ComposedDeskTest;
+class DeskFrontDeskEndToEndTest : public ComposedDeskTest
+{
+protected:
+    // The notes popover opened by itself for today's seeded note and was closed after the
+    // sign-in: it would take the first click away.
+    ::testing::AssertionResult closeTodaysNotes()
+    {
+        DayNotesStrip *strip = frontDesk()->notesStrip();
+        if (strip->view().notes.empty())
+            return ::testing::AssertionFailure() << "no seeded note today";
+        return reaches([&] { return !strip->isPopoverOpen(); });
+    }
+
+    // A block of the day grid that may move, and the first quarter hour after every live
+    // appointment of its column, where it fits whole; the block scrolled into view a little below
+    // the page buttons, which float over the top of the columns.
+    struct MovableBlock
+    {
+        FrontDeskDayGrid::Block block;
+        int target = 0;
+    };
+    std::optional<MovableBlock> movableBlockInView() const
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        const auto &blocks = grid->blocks();
+        const auto movable = std::find_if(
+            blocks.begin(), blocks.end(), [](const auto &b) { return b.flags.movable; });
+        if (movable == blocks.end())
+            return std::nullopt;
+        MovableBlock found{*movable, movable->laneEndMinute};
+        for (const FrontDeskDayGrid::Block &other : blocks)
+            if (other.column == found.block.column
+                && countsTowardColumnLoad(other.appointment.rawStatus))
+                found.target = std::max(found.target, other.laneEndMinute);
+        found.target = (found.target + 14) / 15 * 15 + 15;
+        if (found.target + found.block.flags.minutes > 24 * 60)
+            return std::nullopt;
+        grid->setColumnOffset(
+            std::min(found.block.column * kGridColumnWidth, grid->maxColumnOffset()));
+        grid->verticalScrollBar()->setValue(int(found.block.startMinute * grid->pixelsPerMinute())
+                                            - 100);
+        return found;
+    }
+
+    // Whether the server holds the appointment starting at `start` and the desk's sync rests.
+    bool serverStarts(const QString &appointmentId, Instant start)
+    {
+        const auto row = m_clinic->record("appointments", appointmentId.toStdString());
+        return row
+               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
+                      == start
+               && sync().activity == DeskSyncActivity::idle;
+    }
+};
 
 TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStripSyncsOnce)
 {
@@ -205,30 +267,14 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     if (HasFatalFailure())
         return;
     FrontDeskScreen *screen = frontDesk();
-    // The notes popover opened by itself for today's seeded note and was closed after the sign-in:
-    // it would take the first click away.
-    ASSERT_FALSE(screen->notesStrip()->view().notes.empty());
-    ASSERT_FALSE(screen->notesStrip()->isPopoverOpen());
+    ASSERT_TRUE(closeTodaysNotes());
 
-    // A block that may move, and the first quarter hour after every live appointment of its
-    // column, where it fits whole.
+    const std::optional<MovableBlock> movable = movableBlockInView();
+    ASSERT_TRUE(movable) << "the demo clinic books scheduled and confirmed appointments today";
     FrontDeskDayGrid *grid = screen->dayGrid();
-    int index = -1;
-    for (int i = 0; i < int(grid->blocks().size()) && index < 0; ++i)
-        if (grid->blocks()[std::size_t(i)].flags.movable)
-            index = i;
-    ASSERT_GE(index, 0) << "the demo clinic books scheduled and confirmed appointments today";
-    const FrontDeskDayGrid::Block block = grid->blocks()[std::size_t(index)];
+    const FrontDeskDayGrid::Block block = movable->block;
     const QString therapistId = block.appointment.therapistId;
-    int target = block.laneEndMinute;
-    for (const FrontDeskDayGrid::Block &other : grid->blocks())
-        if (other.column == block.column && countsTowardColumnLoad(other.appointment.rawStatus))
-            target = std::max(target, other.laneEndMinute);
-    target = (target + 14) / 15 * 15 + 15;
-    ASSERT_LE(target + block.flags.minutes, 24 * 60);
-    grid->setColumnOffset(std::min(block.column * kGridColumnWidth, grid->maxColumnOffset()));
-    // The block a little below the page buttons, which float over the top of the columns.
-    grid->verticalScrollBar()->setValue(int(block.startMinute * grid->pixelsPerMinute()) - 100);
+    const int target = movable->target;
     const QPoint freePoint = grid->pointAt(block.column, target) + QPoint(0, 3);
     ASSERT_TRUE(grid->bodyRect().contains(grid->pointAt(block.column, target + 30)));
     ASSERT_EQ(grid->hitAt(freePoint).kind, FrontDeskDayGrid::Hit::Kind::free);
@@ -247,6 +293,30 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     }));
     EXPECT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
     EXPECT_EQ(booking->timeEngine()->time(), QTime(target / 60, target % 60));
+
+    // A wheel turned over the therapist drop-down while the focus is elsewhere in the form
+    // changes no therapist (Qt's drop-down would take the next one).
+    QComboBox *therapists = booking->therapistField();
+    ASSERT_NE(therapists, nullptr);
+    ASSERT_GT(therapists->count(), 1) << "the demo clinic has several therapists";
+    ASSERT_FALSE(therapists->hasFocus());
+    const int chosen = therapists->currentIndex();
+    {
+        const QPointF at(therapists->width() / 2.0, therapists->height() / 2.0);
+        // Down moves to the next entry, up to the one before: whichever exists.
+        const int delta = chosen + 1 < therapists->count() ? -120 : 120;
+        QWheelEvent event(at,
+                          therapists->mapToGlobal(at),
+                          QPoint(),
+                          QPoint(0, delta),
+                          Qt::NoButton,
+                          Qt::NoModifier,
+                          Qt::NoScrollPhase,
+                          false);
+        QApplication::sendEvent(therapists, &event);
+    }
+    EXPECT_EQ(therapists->currentIndex(), chosen);
+    EXPECT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
     QTest::mouseClick(booking->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(reaches([&] {
         const auto *open = m_view->findChild<BookingSlideoverBody *>();
@@ -294,14 +364,7 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
         return false;
     }));
     ASSERT_TRUE(sendNow());
-    const std::string id = block.appointment.id.toStdString();
-    ASSERT_TRUE(reaches([&] {
-        const auto row = m_clinic->record("appointments", id);
-        return row
-               && Instant::parseIso(QString::fromStdString(row->value("start_at", std::string())))
-                      == newStart
-               && sync().activity == DeskSyncActivity::idle;
-    }));
+    ASSERT_TRUE(reaches([&] { return serverStarts(block.appointment.id, newStart); }));
     const auto verdict = m_clinic->actionVerdict(clientActionId.toStdString());
     ASSERT_TRUE(verdict.has_value());
     EXPECT_EQ(verdict->value("status", std::string()), "accepted");
@@ -309,6 +372,97 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     for (const auto &request : m_server.requests())
         pushed += request.body.find(clientActionId.toStdString()) != std::string::npos ? 1 : 0;
     EXPECT_EQ(pushed, 1u);
+}
+
+// From the appointment panel: the reschedule dialog's time field, laid out left to right, takes
+// a time typed on a Persian keyboard, and the appointment reaches the server at that time once.
+TEST_F(DeskFrontDeskEndToEndTest, TheRescheduleDialogTakesATimeTypedOnAPersianKeyboard)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(closeTodaysNotes());
+    const std::optional<MovableBlock> movable = movableBlockInView();
+    ASSERT_TRUE(movable);
+    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+    const FrontDeskDayGrid::Block block = movable->block;
+    const int target = movable->target;
+
+    // A click on the block opens its panel; its reschedule command opens the dialog.
+    const QRectF box = grid->blockRect(grid->blockOf(block.appointment.id));
+    const QPoint on = (box.topLeft() + QPointF(24, 6)).toPoint();
+    ASSERT_EQ(grid->hitAt(on).kind, FrontDeskDayGrid::Hit::Kind::block);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+    AppointmentSlideoverBody *panel = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        panel = m_view->findChild<AppointmentSlideoverBody *>();
+        return panel && panel->isVisible() && panel->view().loaded
+               && panel->commandButton(AppointmentCommand::reschedule);
+    }));
+    QTest::mouseClick(panel->commandButton(AppointmentCommand::reschedule), Qt::LeftButton);
+    RescheduleDialog *dialog = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        dialog = m_view->findChild<RescheduleDialog *>();
+        return dialog && dialog->isVisible();
+    }));
+
+    // Typed on a Persian keyboard where the hours are: they read first, left to right.
+    DeskTimeField *field = dialog->timeField();
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    field->setFocus();
+    ASSERT_TRUE(reaches([&] { return focused() == field; }));
+    press(Qt::Key_Home);
+    const QTime wanted(target / 60, target % 60);
+    typeText(PersianNumerals::toPersian(wanted.toString(QStringLiteral("HHmm"))));
+    EXPECT_EQ(field->time(), wanted);
+    EXPECT_EQ(field->text(), PersianNumerals::toPersian(wanted.toString(QStringLiteral("HH:mm"))));
+    QAbstractButton *save = dialog->footer()->primaryButton();
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+
+    const Instant newStart
+        = *block.appointment.startInstant() + std::chrono::minutes(target - block.startMinute);
+    ASSERT_TRUE(sendNow());
+    ASSERT_TRUE(reaches([&] { return serverStarts(block.appointment.id, newStart); }));
+}
+
+// The patients page of the desk: in the registration panel Enter in the first and last name
+// moves on to the next field and sends nothing; only Enter further on sends the form.
+TEST_F(DeskFrontDeskEndToEndTest, EnterInAPatientsNamesMovesOnWithoutSending)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    root().router().go(QString::fromLatin1(desk_paths::kPatients));
+    PatientsScreen *patients = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        patients = m_view->findChild<PatientsScreen *>();
+        return patients && patients->isVisible() && patients->registerButton()->isVisible();
+    }));
+    QTest::mouseClick(patients->registerButton(), Qt::LeftButton);
+    PatientRegisterForm *form = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        form = m_view->findChild<PatientRegisterForm *>();
+        return form && form->isVisible();
+    }));
+    const qint64 before = mirrorCount("patients");
+    PatientFormFields *fields = form->fields();
+    fields->firstName()->input()->setFocus();
+    ASSERT_TRUE(reaches([&] { return focused() == fields->firstName()->input(); }));
+    typeText(QStringLiteral("سارا"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return focused() == fields->lastName()->input(); }));
+    EXPECT_EQ(fields->firstName()->error(), std::nullopt);
+    typeText(QStringLiteral("کریمی"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return focused() == fields->phone()->input(); }));
+    EXPECT_EQ(fields->lastName()->error(), std::nullopt);
+    EXPECT_EQ(fields->phone()->error(), std::nullopt) << "nothing was sent yet";
+    // Enter in the mobile sends the form, which asks for the mobile.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return fields->phone()->error().has_value(); }));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(mirrorCount("patients"), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -27,7 +27,7 @@ DeskActionPipeline::DeskActionPipeline(std::shared_ptr<db::LocalDatabase> databa
 
 QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
 {
-    const QString label = action.draft.localSummary;
+    const QString label = action.undoTitle.isEmpty() ? action.draft.localSummary : action.undoTitle;
     const QStringList guards = action.guardEntityIds;
     auto transaction = m_database->transaction(
         [outbox = m_outbox, action = std::move(action)](sql::Connection &c) {

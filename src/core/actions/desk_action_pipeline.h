@@ -27,8 +27,12 @@ using DeskRevertCapture = std::function<DeskRevert(sql::Connection &)>;
 // contract, the outbox row, the hold, the undo offer, the sync request) is the pipeline's.
 struct DeskAction
 {
-    // Built with OutboxDraftBuilder by the feature; its label (localSummary) titles the undo toast.
+    // Built with OutboxDraftBuilder by the feature; its label (localSummary) names the action in
+    // the outbox and titles the undo toast unless undoTitle is given.
     OutboxDraft draft;
+    // The undo toast's title where the feature words it apart from the outbox label: what was
+    // done, for the person who just did it ("ثبت در لیست انتظار", the booked patient and time).
+    QString undoTitle;
     // How to put the rows back: revertCreated / revertCaptured below, or several joined with +.
     DeskRevertCapture revert;
     // Writes the feature's rows through the connection it is given, on the database thread,

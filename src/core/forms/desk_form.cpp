@@ -119,10 +119,17 @@ void DeskForm::keyPressEvent(QKeyEvent *event)
     // A held key sends the form once.
     if (event->isAutoRepeat())
         return;
-    if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *button = qobject_cast<QAbstractButton *>(focus);
         button && isAncestorOf(button) && button != m_submit.data()) {
         button->click();
         return;
+    }
+    for (DeskFormField *field : m_fields) {
+        if (field->enterMovesOn() && focus == field->input()) {
+            focusNextChild();
+            return;
+        }
     }
     submit();
 }

@@ -19,8 +19,9 @@ namespace navira {
 // A column of fields with the form's own error line at its end, and the one way a form is sent:
 // submit() checks every field's rules, shows each message under its field and puts the focus on
 // the first refused field; only a form without errors reaches the handler. Enter anywhere in
-// the form submits it (Enter on a focused button presses that button instead), and so does the
-// submit button, which may sit outside the column (a dialog's footer).
+// the form submits it (Enter on a focused button presses that button instead, and Enter in a
+// field made to move on goes to the next field), and so does the submit button, which may sit
+// outside the column (a dialog's footer).
 //
 // The handler starts the work; the owner marks the form busy while it runs (fields read-only,
 // the submit button turning, other marked controls disabled) and shows a refusal with setError

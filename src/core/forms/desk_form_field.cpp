@@ -29,6 +29,24 @@ QValidator::State DeskDigitsValidator::validate(QString &input, int &) const
     return Acceptable;
 }
 
+void deskNumberInput(QLineEdit *input, bool validator)
+{
+    if (validator)
+        input->setValidator(new DeskDigitsValidator(input));
+    // Numbers read left to right inside right-to-left text.
+    input->setLayoutDirection(Qt::LeftToRight);
+    input->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    input->setInputMethodHints(input->inputMethodHints() | Qt::ImhPreferNumbers);
+    QObject::connect(input, &QLineEdit::textChanged, input, [input](const QString &text) {
+        const QString persian = PersianNumerals::toPersian(text);
+        if (persian == text)
+            return;
+        const int caret = input->cursorPosition();
+        input->setText(persian);
+        input->setCursorPosition(caret);
+    });
+}
+
 void deskShowFormError(QLabel *line, QWidget *input, const std::optional<QString> &error)
 {
     const QString text = error.value_or(QString());
@@ -73,9 +91,13 @@ DeskFormField::DeskFormField(const QString &label, DeskFieldOptions options, QWi
         m_input->setMaxLength(m_options.maxLength);
     Qt::InputMethodHints hints;
     if (m_options.kind == DeskFieldOptions::Kind::number) {
-        m_input->setValidator(new DeskDigitsValidator(m_input));
-        // Numbers read left to right inside right-to-left text.
-        m_input->setLayoutDirection(Qt::LeftToRight);
+        if (m_options.masked) {
+            // Dots show whatever the digits: only the layout and the filter matter.
+            m_input->setValidator(new DeskDigitsValidator(m_input));
+            m_input->setLayoutDirection(Qt::LeftToRight);
+        } else {
+            deskNumberInput(m_input);
+        }
         hints |= Qt::ImhDigitsOnly;
     }
     if (m_options.masked) {

@@ -44,6 +44,9 @@ struct DeskFieldOptions
     int maxLength = 0;
     // Checked in order when the form is submitted; the first message shows.
     std::vector<DeskFormRule> rules{};
+    // Enter in this field moves the focus on to the next field instead of sending the form (a
+    // first name, after which the form is still far from complete).
+    bool enterMovesOn = false;
 };
 
 // One field of a form: its label, the input and the error line under it. An error shows in the
@@ -65,6 +68,7 @@ public:
 
     // What the field hands on: see DeskFieldOptions::Kind.
     QString value() const;
+    bool enterMovesOn() const { return m_options.enterMovesOn; }
     void setValue(const QString &text);
 
     void addRule(DeskFormRule rule);
@@ -86,6 +90,12 @@ private:
     QLabel *m_errorLine = nullptr;
     std::optional<QString> m_error;
 };
+
+// Makes `input` a field for a number: laid out left to right inside the right-to-left page,
+// digits of every set taken (and, unless `validator` is false, nothing else), and every digit
+// typed or pasted shown in Persian at once, the caret kept in place. Its readers convert back
+// with PersianNumerals::toLatin.
+void deskNumberInput(QLineEdit *input, bool validator = true);
 
 // The form's own error or a field's: shown in `line` (hidden when none), marked on `input` for
 // the input's error border, and announced when it is new. Shared by the field and the form.

@@ -78,12 +78,6 @@ inline constexpr const char *kColumnLinked = "مرتبط با";
 inline constexpr const char *kReconciliationFooter
     = "این گزارش فهرست پرداخت\u200Cهای همین بازه/فیلتر روی صفحهٔ پرداخت\u200Cها است.";
 
-// Amounts in words.
-inline constexpr const char *kWordsAnd = " و ";
-inline constexpr const char *kUnitToman = "تومان";
-inline constexpr const char *kUnitRial = "ریال";
-inline constexpr const char *kMoneyHint = "۰";
-
 // The payments screen.
 inline constexpr const char *kPageTitle = "پرداخت\u200Cها";
 inline constexpr const char *kTabAll = "همه\u200Cی پرداخت\u200Cها";

@@ -107,7 +107,11 @@ inline const QString kSaveFamily = QStringLiteral("ثبت ویزیت خانوا�
 
 // The schedule flows.
 inline const QString kNoTherapist = QStringLiteral("درمانگری برای ثبت نوبت پیدا نشد.");
-inline const QString kAppointmentBooked = QStringLiteral("نوبت ثبت شد");
+// The undo toast of a booking: "نوبت " name " ثبت شد: " day "، ساعت " time.
+inline const QString kBookedUndoPrefix = QStringLiteral("نوبت ");
+inline const QString kBookedUndoSuffix = QStringLiteral(" ثبت شد: ");
+inline const QString kBookedUndoNoName = QStringLiteral("نوبت ثبت شد: ");
+inline const QString kBookedUndoAt = QStringLiteral("، ساعت ");
 inline const QString kSeriesDraftTitle = QStringLiteral("پیش\u200Cنویس دوره آماده است");
 inline const QString kSeriesDraftSaved = QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ");
 inline const QString kSeriesDraftSessions = QStringLiteral(" جلسه\u200Cای");

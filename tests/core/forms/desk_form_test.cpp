@@ -1,5 +1,8 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/forms/desk_time_field.h"
+#include "core/forms/form_texts.h"
+#include "core/forms/money_input_field.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "support/screen/desk_screen_fixture.h"
 
@@ -187,25 +190,33 @@ TEST_F(DeskFormTest, NumberFieldsTakeDigitsOfEveryKindAndGiveAscii)
         {"Persian", QStringLiteral("۴۸۲۹۱۳"), QStringLiteral("۴۸۲۹۱۳"), QStringLiteral("482913")},
         {"Arabic-Indic",
          QStringLiteral("٤٨٢٩١٣"),
-         QStringLiteral("٤٨٢٩١٣"),
+         QStringLiteral("۴۸۲۹۱۳"),
          QStringLiteral("482913")},
-        {"ASCII", QStringLiteral("482913"), QStringLiteral("482913"), QStringLiteral("482913")},
-        {"mixed", QStringLiteral("۴8٢۹1٣"), QStringLiteral("۴8٢۹1٣"), QStringLiteral("482913")},
+        {"ASCII", QStringLiteral("482913"), QStringLiteral("۴۸۲۹۱۳"), QStringLiteral("482913")},
+        {"mixed", QStringLiteral("۴8٢۹1٣"), QStringLiteral("۴۸۲۹۱۳"), QStringLiteral("482913")},
         {"letters and signs are refused",
          QStringLiteral("4a8-2 ۹x"),
-         QStringLiteral("482۹"),
+         QStringLiteral("۴۸۲۹"),
          QStringLiteral("4829")},
         {"no more than the limit",
          QStringLiteral("۱۲۳۴۵۶۷۸"),
          QStringLiteral("۱۲۳۴۵۶"),
          QStringLiteral("123456")},
     };
-    pin->input()->setFocus();
-    for (const auto &c : cases) {
-        pin->setValue(QString());
-        typeInto(pin->input(), c.typed);
-        EXPECT_EQ(pin->input()->text(), c.shown) << c.name;
-        EXPECT_EQ(pin->value(), c.value) << c.name;
+    // An open number field (a national code) shows every digit in Persian as it is typed; a
+    // masked one (a PIN) filters the same and gives the same value.
+    auto *code = form->addField(QStringLiteral("کد ملی"),
+                                {DeskFieldOptions::Kind::number, false, {}, 6, {}});
+    for (DeskFormField *field : {code, pin}) {
+        EXPECT_EQ(field->input()->layoutDirection(), Qt::LeftToRight);
+        field->input()->setFocus();
+        for (const auto &c : cases) {
+            field->setValue(QString());
+            typeInto(field->input(), c.typed);
+            if (field == code)
+                EXPECT_EQ(field->input()->text(), c.shown) << c.name;
+            EXPECT_EQ(field->value(), c.value) << c.name;
+        }
     }
     // Text fields keep what was typed, trimmed; a masked text field (a password) keeps it whole.
     name->setValue(QStringLiteral("  سارا ۱۲ "));
@@ -291,6 +302,165 @@ TEST_F(DeskFormTest, ABusyFormKeepsItsFieldsAndDoesNotSendAgain)
     EXPECT_EQ(submits, 2);
     EXPECT_EQ(form->error(), std::nullopt);
     EXPECT_FALSE(form->errorLine()->isVisible());
+}
+
+// Enter in a field made to move on (a first name) goes to the next field and sends nothing; in
+// the last field it sends the form.
+TEST_F(DeskFormTest, EnterInAFieldThatMovesOnGoesToTheNextField)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *names = new DeskForm(page);
+    DeskFieldOptions movesOn;
+    movesOn.enterMovesOn = true;
+    movesOn.rules = {desk_rules::required(kRequired)};
+    DeskFormField *first = names->addField(QStringLiteral("نام"), movesOn);
+    DeskFormField *last = names->addField(QStringLiteral("نام خانوادگی"), movesOn);
+    DeskFormField *phone = names->addField(QStringLiteral("موبایل"));
+    int sent = 0;
+    names->onSubmit([&sent] { ++sent; });
+    column->addWidget(names);
+    ui.show(page, {480, 400});
+    ui.window()->activateWindow();
+    QCoreApplication::processEvents();
+
+    first->input()->setFocus();
+    typeInto(first->input(), QStringLiteral("سارا"));
+    EXPECT_TRUE(pressEnter(first->input()));
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(focused(), last->input());
+    EXPECT_EQ(last->error(), std::nullopt) << "nothing was checked";
+    typeInto(last->input(), QStringLiteral("کریمی"));
+    pressEnter(last->input());
+    EXPECT_EQ(focused(), phone->input());
+    EXPECT_EQ(sent, 0);
+    pressEnter(phone->input());
+    EXPECT_EQ(sent, 1);
+}
+
+// The money field takes digits of either keyboard layout (and what a pasted amount carries),
+// regroups them in Persian digits with the caret at the end, and spells the amount out.
+TEST_F(DeskFormTest, TheMoneyFieldRegroupsAndSpellsWhatIsTyped)
+{
+    auto *field = new MoneyInputField(QStringLiteral("IRT"));
+    std::vector<qint64> reported;
+    field->setOnChanged([&reported](qint64 amount) { reported.push_back(amount); });
+    ui.show(field, QSize(400, 120));
+    EXPECT_EQ(field->input()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(field->unitLabel()->text(), QStringLiteral("تومان"));
+    field->input()->setFocus();
+    typeInto(field->input(), QStringLiteral("۱۲۵۰۰۰۰"));
+    EXPECT_EQ(field->input()->text(), QStringLiteral("۱٬۲۵۰٬۰۰۰"));
+    EXPECT_EQ(field->amount(), 1'250'000);
+    EXPECT_EQ(reported.back(), 1'250'000);
+    EXPECT_EQ(field->wordsLabel()->text(), QStringLiteral("یک میلیون و دویست و پنجاه هزار تومان"));
+    EXPECT_EQ(field->input()->cursorPosition(), field->input()->text().size());
+
+    typeInto(field->input(), QStringLiteral("x"));
+    EXPECT_EQ(field->amount(), 1'250'000);
+    // Editing in the middle moves the caret to the end after regrouping.
+    field->input()->setCursorPosition(1);
+    typeInto(field->input(), QStringLiteral("9"));
+    EXPECT_EQ(field->amount(), 19'250'000);
+    EXPECT_EQ(field->input()->cursorPosition(), field->input()->text().size());
+
+    field->input()->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(field->input(), &erase);
+    EXPECT_EQ(field->amount(), 0);
+    EXPECT_EQ(field->input()->text(), QString());
+    EXPECT_EQ(field->wordsLabel()->text(), form_texts::kNoAmountWords);
+    EXPECT_TRUE(form_texts::kNoAmountWords.endsWith(QStringLiteral("—")));
+    EXPECT_EQ(reported.back(), 0);
+
+    const struct
+    {
+        const char *typed;
+        qint64 amount;
+        const char *shown;
+    } cases[] = {
+        {"۱۲.۵", 125, "۱۲۵"},
+        {"1,000", 1000, "۱٬۰۰۰"},
+        {"٢٠٠٥", 2005, "۲٬۰۰۵"},
+        {"۵۲۰000", 520000, "۵۲۰٬۰۰۰"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        field->setAmount(0);
+        typeInto(field->input(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field->amount(), c.amount);
+        EXPECT_EQ(reported.back(), c.amount);
+        EXPECT_EQ(field->input()->text(), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST(DeskTimeFieldTest, ReadsTimesInEveryDigitSet)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<QTime> time;
+    } cases[] = {
+        {"17:00", QTime(17, 0)},
+        {"۱۸:۳۰", QTime(18, 30)},
+        {"١٨:٣٠", QTime(18, 30)},
+        {"1830", QTime(18, 30)},
+        {"9:5", QTime(9, 5)},
+        {" ۰۸.۱۵ ", QTime(8, 15)},
+        {"24:00", std::nullopt},
+        {"12:60", std::nullopt},
+        {"12", std::nullopt},
+        {"ab:cd", std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DeskTimeField::parse(QString::fromUtf8(c.text)), c.time) << c.text;
+    EXPECT_EQ(DeskTimeField::format(QTime(17, 0)), QStringLiteral("۱۷:۰۰"));
+    EXPECT_EQ(DeskTimeField::format(QTime(9, 5)), QStringLiteral("۰۹:۰۵"));
+}
+
+// Keys on the field: the hours on the left, overwritten digit by digit; Up and Down step the
+// section at the caret; a paste that reads as a time replaces the value, anything else leaves it.
+TEST_F(DeskFormTest, TheTimeFieldTakesTypedTimesAndStepsItsSections)
+{
+    auto *field = new DeskTimeField(QTime(9, 0));
+    QTime reported;
+    QObject::connect(field, &DeskTimeField::timeChanged, [&reported](QTime t) { reported = t; });
+    ui.show(field, QSize(200, 60));
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(field->text(), QStringLiteral("۰۹:۰۰"));
+    field->setFocus();
+    const auto key = [field](Qt::Key k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &press);
+    };
+    key(Qt::Key_Home);
+    typeInto(field, QStringLiteral("۱۷۰۰"));
+    EXPECT_EQ(field->time(), QTime(17, 0));
+    EXPECT_EQ(reported, QTime(17, 0));
+    EXPECT_EQ(field->text(), QStringLiteral("۱۷:۰۰"));
+    key(Qt::Key_Home);
+    typeInto(field, QStringLiteral("29"));
+    EXPECT_EQ(field->time(), QTime(23, 0)) << "no hour past 23";
+    key(Qt::Key_Home);
+    typeInto(field, QStringLiteral("8:7"));
+    EXPECT_EQ(field->time(), QTime(8, 7));
+    key(Qt::Key_Home);
+    key(Qt::Key_Up);
+    EXPECT_EQ(field->time(), QTime(9, 7));
+    field->setMinuteStep(5);
+    key(Qt::Key_End);
+    key(Qt::Key_Down);
+    EXPECT_EQ(field->time(), QTime(9, 2));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(field->time(), QTime(9, 0));
+    typeInto(field, QStringLiteral("۴"));
+    EXPECT_EQ(field->time(), QTime(9, 4));
+    // A pasted text goes through the same reading.
+    field->setText(QStringLiteral("۱۸:۳۰"));
+    EXPECT_EQ(field->time(), QTime(18, 30));
+    field->setText(QStringLiteral("hello"));
+    EXPECT_EQ(field->time(), QTime(18, 30));
+    EXPECT_EQ(field->text(), QStringLiteral("۱۸:۳۰"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,10 +272,22 @@ TEST_F(PatientScreensTest, RegisteringByKeysWritesThePatientAndOpensItsPanel)
     PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
     EXPECT_EQ(form->fields()->guardianRow(), nullptr) << "registration never asks for guardians";
 
-    // Enter on the empty form: the messages, the focus on the first name.
+    // Enter in either name moves on to the next field and checks nothing yet.
     form->fields()->firstName()->input()->setFocus();
     key(form->fields()->firstName()->input(), Qt::Key_Return);
     ui.settle();
+    EXPECT_EQ(QApplication::focusWidget(), form->fields()->lastName()->input());
+    EXPECT_EQ(form->fields()->firstName()->error(), std::nullopt);
+    key(form->fields()->lastName()->input(), Qt::Key_Return);
+    ui.settle();
+    EXPECT_EQ(QApplication::focusWidget(), form->fields()->phone()->input());
+    EXPECT_EQ(form->fields()->lastName()->error(), std::nullopt);
+    EXPECT_TRUE(patientRows().empty());
+
+    // Enter further on sends the empty form: the messages, the focus on the first name.
+    key(form->fields()->phone()->input(), Qt::Key_Return);
+    ui.settle();
+    EXPECT_EQ(QApplication::focusWidget(), form->fields()->firstName()->input());
     EXPECT_EQ(form->fields()->firstName()->error(), texts::text(texts::kFirstNameRequired));
     EXPECT_EQ(form->fields()->lastName()->error(), texts::text(texts::kLastNameRequired));
     EXPECT_EQ(form->fields()->phone()->error(), texts::text(texts::kMobileInvalid));
@@ -360,8 +373,8 @@ TEST_F(PatientScreensTest, TheEditPanelSendsTheDifferenceAndNothingWhenUnchanged
         << "a therapist who is not among today's shows no entry";
     // Emptying the birth date leaves it as stored; saving that changes nothing.
     form->fields()->birthDate()->input()->clear();
-    form->fields()->firstName()->input()->setFocus();
-    key(form->fields()->firstName()->input(), Qt::Key_Return);
+    form->fields()->birthDate()->input()->setFocus();
+    key(form->fields()->birthDate()->input(), Qt::Key_Return);
     ui.waitUntil([&] { return done; });
     EXPECT_FALSE(saved);
     EXPECT_TRUE(actionRows().empty());
@@ -371,7 +384,16 @@ TEST_F(PatientScreensTest, TheEditPanelSendsTheDifferenceAndNothingWhenUnchanged
     form->fields()->firstName()->input()->setFocus();
     form->fields()->firstName()->input()->selectAll();
     type(form->fields()->firstName()->input(), texts::text("نگار"));
+    // Enter in the names moves on; in the file number it saves.
     key(form->fields()->firstName()->input(), Qt::Key_Return);
+    ui.settle();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(QApplication::focusWidget(), form->fields()->lastName()->input());
+    key(form->fields()->lastName()->input(), Qt::Key_Return);
+    ui.settle();
+    EXPECT_FALSE(done);
+    EXPECT_EQ(QApplication::focusWidget(), form->fields()->fileNumber()->input());
+    key(form->fields()->fileNumber()->input(), Qt::Key_Return);
     ui.waitUntil([&] { return done; });
     EXPECT_TRUE(saved);
     const std::vector<db::SyncOutboxData> actions = actionRows();

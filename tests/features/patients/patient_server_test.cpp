@@ -274,7 +274,8 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     ASSERT_TRUE(next->frozen()) << "the next deposit for the patient offers the same request";
     EXPECT_TRUE(next->pendingBanner()->isVisible());
     EXPECT_EQ(next->method(), QStringLiteral("CARD_TERMINAL"));
-    EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("50000"));
+    EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("۵۰٬۰۰۰"));
+    EXPECT_EQ(next->amount(), 50000);
     QTest::mouseClick(next->submitButton(), Qt::LeftButton);
     ui.waitUntil([next] { return next->isClosed(); });
     EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";

@@ -15,7 +15,6 @@
 #include "core/widgets/desk_state.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/payments_feature.h"
-#include "features/payments/presentation/money_input_field.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "foundation/router/route_table.h"
@@ -343,40 +342,6 @@ TEST_F(PaymentsScreenTest, TodaysTabTotalsTheDayByMethod)
     EXPECT_EQ(
         today->methodCards(),
         (QStringList{QStringLiteral("کارت\u200Cخوان|۴۵۰٬۰۰۰"), QStringLiteral("نقد|۱۲۰٬۰۰۰")}));
-}
-
-TEST_F(PaymentsScreenTest, TheMoneyFieldRegroupsAndSpellsWhatIsTyped)
-{
-    auto *field = new MoneyInputField(QStringLiteral("IRT"));
-    std::vector<qint64> reported;
-    field->setOnChanged([&reported](qint64 amount) { reported.push_back(amount); });
-    ui.show(field, QSize(400, 120));
-    field->input()->setFocus();
-    typeInto(field->input(), QStringLiteral("۱۲۵۰۰۰۰"));
-    EXPECT_EQ(field->input()->text(), QStringLiteral("۱٬۲۵۰٬۰۰۰"));
-    EXPECT_EQ(field->amount(), 1'250'000);
-    EXPECT_EQ(reported.back(), 1'250'000);
-    EXPECT_EQ(field->wordsLabel()->text(), QStringLiteral("یک میلیون و دویست و پنجاه هزار تومان"));
-    EXPECT_EQ(field->input()->cursorPosition(), field->input()->text().size());
-
-    typeInto(field->input(), QStringLiteral("x"));
-    EXPECT_EQ(field->amount(), 1'250'000);
-    // Editing in the middle moves the caret to the end after regrouping.
-    field->input()->setCursorPosition(1);
-    typeInto(field->input(), QStringLiteral("9"));
-    EXPECT_EQ(field->amount(), 19'250'000);
-    EXPECT_EQ(field->input()->cursorPosition(), field->input()->text().size());
-
-    field->input()->selectAll();
-    pressKey(field->input(), Qt::Key_Backspace);
-    EXPECT_EQ(field->amount(), 0);
-    EXPECT_EQ(field->input()->text(), QString());
-    EXPECT_EQ(field->wordsLabel()->text(), QStringLiteral("—"));
-    EXPECT_EQ(reported.back(), 0);
-
-    typeInto(field->input(), QStringLiteral("۱۲.۵"));
-    EXPECT_EQ(field->amount(), 125);
-    EXPECT_EQ(field->wordsLabel()->text(), QStringLiteral("صد و بیست و پنج تومان"));
 }
 
 }  // namespace

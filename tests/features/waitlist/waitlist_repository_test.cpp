@@ -190,6 +190,8 @@ TEST_F(WaitlistRepositoryTest, AnAddWritesTheRowQueuesItsCreateWithOnlyTheGivenK
         EXPECT_EQ(queued->entityId, id);
         EXPECT_EQ(payloadOf(*queued).dump(), json::parse(std::string_view(c.payload)).dump());
         ASSERT_EQ(int(tickets.size()), offered + 1);
+        EXPECT_EQ(queued->localSummary, QStringLiteral("افزودن به لیست انتظار"));
+        EXPECT_EQ(tickets.back().label, QStringLiteral("ثبت در لیست انتظار")) << "the undo's title";
         EXPECT_TRUE(undoLast());
         EXPECT_FALSE(entry(id));
         EXPECT_FALSE(this->row(id));
@@ -294,6 +296,8 @@ TEST_F(WaitlistRepositoryTest, IntentsQueueTheirPayloadsLeaveTheRowAloneAndUndoT
         std::function<QCoro::Task<>()> run;
         const char *type;
         const char *label;
+        // The undo toast's own wording, apart from the outbox label where the two differ.
+        const char *undoTitle;
         std::string payload;
     };
     const std::string attemptedAt = db::utcIsoText(clock->now()).toStdString();
@@ -302,25 +306,30 @@ TEST_F(WaitlistRepositoryTest, IntentsQueueTheirPayloadsLeaveTheRowAloneAndUndoT
          [&] { return waitlist->offerSlot(id, deadline, QStringLiteral("slot-9")); },
          "OfferWaitlistSlot",
          "پیشنهاد نوبت به لیست انتظار",
+         "پیشنهاد نوبت به مراجع",
          R"({"slot_id":"slot-9","offer_expires_at":"2025-03-01T06:30:00.250Z"})"},
         {"requeue with a blank reason",
          [&] { return waitlist->requeueEntry(id, QStringLiteral("   ")); },
          "RequeueWaitlistEntry",
+         "بازگرداندن به لیست انتظار",
          "بازگرداندن به لیست انتظار",
          "{}"},
         {"requeue with a reason",
          [&] { return waitlist->requeueEntry(id, QStringLiteral(" زمان دیگر ")); },
          "RequeueWaitlistEntry",
          "بازگرداندن به لیست انتظار",
+         "بازگرداندن به لیست انتظار",
          R"({"reason":"زمان دیگر"})"},
         {"decline",
          [&] { return waitlist->declineEntry(id, QStringLiteral(" دور است ")); },
          "DeclineWaitlistEntry",
          "رد پیشنهاد لیست انتظار",
+         "رد پیشنهاد نوبت",
          R"({"reason":"دور است"})"},
         {"convert",
          [&] { return waitlist->convertEntry(id); },
          "ConvertWaitlistEntry",
+         "تبدیل لیست انتظار به نوبت",
          "تبدیل لیست انتظار به نوبت",
          "{}"},
         {"contact without notes",
@@ -329,6 +338,7 @@ TEST_F(WaitlistRepositoryTest, IntentsQueueTheirPayloadsLeaveTheRowAloneAndUndoT
                  id, {QStringLiteral("PHONE"), QStringLiteral("NO_ANSWER"), QStringLiteral("  ")});
          },
          "LogWaitlistContact",
+         "ثبت تماس لیست انتظار",
          "ثبت تماس لیست انتظار",
          R"({"channel":"PHONE","outcome":"NO_ANSWER","attempted_at":")" + attemptedAt + "\"}"},
     };
@@ -340,6 +350,7 @@ TEST_F(WaitlistRepositoryTest, IntentsQueueTheirPayloadsLeaveTheRowAloneAndUndoT
         ASSERT_EQ(pending.size(), 2u) << "the sent create is still unanswered, then the intent";
         EXPECT_EQ(pending[1].actionType, QString::fromLatin1(c.type));
         EXPECT_EQ(pending[1].localSummary, QString::fromUtf8(c.label));
+        EXPECT_EQ(tickets.back().label, QString::fromUtf8(c.undoTitle));
         EXPECT_EQ(pending[1].status, QStringLiteral("queued"));
         EXPECT_EQ(payloadOf(pending[1]).dump(), json::parse(std::string_view(c.payload)).dump());
         EXPECT_TRUE(undoLast());

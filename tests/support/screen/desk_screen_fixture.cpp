@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
+#include "core/widgets/desk_wheel_guard.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,6 +21,8 @@ std::vector<QString> RecordingToastSink::messages() const
 DeskScreenFixture::DeskScreenFixture()
 {
     AppTheme::apply(AppTheme::light());
+    // As the desk does: fields that take the wheel only when focused.
+    DeskWheelGuard::install();
     setNvTickerSource(&frames);
     setDeskTimerSource(&timers);
     DeskMotionX::setMotionPreference(motion);

@@ -3,6 +3,7 @@
 // opens (no-show, cancel with the refund outlook, reschedule, change of therapist, take payment,
 // the local trail of the menu's history entry).
 
+#include "core/forms/desk_time_field.h"
 #include "core/time/zoned_wall_clock.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
@@ -12,6 +13,8 @@
 #include "gallery_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
@@ -231,6 +234,27 @@ NAVIRA_GALLERY_PAGE(appointment_reschedule_dialog, "تغییر زمان نوبت
     dialog->setDate(QDate(2026, 12, 24));
     dialog->setTime(QTime(16, 0));
     panelGalleryDialog(ctx, dialog);
+}
+
+// The time typed after the dialog opened, on a Persian keyboard: 17:00 reads left to right, and
+// the line of the move that appears grows the dialog instead of hiding its buttons.
+NAVIRA_GALLERY_PAGE(appointment_reschedule_dialog_typed,
+                    "تغییر زمان نوبت: ساعت تایپ‌شده",
+                    900,
+                    800)
+{
+    auto *dialog
+        = new RescheduleDialog(panelGalleryContainer(ctx), QDate(2026, 12, 22), QTime(10, 30), 50);
+    panelGalleryDialog(ctx, dialog);
+    DeskTimeField *field = dialog->timeField();
+    field->setFocus();
+    field->setCursorPosition(0);
+    for (const QChar c : QStringLiteral("۱۷۰۰")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    ctx.showsKeyboardFocus = true;
+    ctx.advanceMs(100);
 }
 
 NAVIRA_GALLERY_PAGE(appointment_swap_dialog, "تغییر درمانگر", 900, 700)

@@ -1,15 +1,18 @@
 // Gallery pages of the form kit and the overlay base: a dialog whose form refused two fields,
-// and a side panel whose form is being sent.
+// a side panel whose form is being sent, and the money field typed on either keyboard layout.
 
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/forms/money_input_field.h"
 #include "core/screen/desk_overlay_screen.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "gallery_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,6 +153,35 @@ NAVIRA_GALLERY_PAGE(form_panel_busy, "فرم در پنل کناری: در حال
     panel->openPanel(ctx.window, formGalleryText("پرداخت جدید"), options);
     holder->setParent(ctx.window);
     panel->form->setBusy(true);
+}
+
+// The money field as typed: one amount on a Persian keyboard, one on a US layout (grouped in
+// Persian digits all the same), and an empty one with its hint and dash.
+NAVIRA_GALLERY_PAGE(money_input_field, "فیلد مبلغ با مبلغ به حروف", 560, 360)
+{
+    auto *column = new QVBoxLayout(ctx.window);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+    const auto typeInto = [](MoneyInputField *field, const QString &keys) {
+        for (const QChar c : keys) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field->input(), &press);
+        }
+    };
+    auto *persian = new MoneyInputField(QStringLiteral("IRT"), ctx.window);
+    auto *latin = new MoneyInputField(QStringLiteral("IRT"), ctx.window);
+    auto *empty = new MoneyInputField(QStringLiteral("IRT"), ctx.window);
+    column->addWidget(persian);
+    column->addWidget(latin);
+    column->addWidget(empty);
+    column->addStretch(1);
+    ctx.window->show();
+    QApplication::setActiveWindow(ctx.window);
+    typeInto(latin, QStringLiteral("2005000"));
+    persian->input()->setFocus();
+    typeInto(persian, QStringLiteral("۱۲۵۰۰۰۰"));
+    ctx.showsKeyboardFocus = true;
+    ctx.advanceMs(100);
 }
 
 }  // namespace navira::gallery

@@ -4,7 +4,6 @@
 
 #include "core/l10n/money_format.h"
 #include "features/payments/domain/payment_printouts.h"
-#include "features/payments/presentation/money_input_field.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "gallery_page.h"
@@ -253,24 +252,6 @@ NAVIRA_GALLERY_PAGE(payment_receipt_panel, "رسید پرداخت روی صفح�
 NAVIRA_GALLERY_PAGE(payment_receipt_provisional, "ثبت موقت پرداخت روی صفحه", 1200, 1000)
 {
     paymentsGalleryPanel(ctx, paymentsGalleryItems()[1], true);
-}
-
-NAVIRA_GALLERY_PAGE(money_input_field, "فیلد مبلغ با مبلغ به حروف", 520, 160)
-{
-    auto *column = new QVBoxLayout(ctx.window);
-    column->setContentsMargins(24, 24, 24, 24);
-    auto *field = new MoneyInputField(QStringLiteral("IRT"), ctx.window);
-    column->addWidget(field);
-    column->addStretch(1);
-    ctx.window->show();
-    QApplication::setActiveWindow(ctx.window);
-    field->input()->setFocus();
-    for (const QChar c : QStringLiteral("۱۲۵۰۰۰۰")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field->input(), &press);
-    }
-    ctx.showsKeyboardFocus = true;
-    ctx.advanceMs(100);
 }
 
 NAVIRA_GALLERY_PAGE(payment_receipt_printout, "رسید پرداخت چاپی", 820, 1000)

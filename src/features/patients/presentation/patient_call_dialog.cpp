@@ -118,8 +118,7 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
     durationCell->addWidget(callSectionLabel(texts::text(texts::kCallDuration), this));
     m_duration = new QLineEdit(this);
     m_duration->setAccessibleName(texts::text(texts::kCallDuration));
-    m_duration->setValidator(new DeskDigitsValidator(m_duration));
-    m_duration->setLayoutDirection(Qt::LeftToRight);
+    deskNumberInput(m_duration);
     durationCell->addWidget(m_duration);
     durationCell->addWidget(callCaptionLabel(texts::text(texts::kOptional), this));
     row->addLayout(durationCell, 1);

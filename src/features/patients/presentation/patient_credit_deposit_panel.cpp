@@ -1,14 +1,14 @@
 #include "features/patients/presentation/patient_credit_deposit_panel.h"
 
-#include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/forms/money_input_field.h"
 #include "core/l10n/money_format.h"
-#include "core/l10n/persian_numerals.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/undo/desk_undo_providers.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_choice_tile.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "features/patients/application/patient_credit_providers.h"
@@ -92,9 +92,7 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
     for (const MethodTile &tile : kMethodTiles) {
-        auto *button = new DeskGlyphButton(tile.glyph, texts::text(tile.label), 18, this);
-        button->setCheckable(true);
-        button->setAccessibleName(texts::text(tile.label));
+        auto *button = new DeskChoiceTile(tile.glyph, texts::text(tile.label), this);
         const QString code = QString::fromLatin1(tile.code);
         connect(button, &QAbstractButton::clicked, this, [this, code] { setMethod(code); });
         m_tiles.push_back(button);
@@ -104,12 +102,13 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     column->addSpacing(6);
 
     column->addWidget(depositCaptionLabel(texts::text(texts::kDepositAmount), this));
-    m_amountEdit = new QLineEdit(this);
-    m_amountEdit->setAccessibleName(texts::text(texts::kDepositAmount));
-    m_amountEdit->setValidator(new DeskDigitsValidator(m_amountEdit));
-    m_amountEdit->setLayoutDirection(Qt::LeftToRight);
-    m_amountEdit->setMaxLength(12);
-    column->addWidget(m_amountEdit);
+    m_money = new MoneyInputField(QString(), this);
+    m_money->input()->setAccessibleName(texts::text(texts::kDepositAmount));
+    m_money->setOnChanged([this](qint64 amount) {
+        m_amount = amount;
+        refresh();
+    });
+    column->addWidget(m_money);
     column->addSpacing(6);
 
     column->addWidget(depositCaptionLabel(texts::text(texts::kDepositNote), this));
@@ -130,12 +129,6 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     column->addLayout(footer);
     column->addStretch(1);
 
-    connect(m_amountEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        bool ok = false;
-        const qint64 value = PersianNumerals::toLatin(text).toLongLong(&ok);
-        m_amount = ok ? value : 0;
-        refresh();
-    });
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (!m_busy)
             closeOverlay(false);
@@ -152,8 +145,7 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
                 m_frozen = pending;
                 m_amount = pending->amount;
                 m_method = pending->method;
-                const QSignalBlocker block(m_amountEdit);
-                m_amountEdit->setText(QString::number(pending->amount));
+                m_money->setAmount(pending->amount);
                 m_note->setText(pending->note.value_or(QString()));
             }
             refresh();
@@ -163,6 +155,11 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
             DeskSaveToast::showFailure(this, failure);
         });
     refresh();
+}
+
+QLineEdit *PatientCreditDepositPanel::amountEdit() const
+{
+    return m_money->input();
 }
 
 void PatientCreditDepositPanel::followSyncState()
@@ -192,17 +189,13 @@ void PatientCreditDepositPanel::refresh()
     const bool locked = m_busy || m_frozen.has_value();
     m_offlineBanner->setVisible(m_offline);
     m_pendingBanner->setVisible(m_frozen.has_value() && !m_busy);
-    const DeskColors colors(this);
+    // The chosen method stays marked while the request is frozen.
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        const bool selected = QLatin1String(kMethodTiles[i].code) == m_method;
-        m_tiles[i]->setChecked(selected);
+        m_tiles[i]->setChecked(QLatin1String(kMethodTiles[i].code) == m_method);
         m_tiles[i]->setEnabled(!locked);
-        // The chosen method in the accent colour, also while the request is frozen.
-        static_cast<DeskGlyphButton *>(m_tiles[i])
-            ->setColor(selected ? colors.deskAccent() : colors.deskTextMuted());
     }
-    m_amountEdit->setReadOnly(locked);
-    m_amountEdit->setEnabled(!locked);
+    m_money->input()->setReadOnly(locked);
+    m_money->setEnabled(!locked);
     m_note->setEnabled(!locked);
     // Closing stays possible while an outcome is unknown; the request is kept for the retry.
     m_cancel->setEnabled(!m_busy);

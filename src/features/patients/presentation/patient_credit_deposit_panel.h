@@ -23,6 +23,7 @@ class QLineEdit;
 namespace navira {
 
 class DeskSubmitButton;
+class MoneyInputField;
 
 class PatientCreditDepositPanel : public DeskOverlayScreen
 {
@@ -47,7 +48,8 @@ public:
     QWidget *offlineBanner() const { return m_offlineBanner; }
     QWidget *pendingBanner() const { return m_pendingBanner; }
     const std::vector<QAbstractButton *> &methodTiles() const { return m_tiles; }
-    QLineEdit *amountEdit() const { return m_amountEdit; }
+    MoneyInputField *moneyField() const { return m_money; }
+    QLineEdit *amountEdit() const;
     QLineEdit *noteEdit() const { return m_note; }
     DeskSubmitButton *submitButton() const { return m_submit; }
     QAbstractButton *cancelButton() const { return m_cancel; }
@@ -73,7 +75,7 @@ private:
     QWidget *m_offlineBanner = nullptr;
     QWidget *m_pendingBanner = nullptr;
     std::vector<QAbstractButton *> m_tiles;
-    QLineEdit *m_amountEdit = nullptr;
+    MoneyInputField *m_money = nullptr;
     QLineEdit *m_note = nullptr;
     DeskSubmitButton *m_submit = nullptr;
     QAbstractButton *m_cancel = nullptr;

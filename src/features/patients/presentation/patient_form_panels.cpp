@@ -147,11 +147,14 @@ PatientFormFields::PatientFormFields(DeskForm *form,
 {
     // 1. Names.
     QHBoxLayout *names = formFormRow(form);
+    // Enter in either name goes on to the next field: the form is far from complete there.
     DeskFieldOptions first;
     first.rules = {desk_rules::required(texts::text(texts::kFirstNameRequired))};
+    first.enterMovesOn = true;
     m_firstName = formFieldIn(form, names, texts::text(texts::kFirstName), first);
     DeskFieldOptions last;
     last.rules = {desk_rules::required(texts::text(texts::kLastNameRequired))};
+    last.enterMovesOn = true;
     m_lastName = formFieldIn(form, names, texts::text(texts::kLastName), last);
 
     // 2. Identity.

@@ -2,10 +2,10 @@
 
 #include "core/errors/desk_exception.h"
 #include "core/l10n/money_format.h"
+#include "core/l10n/money_words.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/printing/print_page.h"
 #include "core/time/persian_date_time.h"
-#include "features/payments/domain/money_words.h"
 #include "features/payments/domain/payment_mirror.h"
 #include "features/payments/payments_texts.h"
 

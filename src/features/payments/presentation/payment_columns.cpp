@@ -1,9 +1,9 @@
 #include "features/payments/presentation/payment_columns.h"
 
 #include "core/l10n/money_format.h"
+#include "core/l10n/money_words.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/persian_date_time.h"
-#include "features/payments/domain/money_words.h"
 #include "features/payments/payments_texts.h"
 
 namespace navira {

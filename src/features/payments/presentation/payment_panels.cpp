@@ -2,6 +2,7 @@
 
 #include "core/errors/desk_error_message.h"
 #include "core/l10n/money_format.h"
+#include "core/l10n/money_words.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/printing/print_providers.h"
 #include "core/screen/desk_feature_registry.h"
@@ -15,7 +16,6 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "features/payments/application/payment_providers.h"
-#include "features/payments/domain/money_words.h"
 #include "features/payments/domain/payment_printouts.h"
 #include "features/payments/payments_texts.h"
 #include "features/payments/presentation/payment_columns.h"

@@ -130,8 +130,12 @@ QCoro::Task<CreatedAppointment> AppointmentActions::createAppointment(Appointmen
         = m_with.therapistName ? m_with.therapistName(booking.therapistId) : QString();
     if (therapist.trimmed().isEmpty())
         therapist = schedule_texts::kTherapistPlaceholder;
-    const QString actionId = co_await m_with.pipeline->run(
-        AppointmentActionStore::create(scope, id, booking, therapist, now()));
+    DeskAction action = AppointmentActionStore::create(scope, id, booking, therapist, now());
+    if (m_with.serverTime) {
+        const ZonedDateTime at = m_with.serverTime->inServerZone(booking.startAt);
+        action.undoTitle = bookingUndoTitle(booking.patientDisplayName, at.date(), at.time());
+    }
+    const QString actionId = co_await m_with.pipeline->run(std::move(action));
     co_return CreatedAppointment{actionId, id};
 }
 

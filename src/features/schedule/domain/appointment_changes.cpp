@@ -2,6 +2,8 @@
 
 #include "core/domain/appointment_status_ui.h"
 #include "core/errors/desk_exception.h"
+#include "core/l10n/persian_numerals.h"
+#include "core/time/calendar_month.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <QRegularExpression>
@@ -173,6 +175,16 @@ json::Json bulkShiftBody(const QStringList &appointmentIds,
         body["override"] = std::move(override);
     }
     return body;
+}
+
+QString bookingUndoTitle(const QString &patientName, QDate day, QTime time)
+{
+    const QString name = patientName.trimmed();
+    const QString booked = name.isEmpty() ? schedule_texts::kBookedUndoNoName
+                                          : schedule_texts::kBookedUndoPrefix + name
+                                                + schedule_texts::kBookedUndoSuffix;
+    return booked + jalaliDayLabel(day) + schedule_texts::kBookedUndoAt
+           + PersianNumerals::toPersian(time.toString(QStringLiteral("HH:mm")));
 }
 
 }  // namespace navira

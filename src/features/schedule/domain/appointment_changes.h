@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <optional>
 
@@ -64,6 +65,11 @@ std::optional<qint64> slotBaseRevision(const std::optional<QString> &slotId,
 
 // The text trimmed; none when nothing is left.
 std::optional<QString> trimmedOrNone(const std::optional<QString> &text);
+
+// The title of a new booking's undo toast, the one toast of the booking: the patient, the clinic
+// day and the time, "نوبت مریم احمدی ثبت شد: سه شنبه ۱ دی ۱۴۰۵، ساعت ۱۰:۱۵" (without the name when
+// it is blank).
+QString bookingUndoTitle(const QString &patientName, QDate day, QTime time);
 
 // Status rules over a stored status code.
 bool isCancelledOrMoved(const QString &status);

@@ -1,6 +1,7 @@
 #include "features/schedule/presentation/appointment_dialogs.h"
 
 #include "core/db/desk_change_set.h"
+#include "core/forms/desk_time_field.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -428,11 +428,9 @@ RescheduleDialog::RescheduleDialog(state::ProviderContainer &container,
             });
     });
     pickers->addWidget(m_dateButton, 1);
-    m_time = new QTimeEdit(m_selectedTime);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    m_time = new DeskTimeField(m_selectedTime);
     m_time->setAccessibleName(panel_texts::kPickTime);
-    m_time->setLayoutDirection(Qt::LeftToRight);
-    connect(m_time, &QTimeEdit::timeChanged, this, [this](QTime time) {
+    connect(m_time, &DeskTimeField::timeChanged, this, [this](QTime time) {
         m_selectedTime = QTime(time.hour(), time.minute());
         refresh();
     });

@@ -25,9 +25,10 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QTimeEdit;
 
 namespace navira {
+
+class DeskTimeField;
 
 class ApptChoiceChip;
 class ApptDialogFooter;
@@ -160,7 +161,7 @@ public:
     void setMinutes(int minutes);
 
     QAbstractButton *dateButton() const { return m_dateButton; }
-    QTimeEdit *timeField() const { return m_time; }
+    DeskTimeField *timeField() const { return m_time; }
     const std::vector<ApptChoiceChip *> &lengthChips() const { return m_lengthChips; }
     QLineEdit *reasonField() const { return m_reason; }
     QLabel *movesLine() const { return m_moves; }
@@ -177,7 +178,7 @@ private:
     int m_minutes;
     std::vector<int> m_lengths;
     QAbstractButton *m_dateButton = nullptr;
-    QTimeEdit *m_time = nullptr;
+    DeskTimeField *m_time = nullptr;
     std::vector<ApptChoiceChip *> m_lengthChips;
     QLineEdit *m_reason = nullptr;
     QLabel *m_moves = nullptr;

@@ -197,6 +197,10 @@ ApptDialogShell::ApptDialogShell(const QString &title,
         m_scroll->setWidget(body);
         // The scroll area fills its widget's background by default: the frame's surface shows.
         body->setAutoFillBackground(false);
+        // The scroll area keeps a body that grew (a line shown under a changed time) to itself;
+        // the frame passes it on, so the dialog grows instead of hiding its buttons under a
+        // scroll bar.
+        body->installEventFilter(this);
     }
 
     auto *column = new QVBoxLayout(this);
@@ -243,6 +247,13 @@ void ApptDialogShell::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.deskSurface());
     painter.drawRoundedRect(QRectF(rect()), 14, 14);
+}
+
+bool ApptDialogShell::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ApptDialogShell::resizeEvent(QResizeEvent *event)

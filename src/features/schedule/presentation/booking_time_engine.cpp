@@ -1,6 +1,6 @@
 #include "features/schedule/presentation/booking_time_engine.h"
 
-#include "core/l10n/persian_numerals.h"
+#include "core/forms/desk_time_field.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
 #include "core/time/zoned_wall_clock.h"
@@ -31,8 +31,8 @@ void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QT
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(booking_time_texts::kStartTime);
     dialog->setLayoutDirection(Qt::RightToLeft);
-    auto *field = new QLineEdit(PersianNumerals::toPersian(bookingClockText(current)), dialog);
-    field->setLayoutDirection(Qt::LeftToRight);
+    // Left to right in Persian digits, and typed on either keyboard layout.
+    auto *field = new DeskTimeField(current, dialog);
     field->setAlignment(Qt::AlignCenter);
     field->setAccessibleName(booking_time_texts::kStartTime);
     field->setObjectName(QStringLiteral("bookingStartTimeField"));
@@ -41,10 +41,7 @@ void openBookingTimeDialog(QWidget *anchor, QTime current, std::function<void(QT
     row->addWidget(field, 1);
     row->addWidget(choose);
     const auto accept = [dialog, field, chosen = std::move(chosen)] {
-        const QTime time = QTime::fromString(PersianNumerals::toLatin(field->text().trimmed()),
-                                             QStringLiteral("H:mm"));
-        if (!time.isValid())
-            return;
+        const QTime time = field->time();
         dialog->accept();
         chosen(time);
     };

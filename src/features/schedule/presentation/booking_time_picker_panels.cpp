@@ -1,5 +1,6 @@
 #include "features/schedule/presentation/booking_time_picker_panels.h"
 
+#include "core/forms/desk_form_field.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/time/zoned_wall_clock.h"
@@ -1061,6 +1062,7 @@ BookingFreeTimeFields::BookingFreeTimeFields(QWidget *parent) : QWidget(parent)
     m_fieldBox = new QWidget(this);
     m_field = new QLineEdit(m_fieldBox);
     m_field->setFixedWidth(96);
+    deskNumberInput(m_field);
     m_field->setAlignment(Qt::AlignCenter);
     m_field->setAccessibleName(texts::kLengthLabel);
     auto *suffix = pickerLabel(texts::kMinutesSuffix, 12, 400, m_fieldBox);

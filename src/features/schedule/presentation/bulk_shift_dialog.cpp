@@ -2,6 +2,7 @@
 
 #include "core/db/local_database_providers.h"
 #include "core/errors/desk_error_message.h"
+#include "core/forms/desk_form_field.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
 #include "core/theme/desk_colors.h"
@@ -130,11 +131,11 @@ BulkShiftDialog::BulkShiftDialog(state::ProviderContainer &container,
 
     m_custom = new QLineEdit(this);
     m_custom->setObjectName(QStringLiteral("bulkShiftCustomMinutes"));
-    m_custom->setLayoutDirection(Qt::LeftToRight);
     m_custom->setAccessibleName(tx::kCustom);
-    // An optional leading minus and digits of any set.
+    // An optional leading minus and digits of any set, shown in Persian.
     m_custom->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^-?[0-9\u06F0-\u06F9\u0660-\u0669]*$")), m_custom));
+    deskNumberInput(m_custom, false);
     apptInputDecoration(m_custom, tx::kCustomHint);
     connect(m_custom, &QLineEdit::textChanged, this, [this] { refreshSetup(); });
 

@@ -119,11 +119,10 @@ QCoro::Task<> createAppointmentFlow(QWidget *context,
                 // follows changes.
                 const std::shared_ptr<AppointmentActions> actions
                     = container.read(appointmentActionsProvider);
+                // Its undo toast names the patient, day and time: the one toast of a booking.
                 co_await actions->createAppointment(appointmentBookingOf(*draft));
-                if (view) {
+                if (view)
                     refreshScheduleProviders(container);
-                    DeskSaveToast::show(view, schedule_texts::kAppointmentBooked);
-                }
                 break;
             }
             case AppointmentBookingMode::series:

@@ -1,9 +1,11 @@
 #include "features/schedule/presentation/take_payment_panel.h"
 
+#include "core/forms/money_input_field.h"
 #include "core/l10n/money_format.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_choice_tile.h"
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -96,8 +97,7 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     const NvGlyphId glyphs[] = {NvGlyphId::Cash, NvGlyphId::Card, NvGlyphId::Bank};
     for (std::size_t i = 0; i < std::size(kCounterMethods); ++i) {
         const QString code = QString::fromLatin1(kCounterMethods[i]);
-        auto *tile = new DeskGlyphButton(glyphs[i], appointmentPaymentMethodLabel(code), 18);
-        tile->setAccessibleName(appointmentPaymentMethodLabel(code));
+        auto *tile = new DeskChoiceTile(glyphs[i], appointmentPaymentMethodLabel(code));
         connect(tile, &QAbstractButton::clicked, this, [this, code] {
             m_state.method = code;
             refresh();
@@ -113,17 +113,14 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     auto *amount = new QVBoxLayout(m_amountBox);
     amount->setContentsMargins(0, 0, 0, 0);
     amount->addWidget(new ApptFieldLabel(panel_texts::kAmount, true));
-    m_amount = new QLineEdit(m_amountBox);
-    apptInputDecoration(m_amount, panel_texts::kAmountHint);
-    m_amount->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_amount));
-    m_amount->setLayoutDirection(Qt::LeftToRight);
-    m_amount->setText(m_state.amountText);
-    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) {
-        m_state.amountText = text;
+    m_amount = new MoneyInputField(QString(), m_amountBox);
+    m_amount->input()->setAccessibleName(panel_texts::kAmount);
+    m_amount->setAmount(m_state.amountDue);
+    m_amount->setOnChanged([this](qint64 typed) {
+        m_state.amountText = typed >= 1 ? QString::number(typed) : QString();
         refresh();
     });
-    connect(m_amount, &QLineEdit::returnPressed, this, [this] { submit(); });
+    connect(m_amount->input(), &QLineEdit::returnPressed, this, [this] { submit(); });
     amount->addWidget(m_amount);
     m_amountLine = paymentLine(m_amountBox);
     amount->addWidget(m_amountLine);
@@ -133,7 +130,9 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     auto *chip = new ApptChoiceChip(
         panel_texts::kFullAmountChip + MoneyFormat::toman(m_state.amountDue), false, m_amountBox);
     connect(chip, &QAbstractButton::clicked, this, [this] {
-        m_amount->setText(QString::number(m_state.amountDue));
+        m_amount->setAmount(m_state.amountDue);
+        m_state.amountText = QString::number(m_state.amountDue);
+        refresh();
     });
     m_fullChip = chip;
     amount->addWidget(chip, 0, Qt::AlignLeading);
@@ -169,6 +168,11 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     refresh();
 }
 
+QLineEdit *TakePaymentPanel::amountField() const
+{
+    return m_amount->input();
+}
+
 void TakePaymentPanel::refresh()
 {
     const DeskColors colors(this);
@@ -183,12 +187,8 @@ void TakePaymentPanel::refresh()
     m_creditLine->setText(takePaymentCreditLine(m_state));
     m_creditNote->setVisible(d.useCredit);
     m_methodBox->setVisible(!d.creditCoversAll);
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
-        auto *tile = static_cast<DeskGlyphButton *>(m_tiles[i]);
-        const bool chosen = m_state.method == QLatin1String(kCounterMethods[i]);
-        tile->setColor(chosen ? colors.deskAccent() : colors.deskTextSubtle());
-        tile->setChecked(chosen);
-    }
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        m_tiles[i]->setChecked(m_state.method == QLatin1String(kCounterMethods[i]));
     m_amountBox->setVisible(!d.useCredit);
     bool isError = false;
     const std::optional<QString> line = takePaymentAmountLine(m_state, &isError);

@@ -22,6 +22,7 @@ namespace navira {
 
 class DeskFilledButton;
 class DeskSwitch;
+class MoneyInputField;
 
 QCoro::Task<bool> openApptTakePaymentDrawer(QWidget *context,
                                             state::ProviderContainer &container,
@@ -42,7 +43,8 @@ public:
     DeskSwitch *creditSwitch() const { return m_switch; }
     QLabel *creditLine() const { return m_creditLine; }
     const std::vector<QAbstractButton *> &methodTiles() const { return m_tiles; }
-    QLineEdit *amountField() const { return m_amount; }
+    MoneyInputField *moneyField() const { return m_amount; }
+    QLineEdit *amountField() const;
     QLabel *amountLine() const { return m_amountLine; }
     QAbstractButton *fullAmountChip() const { return m_fullChip; }
     QLabel *summary() const { return m_summary; }
@@ -64,7 +66,7 @@ private:
     QWidget *m_methodBox = nullptr;
     std::vector<QAbstractButton *> m_tiles;
     QWidget *m_amountBox = nullptr;
-    QLineEdit *m_amount = nullptr;
+    MoneyInputField *m_amount = nullptr;
     QLabel *m_amountLine = nullptr;
     QAbstractButton *m_fullChip = nullptr;
     QLineEdit *m_note = nullptr;

@@ -725,8 +725,8 @@ void WalkInSlideoverBody::bookAppointment()
         bookWalkIn(std::move(actions), *m_registered, std::move(choice), dependsOn),
         [this](QString appointmentId) {
             setBusy(false);
+            // The booking's undo toast names the patient, day and time; no second toast.
             refreshScheduleProviders(container());
-            DeskSaveToast::show(this, schedule_texts::kAppointmentBooked);
             showDoneStepFor(std::move(appointmentId));
         },
         [this](std::exception_ptr error) {

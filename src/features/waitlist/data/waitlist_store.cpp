@@ -3,6 +3,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/sync/id_map_repository.h"
 #include "core/sync/outbox_texts.h"
+#include "features/waitlist/waitlist_texts.h"
 #include "foundation/json/json.h"
 
 namespace navira {
@@ -126,6 +127,7 @@ DeskAction WaitlistStore::add(const OutboxDraftScope &scope,
 
     DeskAction action;
     action.draft = draft.build();
+    action.undoTitle = waitlist_texts::kUndoAdd;
     action.revert = revertCreated<Entries>(entryId);
     action.write = [row](sql::Connection &c) {
         db::insert<Entries>(c, row);
@@ -196,24 +198,29 @@ DeskAction WaitlistStore::offer(const OutboxDraftScope &scope,
                                 const QString &slotId,
                                 Instant deadline)
 {
-    return intent(OutboxDraftBuilder(scope, "OfferWaitlistSlot", outbox_texts::kOfferWaitlistSlot)
-                      .entity(entryId)
-                      .text("slot_id", slotId)
-                      .instant("offer_expires_at", deadline)
-                      .build(),
-                  entryId);
+    DeskAction action
+        = intent(OutboxDraftBuilder(scope, "OfferWaitlistSlot", outbox_texts::kOfferWaitlistSlot)
+                     .entity(entryId)
+                     .text("slot_id", slotId)
+                     .instant("offer_expires_at", deadline)
+                     .build(),
+                 entryId);
+    action.undoTitle = waitlist_texts::kUndoOffer;
+    return action;
 }
 
 DeskAction WaitlistStore::decline(const OutboxDraftScope &scope,
                                   const QString &entryId,
                                   const QString &reason)
 {
-    return intent(
+    DeskAction action = intent(
         OutboxDraftBuilder(scope, "DeclineWaitlistEntry", outbox_texts::kDeclineWaitlistEntry)
             .entity(entryId)
             .text("reason", reason.trimmed())
             .build(),
         entryId);
+    action.undoTitle = waitlist_texts::kUndoDecline;
+    return action;
 }
 
 DeskAction WaitlistStore::requeue(const OutboxDraftScope &scope,

@@ -1,5 +1,6 @@
 #include "features/waitlist/presentation/waitlist_dialogs.h"
 
+#include "core/forms/desk_time_field.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextCursor>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -290,9 +290,7 @@ WaitlistTimeDialog::WaitlistTimeDialog(state::ProviderContainer &container,
 {
     QVBoxLayout *column = dialogColumn(this);
     setFixedWidth(280);
-    m_time = new QTimeEdit(initial, this);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
-    m_time->setLayoutDirection(Qt::LeftToRight);
+    m_time = new DeskTimeField(initial, this);
     column->addWidget(m_time);
     column->addSpacing(12);
     QAbstractButton *cancel = deskButton(texts::kCancel, DeskButtonKind::text, this);

@@ -19,9 +19,10 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
-class QTimeEdit;
 
 namespace navira {
+
+class DeskTimeField;
 
 struct WaitlistReasonRequest
 {
@@ -128,10 +129,10 @@ public:
                        QTime initial,
                        QWidget *parent = nullptr);
 
-    QTimeEdit *timeEdit() const { return m_time; }
+    DeskTimeField *timeEdit() const { return m_time; }
 
 private:
-    QTimeEdit *m_time = nullptr;
+    DeskTimeField *m_time = nullptr;
 };
 
 QCoro::Task<std::optional<QTime>> askWaitlistTime(state::ProviderContainer &container,

@@ -5,8 +5,11 @@
 #include "../application/appointment_actions_fixture.h"
 
 #include "core/db/local_database_providers.h"
+#include "core/forms/desk_time_field.h"
+#include "core/forms/money_input_field.h"
 #include "core/permissions/permission_providers.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_overlay.h"
@@ -25,7 +28,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
-#include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
@@ -243,7 +245,7 @@ TEST_F(AppointmentPanelTest, RescheduleIsOfferedOnlyForAChangedDateOrTime)
 
     const QTime seed = dialog->timeField()->time();
     dialog->timeField()->setFocus();
-    dialog->timeField()->setCurrentSection(QDateTimeEdit::HourSection);
+    QTest::keyClick(dialog->timeField(), Qt::Key_Home);
     QTest::keyClick(dialog->timeField(), Qt::Key_Up);
     EXPECT_EQ(dialog->timeField()->time(), seed.addSecs(3600));
     EXPECT_TRUE(save->isEnabled());
@@ -259,6 +261,69 @@ TEST_F(AppointmentPanelTest, RescheduleIsOfferedOnlyForAChangedDateOrTime)
     const db::Appointment row = *appointment("apt-3");
     EXPECT_EQ(row.endAt.toUnixSeconds() - row.startAt.toUnixSeconds(), 60 * 60)
         << "the length chosen";
+    EXPECT_EQ(row.rescheduleCount, 1);
+}
+
+// The reschedule dialog's time reads left to right with the hours first, Up at the hours steps
+// the hours, and a time typed on either keyboard layout (with or without its colon) is the time
+// saved.
+TEST_F(AppointmentPanelTest, TheRescheduleTimeTakesTimesTypedInEitherDigitSet)
+{
+    seedToday("apt-3");
+    AppointmentSlideoverBody *panel = openPanel(QStringLiteral("apt-3"));
+    QTest::mouseClick(panel->commandButton(AppointmentCommand::reschedule), Qt::LeftButton);
+    RescheduleDialog *dialog = waitForDialog<RescheduleDialog>();
+    ASSERT_NE(dialog, nullptr);
+    DeskTimeField *field = dialog->timeField();
+    EXPECT_EQ(field->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(dialog->layoutDirection(), Qt::RightToLeft);
+
+    struct Typed
+    {
+        const char *keys;
+        QTime time;
+        const char *shown;
+    };
+    const Typed cases[] = {
+        {"1700", QTime(17, 0), "۱۷:۰۰"},
+        {"۱۷۰۰", QTime(17, 0), "۱۷:۰۰"},
+        {"17:00", QTime(17, 0), "۱۷:۰۰"},
+        {"1830", QTime(18, 30), "۱۸:۳۰"},
+        {"۱۸:۳۰", QTime(18, 30), "۱۸:۳۰"},
+        {"١٨٣٠", QTime(18, 30), "۱۸:۳۰"},
+        {"9:05", QTime(9, 5), "۰۹:۰۵"},
+    };
+    for (const Typed &c : cases) {
+        SCOPED_TRACE(c.keys);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        type(field, QString::fromUtf8(c.keys));
+        EXPECT_EQ(field->time(), c.time);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+    }
+
+    // Up at the hours moves 18:30 to 19:30; at the minutes, the minutes move.
+    QTest::keyClick(field, Qt::Key_Home);
+    type(field, QStringLiteral("1830"));
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(field->time(), QTime(19, 30));
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(field->time(), QTime(19, 29));
+    // Letters are no part of a time.
+    type(field, QStringLiteral("x"));
+    EXPECT_EQ(field->time(), QTime(19, 29));
+
+    // 17:00 typed on a Persian keyboard is the start saved.
+    QTest::keyClick(field, Qt::Key_Home);
+    type(field, QStringLiteral("۱۷۰۰"));
+    QAbstractButton *save = dialog->footer()->primaryButton();
+    ASSERT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ui.waitUntil([&] { return actionsOfType("RescheduleAppointment").size() == 1; });
+    const db::Appointment row = *appointment("apt-3");
+    EXPECT_EQ(PersianDateTime::timeHm(row.startAt), QStringLiteral("۱۷:۰۰"));
     EXPECT_EQ(row.rescheduleCount, 1);
 }
 
@@ -304,20 +369,31 @@ TEST_F(AppointmentPanelTest, TheTakePaymentPanelTakesOnlyTheExactAmount)
     EXPECT_FALSE(pay->creditBox()->isVisible()) << "no credit offered";
     EXPECT_TRUE(pay->submitButton()->isEnabled()) << "the amount due is filled in";
 
+    // The money field: grouped in Persian digits, and digits of either keyboard layout typed.
+    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("۴۵۰٬۰۰۰"));
     pay->amountField()->setFocus();
     QTest::keyClick(pay->amountField(), Qt::Key_End);
     QTest::keyClick(pay->amountField(), Qt::Key_Backspace);
+    EXPECT_EQ(pay->state().amountText, QStringLiteral("45000"));
     type(pay->amountField(), QStringLiteral("۹"));
-    EXPECT_EQ(pay->state().amountText, QStringLiteral("45000")) << "only the digits 0 to 9";
+    EXPECT_EQ(pay->state().amountText, QStringLiteral("450009")) << "a Persian keyboard's digit";
+    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("۴۵۰٬۰۰۹"));
+    QTest::keyClick(pay->amountField(), Qt::Key_Backspace);
     type(pay->amountField(), QStringLiteral("9"));
-    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("450009"));
+    EXPECT_EQ(pay->state().amountText, QStringLiteral("450009"));
+    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("۴۵۰٬۰۰۹"));
+    EXPECT_FALSE(pay->moneyField()->wordsLabel()->text().isEmpty());
     EXPECT_FALSE(pay->submitButton()->isEnabled());
     EXPECT_EQ(pay->amountLine()->text(), texts::kAmountMustBeFull);
     ASSERT_TRUE(pay->fullAmountChip()->isVisible());
     QTest::mouseClick(pay->fullAmountChip(), Qt::LeftButton);
-    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("450000"));
+    EXPECT_EQ(pay->amountField()->text(), QStringLiteral("۴۵۰٬۰۰۰"));
+    EXPECT_TRUE(pay->submitButton()->isEnabled());
     QTest::mouseClick(pay->methodTiles()[1], Qt::LeftButton);
     EXPECT_EQ(pay->state().method, QStringLiteral("CARD_TERMINAL"));
+    // The chosen tile alone is checked (drawn with its fill and accent border).
+    EXPECT_TRUE(pay->methodTiles()[1]->isChecked());
+    EXPECT_FALSE(pay->methodTiles()[0]->isChecked());
     QTest::mouseClick(pay->submitButton(), Qt::LeftButton);
 
     ui.waitUntil([&] { return actionsOfType("RecordAppointmentCounterPayment").size() == 1; });

@@ -7,6 +7,8 @@
 #include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/db/tables/all_tables.h"
+#include "core/l10n/persian_numerals.h"
+#include "features/schedule/domain/appointment_changes.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"
@@ -174,6 +176,19 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
     EXPECT_EQ(booked->patientId, patientId);
     ASSERT_EQ(bookingActions().size(), 1u) << "and its action in the outbox";
     EXPECT_EQ(bookingActions()[0].entityId, booked->id);
+
+    // One toast for the one action: the undo offer, naming the patient, the day and the time.
+    const Instant start = *Instant::parseIso(QString::fromStdString(first["start_at"]));
+    const QDateTime wall
+        = QDateTime::fromSecsSinceEpoch(start.toUnixSeconds(), QTimeZone("Asia/Tehran"));
+    ASSERT_EQ(ui.toastCards.state().size(), 1u);
+    const DeskToastData &toast = ui.toastCards.state().front();
+    ASSERT_TRUE(toast.title);
+    const QString name = booked->patientDisplayName.value_or(QString());
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_EQ(*toast.title, bookingUndoTitle(name, wall.date(), wall.time()));
+    EXPECT_TRUE(toast.title->contains(name));
+    EXPECT_TRUE(toast.title->contains(PersianNumerals::toPersian(wall.toString("HH:mm"))));
 
     // Undo inside the 30 seconds takes both back.
     advance(10s);

@@ -232,7 +232,7 @@ TEST_F(BookingFreeTimeFieldsTest, CustomLengthIsClampedTo5And480)
     EXPECT_TRUE(reported.empty());  // opening the custom field reports nothing
     type(QStringLiteral("3"));
     EXPECT_EQ(reported, std::vector<int>{5});
-    EXPECT_EQ(fields->customField()->text(), QStringLiteral("3"));  // not rewritten while typing
+    EXPECT_EQ(fields->customField()->text(), QStringLiteral("۳"));  // not clamped while typing
 
     fields->customField()->selectAll();
     reported.clear();
@@ -250,7 +250,7 @@ TEST_F(BookingFreeTimeFieldsTest, TypingPastAPresetKeepsTheCustomField)
     EXPECT_EQ(reported, (std::vector<int>{5, 30, 300}));
     EXPECT_TRUE(fields->customMode());
     EXPECT_TRUE(fields->customField()->isVisible());
-    EXPECT_EQ(fields->customField()->text(), QStringLiteral("300"));
+    EXPECT_EQ(fields->customField()->text(), QStringLiteral("۳۰۰"));  // shown in Persian digits
     EXPECT_FALSE(fields->lengthChip(30)->isChecked());
 
     fields->customField()->selectAll();
@@ -288,7 +288,7 @@ TEST_F(BookingFreeTimeFieldsTest, PresetsAndTheEndTime)
     // A length from the engine that is no preset opens the custom field with it.
     fields->present(QTime(23, 30), 50);
     EXPECT_TRUE(fields->customMode());
-    EXPECT_EQ(fields->customField()->text(), QStringLiteral("50"));
+    EXPECT_EQ(fields->customField()->text(), QStringLiteral("۵۰"));
     EXPECT_EQ(fields->endText(), pickerTexts::kEndPrefix + pickerFa("00:20"));
 
     QSignalSpy picker(fields, &BookingFreeTimeFields::timePickerRequested);

@@ -1,10 +1,10 @@
-#include "features/payments/presentation/money_input_field.h"
+#include "core/forms/money_input_field.h"
 
+#include "core/forms/form_texts.h"
+#include "core/l10n/money_words.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
-#include "features/payments/domain/money_words.h"
-#include "features/payments/payments_texts.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,11 +29,12 @@ MoneyInputField::MoneyInputField(const QString &currency, QWidget *parent)
     m_input = new QLineEdit(this);
     m_input->setLayoutDirection(Qt::LeftToRight);
     m_input->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_input->setPlaceholderText(QString::fromUtf8(payments_texts::kMoneyHint));
+    m_input->setPlaceholderText(form_texts::kMoneyHint);
     m_input->setInputMethodHints(Qt::ImhDigitsOnly);
     // Digits of the three sets, the separators a pasted amount may carry, a point and a space.
     m_input->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669\u066C,. ]*")), m_input));
+        QRegularExpression(QStringLiteral("[0-9\u06F0-\u06F9\u0660-\u0669\u066B\u066C,. ]*")),
+        m_input));
     row->addWidget(m_unit);
     row->addWidget(m_input, 1);
     column->addLayout(row);
@@ -41,7 +42,9 @@ MoneyInputField::MoneyInputField(const QString &currency, QWidget *parent)
     m_words->setTextFormat(Qt::PlainText);
     m_words->setWordWrap(true);
     column->addWidget(m_words);
-    connect(m_input, &QLineEdit::textEdited, this, &MoneyInputField::edited);
+    // Any change of the text, typed, pasted or set on the input, is read and regrouped.
+    connect(m_input, &QLineEdit::textChanged, this, &MoneyInputField::changed);
+    setFocusProxy(m_input);
     showWords();
 }
 
@@ -59,7 +62,7 @@ void MoneyInputField::setAmount(qint64 amount)
     showWords();
 }
 
-void MoneyInputField::edited(const QString &text)
+void MoneyInputField::changed(const QString &text)
 {
     if (m_rewriting)
         return;
@@ -84,7 +87,7 @@ void MoneyInputField::showWords()
                    deskStyleAt(theme.bodySmall, 12),
                    words.isEmpty() ? colors.deskTextDim() : colors.deskTextMuted());
     deskStyleLabel(m_unit, deskStyleAt(theme.bodySmall, 12), colors.deskTextMuted());
-    m_words->setText(words.isEmpty() ? QString::fromUtf8(payments_texts::kNone) : words);
+    m_words->setText(words.isEmpty() ? form_texts::kNoAmountWords : words);
 }
 
 void MoneyInputField::changeEvent(QEvent *event)

@@ -1,8 +1,8 @@
-#include "features/payments/domain/money_words.h"
+#include "core/l10n/money_words.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
-#include "features/payments/payments_texts.h"
 
 #include <QStringList>
 
@@ -36,7 +36,7 @@ QString groupWords(int group)
         if (const int ones = lastTwo % 10; ones > 0)
             parts << QString::fromUtf8(kOnes[std::size_t(ones)]);
     }
-    return parts.join(QString::fromUtf8(payments_texts::kWordsAnd));
+    return parts.join(l10n_texts::kWordsAnd);
 }
 
 }  // namespace
@@ -83,13 +83,12 @@ QString numberToPersianWords(qint64 n)
             words += QLatin1Char(' ') + QString::fromUtf8(kScales[scale]);
         spelt.prepend(words);
     }
-    return spelt.join(QString::fromUtf8(payments_texts::kWordsAnd));
+    return spelt.join(l10n_texts::kWordsAnd);
 }
 
 QString moneyUnitWord(const QString &currencyCode)
 {
-    return QString::fromUtf8(currencyCode == u"IRR" ? payments_texts::kUnitRial
-                                                    : payments_texts::kUnitToman);
+    return currencyCode == u"IRR" ? l10n_texts::kUnitRial : l10n_texts::kUnitToman;
 }
 
 QString amountToWords(qint64 n, const QString &currencyCode)

@@ -1,6 +1,6 @@
 // Amounts typed, regrouped and spelt out in Persian words.
 
-#include "features/payments/domain/money_words.h"
+#include "core/l10n/money_words.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The desk's field for an amount of money: takes Persian, Arabic-Indic and ASCII digits (typed
-// or pasted), regroups the number in Persian digits at every edit with the caret at its end,
-// reports the whole amount, and spells it out in Persian words on the line under it.
+// The desk's one field for an amount of money typed at the counter: takes Persian, Arabic-Indic
+// and ASCII digits (typed on either keyboard layout or pasted), regroups the number in Persian
+// digits at every edit with the caret at its end, shows its unit beside it, reports the whole
+// amount, and spells it out in Persian words on the line under it so that a large number can be
+// read back before the money is taken. The input lays out left to right inside the page.
 
 #include <QString>
 #include <QWidget>
@@ -26,14 +28,16 @@ public:
     void setAmount(qint64 amount);
     void setOnChanged(std::function<void(qint64)> onChanged);
 
+    // The input, which the field hands the focus to; Enter in it is the owner's (returnPressed).
     QLineEdit *input() const { return m_input; }
+    QLabel *unitLabel() const { return m_unit; }
     QLabel *wordsLabel() const { return m_words; }
 
 protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void edited(const QString &text);
+    void changed(const QString &text);
     void showWords();
 
     QString m_currency;
