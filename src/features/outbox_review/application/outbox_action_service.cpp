@@ -69,7 +69,7 @@ QCoro::Task<QString> OutboxActionService::actingOr(QString authorUserId)
     co_return acting.value_or(authorUserId);
 }
 
-QCoro::Task<> OutboxActionService::discardRejectedAction(QString clientActionId, QString reason)
+QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActionId, QString reason)
 {
     const QString trimmed = reason.trimmed();
     if (trimmed.isEmpty())
@@ -80,7 +80,9 @@ QCoro::Task<> OutboxActionService::discardRejectedAction(QString clientActionId,
     if (row->status != u"rejected" && row->status != u"blocked")
         refuse(t::kCannotClose);
     const QString user = co_await actingOr(row->actorUserId);
-    co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
+    const OutboxReviewRepository::Discarded done
+        = co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
+    co_return done.reverted;
 }
 
 QCoro::Task<> OutboxActionService::requeueAction(QString clientActionId)

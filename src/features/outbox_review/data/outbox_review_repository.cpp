@@ -354,9 +354,8 @@ bool OutboxReviewRepository::hasOpenActionOn(sql::Connection &c, const db::SyncO
     return statement.step();
 }
 
-QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientActionId,
-                                                                QString userId,
-                                                                QString reason)
+QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRejectedAction(
+    QString clientActionId, QString userId, QString reason)
 {
     const Instant now = m_clock->now();
     return m_database->transaction([id = std::move(clientActionId),
@@ -379,12 +378,16 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
             db::Where<Outbox>::eq(Outbox::clientActionId, id)
                 && (db::Where<Outbox>::eq(Outbox::status, QStringLiteral("rejected"))
                     || db::Where<Outbox>::eq(Outbox::status, QStringLiteral("blocked"))));
+        Discarded outcome;
+        outcome.closed = changed > 0;
         if (!row)
-            return changed > 0;
+            return outcome;
         const bool closable = row->status == u"rejected" || row->status == u"blocked";
         if (closable && !hasOpenActionOn(c, *row)) {
-            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
+            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson)) {
                 revert->apply(c);
+                outcome.reverted = true;
+            }
         }
         // Older files may hold counter payments queued as their own rows: one that never reached
         // the server leaves with its action.
@@ -395,7 +398,7 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
                     && db::Where<Payments>::isNull(Payments::serverPaymentRequestId)
                     && db::Where<Payments>::isNull(Payments::serverRevision));
         }
-        return changed > 0;
+        return outcome;
     });
 }
 

@@ -45,8 +45,15 @@ public:
 
     // In one transaction: a rejected or blocked row becomes "discarded" with the discard record;
     // its local change is taken back unless another open action stands on the record; an unsent
-    // local counter payment of a payment row is deleted. False when no such row changed.
-    QCoro::Task<bool> discardRejectedAction(QString clientActionId, QString userId, QString reason);
+    // local counter payment of a payment row is deleted.
+    struct Discarded
+    {
+        bool closed = false;    // a rejected or blocked row was closed
+        bool reverted = false;  // and its local change taken back on the desk
+    };
+    QCoro::Task<Discarded> discardRejectedAction(QString clientActionId,
+                                                 QString userId,
+                                                 QString reason);
     // Whether another action not yet final stands on the same record.
     static bool hasOpenActionOn(sql::Connection &connection, const db::SyncOutboxData &row);
     // A blocked or failed row is queued again from zero attempts; the number of rows changed.
