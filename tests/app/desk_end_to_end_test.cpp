@@ -2,11 +2,13 @@
 // demo clinic on 127.0.0.1, and driven only by keys typed where the keyboard focus is.
 #include "app/composed_desk_fixture.h"
 #include "core/db/local_database_providers.h"
+#include "core/domain/appointment_status_ui.h"
 #include "core/forms/desk_time_field.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
@@ -17,8 +19,12 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
+#include "features/patients/application/patient_list_providers.h"
 #include "features/patients/presentation/patient_form_panels.h"
 #include "features/patients/presentation/patients_screen.h"
+#include "features/schedule/application/appointment_actions.h"
+#include "features/schedule/data/appointment_action_store.h"
+#include "features/schedule/domain/appointment_changes.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
@@ -463,6 +469,266 @@ TEST_F(DeskFrontDeskEndToEndTest, EnterInAPatientsNamesMovesOnWithoutSending)
     ASSERT_TRUE(reaches([&] { return fields->phone()->error().has_value(); }));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(mirrorCount("patients"), before);
+}
+
+// The receptionist's paths as the server answers them: every action below is queued at the desk,
+// sent with "ارسال اکنون" and comes back from the fake clinic in the next pull.
+class DeskServerAnswersEndToEndTest : public DeskFrontDeskEndToEndTest
+{
+protected:
+    state::ProviderContainer &container() const { return m_desk->container(); }
+    std::shared_ptr<AppointmentActions> actions() const
+    {
+        return container().read(appointmentActionsProvider);
+    }
+    std::optional<db::Appointment> mirrorAppointment(const QString &id) const
+    {
+        return testing::waitForTask(
+            AppointmentActionStore(container().read(db::localDatabaseProvider)).appointment(id));
+    }
+    // Ends every undo window on the screen and waits until the server has answered each action.
+    ::testing::AssertionResult sent(const QStringList &actionIds)
+    {
+        const bool answered = waitFor([&] {
+            for (auto *button : m_view->findChildren<QAbstractButton *>())
+                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                    button->click();
+            for (const QString &id : actionIds)
+                if (!m_clinic->actionVerdict(id.toStdString()))
+                    return false;
+            return sync().activity == DeskSyncActivity::idle;
+        });
+        if (!answered)
+            return ::testing::AssertionFailure() << "not answered: " << where();
+        for (const QString &id : actionIds) {
+            const std::string status
+                = m_clinic->actionVerdict(id.toStdString())->value("status", std::string());
+            if (status != "accepted" && status != "accepted_with_server_adjustment")
+                return ::testing::AssertionFailure() << id.toStdString() << ": " << status;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    // One more run of sync: the server's copies come down again.
+    void pullAgain()
+    {
+        testing::waitForTask(container().notifier(syncControllerProvider).syncNow());
+        ASSERT_TRUE(reaches([&] { return sync().activity == DeskSyncActivity::idle; }));
+    }
+    // The mirror's appointments that still hold their time and have not arrived, by start.
+    std::vector<std::pair<QString, QString>> waiting() const
+    {
+        const auto database = container().read(db::localDatabaseProvider);
+        return testing::waitForTask(database->read([](sql::Connection &c) {
+            std::vector<std::pair<QString, QString>> out;
+            sql::Statement row = c.query(
+                "SELECT id, status FROM appointments WHERE status IN ('SCHEDULED', 'CONFIRMED') "
+                "AND checked_in_at IS NULL AND server_revision IS NOT NULL ORDER BY start_at");
+            while (row.step())
+                out.emplace_back(row.text(0), row.text(1));
+            return out;
+        }));
+    }
+    AppointmentSlideoverBody *openPanel(const QString &id)
+    {
+        container()
+            .read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::appointment, container(), frontDesk(), id);
+        AppointmentSlideoverBody *panel = nullptr;
+        waitFor([&] {
+            panel = m_view->findChild<AppointmentSlideoverBody *>();
+            return panel && panel->view().loaded && panel->view().row;
+        });
+        return panel;
+    }
+};
+
+// Check-in keeps the status the protocol gives it, so after sync the appointment can still be
+// completed and paid; a no-show's and a cancellation's reasons survive the next pull; the
+// patients list shows the server's registration date and the appointment summary.
+TEST_F(DeskServerAnswersEndToEndTest, ArrivalOutcomesAndReasonsComeBackAsTheProtocolSays)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::vector<std::pair<QString, QString>> held = waiting();
+    ASSERT_GE(held.size(), 3u) << "the demo clinic books appointments around today";
+    const QString arriving = held[0].first;
+    const QString missed = held[1].first;
+    const QString cancelled = held[2].first;
+    const QString statusBefore = held[0].second;
+
+    // Arrival: the check-in time, and the status as it was.
+    const std::optional<QString> checkIn = testing::waitForTask(actions()->markArrived(arriving));
+    ASSERT_TRUE(checkIn);
+    ASSERT_TRUE(sent({*checkIn}));
+    const auto onServer = m_clinic->record("appointments", arriving.toStdString());
+    ASSERT_TRUE(onServer);
+    EXPECT_EQ(onServer->value("status", std::string()), statusBefore.toStdString());
+    EXPECT_TRUE(onServer->value("checked_in_at", nlohmann::ordered_json()).is_string());
+    pullAgain();
+    if (HasFatalFailure())
+        return;
+    const std::optional<db::Appointment> arrived = mirrorAppointment(arriving);
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(arrived->status, statusBefore);
+    EXPECT_TRUE(arrived->checkedInAt.has_value());
+    EXPECT_EQ(arrived->syncState, u"clean");
+
+    // Its panel offers completion and the money card, and names the status in Persian.
+    AppointmentSlideoverBody *panel = openPanel(arriving);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_NE(panel->commandButton(AppointmentCommand::complete), nullptr);
+    EXPECT_NE(panel->moneyCard(), nullptr);
+    EXPECT_TRUE(panel->headerBadges().contains(statusCodeLabel(statusBefore)));
+    EXPECT_FALSE(panel->headerBadges().contains(statusBefore));
+
+    // Completed on the server, and still payable at the desk.
+    const QString done = testing::waitForTask(actions()->markDone(arriving));
+    ASSERT_TRUE(sent({done}));
+    pullAgain();
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(
+        m_clinic->record("appointments", arriving.toStdString())->value("status", std::string()),
+        "COMPLETED");
+    const std::optional<db::Appointment> completed = mirrorAppointment(arriving);
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->status, u"COMPLETED");
+    EXPECT_FALSE(appointmentUnpayableReason(*completed).has_value());
+    EXPECT_GT(appointmentAmountDue(*completed), 0);
+
+    // Reasons: kept in their columns on the server and in the mirror after the next pull.
+    const QString noShow
+        = testing::waitForTask(actions()->markNoShow(missed, QStringLiteral("فراموش کرد")));
+    ASSERT_TRUE(sent({noShow}));
+    const QString cancel = testing::waitForTask(
+        actions()->cancel(CancelActor::patient, cancelled, QStringLiteral("بیماری")));
+    ASSERT_TRUE(sent({cancel}));
+    pullAgain();
+    if (HasFatalFailure())
+        return;
+    const std::optional<db::Appointment> missedRow = mirrorAppointment(missed);
+    ASSERT_TRUE(missedRow);
+    EXPECT_EQ(missedRow->status, u"NO_SHOW");
+    EXPECT_EQ(missedRow->noShowReason, std::optional<QString>(QStringLiteral("فراموش کرد")));
+    const std::optional<db::Appointment> cancelledRow = mirrorAppointment(cancelled);
+    ASSERT_TRUE(cancelledRow);
+    EXPECT_EQ(cancelledRow->status, u"CANCELLED_BY_PATIENT");
+    EXPECT_EQ(cancelledRow->cancellationReason, std::optional<QString>(QStringLiteral("بیماری")));
+    const auto cancelledOnServer = m_clinic->record("appointments", cancelled.toStdString());
+    EXPECT_EQ(cancelledOnServer->value("cancellation_reason", std::string()), "بیماری");
+
+    // The patients: the server's registration date, and the appointment summary it keeps.
+    QStringList ids;
+    std::map<QString, nlohmann::ordered_json> served;
+    for (const auto &patient : m_clinic->records("patients")) {
+        const QString id = QString::fromStdString(patient.value("id", std::string()));
+        ids << id;
+        served[id] = patient;
+    }
+    const std::vector<PatientListItem> items
+        = testing::waitForTask(container().read(patientListRepositoryProvider)->itemsWithIds(ids));
+    ASSERT_EQ(items.size(), std::size_t(ids.size()));
+    // The patients whose appointments this test changed are left out: their summaries moved.
+    QSet<QString> touched;
+    for (const QString &id : {arriving, missed, cancelled})
+        touched << QString::fromStdString(
+            m_clinic->record("appointments", id.toStdString())->value("patient_id", std::string()));
+    std::size_t withNext = 0;
+    for (const PatientListItem &item : items) {
+        const auto &patient = served[item.id];
+        if (touched.contains(item.id))
+            continue;
+        SCOPED_TRACE(item.id.toStdString());
+        EXPECT_EQ(
+            item.createdAt,
+            *Instant::parseIso(QString::fromStdString(patient.value("created_at", std::string()))));
+        // Where the server names the last and next appointment, the list shows them.
+        for (const auto &[key, shown] :
+             {std::pair{"next_appointment_at", item.nextAppointmentAt},
+              std::pair{"last_appointment_at", item.lastAppointmentAt}}) {
+            const auto served = patient.value(key, nlohmann::ordered_json());
+            if (served.is_string())
+                EXPECT_EQ(shown,
+                          Instant::parseIso(QString::fromStdString(served.get<std::string>())))
+                    << key;
+        }
+        if (patient.value("primary_therapist_name", nlohmann::ordered_json()).is_string())
+            EXPECT_TRUE(item.primaryTherapistName.has_value());
+        withNext
+            += patient.value("next_appointment_at", nlohmann::ordered_json()).is_string() ? 1 : 0;
+    }
+    EXPECT_GT(withNext, 0u);
+}
+
+// A walk-in booked at the desk: its panel, opened under the local id, stays open when sync gives
+// the appointment the server's id, and an action started with the old id still finds it.
+TEST_F(DeskServerAnswersEndToEndTest, AWalkInsPanelFollowsTheServersIdAcrossSync)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    // A free quarter hour after every live appointment of the first column.
+    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+    ASSERT_FALSE(grid->blocks().empty());
+    const FrontDeskDayGrid::Block first = grid->blocks().front();
+    int target = 0;
+    for (const FrontDeskDayGrid::Block &other : grid->blocks())
+        if (other.column == first.column && countsTowardColumnLoad(other.appointment.rawStatus))
+            target = std::max(target, other.laneEndMinute);
+    target = (target + 14) / 15 * 15 + 15;
+    ASSERT_LE(target + 30, 24 * 60);
+    const Instant start
+        = *first.appointment.startInstant() + std::chrono::minutes(target - first.startMinute);
+
+    PatientRegistrationInput walkIn;
+    walkIn.firstName = QStringLiteral("نگار");
+    walkIn.lastName = QStringLiteral("امینی");
+    walkIn.phone = QStringLiteral("09127771234");
+    const PatientRegistrationResult registered
+        = testing::waitForTask(actions()->createWalkInPatient(walkIn));
+    ASSERT_FALSE(registered.actionId.isEmpty());
+    AppointmentBooking booking;
+    booking.patientId = registered.patientId;
+    booking.patientDisplayName = QStringLiteral("نگار امینی");
+    booking.patientFileNumber = registered.fileNumber;
+    booking.therapistId = first.appointment.therapistId;
+    booking.startAt = start;
+    booking.durationMinutes = 30;
+    booking.clientGeneratedSlot = true;
+    booking.priceLeftToServer = true;
+    booking.dependsOnActionIds = {registered.actionId};
+    const CreatedAppointment created = testing::waitForTask(actions()->createAppointment(booking));
+
+    AppointmentSlideoverBody *panel = openPanel(created.appointmentId);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(sent({registered.actionId, created.actionId}));
+    const std::string serverId = m_clinic->actionVerdict(created.actionId.toStdString())
+                                     ->value("entity_id", std::string());
+    ASSERT_FALSE(serverId.empty());
+    ASSERT_NE(serverId, created.appointmentId.toStdString());
+    pullAgain();
+    if (HasFatalFailure())
+        return;
+    // Still open, now on the server's appointment.
+    ASSERT_TRUE(
+        reaches([&] { return panel->appointmentId() == QString::fromStdString(serverId); }));
+    EXPECT_EQ(m_view->findChild<AppointmentSlideoverBody *>(), panel);
+    EXPECT_FALSE(panel->isClosed());
+    ASSERT_TRUE(panel->view().row);
+    EXPECT_EQ(panel->view().row->id, QString::fromStdString(serverId));
+    // Its file number is never the id.
+    const auto served = m_clinic->record("patients",
+                                         m_clinic->actionVerdict(registered.actionId.toStdString())
+                                             ->value("entity_id", std::string()));
+    ASSERT_TRUE(served);
+    EXPECT_FALSE(served->value("file_number", std::string()).empty());
+
+    // A dialog still holding the local id confirms the server's appointment.
+    const QString confirm = testing::waitForTask(actions()->markConfirmed(created.appointmentId));
+    ASSERT_TRUE(sent({confirm}));
+    EXPECT_EQ(m_clinic->record("appointments", serverId)->value("status", std::string()),
+              "CONFIRMED");
 }
 
 INSTANTIATE_TEST_SUITE_P(

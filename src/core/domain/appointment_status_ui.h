@@ -38,6 +38,11 @@ inline constexpr std::array kAllAppointmentStatuses = {
 std::optional<AppointmentStatusUi> parseAppointmentStatus(const QString &code);
 std::optional<AppointmentStatusUi> parseAppointmentStatus(const std::optional<QString> &code);
 
+// The Persian word for any status code a record may carry: an appointment status's label, else
+// the word of another record's status (booked, checked in, cancelled, settled, void, issued; the
+// code upper-cased), else "نامشخص". The desk shows this and never the code.
+QString statusCodeLabel(const QString &code);
+
 // The server code, e.g. "NO_SHOW".
 QString codeOf(AppointmentStatusUi status);
 // The Persian word shown for the status.

@@ -15,6 +15,23 @@ inline const QString kCancelledByTherapist = QStringLiteral("لغو توسط د�
 inline const QString kCancelledByClinic = QStringLiteral("لغو توسط کلینیک");
 inline const QString kRescheduled = QStringLiteral("جابه\u200Cجا شده");
 inline const QString kRefunded = QStringLiteral("مسترد شده");
+// Status words of other records, and older appointment codes a server may still send.
+inline const QString kStatusBooked = QStringLiteral("رزرو");
+inline const QString kStatusCheckedIn = QStringLiteral("پذیرش\u200Cشده");
+inline const QString kStatusCancelled = QStringLiteral("لغو\u200Cشده");
+inline const QString kStatusSettled = QStringLiteral("تسویه\u200Cشده");
+inline const QString kStatusVoid = QStringLiteral("باطل\u200Cشده");
+inline const QString kStatusIssued = QStringLiteral("صادر\u200Cشده");
+// A status or method code the desk does not know: never shown as the code itself.
+inline const QString kUnknownCode = QStringLiteral("نامشخص");
+
+// Payment methods.
+inline const QString kMethodCash = QStringLiteral("نقد");
+inline const QString kMethodCardTerminal = QStringLiteral("کارت\u200Cخوان");
+inline const QString kMethodTransfer = QStringLiteral("انتقال بانکی");
+inline const QString kMethodWallet = QStringLiteral("کیف پول");
+inline const QString kMethodOnline = QStringLiteral("درگاه آنلاین");
+inline const QString kMethodCredit = QStringLiteral("اعتبار مراجع");
 
 // Patient statuses.
 inline const QString kPatientActive = QStringLiteral("فعال");
@@ -23,7 +40,7 @@ inline const QString kPatientDischarged = QStringLiteral("ترخیص شده");
 inline const QString kPatientArchived = QStringLiteral("بایگانی");
 inline const QString kPatientTerminated = QStringLiteral("پایان");
 // A patient status code the desk does not know.
-inline const QString kPatientStatusUnknown = QStringLiteral("نامشخص");
+inline const QString kPatientStatusUnknown = kUnknownCode;
 
 // Staff roles.
 inline const QString kRoleOwner = QStringLiteral("مالک");

@@ -13,4 +13,8 @@ QString roleLabelFa(const QString &role);
 // case, with anything around it (the same words that give roleLabelFa "مالک" and "مدیر").
 bool isOwnerOrAdminRole(const QString &role);
 
+// The role the desk names the person at it by, everywhere (sidebar, settings): the acting
+// person's role, or the workstation connection's when the actor carries none.
+QString actingRole(const QString &actorRole, const QString &connectionRole);
+
 }  // namespace navira

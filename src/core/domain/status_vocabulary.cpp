@@ -1,7 +1,10 @@
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/domain_texts.h"
 #include "core/domain/patient_status_ui.h"
+#include "core/domain/payment_method_label.h"
 #include "core/domain/role_label.h"
+
+#include <utility>
 
 namespace navira {
 
@@ -55,6 +58,18 @@ const PatientStatusRow &patientRow(PatientStatusUi status)
     return rows[static_cast<int>(status)];
 }
 
+// The word of a code (trimmed, any letter case) in a table of code words; "نامشخص" for any other.
+template<std::size_t N>
+QString wordFor(const std::pair<const char *, const QString &> (&table)[N], const QString &code)
+{
+    const QString upper = code.trimmed().toUpper();
+    for (const auto &[word, label] : table) {
+        if (upper == QLatin1String(word))
+            return label;
+    }
+    return domain_texts::kUnknownCode;
+}
+
 }  // namespace
 
 std::optional<AppointmentStatusUi> parseAppointmentStatus(const QString &code)
@@ -69,6 +84,22 @@ std::optional<AppointmentStatusUi> parseAppointmentStatus(const QString &code)
 std::optional<AppointmentStatusUi> parseAppointmentStatus(const std::optional<QString> &code)
 {
     return code ? parseAppointmentStatus(*code) : std::nullopt;
+}
+
+QString statusCodeLabel(const QString &code)
+{
+    if (const auto status = parseAppointmentStatus(code))
+        return labelOf(*status);
+    static const std::pair<const char *, const QString &> kOthers[] = {
+        {"BOOKED", domain_texts::kStatusBooked},
+        {"CHECKED_IN", domain_texts::kStatusCheckedIn},
+        {"CANCELLED", domain_texts::kStatusCancelled},
+        {"CANCELED", domain_texts::kStatusCancelled},
+        {"SETTLED", domain_texts::kStatusSettled},
+        {"VOID", domain_texts::kStatusVoid},
+        {"ISSUED", domain_texts::kStatusIssued},
+    };
+    return wordFor(kOthers, code);
 }
 
 QString codeOf(AppointmentStatusUi status)
@@ -165,10 +196,28 @@ const StaffRoleWord *staffRoleWordOf(const QString &role)
 
 }  // namespace
 
+QString paymentMethodLabelFa(const std::optional<QString> &code)
+{
+    static const std::pair<const char *, const QString &> kMethods[] = {
+        {"CASH", domain_texts::kMethodCash},
+        {"CARD_TERMINAL", domain_texts::kMethodCardTerminal},
+        {"TRANSFER", domain_texts::kMethodTransfer},
+        {"WALLET", domain_texts::kMethodWallet},
+        {"ONLINE", domain_texts::kMethodOnline},
+        {"CREDIT", domain_texts::kMethodCredit},
+    };
+    return wordFor(kMethods, code.value_or(QString()));
+}
+
 QString roleLabelFa(const QString &role)
 {
     const StaffRoleWord *word = staffRoleWordOf(role);
     return word ? word->label : domain_texts::kRoleOperator;
+}
+
+QString actingRole(const QString &actorRole, const QString &connectionRole)
+{
+    return actorRole.trimmed().isEmpty() ? connectionRole.trimmed() : actorRole.trimmed();
 }
 
 bool isOwnerOrAdminRole(const QString &role)

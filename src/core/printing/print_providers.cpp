@@ -2,8 +2,11 @@
 
 #include "core/config/secret_store.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_toast.h"
 #include "foundation/platform/url_launcher.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QStandardPaths>
 
 namespace navira {
@@ -30,6 +33,23 @@ const state::Provider<std::shared_ptr<PrivatePrintService>> privatePrintServiceP
         platform::PlatformChannels *channels = ref.read(platformChannelsProvider);
         options.openBrowser = [channels](QUrl address) {
             return openPrintAddress(channels, std::move(address));
+        };
+        // No browser took the page: say so, with the address to open by hand.
+        options.notOpened = [](const QUrl &address) {
+            const QString text = address.toString(QUrl::FullyEncoded);
+            DeskToastOptions toast;
+            toast.title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
+            toast.selectableMessage = true;
+            toast.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
+                PrivatePrintService::kJobLifetime);
+            toast.actions.push_back({QString::fromUtf8(PrivatePrintService::kCopyAddress), [text] {
+                                         QGuiApplication::clipboard()->setText(text);
+                                     }});
+            DeskToastController::app().show(QString::fromUtf8(PrivatePrintService::kOpenByHand)
+                                                + QLatin1Char('\n') + QChar(0x2066) + text
+                                                + QChar(0x2069),
+                                            DeskToastVariant::error,
+                                            std::move(toast));
         };
         return std::make_shared<PrivatePrintService>(std::move(options));
     }};

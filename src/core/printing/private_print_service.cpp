@@ -71,6 +71,7 @@ struct PrintJob
     QByteArray page;
     std::unique_ptr<QTcpServer> server;
     ScopedTimer expiry;
+    ScopedTimer openCheck;
     bool closed = false;
 };
 
@@ -95,6 +96,7 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
             return;
         job->closed = true;
         job->expiry.cancel();
+        job->openCheck.cancel();
         if (job->server) {
             // Connections still waiting belong to the server and go with it.
             job->server->close();
@@ -265,9 +267,25 @@ QCoro::Task<QString> PrivatePrintService::openPrivatePrintHtml(QString html)
     } catch (...) {
         opened = false;
     }
-    if (!opened) {
+    if (!opened && !impl->options.notOpened) {
         impl->close(job);
         throw DeskStateException(QString::fromUtf8(kOpenFailedMessage));
+    }
+    if (!opened) {
+        impl->options.notOpened(address);
+    } else if (impl->options.notOpened && impl->options.timers) {
+        // A system without a browser still takes the address; the page not being asked for
+        // tells.
+        const std::weak_ptr<PrintJob> weakJob = job;
+        const std::weak_ptr<Impl> weakImpl = impl;
+        job->openCheck = ScopedTimer(
+            *impl->options.timers,
+            impl->options.timers->singleShot(kOpenGrace, [weakImpl, weakJob, address] {
+                const auto self = weakImpl.lock();
+                const auto current = weakJob.lock();
+                if (self && current && !current->closed && self->options.notOpened)
+                    self->options.notOpened(address);
+            }));
     }
     // A copy: the job keeps its own path until it closes.
     const QString file = job->file;

@@ -22,6 +22,11 @@ struct PrivatePrintOptions
     std::shared_ptr<TimerSource> timers;
     // Opens the address in the default browser: true when the system took it.
     std::function<QCoro::Task<bool>(QUrl)> openBrowser;
+    // Told the page's address when no browser fetched the page: the system refused the address,
+    // or took it and nothing asked for the page within kOpenGrace (no browser installed). The
+    // job then stays until its lifetime ends, so the address can be opened by hand. Without
+    // it, a refused address fails the print and removes the job.
+    std::function<void(QUrl)> notOpened;
 };
 
 // Prints a feature's HTML page without a print engine of our own: the page is held in memory
@@ -36,7 +41,10 @@ class PrivatePrintService
 {
 public:
     static constexpr const char *kOpenFailedMessage = "پنجرهٔ چاپ باز نشد.";
+    static constexpr const char *kOpenByHand = "این نشانی را در یک مرورگر باز کنید:";
+    static constexpr const char *kCopyAddress = "کپی نشانی";
     static constexpr std::chrono::seconds kJobLifetime{900};
+    static constexpr std::chrono::seconds kOpenGrace{20};
     static constexpr const char *kJobsFolderName = "print_jobs";
     static constexpr const char *kPageFileName = "print.html";
 

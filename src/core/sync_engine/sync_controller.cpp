@@ -186,7 +186,10 @@ QCoro::Task<> SyncController::syncNow()
 
 QCoro::Task<> SyncController::runOnce()
 {
-    publish(state().copyWith(DeskSyncState::pending, state().activity));
+    // Online means the last request reached the server: a run that starts after one did not
+    // keeps the desk offline until it does.
+    publish(state().copyWith(m_serverReachable ? DeskSyncState::pending : resolveState(state()),
+                             state().activity));
     bool productive = false;
     std::exception_ptr failure;
     try {
@@ -323,7 +326,7 @@ void SyncController::handleConnectivityChanged(bool online)
         return;
     m_networkUp = online;
     if (online && m_enabled) {
-        m_serverReachable = true;
+        // The network is back; whether the server answers, the next run tells.
         m_idleStreak = 0;
         // The next run that reaches the server reconciles.
         m_lastReconcile = Instant::fromUnixSeconds(0);

@@ -39,7 +39,10 @@ inline const QString kColumnAttempts = QStringLiteral("تلاش");
 // Toasts.
 inline const QString kRequeuedCountSuffix = QStringLiteral(" مورد دوباره در صف ارسال قرار گرفت.");
 inline const QString kRequeued = QStringLiteral("دوباره در صف ارسال قرار گرفت.");
-inline const QString kClosed = QStringLiteral("بسته شد.");
+inline const QString kClosedReverted
+    = QStringLiteral("مورد بسته شد و تغییر آن روی این دستگاه برگردانده شد.");
+inline const QString kClosedKept = QStringLiteral(
+    "مورد بسته شد؛ تغییر آن روی این دستگاه برنگشت و تا رسیدن نسخهٔ سرور می\u200Cماند.");
 inline const QString kCopied = QStringLiteral("جزئیات کپی شد.");
 inline const QString kRecorded = QStringLiteral("ثبت شد");
 inline const QString kNewTimeQueued = QStringLiteral("زمان جدید ثبت شد و در صف ارسال قرار گرفت.");
@@ -173,23 +176,6 @@ inline const QString kWhyPermissionRevoked
 inline const QString kWhyOther = QStringLiteral("تداخل عملیاتی پیدا شد.");
 inline const QString kOptionsUnreadable = QStringLiteral(
     "گزینه\u200Cهای رفع این تداخل خوانا نیست؛ جزئیات را کپی کنید یا مورد را ببندید.");
-
-// Status labels in the comparison.
-inline const QString kStatusScheduled = QStringLiteral("زمان\u200Cبندی شده");
-inline const QString kStatusConfirmed = QStringLiteral("تأیید شده");
-inline const QString kStatusCompleted = QStringLiteral("تکمیل شده");
-inline const QString kStatusNoShow = QStringLiteral("عدم حضور");
-inline const QString kStatusByPatient = QStringLiteral("لغو توسط مراجع");
-inline const QString kStatusByTherapist = QStringLiteral("لغو توسط درمانگر");
-inline const QString kStatusByClinic = QStringLiteral("لغو توسط کلینیک");
-inline const QString kStatusRescheduled = QStringLiteral("جابه\u200Cجا شده");
-inline const QString kStatusRefunded = QStringLiteral("مسترد شده");
-inline const QString kStatusBooked = QStringLiteral("رزرو");
-inline const QString kStatusCheckedIn = QStringLiteral("پذیرش\u200Cشده");
-inline const QString kStatusCancelled = QStringLiteral("لغو\u200Cشده");
-inline const QString kStatusSettled = QStringLiteral("تسویه\u200Cشده");
-inline const QString kStatusVoid = QStringLiteral("باطل\u200Cشده");
-inline const QString kStatusIssued = QStringLiteral("صادر\u200Cشده");
 
 // Pick-new-time dialog.
 inline const QString kPreviousTime = QStringLiteral(" \u2E31 زمان قبلی ");

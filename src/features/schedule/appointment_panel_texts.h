@@ -4,6 +4,8 @@
 // banner, its two histories and the dialogs it opens (no-show, cancel with the refund outlook,
 // reschedule, change of therapist, the take-payment panel).
 
+#include "core/domain/domain_texts.h"
+
 #include <QString>
 
 namespace navira::appointment_panel_texts {
@@ -25,9 +27,6 @@ inline const QString kConflictFallback
 inline const QString kRoom = QStringLiteral("اتاق");
 inline const QString kSessionGoal = QStringLiteral("هدف جلسه");
 inline const QString kNotes = QStringLiteral("یادداشت");
-inline const QString kSynced = QStringLiteral("همگام");
-inline const QString kPending = QStringLiteral("در انتظار ارسال");
-inline const QString kInConflict = QStringLiteral("تعارض");
 
 // The appointment types.
 inline const QString kTypeInPerson = QStringLiteral("حضوری");
@@ -57,9 +56,9 @@ inline const QString kReceivedOf = QStringLiteral(" از ");
 inline const QString kReceived = QStringLiteral(" دریافت شده");
 
 // The payment methods.
-inline const QString kMethodCash = QStringLiteral("نقد");
-inline const QString kMethodCardTerminal = QStringLiteral("کارت\u200Cخوان");
-inline const QString kMethodTransfer = QStringLiteral("انتقال بانکی");
+inline const QString kMethodCash = domain_texts::kMethodCash;
+inline const QString kMethodCardTerminal = domain_texts::kMethodCardTerminal;
+inline const QString kMethodTransfer = domain_texts::kMethodTransfer;
 
 // The outcome banner.
 inline const QString kLateCancellation = QStringLiteral("لغو پس از مهلت");

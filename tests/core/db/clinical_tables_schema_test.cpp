@@ -64,7 +64,8 @@ const std::vector<ClinicalTableCase> &clinicalCases()
                            R"("last_call_at" INTEGER NULL)",
                            R"("open_flags_json" TEXT NOT NULL)",
                            R"("search_text" TEXT NOT NULL)",
-                           R"("notes_preview" TEXT NULL)"},
+                           R"("notes_preview" TEXT NULL)",
+                           R"("server_created_at" INTEGER NULL)"},
          {"id",
           "clinicId",
           "localCreatedAt",
@@ -341,7 +342,7 @@ static_assert(std::is_same_v<decltype(Appointment::patientIsMinor), std::optiona
 static_assert(std::is_same_v<decltype(WaitlistEntry::position), qint64>);
 static_assert(std::is_same_v<AppointmentStatusHistoryTable::Row, AppointmentStatusHistoryData>);
 static_assert(AppointmentsTable::kColumnCount == 63);
-static_assert(PatientsTable::kColumnCount == 41);
+static_assert(PatientsTable::kColumnCount == 42);
 static_assert(WaitlistEntriesTable::kColumnCount == 40);
 
 class ClinicalTablesRoundTrip : public ::testing::Test

@@ -106,7 +106,7 @@ const std::map<QString, QString> kExpectedTriggers = {
     {"appointments_match_ad", "appointments"},
 };
 
-TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion18)
+TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion19)
 {
     navira::testing::TempEncryptedDatabase file;
     Connection &db = file.connection();
@@ -114,7 +114,7 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion18)
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Created);
     EXPECT_EQ(result.foundVersion, 0);
 
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 18);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
     EXPECT_EQ(db.queryValue("PRAGMA journal_mode")->toText(), "wal");
     EXPECT_EQ(pragmaNumber(db, "synchronous"), 2);  // FULL
     EXPECT_EQ(pragmaNumber(db, "foreign_keys"), 1);
@@ -258,7 +258,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, oldFile.version);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 18);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
     expectFreshSchema(db);
 
     // Every row the old file held is still there, with its values; new columns hold their
@@ -409,7 +409,7 @@ TEST(SchemaUpgrade, AViewNamedLikeATableCountsAsPresent)
     EXPECT_EQ(
         db.queryValue("SELECT type FROM sqlite_master WHERE name = 'patient_calls'")->toText(),
         "view");
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 18);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
 }
 
 TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
@@ -446,7 +446,7 @@ TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, 4);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 18);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
     expectFreshSchema(db);
     EXPECT_EQ(
         db.queryValue("SELECT visibility FROM day_notes WHERE id = 'row-day_notes'")->toText(),
@@ -460,7 +460,7 @@ TEST(SchemaOpen, CurrentFileRunsOnlyThePerOpenWork)
     // A file at the current version that lacks one typed table and every index, full-text
     // table and trigger.
     navira::testing::TempEncryptedDatabase file;
-    fx::buildOldFile(file.connection(), {18, true, {}, {}, {QStringLiteral("patient_calls")}});
+    fx::buildOldFile(file.connection(), {19, true, {}, {}, {QStringLiteral("patient_calls")}});
 
     Connection &db = file.reopen();
     const SchemaOpenResult result = openSchema(db);

@@ -77,6 +77,7 @@ const ColumnBirth kColumnBirths[] = {
     {"local_files", "note", 15},
     {"local_payment_records", "kind", 16},
     {"sync_outbox", "revert_json", 18},
+    {"patients", "server_created_at", 19},
 };
 
 const char *const kLegacyStatements[] = {

@@ -1,5 +1,7 @@
 #include "core/domain/appointment_status_ui.h"
+#include "core/domain/domain_texts.h"
 #include "core/domain/patient_status_ui.h"
+#include "core/domain/payment_method_label.h"
 #include "core/domain/role_label.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,43 @@ TEST(AppointmentStatusUi, UnknownCodesHaveNoStatus)
     }
 }
 
+// The desk never shows a code: every status a record may carry has its word, anything else
+// reads "نامشخص"; likewise every payment method.
+TEST(StatusCodeLabel, EveryCodeHasItsWordAndNoCodeIsShown)
+{
+    const std::pair<const char *, QString> statuses[] = {
+        {"SCHEDULED", domain_texts::kScheduled},
+        {"CANCELLED_BY_CLINIC", domain_texts::kCancelledByClinic},
+        {"REFUNDED", domain_texts::kRefunded},
+        {"CHECKED_IN", domain_texts::kStatusCheckedIn},
+        {"cancelled", domain_texts::kStatusCancelled},
+        {"CANCELED", domain_texts::kStatusCancelled},
+        {"booked", domain_texts::kStatusBooked},
+        {"SETTLED", domain_texts::kStatusSettled},
+        {"VOID", domain_texts::kStatusVoid},
+        {"ISSUED", domain_texts::kStatusIssued},
+        {"ON_HOLD", domain_texts::kUnknownCode},
+        {"", domain_texts::kUnknownCode},
+    };
+    for (const auto &[code, label] : statuses)
+        EXPECT_EQ(statusCodeLabel(QString::fromLatin1(code)), label) << code;
+    for (const AppointmentStatusUi status : kAllAppointmentStatuses)
+        EXPECT_EQ(statusCodeLabel(codeOf(status)), labelOf(status));
+
+    const std::pair<std::optional<QString>, QString> methods[] = {
+        {QStringLiteral("CASH"), domain_texts::kMethodCash},
+        {QStringLiteral(" card_terminal "), domain_texts::kMethodCardTerminal},
+        {QStringLiteral("TRANSFER"), domain_texts::kMethodTransfer},
+        {QStringLiteral("WALLET"), domain_texts::kMethodWallet},
+        {QStringLiteral("ONLINE"), domain_texts::kMethodOnline},
+        {QStringLiteral("CREDIT"), domain_texts::kMethodCredit},
+        {QStringLiteral("CHEQUE"), domain_texts::kUnknownCode},
+        {std::nullopt, domain_texts::kUnknownCode},
+    };
+    for (const auto &[code, label] : methods)
+        EXPECT_EQ(paymentMethodLabelFa(code), label) << code.value_or(QString()).toStdString();
+}
+
 TEST(PatientStatusUi, EveryStatusHasItsCodeLabelAndRole)
 {
     const struct
@@ -216,6 +255,17 @@ TEST(RoleLabel, FirstContainedRoleWordDecides)
         SCOPED_TRACE(c.role.toStdString());
         EXPECT_EQ(roleLabelFa(c.role), c.label);
     }
+}
+
+// One role names the person everywhere: the actor's, else the workstation connection's.
+TEST(RoleLabelTest, TheActingRoleIsTheActorsElseTheConnections)
+{
+    EXPECT_EQ(actingRole(QStringLiteral("RECEPTIONIST"), QStringLiteral("ADMIN")),
+              QStringLiteral("RECEPTIONIST"));
+    EXPECT_EQ(actingRole(QStringLiteral("  "), QStringLiteral("ADMIN")), QStringLiteral("ADMIN"));
+    EXPECT_EQ(actingRole(QString(), QString()), QString());
+    EXPECT_EQ(roleLabelFa(actingRole(QString(), QStringLiteral("clinic_admin"))),
+              domain_texts::kRoleAdmin);
 }
 
 TEST(RoleLabelTest, OwnerOrAdminIsAnyRoleTextHoldingEitherWord)

@@ -59,12 +59,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(support.isValid());
-        service = std::make_unique<PrivatePrintService>(
-            PrivatePrintOptions{[this] { return support.path(); },
-                                timers,
-                                [this](QUrl url) {
-                                    return platform::UrlLauncher(channels).launch(std::move(url));
-                                }});
+        service = std::make_unique<PrivatePrintService>(PrivatePrintOptions{
+            [this] { return support.path(); },
+            timers,
+            [this](QUrl url) { return platform::UrlLauncher(channels).launch(std::move(url)); },
+            {}});
     }
 
     QString jobsRoot() const { return QDir(support.path()).filePath(QStringLiteral("print_jobs")); }
@@ -184,6 +183,48 @@ TEST_F(PrivatePrintTest, BrowserThatCannotOpenRemovesTheJob)
     }
 }
 
+// Where no browser takes the page, the desk is told its address, and the address still serves
+// the page: refused outright, or taken by a system that has no browser to open it.
+TEST_F(PrivatePrintTest, PageNoBrowserFetchedIsToldWithItsAddressAndStillServed)
+{
+    std::vector<QUrl> told;
+    service = std::make_unique<PrivatePrintService>(PrivatePrintOptions{
+        [this] { return support.path(); },
+        timers,
+        [this](QUrl url) { return platform::UrlLauncher(channels).launch(std::move(url)); },
+        [&told](QUrl url) {
+            told.push_back(std::move(url));
+        }});
+
+    // Refused: told at once, no failure, the job stays.
+    fakes.urlLauncher.result = false;
+    const auto [refusedFile, refusedUrl] = open();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.back(), refusedUrl);
+    EXPECT_EQ(service->activeJobCount(), 1U);
+    EXPECT_NE(get(refusedUrl, hostOf(refusedUrl)).find("200 OK"), std::string::npos);
+    EXPECT_EQ(service->activeJobCount(), 0U);
+
+    // Taken, but nothing asks for the page: told once the grace has passed.
+    fakes.urlLauncher.result = true;
+    const auto [takenFile, takenUrl] = open();
+    clock.advance(PrivatePrintService::kOpenGrace - std::chrono::seconds(1));
+    timers->runDue();
+    EXPECT_EQ(told.size(), 1u);
+    clock.advance(std::chrono::seconds(1));
+    timers->runDue();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.back(), takenUrl);
+    EXPECT_NE(get(takenUrl, hostOf(takenUrl)).find("200 OK"), std::string::npos);
+
+    // Taken and fetched in time: nothing to tell.
+    const auto [fetchedFile, fetchedUrl] = open();
+    EXPECT_NE(get(fetchedUrl, hostOf(fetchedUrl)).find("200 OK"), std::string::npos);
+    clock.advance(PrivatePrintService::kOpenGrace);
+    timers->runDue();
+    EXPECT_EQ(told.size(), 2u);
+}
+
 TEST_F(PrivatePrintTest, SamePageTwiceMakesTwoJobs)
 {
     const auto [firstFile, firstUrl] = open();
@@ -205,7 +246,7 @@ TEST_F(PrivatePrintTest, ClearingClosesJobsAndDeletesTheFolders)
     // A folder left by an ended process goes at the next start-up.
     const QString left = QDir(jobsRoot()).filePath(QStringLiteral("job-old"));
     ASSERT_TRUE(QDir().mkpath(left));
-    PrivatePrintService next({[this] { return support.path(); }, timers, nullptr});
+    PrivatePrintService next({[this] { return support.path(); }, timers, nullptr, {}});
     next.clearPrivatePrintJobs(support.path());
     EXPECT_FALSE(QFileInfo::exists(jobsRoot()));
 }

@@ -303,6 +303,28 @@ TEST_F(SyncControllerTest, AnUnreachableServerIsOfflineAlthoughTheNetworkIsUp)
               2);
 }
 
+// Online means the last request reached the server: a retry while it still does not answer, and
+// the network coming back meanwhile, never show the desk online.
+TEST_F(SyncControllerTest, WhileTheServerDoesNotAnswerTheDeskStaysOffline)
+{
+    await(controller->setSyncEnabled(true));
+    server.stop();
+    await(controller->syncNow());
+    ASSERT_EQ(state(), DeskSyncState::offline);
+
+    seen.clear();
+    await(controller->syncNow());
+    plugin.changeKinds({"none"});
+    QCoreApplication::processEvents();
+    plugin.changeKinds({"wifi"});
+    settle();
+
+    EXPECT_EQ(state(), DeskSyncState::offline);
+    // Nothing else was ever shown meanwhile (a run claiming online would have been seen).
+    for (const DeskSyncState shown : seen)
+        EXPECT_EQ(shown, DeskSyncState::offline) << int(shown);
+}
+
 TEST_F(SyncControllerTest, TheNetworkComingBackRunsAtOnceAndReconcilesAgain)
 {
     await(controller->setSyncEnabled(true));

@@ -468,7 +468,7 @@ TEST_F(SyncEndToEndTest, ARecordKeepsItsUnsyncedMarkWhileAnotherOpenActionHoldsI
 TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
 {
     const QString booking = queueBooking("local-appt-8");
-    const std::int64_t before = clinic->headRevision();
+    const std::size_t before = clinic->records("appointments").size();
     clinic->failNextPush(test::PushFault::DropAfterApplying);
 
     const SyncRunSummary summary = await(engine->syncNow());
@@ -480,7 +480,8 @@ TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
         << "with the same action keys";
     EXPECT_EQ(row(booking)->status, QStringLiteral("accepted"));
     EXPECT_EQ(responseOf(*row(booking))["status"], "duplicate_replay");
-    EXPECT_EQ(clinic->headRevision(), before + 1) << "the appointment exists once on the server";
+    EXPECT_EQ(clinic->records("appointments").size(), before + 1)
+        << "the appointment exists once on the server";
     const auto mapped = idMapOf(QStringLiteral("local-appt-8"));
     ASSERT_TRUE(mapped.has_value());
     EXPECT_TRUE(clinic->record("appointments", mapped->serverId.toStdString()).has_value());

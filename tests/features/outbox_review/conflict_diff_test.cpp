@@ -2,6 +2,7 @@
 // workstation's snapshot without the noise, the differing rows first, and the texts of values.
 
 #include "features/outbox_review/domain/conflict_diff.h"
+#include "core/domain/domain_texts.h"
 #include "core/time/server_time.h"
 #include "features/outbox_review/outbox_review_texts.h"
 
@@ -77,7 +78,10 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
          QStringLiteral("شعبه ونک"),
          t::kUnknownName,
          ConflictFieldState::changed},
-        {t::kFieldStatus, t::kStatusScheduled, t::kStatusByClinic, ConflictFieldState::changed},
+        {t::kFieldStatus,
+         domain_texts::kScheduled,
+         domain_texts::kCancelledByClinic,
+         ConflictFieldState::changed},
         {t::kFieldPaid, t::kYes, t::kNo, ConflictFieldState::changed},
         {t::kFieldTherapist,
          QStringLiteral("دکتر رضایی"),
@@ -193,10 +197,11 @@ TEST_F(ConflictDiffTest, ExplanationsAndStatusLabels)
     EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_taken")), t::kWhySlotTaken);
     EXPECT_EQ(conflictExplanation(QStringLiteral("permission_revoked")), t::kWhyPermissionRevoked);
     EXPECT_EQ(conflictExplanation(QStringLiteral("PATIENT_DUPLICATE")), t::kWhyOther);
-    EXPECT_EQ(conflictStatusFa(QStringLiteral("settled")), t::kStatusSettled);
-    EXPECT_EQ(conflictStatusFa(QStringLiteral("Canceled")), t::kStatusCancelled);
-    EXPECT_EQ(conflictStatusFa(QStringLiteral("NO_SHOW")), t::kStatusNoShow);
-    EXPECT_EQ(conflictStatusFa(QStringLiteral("odd")), u"odd");
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("settled")), domain_texts::kStatusSettled);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("Canceled")), domain_texts::kStatusCancelled);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("NO_SHOW")), domain_texts::kNoShow);
+    // A code the desk does not know is never shown as the code.
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("odd")), domain_texts::kUnknownCode);
     EXPECT_EQ(conflictAsAmount(Json(12.9)), 12);
     EXPECT_EQ(conflictAsAmount(Json(" 450 ")), 450);
     EXPECT_FALSE(conflictAsAmount(Json("abc")));

@@ -157,7 +157,7 @@ public:
     std::int64_t cancelOnTheServer(const QString &appointment)
     {
         Json changed = *clinic->record("appointments", appointment.toStdString());
-        changed["status"] = "CANCELLED";
+        changed["status"] = "CANCELLED_BY_PATIENT";
         return clinic->injectUpsert("appointments", changed);
     }
 
@@ -473,14 +473,14 @@ TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
         return !row(confirmation);
     });
 
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
     EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
               QString::number(cancelled));
     // Nothing later repeats the server's version: a further run changes nothing.
     await(controller().syncNow());
     ui.settle();
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
 }
 
 // A refused confirmation closed in the review days after the server cancelled the appointment:
@@ -502,10 +502,11 @@ TEST_F(OutboxReviewEndToEndTest, ADiscardedRefusalAfterAPullShowsTheServersCance
     const std::shared_ptr<OutboxReviewRepository> review
         = container.read(outboxReviewRepositoryProvider);
     ASSERT_TRUE(await(review->discardRejectedAction(
-        refused, QStringLiteral("user-1"), QStringLiteral("دستی بررسی شد"))));
+                          refused, QStringLiteral("user-1"), QStringLiteral("دستی بررسی شد")))
+                    .closed);
 
     EXPECT_EQ(row(refused)->status, u"discarded");
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
     EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
               QString::number(cancelled));

@@ -149,7 +149,9 @@ TEST_F(OutboxReviewRepositoryTest,
                 action("confirm-2", "queued").entityId(apt).insertInto(c);
             }
         });
-        await(service.discardRejectedAction(id, QStringLiteral("  دستی ثبت شد ")));
+        // The answer says whether the desk took the change back.
+        EXPECT_EQ(await(service.discardRejectedAction(id, QStringLiteral("  دستی ثبت شد "))),
+                  !laterAction);
         const auto row = await(review->action(id));
         EXPECT_EQ(row->status, u"discarded");
         const json::Json record = json::parse(*row->serverResponseJson);
@@ -189,7 +191,7 @@ TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)
         action("rejected-1", "rejected").insertInto(c);
         action("blocked-1", "blocked").attemptCount(32).nextRetryAt(clock->now()).insertInto(c);
     });
-    const auto refusal = [](QCoro::Task<> task) {
+    const auto refusal = [](auto task) {
         try {
             await(std::move(task));
         } catch (const OutboxActionException &e) {

@@ -127,7 +127,8 @@ TEST(PaymentMethodTest, VocabularyLabelsUnknownCodesAndCredit)
     EXPECT_EQ(paymentMethodLabel(QStringLiteral("CARD_TERMINAL")),
               QStringLiteral("کارت\u200Cخوان"));
     EXPECT_EQ(paymentMethodLabel(QStringLiteral("CREDIT")), QStringLiteral("اعتبار مراجع"));
-    EXPECT_EQ(paymentMethodLabel(QStringLiteral("CHEQUE")), QStringLiteral("CHEQUE"));
+    // A method the desk does not know is never shown as its code.
+    EXPECT_EQ(paymentMethodLabel(QStringLiteral("CHEQUE")), QStringLiteral("نامشخص"));
     EXPECT_EQ(paymentMethodLabel(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(paymentMethodRole(QStringLiteral("CHEQUE")), StatusColorRole::neutral);
     EXPECT_EQ(paymentMethodRole(QStringLiteral("CARD_TERMINAL")), StatusColorRole::info);

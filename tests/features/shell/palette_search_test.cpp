@@ -206,7 +206,8 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     const PaletteHit hit = search(QStringLiteral("سارا")).patients.at(0);
     EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
     EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
-    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042 ⸱ \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
+    // The file number as the desk writes it everywhere: Persian digits, left to right.
+    EXPECT_EQ(hit.subtitle, QStringLiteral("\u2066F-۱۰۴۲\u2069 ⸱ \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 
@@ -473,10 +474,10 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
     EXPECT_EQ(orphan.payments[0].title, QStringLiteral("۱٬۲۵۰٬۰۰۰ تومان"));
     EXPECT_EQ(orphan.payments[0].subtitle,
               QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
-    // A method the vocabulary does not know shows its code.
+    // A method the vocabulary does not know is never shown as its code.
     EXPECT_TRUE(search(QStringLiteral("مینا"))
                     .payments.at(0)
-                    .subtitle.startsWith(QStringLiteral("ZARINPAL ⸱ ")));
+                    .subtitle.startsWith(QStringLiteral("نامشخص ⸱ ")));
     EXPECT_EQ(search(QStringLiteral("مینا")).payments.at(0).title, QStringLiteral("مینا حذفی"));
 }
 

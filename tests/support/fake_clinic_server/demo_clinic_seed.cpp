@@ -301,11 +301,13 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                                      {"name", room},
                                      {"kind", "ROOM"},
                                      {"is_active", true}});
-            defaults.push_back(Json{{"id", demoSeedId(std::string("defaults|") + therapist.key)},
-                                    {"therapist_profile_id", id},
-                                    {"appointment_type", "IN_PERSON"},
-                                    {"duration_min", therapist.slotMinutes},
-                                    {"base_price", therapist.basePrice}});
+            defaults.push_back(
+                Json{{"id", demoSeedId(std::string("defaults|") + therapist.key)},
+                     {"therapist_profile_id", id},
+                     {"default_session_length_min", therapist.slotMinutes},
+                     {"allowed_appointment_types", Json::array({"IN_PERSON"})},
+                     {"price_snapshots",
+                      Json::array({Json{{"type", "IN_PERSON"}, {"price", therapist.basePrice}}})}});
         }
         seed.referenceData[seed.locations[l]["id"].get<std::string>()]
             = Json{{"clinic", seed.clinic},
@@ -336,7 +338,11 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                      {"status", "ACTIVE"},
                      {"is_minor", minor},
                      {"source_id", sources[i % sources.size()]["id"]},
-                     {"source_label_fa", sources[i % sources.size()]["label_fa"]}};
+                     {"source_label_fa", sources[i % sources.size()]["label_fa"]},
+                     // Files opened over the past year or so, the newest last.
+                     {"created_at",
+                      formatServerInstant(clinicWallTime(
+                          clinicToday - days(420 - 12 * static_cast<int>(i)), 540 + 7 * int(i)))}};
         patient["display_name"] = displayNameOf(patient);
         if (minor) {
             patient["child_birth_date"] = formatServerDate(clinicToday - days(365 * 6 + 40 * i));
@@ -414,14 +420,20 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                 std::string status = "SCHEDULED";
                 const int roll = random.below(100);
                 if (offset < 0)
-                    status = roll < 70 ? "COMPLETED" : roll < 85 ? "NO_SHOW" : "CANCELLED";
+                    status = roll < 70   ? "COMPLETED"
+                             : roll < 85 ? "NO_SHOW"
+                                         : "CANCELLED_BY_PATIENT";
                 else if (offset == 0)
-                    status = index < 2    ? "COMPLETED"
-                             : index == 2 ? "CHECKED_IN"
-                             : roll < 50  ? "CONFIRMED"
-                                          : "SCHEDULED";
+                    status = index < 2                 ? "COMPLETED"
+                             : index == 2 || roll < 50 ? "CONFIRMED"
+                                                       : "SCHEDULED";
                 else
-                    status = roll < 10 ? "CANCELLED" : roll < 45 ? "CONFIRMED" : "SCHEDULED";
+                    status = roll < 10   ? "CANCELLED_BY_PATIENT"
+                             : roll < 45 ? "CONFIRMED"
+                                         : "SCHEDULED";
+                // Today's third patient of each therapist is in the waiting room: arrival sets
+                // the check-in time and leaves the status as it was.
+                const bool arrived = status == "COMPLETED" || (offset == 0 && index == 2);
                 Json appointment{
                     {"id", demoSeedId("appointment|" + slotId)},
                     {"location_id", locationId},
@@ -451,10 +463,10 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                                        {"name", roomName(therapist)}}})},
                     {"created_by_user_id", receptionist.userId}};
                 const ServerInstant dayStart = clinicWallTime(day, 0);
-                if (status == "CONFIRMED" || status == "CHECKED_IN" || status == "COMPLETED")
+                if (status == "CONFIRMED" || status == "COMPLETED")
                     appointment["confirmed_at"]
                         = formatServerInstant(dayStart - days(1) + std::chrono::hours(12));
-                if (status == "CHECKED_IN" || status == "COMPLETED")
+                if (arrived)
                     appointment["checked_in_at"]
                         = formatServerInstant(start - std::chrono::minutes(10));
                 if (status == "COMPLETED") {
@@ -512,7 +524,7 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                                  {"line_item_count", 1}});
                     }
                 }
-                if (status == "CANCELLED") {
+                if (status == "CANCELLED_BY_PATIENT") {
                     appointment["cancelled_at"] = formatServerInstant(start - days(1));
                     appointment["cancelled_by"] = "PATIENT";
                     appointment["cancellation_reason"]
@@ -549,8 +561,9 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
     for (Json &slot : slots) {
         bool taken = false;
         for (const Json &appointment : appointments) {
-            if (appointment["time_slot_id"] == slot["id"] && appointment["status"] != "CANCELLED"
-                && appointment["status"] != "RESCHEDULED") {
+            const std::string status = appointment["status"];
+            if (appointment["time_slot_id"] == slot["id"] && status.rfind("CANCELLED", 0) != 0
+                && status != "RESCHEDULED") {
                 taken = true;
             }
         }

@@ -73,16 +73,13 @@ struct ActionRule
 constexpr std::array<ActionRule, 27> kActionRules{{
     {"CreateAppointment", "appointments", "appointment", true, "SCHEDULED", "appointment.create"},
     {"ConfirmAppointment", "appointments", "appointment", false, "CONFIRMED", "appointment.close"},
-    {"CheckInAppointment", "appointments", "appointment", false, "CHECKED_IN", "appointment.close"},
-    {"UndoCheckInAppointment",
-     "appointments",
-     "appointment",
-     false,
-     "CONFIRMED",
-     "appointment.close"},
+    // Arrival sets or clears the check-in time only; the status stays what it was.
+    {"CheckInAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
+    {"UndoCheckInAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
     {"CompleteAppointment", "appointments", "appointment", false, "COMPLETED", "appointment.close"},
     {"NoShowAppointment", "appointments", "appointment", false, "NO_SHOW", "appointment.close"},
-    {"CancelAppointment", "appointments", "appointment", false, "CANCELLED", "appointment.close"},
+    // The cancelled status names who cancelled: "CANCELLED_BY_" and the payload's actor.
+    {"CancelAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
     {"RescheduleAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
     {"TransitionAppointment", "appointments", "appointment", false, nullptr, "appointment.close"},
     {"SwapAppointmentTherapist",
@@ -211,6 +208,21 @@ std::string textOr(const Json &object, const char *key, const std::string &fallb
     return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
+// The therapist's price for an appointment type, from the booking defaults' price snapshots;
+// 0 when the therapist has none for that type.
+Json defaultPriceOf(const Json &reference, const Json &therapistId, const std::string &type)
+{
+    for (const Json &defaults : reference.value("therapist_booking_defaults", Json::array())) {
+        if (defaults.value("therapist_profile_id", Json()) != therapistId)
+            continue;
+        for (const Json &snapshot : defaults.value("price_snapshots", Json::array())) {
+            if (snapshot.value("type", std::string()) == type)
+                return snapshot.value("price", Json(0));
+        }
+    }
+    return 0;
+}
+
 // The value a control route names; false for a name it does not know.
 template<typename Value>
 bool namedValue(const std::string &name,
@@ -285,6 +297,9 @@ struct FakeClinic::Impl
 
     FakeClinicOptions options;
     DemoClinicSeed seed;
+    // Set once the seed is loaded: from then on a stored appointment refreshes its patient's
+    // appointment summary.
+    bool summariesFollowAppointments = false;
 
     mutable std::mutex mutex;
     // Tokens and ids come straight from the system's entropy source.
@@ -419,7 +434,57 @@ struct FakeClinic::Impl
         if (deleted && !tombstoneTypes().count(collection))
             row["server_deleted_at"] = entity.deletedAt;
         entity.row = std::move(row);
-        return entity.revision;
+        const std::int64_t revision = entity.revision;
+        if (collection == "appointments" && summariesFollowAppointments)
+            refreshPatientSummary(textOr(entity.row, "patient_id"));
+        return revision;
+    }
+
+    // The patient's appointment summary as the server keeps it on the patient's record: the last
+    // appointment that took place, the next one still to come, and the therapist who sees the
+    // patient (the one named on the record, else the therapist of those appointments). Stored
+    // again only when something changed, so the patient travels in the next delta.
+    void refreshPatientSummary(const std::string &patientId)
+    {
+        Entity *patient = patientId.empty() ? nullptr : find("patients", patientId);
+        if (!patient || patient->deleted)
+            return;
+        const ServerInstant at = now();
+        const Json *last = nullptr;
+        const Json *next = nullptr;
+        std::optional<ServerInstant> lastStart;
+        std::optional<ServerInstant> nextStart;
+        for (const auto &[key, entity] : entities) {
+            if (entity.collection != "appointments" || entity.deleted
+                || entity.row.value("patient_id", Json()) != patientId)
+                continue;
+            const std::string status = textOr(entity.row, "status");
+            const auto start = parseServerInstant(textOr(entity.row, "start_at"));
+            if (!start || status.rfind("CANCELLED", 0) == 0 || status == "RESCHEDULED")
+                continue;
+            if (*start < at) {
+                if (!lastStart || *start > *lastStart) {
+                    lastStart = start;
+                    last = &entity.row;
+                }
+            } else if ((status == "SCHEDULED" || status == "CONFIRMED")
+                       && (!nextStart || *start < *nextStart)) {
+                nextStart = start;
+                next = &entity.row;
+            }
+        }
+        Json row = patient->row;
+        row["last_appointment_id"] = last ? (*last)["id"] : Json();
+        row["last_appointment_at"] = last ? (*last)["start_at"] : Json();
+        row["next_appointment_id"] = next ? (*next)["id"] : Json();
+        row["next_appointment_at"] = next ? (*next)["start_at"] : Json();
+        const Json *seen = next ? next : last;
+        if (!isNonEmptyText(row, "primary_therapist_profile_id") && seen) {
+            row["primary_therapist_profile_id"] = (*seen)["therapist_profile_id"];
+            row["primary_therapist_name"] = seen->value("therapist_display_name", Json());
+        }
+        if (row != patient->row)
+            store("patients", row);
     }
 
     Entity *find(const std::string &collection, const std::string &id)
@@ -1072,8 +1137,9 @@ struct FakeClinic::Impl
                 continue;
             const Json &row = entity.row;
             const std::string status = textOr(row, "status");
-            if (row.value("therapist_profile_id", Json()) != therapistId || status == "CANCELLED"
-                || status == "RESCHEDULED" || status == "NO_SHOW") {
+            if (row.value("therapist_profile_id", Json()) != therapistId
+                || status.rfind("CANCELLED", 0) == 0 || status == "RESCHEDULED"
+                || status == "NO_SHOW") {
                 continue;
             }
             const auto otherStart = parseServerInstant(textOr(row, "start_at"));
@@ -1184,12 +1250,9 @@ struct FakeClinic::Impl
                 if (!row.contains("base_price")) {
                     // The price was left to the server: the therapist's default applies.
                     adjusted = true;
-                    row["base_price"] = 0;
-                    for (const Json &defaults :
-                         seed.referenceData.at(locationId)["therapist_booking_defaults"]) {
-                        if (defaults["therapist_profile_id"] == row["therapist_profile_id"])
-                            row["base_price"] = defaults["base_price"];
-                    }
+                    row["base_price"] = defaultPriceOf(seed.referenceData.at(locationId),
+                                                       row["therapist_profile_id"],
+                                                       textOr(row, "type", "IN_PERSON"));
                     row["final_amount"] = row["base_price"];
                 }
                 if (const Entity *patient = find("patients", textOr(row, "patient_id"))) {
@@ -1213,6 +1276,14 @@ struct FakeClinic::Impl
                     }
                 }
                 row["status"] = rule.status;
+                row["created_at"] = formatServerInstant(now());
+                // The clinic gives every new file its number when the desk sent none.
+                if (!isNonEmptyText(row, "file_number")) {
+                    std::size_t files = 0;
+                    for (const auto &[key, entity] : entities)
+                        files += entity.collection == "patients" ? 1 : 0;
+                    row["file_number"] = "P-" + std::to_string(1401 + files);
+                }
                 if (!row.contains("display_name")) {
                     row["display_name"]
                         = textOr(row, "first_name") + " " + textOr(row, "last_name");
@@ -1324,19 +1395,19 @@ struct FakeClinic::Impl
                 target->row);
         }
         Json row = target->row;
-        for (auto it = payload.begin(); it != payload.end(); ++it) {
-            if (it.key() != "id" && it.key() != "server_revision")
-                row[it.key()] = it.value();
+        if (collection == "appointments") {
+            if (!appointmentChange(type, payload, locationId, row))
+                return refusal(
+                    action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+        } else {
+            for (auto it = payload.begin(); it != payload.end(); ++it) {
+                if (it.key() != "id" && it.key() != "server_revision")
+                    row[it.key()] = it.value();
+            }
         }
         if (rule.status)
             row["status"] = rule.status;
-        if (type == "TransitionAppointment" && isNonEmptyText(payload, "new_status"))
-            row["status"] = payload["new_status"];
         if (collection == "appointments") {
-            if (isNonEmptyText(payload, "new_start_at"))
-                row["start_at"] = payload["new_start_at"];
-            if (isNonEmptyText(payload, "new_end_at"))
-                row["end_at"] = payload["new_end_at"];
             const auto start = parseServerInstant(textOr(row, "start_at"));
             const auto end = parseServerInstant(textOr(row, "end_at"));
             if (!start || !end || *end <= *start)
@@ -1350,16 +1421,11 @@ struct FakeClinic::Impl
                         action, rule, caller, locationId, "appointment_slot_taken", other->row);
             }
             const std::string stamp = formatServerInstant(now());
-            const std::string status = textOr(row, "status");
-            if (status == "CONFIRMED" && type == "ConfirmAppointment")
+            if (type == "ConfirmAppointment")
                 row["confirmed_at"] = stamp;
-            if (status == "CHECKED_IN")
-                row["checked_in_at"] = stamp;
-            if (type == "UndoCheckInAppointment")
-                row["checked_in_at"] = nullptr;
-            if (status == "COMPLETED")
+            if (type == "CompleteAppointment")
                 row["completed_at"] = stamp;
-            if (status == "CANCELLED")
+            if (type == "CancelAppointment")
                 row["cancelled_at"] = stamp;
         }
         if (type == "ArchiveDayNote")
@@ -1372,6 +1438,70 @@ struct FakeClinic::Impl
         const char *key = snapshotKeyFor(collection);
         result["server_snapshot"] = key ? Json{{key, stored.row}} : stored.row;
         return result;
+    }
+
+    // What an action on an existing appointment changes on its row, column by column as the
+    // server keeps them: the payload's words (actor, reason, new therapist) land in the columns
+    // the appointment carries, and what only steers the action (notification options, the
+    // generated-slot flag) is not stored. False for a payload the action cannot carry out.
+    bool appointmentChange(const std::string &type,
+                           const Json &payload,
+                           const std::string &locationId,
+                           Json &row) const
+    {
+        const auto reason = [&]() -> Json {
+            if (!payload.contains("reason") || !payload["reason"].is_string())
+                return nullptr;
+            return payload["reason"];
+        };
+        if (type == "ConfirmAppointment") {
+            row["status"] = "CONFIRMED";
+        } else if (type == "CheckInAppointment") {
+            row["checked_in_at"] = isNonEmptyText(payload, "checked_in_at")
+                                       ? payload["checked_in_at"]
+                                       : Json(formatServerInstant(now()));
+        } else if (type == "UndoCheckInAppointment") {
+            row["checked_in_at"] = nullptr;
+        } else if (type == "CompleteAppointment") {
+            row["status"] = "COMPLETED";
+            if (isNonEmptyText(payload, "checked_in_at") && !isNonEmptyText(row, "checked_in_at"))
+                row["checked_in_at"] = payload["checked_in_at"];
+        } else if (type == "NoShowAppointment") {
+            row["status"] = "NO_SHOW";
+            if (isNonEmptyText(payload, "reason"))
+                row["no_show_reason"] = payload["reason"];
+        } else if (type == "CancelAppointment") {
+            const std::string actor = textOr(payload, "actor");
+            if (actor != "PATIENT" && actor != "THERAPIST" && actor != "CLINIC")
+                return false;
+            row["status"] = "CANCELLED_BY_" + actor;
+            row["cancelled_by"] = actor;
+            row["cancellation_reason"] = reason();
+        } else if (type == "RescheduleAppointment") {
+            for (const char *key : {"start_at", "end_at", "therapist_profile_id"}) {
+                if (isNonEmptyText(payload, key))
+                    row[key] = payload[key];
+            }
+            if (isNonEmptyText(payload, "start_at"))
+                row["time_slot_id"] = nullptr;
+            row["reschedule_count"] = row.value("reschedule_count", 0) + 1;
+        } else if (type == "SwapAppointmentTherapist") {
+            if (!isNonEmptyText(payload, "new_therapist_id"))
+                return false;
+            row["therapist_profile_id"] = payload["new_therapist_id"];
+            const auto reference = seed.referenceData.find(locationId);
+            if (reference == seed.referenceData.end())
+                return false;
+            for (const Json &therapist : reference->second.value("therapists", Json::array())) {
+                if (therapist.value("id", Json()) == payload["new_therapist_id"])
+                    row["therapist_display_name"] = therapist.value("display_name", Json());
+            }
+        } else if (type == "TransitionAppointment") {
+            if (!isNonEmptyText(payload, "target_status"))
+                return false;
+            row["status"] = payload["target_status"];
+        }
+        return true;
     }
 
     // --- waitlist --------------------------------------------------------------------------
@@ -1940,12 +2070,8 @@ struct FakeClinic::Impl
                  {"display_id", "APT-" + std::to_string(head + 1)},
                  {"created_by_user_id", caller.account->userId}};
         const Json &reference = seed.referenceData.at(locationId);
-        for (const Json &defaults : reference["therapist_booking_defaults"]) {
-            if (defaults["therapist_profile_id"] == therapistId) {
-                row["base_price"] = defaults["base_price"];
-                row["final_amount"] = defaults["base_price"];
-            }
-        }
+        row["base_price"] = defaultPriceOf(reference, therapistId, type);
+        row["final_amount"] = row["base_price"];
         for (const Json &therapist : reference["therapists"]) {
             if (therapist["id"] == therapistId)
                 row["therapist_display_name"] = therapist["display_name"];
@@ -2653,6 +2779,11 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
     m_impl->seed = buildDemoClinicSeed(clinicDayOf(m_impl->now()));
     for (const SeedRecord &record : m_impl->seed.records)
         m_impl->store(record.collection, record.row);
+    for (const SeedRecord &record : m_impl->seed.records) {
+        if (record.collection == "patients")
+            m_impl->refreshPatientSummary(record.row["id"].get<std::string>());
+    }
+    m_impl->summariesFollowAppointments = true;
 
     Impl *impl = m_impl.get();
     const auto serve = [impl](auto body) {

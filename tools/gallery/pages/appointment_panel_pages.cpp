@@ -142,6 +142,17 @@ NAVIRA_GALLERY_PAGE(appointment_panel_checked_in, "پنل نوبت: ورود ث�
     panelGalleryPage(ctx, row, true);
 }
 
+// A status code the desk does not know (an older server's check-in) and a file number that is
+// only the patient's id: the Persian word for the code, the actions its times allow, no number.
+NAVIRA_GALLERY_PAGE(appointment_panel_unknown_status, "پنل نوبت: وضعیت ناشناخته", 1100, 1300)
+{
+    db::Appointment row = panelGalleryRow("CHECKED_IN");
+    row.checkedInAt = panelGalleryStart() - 5min;
+    row.patientId = QStringLiteral("0192f3c4-5b6a-7d8e-9f01-23456789abcd");
+    row.patientFileNumber = row.patientId;
+    panelGalleryPage(ctx, row);
+}
+
 NAVIRA_GALLERY_PAGE(appointment_panel_completed_unpaid, "پنل نوبت: تکمیل، پرداخت نشده", 1100, 1300)
 {
     db::Appointment row = panelGalleryRow("COMPLETED");

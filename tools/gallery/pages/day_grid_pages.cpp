@@ -118,6 +118,10 @@ FrontDeskDayGridView galleryDay(GridDensity density)
     list.push_back(a);
     a = galleryAppointment("c1", "t-3", 8, 30, 30, "NO_SHOW", "نازنین یوسفی");
     list.push_back(a);
+    // The server refused its last change: the block says so.
+    a = galleryAppointment("c0", "t-3", 12, 0, 45, "CONFIRMED", "پریسا رحیمی");
+    a.sync = LocalSyncDemo::conflict;
+    list.push_back(a);
     a = galleryAppointment("c2", "t-3", 9, 15, 45, "COMPLETED", "محمد صادقی");
     a.payment = PaymentStateDemo::cash;
     list.push_back(a);

@@ -289,9 +289,7 @@ NAVIRA_GALLERY_PAGE(outbox_conflict_panel, "مقایسهٔ تداخل: نسخه�
                                     false,
                                     OperatorPermissionSnapshot::empty(),
                                     kOutboxNames,
-                                    {[](const OutboxResolutionOption &) {},
-                                     [] {
-                                     }});
+                                    {[](const OutboxResolutionOption &) {}, [] {}, {}, {}});
     onSurface(ctx, panel);
     ctx.advanceMs(400);
 }

@@ -285,6 +285,9 @@ void runSchemaUpgradeStep(SchemaMigrator &migrator, int version)
         case 18:
             migrator.ensureColumnExists("sync_outbox", "revert_json");
             break;
+        case 19:
+            migrator.ensureColumnExists("patients", "server_created_at");
+            break;
         default:
             throw SchemaMigrationError("no schema upgrade step " + std::to_string(version));
     }

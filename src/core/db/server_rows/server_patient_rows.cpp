@@ -88,6 +88,8 @@ void upsertServerPatients(sql::Connection &connection,
         .column(&C::lastCallAt, {"last_call_at"}, &R::date)
         .column(&C::openFlagsJson, {"open_flags"}, &R::jsonText, QStringLiteral("[]"))
         .column(&C::notesPreview, {"notes_preview"}, &R::text)
+        // When the clinic opened the file; the list's registration date.
+        .column(&C::serverCreatedAt, {"created_at"}, &R::date)
         // Digit variants let a search typed in Persian or ASCII digits find phone and file number.
         .finish([](ServerRowDraft<D> &d) {
             d.row.searchText = serverSearchText({d.row.displayName.optional(),

@@ -33,7 +33,8 @@
     C(lastCallAt, last_call_at, DateTime, Nullable, noDefault, plain)                             \
     C(openFlagsJson, open_flags_json, Text, NotNull, noDefault, plain)                            \
     C(searchText, search_text, Text, NotNull, noDefault, plain)                                   \
-    C(notesPreview, notes_preview, Text, Nullable, noDefault, plain)
+    C(notesPreview, notes_preview, Text, Nullable, noDefault, plain)                              \
+    C(serverCreatedAt, server_created_at, DateTime, Nullable, noDefault, plain)
 
 #define NAVIRA_PATIENT_CALLS_COLUMNS(C)                                     \
     NAVIRA_SYNC_ENVELOPE_COLUMNS(C)                                         \

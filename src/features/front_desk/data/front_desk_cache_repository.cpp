@@ -2,6 +2,7 @@
 
 #include "core/db/reference_cache_repository.h"
 #include "core/db/utc_iso_text.h"
+#include "core/l10n/file_number_format.h"
 #include "features/front_desk/front_desk_texts.h"
 #include "foundation/json/json.h"
 
@@ -77,7 +78,9 @@ AppointmentDemo appointmentOf(const sql::Statement &row)
     const std::optional<QString> patientName = optionalText(row, 4);
     a.patientName
         = patientName && !patientName->isEmpty() ? *patientName : front_desk_texts::kUnnamedPatient;
-    a.fileNumber = optionalText(row, 5).value_or(front_desk_texts::kNoFileNumber);
+    a.fileNumber = FileNumberFormat::display(optionalText(row, 5).value_or(QString()),
+                                             optionalText(row, 26).value_or(QString()))
+                       .value_or(front_desk_texts::kNoFileNumber);
     a.sessionGoal = optionalText(row, 6).value_or(front_desk_texts::kSession);
     a.durationMin = int(row.int64(7));
     a.rawStatus = row.text(8);
@@ -283,7 +286,7 @@ const char *const FrontDeskSnapshotStatements::kAppointmentsInWindow
       "local_conflict_level, is_paid, payment_method, patient_is_minor, type, "
       "resource_summary_json, end_at, is_evaluation, has_active_conflict, conflict_summary, "
       "time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
-      "therapist_display_name " NAVIRA_APPOINTMENTS_IN_WINDOW;
+      "therapist_display_name, patient_id " NAVIRA_APPOINTMENTS_IN_WINDOW;
 
 const char *const FrontDeskSnapshotStatements::kAppointmentStartsInWindow
     = "SELECT start_at, status " NAVIRA_APPOINTMENTS_IN_WINDOW;

@@ -22,6 +22,21 @@ AppointmentStatusDemo appointmentStatusDemoOf(const QString &status)
     return AppointmentStatusDemo::confirmed;
 }
 
+AppointmentStatusUi standInStatusOf(AppointmentStatusDemo status)
+{
+    switch (status) {
+        case AppointmentStatusDemo::done:
+            return AppointmentStatusUi::completed;
+        case AppointmentStatusDemo::noShow:
+            return AppointmentStatusUi::noShow;
+        case AppointmentStatusDemo::cancelled:
+            return AppointmentStatusUi::cancelledByClinic;
+        case AppointmentStatusDemo::confirmed:
+            break;
+    }
+    return AppointmentStatusUi::confirmed;
+}
+
 LocalSyncDemo localSyncDemoOf(const QString &syncState, const QString &conflictLevel)
 {
     if (conflictLevel != u"NONE")

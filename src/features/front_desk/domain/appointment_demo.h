@@ -3,6 +3,7 @@
 // The workspace's row models: one appointment of the mirror as the views show it, one therapist
 // column, and the immutable day and range snapshots built from them.
 
+#include "core/domain/appointment_status_ui.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>
@@ -25,6 +26,9 @@ enum class PaymentStateDemo { paid, cash, unpaid };
 
 // The workspace status of a stored status code; unknown codes read as confirmed.
 AppointmentStatusDemo appointmentStatusDemoOf(const QString &status);
+// The server status a workspace status stands for: confirmed, completed, no-show, and a
+// cancellation (by the clinic, as one that names nobody).
+AppointmentStatusUi standInStatusOf(AppointmentStatusDemo status);
 // Any conflict level but "NONE" is a conflict; otherwise the sync state decides.
 LocalSyncDemo localSyncDemoOf(const QString &syncState, const QString &conflictLevel);
 PaymentStateDemo paymentStateDemoOf(bool isPaid, const std::optional<QString> &paymentMethod);

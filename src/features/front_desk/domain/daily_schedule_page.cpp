@@ -1,5 +1,7 @@
 #include "features/front_desk/domain/daily_schedule_page.h"
 
+#include "core/domain/appointment_status_ui.h"
+
 #include "core/l10n/persian_numerals.h"
 #include "core/printing/print_page.h"
 #include "core/time/persian_date_time.h"
@@ -69,21 +71,7 @@ QString rowOf(const AppointmentDemo &a, const QString &zone)
 
 QString printedStatusLabel(const QString &rawStatus)
 {
-    static const std::map<QString, QString> kLabels{
-        {QStringLiteral("SCHEDULED"), QStringLiteral("زمان\u200Cبندی شده")},
-        {QStringLiteral("CONFIRMED"), QStringLiteral("تأیید شده")},
-        {QStringLiteral("COMPLETED"), QStringLiteral("تکمیل شده")},
-        {QStringLiteral("NO_SHOW"), QStringLiteral("عدم حضور")},
-        {QStringLiteral("CANCELLED_BY_PATIENT"), QStringLiteral("لغو توسط مراجع")},
-        {QStringLiteral("CANCELLED_BY_THERAPIST"), QStringLiteral("لغو توسط درمانگر")},
-        {QStringLiteral("CANCELLED_BY_CLINIC"), QStringLiteral("لغو توسط کلینیک")},
-        {QStringLiteral("RESCHEDULED"), QStringLiteral("جابه\u200Cجا شده")},
-        {QStringLiteral("REFUNDED"), QStringLiteral("مسترد شده")},
-    };
-    if (rawStatus.isEmpty())
-        return texts::kNoValue;
-    const auto found = kLabels.find(rawStatus);
-    return found == kLabels.end() ? rawStatus : found->second;
+    return rawStatus.isEmpty() ? texts::kNoValue : statusCodeLabel(rawStatus);
 }
 
 QString dailyScheduleHtml(const std::vector<AppointmentDemo> &appointments,

@@ -3,6 +3,7 @@
 #include "core/l10n/fa_collator.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/zoned_wall_clock.h"
+#include "features/front_desk/domain/week_schedule.h"
 #include "features/front_desk/front_desk_texts.h"
 
 #include <QSet>
@@ -109,17 +110,26 @@ GridBlockFlags gridBlockFlagsOf(const AppointmentDemo &appointment, Instant now)
 {
     GridBlockFlags flags;
     flags.status = parseAppointmentStatus(appointment.rawStatus);
-    const std::optional<AppointmentStatusUi> status = flags.status;
-    flags.toneRole = status ? colorRoleOf(*status) : StatusColorRole::neutral;
+    flags.toneRole = flags.status ? colorRoleOf(*flags.status) : StatusColorRole::neutral;
+    // A code the desk does not know reads as the workspace reads it (cancelled when it says so,
+    // else confirmed): the block still moves, shows the arrival and the unpaid bar, and a
+    // cancelled one is drawn voided.
+    const std::optional<AppointmentStatusUi> status
+        = flags.status ? flags.status
+                       : std::optional(
+                           standInStatusOf(appointment.rawStatus.isEmpty()
+                                               ? appointment.status
+                                               : appointmentStatusDemoOf(appointment.rawStatus)));
     flags.movable = status
                     && (*status == AppointmentStatusUi::scheduled
                         || *status == AppointmentStatusUi::confirmed);
     flags.terminal = status && isTerminal(*status);
-    flags.dashedOutline = status && *status == AppointmentStatusUi::scheduled;
+    flags.dashedOutline = flags.status == AppointmentStatusUi::scheduled;
     flags.voided = status
                    && (isCancelled(*status) || *status == AppointmentStatusUi::rescheduled
                        || *status == AppointmentStatusUi::refunded);
     flags.conflict = appointment.hasActiveConflict;
+    flags.needsReview = appointment.sync == LocalSyncDemo::conflict;
     const std::optional<Instant> end = appointment.endInstant();
     flags.overdue = flags.movable && end && *end < now && !appointment.hasActiveConflict;
     flags.paid = appointment.payment == PaymentStateDemo::paid;
@@ -127,7 +137,8 @@ GridBlockFlags gridBlockFlagsOf(const AppointmentDemo &appointment, Instant now)
         = !flags.paid && (flags.movable || (status && *status == AppointmentStatusUi::completed));
     flags.checkedIn = flags.movable && appointment.checkedInAt.has_value();
     flags.minutes = appointment.durationMin > 0 ? appointment.durationMin : kDefaultSessionMinutes;
-    flags.statusLabel = status ? labelOf(*status) : appointment.rawStatus;
+    flags.statusLabel = appointment.rawStatus.isEmpty() ? appointmentStatusLabel(appointment.status)
+                                                        : statusCodeLabel(appointment.rawStatus);
     return flags;
 }
 
@@ -198,6 +209,8 @@ QString gridBlockTooltip(const AppointmentDemo &appointment,
         lines << ft::kAwaitingOutcome;
     if (appointment.hasActiveConflict)
         lines << appointment.conflictSummary.value_or(ft::kConflict);
+    else if (flags.needsReview)
+        lines << appointmentSyncBadgeMark(appointment.sync).label;
     return lines.join(ft::kSummaryJoin);
 }
 

@@ -64,6 +64,9 @@ struct GridBlockFlags
     bool unpaidBar = false;
     bool checkedIn = false;
     bool conflict = false;
+    // The server refused or disputed the row's last change: the block says so, not only the
+    // toolbar's count.
+    bool needsReview = false;
     int minutes = kDefaultSessionMinutes;
     // The status word, or the stored code itself when it is not a known status.
     QString statusLabel;

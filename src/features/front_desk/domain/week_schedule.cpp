@@ -177,21 +177,11 @@ QString appointmentStatusLabel(AppointmentStatusDemo status)
 
 StatusPillMark appointmentStatusPillMark(AppointmentStatusDemo status)
 {
-    // The tone of the server status each workspace status stands for.
-    AppointmentStatusUi standsFor = AppointmentStatusUi::scheduled;
-    switch (status) {
-        case AppointmentStatusDemo::done:
-            standsFor = AppointmentStatusUi::completed;
-            break;
-        case AppointmentStatusDemo::noShow:
-            standsFor = AppointmentStatusUi::noShow;
-            break;
-        case AppointmentStatusDemo::cancelled:
-            standsFor = AppointmentStatusUi::cancelledByClinic;
-            break;
-        case AppointmentStatusDemo::confirmed:
-            break;
-    }
+    // The tone of the server status each workspace status stands for; confirmed takes the
+    // scheduled tone, as a status the row did not name.
+    const AppointmentStatusUi standsFor = status == AppointmentStatusDemo::confirmed
+                                              ? AppointmentStatusUi::scheduled
+                                              : standInStatusOf(status);
     const QString label = appointmentStatusLabel(status);
     return {label, colorRoleOf(standsFor), texts::kStatusPillPrefix + label};
 }
@@ -202,7 +192,8 @@ StatusPillMark appointmentStatusUiPillMark(const QString &rawStatus)
         const QString label = labelOf(*status);
         return {label, colorRoleOf(*status), texts::kStatusPillPrefix + label};
     }
-    return {rawStatus, StatusColorRole::neutral, texts::kStatusPillPrefix + rawStatus};
+    const QString label = statusCodeLabel(rawStatus);
+    return {label, StatusColorRole::neutral, texts::kStatusPillPrefix + label};
 }
 
 SyncBadgeMark appointmentSyncBadgeMark(LocalSyncDemo sync)

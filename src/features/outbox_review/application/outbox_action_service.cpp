@@ -74,7 +74,7 @@ QCoro::Task<QString> OutboxActionService::actingOr(QString authorUserId)
     co_return acting.value_or(authorUserId);
 }
 
-QCoro::Task<> OutboxActionService::discardRejectedAction(QString clientActionId, QString reason)
+QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActionId, QString reason)
 {
     const QString trimmed = reason.trimmed();
     if (trimmed.isEmpty())
@@ -86,7 +86,9 @@ QCoro::Task<> OutboxActionService::discardRejectedAction(QString clientActionId,
         && !co_await m_review->hasUnreadableConflict(clientActionId))
         refuse(t::kCannotClose);
     const QString user = co_await actingOr(row->actorUserId);
-    co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
+    const OutboxReviewRepository::Discarded done
+        = co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
+    co_return done.reverted;
 }
 
 QCoro::Task<> OutboxActionService::requeueAction(QString clientActionId)

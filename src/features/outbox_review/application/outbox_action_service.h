@@ -31,7 +31,10 @@ public:
                         std::shared_ptr<DesktopConnectionApi> api,
                         std::shared_ptr<const Clock> clock);
 
-    QCoro::Task<> discardRejectedAction(QString clientActionId, QString reason);
+    // Closes a rejected or blocked action; true when its local change was taken back on the
+    // desk, false when the desk keeps it (nothing was captured, or another open action stands on
+    // the record).
+    QCoro::Task<bool> discardRejectedAction(QString clientActionId, QString reason);
     QCoro::Task<> requeueAction(QString clientActionId);
     QCoro::Task<qint64> requeueStuckActions();
     // Asks the server; a conflict answer is stored like a pushed action's and is no error.

@@ -392,9 +392,8 @@ QCoro::Task<bool> OutboxReviewRepository::hasUnreadableConflict(QString clientAc
     });
 }
 
-QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientActionId,
-                                                                QString userId,
-                                                                QString reason)
+QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRejectedAction(
+    QString clientActionId, QString userId, QString reason)
 {
     const Instant now = m_clock->now();
     return m_database->transaction([id = std::move(clientActionId),
@@ -439,13 +438,17 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
                 db::update<Conflicts>(
                     c, close, db::Where<Conflicts>::eq(Conflicts::id, conflict.id));
         }
+        Discarded outcome;
+        outcome.closed = changed > 0;
         if (!row)
-            return changed > 0;
+            return outcome;
         const bool closable
             = row->status == u"rejected" || row->status == u"blocked" || !unreadable.empty();
         if (closable && !hasOpenActionOn(c, *row)) {
-            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
+            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson)) {
                 revert->apply(c);
+                outcome.reverted = true;
+            }
             // What the server sent while the refused change held the row lands now.
             applyHeldServerVersions(c, now);
         }
@@ -458,7 +461,7 @@ QCoro::Task<bool> OutboxReviewRepository::discardRejectedAction(QString clientAc
                     && db::Where<Payments>::isNull(Payments::serverPaymentRequestId)
                     && db::Where<Payments>::isNull(Payments::serverRevision));
         }
-        return changed > 0;
+        return outcome;
     });
 }
 

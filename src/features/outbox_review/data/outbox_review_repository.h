@@ -46,8 +46,15 @@ public:
     // In one transaction: a rejected or blocked row, or one held by a conflict whose options
     // cannot be read, becomes "discarded" with the discard record (such a conflict is closed with
     // it); its local change is taken back unless another open action stands on the record; an
-    // unsent local counter payment of a payment row is deleted. False when no such row changed.
-    QCoro::Task<bool> discardRejectedAction(QString clientActionId, QString userId, QString reason);
+    // unsent local counter payment of a payment row is deleted.
+    struct Discarded
+    {
+        bool closed = false;    // such a row was closed
+        bool reverted = false;  // and its local change taken back on the desk
+    };
+    QCoro::Task<Discarded> discardRejectedAction(QString clientActionId,
+                                                 QString userId,
+                                                 QString reason);
     // Whether an open conflict of the action offers options that cannot be read.
     static bool hasUnreadableConflict(sql::Connection &connection, const QString &clientActionId);
     QCoro::Task<bool> hasUnreadableConflict(QString clientActionId);

@@ -275,42 +275,7 @@ QString conflictExplanation(const QString &type)
 
 QString conflictStatusFa(const QString &status)
 {
-    if (const auto known = parseAppointmentStatus(status)) {
-        switch (*known) {
-            case AppointmentStatusUi::scheduled:
-                return t::kStatusScheduled;
-            case AppointmentStatusUi::confirmed:
-                return t::kStatusConfirmed;
-            case AppointmentStatusUi::completed:
-                return t::kStatusCompleted;
-            case AppointmentStatusUi::noShow:
-                return t::kStatusNoShow;
-            case AppointmentStatusUi::cancelledByPatient:
-                return t::kStatusByPatient;
-            case AppointmentStatusUi::cancelledByTherapist:
-                return t::kStatusByTherapist;
-            case AppointmentStatusUi::cancelledByClinic:
-                return t::kStatusByClinic;
-            case AppointmentStatusUi::rescheduled:
-                return t::kStatusRescheduled;
-            case AppointmentStatusUi::refunded:
-                return t::kStatusRefunded;
-        }
-    }
-    const QString upper = status.toUpper();
-    if (upper == u"BOOKED")
-        return t::kStatusBooked;
-    if (upper == u"CHECKED_IN")
-        return t::kStatusCheckedIn;
-    if (upper == u"CANCELLED" || upper == u"CANCELED")
-        return t::kStatusCancelled;
-    if (upper == u"SETTLED")
-        return t::kStatusSettled;
-    if (upper == u"VOID")
-        return t::kStatusVoid;
-    if (upper == u"ISSUED")
-        return t::kStatusIssued;
-    return status;
+    return statusCodeLabel(status);
 }
 
 }  // namespace navira

@@ -128,6 +128,15 @@ QString pillStyle(const QColor &color, const QColor &background)
         .arg(color.name(QColor::HexArgb), background.name(QColor::HexArgb));
 }
 
+// Closes the action and keeps whether its change was taken back.
+QCoro::Task<> discardTelling(std::shared_ptr<OutboxActionService> service,
+                             QString actionId,
+                             QString note,
+                             std::shared_ptr<bool> reverted)
+{
+    *reverted = co_await service->discardRejectedAction(std::move(actionId), std::move(note));
+}
+
 // Runs the work, then (when given) the recount of the sync state.
 QCoro::Task<> thenRecount(QCoro::Task<> work, OutboxSyncRequest recount)
 {
@@ -711,15 +720,24 @@ void OutboxScreen::runCardOperation(const QString &actionId,
                                     const QString &doneText,
                                     bool info)
 {
+    runCardOperation(
+        actionId, std::move(work), [doneText] { return doneText; }, info);
+}
+
+void OutboxScreen::runCardOperation(const QString &actionId,
+                                    QCoro::Task<> work,
+                                    std::function<QString()> doneText,
+                                    bool info)
+{
     setBusy(actionId, true);
     run(
         thenRecount(std::move(work), container().read(outboxCountsRefreshProvider)),
-        [this, actionId, doneText, info] {
+        [this, actionId, doneText = std::move(doneText), info] {
             reloadSnapshot();
             if (info)
-                DeskToast::show(this, doneText, DeskToastVariant::info);
+                DeskToast::show(this, doneText(), DeskToastVariant::info);
             else
-                DeskToast::success(this, doneText);
+                DeskToast::success(this, doneText());
             setBusy(actionId, false);
         },
         [this, actionId](std::exception_ptr error) {
@@ -762,11 +780,11 @@ void OutboxScreen::discardStuck(const QString &actionId)
         if (!answer.isValid())
             return;
         const auto service = container().read(outboxActionServiceProvider);
-        run(service->discardRejectedAction(actionId, answer.toString()), [this] {
+        run(service->discardRejectedAction(actionId, answer.toString()), [this](bool reverted) {
             reloadSnapshot();
             if (const auto recount = container().read(outboxCountsRefreshProvider))
                 run(recount());
-            DeskToast::success(this, t::kClosed);
+            DeskToast::success(this, reverted ? t::kClosedReverted : t::kClosedKept);
         });
     });
 }
@@ -783,10 +801,13 @@ void OutboxScreen::discardCard(const QString &actionId)
             && !findItem(m_view.snapshot.conflicts, actionId))
             return;
         const auto service = container().read(outboxActionServiceProvider);
-        runCardOperation(actionId,
-                         service->discardRejectedAction(actionId, answer.toString()),
-                         t::kRecorded,
-                         true);
+        // The toast says whether the desk took the change back.
+        const auto reverted = std::make_shared<bool>(false);
+        runCardOperation(
+            actionId,
+            discardTelling(service, actionId, answer.toString(), reverted),
+            [reverted] { return *reverted ? t::kClosedReverted : t::kClosedKept; },
+            true);
     });
 }
 

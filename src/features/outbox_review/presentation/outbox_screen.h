@@ -114,6 +114,11 @@ private:
                           QCoro::Task<> work,
                           const QString &doneText,
                           bool info);
+    // The same, with the done text chosen once the work has ended.
+    void runCardOperation(const QString &actionId,
+                          QCoro::Task<> work,
+                          std::function<QString()> doneText,
+                          bool info);
     void setBusy(const QString &actionId, bool busy);
 
     OutboxScreenView m_view;

@@ -28,12 +28,16 @@ constexpr const char *kSummariesJoin
 constexpr const char *kBalance
     = "(CASE WHEN s.patient_id IS NOT NULL THEN s.open_total ELSE coalesce(p.balance_due, 0) END)";
 
+// When the file was opened: the server's time for a patient it has sent, the time the row was
+// written here for one registered at this desk and not yet synced.
+constexpr const char *kRegisteredAt = "coalesce(p.server_created_at, p.local_created_at)";
+
 constexpr const char *kColumns
     = "SELECT p.id, p.file_number, p.display_name, p.first_name, p.last_name, p.phone, "
       "p.status, p.is_minor, p.child_birth_date, p.primary_therapist_profile_id, "
       "p.primary_therapist_name, p.referral_source, p.source_label_fa, p.referral_note, "
       "p.guardian_summary_json, p.notes_preview, %1 AS balance, coalesce(s.overdue_total, 0), "
-      "p.last_appointment_at, p.next_appointment_at, p.local_created_at, p.sync_state, "
+      "p.last_appointment_at, p.next_appointment_at, %2, p.sync_state, "
       "p.search_text ";
 
 // The patients of the active clinic that are not deleted.
@@ -72,7 +76,8 @@ QString orderOf(const std::optional<PatientSort> &sort)
         = sort->direction == SortDirection::desc ? QStringLiteral("DESC") : QStringLiteral("ASC");
     switch (sort->field) {
         case PatientSortField::createdAt:
-            return QStringLiteral("ORDER BY p.local_created_at %1, p.id").arg(direction);
+            return QStringLiteral("ORDER BY %1 %2, p.id")
+                .arg(QLatin1String(kRegisteredAt), direction);
         case PatientSortField::lastAppointment:
             // Patients without one come last in either direction.
             return QStringLiteral(
@@ -172,12 +177,12 @@ std::vector<PatientListItem> PatientListRepository::itemsWithIdsIn(sql::Connecti
     json::Json list = json::Json::array();
     for (const QString &id : ids)
         list.push_back(json::utf8(id));
-    sql::Statement statement
-        = c.query(QString::fromLatin1(kColumns).arg(QLatin1String(kBalance))
-                      + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
-                      + QStringLiteral("WHERE p.id IN (SELECT value FROM json_each(?1)) AND ")
-                      + QLatin1String(kListable),
-                  QString::fromStdString(json::dump(list)));
+    sql::Statement statement = c.query(
+        QString::fromLatin1(kColumns).arg(QLatin1String(kBalance), QLatin1String(kRegisteredAt))
+            + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
+            + QStringLiteral("WHERE p.id IN (SELECT value FROM json_each(?1)) AND ")
+            + QLatin1String(kListable),
+        QString::fromStdString(json::dump(list)));
     while (statement.step())
         items.push_back(itemOf(statement));
     return items;
@@ -228,10 +233,10 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
         where << search + QLatin1Char(')');
     }
     const QString filter = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
-    out.sql = QString::fromLatin1(kColumns).arg(QLatin1String(kBalance))
-              + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin) + filter
-              + QLatin1Char(' ') + orderOf(query.sort)
-              + QStringLiteral(" LIMIT :limit OFFSET :offset");
+    out.sql
+        = QString::fromLatin1(kColumns).arg(QLatin1String(kBalance), QLatin1String(kRegisteredAt))
+          + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin) + filter
+          + QLatin1Char(' ') + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
     // Counted apart from the page: a count over the page's own rows made every page gather all
     // the matches (the whole clinic, on opening) before its first row. The summaries are joined
     // only when the balance filters on them; at most one summary row joins each patient.

@@ -1,14 +1,22 @@
 #include "features/patients/domain/patient_list.h"
 
 #include "core/l10n/fa_collator.h"
+#include "core/l10n/file_number_format.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "core/l10n/phone_format.h"
+#include "features/patients/patients_texts.h"
 
 #include <algorithm>
 #include <tuple>
 #include <utility>
 
 namespace navira {
+
+QString patientFileLine(const PatientListItem &item)
+{
+    const std::optional<QString> number = FileNumberFormat::display(item.fileNumber, item.id);
+    return number ? patients_texts::text(patients_texts::kFilePrefix) + *number : QString();
+}
 
 namespace {
 

@@ -107,6 +107,9 @@ int patientListClampedPage(int page, int pageCount);
 // The search key a query is matched in, and the phone term of its fallback (empty when the text
 // is not phone-shaped).
 QString patientListSearchKey(const QString &search);
+// "پرونده " and the patient's file number as the desk shows it; empty while the patient has no
+// number of the clinic's (a stand-in is never shown as one).
+QString patientFileLine(const PatientListItem &item);
 QString patientListPhoneTerm(const QString &search);
 
 // The query applied to a list in memory: filters, search, sort and page. The repository runs the

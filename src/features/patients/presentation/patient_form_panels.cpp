@@ -14,6 +14,7 @@
 #include "core/widgets/nv_icon.h"
 #include "features/patients/application/patient_actions.h"
 #include "features/patients/application/patient_list_providers.h"
+#include "features/patients/domain/patient_list.h"
 #include "features/patients/domain/patient_registration.h"
 #include "features/patients/patients_texts.h"
 
@@ -525,7 +526,7 @@ QCoro::Task<bool> openPatientEditSlideover(state::ProviderContainer &container,
                                            QWidget *context,
                                            PatientListItem item)
 {
-    const QString subtitle = texts::text(texts::kFilePrefix) + item.fileNumber;
+    const QString subtitle = patientFileLine(item);
     auto *form = new PatientEditForm(container, std::move(item));
     form->bind();
     DeskSlideoverOptions options;

@@ -16,6 +16,7 @@
 #include "features/patients/application/patient_list_providers.h"
 #include "features/patients/application/patient_panel_seams.h"
 #include "features/patients/domain/patient_details.h"
+#include "features/patients/domain/patient_list.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_badges.h"
 #include "features/patients/presentation/patient_call_dialog.h"
@@ -225,10 +226,8 @@ void PatientSlideoverBody::render(const PatientPanelView &view)
                                   deskStyleAt(theme.titleMedium, 16),
                                   colors.deskTextStrong(),
                                   m_content));
-    who->addWidget(deskPlainLabel(texts::text(texts::kFilePrefix) + item.fileNumber,
-                                  theme.bodySmall,
-                                  colors.deskTextMuted(),
-                                  m_content));
+    if (const QString file = patientFileLine(item); !file.isEmpty())
+        who->addWidget(deskPlainLabel(file, theme.bodySmall, colors.deskTextMuted(), m_content));
     auto *badgeRow = new QHBoxLayout;
     badgeRow->addWidget(makePatientStatusBadge(item.status, m_content));
     badgeRow->addStretch(1);
@@ -468,7 +467,7 @@ QCoro::Task<> openPatientSlideover(state::ProviderContainer &container,
         const PatientListItem &item = **known.value();
         if (!item.displayName.trimmed().isEmpty())
             title = item.displayName;
-        options.subtitle = texts::text(texts::kFilePrefix) + item.fileNumber;
+        options.subtitle = patientFileLine(item);
     }
     auto *body = new PatientSlideoverBody(container, std::move(patientId));
     body->bind();

@@ -1,5 +1,7 @@
 #include "features/patients/presentation/patients_table.h"
 
+#include "core/l10n/file_number_format.h"
+
 #include "core/domain/patient_status_ui.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/phone_format.h"
@@ -312,7 +314,8 @@ DeskListCell PatientsTableModel::cell(int row, int column) const
         case check:
             return DeskListCell(isSelected(row) ? texts::text(texts::kSelectRow) : QString());
         case fileNumber:
-            return tableOrDash(item.fileNumber);
+            return tableOrDash(
+                FileNumberFormat::display(item.fileNumber, item.id).value_or(QString()));
         case name:
             return tableOrDash(item.displayName);
         case phone:

@@ -1,5 +1,7 @@
 #include "features/payments/domain/payment_list.h"
 
+#include "core/domain/payment_method_label.h"
+
 #include "core/l10n/fa_collator.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
@@ -157,7 +159,7 @@ QString paymentMethodLabel(const std::optional<QString> &code)
         return paymentText(payments_texts::kNone);
     if (const PaymentMethodMeta *meta = paymentMethodMeta(*code))
         return paymentText(meta->label);
-    return *code;
+    return paymentMethodLabelFa(code);
 }
 
 StatusColorRole paymentMethodRole(const std::optional<QString> &code)

@@ -4,6 +4,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/errors/desk_exception.h"
 #include "core/session/desk_actor_repository.h"
+#include "core/sync/id_map_repository.h"
 #include "core/sync/outbox_repository.h"
 #include "features/schedule/schedule_texts.h"
 
@@ -40,10 +41,33 @@ QCoro::Task<std::optional<db::Appointment>> AppointmentActionStore::appointment(
     return m_database->read([id](sql::Connection &c) { return appointmentIn(c, id); });
 }
 
+QCoro::Task<std::vector<std::pair<Instant, Instant>>> AppointmentActionStore::busyTimes(
+    QString therapistId, Instant from)
+{
+    return m_database->read([therapistId, from](sql::Connection &c) {
+        std::vector<std::pair<Instant, Instant>> busy;
+        sql::Statement row = c.query(
+            "SELECT start_at, end_at FROM appointments WHERE therapist_profile_id = ? "
+            "AND end_at > ? AND server_deleted_at IS NULL AND sync_state <> 'deleted' "
+            "AND status NOT LIKE 'CANCELLED%' "
+            "AND status NOT IN ('RESCHEDULED', 'REFUNDED', 'NO_SHOW', 'COMPLETED') "
+            "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+            therapistId,
+            from.toUnixSeconds());
+        while (row.step())
+            busy.emplace_back(Instant::fromUnixSeconds(row.int64(0)),
+                              Instant::fromUnixSeconds(row.int64(1)));
+        return busy;
+    });
+}
+
 std::optional<db::Appointment> AppointmentActionStore::appointmentIn(sql::Connection &connection,
                                                                      const QString &id)
 {
-    return db::selectOne<Appointments>(connection, activeAppointment(id));
+    // An appointment booked here keeps being found under the id it was opened with after sync
+    // gave it the server's: every panel, dialog and action reads it through the map.
+    return db::selectOne<Appointments>(
+        connection, activeAppointment(IdMapRepository::canonicalizeIn(connection, id)));
 }
 
 DeskAction AppointmentActionStore::create(const OutboxDraftScope &scope,

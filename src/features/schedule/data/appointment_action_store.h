@@ -51,6 +51,11 @@ public:
     static std::optional<db::Appointment> appointmentIn(sql::Connection &connection,
                                                         const QString &id);
 
+    // The start and end of every appointment of the therapist in an active clinic that still
+    // holds its time (not cancelled, moved, refunded, missed or completed) and ends after `from`.
+    QCoro::Task<std::vector<std::pair<Instant, Instant>>> busyTimes(QString therapistId,
+                                                                    Instant from);
+
     // A new appointment row, its CreateAppointment action and the revert that deletes it.
     static DeskAction create(const OutboxDraftScope &scope,
                              const QString &appointmentId,

@@ -36,8 +36,10 @@ QCoro::Task<AppointmentPanelRead> AppointmentPanelRepository::panel(QString id) 
     return m_database->read([id](sql::Connection &c) {
         AppointmentPanelRead read;
         read.row = AppointmentActionStore::appointmentIn(c, id);
-        read.trail = trailIn(c, id);
-        read.history = historyIn(c, id);
+        // The row's own id: the server's once sync has mapped the one the panel was opened with.
+        const QString key = read.row ? read.row->id : id;
+        read.trail = trailIn(c, key);
+        read.history = historyIn(c, key);
         return read;
     });
 }

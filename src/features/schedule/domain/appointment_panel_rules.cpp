@@ -1,8 +1,11 @@
 #include "features/schedule/domain/appointment_panel_rules.h"
 
+#include "core/domain/appointment_status_ui.h"
+#include "core/domain/payment_method_label.h"
 #include "core/l10n/money_format.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
+#include "features/front_desk/domain/appointment_demo.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/domain/appointment_changes.h"
 #include "foundation/json/json.h"
@@ -89,7 +92,12 @@ QString commandLabel(AppointmentCommand command)
 
 bool isActiveAppointment(const db::Appointment &row)
 {
-    return isActiveAppointmentStatus(row.status);
+    if (parseAppointmentStatus(row.status))
+        return isActiveAppointmentStatus(row.status);
+    // A code the desk does not know reads as confirmed, as the workspace reads it, unless the
+    // code or the row's own times say the appointment has ended.
+    return appointmentStatusDemoOf(row.status) == AppointmentStatusDemo::confirmed
+           && !row.completedAt && !row.cancelledAt;
 }
 
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
@@ -206,13 +214,7 @@ QString appointmentPaymentMethodLabel(const std::optional<QString> &code)
 {
     if (!code || code->isEmpty())
         return QStringLiteral("—");
-    if (*code == QLatin1String("CASH"))
-        return panel_texts::kMethodCash;
-    if (*code == QLatin1String("CARD_TERMINAL"))
-        return panel_texts::kMethodCardTerminal;
-    if (*code == QLatin1String("TRANSFER"))
-        return panel_texts::kMethodTransfer;
-    return *code;
+    return paymentMethodLabelFa(code);
 }
 
 std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row)
@@ -293,8 +295,7 @@ TrailState trailStateOf(const QString &outboxStatus)
 QString statusHistoryLine(const std::optional<QString> &oldStatus, const QString &newStatus)
 {
     const auto label = [](const QString &code) {
-        const auto status = parseAppointmentStatus(code);
-        return status ? labelOf(*status) : code;
+        return statusCodeLabel(code);
     };
     if (oldStatus && !oldStatus->isEmpty())
         return label(*oldStatus) + panel_texts::kHistoryArrow + label(newStatus);

@@ -39,7 +39,8 @@ QString commandLabel(AppointmentCommand command);
 // Whether the acting person may start an action type (deskMayProvider's answer).
 using DeskMayCheck = std::function<bool(const QString &actionType)>;
 
-// Scheduled or confirmed, by the known status codes.
+// Scheduled or confirmed; a code the desk does not know counts as confirmed unless it names a
+// cancellation or the row has its completion or cancellation time.
 bool isActiveAppointment(const db::Appointment &row);
 
 // The panel's action buttons in their order; none for an appointment that is not active.

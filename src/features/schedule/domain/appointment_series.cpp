@@ -429,13 +429,19 @@ FamilyVisitLayout::FamilyVisitLayout(const std::vector<BookableSlot> &offered,
                                      Instant startAt,
                                      int minutes,
                                      std::optional<QString> firstSlotId,
-                                     const QString &zone)
-    : m_cursor(startAt), m_minutes(minutes), m_firstSlotId(std::move(firstSlotId))
+                                     const QString &zone,
+                                     std::vector<Busy> busy)
+    : m_busy(std::move(busy))
+    , m_zone(zone)
+    , m_day(zonedWallParts(startAt, zone).date)
+    , m_cursor(startAt)
+    , m_minutes(minutes)
+    , m_firstSlotId(std::move(firstSlotId))
 {
-    const QString day = zonedWallParts(startAt, zone).date;
     for (const BookableSlot &slot : offered) {
         if (slot.status == SlotStatus::free && slot.therapistProfileId == therapistId
-            && slot.appointmentType == type && zonedWallParts(slot.startAt, zone).date == day)
+            && slot.appointmentType == type && !(slot.startAt < startAt)
+            && slot.durationMinutes >= minutes)
             m_slots.push_back(slot);
     }
     std::stable_sort(m_slots.begin(), m_slots.end(), [](const auto &a, const auto &b) {
@@ -443,30 +449,47 @@ FamilyVisitLayout::FamilyVisitLayout(const std::vector<BookableSlot> &offered,
     });
 }
 
-FamilyVisitLayout::Place FamilyVisitLayout::next()
+bool FamilyVisitLayout::isFree(Instant start, Instant end) const
 {
-    const BookableSlot *chosen = nullptr;
+    return std::none_of(m_busy.begin(), m_busy.end(), [&](const Busy &busy) {
+        return busy.startAt < end && start < busy.endAt;
+    });
+}
+
+const BookableSlot *FamilyVisitLayout::firstSlot(bool sameDay) const
+{
+    for (const BookableSlot &slot : m_slots) {
+        const bool onDay = zonedWallParts(slot.startAt, m_zone).date == m_day;
+        if (onDay == sameDay && std::find(m_used.begin(), m_used.end(), slot.id) == m_used.end()
+            && !(slot.startAt < m_cursor) && slot.durationMinutes >= m_minutes
+            && isFree(slot.startAt, slot.startAt + std::chrono::minutes(m_minutes)))
+            return &slot;
+    }
+    return nullptr;
+}
+
+std::optional<FamilyVisitLayout::Place> FamilyVisitLayout::next()
+{
+    const auto length = std::chrono::minutes(m_minutes);
+    std::optional<Place> place;
     if (m_first && m_firstSlotId) {
+        // The slot the receptionist chose for the first member stands as chosen.
         for (const BookableSlot &slot : m_slots) {
             if (slot.id == *m_firstSlotId)
-                chosen = &slot;
-        }
-    } else {
-        for (const BookableSlot &slot : m_slots) {
-            if (std::find(m_used.begin(), m_used.end(), slot.id) == m_used.end()
-                && !(slot.startAt < m_cursor) && slot.durationMinutes >= m_minutes) {
-                chosen = &slot;
-                break;
-            }
+                place = Place{slot.id, slot.startAt, slot.startAt + length};
         }
     }
     m_first = false;
-    Place place;
-    if (chosen)
-        place.slotId = chosen->id;
-    place.startAt = chosen ? chosen->startAt : m_cursor;
-    place.endAt = place.startAt + std::chrono::minutes(m_minutes);
-    m_cursor = place.endAt;
+    if (!place) {
+        if (const BookableSlot *slot = firstSlot(true))
+            place = Place{slot->id, slot->startAt, slot->startAt + length};
+        else if (isFree(m_cursor, m_cursor + length))
+            place = Place{std::nullopt, m_cursor, m_cursor + length};
+        else if (const BookableSlot *later = firstSlot(false))
+            place = Place{later->id, later->startAt, later->startAt + length};
+    }
+    if (place)
+        m_cursor = place->endAt;
     return place;
 }
 

@@ -181,11 +181,11 @@ std::vector<LinkedVisitEntry> linkedVisitEntriesOf(const std::vector<Json> &memb
 Json localSeriesData(const std::vector<db::Appointment> &rows);
 std::vector<Json> localLinkedMembers(const std::vector<db::Appointment> &rows);
 
-// Lays the members of a family visit out back to back from the chosen start: each takes the
-// earliest unused free server slot of the therapist and type at or after the previous member's
-// end that is long enough, or, without one, starts right at that end without a slot. Only slots
-// of the chosen start's clinic day count: a relative is never booked onto another day than the
-// rest of the family.
+// Lays the members of a family visit out back to back from the chosen start, never over an
+// active appointment of the therapist: each takes the earliest unused free server slot of the
+// therapist and type on the chosen start's clinic day, at or after the previous member's end and
+// long enough; without one, the time right at that end when it is free; else the earliest such
+// slot of a later day. A member none of these fits is not placed (the receptionist is told).
 class FamilyVisitLayout
 {
 public:
@@ -197,6 +197,12 @@ public:
 
         bool operator==(const Place &) const = default;
     };
+    // A time the therapist is already booked: an active appointment's start and end.
+    struct Busy
+    {
+        Instant startAt;
+        Instant endAt;
+    };
 
     FamilyVisitLayout(const std::vector<BookableSlot> &offered,
                       const QString &therapistId,
@@ -204,16 +210,24 @@ public:
                       Instant startAt,
                       int minutes,
                       std::optional<QString> firstSlotId,
-                      const QString &zone);
+                      const QString &zone,
+                      std::vector<Busy> busy = {});
 
-    // The next member's place; the next one starts at its end, booked or not.
-    Place next();
+    // The next member's place, or none when nothing free fits; the next member starts at its
+    // end, booked or not.
+    std::optional<Place> next();
     // The member was booked there: its slot is no longer free.
     void booked(const Place &place);
 
 private:
+    bool isFree(Instant start, Instant end) const;
+    const BookableSlot *firstSlot(bool sameDay) const;
+
     std::vector<BookableSlot> m_slots;
     std::vector<QString> m_used;
+    std::vector<Busy> m_busy;
+    QString m_zone;
+    QString m_day;
     Instant m_cursor;
     int m_minutes = 0;
     std::optional<QString> m_firstSlotId;

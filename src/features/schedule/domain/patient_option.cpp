@@ -1,5 +1,7 @@
 #include "features/schedule/domain/patient_option.h"
 
+#include "core/l10n/file_number_format.h"
+
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 
@@ -7,10 +9,12 @@ namespace navira {
 
 QString patientOptionSubtitle(const PatientOption &option)
 {
-    QString line = PersianNumerals::toPersian(option.fileNumber);
+    QStringList parts;
+    if (const auto file = FileNumberFormat::display(option.fileNumber, option.id))
+        parts << *file;
     if (option.phone && !option.phone->trimmed().isEmpty())
-        line += QStringLiteral(" \u2E31 ") + PhoneFormat::display(*option.phone);
-    return line;
+        parts << PhoneFormat::display(*option.phone);
+    return parts.join(QStringLiteral(" \u2E31 "));
 }
 
 }  // namespace navira

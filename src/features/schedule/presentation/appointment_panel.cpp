@@ -2,6 +2,7 @@
 
 #include "core/db/desk_change_set.h"
 #include "core/db/tables/desk_tables.h"
+#include "core/l10n/file_number_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 #include "core/permissions/permission_providers.h"
@@ -19,6 +20,7 @@
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
+#include "features/front_desk/domain/week_schedule.h"
 #include "features/schedule/application/appointment_panel_providers.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
@@ -360,15 +362,18 @@ void AppointmentSlideoverBody::bind()
     const db::LocalDatabase &database = *repository->database();
     // One watch for the row, its trail, its history and the active connection: a commit that
     // touches several of them (a delta page does) reads the panel once.
-    const db::DeskChangeFilter row = db::appointmentWithId(m_id);
+    // The row is followed under the id it has now: the server's once sync has mapped it.
     const db::DeskChangeFilter around
         = db::anyOfTables(db::tableNames<db::SyncOutboxTable,
                                          db::AppointmentStatusHistoryTable,
-                                         db::ClinicConnectionsTable>());
+                                         db::ClinicConnectionsTable,
+                                         db::SyncIdMapsTable>());
     keep(watchChanges(
         container(),
         database,
-        [row, around](const db::DeskChangeSet &change) { return row(change) || around(change); },
+        [this, around](const db::DeskChangeSet &change) {
+            return db::appointmentWithId(m_id)(change) || around(change);
+        },
         [this] { requestReload(); }));
     listen(clinicTimezoneProvider, [this](const std::optional<QString> &zone) {
         AppointmentPanelView next = m_view;
@@ -418,6 +423,10 @@ void AppointmentSlideoverBody::reload()
     run(repository->panel(m_id), [this, generation](AppointmentPanelRead read) {
         if (generation != m_generation)
             return;
+        // Sync gave the appointment the server's id: the panel, and every command and dialog
+        // it starts from now on, go by that one.
+        if (read.row && read.row->id != m_id)
+            m_id = read.row->id;
         AppointmentPanelView next = m_view;
         next.loaded = true;
         next.row = std::move(read.row);
@@ -632,7 +641,7 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
             look.color = QColor::fromRgba(tone.foreground);
             look.background = QColor::fromRgba(tone.background);
         } else {
-            look.label = row.status;
+            look.label = statusCodeLabel(row.status);
             look.color = colors.deskTextSubtle();
         }
         addBadge(look);
@@ -669,17 +678,23 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
     m_headerLine = line;
     column->addWidget(panelLabel(line, theme.bodyMedium, colors.deskTextBody()));
     {
+        // The same sync badge as the day grid and the week list give this row.
+        const SyncBadgeMark mark
+            = appointmentSyncBadgeMark(localSyncDemoOf(row.syncState, row.localConflictLevel));
         DeskBadge::Look sync;
         sync.dot = true;
-        if (row.localConflictLevel != QLatin1String("NONE")) {
-            sync.label = panel_texts::kInConflict;
-            sync.color = colors.deskDanger();
-        } else if (row.syncState == QLatin1String("clean")) {
-            sync.label = panel_texts::kSynced;
-            sync.color = colors.deskSuccess();
-        } else {
-            sync.label = panel_texts::kPending;
-            sync.color = colors.deskCaution();
+        sync.label = mark.label;
+        sync.semanticLabel = mark.accessibleName;
+        switch (mark.tone) {
+            case SyncBadgeTone::success:
+                sync.color = colors.deskSuccess();
+                break;
+            case SyncBadgeTone::caution:
+                sync.color = colors.deskCaution();
+                break;
+            case SyncBadgeTone::danger:
+                sync.color = colors.deskDanger();
+                break;
         }
         auto *syncRow = new QHBoxLayout;
         syncRow->addWidget(new DeskBadge(sync));
@@ -719,8 +734,9 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
         who->addWidget(panelLabel(name, theme.labelLarge, colors.deskTextStrong()));
     }
     QStringList subtitle;
-    if (const auto file = notBlankText(row.patientFileNumber))
-        subtitle << PersianNumerals::toPersian(*file);
+    if (const auto file = FileNumberFormat::display(row.patientFileNumber.value_or(QString()),
+                                                    row.patientId.value_or(QString())))
+        subtitle << *file;
     if (const auto phone = notBlankText(row.patientPhone))
         subtitle << PhoneFormat::display(*phone);
     if (!subtitle.isEmpty())

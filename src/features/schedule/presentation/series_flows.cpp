@@ -1,5 +1,6 @@
 #include "features/schedule/presentation/series_flows.h"
 
+#include "core/db/local_database_providers.h"
 #include "core/errors/desk_exception.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/sync_engine/desktop_sync_transport.h"
@@ -13,6 +14,7 @@
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/schedule/application/appointment_series_providers.h"
 #include "features/schedule/application/slot_availability_providers.h"
+#include "features/schedule/data/appointment_action_store.h"
 #include "features/schedule/domain/series_summaries.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/schedule_texts.h"
@@ -213,17 +215,30 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
     }
     const CachedSlotsPtr cached = co_await loadedSlots(container);
     const QString zone = container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
+    // The therapist's appointments that hold their time: no member is placed over one.
+    std::vector<FamilyVisitLayout::Busy> busy;
+    for (const auto &[start, end] :
+         co_await AppointmentActionStore(container.read(db::localDatabaseProvider))
+             .busyTimes(draft.therapistId, draft.startAt))
+        busy.push_back({start, end});
     FamilyVisitLayout layout(cached ? cached->all : std::vector<BookableSlot>{},
                              draft.therapistId,
                              draft.type,
                              draft.startAt,
                              draft.durationMinutes,
                              draft.slotId,
-                             zone);
+                             zone,
+                             std::move(busy));
     QStringList booked;
     QStringList failed;
     for (const PatientOption &member : members) {
-        const FamilyVisitLayout::Place place = layout.next();
+        const std::optional<FamilyVisitLayout::Place> found = layout.next();
+        if (!found) {
+            // Nothing free fits this member: the message names who still needs a time.
+            failed << member.displayName;
+            continue;
+        }
+        const FamilyVisitLayout::Place &place = *found;
         LinkedAppointmentRequest request;
         request.linkGroupId = group;
         request.patientId = member.id;

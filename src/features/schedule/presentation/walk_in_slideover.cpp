@@ -3,6 +3,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/l10n/file_number_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -665,10 +666,10 @@ void WalkInSlideoverBody::refresh()
 
     if (m_registered) {
         m_bannerName->setText(m_registered->patient.displayName + t::kBannerRegistered);
-        const QString file = m_registered->patient.fileNumber;
-        m_bannerFile->setText(file.isEmpty() ? QString()
-                                             : t::kBannerFile + PersianNumerals::toPersian(file));
-        m_bannerFile->setVisible(!file.isEmpty());
+        const std::optional<QString> file
+            = FileNumberFormat::display(m_registered->patient.fileNumber, m_registered->patient.id);
+        m_bannerFile->setText(file ? t::kBannerFile + *file : QString());
+        m_bannerFile->setVisible(file.has_value());
     }
     m_book->setEnabled(m_time.has_value() && !m_busy);
     m_without->setEnabled(!m_busy);
@@ -691,11 +692,10 @@ void WalkInSlideoverBody::registerPatient()
         [this](WalkInPatient patient) {
             setBusy(false);
             refreshScheduleProviders(container());
-            DeskSaveToast::show(this,
-                                patient.reused ? t::kAlreadyRegistered : t::kRegistered,
-                                patient.patient.fileNumber.isEmpty()
-                                    ? std::nullopt
-                                    : std::optional<QString>(patient.patient.fileNumber));
+            DeskSaveToast::show(
+                this,
+                patient.reused ? t::kAlreadyRegistered : t::kRegistered,
+                FileNumberFormat::display(patient.patient.fileNumber, patient.patient.id));
             showBookingStepFor(std::move(patient));
         },
         [this](std::exception_ptr error) {

@@ -1,5 +1,6 @@
 #include "features/settings/domain/settings_rules.h"
 
+#include "core/domain/role_label.h"
 #include "core/l10n/persian_numerals.h"
 #include "features/settings/settings_texts.h"
 
@@ -19,11 +20,7 @@ std::optional<QString> unsentWarningWith(qint64 pendingCount, const char *suffix
 QString settingsRole(const std::optional<DeskActor> &actor,
                      const std::optional<SettingsClinic> &clinic)
 {
-    if (actor)
-        return actor->role;
-    if (clinic)
-        return clinic->role;
-    return {};
+    return actingRole(actor ? actor->role : QString(), clinic ? clinic->role : QString());
 }
 
 QString autoLockLabel(qint64 minutes)

@@ -13,9 +13,8 @@ constexpr const char *kSidebarMetaQuery
     = "SELECT "
       "COALESCE((SELECT user_id FROM desk_actor_grants WHERE is_active_actor = 1 LIMIT 1), "
       "(SELECT user_id FROM clinic_connections WHERE is_active = 1 LIMIT 1)) AS active_user_id, "
-      "COALESCE(NULLIF((SELECT role FROM desk_actor_grants WHERE is_active_actor = 1 LIMIT 1), "
-      "''), "
-      "(SELECT role FROM clinic_connections WHERE is_active = 1 LIMIT 1)) AS active_role, "
+      "(SELECT role FROM desk_actor_grants WHERE is_active_actor = 1 LIMIT 1) AS actor_role, "
+      "(SELECT role FROM clinic_connections WHERE is_active = 1 LIMIT 1) AS connection_role, "
       "(SELECT display_name FROM desk_actor_grants WHERE is_active_actor = 1 LIMIT 1) "
       "AS actor_display_name, "
       "(SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open') AS conflicts_count, "
@@ -41,7 +40,8 @@ const state::NotifierProvider<SidebarMetaNotifier> sidebarMetaProvider{
                 if (!row.step())
                     return meta;
                 meta.activeUserId = sidebarText(row.value("active_user_id"));
-                meta.roleLabel = roleLabelFa(sidebarText(row.value("active_role")));
+                meta.roleLabel = roleLabelFa(actingRole(sidebarText(row.value("actor_role")),
+                                                        sidebarText(row.value("connection_role"))));
                 meta.actorDisplayName = sidebarText(row.value("actor_display_name"));
                 meta.openConflicts = row.get<qint64>("conflicts_count");
                 meta.rejectedActions = row.get<qint64>("rejected_count");

@@ -1,6 +1,8 @@
 #include "features/shell/data/palette_search_repository.h"
 
 #include "core/db/schema/search_schema.h"
+#include "core/domain/payment_method_label.h"
+#include "core/l10n/file_number_format.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "core/l10n/phone_format.h"
@@ -399,7 +401,7 @@ PaletteEntityResults PaletteSearchRepository::toHits(const PaletteSearchRows &ro
 {
     PaletteEntityResults results;
     for (const auto &p : rows.patients) {
-        const QString file = p.fileNumber.isEmpty() ? QString() : QLatin1Char('#') + p.fileNumber;
+        const QString file = FileNumberFormat::display(p.fileNumber, p.id).value_or(QString());
         // The phone as the desk shows numbers: national form, Persian digits, left to right.
         const QString phone = p.phone && !p.phone->trimmed().isEmpty()
                                   ? QChar(0x2066) + PhoneFormat::display(*p.phone) + QChar(0x2069)
@@ -429,8 +431,9 @@ PaletteEntityResults PaletteSearchRepository::toHits(const PaletteSearchRows &ro
             {QStringLiteral("payment:") + r.id,
              PaletteHitKind::payment,
              r.patientName.isEmpty() ? amount : r.patientName,
-             paletteJoinNonEmpty(
-                 {label.value_or(r.method), amount, PersianDateTime::jalaliDate(r.receivedAt)}),
+             paletteJoinNonEmpty({label.value_or(paymentMethodLabelFa(r.method)),
+                                  amount,
+                                  PersianDateTime::jalaliDate(r.receivedAt)}),
              NvGlyphId::Cash,
              r.id,
              std::nullopt});

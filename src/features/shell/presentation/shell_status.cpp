@@ -287,9 +287,11 @@ ShiftCloseoutButton::ShiftCloseoutButton(state::ProviderContainer &container,
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_button = new ShellIconButton(NvGlyphId::Booked, 18, false);
-    m_button->setLabel(shell_texts::kShiftCloseout);
-    row->addWidget(hostedGlyphButton(m_button));
+    // Named in words: the end of a shift is not a task to guess from an icon.
+    m_button = deskButton(shell_texts::kShiftCloseout, DeskButtonKind::outlined, this);
+    m_button->setObjectName(QStringLiteral("shellShiftCloseout"));
+    m_button->setToolTip(shell_texts::kShiftCloseout);
+    row->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [go = std::move(go)] {
         if (go)
             go(QString::fromLatin1(desk_paths::kShiftCloseout));

@@ -7,6 +7,7 @@
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QWidget>
 
@@ -124,14 +125,14 @@ public:
     ShiftCloseoutButton(state::ProviderContainer &container,
                         std::function<void(const QString &)> go,
                         QWidget *parent = nullptr);
-    ShellIconButton *button() const { return m_button; }
+    QAbstractButton *button() const { return m_button; }
 
 private:
     void refresh();
 
     state::ProviderContainer &m_container;
     state::Subscription m_watch;
-    ShellIconButton *m_button = nullptr;
+    QAbstractButton *m_button = nullptr;
 };
 
 }  // namespace navira

@@ -58,7 +58,9 @@ TEST(DailySchedulePageTest, GroupsAreByNameWithTheUnnamedFirstAndRowsByStart)
     // Out of order in, by start out; an end that does not parse with no length is 45 minutes.
     EXPECT_LT(html.indexOf(QStringLiteral("۰۹:۰۰–۰۹:۴۵")),
               html.indexOf(QStringLiteral("۱۰:۳۰–۱۱:۰۰")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<td>STRANGE_CODE</td>")));
+    // A status code the desk does not know is printed as unknown, never as the code.
+    EXPECT_FALSE(html.contains(QStringLiteral("STRANGE_CODE")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>نامشخص</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>لغو توسط مراجع</td>")));
 }
 

@@ -158,7 +158,9 @@ TEST(DayGridRules, FlagsFollowStatusPaymentCheckInAndThePresent)
         {"cancelled has no bar",    "CANCELLED_BY_PATIENT", P::unpaid, false, false, "voided terminal",      R::neutral},
         {"rescheduled is voided",   "RESCHEDULED", P::unpaid, false, false, "voided terminal",               R::neutral},
         {"no-show",                 "NO_SHOW",     P::unpaid, false, false, "terminal",                      R::warning},
-        {"unknown code",            "ON_HOLD",     P::unpaid, true,  false, "",                              R::neutral},
+        // A code the desk does not know reads as confirmed, or as cancelled when it says so.
+        {"unknown code",            "ON_HOLD",     P::unpaid, true,  false, "movable overdue unpaid checkedIn", R::neutral},
+        {"older cancelled code",    "CANCELLED",   P::unpaid, false, false, "voided terminal",               R::neutral},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -185,13 +187,14 @@ TEST(DayGridRules, FlagsFollowStatusPaymentCheckInAndThePresent)
         EXPECT_EQ(tooltip.contains(QStringLiteral("در انتظار تعیین وضعیت")), set("overdue"));
         EXPECT_EQ(tooltip.contains(QStringLiteral("پذیرش شده")), set("checkedIn"));
     }
-    // An unknown code shows itself, in the tooltip and the accessible name.
+    // An unknown code is never shown as the code, in the tooltip or the accessible name.
     AppointmentDemo odd = appointmentAt("odd", "2026-12-22T06:30:00.000Z", 45, "ON_HOLD");
     const GridBlockFlags f = gridBlockFlagsOf(odd, afterEnd);
     EXPECT_FALSE(f.status.has_value());
     EXPECT_EQ(gridBlockAccessibleName(odd, f, kRulesZone),
-              QStringLiteral("نوبت سارا احمدی، ") + fa("10:00") + QStringLiteral("، ON_HOLD"));
-    EXPECT_TRUE(gridBlockTooltip(odd, f, kRulesZone).contains(QStringLiteral("ON_HOLD")));
+              QStringLiteral("نوبت سارا احمدی، ") + fa("10:00") + QStringLiteral("، نامشخص"));
+    EXPECT_FALSE(gridBlockTooltip(odd, f, kRulesZone).contains(QStringLiteral("ON_HOLD")));
+    EXPECT_TRUE(gridBlockTooltip(odd, f, kRulesZone).contains(QStringLiteral("نامشخص")));
     // A conflict without a summary reads "تداخل".
     odd.hasActiveConflict = true;
     EXPECT_TRUE(gridBlockTooltip(odd, f, kRulesZone).endsWith(QStringLiteral("تداخل")));

@@ -301,7 +301,7 @@ TEST(ScheduleListRowTest, ReadsTheMarksOfEachRow)
          StatusColorRole::neutral,
          {},
          domain_texts::kCancelledByClinic},
-        {"an unknown code falls back to the workspace status but keeps its own pill",
+        {"an unknown code falls back to the workspace status; its pill reads unknown",
          unknown,
          false,
          true,
@@ -309,7 +309,7 @@ TEST(ScheduleListRowTest, ReadsTheMarksOfEachRow)
          false,
          StatusColorRole::neutral,
          {},
-         QStringLiteral("ON_HOLD")},
+         QStringLiteral("نامشخص")},
         {"no code at all: the workspace status and its pill",
          noCode,
          false,
@@ -388,6 +388,12 @@ TEST(StatusMarksTest, PillsAndSyncBadgesReadTheirStatus)
     EXPECT_EQ(appointmentStatusPillMark(AppointmentStatusDemo::noShow).role,
               colorRoleOf(AppointmentStatusUi::noShow));
     EXPECT_EQ(appointmentStatusUiPillMark(QStringLiteral("ODD")).role, StatusColorRole::neutral);
+    // No pill shows a raw code: an older server's words have theirs, anything else is unknown.
+    EXPECT_EQ(appointmentStatusUiPillMark(QStringLiteral("ODD")).label, QStringLiteral("نامشخص"));
+    EXPECT_EQ(appointmentStatusUiPillMark(QStringLiteral("CHECKED_IN")).label,
+              QStringLiteral("پذیرش\u200Cشده"));
+    EXPECT_EQ(appointmentStatusUiPillMark(QStringLiteral("CANCELLED")).label,
+              QStringLiteral("لغو\u200Cشده"));
     EXPECT_EQ(appointmentSyncBadgeMark(LocalSyncDemo::synced).label, QStringLiteral("همگام"));
     EXPECT_EQ(appointmentSyncBadgeMark(LocalSyncDemo::conflict).tone, SyncBadgeTone::danger);
     EXPECT_EQ(appointmentSyncBadgeMark(LocalSyncDemo::conflict).accessibleName,

@@ -116,7 +116,30 @@ TEST(AppointmentPanelRulesTest, ThePanelButtonsFollowStatusCheckInClinicDayAndPe
         {"COMPLETED", false, true, true, {}},
         {"NO_SHOW", false, true, true, {}},
         {"CANCELLED_BY_CLINIC", true, true, true, {}},
-        {"SOMETHING_NEW", false, true, true, {}},
+        // A code the desk does not know reads as confirmed: what its times allow is offered.
+        {"SOMETHING_NEW",
+         false,
+         true,
+         true,
+         {Cmd::checkIn,
+          Cmd::complete,
+          Cmd::noShow,
+          Cmd::reschedule,
+          Cmd::swapTherapist,
+          Cmd::cancel,
+          Cmd::addDocument}},
+        {"CHECKED_IN",
+         true,
+         true,
+         true,
+         {Cmd::undoCheckIn,
+          Cmd::complete,
+          Cmd::reschedule,
+          Cmd::swapTherapist,
+          Cmd::cancel,
+          Cmd::addDocument}},
+        // ... unless it says the appointment was cancelled.
+        {"CANCELLED", false, true, true, {}},
     };
     for (const Case &c : cases) {
         const db::Appointment row = appointmentRow(QString::fromLatin1(c.status), c.checkedIn);
@@ -387,8 +410,11 @@ TEST(AppointmentPanelRulesTest, TrailLabelsAndHistoryLines)
                   + labelOf(AppointmentStatusUi::confirmed));
     EXPECT_EQ(statusHistoryLine(std::nullopt, QStringLiteral("CONFIRMED")),
               labelOf(AppointmentStatusUi::confirmed));
-    EXPECT_EQ(statusHistoryLine(std::nullopt, QStringLiteral("ON_HOLD")),
-              QStringLiteral("ON_HOLD"));
+    // A code the desk does not know is never shown as the code.
+    EXPECT_EQ(statusHistoryLine(std::nullopt, QStringLiteral("ON_HOLD")), QStringLiteral("نامشخص"));
+    EXPECT_EQ(statusHistoryLine(QStringLiteral("CONFIRMED"), QStringLiteral("CHECKED_IN")),
+              labelOf(AppointmentStatusUi::confirmed) + texts::kHistoryArrow
+                  + QStringLiteral("پذیرش\u200Cشده"));
 }
 
 }  // namespace

@@ -269,22 +269,29 @@ TEST(AppointmentSeriesTest, TheMainPatientIsNoMemberAndAMemberIsListedOnce)
     EXPECT_TRUE(members.empty());
 }
 
+// A wall time at the clinic, and a free 45-minute slot of the family's therapist there.
+Instant familyWall(const char *day, const char *time)
+{
+    return *composeZonedInstant(
+        QString::fromLatin1(day), QString::fromLatin1(time), kSeriesTestZone);
+}
+
+BookableSlot familySlot(const char *id, const char *day, const char *time)
+{
+    return BookableSlot{QString::fromLatin1(id),
+                        QStringLiteral("ther-salehi"),
+                        familyWall(day, time),
+                        45,
+                        SlotStatus::free,
+                        QStringLiteral("IN_PERSON"),
+                        QStringLiteral("1")};
+}
+
 TEST(AppointmentSeriesTest, RelativesFollowEachOtherOnTheSameClinicDay)
 {
     // 10:00, 10:45 and 11:30 at the clinic on 1 Dey 1405, and 09:00 the next morning.
-    const auto wall = [](const char *day, const char *time) {
-        return *composeZonedInstant(
-            QString::fromLatin1(day), QString::fromLatin1(time), kSeriesTestZone);
-    };
-    const auto slot = [&](const char *id, const char *day, const char *time) {
-        return BookableSlot{QString::fromLatin1(id),
-                            QStringLiteral("ther-salehi"),
-                            wall(day, time),
-                            45,
-                            SlotStatus::free,
-                            QStringLiteral("IN_PERSON"),
-                            QStringLiteral("1")};
-    };
+    const auto wall = familyWall;
+    const auto slot = familySlot;
     const std::vector<BookableSlot> offered = {slot("s-1130", "2026-12-22", "11:30"),
                                                slot("s-1000", "2026-12-22", "10:00"),
                                                slot("s-1045", "2026-12-22", "10:45"),
@@ -327,11 +334,70 @@ TEST(AppointmentSeriesTest, RelativesFollowEachOtherOnTheSameClinicDay)
                                  c.firstSlot,
                                  kSeriesTestZone);
         for (const auto &[slotId, start] : c.expected) {
-            const FamilyVisitLayout::Place place = layout.next();
-            EXPECT_EQ(place.slotId, slotId) << c.name;
-            EXPECT_EQ(place.startAt, start) << c.name;
-            EXPECT_EQ(place.endAt, start + 45min) << c.name;
-            layout.booked(place);
+            const std::optional<FamilyVisitLayout::Place> place = layout.next();
+            ASSERT_TRUE(place) << c.name;
+            EXPECT_EQ(place->slotId, slotId) << c.name;
+            EXPECT_EQ(place->startAt, start) << c.name;
+            EXPECT_EQ(place->endAt, start + 45min) << c.name;
+            layout.booked(*place);
+        }
+    }
+}
+
+// A relative is never placed over an appointment the therapist already has: a taken time moves
+// the member to the next free slot, of a later day if need be, or leaves the member unplaced.
+TEST(AppointmentSeriesTest, RelativesAreNeverPlacedOverTheTherapistsAppointments)
+{
+    const auto wall = familyWall;
+    const auto slot = familySlot;
+    const auto busy = [&](const char *day, const char *from, const char *to) {
+        return FamilyVisitLayout::Busy{wall(day, from), wall(day, to)};
+    };
+    using Expected = std::vector<std::optional<std::pair<std::optional<QString>, Instant>>>;
+    const struct
+    {
+        const char *name;
+        std::vector<BookableSlot> offer;
+        std::vector<FamilyVisitLayout::Busy> busy;
+        Expected expected;
+    } cases[] = {
+        {"the time after the first member is taken: the next free slot of the day",
+         {slot("s-1400", "2026-12-22", "14:00"), slot("s-1600", "2026-12-22", "16:00")},
+         {busy("2026-12-22", "14:50", "15:35")},
+         {std::pair{std::optional<QString>(QStringLiteral("s-1400")), wall("2026-12-22", "14:00")},
+          std::pair{std::optional<QString>(QStringLiteral("s-1600")),
+                    wall("2026-12-22", "16:00")}}},
+        {"a free slot over a booked time is not taken either",
+         {slot("s-1400", "2026-12-22", "14:00"),
+          slot("s-1445", "2026-12-22", "14:45"),
+          slot("s-next", "2026-12-23", "09:00")},
+         {busy("2026-12-22", "14:45", "15:30"), busy("2026-12-22", "15:30", "18:00")},
+         {std::pair{std::optional<QString>(QStringLiteral("s-1400")), wall("2026-12-22", "14:00")},
+          std::pair{std::optional<QString>(QStringLiteral("s-next")),
+                    wall("2026-12-23", "09:00")}}},
+        {"nothing free: the member is not placed",
+         {slot("s-1400", "2026-12-22", "14:00")},
+         {busy("2026-12-22", "14:45", "20:00")},
+         {std::pair{std::optional<QString>(QStringLiteral("s-1400")), wall("2026-12-22", "14:00")},
+          std::nullopt}},
+    };
+    for (const auto &c : cases) {
+        FamilyVisitLayout layout(c.offer,
+                                 QStringLiteral("ther-salehi"),
+                                 QStringLiteral("IN_PERSON"),
+                                 wall("2026-12-22", "14:00"),
+                                 45,
+                                 QStringLiteral("s-1400"),
+                                 kSeriesTestZone,
+                                 c.busy);
+        for (const auto &expected : c.expected) {
+            const std::optional<FamilyVisitLayout::Place> place = layout.next();
+            ASSERT_EQ(place.has_value(), expected.has_value()) << c.name;
+            if (!place)
+                continue;
+            EXPECT_EQ(place->slotId, expected->first) << c.name;
+            EXPECT_EQ(place->startAt, expected->second) << c.name;
+            layout.booked(*place);
         }
     }
 }

@@ -228,19 +228,27 @@ TEST(PatientOptionTest, TheSecondLineIsTheFileNumberAndThePhoneWhenThereIsOne)
                                      QStringLiteral("1204"),
                                      std::nullopt,
                                      false}),
-              QStringLiteral("۱۲۰۴"));
+              QStringLiteral("\u2066۱۲۰۴\u2069"));
     EXPECT_EQ(patientOptionSubtitle({QStringLiteral("p"),
                                      QStringLiteral("x"),
                                      QStringLiteral("1204"),
                                      QStringLiteral("  "),
                                      false}),
-              QStringLiteral("۱۲۰۴"));
+              QStringLiteral("\u2066۱۲۰۴\u2069"));
     const QString withPhone = patientOptionSubtitle({QStringLiteral("p"),
                                                      QStringLiteral("x"),
                                                      QStringLiteral("1204"),
                                                      QStringLiteral("+989121112233"),
                                                      false});
-    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("۱۲۰۴ \u2E31 "))) << withPhone.toStdString();
+    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("\u2066۱۲۰۴\u2069 \u2E31 ")))
+        << withPhone.toStdString();
+    // An identifier standing where the clinic has given no number yet is not shown as one.
+    EXPECT_EQ(patientOptionSubtitle({QStringLiteral("0192f3c4-5b6a-7d8e-9f01-23456789abcd"),
+                                     QStringLiteral("x"),
+                                     QStringLiteral("0192f3c4-5b6a-7d8e-9f01-23456789abcd"),
+                                     std::nullopt,
+                                     false}),
+              QString());
 }
 
 TEST_F(PatientPickerTest, FocusLoadsQuietlyTypingOpensWithTheLoadingRowAndTheMatchesFollowThePause)

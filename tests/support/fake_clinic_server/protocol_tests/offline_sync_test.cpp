@@ -1,9 +1,21 @@
 #include "clinic_client.h"
 
+#include <algorithm>
 #include <set>
 
 namespace navira::test::testing {
 namespace {
+
+// The appointment statuses of the protocol; no other code travels.
+const std::set<std::string> kProtocolStatuses{"SCHEDULED",
+                                              "CONFIRMED",
+                                              "COMPLETED",
+                                              "NO_SHOW",
+                                              "CANCELLED_BY_PATIENT",
+                                              "CANCELLED_BY_THERAPIST",
+                                              "CANCELLED_BY_CLINIC",
+                                              "RESCHEDULED",
+                                              "REFUNDED"};
 
 class OfflineSyncTest : public FakeClinicTest
 {
@@ -111,8 +123,31 @@ TEST_F(OfflineSyncTest, BootstrapCarriesTheDemoClinicOfTheLocation)
         EXPECT_TRUE(appointment["server_revision"].is_number_integer());
     }
     for (const char *status :
-         {"SCHEDULED", "CONFIRMED", "CHECKED_IN", "COMPLETED", "CANCELLED", "NO_SHOW"})
+         {"SCHEDULED", "CONFIRMED", "COMPLETED", "CANCELLED_BY_PATIENT", "NO_SHOW"})
         EXPECT_TRUE(statuses.count(status)) << status;
+    for (const std::string &status : statuses)
+        EXPECT_TRUE(kProtocolStatuses.count(status)) << status;
+    // Arrival is a time, not a status: today's waiting room holds active appointments.
+    const bool waiting = std::any_of(
+        data["appointments"].begin(), data["appointments"].end(), [](const Json &appointment) {
+            return appointment.value("checked_in_at", Json()).is_string()
+                   && (appointment["status"] == "SCHEDULED"
+                       || appointment["status"] == "CONFIRMED");
+        });
+    EXPECT_TRUE(waiting);
+    // Booking defaults as the desk reads them: a session length and one price per type.
+    for (const Json &defaults : reference["therapist_booking_defaults"]) {
+        EXPECT_TRUE(defaults["therapist_profile_id"].is_string());
+        EXPECT_TRUE(defaults["default_session_length_min"].is_number_integer());
+        EXPECT_FALSE(defaults.contains("duration_min"));
+        EXPECT_FALSE(defaults.contains("base_price"));
+        ASSERT_TRUE(defaults["price_snapshots"].is_array());
+        ASSERT_FALSE(defaults["price_snapshots"].empty());
+        for (const Json &snapshot : defaults["price_snapshots"]) {
+            EXPECT_TRUE(snapshot["type"].is_string());
+            EXPECT_GT(snapshot["price"].get<std::int64_t>(), 0);
+        }
+    }
     for (const char *collection : {"payment_records",
                                    "day_notes",
                                    "holiday_occurrences",
@@ -266,6 +301,109 @@ TEST_F(OfflineSyncTest, PushedBookingIsMappedAndComesBackInTheNextDelta)
     EXPECT_EQ(clinic->record("appointments", serverId)->value("status", ""), "CONFIRMED");
 }
 
+// Each action on an existing appointment, as the contract names its payload, and the row the
+// server keeps: the status the action sets (arrival sets none), its time and its reason.
+struct AppointmentStep
+{
+    const char *actionType;
+    Json payload;
+    const char *status;        // the status after the step; nullptr: unchanged
+    const char *timeColumn;    // the column the step stamps, or nullptr
+    const char *reasonColumn;  // where the payload's reason is kept, or nullptr
+};
+
+TEST_F(OfflineSyncTest, AppointmentActionsKeepTheProtocolsStatusesTimesAndReasons)
+{
+    const Json notify{{"notify_patients", false}, {"notify_therapists", false}};
+    const std::vector<AppointmentStep> steps{
+        {"CheckInAppointment",
+         Json{{"checked_in_at", "2026-03-01T07:00:00Z"}},
+         nullptr,
+         "checked_in_at",
+         nullptr},
+        {"UndoCheckInAppointment", Json::object(), nullptr, nullptr, nullptr},
+        {"ConfirmAppointment", Json::object(), "CONFIRMED", "confirmed_at", nullptr},
+        {"CompleteAppointment", Json::object(), "COMPLETED", "completed_at", nullptr},
+        {"NoShowAppointment",
+         Json{{"reason", "فراموش کرد"}, {"notification_options", notify}},
+         "NO_SHOW",
+         nullptr,
+         "no_show_reason"},
+        {"CancelAppointment",
+         Json{{"actor", "PATIENT"}, {"reason", "بیماری"}, {"notification_options", notify}},
+         "CANCELLED_BY_PATIENT",
+         "cancelled_at",
+         "cancellation_reason"},
+        {"CancelAppointment",
+         Json{{"actor", "THERAPIST"}, {"reason", "سفر"}, {"notification_options", notify}},
+         "CANCELLED_BY_THERAPIST",
+         "cancelled_at",
+         "cancellation_reason"},
+        {"CancelAppointment",
+         Json{{"actor", "CLINIC"}, {"reason", "تعطیلی"}, {"notification_options", notify}},
+         "CANCELLED_BY_CLINIC",
+         "cancelled_at",
+         "cancellation_reason"},
+    };
+    std::vector<Json> held;
+    for (const Json &appointment : package["data"]["appointments"]) {
+        if ((appointment["status"] == "SCHEDULED" || appointment["status"] == "CONFIRMED")
+            && !appointment.value("checked_in_at", Json()).is_string())
+            held.push_back(appointment);
+    }
+    ASSERT_GT(held.size(), steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const AppointmentStep &step = steps[i];
+        SCOPED_TRACE(std::string(step.actionType) + " " + step.payload.dump());
+        // Undo of arrival acts on the appointment the step before checked in.
+        const Json &target
+            = held[step.actionType == std::string("UndoCheckInAppointment") ? i - 1 : i];
+        const std::string id = target["id"];
+        const std::string before = clinic->record("appointments", id)->value("status", "");
+        const std::string actionId = "step-" + std::to_string(i);
+        const Json action{{"client_action_id", actionId},
+                          {"action_type", step.actionType},
+                          {"entity_type", "appointment"},
+                          {"entity_id", id},
+                          {"contract_version", 1},
+                          {"idempotency_key", "key-" + actionId},
+                          {"depends_on_action_ids", Json::array()},
+                          {"payload", step.payload}};
+        const ClinicReply reply = push(Json::array({action}), "batch-step-" + std::to_string(i));
+        ASSERT_EQ(reply.status, 200);
+        const Json &result = reply.data()["results"][0];
+        ASSERT_EQ(result["status"], "accepted") << result.dump();
+        const Json &row = result["server_snapshot"]["appointment"];
+        EXPECT_EQ(row["status"], step.status ? step.status : before);
+        EXPECT_TRUE(kProtocolStatuses.count(row["status"].get<std::string>()));
+        if (step.timeColumn)
+            EXPECT_TRUE(row.value(step.timeColumn, Json()).is_string()) << step.timeColumn;
+        if (step.actionType == std::string("UndoCheckInAppointment"))
+            EXPECT_TRUE(row.value("checked_in_at", Json()).is_null());
+        if (step.reasonColumn)
+            EXPECT_EQ(row.value(step.reasonColumn, Json()), step.payload["reason"]);
+        // The payload's steering words are not columns of the appointment.
+        for (const char *key : {"reason", "actor", "notification_options"})
+            EXPECT_FALSE(row.contains(key)) << key;
+        EXPECT_EQ(*clinic->record("appointments", id), row);
+    }
+
+    // A cancellation without a known actor is refused; nothing changes.
+    const std::string id = held[steps.size()]["id"];
+    const Json before = *clinic->record("appointments", id);
+    const Json unknownActor{{"client_action_id", "step-bad"},
+                            {"action_type", "CancelAppointment"},
+                            {"entity_type", "appointment"},
+                            {"entity_id", id},
+                            {"contract_version", 1},
+                            {"idempotency_key", "key-step-bad"},
+                            {"depends_on_action_ids", Json::array()},
+                            {"payload", Json{{"actor", "NOBODY"}, {"reason", "x"}}}};
+    const Json refused = push(Json::array({unknownActor}), "batch-bad").data()["results"][0];
+    EXPECT_EQ(refused["status"], "rejected_validation");
+    EXPECT_EQ(*clinic->record("appointments", id), before);
+}
+
 TEST_F(OfflineSyncTest, PushVerdicts)
 {
     const Json taken = heldAppointment();
@@ -298,12 +436,19 @@ TEST_F(OfflineSyncTest, PushVerdicts)
     EXPECT_EQ(conflict["resolution_options"][1]["key"], "apply_mine_with_override");
     EXPECT_EQ(conflict["resolution_options"][1]["requires_reason"], true);
     EXPECT_EQ(results[1]["status"], "accepted_with_server_adjustment");
+    std::size_t priced = 0;
     for (const Json &defaults : package["reference_data"]["therapist_booking_defaults"]) {
-        if (defaults["therapist_profile_id"] == unpriced["payload"]["therapist_profile_id"]) {
+        if (defaults["therapist_profile_id"] != unpriced["payload"]["therapist_profile_id"])
+            continue;
+        for (const Json &snapshot : defaults["price_snapshots"]) {
+            if (snapshot["type"] != unpriced["payload"]["type"])
+                continue;
             EXPECT_EQ(results[1]["server_snapshot"]["appointment"]["base_price"],
-                      defaults["base_price"]);
+                      snapshot["price"]);
+            ++priced;
         }
     }
+    EXPECT_EQ(priced, 1u);
     EXPECT_EQ(results[1]["result_data"]["adjusted_fields"][0], "base_price");
     EXPECT_EQ(results[2]["status"], "rejected_validation");
     EXPECT_EQ(results[2]["error"]["code"], "UNKNOWN_ACTION_TYPE");

@@ -1861,7 +1861,7 @@ void FrontDeskDayGrid::paintBlock(
                    QRectF(content.left(), content.top(), content.width(), lineHeight),
                    block.minutesStatic,
                    !rtl);
-        if (flags.conflict)
+        if (flags.conflict || flags.needsReview)
             glyph(row, nvGlyph(NvGlyphId::Warning), kConflictRed);
         if (flags.overdue)
             glyph(row, nvGlyph(NvGlyphId::Late), caution);
@@ -1912,7 +1912,7 @@ void FrontDeskDayGrid::paintBlock(
     p.setPen(outline);
     p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kBlockRadius, kBlockRadius);
     std::optional<QColor> accent;
-    if (flags.conflict)
+    if (flags.conflict || flags.needsReview)
         accent = kConflictRed;
     else if (flags.overdue)
         accent = caution;
