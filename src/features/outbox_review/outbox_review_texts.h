@@ -3,6 +3,8 @@
 // The Persian texts of the outbox review: the page, its sections and rows, the refusals of its
 // operations, the conflict comparison and the dialog that picks a new time.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::outbox_texts {
@@ -64,7 +66,7 @@ inline const QString kEntityPreferences = QStringLiteral("تنظیمات میز�
 inline const QString kEntityOther = QStringLiteral("مورد");
 
 // Detail lines.
-inline const QString kSeparator = QStringLiteral(" \u2E31 ");
+inline const QString kSeparator = l10n_texts::kJoin;
 inline const QString kByYou = QStringLiteral("توسط شما");
 inline const QString kWaitingForSignIn = QStringLiteral("در انتظار ورود ");
 inline const QString kWaitingForAuthor = QStringLiteral("در انتظار ورود کاربر ثبت\u200Cکننده");
@@ -190,7 +192,7 @@ inline const QString kStatusVoid = QStringLiteral("باطل\u200Cشده");
 inline const QString kStatusIssued = QStringLiteral("صادر\u200Cشده");
 
 // Pick-new-time dialog.
-inline const QString kPreviousTime = QStringLiteral(" \u2E31 زمان قبلی ");
+inline const QString kPreviousTime = l10n_texts::kJoin + QStringLiteral("زمان قبلی ");
 inline const QString kSlotsFailed = QStringLiteral("بازه\u200Cهای آزاد بارگذاری نشد.");
 inline const QString kCheckedAfterSync
     = QStringLiteral("تداخل پس از همگام\u200Cسازی بررسی می\u200Cشود.");

@@ -206,7 +206,7 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     const PaletteHit hit = search(QStringLiteral("سارا")).patients.at(0);
     EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
     EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
-    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042 ⸱ \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
+    EXPECT_EQ(hit.subtitle, QStringLiteral("#F-1042، \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 
@@ -472,11 +472,11 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
     ASSERT_EQ(orphan.payments.size(), 1U);
     EXPECT_EQ(orphan.payments[0].title, QStringLiteral("۱٬۲۵۰٬۰۰۰ تومان"));
     EXPECT_EQ(orphan.payments[0].subtitle,
-              QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
+              QStringLiteral("کارت\u200Cخوان، ۱٬۲۵۰٬۰۰۰ تومان، ۱۴۰۵/۰۹/۱۹"));
     // A method the vocabulary does not know shows its code.
     EXPECT_TRUE(search(QStringLiteral("مینا"))
                     .payments.at(0)
-                    .subtitle.startsWith(QStringLiteral("ZARINPAL ⸱ ")));
+                    .subtitle.startsWith(QStringLiteral("ZARINPAL، ")));
     EXPECT_EQ(search(QStringLiteral("مینا")).payments.at(0).title, QStringLiteral("مینا حذفی"));
 }
 
@@ -497,7 +497,7 @@ TEST_F(PaletteSearchTest, AppointmentTitlesAndSubtitles)
     const auto named = search(QStringLiteral("کیان")).appointments;
     ASSERT_EQ(named.size(), 1U);
     EXPECT_EQ(named[0].title, QStringLiteral("کیان نوری"));
-    EXPECT_EQ(named[0].subtitle, QStringLiteral("دکتر کاظمی ⸱ \u2066۱۴۰۵/۰۹/۳۰ - ۰۹:۳۰\u2069"));
+    EXPECT_EQ(named[0].subtitle, QStringLiteral("دکتر کاظمی، \u2066۱۴۰۵/۰۹/۳۰ - ۰۹:۳۰\u2069"));
     const auto blank = search(QStringLiteral("کامرانی")).appointments;
     ASSERT_EQ(blank.size(), 1U);
     EXPECT_EQ(blank[0].title, shell_texts::kAppointmentFallbackTitle);

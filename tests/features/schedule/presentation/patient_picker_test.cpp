@@ -240,7 +240,7 @@ TEST(PatientOptionTest, TheSecondLineIsTheFileNumberAndThePhoneWhenThereIsOne)
                                                      QStringLiteral("1204"),
                                                      QStringLiteral("+989121112233"),
                                                      false});
-    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("۱۲۰۴ \u2E31 "))) << withPhone.toStdString();
+    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("۱۲۰۴، "))) << withPhone.toStdString();
 }
 
 TEST_F(PatientPickerTest, FocusLoadsQuietlyTypingOpensWithTheLoadingRowAndTheMatchesFollowThePause)
