@@ -36,7 +36,9 @@ public:
     {
         const QColor on = quickCreateOnPrimary(this);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        // A click leaves the keyboard with the page (its keys keep working once a menu or
+        // dialog opened from here closes); Tab still reaches it.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(shell_texts::kQuickCreateButton);
         setFixedHeight(34);
         auto *row = new QHBoxLayout(this);

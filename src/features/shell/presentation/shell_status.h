@@ -56,6 +56,8 @@ private:
     DeskElidedText *m_age = nullptr;
     ShellIconButton *m_syncButton = nullptr;
     SyncVisual m_visual;
+    SyncSnapshot m_snapshot;
+    Instant m_now;
 };
 
 // Under the top bar while the workstation is offline; takes no space otherwise.
