@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 class QAbstractButton;
@@ -115,6 +116,7 @@ protected:
 private:
     void followSnapshot();
     void renderToolbar();
+    int pagerLabelWidth(bool week);
     void renderBody();
 
     std::optional<QString> m_action;
@@ -133,6 +135,8 @@ private:
     QWidget *m_pager = nullptr;
     QAbstractButton *m_previous = nullptr;
     QPushButton *m_pagerLabel = nullptr;
+    // The pager label's width in the day and the week view, measured once.
+    std::array<int, 2> m_pagerLabelWidths{};
     QAbstractButton *m_next = nullptr;
     QAbstractButton *m_jump = nullptr;
     QPointer<JumpToDateMenu> m_jumpMenu;

@@ -42,6 +42,18 @@ const char *const kCardTitleProperty = "settingsCardTitle";
 const char *const kRowLabelProperty = "settingsRowLabel";
 const char *const kRowValueProperty = "settingsRowValue";
 
+// A size ("3.4 MB") as shown: Persian digits, the point between them the Persian decimal
+// separator.
+QString settingsSizeShown(const QString &size)
+{
+    QString shown = PersianNumerals::toPersian(size);
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        if (shown[i] == QLatin1Char('.') && shown[i - 1].isDigit() && shown[i + 1].isDigit())
+            shown[i] = QChar(0x066B);
+    }
+    return shown;
+}
+
 QString settingsText(const char *text)
 {
     return QString::fromUtf8(text);
@@ -272,7 +284,8 @@ QWidget *SettingsScreen::card(const QString &title, QWidget *body)
 void SettingsScreen::addInfoRow(QVBoxLayout *rows,
                                 const QString &label,
                                 const QString &value,
-                                QWidget *chooser)
+                                QWidget *chooser,
+                                bool leftToRightValue)
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
@@ -284,7 +297,7 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     name->setWordWrap(true);
     row->addWidget(name, 0, Qt::AlignTop);
     // A left-to-right value ("18.6 MB", a version) keeps its own order inside the row.
-    const bool leftToRight = deskDirectionOf(value) == Qt::LeftToRight;
+    const bool leftToRight = leftToRightValue || deskDirectionOf(value) == Qt::LeftToRight;
     auto *shown = new DeskElidedText(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value,
                                      theme.bodyMedium,
                                      colors.deskTextBody());
@@ -479,8 +492,14 @@ QWidget *SettingsScreen::syncCard()
     addInfoRow(rows,
                settingsText(settings_texts::kConflicts),
                PersianNumerals::toPersian(sync.openConflictCount));
-    addInfoRow(rows, settingsText(settings_texts::kLocalDataSize), sync.localCacheSizeLabel);
-    addInfoRow(rows, settingsText(settings_texts::kAppVersion), m_view.appVersion);
+    addInfoRow(rows,
+               settingsText(settings_texts::kLocalDataSize),
+               settingsSizeShown(sync.localCacheSizeLabel));
+    addInfoRow(rows,
+               settingsText(settings_texts::kAppVersion),
+               PersianNumerals::toPersian(m_view.appVersion),
+               nullptr,
+               true);
     return card(settingsText(settings_texts::kSyncCard), body);
 }
 
@@ -491,7 +510,11 @@ QWidget *SettingsScreen::aboutCard()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    addInfoRow(rows, settingsText(settings_texts::kVersion), m_view.appVersion);
+    addInfoRow(rows,
+               settingsText(settings_texts::kVersion),
+               PersianNumerals::toPersian(m_view.appVersion),
+               nullptr,
+               true);
     addInfoRow(rows, settingsText(settings_texts::kDevice), m_view.deviceLabel);
     rows->addWidget(m_update);
     m_update->show();
