@@ -65,7 +65,7 @@ inline const QString kSubtitleSeparator = l10n_texts::kJoin;
 // Shell frame and top bar.
 inline const QString kTopSearchPlaceholder
     = QStringLiteral("جست\u200Cوجوی مراجع، شماره، فایل، نوبت…");
-inline const QString kCtrlKCap = QStringLiteral("Ctrl K");
+inline const QString kCtrlKCap = QStringLiteral("Ctrl+K");
 inline const QString kShortcutsTooltip = QStringLiteral("میانبرهای صفحه\u200Cکلید (؟)");
 inline const QString kShiftCloseout = QStringLiteral("بستن شیفت");
 

@@ -36,7 +36,7 @@ namespace {
 constexpr int kTopBarHeight = 64;
 
 // The field-like button that opens the palette: the search glyph, the placeholder and the
-// "Ctrl K" cap at the end.
+// "Ctrl+K" cap at the end.
 class TopSearchButton : public QAbstractButton
 {
 public:

@@ -48,6 +48,8 @@ public:
     std::optional<QString> age() const;
     QWidget *pill() const { return m_pill; }
     ShellIconButton *syncButton() const { return m_syncButton; }
+    // The colours the chip draws with now.
+    const SyncVisual &visual() const { return m_visual; }
 
 private:
     QWidget *m_pill = nullptr;
