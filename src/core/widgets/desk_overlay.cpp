@@ -33,6 +33,13 @@ namespace {
 const char *const kOverlayHostName = "deskOverlayHost";
 const char *const kDefaultButtonProperty = "deskDefaultButton";
 
+// Set while a route is destroyed with its window: nothing is left to hand the keyboard to.
+bool &overlayRouteDestroying()
+{
+    static bool destroying = false;
+    return destroying;
+}
+
 // How the keyboard came to the widget that has it: the last focus-in of the application.
 struct OverlayFocusArrival
 {
@@ -177,8 +184,11 @@ bool DeskOverlayRoute::event(QEvent *event)
 DeskOverlayRoute::~DeskOverlayRoute()
 {
     // A route destroyed with its window still answers its waiters.
-    if (!m_outcome->done)
+    if (!m_outcome->done) {
+        const bool before = std::exchange(overlayRouteDestroying(), true);
         close();
+        overlayRouteDestroying() = before;
+    }
 }
 
 DeskOverlayRoute *DeskOverlayRoute::of(const QWidget *widget)
@@ -212,12 +222,14 @@ void DeskOverlayRoute::close(const QVariant &result)
     for (auto handle : std::exchange(outcome->waiters, {}))
         handle.resume();
     // After the answer: what it opened next (another dialog) has taken the keyboard already.
+    const bool handBack = !overlayRouteDestroying();
     if (!self) {
-        if (window && !QApplication::focusWidget())
+        if (handBack && window && !QApplication::focusWidget())
             deskReturnFocus(window, opener, openerByKeyboard);
         return;
     }
-    returnFocus();
+    if (handBack)
+        returnFocus();
     m_animation->setDurationMs(DeskMotionX::deskDurationMs(m_style.reverseMs));
     m_animation->reverse(m_animation->value());
 }
