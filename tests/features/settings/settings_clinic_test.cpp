@@ -107,7 +107,8 @@ TEST_F(SettingsClinicTest, ThePageFollowsTheMirrorsConnectionAndActor)
     while (!screen->cardTitles().contains(QStringLiteral("ایستگاه کاری")))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(screen->rowValue(QStringLiteral("درباره"), QStringLiteral("نسخه")),
-              PersianNumerals::toPersian(appConfig().appVersion));
+              PersianNumerals::toPersian(appConfig().appVersion)
+                  .replace(QLatin1Char('.'), QChar(0x066B)));
     screen.reset();
     container.dispose(activeDeskActorProvider);
 }

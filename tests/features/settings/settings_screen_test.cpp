@@ -117,9 +117,9 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
     EXPECT_EQ(text("همگام\u200Cسازی", "در انتظار ارسال"), "۱۲");
     EXPECT_EQ(text("همگام\u200Cسازی", "تداخل\u200Cها"), "۲");
     // Sizes and versions in Persian digits too; the size's point is the Persian decimal mark.
-    EXPECT_EQ(text("همگام\u200Cسازی", "حجم دادهٔ محلی"), "۳\u066B۴ MB");
-    EXPECT_EQ(text("همگام\u200Cسازی", "نسخهٔ برنامه"), "۲.۰.۰+۸");
-    EXPECT_EQ(text("درباره", "نسخه"), "۲.۰.۰+۸");
+    EXPECT_EQ(text("همگام\u200Cسازی", "حجم دادهٔ محلی"), "۳\u066B۴ مگابایت");
+    EXPECT_EQ(text("همگام\u200Cسازی", "نسخهٔ برنامه"), "۲\u066B۰\u066B۰+۸");
+    EXPECT_EQ(text("درباره", "نسخه"), "۲\u066B۰\u066B۰+۸");
     // The snapshot has no success since the restart; the facts file keeps the last contact.
     EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
     EXPECT_EQ(text("ایستگاه کاری", "آخرین ارتباط"), "<absent>");

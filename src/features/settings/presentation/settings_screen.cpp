@@ -42,16 +42,35 @@ const char *const kCardTitleProperty = "settingsCardTitle";
 const char *const kRowLabelProperty = "settingsRowLabel";
 const char *const kRowValueProperty = "settingsRowValue";
 
-// A size ("3.4 MB") as shown: Persian digits, the point between them the Persian decimal
-// separator.
-QString settingsSizeShown(const QString &size)
+QString settingsText(const char *text);
+
+// A number as shown: Persian digits, a point between digits the Persian decimal mark (a point
+// beside Persian digits is read as their zero).
+QString settingsNumbersShown(const QString &value)
 {
-    QString shown = PersianNumerals::toPersian(size);
+    QString shown = PersianNumerals::toPersian(value);
     for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
         if (shown[i] == QLatin1Char('.') && shown[i - 1].isDigit() && shown[i + 1].isDigit())
             shown[i] = QChar(0x066B);
     }
     return shown;
+}
+
+// A size ("3.4 MB") as shown: its number as above and its unit in Persian ("۳٫۴ مگابایت"), so
+// the whole reads right to left in its row.
+QString settingsSizeShown(const QString &size)
+{
+    static const std::pair<const char *, const char *> kUnits[]
+        = {{" GB", settings_texts::kGigabytes},
+           {" MB", settings_texts::kMegabytes},
+           {" KB", settings_texts::kKilobytes},
+           {" B", settings_texts::kBytes}};
+    for (const auto &[latin, persian] : kUnits) {
+        if (size.endsWith(QLatin1String(latin)))
+            return settingsNumbersShown(size.chopped(int(qstrlen(latin)))) + QLatin1Char(' ')
+                   + settingsText(persian);
+    }
+    return settingsNumbersShown(size);
 }
 
 QString settingsText(const char *text)
@@ -497,7 +516,7 @@ QWidget *SettingsScreen::syncCard()
                settingsSizeShown(sync.localCacheSizeLabel));
     addInfoRow(rows,
                settingsText(settings_texts::kAppVersion),
-               PersianNumerals::toPersian(m_view.appVersion),
+               settingsNumbersShown(m_view.appVersion),
                nullptr,
                true);
     return card(settingsText(settings_texts::kSyncCard), body);
@@ -512,7 +531,7 @@ QWidget *SettingsScreen::aboutCard()
     rows->setSpacing(10);
     addInfoRow(rows,
                settingsText(settings_texts::kVersion),
-               PersianNumerals::toPersian(m_view.appVersion),
+               settingsNumbersShown(m_view.appVersion),
                nullptr,
                true);
     addInfoRow(rows, settingsText(settings_texts::kDevice), m_view.deviceLabel);
