@@ -7,6 +7,7 @@
 #include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/db/tables/all_tables.h"
+#include "core/undo/desk_undo_texts.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"
@@ -177,7 +178,7 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
 
     // Undo inside the 30 seconds takes both back.
     advance(10s);
-    QAbstractButton *undo = buttonLabelled(QStringLiteral("لغو"));
+    QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil([&] { return !appointmentOn(firstSlot); });
