@@ -7,8 +7,8 @@ namespace navira::engine {
 
 // The UI font family, bundled with the program.
 inline constexpr const char *kUiFontFamily = "Vazirmatn";
-// The marks the UI font lacks (U+2E31, the summaries' separator; the key hints' arrows), made by
-// the build (cmake/make_marks_font.py); it follows the UI font in every font's family list.
+// The marks the UI font lacks (U+2E31, a word-separating middle dot; the key hints' arrows), made
+// by the build (cmake/make_marks_font.py); it follows the UI font in every font's family list.
 inline constexpr const char *kMarksFontFamily = "Navira Marks";
 
 // The UI font's family list: the UI font, then the marks font.

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/bundled_fonts.h"
+#include "engine/qt_translation.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -73,6 +74,7 @@ Engine::Engine(EngineProject project, QSize viewSize, EntryPoint entry)
     QApplication::setFont(uiFont);
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
     QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+    installQtPersianTranslation();
 
     m_view = new QWidget;
     m_view->setObjectName(QStringLiteral("NaviraEngineView"));

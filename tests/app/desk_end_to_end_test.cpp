@@ -12,6 +12,8 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
 #include "engine/application_entry.h"
 #include "features/front_desk/domain/day_grid_rules.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
@@ -369,6 +371,25 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
                 return true;
         return false;
     }));
+    // The undo toast does not take the keyboard: Space and Enter right after the move go to the
+    // page, never to «برگرداندن», and the move stays queued.
+    ASSERT_TRUE(focused());
+    for (QWidget *w = focused(); w; w = w->parentWidget())
+        ASSERT_FALSE(qobject_cast<DeskToastCard *>(w)) << "the toast took the keyboard";
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    closeAllDeskOverlays(m_view);
+    const auto queued = [&] {
+        return testing::waitForTask(database->read([clientActionId](sql::Connection &c) {
+            return c
+                .queryValue(QStringLiteral("SELECT count(*) FROM sync_outbox"
+                                           " WHERE client_action_id = ?"),
+                            clientActionId)
+                .value_or(sql::Value(qint64(0)))
+                .toInt64();
+        }));
+    };
+    EXPECT_EQ(queued(), 1);
     ASSERT_TRUE(sendNow());
     ASSERT_TRUE(reaches([&] { return serverStarts(block.appointment.id, newStart); }));
     const auto verdict = m_clinic->actionVerdict(clientActionId.toStdString());

@@ -104,6 +104,13 @@ TEST_F(EngineTest, StartLoadsTheUiFontAndSetsRightToLeftPersian)
         EXPECT_TRUE(metrics.inFont(letter)) << static_cast<int>(letter.unicode());
     }
     EXPECT_TRUE(bundledFontLicenceText().contains(QLatin1String("SIL Open Font License")));
+
+    // Qt's own texts (a text field's context menu, the file chooser) are Persian too.
+    for (const auto &[context, source] :
+         {std::pair{"QLineEdit", "&Copy"}, std::pair{"QFileDialog", "Open"}}) {
+        EXPECT_NE(QCoreApplication::translate(context, source), QString::fromLatin1(source))
+            << context << " " << source;
+    }
 }
 
 TEST_F(EngineTest, TheEntryPointRunsAtTheFirstTurnOfTheLoopWithTheArguments)
@@ -157,7 +164,7 @@ TEST_F(EngineTest, TheFontChainDrawsEveryCharacterTheTextsUse)
     loadBundledFonts();
     const QSet<char32_t> used = textHeaderCharacters();
     ASSERT_GT(used.size(), 40);
-    ASSERT_TRUE(used.contains(0x2E31));
+    ASSERT_TRUE(used.contains(0x060C));
     std::vector<QRawFont> chain;
     for (const char *file :
          {":/navira/fonts/Vazirmatn-Regular.ttf", ":/navira/fonts/NaviraMarks.ttf"}) {

@@ -1,8 +1,10 @@
 // gallery [folder] [--only name,name...]
 // Renders every registered page of the shared components (and of the screens that add theirs)
 // offscreen, in the light and the dark theme, to <folder>/<page>-light.png and -dark.png, and
-// writes <folder>/index.html that shows them side by side. Exits non-zero when a page fails to
-// render or an asked-for page does not exist.
+// writes <folder>/index.html that shows them side by side. A few pages are also built in one
+// theme and shown after a live switch to the other, as a user switches in the settings:
+// <page>-switched-light.png (built dark) and -switched-dark.png (built light). Exits non-zero when
+// a page fails to render or an asked-for page does not exist.
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -25,9 +27,25 @@ namespace {
 using namespace navira;           // NOLINT: local to this tool
 using namespace navira::gallery;  // NOLINT
 
-bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file)
+// The pages also rendered after a live theme switch: the frame, the workspace and the chips
+// whose colours were set when they were made.
+const QStringList kSwitchedPages = {QStringLiteral("shell-frame"),
+                                    QStringLiteral("shell-sync-strip"),
+                                    QStringLiteral("front-desk-day"),
+                                    QStringLiteral("toasts")};
+
+void setGalleryWindowBackground(QWidget &window, bool dark)
 {
-    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
+    window.setPalette(pal);
+}
+
+// `switched`: built in the other theme, then switched to `dark` before the picture.
+bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file, bool switched)
+{
+    const bool builtDark = switched ? !dark : dark;
+    AppTheme::apply(builtDark ? AppTheme::dark() : AppTheme::light());
     ManualTickerSource frames;
     ManualClock clock;
     ManualTimerSource timers(clock);
@@ -40,14 +58,18 @@ bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file)
         QWidget window;
         window.setLayoutDirection(Qt::RightToLeft);
         window.setAutoFillBackground(true);
-        QPalette pal = window.palette();
-        pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
-        window.setPalette(pal);
+        setGalleryWindowBackground(window, builtDark);
         window.resize(page.size);
-        GalleryContext ctx{&window, dark, &frames, &timers, &clipboard};
+        GalleryContext ctx{&window, builtDark, &frames, &timers, &clipboard};
         page.build(ctx);
         window.show();
         ctx.advanceMs(700);
+        if (switched) {
+            AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+            setGalleryWindowBackground(window, dark);
+            ctx.dark = dark;
+            ctx.advanceMs(100);
+        }
         // The first control of a page takes the focus when the window shows; only an open
         // dialog or panel, or a page that shows the keyboard's focus, is meant to hold it in a
         // picture.
@@ -88,8 +110,13 @@ bool writeGalleryIndex(const QString &folder, const std::vector<GalleryPage> &pa
         const QString name = page.name.toHtmlEscaped();
         out << "<section><h2>" << page.caption.toHtmlEscaped() << " <small>(" << name
             << ")</small></h2><img src=\"" << name << "-light.png\" alt=\"" << name
-            << " light\"><img src=\"" << name << "-dark.png\" alt=\"" << name
-            << " dark\"></section>\n";
+            << " light\"><img src=\"" << name << "-dark.png\" alt=\"" << name << " dark\">";
+        if (kSwitchedPages.contains(page.name)) {
+            out << "<br><img src=\"" << name << "-switched-light.png\" alt=\"" << name
+                << " switched to light\"><img src=\"" << name << "-switched-dark.png\" alt=\""
+                << name << " switched to dark\">";
+        }
+        out << "</section>\n";
     }
     out << "</html>\n";
     return true;
@@ -135,7 +162,15 @@ int main(int argc, char **argv)
         for (bool dark : {false, true}) {
             const QString file = QDir(folder).filePath(
                 page.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
-            if (!renderGalleryPage(page, dark, file))
+            if (!renderGalleryPage(page, dark, file, false))
+                status = 1;
+            if (!kSwitchedPages.contains(page.name))
+                continue;
+            const QString switchedFile
+                = QDir(folder).filePath(page.name
+                                        + (dark ? QStringLiteral("-switched-dark.png")
+                                                : QStringLiteral("-switched-light.png")));
+            if (!renderGalleryPage(page, dark, switchedFile, true))
                 status = 1;
         }
     }

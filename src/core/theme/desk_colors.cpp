@@ -5,6 +5,9 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace navira {
 
 namespace {
@@ -153,5 +156,33 @@ QColor DeskColors::deskDanger() const { return pick(kDanger); }
 QColor DeskColors::deskDangerBg() const { return pick(kDangerBg); }
 QColor DeskColors::deskDangerBorder() const { return pick(kDangerBorder); }
 // clang-format on
+
+QColor deskColorOver(const QColor &top, const QColor &under)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + under.redF() * (1 - a)),
+                            float(top.greenF() * a + under.greenF() * (1 - a)),
+                            float(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+namespace {
+
+double deskRelativeLuminance(const QColor &color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+           + 0.0722 * channel(color.blueF());
+}
+
+}  // namespace
+
+double deskContrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = deskRelativeLuminance(deskColorOver(a, Qt::black));
+    const double lb = deskRelativeLuminance(deskColorOver(b, Qt::black));
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace navira

@@ -76,4 +76,13 @@ private:
 // Whether the theme in force for `context` is dark (see DeskColors).
 bool isDarkMode(const QWidget *context);
 
+// WCAG 2 contrast: text at least 4.5:1 against what is behind it, large text (18 pt, or 14 pt
+// bold) and the lines of controls 3:1.
+inline constexpr double kDeskTextContrast = 4.5;
+inline constexpr double kDeskLargeTextContrast = 3.0;
+// A translucent colour as it shows over an opaque one.
+QColor deskColorOver(const QColor &top, const QColor &under);
+// The WCAG 2 contrast ratio of two colours (each laid over black when translucent), 1 to 21.
+double deskContrastRatio(const QColor &a, const QColor &b);
+
 }  // namespace navira

@@ -48,7 +48,8 @@ inline constexpr DeskToneColor kToastMessage{0xFF64748B, 0xFFA2ACB9};
 
 // The confirmation dialog's details and warnings.
 inline constexpr DeskToneColor kConfirmDivider{0xFFEEF2F5, 0xFF282E38};
-inline constexpr DeskToneColor kConfirmDetailLabel{0xFF64748B, 0xFF8390A2};
+// 4.5:1 on the details' inset (the subtle surface) in both themes.
+inline constexpr DeskToneColor kConfirmDetailLabel{0xFF5A687C, 0xFF929DAE};
 inline constexpr DeskToneColor kConfirmDetailValue{0xFF282E38, 0xFFC1C7D1};
 inline constexpr DeskToneColor kConfirmBullet{0xFFA35F1B, 0xFFFEE966};
 inline constexpr DeskToneColor kConfirmWarningText{0xFF3C4653, 0xFFC1C7D1};

@@ -57,8 +57,8 @@ public:
     DeskUndoCoordinator(const DeskUndoCoordinator &) = delete;
     DeskUndoCoordinator &operator=(const DeskUndoCoordinator &) = delete;
 
-    // Shows the success toast with "لغو" and "باشه، ارسال شود" and arms the window's timer (an
-    // earlier timer of the same action is replaced).
+    // Shows the success toast with "برگرداندن" and "باشه، ارسال شود" and arms the window's timer
+    // (an earlier timer of the same action is replaced).
     void offer(DeskUndoTicket ticket);
     // Releases the hold so the next sync pushes the action at once, and waits for that sync.
     QCoro::Task<> confirm(DeskUndoTicket ticket);

@@ -7,7 +7,8 @@
 namespace navira::undo_texts {
 
 inline const QString kOfferMessage = QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید.");
-inline const QString kUndoAction = QStringLiteral("لغو");
+// Not "لغو": beside a cancelled appointment that reads as cancelling it again.
+inline const QString kUndoAction = QStringLiteral("برگرداندن");
 inline const QString kSendNowAction = QStringLiteral("باشه، ارسال شود");
 inline const QString kUndoneTitle = QStringLiteral("لغو شد");
 inline const QString kRefusedTitle = QStringLiteral("دیگر قابل لغو نیست");

@@ -4,6 +4,7 @@
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -25,6 +26,55 @@ DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int>
     if (weight)
         style.weight = *weight;
     return style;
+}
+
+namespace {
+
+// Watches its widget for the restyle that a theme switch sends every widget. The colours are
+// given again at once and once more when the event loop next turns: the style sheet polishes
+// every widget again after the switch, which puts back the palettes its labels had when first
+// polished.
+class DeskThemeFollower : public QObject
+{
+public:
+    DeskThemeFollower(QWidget *widget, std::function<void()> restyle)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_restyle(std::move(restyle))
+        , m_dark(isDarkMode(widget))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == m_widget
+            && (type == QEvent::PaletteChange || type == QEvent::ApplicationPaletteChange
+                || type == QEvent::StyleChange)) {
+            const bool dark = isDarkMode(m_widget);
+            if (dark != m_dark) {
+                m_dark = dark;
+                m_restyle();
+                QMetaObject::invokeMethod(
+                    this, [this] { m_restyle(); }, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void()> m_restyle;
+    bool m_dark;
+};
+
+}  // namespace
+
+void deskFollowTheme(QWidget *widget, std::function<void()> restyle)
+{
+    new DeskThemeFollower(widget, std::move(restyle));
 }
 
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -89,6 +90,11 @@ DeskTextStyle deskStyleAt(DeskTextStyle style, int pixelSize, std::optional<int>
 
 // The 2 px focus ring in the primary colour, drawn inside `area`.
 void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
+
+// Calls `restyle` whenever the theme in force for `widget` switches between light and dark while
+// it lives (the settings switch it live): colours a widget was handed when it was made follow
+// the switch. `restyle` runs after the new theme is installed; it belongs to `widget`.
+void deskFollowTheme(QWidget *widget, std::function<void()> restyle);
 
 // Gives `label` the style in `color`.
 // Also makes the label plain text: the one helper a label may get its text format from.

@@ -97,6 +97,7 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
     if (!options.details.empty()) {
         column->addSpacing(16);
         auto *panel = new ConfirmInset(colors.deskSurfaceSubtle(), colors.deskBorderFaint(), this);
+        panel->setObjectName(QStringLiteral("deskConfirmDetails"));
         auto *rows = new QVBoxLayout(panel);
         rows->setContentsMargins(12, 2, 12, 2);
         rows->setSpacing(0);
@@ -178,7 +179,15 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
     cancel->setPalette(cancelPalette);
     m_cancel = cancel;
     m_confirm = new DeskFilledButton(confirmLabelText, this);
-    m_confirm->setColors(toneColor(), colors.deskSurface());
+    // The label in white or near black, whichever reads better on the tone (the dark theme's
+    // caution yellow and accent teal are light).
+    const QColor tone = toneColor();
+    const QColor white = DeskColors::forDarkMode(false).deskSurface();
+    const QColor ink = DeskColors::forDarkMode(true).deskSurface();
+    m_confirm->setColors(
+        tone, deskContrastRatio(white, tone) >= deskContrastRatio(ink, tone) ? white : ink);
+    // Enter confirms, however the dialog was opened (a button, a key, a context menu).
+    markDeskDefaultButton(m_confirm);
     // In the right-to-left row the end edge is the left one: cancel, then confirm after it.
     buttons->addWidget(cancel);
     buttons->addWidget(m_confirm);
@@ -204,7 +213,8 @@ QColor DeskConfirmDialog::toneColor() const
         case DeskConfirmTone::primary:
             break;
     }
-    return QColor::fromRgba(DeskPalette::kBrand);
+    // The accent, not the brand teal: white on that reads at 3.8:1 only.
+    return DeskColors(this).deskAccent();
 }
 
 QSize DeskConfirmDialog::sizeHint() const

@@ -10,6 +10,8 @@
 #include "core/widgets/nv_host.h"
 #include "core/widgets/widget_texts.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -29,6 +31,98 @@ namespace navira {
 namespace {
 
 const char *const kOverlayHostName = "deskOverlayHost";
+const char *const kDefaultButtonProperty = "deskDefaultButton";
+
+// Set while a route is destroyed with its window: nothing is left to hand the keyboard to.
+bool &overlayRouteDestroying()
+{
+    static bool destroying = false;
+    return destroying;
+}
+
+// How the keyboard came to the widget that has it: the last focus-in of the application.
+struct OverlayFocusArrival
+{
+    QPointer<QWidget> widget;
+    Qt::FocusReason reason = Qt::OtherFocusReason;
+};
+
+OverlayFocusArrival &overlayFocusArrival()
+{
+    static OverlayFocusArrival arrival;
+    return arrival;
+}
+
+class OverlayFocusWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            overlayFocusArrival().widget = static_cast<QWidget *>(watched);
+            overlayFocusArrival().reason = static_cast<QFocusEvent *>(event)->reason();
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void deskWatchFocusArrivals()
+{
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    watching = true;
+    qApp->installEventFilter(new OverlayFocusWatch(qApp));
+}
+
+namespace {
+
+bool overlayFocusCameByKeyboard(const QWidget *widget)
+{
+    const OverlayFocusArrival &arrival = overlayFocusArrival();
+    if (arrival.widget != widget)
+        return false;
+    return arrival.reason == Qt::TabFocusReason || arrival.reason == Qt::BacktabFocusReason
+           || arrival.reason == Qt::ShortcutFocusReason;
+}
+
+bool overlayTakesFocus(const QWidget *w, const QWidget *window)
+{
+    return w && w->window() == window && w->isVisible() && w->isEnabled()
+           && w->focusPolicy() != Qt::NoFocus;
+}
+
+QWidget *overlayWorkspaceOf(const QWidget *window)
+{
+    QWidget *found = nullptr;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->property(kDeskWorkspaceProperty).toBool())
+            continue;
+        if (w->isVisible())
+            return w;
+        found = found ? found : w;
+    }
+    return found;
+}
+
+// The routed page inside the workspace when it takes the keyboard, else the nearest holder
+// around it that does (the shell), else the window.
+QWidget *overlayWorkspaceFocus(QWidget *workspace, QWidget *window)
+{
+    if (auto *enter = qobject_cast<DeskEnter *>(workspace);
+        enter && overlayTakesFocus(enter->child(), window))
+        return enter->child();
+    for (QWidget *w = workspace; w; w = w->parentWidget()) {
+        if (overlayTakesFocus(w, window))
+            return w;
+    }
+    return window;
+}
 
 int &openPanelCounter()
 {
@@ -56,6 +150,10 @@ DeskOverlayRoute::DeskOverlayRoute(QWidget *page, Style style, DeskOverlayHost *
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(m_style.barrierLabel);
+    if (QWidget *focused = QApplication::focusWidget(); focused && !page->isAncestorOf(focused)) {
+        m_opener = focused;
+        m_openerByKeyboard = overlayFocusCameByKeyboard(focused);
+    }
     page->setParent(this);
     m_animation = std::make_unique<DeskAnimation>(
         [this](double) { applyProgress(); },
@@ -86,8 +184,11 @@ bool DeskOverlayRoute::event(QEvent *event)
 DeskOverlayRoute::~DeskOverlayRoute()
 {
     // A route destroyed with its window still answers its waiters.
-    if (!m_outcome->done)
+    if (!m_outcome->done) {
+        const bool before = std::exchange(overlayRouteDestroying(), true);
         close();
+        overlayRouteDestroying() = before;
+    }
 }
 
 DeskOverlayRoute *DeskOverlayRoute::of(const QWidget *widget)
@@ -111,18 +212,66 @@ void DeskOverlayRoute::close(const QVariant &result)
     m_outcome->done = true;
     m_outcome->result = result;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    if (m_page && m_page->hasFocus())
-        m_page->clearFocus();
     QPointer<DeskOverlayRoute> self(this);
+    const QPointer<QWidget> window = this->window();
+    const QPointer<QWidget> opener = m_opener;
+    const bool openerByKeyboard = m_openerByKeyboard;
     auto outcome = m_outcome;
     for (auto &callback : std::exchange(outcome->callbacks, {}))
         callback(result);
     for (auto handle : std::exchange(outcome->waiters, {}))
         handle.resume();
-    if (!self)
+    // After the answer: what it opened next (another dialog) has taken the keyboard already.
+    const bool handBack = !overlayRouteDestroying();
+    if (!self) {
+        if (handBack && window && !QApplication::focusWidget())
+            deskReturnFocus(window, opener, openerByKeyboard);
         return;
+    }
+    if (handBack)
+        returnFocus();
     m_animation->setDurationMs(DeskMotionX::deskDurationMs(m_style.reverseMs));
     m_animation->reverse(m_animation->value());
+}
+
+void DeskOverlayRoute::returnFocus()
+{
+    // The route stays on screen for its exit: no key may go to it meanwhile.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return;
+    deskReturnFocus(window(), m_opener, m_openerByKeyboard);
+}
+
+void DeskOverlayRoute::focusPage()
+{
+    if (!m_page) {
+        setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    if (QAbstractButton *button = deskDefaultButton(m_page)) {
+        button->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    if (QWidget *first = m_page->nextInFocusChain();
+        first && m_page->isAncestorOf(first) && (first->focusPolicy() & Qt::TabFocus))
+        first->setFocus(Qt::PopupFocusReason);
+    else
+        setFocus(Qt::PopupFocusReason);
+}
+
+bool DeskOverlayRoute::pressDefault()
+{
+    if (isClosed())
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    auto *button = qobject_cast<QAbstractButton *>(focused);
+    if (!button || !isAncestorOf(button) || !button->isEnabled())
+        button = deskDefaultButton(m_page);
+    if (!button)
+        return false;
+    button->click();
+    return true;
 }
 
 void DeskOverlayRoute::maybeClose()
@@ -204,11 +353,7 @@ void DeskOverlayRoute::resizeEvent(QResizeEvent *event)
         m_animation->forward();
         if (m_page) {
             m_page->show();
-            if (QWidget *first = m_page->nextInFocusChain();
-                first && m_page->isAncestorOf(first) && (first->focusPolicy() & Qt::TabFocus))
-                first->setFocus(Qt::PopupFocusReason);
-            else
-                setFocus(Qt::PopupFocusReason);
+            focusPage();
         }
     }
     applyProgress();
@@ -245,6 +390,12 @@ void DeskOverlayRoute::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        pressDefault();
+        event->accept();
+        return;
+    }
     // Keys stay inside the open route: nothing reaches the page beneath.
     event->accept();
 }
@@ -257,6 +408,23 @@ DeskOverlayHost::DeskOverlayHost(QWidget *window) : QWidget(window)
     setGeometry(window->rect());
     window->installEventFilter(this);
     hide();
+    deskWatchFocusArrivals();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        keepFocusInside(now);
+    });
+}
+
+void DeskOverlayHost::keepFocusInside(QWidget *now)
+{
+    if (!now || now->window() != window())
+        return;
+    const auto open = openRoutes();
+    if (open.empty())
+        return;
+    DeskOverlayRoute *top = open.back();
+    if (now == top || top->isAncestorOf(now))
+        return;
+    top->focusPage();
 }
 
 DeskOverlayHost *DeskOverlayHost::find(const QWidget *context)
@@ -394,6 +562,55 @@ QCoro::Task<QVariant> showDeskSlideover(QWidget *context,
     if (!route)
         co_return QVariant();
     co_return co_await route->result();
+}
+
+void deskReturnFocus(QWidget *window, QWidget *opener, bool openerByKeyboard)
+{
+    if (!window)
+        return;
+    const bool openerUsable = overlayTakesFocus(opener, window);
+    // Another overlay is still open: the keyboard stays inside the topmost one.
+    if (DeskOverlayHost *host = DeskOverlayHost::find(window)) {
+        const auto open = host->openRoutes();
+        if (!open.empty()) {
+            DeskOverlayRoute *top = open.back();
+            if (openerUsable && top->isAncestorOf(opener))
+                opener->setFocus(Qt::OtherFocusReason);
+            else
+                top->focusPage();
+            return;
+        }
+    }
+    QWidget *workspace = overlayWorkspaceOf(window);
+    // A button the pointer pressed holds no place worth keeping: the page takes the keys.
+    const bool keepsPlace = openerByKeyboard || !qobject_cast<QAbstractButton *>(opener);
+    if (openerUsable && keepsPlace && !DeskOverlayRoute::of(opener)
+        && (!workspace || workspace->isAncestorOf(opener))) {
+        opener->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (workspace) {
+        overlayWorkspaceFocus(workspace, window)->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    window->setFocus(Qt::OtherFocusReason);
+}
+
+void markDeskDefaultButton(QAbstractButton *button)
+{
+    button->setProperty(kDefaultButtonProperty, true);
+}
+
+QAbstractButton *deskDefaultButton(const QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    for (QAbstractButton *button : page->findChildren<QAbstractButton *>()) {
+        if (button->property(kDefaultButtonProperty).toBool() && button->isVisibleTo(page)
+            && button->isEnabled())
+            return button;
+    }
+    return nullptr;
 }
 
 int deskOpenPanelCount()

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 
 namespace navira {
@@ -91,6 +92,13 @@ public:
     // The page's place in the route at the current progress.
     QRect pageGeometry() const;
 
+    // The widget that had the keyboard when the route opened; it takes it back when the route
+    // closes (see deskReturnFocus).
+    QWidget *opener() const { return m_opener; }
+    // Puts the keyboard inside the page: on its default button when it has one, else on its
+    // first widget that takes the focus, else on the route itself.
+    void focusPage();
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -101,8 +109,14 @@ protected:
 private:
     void applyProgress();
     QRect restingPageGeometry() const;
+    // Hands the keyboard back when the route closes with the focus inside it.
+    void returnFocus();
+    // Enter or Return that no widget took: the focused button, else the default button.
+    bool pressDefault();
 
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_opener;
+    bool m_openerByKeyboard = false;
     Style m_style;
     std::shared_ptr<DeskRouteOutcome> m_outcome = std::make_shared<DeskRouteOutcome>();
     std::unique_ptr<DeskAnimation> m_animation;
@@ -129,6 +143,9 @@ protected:
 
 private:
     explicit DeskOverlayHost(QWidget *window);
+    // The keyboard stays inside the topmost open route: focus that lands beneath it (a page's
+    // widget taking it back after a menu, a toast) goes back into the route.
+    void keepFocusInside(QWidget *now);
     void updateVisibility();
     friend class DeskOverlayRoute;
 };
@@ -163,6 +180,28 @@ QCoro::Task<QVariant> showDeskSlideover(QWidget *context,
 
 // Side panels open in the process.
 int deskOpenPanelCount();
+
+// The holder of the window's routed page: the shell marks it with this property. When an overlay
+// closes, the keyboard goes back to the widget that opened it when that one is inside another
+// open overlay, or inside the page and either takes keys itself (a field, a grid, a list) or is a
+// button the keyboard had reached (Tab). Otherwise (a button clicked, the sidebar or the top bar,
+// an opener gone) it goes to the page itself, so that the page's keys (Left, Right, Home) work at
+// once.
+inline constexpr const char *kDeskWorkspaceProperty = "deskWorkspace";
+// Gives the keyboard back after an overlay of `window` closed, as said above; `openerByKeyboard`:
+// the keyboard (Tab, a shortcut) had brought the focus to the opener.
+void deskReturnFocus(QWidget *window, QWidget *opener, bool openerByKeyboard);
+
+// Starts noting how the keyboard comes to each widget (see deskReturnFocus); the desk's first
+// window does this when it is made. Later calls change nothing.
+void deskWatchFocusArrivals();
+
+// Makes `button` the default button of the dialog or panel it is shown in: Enter or Return that
+// the focused widget does not take presses it (a focused button is pressed itself), and it has
+// the focus when the overlay opens. Every confirmation has one.
+void markDeskDefaultButton(QAbstractButton *button);
+// The visible, enabled default button inside `page`, if any.
+QAbstractButton *deskDefaultButton(const QWidget *page);
 
 // Closes every open dialog, side panel and the command palette (which opens as a dialog) of
 // `context`'s window, each without a result. The lock screen calls this when the desk locks, so

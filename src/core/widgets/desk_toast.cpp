@@ -5,6 +5,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
@@ -237,6 +238,8 @@ ToastCopyId::ToastCopyId(const QString &requestId, QWidget *parent)
     m_button = new DeskGlyphButton(NvGlyphId::Copy, WidgetTexts::kCopy, 14, this);
     m_button->setTextStyle(theme.labelMedium);
     m_button->setColor(DeskColors(this).deskTextSubtle());
+    // A toast never takes the keyboard: the focus stays where the user works.
+    m_button->setFocusPolicy(Qt::NoFocus);
     row->addWidget(hostedGlyphButton(m_button));
     connect(m_button, &QAbstractButton::clicked, this, &ToastCopyId::copy);
     m_text->setText(full);
@@ -271,6 +274,14 @@ void ToastCopyId::copy()
     });
 }
 
+void ToastCopyId::restyle()
+{
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, DeskColors(this).deskTextMuted());
+    m_text->setPalette(pal);
+    setCopied(m_copied);
+}
+
 void ToastCopyId::setCopied(bool copied)
 {
     m_copied = copied;
@@ -293,6 +304,11 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
     setMinimumWidth(300);
     setMaximumWidth(400);
     setAttribute(Qt::WA_Hover);
+    // A toast never takes the keyboard, neither when it appears nor when it is clicked: the
+    // focus stays where the user works, so a Space or Enter meant for the page cannot press the
+    // toast's undo, and the page's keys keep working while toasts come and go.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(19, 15, 15, 21);  // inside the shadow's margin
@@ -319,8 +335,10 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
         m_message = new QLabel(data.message, this);
         m_message->setWordWrap(true);
         m_message->setTextFormat(Qt::PlainText);
-        if (data.selectableMessage)
+        if (data.selectableMessage) {
             m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            m_message->setFocusPolicy(Qt::NoFocus);
+        }
         deskStyleLabel(
             m_message,
             hasTitle ? theme.bodyMedium : theme.titleMedium,
@@ -339,6 +357,7 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
         actions->setContentsMargins(0, 0, 0, 0);
         for (const DeskToastAction &action : data.actions) {
             auto *button = deskButton(action.label, DeskButtonKind::text, this);
+            button->setFocusPolicy(Qt::NoFocus);
             auto onPressed = action.onPressed;
             connect(button, &QPushButton::clicked, this, [this, onPressed] {
                 QPointer<DeskToastCard> self(this);
@@ -358,6 +377,7 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
     auto *close = new DeskGlyphButton(NvGlyphId::Close, QString(), 14, this);
     close->setAccessibleName(WidgetTexts::kCloseToast);
     close->setToolTip(WidgetTexts::kCloseToast);
+    close->setFocusPolicy(Qt::NoFocus);
     close->setColor(DeskColors::forDarkMode(dark).deskTextMuted());
     connect(close, &QAbstractButton::clicked, this, &DeskToastCard::dismissSelf);
     m_close = close;
@@ -369,6 +389,24 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
     if (!data.message.isEmpty())
         spoken << data.message;
     setAccessibleName(spoken.join(QStringLiteral(". ")));
+
+    // A theme switch while the toast shows: its texts and glyphs take the new theme's colours.
+    deskFollowTheme(this, [this, glyph, close, hasTitle] {
+        const bool nowDark = isDarkMode(parentWidget());
+        const AppThemeData &now = AppTheme::current();
+        glyph->setColor(accent());
+        close->setColor(DeskColors::forDarkMode(nowDark).deskTextMuted());
+        if (m_title)
+            deskStyleLabel(m_title, now.titleMedium, DeskPalette::kToastTitle.pick(nowDark));
+        if (m_message)
+            deskStyleLabel(m_message,
+                           hasTitle ? now.bodyMedium : now.titleMedium,
+                           hasTitle ? DeskPalette::kToastMessage.pick(nowDark)
+                                    : DeskPalette::kToastTitle.pick(nowDark));
+        if (m_copyRow)
+            m_copyRow->restyle();
+        update();
+    });
 
     // Neither the entrance nor the life is shortened by the reduce-motion wish: a notice must
     // stay long enough to be read.
@@ -482,6 +520,9 @@ DeskToastHost::DeskToastHost(QWidget *child, DeskToastController *controller, QW
     , m_child(child)
     , m_controller(controller ? controller : &DeskToastController::app())
 {
+    // The desk's window is made with its toast host: from then on the overlays know whether the
+    // keyboard brought the focus to the widget that opens them.
+    deskWatchFocusArrivals();
     if (child) {
         child->setParent(this);
         child->show();
@@ -540,6 +581,13 @@ void DeskToastHost::sync()
         m_cards.insert(t.id, card);
     }
     m_order = std::move(order);
+    m_keepClear.clear();
+    if (m_child && !m_order.empty()) {
+        for (QWidget *w : m_child->findChildren<QWidget *>()) {
+            if (w->property(kKeepClear).toBool())
+                m_keepClear.emplace_back(w);
+        }
+    }
     relayout();
     for (DeskToastCard *card : cards()) {
         card->raise();
@@ -555,10 +603,32 @@ void DeskToastHost::resizeEvent(QResizeEvent *event)
     relayout();
 }
 
+int DeskToastHost::startInset() const
+{
+    if (!m_child)
+        return 0;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    int inset = 0;
+    for (const QPointer<QWidget> &w : m_keepClear) {
+        if (!w || !w->isVisible())
+            continue;
+        const QRect g(w->mapTo(this, QPoint(0, 0)), w->size());
+        // Only a strip that stands on the start edge pushes the cards aside.
+        if (rtl && g.right() >= width() - 1)
+            inset = std::max(inset, width() - g.left());
+        else if (!rtl && g.left() <= 0)
+            inset = std::max(inset, g.right() + 1);
+    }
+    return inset;
+}
+
 void DeskToastHost::relayout()
 {
+    if (cards().empty())
+        return;
+    const int inset = startInset();
     int y = kEdge;
-    const int maxWidth = std::max(0, width() - 2 * kEdge);
+    const int maxWidth = std::max(0, width() - 2 * kEdge - inset);
     for (DeskToastCard *card : cards()) {
         const int w = std::clamp(std::max(card->sizeHint().width(), kPreferredCardWidth),
                                  300,
@@ -567,7 +637,8 @@ void DeskToastHost::relayout()
             = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
         const double entry = deskEaseOut(card->entryProgress());
         const int slide = int((1 - entry) * 0.2 * h);
-        const int x = layoutDirection() == Qt::RightToLeft ? width() - kEdge - w : kEdge;
+        const int x
+            = layoutDirection() == Qt::RightToLeft ? width() - kEdge - inset - w : kEdge + inset;
         card->setGeometry(x, y - slide, w, h);
         y += h + kGap;
     }

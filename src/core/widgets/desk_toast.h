@@ -133,6 +133,8 @@ public:
     bool isCopied() const { return m_copied; }
     DeskGlyphButton *copyButton() const { return m_button; }
     void copy();
+    // Takes the colours of the theme in force again.
+    void restyle();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -194,12 +196,15 @@ private:
 };
 
 // Shows `child` and, over it, the visible toasts of `controller` (the application's when none).
+// The cards keep clear of the widgets inside `child` that carry the property kKeepClear (the
+// sidebar's links): they stand beside such a strip along the start edge, not over it.
 class DeskToastHost : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int kEdge = 20;
     static constexpr int kGap = 8;
+    static constexpr const char *kKeepClear = "deskToastKeepClear";
 
     explicit DeskToastHost(QWidget *child = nullptr,
                            DeskToastController *controller = nullptr,
@@ -217,11 +222,15 @@ protected:
 private:
     void sync();
     void relayout();
+    // The width along the start edge that the cards leave free.
+    int startInset() const;
 
     QPointer<QWidget> m_child;
     QPointer<DeskToastController> m_controller;
     QHash<int, QPointer<DeskToastCard>> m_cards;
     std::vector<int> m_order;
+    // The strips to keep clear of, looked up when the toasts change, not on every frame.
+    std::vector<QPointer<QWidget>> m_keepClear;
     QMetaObject::Connection m_connection;
 };
 

@@ -3,6 +3,8 @@
 // The Persian texts of patient documents: the categories, staging refusals, upload failures, the
 // add-document dialog and the documents section of the patient panel.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::documents_texts {
@@ -94,7 +96,7 @@ inline const QString kBlockedLine = QStringLiteral(
     "ارسال سندهای تازه پشت سه سند ناموفق قبلی مانده است؛ سندهای ناموفق را از این میزکار حذف "
     "کنید.");
 // Joins the parts of a row's second line.
-inline const QString kJoin = QStringLiteral(" ⸱ ");
+inline const QString kJoin = l10n_texts::kJoin;
 inline const QString kKilobytes = QStringLiteral(" کیلوبایت");
 inline const QString kMegabytes = QStringLiteral(" مگابایت");
 // The name the callers pass when they have none to show.

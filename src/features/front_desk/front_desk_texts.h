@@ -2,6 +2,8 @@
 
 // The Persian texts of the front-desk workspace.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::front_desk_texts {
@@ -89,11 +91,11 @@ inline const QString kAppointmentBefore = QStringLiteral("نوبت ");
 inline const QString kAppointmentsAfter = QStringLiteral(" نوبت");
 inline const QString kInSessionAfter = QStringLiteral("، در جلسه");
 inline const QString kListComma = QStringLiteral("، ");
-inline const QString kSummaryJoin = QStringLiteral(" ⸱ ");
+inline const QString kSummaryJoin = l10n_texts::kJoin;
 inline const QString kMinutesSuffix = QStringLiteral("د");
 inline const QString kChild = QStringLiteral("کودک");
 inline const QString kAdult = QStringLiteral("بزرگسال");
-inline const QString kSeriesSession = QStringLiteral(" ⸱ جلسهٔ ");
+inline const QString kSeriesSession = l10n_texts::kJoin + QStringLiteral("جلسهٔ ");
 inline const QString kPaid = QStringLiteral("پرداخت شد");
 inline const QString kUnpaid = QStringLiteral("پرداخت\u200Cنشده");
 inline const QString kCheckedIn = QStringLiteral("پذیرش شده");
@@ -133,7 +135,7 @@ inline const QString kRescheduled = QStringLiteral("نوبت جابه\u200Cجا 
 inline const QString kRescheduleFailed = QStringLiteral("نوبت جابه\u200Cجا نشد");
 
 // The week view.
-inline const QString kWeekAppointmentsJoin = QStringLiteral(" نوبت ⸱ ");
+inline const QString kWeekAppointmentsJoin = QStringLiteral(" نوبت") + l10n_texts::kJoin;
 inline const QString kWeekTherapistsSuffix = QStringLiteral(" درمانگر");
 inline const QString kClinicClosed = QStringLiteral("کلینیک تعطیل است.");
 inline const QString kNoAppointmentsToday = QStringLiteral("نوبتی نیست.");

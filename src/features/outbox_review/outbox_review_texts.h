@@ -3,6 +3,8 @@
 // The Persian texts of the outbox review: the page, its sections and rows, the refusals of its
 // operations, the conflict comparison and the dialog that picks a new time.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::outbox_texts {
@@ -67,7 +69,7 @@ inline const QString kEntityPreferences = QStringLiteral("تنظیمات میز�
 inline const QString kEntityOther = QStringLiteral("مورد");
 
 // Detail lines.
-inline const QString kSeparator = QStringLiteral(" \u2E31 ");
+inline const QString kSeparator = l10n_texts::kJoin;
 inline const QString kByYou = QStringLiteral("توسط شما");
 inline const QString kWaitingForSignIn = QStringLiteral("در انتظار ورود ");
 inline const QString kWaitingForAuthor = QStringLiteral("در انتظار ورود کاربر ثبت\u200Cکننده");
@@ -178,7 +180,7 @@ inline const QString kOptionsUnreadable = QStringLiteral(
     "گزینه\u200Cهای رفع این تداخل خوانا نیست؛ جزئیات را کپی کنید یا مورد را ببندید.");
 
 // Pick-new-time dialog.
-inline const QString kPreviousTime = QStringLiteral(" \u2E31 زمان قبلی ");
+inline const QString kPreviousTime = l10n_texts::kJoin + QStringLiteral("زمان قبلی ");
 inline const QString kSlotsFailed = QStringLiteral("بازه\u200Cهای آزاد بارگذاری نشد.");
 inline const QString kCheckedAfterSync
     = QStringLiteral("تداخل پس از همگام\u200Cسازی بررسی می\u200Cشود.");

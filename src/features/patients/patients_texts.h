@@ -15,8 +15,6 @@ inline QString text(const char *utf8)
 // The actions' labels: the undo toast's title and the outbox review's line.
 inline constexpr const char *kRegisterPatient = "ثبت مراجع";
 inline constexpr const char *kEditPatient = "ویرایش مراجع";
-// Followed by the outcome's label.
-inline constexpr const char *kLogCallPrefix = "ثبت تماس ⸱ ";
 
 inline constexpr const char *kPatientNotHere = "این مراجع روی این دستگاه پیدا نشد.";
 inline constexpr const char *kNegativeCallDuration = "مدت تماس نمی\u200Cتواند منفی باشد.";
@@ -184,7 +182,6 @@ inline constexpr const char *kRowLastAppointment = "آخرین نوبت";
 inline constexpr const char *kRowNextAppointment = "نوبت بعدی";
 inline constexpr const char *kNoGuardians = "سرپرستی ثبت نشده";
 inline constexpr const char *kPeopleSuffix = " نفر";
-inline constexpr const char *kGuardianSeparator = " ⸱ ";
 inline constexpr const char *kCreditLoading = "…";
 inline constexpr const char *kCreditUnreadable = "خوانده نشد";
 inline constexpr const char *kNoCredit = "بدون اعتبار";

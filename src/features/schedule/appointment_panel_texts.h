@@ -5,6 +5,7 @@
 // reschedule, change of therapist, the take-payment panel).
 
 #include "core/domain/domain_texts.h"
+#include "core/l10n/l10n_texts.h"
 
 #include <QString>
 
@@ -170,7 +171,7 @@ inline const QString kSwapConfirmLabel = QStringLiteral("تغییر");
 inline const QString kSwapped = QStringLiteral("درمانگر نوبت تغییر کرد");
 
 // The take-payment panel.
-inline const QString kTakePaymentTitle = QStringLiteral("دریافت پرداخت ⸱ ");
+inline const QString kTakePaymentTitle = QStringLiteral("دریافت پرداخت") + l10n_texts::kJoin;
 inline const QString kCreditBalance = QStringLiteral("اعتبار مراجع: ");
 inline const QString kCreditSwitchOff = QStringLiteral("برای تسویه با اعتبار، روشن کنید.");
 inline const QString kCreditCoversAll
@@ -186,7 +187,7 @@ inline const QString kAmountMustBeFull = QStringLiteral("مبلغ باید بر�
 inline const QString kAmountMustBePositive = QStringLiteral("مبلغ باید بیشتر از صفر باشد.");
 inline const QString kCounterMustBeFull
     = QStringLiteral("پرداخت حضوری باید برابر مبلغ کامل نوبت باشد.");
-inline const QString kFullAmountChip = QStringLiteral("مبلغ کامل نوبت ⸱ ");
+inline const QString kFullAmountChip = QStringLiteral("مبلغ کامل نوبت") + l10n_texts::kJoin;
 inline const QString kNote = QStringLiteral("یادداشت");
 inline const QString kRecordedSuffix = QStringLiteral(" ثبت می\u200Cشود. مانده: ۰.");
 inline const QString kFromCreditAll

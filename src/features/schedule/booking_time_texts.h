@@ -2,6 +2,8 @@
 
 // The Persian texts of the booking time picker and of the appointment dialogs' shared frame.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::booking_time_texts {
@@ -60,6 +62,6 @@ inline const QString kCancel = QStringLiteral("انصراف");
 inline const QString kOptional = QStringLiteral("  اختیاری");
 
 // One-line summaries join their parts with this.
-inline const QString kJoin = QStringLiteral(" \u2E31 ");
+inline const QString kJoin = l10n_texts::kJoin;
 
 }  // namespace navira::booking_time_texts

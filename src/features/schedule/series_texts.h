@@ -4,6 +4,8 @@
 // new-appointment flow's series and family branches with the reminder of a stored series, and
 // the series and family card of the appointment panel.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::series_texts {
@@ -29,7 +31,8 @@ inline const QString kSessionCount = QStringLiteral("تعداد جلسه");
 inline const QString kInterval = QStringLiteral("فاصله");
 inline const QString kWeekly = QStringLiteral("هفتگی");
 inline const QString kFortnightly = QStringLiteral("دو هفته یک\u200Cبار");
-inline const QString kSkipDatesLabel = QStringLiteral("تاریخ\u200Cهای حذف\u200Cشده \u2E31 اختیاری");
+inline const QString kSkipDatesLabel
+    = QStringLiteral("تاریخ\u200Cهای حذف\u200Cشده") + l10n_texts::kJoin + QStringLiteral("اختیاری");
 inline const QString kAddDate = QStringLiteral("افزودن تاریخ");
 inline const QString kSkipHint
     = QStringLiteral("به\u200Cجای هر تاریخ حذف\u200Cشده، دوره یک هفته ادامه پیدا می\u200Cکند.");
@@ -65,7 +68,7 @@ inline const QString kCommit = QStringLiteral("ثبت دوره");
 // The series and family card of the appointment panel.
 inline const QString kFamilyVisit = QStringLiteral("ویزیت خانوادگی");
 inline const QString kCourse = QStringLiteral("دورهٔ درمان");
-inline const QString kCourseSession = QStringLiteral(" \u2E31 جلسهٔ ");
+inline const QString kCourseSession = l10n_texts::kJoin + QStringLiteral("جلسهٔ ");
 inline const QString kCourseOf = QStringLiteral(" از ");
 inline const QString kCancelFromHere = QStringLiteral("لغو از این جلسه");
 inline const QString kCancelWhole = QStringLiteral("لغو کل دوره");

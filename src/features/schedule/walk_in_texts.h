@@ -2,6 +2,8 @@
 
 // The Persian texts of the walk-in slide-over and the block-time dialog.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::walk_in_texts {
@@ -77,7 +79,7 @@ inline const QString kBlockTo = QStringLiteral("تا ساعت");
 inline const QString kBlockRangeInvalid = QStringLiteral("ساعت پایان باید بعد از ساعت شروع باشد.");
 inline const QString kBlockReason = QStringLiteral("دلیل");
 inline const QString kBlockReasonHint = QStringLiteral("مثلاً: مرخصی");
-inline const QString kBlockSeparator = QStringLiteral(" \u2E31 ");
+inline const QString kBlockSeparator = l10n_texts::kJoin;
 inline const QString kBlockAllDaySuffix = QStringLiteral(" کل روز");
 inline const QString kBlockUntil = QStringLiteral(" تا ");
 inline const QString kBlockConsequence

@@ -49,6 +49,11 @@ inline constexpr const char *kSyncStale = "آنلاین — داده ممکن ا
 
 inline constexpr const char *kAboutCard = "درباره";
 inline constexpr const char *kVersion = "نسخه";
+// The units of a size, as the settings show it ("۱۸٫۶ مگابایت").
+inline constexpr const char *kBytes = "بایت";
+inline constexpr const char *kKilobytes = "کیلوبایت";
+inline constexpr const char *kMegabytes = "مگابایت";
+inline constexpr const char *kGigabytes = "گیگابایت";
 inline constexpr const char *kDevice = "دستگاه";
 // The font notice: the bundled font's licence attribution (its authors and the licence's page are
 // this build's settings).

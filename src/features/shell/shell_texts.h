@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 #include <array>
@@ -11,7 +13,7 @@ namespace navira::shell_texts {
 inline const QString kClockChipLabel = QStringLiteral("تقویم و ساعت کلینیک");
 inline const QString kPreviousMonth = QStringLiteral("ماه قبل");
 inline const QString kNextMonth = QStringLiteral("ماه بعد");
-inline const QString kClockSeparator = QStringLiteral("⸱");
+inline const QString kClockSeparator = l10n_texts::kJoinMark;
 // Monday first.
 inline const std::array<QString, 7> kEnglishWeekdayNames = {QStringLiteral("Monday"),
                                                             QStringLiteral("Tuesday"),
@@ -58,12 +60,12 @@ inline const QString kSearchHint
 inline const QString kHintMove = QStringLiteral("↑↓ حرکت");
 inline const QString kHintChoose = QStringLiteral("↵ انتخاب");
 inline const QString kHintClose = QStringLiteral("Esc بستن");
-inline const QString kSubtitleSeparator = QStringLiteral(" ⸱ ");
+inline const QString kSubtitleSeparator = l10n_texts::kJoin;
 
 // Shell frame and top bar.
 inline const QString kTopSearchPlaceholder
     = QStringLiteral("جست\u200Cوجوی مراجع، شماره، فایل، نوبت…");
-inline const QString kCtrlKCap = QStringLiteral("Ctrl K");
+inline const QString kCtrlKCap = QStringLiteral("Ctrl+K");
 inline const QString kShortcutsTooltip = QStringLiteral("میانبرهای صفحه\u200Cکلید (؟)");
 inline const QString kShiftCloseout = QStringLiteral("بستن شیفت");
 

@@ -3,6 +3,8 @@
 // The Persian texts of the waitlist: its vocabularies, the screen, the entry form, the detail
 // panel and its dialogs.
 
+#include "core/l10n/l10n_texts.h"
+
 #include <QString>
 
 namespace navira::waitlist_texts {
@@ -60,7 +62,7 @@ inline const QString kThursday = QStringLiteral("پ");
 inline const QString kFriday = QStringLiteral("ج");
 
 // Summaries and separators.
-inline const QString kSummarySeparator = QStringLiteral(" \u2E31 ");
+inline const QString kSummarySeparator = l10n_texts::kJoin;
 inline const QString kListSeparator = QStringLiteral("، ");
 inline const QString kOfferPrefix = QStringLiteral("پیشنهاد: ");
 inline const QString kTherapistPrefix = QStringLiteral("درمانگر: ");

@@ -1,5 +1,6 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
 #include "core/theme/nv_field_tokens.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,35 @@ std::vector<ContrastPair> themeContrastPairs(bool dark)
     pairs.push_back({"focused field label", f.focusedLabel, f.focused.fill, kTextContrast});
     pairs.push_back({"field error label", f.errorLabel, f.error.fill, kTextContrast});
     pairs.push_back({"field error text", f.errorText, f.error.fill, kTextContrast});
+
+    // Toasts: title, message and tracking id on the card; the variant's glyph beside them.
+    namespace P = DeskPalette;
+    const QColor toast = P::kToastBackground.pick(dark);
+    pairs.push_back({"toast title", P::kToastTitle.pick(dark), toast, kTextContrast});
+    pairs.push_back({"toast message", P::kToastMessage.pick(dark), toast, kTextContrast});
+    pairs.push_back({"toast tracking id", c.deskTextMuted(), toast, kTextContrast});
+    pairs.push_back({"toast action", s.primary, toast, kTextContrast});
+    pairs.push_back({"toast close glyph", c.deskTextMuted(), toast, kRingContrast});
+    for (const DeskToneColor &accent :
+         {P::kToastSuccess, P::kToastInfo, P::kToastWarning, P::kToastError})
+        pairs.push_back({"toast glyph", accent.pick(dark), toast, kRingContrast});
+
+    // Confirmations: the title and description on the dialog, the details on their inset, the
+    // warnings on the caution tint (the confirm button's label: on the widget, desk_contrast_test).
+    const QColor details = c.deskSurfaceSubtle();
+    const QColor warnings = contrastOver(c.deskCautionBg(), c.deskSurface());
+    pairs.push_back({"confirm title", c.deskTextStrong(), c.deskSurface(), kTextContrast});
+    pairs.push_back({"confirm description", c.deskTextMuted(), c.deskSurface(), kTextContrast});
+    pairs.push_back(
+        {"confirm detail label", P::kConfirmDetailLabel.pick(dark), details, kTextContrast});
+    pairs.push_back(
+        {"confirm detail value", P::kConfirmDetailValue.pick(dark), details, kTextContrast});
+    pairs.push_back({"confirm warnings heading", c.deskCaution(), warnings, kTextContrast});
+    pairs.push_back(
+        {"confirm warning", P::kConfirmWarningText.pick(dark), warnings, kTextContrast});
+    pairs.push_back(
+        {"confirm warning bullet", P::kConfirmBullet.pick(dark), warnings, kTextContrast});
+    pairs.push_back({"confirm cancel", c.deskTextSubtle(), c.deskSurface(), kTextContrast});
     return pairs;
 }
 

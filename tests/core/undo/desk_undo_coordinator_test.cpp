@@ -147,7 +147,7 @@ TEST_F(DeskUndoCoordinatorTest, TheUndoButtonWithdrawsAndABuiltUponActionStays)
 
     // The booking has a newer open action on its appointment.
     EXPECT_FALSE(await(coordinator->undo(booking)));
-    press("تایید نوبت", "لغو");
+    press("تایید نوبت", "برگرداندن");
     EXPECT_FALSE(row(confirmation));
     EXPECT_TRUE(row(booking.clientActionId));
     EXPECT_EQ(appointmentCount(), 1);

@@ -473,14 +473,16 @@ TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
         return !row(confirmation);
     });
 
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment),
+              QStringLiteral("CANCELLED_BY_PATIENT"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
     EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
               QString::number(cancelled));
     // Nothing later repeats the server's version: a further run changes nothing.
     await(controller().syncNow());
     ui.settle();
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment),
+              QStringLiteral("CANCELLED_BY_PATIENT"));
 }
 
 // A refused confirmation closed in the review days after the server cancelled the appointment:
@@ -506,7 +508,8 @@ TEST_F(OutboxReviewEndToEndTest, ADiscardedRefusalAfterAPullShowsTheServersCance
                     .closed);
 
     EXPECT_EQ(row(refused)->status, u"discarded");
-    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CANCELLED_BY_PATIENT"));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment),
+              QStringLiteral("CANCELLED_BY_PATIENT"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
     EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
               QString::number(cancelled));

@@ -317,7 +317,7 @@ TEST_F(PatientActionsTest, ACallIsLoggedOnThePatientAndItsUndoPutsThePatientBack
     const db::SyncOutboxData queued = actionsQueued().at(0);
     EXPECT_EQ(queued.clientActionId, id);
     EXPECT_EQ(queued.entityId, "old-1");
-    EXPECT_EQ(queued.localSummary, "ثبت تماس ⸱ درخواست تماس مجدد");
+    EXPECT_EQ(queued.localSummary, "ثبت تماس، درخواست تماس مجدد");
     const json::Json payload = payloadOf(queued);
     EXPECT_FALSE(payload.contains("duration_sec")) << "nor is it sent";
     EXPECT_EQ(payload["follow_up_note"], "فردا");

@@ -3,6 +3,7 @@
 // guardians and initials of the panel, the call dialog's duration and follow-up, and the credit
 // row's states and a deposit's verdicts.
 
+#include "core/l10n/l10n_texts.h"
 #include "features/patients/data/patient_credit_api.h"
 #include "features/patients/domain/patient_credit.h"
 #include "features/patients/domain/patient_details.h"
@@ -285,7 +286,7 @@ TEST(PatientDetails, GuardianSummariesAsThePanelReadsThem)
         const char *json;
         QStringList lines;
     };
-    const QString sep = texts::text(texts::kGuardianSeparator);
+    const QString sep = l10n_texts::kJoin;
     const Case cases[] = {
         {R"([{"display_name":"  مریم رضایی  ","relationship":"MOTHER"},{"relation":"عمه"},7,{}])",
          {texts::text("مریم رضایی") + sep + texts::text("مادر"), texts::text("عمه")}},

@@ -7,6 +7,7 @@
 #include "core/forms/desk_form_field.h"
 #include "core/sync/id_map_repository.h"
 #include "core/theme/desk_colors.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_buttons.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_call_dialog.h"
@@ -337,7 +338,7 @@ TEST_F(PatientScreensTest, AReusedMobileClosesWithThatPatientAndOffersNoUndo)
     ui.waitUntil([&] { return done; });
     EXPECT_EQ(answer, QStringLiteral("p-01"));
     EXPECT_TRUE(actionRows().empty()) << "nothing queued, so no undo";
-    EXPECT_EQ(buttonLabelled(QStringLiteral("لغو")), nullptr);
+    EXPECT_EQ(buttonLabelled(undo_texts::kUndoAction), nullptr);
     EXPECT_EQ(patientRows().size(), 1u);
 }
 

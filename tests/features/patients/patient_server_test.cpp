@@ -13,6 +13,7 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_toast.h"
 #include "features/patients/application/patient_credit_providers.h"
 #include "features/patients/application/patient_list_providers.h"
@@ -81,7 +82,7 @@ public:
         for (DeskToastCard *card : ui.window()->findChildren<DeskToastCard *>()) {
             if (card->titleLabel() && card->titleLabel()->text() == title) {
                 for (QAbstractButton *button : card->actionButtons()) {
-                    if (button->text() == QStringLiteral("لغو"))
+                    if (button->text() == undo_texts::kUndoAction)
                         return button;
                 }
             }

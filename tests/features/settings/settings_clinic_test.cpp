@@ -3,6 +3,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/session/session_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
@@ -106,7 +107,8 @@ TEST_F(SettingsClinicTest, ThePageFollowsTheMirrorsConnectionAndActor)
     while (!screen->cardTitles().contains(QStringLiteral("ایستگاه کاری")))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(screen->rowValue(QStringLiteral("درباره"), QStringLiteral("نسخه")),
-              appConfig().appVersion);
+              PersianNumerals::toPersian(appConfig().appVersion)
+                  .replace(QLatin1Char('.'), QChar(0x066B)));
     screen.reset();
     container.dispose(activeDeskActorProvider);
 }

@@ -116,8 +116,10 @@ TEST_F(SettingsScreenTest, ClinicUserAndSyncRowsFollowTheirInputs)
     EXPECT_EQ(text("همگام\u200Cسازی", "وضعیت"), "آنلاین — در حال ارسال");
     EXPECT_EQ(text("همگام\u200Cسازی", "در انتظار ارسال"), "۱۲");
     EXPECT_EQ(text("همگام\u200Cسازی", "تداخل\u200Cها"), "۲");
-    EXPECT_EQ(text("همگام\u200Cسازی", "حجم دادهٔ محلی"), "3.4 MB");
-    EXPECT_EQ(text("همگام\u200Cسازی", "نسخهٔ برنامه"), "2.0.0+8");
+    // Sizes and versions in Persian digits too; the size's point is the Persian decimal mark.
+    EXPECT_EQ(text("همگام\u200Cسازی", "حجم دادهٔ محلی"), "۳\u066B۴ مگابایت");
+    EXPECT_EQ(text("همگام\u200Cسازی", "نسخهٔ برنامه"), "۲\u066B۰\u066B۰+۸");
+    EXPECT_EQ(text("درباره", "نسخه"), "۲\u066B۰\u066B۰+۸");
     // The snapshot has no success since the restart; the facts file keeps the last contact.
     EXPECT_EQ(text("همگام\u200Cسازی", "آخرین همگام\u200Cسازی موفق"), "—");
     EXPECT_EQ(text("ایستگاه کاری", "آخرین ارتباط"), "<absent>");

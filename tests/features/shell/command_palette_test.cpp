@@ -230,7 +230,7 @@ TEST_F(CommandPaletteTest, ShortcutsHelpListsKeyCaps)
     for (const KbdChip *chip : dialog->findChildren<KbdChip *>())
         caps.push_back(chip->key());
     // "یا" joins two keys and is no key cap.
-    EXPECT_EQ(caps, (QStringList{"/", "Ctrl", "K", "N", "→", "←", "Home"}));
+    EXPECT_EQ(caps, (QStringList{"/", "Ctrl+K", "N", "→", "←", "Home"}));
     dialog->closeButton()->click();
     EXPECT_TRUE(help->isClosed());
 }

@@ -4,6 +4,8 @@
 #include "core/permissions/permission_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/state/sync_refresh_counter.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/nv_ticker.h"
@@ -405,6 +407,47 @@ TEST_F(DesktopShellTest, StripBannersAndStatusButtons)
     grant({"appointment.read"});
     EXPECT_FALSE(shell->shiftCloseoutButton()->isVisibleTo(shell));
     EXPECT_FALSE(shell->rebuiltBanner()->isVisibleTo(shell));
+}
+
+// The sync chip in every state reads at WCAG AA on its pill, in either theme and after a live
+// switch from the other one (the chip kept the colours of the theme it was made in).
+TEST_F(DesktopShellTest, TheSyncChipReadsInEitherThemeAndAfterALiveSwitch)
+{
+    for (const bool dark : {false, true}) {
+        for (const bool switched : {false, true}) {
+            AppTheme::apply((switched ? !dark : dark) ? AppTheme::dark() : AppTheme::light());
+            build();
+            for (const DeskSyncState state : {DeskSyncState::offline,
+                                              DeskSyncState::failed,
+                                              DeskSyncState::stale,
+                                              DeskSyncState::conflict,
+                                              DeskSyncState::synced,
+                                              DeskSyncState::pending}) {
+                SyncSnapshot snapshot;
+                snapshot.state = state;
+                snapshot.pendingCount = 3;
+                snapshot.openConflictCount = 1;
+                snapshot.lastSuccessfulSyncAt = clock.now() - std::chrono::minutes(5);
+                if (switched)
+                    AppTheme::apply((!dark) ? AppTheme::dark() : AppTheme::light());
+                shell->render({shell->view()->lock, snapshot});
+                if (switched) {
+                    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+                    QCoreApplication::processEvents();
+                }
+                const SyncVisual &visual = shell->syncStrip()->visual();
+                const QColor behind
+                    = deskColorOver(visual.background, DeskColors::forDarkMode(dark).deskSurface());
+                EXPECT_GE(deskContrastRatio(visual.text, behind), kDeskTextContrast)
+                    << (dark ? "dark" : "light") << (switched ? " switched" : "") << " state "
+                    << int(state) << " " << visual.text.name().toStdString() << " on "
+                    << behind.name().toStdString();
+            }
+            shell = nullptr;
+            ui.closeWindow();
+        }
+    }
+    AppTheme::apply(AppTheme::light());
 }
 
 TEST_F(DesktopShellTest, RebuiltBannerShowsLostChangesUntilAcknowledged)

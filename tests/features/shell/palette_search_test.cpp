@@ -207,7 +207,7 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
     EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
     // The file number as the desk writes it everywhere: Persian digits, left to right.
-    EXPECT_EQ(hit.subtitle, QStringLiteral("\u2066F-۱۰۴۲\u2069 ⸱ \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
+    EXPECT_EQ(hit.subtitle, QStringLiteral("\u2066F-۱۰۴۲\u2069، \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 
@@ -473,11 +473,11 @@ TEST_F(PaletteSearchTest, PaymentsByAmountReferenceOrCardAndTheirTitles)
     ASSERT_EQ(orphan.payments.size(), 1U);
     EXPECT_EQ(orphan.payments[0].title, QStringLiteral("۱٬۲۵۰٬۰۰۰ تومان"));
     EXPECT_EQ(orphan.payments[0].subtitle,
-              QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۱۹"));
+              QStringLiteral("کارت\u200Cخوان، ۱٬۲۵۰٬۰۰۰ تومان، ۱۴۰۵/۰۹/۱۹"));
     // A method the vocabulary does not know is never shown as its code.
     EXPECT_TRUE(search(QStringLiteral("مینا"))
                     .payments.at(0)
-                    .subtitle.startsWith(QStringLiteral("نامشخص ⸱ ")));
+                    .subtitle.startsWith(QStringLiteral("نامشخص، ")));
     EXPECT_EQ(search(QStringLiteral("مینا")).payments.at(0).title, QStringLiteral("مینا حذفی"));
 }
 
@@ -498,7 +498,7 @@ TEST_F(PaletteSearchTest, AppointmentTitlesAndSubtitles)
     const auto named = search(QStringLiteral("کیان")).appointments;
     ASSERT_EQ(named.size(), 1U);
     EXPECT_EQ(named[0].title, QStringLiteral("کیان نوری"));
-    EXPECT_EQ(named[0].subtitle, QStringLiteral("دکتر کاظمی ⸱ \u2066۱۴۰۵/۰۹/۳۰ - ۰۹:۳۰\u2069"));
+    EXPECT_EQ(named[0].subtitle, QStringLiteral("دکتر کاظمی، \u2066۱۴۰۵/۰۹/۳۰ - ۰۹:۳۰\u2069"));
     const auto blank = search(QStringLiteral("کامرانی")).appointments;
     ASSERT_EQ(blank.size(), 1U);
     EXPECT_EQ(blank[0].title, shell_texts::kAppointmentFallbackTitle);

@@ -198,10 +198,7 @@ TEST(ShortcutSectionsTest, QuickCreateRowsFollowWhatIsEnabled)
         EXPECT_EQ(sections.back().rows[0].keys, QStringList{QStringLiteral("→")});
         EXPECT_EQ(sections.back().rows[1].keys, QStringList{QStringLiteral("←")});
         EXPECT_EQ(sections.front().rows[0].keys,
-                  (QStringList{QStringLiteral("/"),
-                               shell_texts::kOr,
-                               QStringLiteral("Ctrl"),
-                               QStringLiteral("K")}));
+                  (QStringList{QStringLiteral("/"), shell_texts::kOr, QStringLiteral("Ctrl+K")}));
     }
 }
 

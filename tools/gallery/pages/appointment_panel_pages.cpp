@@ -284,7 +284,7 @@ NAVIRA_GALLERY_PAGE(appointment_take_payment, "دریافت پرداخت: اعت
     auto *panel = new TakePaymentPanel(panelGalleryContainer(ctx), 450'000, 200'000);
     DeskSlideoverOptions options;
     options.footer = panel->footer();
-    panel->openPanel(ctx.window, QStringLiteral("دریافت پرداخت ⸱ مریم احمدی"), options);
+    panel->openPanel(ctx.window, QStringLiteral("دریافت پرداخت، مریم احمدی"), options);
     ctx.advanceMs(50);
     ctx.advanceMs(600);
 }
@@ -295,7 +295,7 @@ NAVIRA_GALLERY_PAGE(appointment_take_payment_counter, "دریافت پرداخت
     panel->amountField()->setText(QStringLiteral("449000"));
     DeskSlideoverOptions options;
     options.footer = panel->footer();
-    panel->openPanel(ctx.window, QStringLiteral("دریافت پرداخت ⸱ مریم احمدی"), options);
+    panel->openPanel(ctx.window, QStringLiteral("دریافت پرداخت، مریم احمدی"), options);
     ctx.advanceMs(50);
     ctx.advanceMs(600);
 }

@@ -169,8 +169,7 @@ void bookingGalleryDialog(GalleryContext &ctx, bool busy)
     auto *shell = new ApptDialogShell(
         QStringLiteral("لغو نوبت"),
         busy ? std::nullopt
-             : std::optional<QString>(
-                 QStringLiteral("مریم احمدی \u2E31 سه\u200Cشنبه ۱ دی ۱۴۰۵ \u2E31 ۱۰:۳۰")),
+             : std::optional<QString>(QStringLiteral("مریم احمدی، سه\u200Cشنبه ۱ دی ۱۴۰۵، ۱۰:۳۰")),
         bookingGalleryCancelBody(busy),
         kApptDialogWidth,
         barrier);

@@ -8,6 +8,7 @@
 #include "core/theme/desk_palette.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/server_time.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_overlay.h"
@@ -87,15 +88,14 @@ NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشت
     DeskToastOptions saved;
     saved.title = QStringLiteral("نوبت ثبت شد");
     saved.selectableMessage = true;
-    controller->show(QStringLiteral("مریم احمدی · ۳۰ اسفند ۱۴۰۳ · ساعت ۱۰:۳۰"),
-                     DeskToastVariant::success,
-                     saved);
+    controller->show(
+        QStringLiteral("مریم احمدی، ۳۰ اسفند ۱۴۰۳، ساعت ۱۰:۳۰"), DeskToastVariant::success, saved);
     controller->show(QStringLiteral("همگام‌سازی با سرور انجام شد."),
                      DeskToastVariant::info);
     DeskToastOptions undo;
     undo.title = QStringLiteral("لغو نوبت");
     undo.duration = std::chrono::milliseconds(30000);
-    undo.actions = {{QStringLiteral("لغو"), {}}, {QStringLiteral("باشه، ارسال شود"), {}}};
+    undo.actions = {{undo_texts::kUndoAction, {}}, {undo_texts::kSendNowAction, {}}};
     controller->show(
         QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید."), DeskToastVariant::warning, undo);
     DeskToastOptions failed;

@@ -99,14 +99,14 @@ QCoro::Task<PaletteEntityResults> shellGalleryResults(QString,
         shellGalleryHit(PaletteHitKind::appointment,
                         QStringLiteral("a1"),
                         QStringLiteral("علی رضایی"),
-                        QStringLiteral("دکتر کاوه مرادی ⸱ \u2066۱۴۰۵/۱۰/۰۱ - ۱۰:۳۰\u2069"),
+                        QStringLiteral("دکتر کاوه مرادی، \u2066۱۴۰۵/۱۰/۰۱ - ۱۰:۳۰\u2069"),
                         NvGlyphId::Calendar),
     };
     results.payments = {
         shellGalleryHit(PaletteHitKind::payment,
                         QStringLiteral("r1"),
                         QStringLiteral("علی رضایی"),
-                        QStringLiteral("کارت\u200Cخوان ⸱ ۱٬۲۵۰٬۰۰۰ تومان ⸱ ۱۴۰۵/۰۹/۲۸"),
+                        QStringLiteral("کارت\u200Cخوان، ۱٬۲۵۰٬۰۰۰ تومان، ۱۴۰۵/۰۹/۲۸"),
                         NvGlyphId::Cash),
     };
     co_return results;

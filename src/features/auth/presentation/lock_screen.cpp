@@ -4,6 +4,7 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 #include "core/session/pin_lockout.h"
@@ -370,7 +371,7 @@ void LockScreen::refreshBrand()
     const bool setUp = m_state.setup.has_value();
     m_clinicLine->setVisible(setUp);
     if (setUp)
-        m_clinicLine->setText(m_state.setup->clinicName + QStringLiteral(" ⸱ ")
+        m_clinicLine->setText(m_state.setup->clinicName + l10n_texts::kJoin
                               + m_state.setup->locationName);
     if (!setUp || !m_facts) {
         m_syncLine->hide();
@@ -384,10 +385,11 @@ void LockScreen::refreshBrand()
     m_syncLine->setToolTip(deskPlainToolTip(m_sync ? m_sync->healthDetail(now()) : QString()));
     if (m_facts->pendingCount < 1) {
         dot = unreachable ? colors.deskCaution() : colors.deskSuccess();
-        m_syncText->setText(m_facts->lastSyncAt ? lockScreenText(lock_texts::kSyncedPrefix)
-                                                      + PersianDateTime::jalaliDateTimeIsolated(
-                                                          *m_facts->lastSyncAt)
-                                                : lockScreenText(lock_texts::kNeverSynced));
+        m_syncText->setText(
+            m_facts->lastSyncAt
+                ? lockScreenText(lock_texts::kSynced) + l10n_texts::kJoin
+                      + PersianDateTime::jalaliDateTimeIsolated(*m_facts->lastSyncAt)
+                : lockScreenText(lock_texts::kNeverSynced));
     } else {
         dot = colors.deskCaution();
         m_syncText->setText(PersianNumerals::toPersian(m_facts->pendingCount)

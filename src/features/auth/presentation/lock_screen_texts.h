@@ -79,7 +79,7 @@ inline constexpr const char *kAccountPassword = "رمز عبور حساب";
 
 // Sync line.
 inline constexpr const char *kNeverSynced = "هنوز همگام نشده";
-inline constexpr const char *kSyncedPrefix = "همگام ⸱ ";
+inline constexpr const char *kSynced = "همگام";
 inline constexpr const char *kPendingSuffix = " تغییر در انتظار ارسال";
 
 }  // namespace navira::lock_texts

@@ -94,7 +94,7 @@ GridBlockGeometry gridBlockGeometry(
 
 // "HH:MM" of a minute of the day (hours past 24 wrap), in Persian digits.
 QString gridTimeText(int minute);
-// The block's tooltip lines joined by " ⸱ " and its accessible name ("نوبت <name>، <time>،
+// The block's tooltip lines joined by "، " and its accessible name ("نوبت <name>، <time>،
 // <status>").
 QString gridBlockTooltip(const AppointmentDemo &appointment,
                          const GridBlockFlags &flags,

@@ -40,7 +40,7 @@ std::array<std::vector<AppointmentDemo>, kWeekDays> groupWeekAppointments(
     const FrontDeskFilters &filters,
     const QString &zone);
 
-// "<n> نوبت ⸱ <m> درمانگر" with the distinct therapists among the rows, Persian digits; "—" for
+// "<n> نوبت، <m> درمانگر" with the distinct therapists among the rows, Persian digits; "—" for
 // a day without rows.
 QString weekDaySummary(const std::vector<AppointmentDemo> &dayRows);
 

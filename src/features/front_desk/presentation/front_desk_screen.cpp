@@ -10,6 +10,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_flow_layout.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_tooltip.h"
@@ -28,7 +29,6 @@
 #include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "features/front_desk/presentation/workspace/outbox_status_chip.h"
-#include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
 #include "features/schedule/application/slot_availability_providers.h"
 
 #include <QHBoxLayout>
@@ -179,6 +179,11 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(texts::kViewDay);
+    // The view switch's colours were picked in the theme in force: pick them again on a switch.
+    deskFollowTheme(this, [this] {
+        if (m_rendered)
+            renderToolbar();
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
@@ -186,7 +191,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
 
     m_toolbar = new QWidget(this);
     // One row that wraps when the window is narrow.
-    auto *bar = new ToolbarFlowLayout(m_toolbar, 8);
+    auto *bar = new DeskFlowLayout(m_toolbar, 8);
 
     auto *switcher = new QWidget(m_toolbar);
     auto *segments = new QHBoxLayout(switcher);
@@ -419,6 +424,29 @@ void FrontDeskScreen::render(const FrontDeskScreenView &view)
     renderBody();
 }
 
+int FrontDeskScreen::pagerLabelWidth(bool week)
+{
+    // The widest label the pager can show, so the chevrons beside it stay where the pointer is
+    // while the days go by: every day (or week) of a year, measured once per kind.
+    int &cached = m_pagerLabelWidths[week ? 1 : 0];
+    if (cached > 0)
+        return cached;
+    m_pagerLabel->ensurePolished();
+    const QFontMetrics metrics(m_pagerLabel->font());
+    int widest = metrics.horizontalAdvance(texts::kToday);
+    const QDate first(2026, 3, 21);
+    for (int day = 0; day < 366; day += week ? 7 : 1) {
+        const QDate date = first.addDays(day);
+        widest = std::max(widest,
+                          metrics.horizontalAdvance(week ? jalaliWeekRangeLabelNoYear(date)
+                                                         : jalaliDayLabelNoYear(date)));
+    }
+    const int padding = std::max(
+        24, m_pagerLabel->sizeHint().width() - metrics.horizontalAdvance(m_pagerLabel->text()));
+    cached = std::max(96, widest + padding);
+    return cached;
+}
+
 void FrontDeskScreen::renderToolbar()
 {
     const FrontDeskScreenView &v = m_view;
@@ -429,9 +457,11 @@ void FrontDeskScreen::renderToolbar()
         m_viewButtons[i]->setChecked(current);
         m_viewButtons[i]->setStyleSheet(
             current
-                ? QStringLiteral("QPushButton{background:%1;color:white;border:1px solid "
+                // The label in the surface colour: white on the dark theme's light accent
+                // would read at 1.9:1.
+                ? QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid "
                                  "%1;padding:6px 14px;}")
-                      .arg(colors.deskAccent().name())
+                      .arg(colors.deskAccent().name(), colors.deskSurface().name())
                 : QStringLiteral(
                       "QPushButton{background:%1;color:%2;border:1px solid %3;padding:6px 14px;}")
                       .arg(colors.deskSurface().name(),
@@ -439,6 +469,8 @@ void FrontDeskScreen::renderToolbar()
                            colors.deskBorder().name()));
     }
     m_pager->setVisible(kind != FrontDeskView::month);
+    if (kind != FrontDeskView::month)
+        m_pagerLabel->setFixedWidth(pagerLabelWidth(kind == FrontDeskView::week));
     if (kind == FrontDeskView::week)
         m_pagerLabel->setText(jalaliWeekRangeLabelNoYear(weekStartSaturday(v.anchor)));
     else

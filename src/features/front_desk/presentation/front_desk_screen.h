@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -121,6 +122,7 @@ protected:
 private:
     void followSnapshot();
     void renderToolbar();
+    int pagerLabelWidth(bool week);
     void renderBody();
 
     std::optional<QString> m_action;
@@ -139,6 +141,8 @@ private:
     QWidget *m_pager = nullptr;
     QAbstractButton *m_previous = nullptr;
     QPushButton *m_pagerLabel = nullptr;
+    // The pager label's width in the day and the week view, measured once.
+    std::array<int, 2> m_pagerLabelWidths{};
     QAbstractButton *m_next = nullptr;
     QAbstractButton *m_jump = nullptr;
     QPointer<JumpToDateMenu> m_jumpMenu;

@@ -1,6 +1,7 @@
 #include "features/patients/data/patient_action_store.h"
 
 #include "core/errors/desk_exception.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/session/desk_actor_repository.h"
 #include "features/patients/patients_texts.h"
 
@@ -227,7 +228,7 @@ DeskAction PatientActionStore::callLog(const OutboxDraftScope &scope,
     row.localUpdatedAt = now;
     row.syncState = kDirty;
 
-    const QString label = QString::fromUtf8(patients_texts::kLogCallPrefix)
+    const QString label = QString::fromUtf8(patients_texts::kLogCall) + l10n_texts::kJoin
                           + patientCallOutcomeLabel(input.outcome);
     // The call is an action on its patient, identified by the new call's identifier.
     OutboxDraftBuilder draft(scope, "CreatePatientCall", label);

@@ -1,5 +1,6 @@
 #include "features/patients/domain/patient_details.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "features/patients/domain/patient_registration.h"
 #include "features/patients/patients_texts.h"
@@ -95,7 +96,7 @@ QStringList patientGuardianLines(const QString &summaryJson)
         if (const std::optional<QString> label = guardianRelationLabel(relation))
             relation = *label;
         if (!name.isEmpty() && !relation.isEmpty())
-            lines.append(name + QString::fromUtf8(texts::kGuardianSeparator) + relation);
+            lines.append(name + l10n_texts::kJoin + relation);
         else if (!name.isEmpty() || !relation.isEmpty())
             lines.append(name.isEmpty() ? relation : name);
     }

@@ -19,7 +19,7 @@ namespace navira {
 // The Persian label of a guardian relation code; none for a text that is not one of the codes.
 std::optional<QString> guardianRelationLabel(const QString &code);
 
-// One line per guardian of the stored summary: "name ⸱ relation", or whichever of the two is
+// One line per guardian of the stored summary: "name، relation", or whichever of the two is
 // there. A blank text, a text that is not JSON, JSON that is not an array and elements that
 // are not objects (or hold neither) give no line.
 QStringList patientGuardianLines(const QString &summaryJson);

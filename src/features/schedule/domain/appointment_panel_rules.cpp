@@ -2,6 +2,7 @@
 
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/payment_method_label.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
@@ -227,7 +228,7 @@ std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row)
         return std::nullopt;
     MoneyCardView card;
     card.paid = row.isPaid;
-    card.headline = (row.isPaid ? panel_texts::kPaid : panel_texts::kUnpaid) + QStringLiteral(" ⸱ ")
+    card.headline = (row.isPaid ? panel_texts::kPaid : panel_texts::kUnpaid) + l10n_texts::kJoin
                     + MoneyFormat::toman(row.finalAmount);
     if (row.isPaid) {
         QStringList parts;
@@ -236,7 +237,7 @@ std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row)
         if (row.paidAt)
             parts << PersianDateTime::jalaliDateTimeIsolated(*row.paidAt);
         if (!parts.isEmpty())
-            card.detail = parts.join(QStringLiteral(" ⸱ "));
+            card.detail = parts.join(l10n_texts::kJoin);
     } else if (row.amountPaid >= 1) {
         card.detail = MoneyFormat::toman(row.amountPaid) + panel_texts::kReceivedOf
                       + MoneyFormat::toman(row.finalAmount) + panel_texts::kReceived;

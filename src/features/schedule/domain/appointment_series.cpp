@@ -1,6 +1,7 @@
 #include "features/schedule/domain/appointment_series.h"
 
 #include "core/domain/appointment_status_ui.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
@@ -12,7 +13,7 @@ namespace navira {
 
 namespace {
 
-const QString kLineSeparator = QStringLiteral(" \u2E31 ");
+const QString kLineSeparator = l10n_texts::kJoin;
 
 std::optional<QString> notBlankTrimmed(const std::optional<QString> &text)
 {

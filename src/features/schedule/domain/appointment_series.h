@@ -145,7 +145,7 @@ std::vector<Json> linkedMembersOf(const Json &body);
 
 // "۳. " and the start and status of a series member, or its display id when neither is known.
 QString seriesMemberLine(const Json &member);
-// The member's name (or "عضو خانواده"), its start and its display id, joined by " ⸱ ".
+// The member's name (or "عضو خانواده"), its start and its display id, joined by "، ".
 QString linkedVisitLine(const Json &member);
 
 // The course card of a series: its heading and one line per member, the members of the
@@ -158,7 +158,7 @@ struct SeriesCourseCard
 
     bool operator==(const SeriesCourseCard &) const = default;
 };
-// "دورهٔ درمان", with " ⸱ جلسهٔ " and the index when the appointment has one, and " از " and the
+// "دورهٔ درمان", with "، جلسهٔ " and the index when the appointment has one, and " از " and the
 // planned count when that is at least 1.
 QString seriesCourseHeading(std::optional<int> appointmentIndex, int plannedCount);
 // From the series object (server or local): the object members of "members"; the planned count

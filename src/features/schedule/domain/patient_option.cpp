@@ -1,7 +1,7 @@
 #include "features/schedule/domain/patient_option.h"
 
 #include "core/l10n/file_number_format.h"
-
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 
@@ -14,7 +14,7 @@ QString patientOptionSubtitle(const PatientOption &option)
         parts << *file;
     if (option.phone && !option.phone->trimmed().isEmpty())
         parts << PhoneFormat::display(*option.phone);
-    return parts.join(QStringLiteral(" \u2E31 "));
+    return parts.join(l10n_texts::kJoin);
 }
 
 }  // namespace navira

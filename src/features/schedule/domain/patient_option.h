@@ -19,7 +19,7 @@ struct PatientOption
     bool operator==(const PatientOption &) const = default;
 };
 
-// The secondary line of a patient in the pickers: the file number in Persian digits, then " ⸱ "
+// The secondary line of a patient in the pickers: the file number in Persian digits, then "، "
 // and the phone as the desk shows it when there is one.
 QString patientOptionSubtitle(const PatientOption &option);
 

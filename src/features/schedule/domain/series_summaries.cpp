@@ -1,5 +1,6 @@
 #include "features/schedule/domain/series_summaries.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "features/schedule/schedule_texts.h"
 
@@ -9,7 +10,7 @@ namespace navira {
 
 namespace {
 
-const QString kSummarySeparator = QStringLiteral(" \u2E31 ");
+const QString kSummarySeparator = l10n_texts::kJoin;
 
 }  // namespace
 

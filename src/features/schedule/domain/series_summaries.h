@@ -2,7 +2,7 @@
 
 // The short texts around treatment series: the reminder of a series kept while the network was
 // down, and the lines under the toasts of a created and of a cancelled series. The separator is
-// " ⸱ ".
+// "، ".
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "core/db/desk_change_set.h"
 #include "core/forms/desk_time_field.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -560,7 +561,7 @@ SwapTherapistDialog::SwapTherapistDialog(state::ProviderContainer &container,
         const TherapistDemo &therapist = m_therapists[i];
         QString label = therapist.name;
         if (therapist.room && !therapist.room->isEmpty())
-            label += QStringLiteral(" ⸱ ") + *therapist.room;
+            label += l10n_texts::kJoin + *therapist.room;
         auto *row = new DeskGlyphButton(NvGlyphId::Circle, label, 18);
         row->setAccessibleName(therapist.name);
         connect(row, &QAbstractButton::clicked, this, [this, i] { select(int(i)); });

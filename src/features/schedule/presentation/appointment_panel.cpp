@@ -3,6 +3,7 @@
 #include "core/db/desk_change_set.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/l10n/file_number_format.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 #include "core/permissions/permission_providers.h"
@@ -669,11 +670,11 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
     const ZonedWallParts end = zonedWallParts(row.endAt, m_view.zone);
     QString line
         = PersianDateTime::jalaliDate(QDate::fromString(start.date, QStringLiteral("yyyy-MM-dd")))
-          + QStringLiteral("  ⸱  ") + QChar(0x2066)
+          + l10n_texts::kJoin + QChar(0x2066)
           + PersianNumerals::toPersian(start.time + QStringLiteral(" - ") + end.time)
           + QChar(0x2069);
     if (const std::optional<qint64> minutes = appointmentMinutes(row.startAt, row.endAt))
-        line += QStringLiteral("  ⸱  ") + PersianNumerals::toPersian(*minutes)
+        line += l10n_texts::kJoin + PersianNumerals::toPersian(*minutes)
                 + panel_texts::kMinutesSuffix;
     m_headerLine = line;
     column->addWidget(panelLabel(line, theme.bodyMedium, colors.deskTextBody()));
@@ -740,8 +741,8 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
     if (const auto phone = notBlankText(row.patientPhone))
         subtitle << PhoneFormat::display(*phone);
     if (!subtitle.isEmpty())
-        who->addWidget(panelLabel(
-            subtitle.join(QStringLiteral(" ⸱ ")), theme.bodySmall, colors.deskTextMuted()));
+        who->addWidget(
+            panelLabel(subtitle.join(l10n_texts::kJoin), theme.bodySmall, colors.deskTextMuted()));
     patient->addLayout(who, 1);
     if (row.patientIsMinor) {
         DeskBadge::Look look;

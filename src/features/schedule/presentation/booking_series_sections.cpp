@@ -1,5 +1,6 @@
 #include "features/schedule/presentation/booking_series_sections.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -86,7 +87,7 @@ SeriesOccurrenceLines::Line seriesOccurrenceLine(const SeriesOccurrence &occurre
                     + occurrenceWhen(occurrence, false),
                 true};
     const bool dateOnly = occurrence.status == QLatin1String("NONEXISTENT_TIME");
-    return {QStringLiteral("— ") + occurrenceWhen(occurrence, dateOnly) + QStringLiteral(" \u2E31 ")
+    return {QStringLiteral("— ") + occurrenceWhen(occurrence, dateOnly) + l10n_texts::kJoin
                 + seriesOccurrenceLabel(occurrence.status),
             false};
 }

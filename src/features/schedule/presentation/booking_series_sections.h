@@ -49,7 +49,7 @@ private:
 };
 
 // One occurrence as the preview lists it: "index. ⁦date - time⁩" when bookable, else
-// "— date[ - time] ⸱ label" (the date alone for a time the day does not have).
+// "— date[ - time]، label" (the date alone for a time the day does not have).
 SeriesOccurrenceLines::Line seriesOccurrenceLine(const SeriesOccurrence &occurrence);
 
 // The framed box of one preview: the bookable count, the horizon line, the soft conflicts and

@@ -36,7 +36,7 @@ class DeskGlyphButton;
 QString bookingTimeLabel(QTime time);
 // "آزاد", "در حال رزرو", "رزرو شده", "مسدود", "نامشخص".
 QString bookingSlotStatusLabel(SlotStatus status);
-// The chip's wall-clock start and end in the zone, and its tooltip: the status, " ⸱ ", start–end.
+// The chip's wall-clock start and end in the zone, and its tooltip: the status, "، ", start–end.
 QString bookingSlotTooltip(const DaySlotView &view, const QString &clinicTz);
 
 // The length presets of the free-time fields, in order.
@@ -213,7 +213,7 @@ struct BookingChip
 {
     DaySlotView view;
     QString label;    // the start, "HH:MM" in Persian digits
-    QString tooltip;  // status ⸱ start–end
+    QString tooltip;  // status، start–end
     bool selected = false;
     bool pickable = false;
     bool operator==(const BookingChip &) const = default;

@@ -38,6 +38,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -625,6 +627,14 @@ void WalkInSlideoverBody::setStep(Step step)
     refresh();
     if (step == Step::registerPatient)
         m_firstName->input()->setFocus();
+    // Each step opens at its top: the panel's body was scrolled down to the booking step's
+    // button, where the next step (sharing its height) shows only blank room.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->verticalScrollBar()->setValue(0);
+            break;
+        }
+    }
 }
 
 void WalkInSlideoverBody::setBusy(bool busy)

@@ -42,6 +42,37 @@ const char *const kCardTitleProperty = "settingsCardTitle";
 const char *const kRowLabelProperty = "settingsRowLabel";
 const char *const kRowValueProperty = "settingsRowValue";
 
+QString settingsText(const char *text);
+
+// A number as shown: Persian digits, a point between digits the Persian decimal mark (a point
+// beside Persian digits is read as their zero).
+QString settingsNumbersShown(const QString &value)
+{
+    QString shown = PersianNumerals::toPersian(value);
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i) {
+        if (shown[i] == QLatin1Char('.') && shown[i - 1].isDigit() && shown[i + 1].isDigit())
+            shown[i] = QChar(0x066B);
+    }
+    return shown;
+}
+
+// A size ("3.4 MB") as shown: its number as above and its unit in Persian ("۳٫۴ مگابایت"), so
+// the whole reads right to left in its row.
+QString settingsSizeShown(const QString &size)
+{
+    static const std::pair<const char *, const char *> kUnits[]
+        = {{" GB", settings_texts::kGigabytes},
+           {" MB", settings_texts::kMegabytes},
+           {" KB", settings_texts::kKilobytes},
+           {" B", settings_texts::kBytes}};
+    for (const auto &[latin, persian] : kUnits) {
+        if (size.endsWith(QLatin1String(latin)))
+            return settingsNumbersShown(size.chopped(int(qstrlen(latin)))) + QLatin1Char(' ')
+                   + settingsText(persian);
+    }
+    return settingsNumbersShown(size);
+}
+
 QString settingsText(const char *text)
 {
     return QString::fromUtf8(text);
@@ -272,7 +303,8 @@ QWidget *SettingsScreen::card(const QString &title, QWidget *body)
 void SettingsScreen::addInfoRow(QVBoxLayout *rows,
                                 const QString &label,
                                 const QString &value,
-                                QWidget *chooser)
+                                QWidget *chooser,
+                                bool leftToRightValue)
 {
     const AppThemeData &theme = AppTheme::current();
     const DeskColors colors(this);
@@ -284,7 +316,7 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     name->setWordWrap(true);
     row->addWidget(name, 0, Qt::AlignTop);
     // A left-to-right value ("18.6 MB", a version) keeps its own order inside the row.
-    const bool leftToRight = deskDirectionOf(value) == Qt::LeftToRight;
+    const bool leftToRight = leftToRightValue || deskDirectionOf(value) == Qt::LeftToRight;
     auto *shown = new DeskElidedText(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value,
                                      theme.bodyMedium,
                                      colors.deskTextBody());
@@ -479,8 +511,14 @@ QWidget *SettingsScreen::syncCard()
     addInfoRow(rows,
                settingsText(settings_texts::kConflicts),
                PersianNumerals::toPersian(sync.openConflictCount));
-    addInfoRow(rows, settingsText(settings_texts::kLocalDataSize), sync.localCacheSizeLabel);
-    addInfoRow(rows, settingsText(settings_texts::kAppVersion), m_view.appVersion);
+    addInfoRow(rows,
+               settingsText(settings_texts::kLocalDataSize),
+               settingsSizeShown(sync.localCacheSizeLabel));
+    addInfoRow(rows,
+               settingsText(settings_texts::kAppVersion),
+               settingsNumbersShown(m_view.appVersion),
+               nullptr,
+               true);
     return card(settingsText(settings_texts::kSyncCard), body);
 }
 
@@ -491,7 +529,11 @@ QWidget *SettingsScreen::aboutCard()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(10);
-    addInfoRow(rows, settingsText(settings_texts::kVersion), m_view.appVersion);
+    addInfoRow(rows,
+               settingsText(settings_texts::kVersion),
+               settingsNumbersShown(m_view.appVersion),
+               nullptr,
+               true);
     addInfoRow(rows, settingsText(settings_texts::kDevice), m_view.deviceLabel);
     rows->addWidget(m_update);
     m_update->show();

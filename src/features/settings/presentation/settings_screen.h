@@ -98,10 +98,12 @@ private:
     }
     void rebuild();
     QWidget *card(const QString &title, QWidget *body);
+    // `leftToRight`: the value reads left to right whatever its characters (a version).
     void addInfoRow(QVBoxLayout *rows,
                     const QString &label,
                     const QString &value,
-                    QWidget *chooser = nullptr);
+                    QWidget *chooser = nullptr,
+                    bool leftToRight = false);
     DeskSwitch *addSwitchRow(QVBoxLayout *rows,
                              const QString &title,
                              const std::optional<QString> &subtitle,

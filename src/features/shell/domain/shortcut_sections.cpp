@@ -8,11 +8,11 @@ std::vector<ShortcutSection> shortcutSections(const std::vector<QuickCreateShort
 {
     namespace t = shell_texts;
     std::vector<ShortcutSection> sections;
-    sections.push_back(
-        {t::kSearchSection,
-         {{t::kOpenSearch,
-           {QStringLiteral("/"), t::kOr, QStringLiteral("Ctrl"), QStringLiteral("K")},
-           std::nullopt}}});
+    sections.push_back({t::kSearchSection,
+                        {{t::kOpenSearch,
+                          // One cap for the chord: two caps in the right-to-left row read "K Ctrl".
+                          {QStringLiteral("/"), t::kOr, t::kCtrlKCap},
+                          std::nullopt}}});
     if (!quickCreate.empty()) {
         ShortcutSection section{t::kQuickCreateSection, {}};
         for (const QuickCreateShortcut &entry : quickCreate)

@@ -36,7 +36,7 @@ namespace {
 constexpr int kTopBarHeight = 64;
 
 // The field-like button that opens the palette: the search glyph, the placeholder and the
-// "Ctrl K" cap at the end.
+// "Ctrl+K" cap at the end.
 class TopSearchButton : public QAbstractButton
 {
 public:
@@ -44,7 +44,9 @@ public:
     {
         const DeskColors colors(this);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        // A click leaves the keyboard with the page (its keys keep working once a menu or
+        // dialog opened from here closes); Tab still reaches it.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(shell_texts::kTopSearchPlaceholder);
         setFixedHeight(34);
         setMaximumWidth(520);
@@ -138,6 +140,7 @@ DesktopShell::DesktopShell(state::ProviderContainer &container,
         m_page = new QWidget;
     // The page's entrance plays again whenever the path changes.
     m_enter = new DeskEnter(m_page, path, this);
+    m_enter->setProperty(kDeskWorkspaceProperty, true);
     m_column->addWidget(m_enter, 1);
     row->addLayout(m_column, 1);
     qApp->installEventFilter(this);
@@ -162,6 +165,8 @@ void DesktopShell::setPage(QWidget *page, const QString &path)
     m_path = path;
     m_page = page;
     m_enter = new DeskEnter(m_page, path, this);
+    m_enter->setProperty(kDeskWorkspaceProperty, true);
+    previous->setProperty(kDeskWorkspaceProperty, false);
     delete m_column->replaceWidget(previous, m_enter);
     previous->hide();
     previous->deleteLater();

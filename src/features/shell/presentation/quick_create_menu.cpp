@@ -36,29 +36,34 @@ public:
     {
         const QColor on = quickCreateOnPrimary(this);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        // A click leaves the keyboard with the page (its keys keep working once a menu or
+        // dialog opened from here closes); Tab still reaches it.
+        setFocusPolicy(Qt::TabFocus);
         setAccessibleName(shell_texts::kQuickCreateButton);
         setFixedHeight(34);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 0, 10, 0);
         row->setSpacing(6);
-        for (auto [glyph, size] : {std::pair{NvGlyphId::Plus, 16.0}}) {
-            auto *icon = new NvIcon(glyph, this);
-            icon->setIconSize(size);
-            icon->setColor(on);
-            icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-            row->addWidget(icon, 0, Qt::AlignVCenter);
-        }
-        row->addWidget(
-            new DeskElidedText(
-                shell_texts::kQuickCreateButton, AppTheme::current().labelLarge, on, this),
-            0,
-            Qt::AlignVCenter);
+        auto *plus = new NvIcon(NvGlyphId::Plus, this);
+        plus->setIconSize(16);
+        plus->setColor(on);
+        plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(plus, 0, Qt::AlignVCenter);
+        auto *label = new DeskElidedText(
+            shell_texts::kQuickCreateButton, AppTheme::current().labelLarge, on, this);
+        row->addWidget(label, 0, Qt::AlignVCenter);
         auto *down = new NvIcon(NvGlyphId::Down, this);
         down->setIconSize(14);
         down->setColor(on);
         down->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(down, 0, Qt::AlignVCenter);
+        // The label's colour belongs to the theme's primary, which a switch changes.
+        deskFollowTheme(this, [this, plus, label, down] {
+            const QColor now = quickCreateOnPrimary(this);
+            plus->setColor(now);
+            label->setColor(now);
+            down->setColor(now);
+        });
     }
     QSize sizeHint() const override { return {layout()->sizeHint().width(), 34}; }
 

@@ -7,6 +7,7 @@
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/nv_lockup.h"
@@ -32,7 +33,9 @@ public:
         : QAbstractButton(parent), m_radius(radius), m_outlined(outlined)
     {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        // A click leaves the keyboard with the page (its keys keep working once a menu or
+        // dialog opened from here closes); Tab still reaches it.
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
 
@@ -117,7 +120,9 @@ SidebarNavItem::SidebarNavItem(const NavItemData &data, bool selected, QWidget *
     const DeskColors colors(this);
     const QColor tone = selected ? sidebarPrimary(this) : colors.deskTextMuted();
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click leaves the keyboard with the page (its keys keep working once a menu or dialog
+    // opened from here closes); Tab still reaches it.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(data.label);
     setFixedHeight(34);
     auto *row = new QHBoxLayout(this);
@@ -306,6 +311,8 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setFixedWidth(kWidth);
+    // Toasts stand beside the sidebar, never over its links.
+    setProperty(DeskToastHost::kKeepClear, true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 14, 12, 12);
     column->setSpacing(4);
@@ -375,6 +382,21 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     });
     m_lockButton = lockButton;
     column->addWidget(new NvHost(lockButton));
+
+    // The colours handed to the labels and glyphs when they were made follow a theme switch; the
+    // entries are made again in the new theme.
+    deskFollowTheme(this, [this, select, lockGlyph, lockText] {
+        const DeskColors now(this);
+        m_clinic->setColor(now.deskTextStrong());
+        m_location->setColor(now.deskTextMuted());
+        m_userName->setColor(now.deskTextStrong());
+        m_role->setColor(now.deskTextMuted());
+        select->setColor(now.deskTextDim());
+        lockGlyph->setColor(now.deskTextBody());
+        lockText->setColor(now.deskTextBody());
+        refreshNav(true);
+        update();
+    });
 
     m_watches.push_back(container.listen(
         activeClinicLocationProvider,

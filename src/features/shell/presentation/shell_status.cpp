@@ -140,10 +140,14 @@ SyncStatusStrip::SyncStatusStrip(std::function<void()> syncNow, QWidget *parent)
     });
     row->addWidget(hostedGlyphButton(m_syncButton), 0, Qt::AlignVCenter);
     setSnapshot(SyncSnapshot{}, Instant());
+    // The chip's colours are picked per state in the theme in force: pick them again on a switch.
+    deskFollowTheme(this, [this] { setSnapshot(m_snapshot, m_now); });
 }
 
 void SyncStatusStrip::setSnapshot(const SyncSnapshot &snapshot, Instant now)
 {
+    m_snapshot = snapshot;
+    m_now = now;
     m_visual = syncVisual(this, snapshot);
     static_cast<SyncStripPill *>(m_pill)->background = m_visual.background;
     static_cast<SyncStripDot *>(m_dot)->setColor(m_visual.dot);
@@ -183,6 +187,12 @@ OfflineBanner::OfflineBanner(QWidget *parent) : QWidget(parent)
     m_text = shellBannerLabel(this, colors.deskCaution());
     row->addWidget(m_text, 1);
     hide();
+    deskFollowTheme(this, [this, glyph] {
+        const DeskColors now(this);
+        glyph->setColor(now.deskCaution());
+        deskStyleLabel(
+            m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), now.deskCaution());
+    });
 }
 
 void OfflineBanner::setSnapshot(const SyncSnapshot &snapshot)
@@ -216,6 +226,12 @@ MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QW
     row->addWidget(m_text, 1);
     m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, colors.deskWarn(), this);
     row->addWidget(m_acknowledge, 0, Qt::AlignVCenter);
+    deskFollowTheme(this, [this, glyph] {
+        const DeskColors now(this);
+        glyph->setColor(now.deskWarn());
+        deskStyleLabel(
+            m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), now.deskWarn());
+    });
     connect(m_acknowledge, &QAbstractButton::clicked, this, &MirrorRebuiltBanner::acknowledge);
     m_watch = container.listen(db::localMirrorRebuildProvider, [this] { refresh(); });
     refresh();

@@ -49,6 +49,8 @@ public:
     std::optional<QString> age() const;
     QWidget *pill() const { return m_pill; }
     ShellIconButton *syncButton() const { return m_syncButton; }
+    // The colours the chip draws with now.
+    const SyncVisual &visual() const { return m_visual; }
 
 private:
     QWidget *m_pill = nullptr;
@@ -57,6 +59,8 @@ private:
     DeskElidedText *m_age = nullptr;
     ShellIconButton *m_syncButton = nullptr;
     SyncVisual m_visual;
+    SyncSnapshot m_snapshot;
+    Instant m_now;
 };
 
 // Under the top bar while the workstation is offline; takes no space otherwise.

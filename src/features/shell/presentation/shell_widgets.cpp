@@ -18,7 +18,9 @@ ShellIconButton::ShellIconButton(NvGlyphId glyph, double glyphSize, bool outline
 {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click leaves the keyboard with the page (its keys keep working once a menu or dialog
+    // opened from here closes); Tab still reaches it.
+    setFocusPolicy(Qt::TabFocus);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_icon = new NvIcon(glyph, this);
@@ -113,7 +115,9 @@ ShellTextButton::ShellTextButton(const QString &text, const QColor &color, QWidg
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click leaves the keyboard with the page (its keys keep working once a menu or dialog
+    // opened from here closes); Tab still reaches it.
+    setFocusPolicy(Qt::TabFocus);
     setFont(deskStyleAt(AppTheme::current().labelLarge, 13, 600).font());
 }
 

@@ -1,6 +1,7 @@
 #include "features/shift_closeout/presentation/shift_closeout_screen.h"
 
 #include "core/errors/desk_error_message.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
@@ -217,7 +218,7 @@ QVBoxLayout *closeoutSection(QVBoxLayout *column,
     return inner;
 }
 
-// The method totals as wrapped badges: label, " ⸱ ", the grouped total and the unit.
+// The method totals as wrapped badges: label, "، ", the grouped total and the unit.
 QWidget *closeoutMethodBadges(const PaymentMethodTotals &totals, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
@@ -237,8 +238,7 @@ QWidget *closeoutMethodBadges(const PaymentMethodTotals &totals, QWidget *parent
         const PaymentMethodMeta *meta = paymentMethodMeta(method);
         const StatusTone tone = statusToneFor(paymentMethodRole(method), dark);
         DeskBadge::Look look;
-        look.label = paymentMethodLabel(method) + closeoutScreenText(t::kBandSeparator)
-                     + MoneyFormat::tomanSum(total);
+        look.label = paymentMethodLabel(method) + l10n_texts::kJoin + MoneyFormat::tomanSum(total);
         look.color = QColor::fromRgba(tone.foreground);
         look.background = QColor::fromRgba(tone.background);
         look.dot = true;
@@ -475,9 +475,10 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
             closeoutLabel(report.syncDisclosure(), theme.bodyMedium, colors.deskTextBody(), body));
         lines->addWidget(closeoutLabel(
             closeoutScreenText(t::kBandQueued) + persianCount(report.queuedCount)
-                + closeoutScreenText(t::kBandConflicts) + persianCount(report.conflictCount)
+                + l10n_texts::kJoin + closeoutScreenText(t::kBandConflicts)
+                + persianCount(report.conflictCount) + l10n_texts::kJoin
                 + closeoutScreenText(t::kBandRejected) + persianCount(report.rejectedCount)
-                + closeoutScreenText(t::kBandSeparator) + report.lastSyncLabel,
+                + l10n_texts::kJoin + report.lastSyncLabel,
             theme.bodySmall,
             colors.deskTextMuted(),
             body));
@@ -521,9 +522,11 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
             lines->addWidget(closeoutMethodBadges(saved.methodTotals, body));
         lines->addWidget(closeoutLabel(
             persianCount(saved.paymentsCount) + closeoutScreenText(t::kSavedReceipts)
-                + persianCount(saved.openItemCount) + closeoutScreenText(t::kSavedOpen)
+                + l10n_texts::kJoin + persianCount(saved.openItemCount)
+                + closeoutScreenText(t::kSavedOpen) + l10n_texts::kJoin
                 + persianCount(saved.queuedCount) + closeoutScreenText(t::kSavedQueued)
-                + persianCount(saved.conflictCount) + closeoutScreenText(t::kSavedConflicts)
+                + l10n_texts::kJoin + persianCount(saved.conflictCount)
+                + closeoutScreenText(t::kSavedConflicts) + l10n_texts::kJoin
                 + persianCount(saved.rejectedCount) + closeoutScreenText(t::kSavedRejected),
             theme.bodySmall,
             colors.deskTextMuted(),

@@ -93,7 +93,7 @@ std::optional<std::pair<QTime, QTime>> waitlistDayPartsSpan(const std::set<Waitl
 // "HH:mm" with two Latin digits each.
 QString waitlistTimeText(QTime time);
 
-// The row summary of the list, its parts joined by " ⸱ ": the standing offer, the therapist, the
+// The row summary of the list, its parts joined by "، ": the standing offer, the therapist, the
 // days, the hours, the last wanted date and the notes. Dates and times in the clinic zone.
 QString waitlistRowSummary(const WaitlistEntry &entry);
 // The preferences line of the detail header: the therapist (or none preferred), the days, the

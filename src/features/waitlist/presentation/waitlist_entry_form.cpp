@@ -6,6 +6,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_flow_layout.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
@@ -109,9 +110,8 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
     // 2. The preferred therapist.
     column->addWidget(formLabel(texts::kPreferredTherapist, this));
     auto *therapists = new QWidget(this);
-    m_therapistRow = new QHBoxLayout(therapists);
-    m_therapistRow->setContentsMargins(0, 0, 0, 0);
-    m_therapistRow->setSpacing(6);
+    // The chip rows wrap: the form never grows wider than its side panel.
+    m_therapistRow = new DeskFlowLayout(therapists, 6);
     column->addWidget(therapists);
 
     // 3. The source.
@@ -129,10 +129,10 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
 
     // 4. The priority.
     column->addWidget(formLabel(texts::kPriority, this));
-    auto *priorities = new QHBoxLayout;
-    priorities->setSpacing(6);
+    auto *priorityRow = new QWidget(this);
+    auto *priorities = new DeskFlowLayout(priorityRow, 6);
     for (const QString &code : kWaitlistPriorities) {
-        QPushButton *chip = formChip(waitlistPriorityLabelFa(code), this);
+        QPushButton *chip = formChip(waitlistPriorityLabelFa(code), priorityRow);
         connect(chip, &QAbstractButton::clicked, this, [this, code] {
             m_state.priority = code;
             refresh();
@@ -140,15 +140,14 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
         m_priorityChips.push_back(chip);
         priorities->addWidget(chip);
     }
-    priorities->addStretch(1);
-    column->addLayout(priorities);
+    column->addWidget(priorityRow);
 
     // 5. The weekdays.
     column->addWidget(formLabel(texts::kPreferredDays, this));
-    auto *weekdays = new QHBoxLayout;
-    weekdays->setSpacing(4);
+    auto *weekdayRow = new QWidget(this);
+    auto *weekdays = new DeskFlowLayout(weekdayRow, 4);
     for (const WaitlistWeekday &day : waitlistWeekdaysFromSaturday()) {
-        QPushButton *chip = formChip(day.label, this);
+        QPushButton *chip = formChip(day.label, weekdayRow);
         connect(chip, &QAbstractButton::clicked, this, [this, number = day.number] {
             m_state.toggleWeekday(number);
             refresh();
@@ -156,15 +155,12 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
         m_weekdayChips.push_back(chip);
         weekdays->addWidget(chip);
     }
-    weekdays->addStretch(1);
-    column->addLayout(weekdays);
+    column->addWidget(weekdayRow);
 
     // 6. The hours: parts of the day, or an exact range.
     column->addWidget(formLabel(texts::kPreferredRange, this));
     m_partsRow = new QWidget(this);
-    auto *parts = new QHBoxLayout(m_partsRow);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(6);
+    auto *parts = new DeskFlowLayout(m_partsRow, 6);
     for (const WaitlistDayPartWindow &window : waitlistDayParts()) {
         QPushButton *chip = formChip(window.label, m_partsRow);
         connect(chip, &QAbstractButton::clicked, this, [this, part = window.part] {
@@ -180,7 +176,6 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
         refresh();
     });
     parts->addWidget(m_exact);
-    parts->addStretch(1);
     column->addWidget(m_partsRow);
 
     m_exactRow = new QWidget(this);
@@ -309,7 +304,6 @@ void WaitlistEntryForm::rebuildTherapistChips()
     add(texts::kNoPreference, std::nullopt);
     for (const TherapistDemo &therapist : m_therapists)
         add(therapist.name, therapist.id);
-    m_therapistRow->addStretch(1);
 }
 
 void WaitlistEntryForm::setTimeFrom(std::optional<QTime> time)

@@ -19,7 +19,7 @@
 
 class QAbstractButton;
 class QComboBox;
-class QHBoxLayout;
+class QLayout;
 class QLabel;
 class QPlainTextEdit;
 class QWidget;
@@ -81,7 +81,7 @@ private:
     bool m_saving = false;
 
     QWidget *m_picker = nullptr;
-    QHBoxLayout *m_therapistRow = nullptr;
+    QLayout *m_therapistRow = nullptr;
     std::vector<QAbstractButton *> m_therapistChips;
     QComboBox *m_source = nullptr;
     std::vector<QAbstractButton *> m_priorityChips;

@@ -128,7 +128,7 @@ TEST(DayGridRules, ZeroLengthIsDrawnAs45MinutesButTakesAQuarterOfLane)
     EXPECT_EQ(flags.minutes, 45);
     EXPECT_TRUE(
         gridBlockTooltip(day[0], flags, kRulesZone)
-            .startsWith(fa("10:00") + QStringLiteral(" \u2E31 ") + fa("45") + QStringLiteral("د")));
+            .startsWith(fa("10:00") + QStringLiteral("، ") + fa("45") + QStringLiteral("د")));
     // Its block is drawn 45 minutes high although the next one starts 15 minutes later.
     EXPECT_DOUBLE_EQ(gridBlockGeometry(0, 1, 600, flags.minutes, 1.2).height, 52);
 }

@@ -180,7 +180,7 @@ TEST(WeekGroupingTest, TheSummaryCountsRowsAndDistinctTherapists)
     EXPECT_EQ(weekDaySummary({weekRulesRow("a", "t-1", "09:00", 30),
                               weekRulesRow("b", "t-2", "10:00", 30),
                               weekRulesRow("c", "t-1", "11:00", 30)}),
-              QStringLiteral("۳ نوبت ⸱ ۲ درمانگر"));
+              QStringLiteral("۳ نوبت، ۲ درمانگر"));
 }
 
 std::vector<QString> rulesBadgeLabels(const ScheduleListRowModel &model)

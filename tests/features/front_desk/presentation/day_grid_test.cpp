@@ -4,6 +4,7 @@
 
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
+#include "core/theme/desk_colors.h"
 #include "features/front_desk/presentation/workspace/day_grid_wiring.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
@@ -648,6 +649,41 @@ TEST_F(DayGridTest, NoTherapistsShowsOnlyTheNotice)
     showGrid(view);
     EXPECT_TRUE(grid->columns().empty());
     EXPECT_EQ(grid->hitAt(QPoint(500, 400)).kind, Hit::Kind::none);
+}
+
+// The time axis's labels read at WCAG AA (small text, 4.5:1) on both of the axis's surfaces, the
+// day's and the subtle one of the hours gone by, in either theme.
+TEST(DayGridAxisTest, HourAndHalfHourLabelsReadOnTheAxisInEitherTheme)
+{
+    for (const bool dark : {false, true}) {
+        const DeskColors colors = DeskColors::forDarkMode(dark);
+        for (const bool half : {false, true}) {
+            for (const QColor &behind : {colors.deskSurface(), colors.deskSurfaceSubtle()}) {
+                const QColor label = FrontDeskDayGrid::axisLabelColor(dark, half);
+                EXPECT_GE(deskContrastRatio(label, behind), kDeskTextContrast)
+                    << (dark ? "dark " : "light ") << (half ? "half hour " : "hour ")
+                    << label.name().toStdString() << " on " << behind.name().toStdString();
+            }
+        }
+    }
+}
+
+// A day other than today opens at its first appointment (or working hour), not at midnight; a
+// day with neither stays at its start.
+TEST_F(DayGridTest, AnotherDayOpensAtItsFirstAppointment)
+{
+    clock->set(kGridTen + std::chrono::hours(48));
+    const AppointmentDemo eleven
+        = demoAppointment("apt-11", "t-1", kGridTen + std::chrono::hours(1), 45);
+    grid = new FrontDeskDayGrid(clock, timers);
+    grid->render(dayView({eleven}));
+    ui.show(grid, {1000, 500});
+    EXPECT_EQ(grid->verticalScrollBar()->value(), int((11 * 60 - 15) * grid->pixelsPerMinute()));
+    ui.closeWindow();
+    grid = new FrontDeskDayGrid(clock, timers);
+    grid->render(dayView());
+    ui.show(grid, {1000, 500});
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "core/printing/print_providers.h"
 #include "core/session/desk_actor_fixture.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/nv_icon.h"
 #include "features/day_notes/application/day_notes_repository.h"
 #include "features/front_desk/application/front_desk_flows.h"
 #include "features/front_desk/domain/schedule_layout.h"
@@ -283,6 +285,50 @@ TEST_F(FrontDeskScreenTest, ArrowsMoveTheAnchorByTheViewAndHomeReturnsToToday)
     EXPECT_EQ(anchor(), QDate(2027, 1, 21)) << "one Jalali month on (1 Dey to 1 Bahman)";
     key(screen, Qt::Key_Home);
     EXPECT_EQ(anchor(), kTodayDate);
+}
+
+// The pager reads as the keys do in the right-to-left page: the earlier range on the right with
+// its chevron pointing right, the later one on the left pointing left; the date label keeps one
+// width while the days go by, so the chevrons stay under the pointer.
+TEST_F(FrontDeskScreenTest, ThePagerChevronsPointOutwardAndStayInPlace)
+{
+    FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+    QAbstractButton *previous = nullptr;
+    QAbstractButton *next = nullptr;
+    for (auto *button : screen->findChildren<DeskGlyphButton *>()) {
+        if (button->accessibleName() == texts::kPreviousRange)
+            previous = button;
+        if (button->accessibleName() == texts::kNextRange)
+            next = button;
+    }
+    ASSERT_TRUE(previous && next);
+    const auto centreX = [screen](const QWidget *w) {
+        return w->mapTo(screen, w->rect().center()).x();
+    };
+    QWidget *label = screen->pagerLabelButton();
+    EXPECT_GT(centreX(previous), centreX(label));
+    EXPECT_LT(centreX(next), centreX(label));
+    // The glyphs as drawn: "prev" points right (→), "next" left (←).
+    auto *previousIcon = previous->findChild<NvIcon *>();
+    auto *nextIcon = next->findChild<NvIcon *>();
+    ASSERT_TRUE(previousIcon && nextIcon);
+    EXPECT_EQ(previousIcon->glyph(), &nvGlyph(NvGlyphId::Prev));
+    EXPECT_EQ(nextIcon->glyph(), &nvGlyph(NvGlyphId::Next));
+
+    for (const FrontDeskView view : {FrontDeskView::day, FrontDeskView::week}) {
+        screen->setView(view);
+        ui.settle();
+        const QRect previousAt = previous->geometry();
+        const int width = label->width();
+        for (int day = 0; day < 40; ++day) {
+            key(screen, Qt::Key_Left);
+            EXPECT_EQ(label->width(), width) << screen->pagerLabelButton()->text().toStdString();
+            EXPECT_EQ(previous->geometry(), previousAt);
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(screen->pagerLabelButton()->text()), width);
+        }
+        key(screen, Qt::Key_Home);
+    }
 }
 
 TEST_F(FrontDeskScreenTest, PrintNeedsAVisibleAppointmentWhileBulkShiftNeedsOnlyADayWithOne)

@@ -155,7 +155,7 @@ TEST_F(WeekMonthViewTest, TheWeekListsItsDaysWithOverlapsHolidaysAndSummaries)
     EXPECT_EQ(sections[0].summary, QStringLiteral("—"));
     const WeekDaySection &sunday = sections[1];
     EXPECT_TRUE(sunday.today);
-    EXPECT_EQ(sunday.summary, QStringLiteral("۵ نوبت ⸱ ۲ درمانگر"));
+    EXPECT_EQ(sunday.summary, QStringLiteral("۵ نوبت، ۲ درمانگر"));
     EXPECT_EQ(rowIds(sunday), (std::vector<QString>{"a", "d", "x", "b", "c"}));
     EXPECT_EQ(overlapFlags(sunday), (std::vector<bool>{true, false, false, true, false}));
     EXPECT_TRUE(sunday.rows[0].overdue) << "ended at 10:45, still confirmed at 12:00";

@@ -186,12 +186,11 @@ TEST(SeriesSummariesTest, TheLinesOfTheSeriesToastsAndTheReminder)
         QString expected;
     } cases[] = {
         {seriesCommitSummary(10, 12),
-         QStringLiteral("۱۰ جلسه ثبت شد \u2E31 ۲ جلسه از ۱۲ جلسهٔ درخواستی ثبت نشد")},
+         QStringLiteral("۱۰ جلسه ثبت شد، ۲ جلسه از ۱۲ جلسهٔ درخواستی ثبت نشد")},
         {seriesCommitSummary(12, 12), QStringLiteral("۱۲ جلسه ثبت شد")},
         {seriesCancelSummary(5, 0), QStringLiteral("۵ جلسه لغو شد")},
         {seriesCancelSummary(5, 2),
-         QStringLiteral(
-             "۵ جلسه لغو شد \u2E31 ۲ جلسهٔ انجام\u200Cشده یا نهایی دست\u200Cنخورده ماند")},
+         QStringLiteral("۵ جلسه لغو شد، ۲ جلسهٔ انجام\u200Cشده یا نهایی دست\u200Cنخورده ماند")},
         {seriesDraftPrompt(12, QStringLiteral(" علی رضایی "), QStringLiteral("دکتر نرگس صالحی")),
          QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ۱۲ جلسه\u200Cای برای علی رضایی با دکتر نرگس صالحی"
                         " حالا یک\u200Cجا ثبت می\u200Cشود.")},

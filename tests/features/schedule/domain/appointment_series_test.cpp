@@ -197,7 +197,7 @@ TEST(AppointmentSeriesTest, AFamilyAppointmentWithoutASlotSendsItsTimesAndTheMem
 TEST(AppointmentSeriesTest, MemberLines)
 {
     EXPECT_EQ(linkedVisitLine(Json{{"patient_name", "  "}, {"display_id", "APT-12"}}),
-              QStringLiteral("عضو خانواده \u2E31 APT-12"));
+              QStringLiteral("عضو خانواده، APT-12"));
     EXPECT_EQ(seriesMemberLine(Json{{"series_index", 3}}), QStringLiteral("۳."));
     const QString line = seriesMemberLine(Json{{"series_index", 2},
                                                {"start_at", "2026-12-22T07:00:00Z"},
@@ -223,7 +223,7 @@ TEST(AppointmentSeriesTest, TheCourseHeadingCountsFromTheRowsOrTheAnswer)
         rows.push_back(row);
     }
     const SeriesCourseCard offline = seriesCourseCardOf(localSeriesData(rows), 3);
-    EXPECT_EQ(offline.heading, QStringLiteral("دورهٔ درمان \u2E31 جلسهٔ ۳ از ۱۰"));
+    EXPECT_EQ(offline.heading, QStringLiteral("دورهٔ درمان، جلسهٔ ۳ از ۱۰"));
     ASSERT_EQ(offline.lines.size(), 10);
     EXPECT_TRUE(offline.lines[2].startsWith(QStringLiteral("۳. ")));
     EXPECT_EQ(
@@ -233,10 +233,9 @@ TEST(AppointmentSeriesTest, TheCourseHeadingCountsFromTheRowsOrTheAnswer)
     Json eight = {{"members", Json::array()}};
     for (int i = 1; i <= 8; ++i)
         eight["members"].push_back(Json{{"series_index", i}});
-    EXPECT_EQ(seriesCourseCardOf(eight, 5).heading,
-              QStringLiteral("دورهٔ درمان \u2E31 جلسهٔ ۵ از ۸"));
+    EXPECT_EQ(seriesCourseCardOf(eight, 5).heading, QStringLiteral("دورهٔ درمان، جلسهٔ ۵ از ۸"));
     eight["planned_count"] = 0;
-    EXPECT_EQ(seriesCourseCardOf(eight, 5).heading, QStringLiteral("دورهٔ درمان \u2E31 جلسهٔ ۵"));
+    EXPECT_EQ(seriesCourseCardOf(eight, 5).heading, QStringLiteral("دورهٔ درمان، جلسهٔ ۵"));
     EXPECT_EQ(seriesCourseCardOf(eight, std::nullopt).heading, QStringLiteral("دورهٔ درمان"));
 
     // A family visit of three: the card lists the other two.

@@ -150,7 +150,7 @@ TEST_F(ApptDialogKitTest, TheSubtitleIsShownOnlyWhenGiven)
     EXPECT_EQ(plain->shell->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(),
               1);
     QTest::mouseClick(plain->shell->closeButton(), Qt::LeftButton);
-    KitDialog *withSubtitle = open(QStringLiteral("سارا احمدی ⸱ ۱۰:۳۰"));
+    KitDialog *withSubtitle = open(QStringLiteral("سارا احمدی، ۱۰:۳۰"));
     EXPECT_TRUE(withSubtitle->shell->hasSubtitle());
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/db/tables/all_tables.h"
 #include "core/l10n/persian_numerals.h"
+#include "core/undo/desk_undo_texts.h"
 #include "features/schedule/domain/appointment_changes.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
@@ -192,7 +193,7 @@ TEST_F(BookingEndToEndTest, ABookingMadeOnThePanelIsUndoneAndTheNextReachesTheSe
 
     // Undo inside the 30 seconds takes both back.
     advance(10s);
-    QAbstractButton *undo = buttonLabelled(QStringLiteral("لغو"));
+    QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil([&] { return !appointmentOn(firstSlot); });

@@ -8,6 +8,7 @@
 #include "core/db/tables/all_tables.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/front_desk/data/front_desk_cache_repository.h"
 #include "features/schedule/application/appointment_actions.h"
@@ -318,7 +319,7 @@ TEST_F(BulkShiftEndToEndTest, TheServerPreviewsAShiftThatIsUndoneThenQueuedAndSy
 
     // The undo inside the 30 seconds puts every row back and withdraws the action.
     advance(5s);
-    QAbstractButton *undo = buttonLabelled(QStringLiteral("لغو"));
+    QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil([&] { return shiftActions().empty(); });

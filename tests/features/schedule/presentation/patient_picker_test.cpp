@@ -240,7 +240,7 @@ TEST(PatientOptionTest, TheSecondLineIsTheFileNumberAndThePhoneWhenThereIsOne)
                                                      QStringLiteral("1204"),
                                                      QStringLiteral("+989121112233"),
                                                      false});
-    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("\u2066۱۲۰۴\u2069 \u2E31 ")))
+    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("\u2066۱۲۰۴\u2069، ")))
         << withPhone.toStdString();
     // An identifier standing where the clinic has given no number yet is not shown as one.
     EXPECT_EQ(patientOptionSubtitle({QStringLiteral("0192f3c4-5b6a-7d8e-9f01-23456789abcd"),

@@ -283,7 +283,7 @@ TEST_F(SeriesBookingEndToEndTest, ASeriesWhoseAnswerIsLostIsCommittedOnceFromThe
         return card != nullptr;
     });
     ui.settle();
-    EXPECT_TRUE(card->heading().startsWith(QStringLiteral("دورهٔ درمان \u2E31 جلسهٔ ")));
+    EXPECT_TRUE(card->heading().startsWith(QStringLiteral("دورهٔ درمان، جلسهٔ ")));
     ASSERT_EQ(card->lines().size(), qsizetype(sessions.size()));
     click(card->cancelFromHereButton());
     confirmTheDialog();
@@ -465,7 +465,7 @@ TEST_F(SeriesBookingEndToEndTest, OfflineTheCourseComesFromTheMirrorAndItsCancel
         return card && card->view().loaded;
     });
     ui.settle();
-    EXPECT_EQ(card->heading(), QStringLiteral("دورهٔ درمان ⸱ جلسهٔ ۳ از ۱۰"));
+    EXPECT_EQ(card->heading(), QStringLiteral("دورهٔ درمان، جلسهٔ ۳ از ۱۰"));
     ASSERT_EQ(card->boldLines().size(), 10u);
     EXPECT_EQ(std::count(card->boldLines().begin(), card->boldLines().end(), true), 1);
     EXPECT_TRUE(card->boldLines()[2]);

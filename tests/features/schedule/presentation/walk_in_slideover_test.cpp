@@ -19,6 +19,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/undo/desk_undo_providers.h"
+#include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
 #include "features/schedule/presentation/appointment_panel.h"
@@ -308,9 +309,9 @@ TEST_F(WalkInTest, ANewPersonIsRegisteredAndBookedOfflineUndoneDoneAgainAndSynce
     // success toasts have gone by then; the two undo offers stay for 30 seconds.
     ui.advanceMs(6000);
     advance(5s);
-    pressToastAction(QStringLiteral("ثبت نوبت"), QStringLiteral("لغو"));
+    pressToastAction(QStringLiteral("ثبت نوبت"), undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreateAppointment").empty(); });
-    pressToastAction(QStringLiteral("ثبت مراجع"), QStringLiteral("لغو"));
+    pressToastAction(QStringLiteral("ثبت مراجع"), undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreatePatient").empty(); });
     EXPECT_FALSE(patientRow(patientId));
     QTest::mouseClick(body->closeButton(), Qt::LeftButton);

@@ -161,10 +161,10 @@ TEST_F(ShiftCloseoutScreenTest, OpenWorkListsItsRowsInOrderAndEachLeadsOn)
                            QStringLiteral("علی & <رضایی>"),
                            QStringLiteral("نرگس صالحی")}));
     const QStringList shown = screen->shownTexts();
-    EXPECT_TRUE(shown.contains(QStringLiteral("در صف ارسال: ۲ ⸱ تعارض باز: ۱ ⸱ ردشده: ۱ ⸱ ")
+    EXPECT_TRUE(shown.contains(QStringLiteral("در صف ارسال: ۲، تعارض باز: ۱، ردشده: ۱، ")
                                + testing::troubledCloseoutInputs().lastSyncLabel));
     EXPECT_TRUE(shown.contains(QStringLiteral("۳") + closeoutScreenText(texts::kUnsyncedReceipts)));
-    EXPECT_TRUE(shown.contains(QStringLiteral("نقد ⸱ ۷۵۰٬۰۰۰ تومان")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("نقد، ۷۵۰٬۰۰۰ تومان")));
 
     QTest::mouseClick(screen->openRows()[3], Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);

@@ -141,6 +141,12 @@ DayPulseStrip::DayPulseStrip(QWidget *parent) : QWidget(parent)
     connect(m_overdue, &QAbstractButton::clicked, this, [this] { toggleChip(m_overdue); });
     connect(m_unpaid, &QAbstractButton::clicked, this, [this] { toggleChip(m_unpaid); });
     hide();
+    // The chips' colours are picked in the theme in force: pick them again on a switch.
+    deskFollowTheme(this, [this] {
+        const DayPulseView shown = m_view;
+        m_view = {};
+        render(shown);
+    });
 }
 
 DayPulseStrip::~DayPulseStrip()

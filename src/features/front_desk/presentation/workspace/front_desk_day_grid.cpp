@@ -590,14 +590,30 @@ void FrontDeskDayGrid::updateScrollBars()
 
 void FrontDeskDayGrid::centreOnNowOnce()
 {
-    if (!m_presentMinute || !isVisible() || viewport()->height() <= kHeaderRowHeight)
+    if (!m_rendered || !isVisible() || viewport()->height() <= kHeaderRowHeight)
         return;
     if (m_lastCentredDay == m_view.day)
         return;
     m_lastCentredDay = m_view.day;
     const double bodyHeight = viewport()->height() - kHeaderRowHeight;
     QScrollBar *v = verticalScrollBar();
-    v->setValue(std::clamp(int(*m_presentMinute * m_ppm - bodyHeight / 2), 0, v->maximum()));
+    if (m_presentMinute) {
+        v->setValue(std::clamp(int(*m_presentMinute * m_ppm - bodyHeight / 2), 0, v->maximum()));
+        return;
+    }
+    // Another day opens at its first working hour or its first appointment, whichever comes
+    // first, a quarter of an hour above it; a day with neither stays at its start.
+    std::optional<int> first;
+    for (const Column &column : m_columns) {
+        for (const MinuteBand &band : column.workingBands)
+            if (band.end > band.first)
+                first = std::min(first.value_or(band.first), band.first);
+    }
+    for (const Block &block : m_blocks)
+        first = std::min(first.value_or(block.startMinute), block.startMinute);
+    if (!first)
+        return;
+    v->setValue(std::clamp(int(std::max(0, *first - 15) * m_ppm), 0, v->maximum()));
 }
 
 int FrontDeskDayGrid::blockOf(const QString &appointmentId) const
@@ -2042,6 +2058,14 @@ void FrontDeskDayGrid::paintChip(QPainter &p, int minute, const QColor &fill, bo
     p.drawText(chip, Qt::AlignCenter, gridTimeText(minute));
 }
 
+QColor FrontDeskDayGrid::axisLabelColor(bool dark, bool halfHour)
+{
+    // Small text: 4.5:1 on both surfaces of the axis; the half hours step back by size and a
+    // shade, never below that.
+    const DeskColors colors = DeskColors::forDarkMode(dark);
+    return halfHour ? colors.deskTextDim() : colors.deskTextMuted();
+}
+
 void FrontDeskDayGrid::paintAxis(QPainter &p, const QRect &exposed)
 {
     const QRect axis = axisRect();
@@ -2051,8 +2075,8 @@ void FrontDeskDayGrid::paintAxis(QPainter &p, const QRect &exposed)
     if (m_presentMinute)
         p.fillRect(QRectF(axis.left(), dayY(0), kGridAxisWidth, *m_presentMinute * m_ppm),
                    m_colors.surfaceSubtle);
-    const QColor hourColor = argb(m_colors.dark ? 0xFF64748Bu : 0xFF8390A2u);
-    const QColor halfColor = argb(0xFFA2ACB9u);
+    const QColor hourColor = axisLabelColor(m_colors.dark, false);
+    const QColor halfColor = axisLabelColor(m_colors.dark, true);
     for (std::size_t i = 0; i < m_axis.size(); ++i) {
         const TimeAxisLabel &label = m_axis[i];
         const QStaticText &text = m_axisLabels[i];

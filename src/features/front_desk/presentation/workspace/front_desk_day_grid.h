@@ -62,6 +62,10 @@ public:
     static constexpr int kTooltipDelayMs = 450;
     static constexpr int kLongPressMs = 500;
 
+    // The colour of the time axis's hour (or half-hour) labels, drawn on the surface and on the
+    // subtle surface of the hours gone by.
+    static QColor axisLabelColor(bool dark, bool halfHour);
+
     // What a point of the viewport is over.
     struct Hit
     {

@@ -6,6 +6,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
 #include "features/front_desk/application/front_desk_providers.h"
 #include "features/front_desk/front_desk_texts.h"
@@ -139,8 +140,9 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
         if (!m_saving)
             closeOverlay(false);
     });
+    // Enter anywhere in the dialog, the reason field included, confirms.
+    markDeskDefaultButton(m_confirm);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { commit(); });
-    connect(m_reason, &QLineEdit::returnPressed, this, [this] { commit(); });
 }
 
 void RescheduleConfirmDialog::setSaving(bool saving)

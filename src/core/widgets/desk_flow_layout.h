@@ -1,6 +1,6 @@
 #pragma once
 
-// The workspace toolbar's row: its controls side by side from the start edge, `spacing` apart,
+// A row of controls (a toolbar, chips) side by side from the start edge, `spacing` apart,
 // going on in a new row below when the window is too narrow for them all. Hidden controls take
 // no room.
 
@@ -10,11 +10,11 @@
 
 namespace navira {
 
-class ToolbarFlowLayout : public QLayout
+class DeskFlowLayout : public QLayout
 {
 public:
-    explicit ToolbarFlowLayout(QWidget *parent = nullptr, int spacing = 8);
-    ~ToolbarFlowLayout() override;
+    explicit DeskFlowLayout(QWidget *parent = nullptr, int spacing = 8);
+    ~DeskFlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
     int count() const override;

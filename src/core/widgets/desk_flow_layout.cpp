@@ -1,4 +1,4 @@
-#include "features/front_desk/presentation/workspace/toolbar_flow_layout.h"
+#include "core/widgets/desk_flow_layout.h"
 
 #include <QStyle>
 #include <QWidget>
@@ -7,33 +7,33 @@
 
 namespace navira {
 
-ToolbarFlowLayout::ToolbarFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
+DeskFlowLayout::DeskFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-ToolbarFlowLayout::~ToolbarFlowLayout()
+DeskFlowLayout::~DeskFlowLayout()
 {
     for (QLayoutItem *item : m_items)
         delete item;
 }
 
-void ToolbarFlowLayout::addItem(QLayoutItem *item)
+void DeskFlowLayout::addItem(QLayoutItem *item)
 {
     m_items.push_back(item);
 }
 
-int ToolbarFlowLayout::count() const
+int DeskFlowLayout::count() const
 {
     return int(m_items.size());
 }
 
-QLayoutItem *ToolbarFlowLayout::itemAt(int index) const
+QLayoutItem *DeskFlowLayout::itemAt(int index) const
 {
     return index >= 0 && index < count() ? m_items[std::size_t(index)] : nullptr;
 }
 
-QLayoutItem *ToolbarFlowLayout::takeAt(int index)
+QLayoutItem *DeskFlowLayout::takeAt(int index)
 {
     if (index < 0 || index >= count())
         return nullptr;
@@ -42,22 +42,22 @@ QLayoutItem *ToolbarFlowLayout::takeAt(int index)
     return item;
 }
 
-Qt::Orientations ToolbarFlowLayout::expandingDirections() const
+Qt::Orientations DeskFlowLayout::expandingDirections() const
 {
     return {};
 }
 
-bool ToolbarFlowLayout::hasHeightForWidth() const
+bool DeskFlowLayout::hasHeightForWidth() const
 {
     return true;
 }
 
-int ToolbarFlowLayout::heightForWidth(int width) const
+int DeskFlowLayout::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-QSize ToolbarFlowLayout::minimumSize() const
+QSize DeskFlowLayout::minimumSize() const
 {
     // As narrow as the widest control; as high as one row.
     QSize size;
@@ -68,7 +68,7 @@ QSize ToolbarFlowLayout::minimumSize() const
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize ToolbarFlowLayout::sizeHint() const
+QSize DeskFlowLayout::sizeHint() const
 {
     // Every control in one row.
     int width = 0;
@@ -84,13 +84,13 @@ QSize ToolbarFlowLayout::sizeHint() const
     return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
 }
 
-void ToolbarFlowLayout::setGeometry(const QRect &rect)
+void DeskFlowLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int ToolbarFlowLayout::arrange(const QRect &rect, bool apply) const
+int DeskFlowLayout::arrange(const QRect &rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
     const Qt::LayoutDirection direction

@@ -1,0 +1,128 @@
+#include "core/theme/desk_colors.h"
+#include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_toast.h"
+#include "widget_test_support.h"
+
+#include <QLabel>
+
+namespace navira {
+namespace {
+
+// The colours the widgets really draw with, read off the widgets, in both themes and after a
+// live switch from the other one: text reaches WCAG AA (4.5:1) on what is behind it.
+class DeskContrastTest : public DeskWidgetFixture
+{
+protected:
+    void TearDown() override
+    {
+        AppTheme::apply(AppTheme::light());
+        DeskWidgetFixture::TearDown();
+    }
+    static void applyTheme(bool dark)
+    {
+        AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    }
+    static QColor textOf(const QLabel *label)
+    {
+        return label->palette().color(QPalette::WindowText);
+    }
+};
+
+struct ThemeCase
+{
+    bool dark;
+    bool switched;  // built in the other theme, then switched live
+};
+
+constexpr ThemeCase kThemeCases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+
+QString caseName(const ThemeCase &c)
+{
+    return QString::fromLatin1(c.dark ? "dark" : "light") + (c.switched ? " (switched)" : "");
+}
+
+TEST_F(DeskContrastTest, ToastTextsReadOnTheCardInEitherThemeAndAfterASwitch)
+{
+    for (const ThemeCase &c : kThemeCases) {
+        applyTheme(c.switched ? !c.dark : c.dark);
+        DeskToastController controller;
+        DeskToastHost host(new QWidget, &controller);
+        host.setLayoutDirection(Qt::RightToLeft);
+        host.resize(900, 700);
+        host.show();
+        for (const DeskToastVariant variant : {DeskToastVariant::success,
+                                               DeskToastVariant::info,
+                                               DeskToastVariant::warning,
+                                               DeskToastVariant::error}) {
+            DeskToastOptions options;
+            options.title = QStringLiteral("ذخیره نشد");
+            options.requestId = QStringLiteral("req-7f3a");
+            controller.show(QStringLiteral("سرور پاسخ نداد."), variant, options);
+        }
+        advanceMs(500);
+        if (c.switched) {
+            applyTheme(c.dark);
+            // The widgets take the new colours once the event loop turns.
+            QCoreApplication::processEvents();
+        }
+        const QColor background = DeskPalette::kToastBackground.pick(c.dark);
+        for (DeskToastCard *card : host.cards()) {
+            for (const QLabel *label : card->findChildren<QLabel *>()) {
+                if (label->text().isEmpty())
+                    continue;
+                EXPECT_GE(deskContrastRatio(textOf(label), background), kDeskTextContrast)
+                    << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
+                    << textOf(label).name().toStdString() << " on "
+                    << background.name().toStdString();
+            }
+            EXPECT_GE(deskContrastRatio(card->accent(), background), kDeskLargeTextContrast)
+                << caseName(c).toStdString();
+        }
+    }
+}
+
+TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
+{
+    for (const bool dark : {false, true}) {
+        applyTheme(dark);
+        for (const DeskConfirmTone tone :
+             {DeskConfirmTone::danger, DeskConfirmTone::warning, DeskConfirmTone::primary}) {
+            DeskConfirmOptions options;
+            options.description = QStringLiteral("این کار برگشت ندارد.");
+            options.details = {{QStringLiteral("مراجع"), QStringLiteral("مریم احمدی")},
+                               {QStringLiteral("زمان"), QStringLiteral("۱۰:۳۰")}};
+            options.warnings = {QStringLiteral("پرداخت این نوبت بازگردانده نمی\u200Cشود.")};
+            options.tone = tone;
+            DeskConfirmDialog dialog(
+                QStringLiteral("لغو نوبت"), QStringLiteral("نوبت لغو شود؟"), options);
+            const DeskColors colors = DeskColors::forDarkMode(dark);
+            for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+                QColor behind = colors.deskSurface();
+                for (const QWidget *w = label; w; w = w->parentWidget()) {
+                    if (w->objectName() == QLatin1String("deskConfirmWarnings")) {
+                        behind = deskColorOver(colors.deskCautionBg(), colors.deskSurface());
+                        break;
+                    }
+                    if (w->objectName() == QLatin1String("deskConfirmDetails")) {
+                        behind = colors.deskSurfaceSubtle();
+                        break;
+                    }
+                }
+                EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
+                    << (dark ? "dark: " : "light: ") << label->text().toStdString() << " "
+                    << textOf(label).name().toStdString() << " on " << behind.name().toStdString();
+            }
+            const DeskFilledButton *confirm = dialog.confirmButton();
+            EXPECT_GE(deskContrastRatio(confirm->foreground(), confirm->background()),
+                      kDeskTextContrast)
+                << (dark ? "dark" : "light") << " tone " << int(tone) << " "
+                << confirm->foreground().name().toStdString() << " on "
+                << confirm->background().name().toStdString();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace navira
