@@ -2,6 +2,7 @@
 // desk that startDesk builds, against the fake clinic: each ends with the server holding the
 // change once, or the screen showing what was asked.
 #include "app/composed_desk_fixture.h"
+#include "core/l10n/file_number_format.h"
 #include "core/widgets/desk_overlay.h"
 #include "features/day_notes/presentation/day_note_modal.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
@@ -392,7 +393,9 @@ TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFile)
     for (const QLabel *label : panel->findChildren<QLabel *>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(patient.displayName)) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QString::fromUtf8(patients_texts::kFilePrefix) + patient.fileNumber))
+    const std::optional<QString> file = FileNumberFormat::display(patient.fileNumber, patient.id);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(patients_texts::kFilePrefix) + *file))
         << texts.join(u'|').toStdString();
 }
 

@@ -301,7 +301,7 @@ TEST_F(StartupSyncCoordinatorTest, TheFirstUnlockRegistersAndBootstrapsAndLaterO
     EXPECT_EQ(record.hostUserIdHash,
               QStringLiteral("P8xI4mRgGTPJyQAYB198Lw4XjFeixljYqqwL97Fj0Z8="));
     EXPECT_EQ(record.appVersion, QString::fromLatin1(kAppVersion));
-    EXPECT_EQ(record.dbSchemaVersion, 18);
+    EXPECT_EQ(record.dbSchemaVersion, db::kSchemaVersion);
     EXPECT_EQ(record.createdAt, clock->now());
     const auto registrations = requestsTo(kRegisterPath);
     ASSERT_EQ(registrations.size(), 1u);

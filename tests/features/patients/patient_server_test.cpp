@@ -317,7 +317,7 @@ TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChar
         PatientCreditDepositPanel *next = openDepositIn(restarted, patient);
         ASSERT_TRUE(next->frozen()) << "the request and its key outlived the program";
         EXPECT_EQ(next->method(), QStringLiteral("TRANSFER"));
-        EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("70000"));
+        EXPECT_EQ(next->amountEdit()->text(), QStringLiteral("۷۰٬۰۰۰"));
         QTest::mouseClick(next->submitButton(), Qt::LeftButton);
         ui.waitUntil([next] { return next->isClosed(); });
         EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";
@@ -440,7 +440,8 @@ TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnc
         input->setFocus();
         input->selectAll();
         type(input, lastName);
-        key(input, Qt::Key_Return);
+        // Enter in a name moves on to the next field; the button sends the form.
+        QTest::mouseClick(editForm->submitButton(), Qt::LeftButton);
         ui.waitUntil([editForm] { return editForm->isClosed(); });
         ui.waitUntil(
             [&] { return panel->view().item && panel->view().item->lastName == lastName; });

@@ -6,6 +6,7 @@
 // recorded, refused and synced.
 
 #include "features/schedule/schedule_desk_fixture.h"
+#include "features/schedule/schedule_texts.h"
 
 #include "core/config/secret_store.h"
 #include "core/db/local_database_providers.h"
@@ -91,6 +92,16 @@ public:
                 return toast;
         }
         return std::nullopt;
+    }
+    // The booking's one toast names the patient, the day and the time.
+    QString bookingToastTitle() const
+    {
+        for (const DeskToastData &toast : ui.toastCards.state()) {
+            if (toast.title && toast.title->startsWith(QStringLiteral("نوبت "))
+                && toast.title->contains(schedule_texts::kBookedUndoSuffix))
+                return *toast.title;
+        }
+        return {};
     }
     // Presses the action of the newest toast with that title, as the receptionist would.
     void pressToastAction(const QString &title, const QString &label)
@@ -288,7 +299,7 @@ TEST_F(WalkInTest, ANewPersonIsRegisteredAndBookedOfflineUndoneDoneAgainAndSynce
     QTest::mouseClick(body->bookButton(), Qt::LeftButton);
     ui.waitUntil([&] { return body->step() == WalkInSlideoverBody::Step::done; });
     ui.settle();
-    EXPECT_TRUE(toastTitled(QStringLiteral("نوبت ثبت شد")));
+    EXPECT_FALSE(bookingToastTitle().isEmpty());
 
     // Both queued; the booking stands on the registration.
     ASSERT_EQ(actionsOf("CreatePatient").size(), 1u);
@@ -309,7 +320,7 @@ TEST_F(WalkInTest, ANewPersonIsRegisteredAndBookedOfflineUndoneDoneAgainAndSynce
     // success toasts have gone by then; the two undo offers stay for 30 seconds.
     ui.advanceMs(6000);
     advance(5s);
-    pressToastAction(QStringLiteral("ثبت نوبت"), undo_texts::kUndoAction);
+    pressToastAction(bookingToastTitle(), undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreateAppointment").empty(); });
     pressToastAction(QStringLiteral("ثبت مراجع"), undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreatePatient").empty(); });
