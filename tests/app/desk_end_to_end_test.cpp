@@ -669,13 +669,15 @@ TEST_F(DeskServerAnswersEndToEndTest, ArrivalOutcomesAndReasonsComeBackAsTheProt
              {std::pair{"next_appointment_at", item.nextAppointmentAt},
               std::pair{"last_appointment_at", item.lastAppointmentAt}}) {
             const auto served = patient.value(key, nlohmann::ordered_json());
-            if (served.is_string())
+            if (served.is_string()) {
                 EXPECT_EQ(shown,
                           Instant::parseIso(QString::fromStdString(served.get<std::string>())))
                     << key;
+            }
         }
-        if (patient.value("primary_therapist_name", nlohmann::ordered_json()).is_string())
+        if (patient.value("primary_therapist_name", nlohmann::ordered_json()).is_string()) {
             EXPECT_TRUE(item.primaryTherapistName.has_value());
+        }
         withNext
             += patient.value("next_appointment_at", nlohmann::ordered_json()).is_string() ? 1 : 0;
     }

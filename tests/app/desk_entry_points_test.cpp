@@ -25,6 +25,7 @@
 #include "features/shell/presentation/shell_sidebar.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 

@@ -213,8 +213,9 @@ TEST_F(DeskFormTest, NumberFieldsTakeDigitsOfEveryKindAndGiveAscii)
         for (const auto &c : cases) {
             field->setValue(QString());
             typeInto(field->input(), c.typed);
-            if (field == code)
+            if (field == code) {
                 EXPECT_EQ(field->input()->text(), c.shown) << c.name;
+            }
             EXPECT_EQ(field->value(), c.value) << c.name;
         }
     }

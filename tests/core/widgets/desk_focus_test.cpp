@@ -1,3 +1,4 @@
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"

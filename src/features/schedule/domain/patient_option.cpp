@@ -5,6 +5,8 @@
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
 
+#include <QStringList>
+
 namespace navira {
 
 QString patientOptionSubtitle(const PatientOption &option)

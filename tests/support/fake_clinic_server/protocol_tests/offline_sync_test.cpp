@@ -376,12 +376,15 @@ TEST_F(OfflineSyncTest, AppointmentActionsKeepTheProtocolsStatusesTimesAndReason
         const Json &row = result["server_snapshot"]["appointment"];
         EXPECT_EQ(row["status"], step.status ? step.status : before);
         EXPECT_TRUE(kProtocolStatuses.count(row["status"].get<std::string>()));
-        if (step.timeColumn)
+        if (step.timeColumn) {
             EXPECT_TRUE(row.value(step.timeColumn, Json()).is_string()) << step.timeColumn;
-        if (step.actionType == std::string("UndoCheckInAppointment"))
+        }
+        if (step.actionType == std::string("UndoCheckInAppointment")) {
             EXPECT_TRUE(row.value("checked_in_at", Json()).is_null());
-        if (step.reasonColumn)
+        }
+        if (step.reasonColumn) {
             EXPECT_EQ(row.value(step.reasonColumn, Json()), step.payload["reason"]);
+        }
         // The payload's steering words are not columns of the appointment.
         for (const char *key : {"reason", "actor", "notification_options"})
             EXPECT_FALSE(row.contains(key)) << key;
