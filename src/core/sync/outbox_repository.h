@@ -165,6 +165,8 @@ public:
     // Clears the hold of a row still queued and never sent, so the next push takes it at once.
     // True when a row changed; a row already sent, withdrawn or released is left alone.
     QCoro::Task<bool> releaseUndoWindow(QString clientActionId);
+    // True while the row is queued and no push has taken it yet.
+    QCoro::Task<bool> isUnsent(QString clientActionId);
     // Deletes the row, in one statement, only while it is queued, unclaimed, its hold still
     // running, and no newer open action stands on it (the same entity, a dependency on it, or one
     // of the guard identifiers). True when the row was deleted. Runs inside the caller's

@@ -26,6 +26,17 @@ QCoro::Task<bool> OutboxRepository::releaseUndoWindow(QString clientActionId)
     });
 }
 
+QCoro::Task<bool> OutboxRepository::isUnsent(QString clientActionId)
+{
+    return m_database->read([id = std::move(clientActionId)](sql::Connection &c) {
+        sql::Statement row = c.query(
+            "SELECT 1 FROM sync_outbox WHERE client_action_id = ?1 "
+            "AND status = 'queued' AND first_attempted_at IS NULL",
+            id);
+        return row.step();
+    });
+}
+
 bool OutboxRepository::withdrawUndoableActionIn(sql::Connection &connection,
                                                 const QString &clientActionId,
                                                 const QStringList &guardEntityIds,

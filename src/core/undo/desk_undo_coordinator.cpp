@@ -117,7 +117,18 @@ QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
         // The hold then passes by its own time.
         logUndoWindowFailure("releasing the undo window", &error);
     }
-    if (m_syncRequest)
+    if (!m_syncRequest)
+        co_return;
+    co_await m_syncRequest();
+    // A request made while a run is under way joins it, and that run may have taken its batch
+    // before the hold was released: one more run sends what was asked to be sent now.
+    bool unsent = false;
+    try {
+        unsent = co_await m_outbox.isUnsent(ticket.clientActionId);
+    } catch (const std::exception &error) {
+        logUndoWindowFailure("reading the outbox", &error);
+    }
+    if (unsent)
         co_await m_syncRequest();
 }
 

@@ -5,16 +5,12 @@
 #include "support/database/row_builders.h"
 #include "support/sync/outbox_fixture.h"
 
+#include <QTest>
+
 namespace navira {
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoro::Task<> countUndoSync(int *count)
-{
-    ++*count;
-    co_return;
-}
 
 class DeskUndoCoordinatorTest : public OutboxFixture
 {
@@ -22,7 +18,19 @@ public:
     DeskUndoCoordinatorTest()
     {
         coordinator = std::make_shared<DeskUndoCoordinator>(
-            database, clock, timers, toasts, [this] { return countUndoSync(&syncRequests); });
+            database, clock, timers, toasts, [this] { return runSync(); });
+    }
+
+    // A run of sync as far as the outbox sees it: it claims the batch that stands ready. A
+    // request that joins a run under way returns when that run ends and takes nothing.
+    QCoro::Task<> runSync()
+    {
+        ++syncRequests;
+        if (joinedRuns > 0) {
+            --joinedRuns;
+            co_return;
+        }
+        co_await outbox->claimPushBatch();
     }
 
     // A booking as an action service makes it: the mirror row, then the held outbox row.
@@ -67,6 +75,7 @@ public:
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
     DeskToastController toasts;
     int syncRequests = 0;
+    int joinedRuns = 0;
     std::shared_ptr<DeskUndoCoordinator> coordinator;
 };
 
@@ -94,7 +103,8 @@ TEST_F(DeskUndoCoordinatorTest, AnOfferShowsItsToastAndTheWindowEndsWithASync)
     EXPECT_FALSE(coordinator->hasTimer(ticket.clientActionId));
     EXPECT_EQ(syncRequests, 1);
     EXPECT_EQ(toasts.state().size(), 1u);
-    EXPECT_EQ(batchIds(), std::vector<QString>{ticket.clientActionId});
+    // The run that follows takes it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row(ticket.clientActionId)->status == u"pushing"; }));
 }
 
 TEST_F(DeskUndoCoordinatorTest, UndoWithinTheWindowKeepsTheActionOffTheWire)
@@ -124,9 +134,9 @@ TEST_F(DeskUndoCoordinatorTest, UndoAfterTheActionWasSentIsRefused)
     const DeskUndoTicket ticket = book("apt-1");
     coordinator->offer(ticket);
     press("ثبت نوبت", "باشه، ارسال شود");
-    EXPECT_EQ(syncRequests, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(ticket.clientActionId)->status == u"pushing"; }));
     EXPECT_EQ(row(ticket.clientActionId)->notBeforeAt, std::nullopt);
-    ASSERT_TRUE(await(outbox->markPushing(ticket.clientActionId)));
+    EXPECT_EQ(syncRequests, 1);
 
     EXPECT_FALSE(await(coordinator->undo(ticket)));
     EXPECT_TRUE(row(ticket.clientActionId));
@@ -135,6 +145,27 @@ TEST_F(DeskUndoCoordinatorTest, UndoAfterTheActionWasSentIsRefused)
     EXPECT_EQ(lastToast().message, undo_texts::kRefusedMessage);
     EXPECT_EQ(lastToast().variant, DeskToastVariant::warning);
     EXPECT_EQ(syncRequests, 1);
+}
+
+// "Send now" pressed while a run is under way joins that run, which took its batch before the
+// hold was released: a run of its own follows, and only then.
+TEST_F(DeskUndoCoordinatorTest, SendNowDuringARunSendsInTheRunThatFollows)
+{
+    const DeskUndoTicket ticket = book("apt-1");
+    coordinator->offer(ticket);
+    joinedRuns = 1;
+    press("ثبت نوبت", "باشه، ارسال شود");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(ticket.clientActionId)->status == u"pushing"; }));
+    EXPECT_EQ(syncRequests, 2);
+    EXPECT_FALSE(coordinator->hasTimer(ticket.clientActionId));
+
+    // Pressed with no run under way: the one run sends it, and no second follows.
+    const DeskUndoTicket second = book("apt-2");
+    coordinator->offer(second);
+    press("ثبت نوبت", "باشه، ارسال شود");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(second.clientActionId)->status == u"pushing"; }));
+    QTest::qWait(50);
+    EXPECT_EQ(syncRequests, 3);
 }
 
 TEST_F(DeskUndoCoordinatorTest, TheUndoButtonWithdrawsAndABuiltUponActionStays)
