@@ -16,6 +16,9 @@
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
+#include "features/front_desk/presentation/workspace/empty_slot_menu.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
@@ -26,14 +29,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace navira::app {
 
@@ -181,6 +189,77 @@ protected:
         return sync().lastSuccessfulSyncAt.has_value() && sync().activity == DeskSyncActivity::idle;
     }
     FrontDeskScreen *frontDesk() const { return m_view->findChild<FrontDeskScreen *>(); }
+
+    // Brings a minute of a column into the day grid's body, below the page buttons that float
+    // over the top of the columns.
+    void revealInGrid(int column, int minute)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        grid->setColumnOffset(std::min(column * kGridColumnWidth, grid->maxColumnOffset()));
+        grid->verticalScrollBar()->setValue(int(minute * grid->pixelsPerMinute()) - 100);
+    }
+    // The first free quarter hour of the day grid where a click lands on free time, as its
+    // column and minute, brought into view; none while the grid shows none.
+    std::optional<std::pair<int, int>> freeQuarterHourInView()
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        for (int c = 0; c < int(grid->columns().size()); ++c)
+            for (const MinuteBand &band : grid->columns()[std::size_t(c)].freeBands) {
+                const int first = (band.first + 14) / 15 * 15;
+                if (first + 15 > band.end)
+                    continue;
+                revealInGrid(c, first);
+                if (grid->hitAt(grid->pointAt(c, first) + QPoint(0, 3)).kind
+                    == FrontDeskDayGrid::Hit::Kind::free)
+                    return std::pair{c, first};
+            }
+        return std::nullopt;
+    }
+    // A right click on free time of the day grid: its menu, holding the keyboard.
+    ::testing::AssertionResult openEmptySlotMenu(int column, int minute)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        revealInGrid(column, minute);
+        QTest::mouseClick(grid->viewport(),
+                          Qt::RightButton,
+                          Qt::NoModifier,
+                          grid->pointAt(column, minute) + QPoint(0, 3));
+        return reaches([&] {
+            const auto *menu = m_view->findChild<EmptySlotMenu *>();
+            return menu && !menu->isClosed() && focused() == menu;
+        });
+    }
+
+    // Ctrl+K on the front desk, the text typed, and Enter on the first result that `wanted`
+    // accepts, reached with the arrow keys.
+    ::testing::AssertionResult chooseInPalette(
+        const QString &text, const std::function<bool(const PaletteHit &)> &wanted)
+    {
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_K, Qt::ControlModifier);
+        CommandPaletteDialog *palette = nullptr;
+        if (!waitFor([&] {
+                palette = shown<CommandPaletteDialog>();
+                return palette && focused() == palette->searchField();
+            }))
+            return ::testing::AssertionFailure() << "no palette";
+        typeText(text);
+        int index = -1;
+        if (!waitFor([&] {
+                const auto &hits = palette->flatHits();
+                for (int i = 0; i < int(hits.size()) && index < 0; ++i)
+                    if (wanted(hits[std::size_t(i)]))
+                        index = i;
+                return index >= 0;
+            }))
+            return ::testing::AssertionFailure() << "no such result";
+        for (int step = 0; step < 40 && palette->highlighted() != index; ++step)
+            press(index > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
+        if (palette->highlighted() != index)
+            return ::testing::AssertionFailure() << "the result cannot be highlighted";
+        press(Qt::Key_Return);
+        return ::testing::AssertionSuccess();
+    }
 
     // The first widget of type W that is shown, or null.
     template<typename W>
