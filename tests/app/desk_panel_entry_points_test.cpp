@@ -493,25 +493,23 @@ INSTANTIATE_TEST_SUITE_P(
 class DeskPaymentOpenersTest : public DeskPanelEntryPointsTest
 {
 protected:
-    // A synced payment of an appointment, with its reference code.
+    // The newest payment the server gave a reference code, with that code.
     struct MirroredPayment
     {
         QString id;
         QString referenceCode;
-        QString appointmentId;
     };
-    std::optional<MirroredPayment> paymentOfAnAppointment() const
+    std::optional<MirroredPayment> paymentWithAReference() const
     {
         const auto value = [&](const char *column) {
             return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT %1 FROM"
-                                              " local_payment_records WHERE appointment_id IS NOT"
-                                              " NULL AND reference_code IS NOT NULL ORDER BY"
-                                              " received_at DESC LIMIT 1), '')")
+                                              " local_payment_records WHERE reference_code IS NOT"
+                                              " NULL ORDER BY received_at DESC LIMIT 1), '')")
                                    .arg(QLatin1String(column)))
                 .toText();
         };
-        MirroredPayment found{value("id"), value("reference_code"), value("appointment_id")};
-        if (found.id.isEmpty())
+        MirroredPayment found{value("id"), value("reference_code")};
+        if (found.id.isEmpty() || found.referenceCode.isEmpty())
             return std::nullopt;
         return found;
     }
@@ -556,36 +554,67 @@ protected:
     }
 };
 
-// A row of the payments page opens the payment's panel, whose link opens its appointment's.
+// A row of the payments page, in the list of all payments and in today's, opens the payment's
+// panel, whose link opens its appointment's.
 TEST_F(DeskPaymentOpenersTest, APaymentsRowOpensItsPanelAndItsAppointmentLinkTheAppointment)
 {
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    const std::optional<MirroredPayment> payment = paymentOfAnAppointment();
-    ASSERT_TRUE(payment) << "the demo clinic has payments of appointments";
     root().router().go(QString::fromLatin1(desk_paths::kPayments));
     PaymentsScreen *screen = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        screen = shown<PaymentsScreen>();
-        return screen && screen->table() && screen->table()->isVisible()
-               && !screen->table()->rows().empty();
-    }));
-    // The search narrows the list to the payment's reference, as typed.
-    QTest::mouseClick(screen->searchBox(), Qt::LeftButton);
-    ASSERT_TRUE(reaches([&] { return focused() == screen->searchBox(); }));
-    type(payment->referenceCode);
-    ASSERT_TRUE(reaches([&] { return lists(screen, payment->id); }));
-    ASSERT_TRUE(clickRowOf(screen->table(), payment->id));
-    PaymentDetailPanel *detail = detailOf(payment->id);
-    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(reaches([&] { return (screen = shown<PaymentsScreen>()) != nullptr; }));
+    const struct
+    {
+        const char *name;
+        int tab;
+        std::function<DeskTable<PaymentListItem> *()> table;
+    } cases[] = {
+        {"all payments",
+         0,
+         [&] {
+             return screen->table();
+         }},
+        {"today's payments",
+         1,
+         [&] {
+             return screen->todayView()->table();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(screen->tabs(),
+                          Qt::LeftButton,
+                          Qt::NoModifier,
+                          screen->tabs()->tabRect(c.tab).center());
+        // A payment of an appointment, as the table lists it.
+        std::optional<PaymentListItem> payment;
+        ASSERT_TRUE(reaches([&] {
+            DeskTable<PaymentListItem> *table = c.table();
+            if (!table || !table->isVisible())
+                return false;
+            const auto &rows = table->rows();
+            const auto found = std::find_if(rows.begin(), rows.end(), [](const auto &item) {
+                return item.appointmentId.has_value();
+            });
+            if (found != rows.end())
+                payment = *found;
+            return payment.has_value();
+        })) << "the demo clinic has payments of appointments, today's too";
+        ASSERT_TRUE(clickRowOf(c.table(), payment->id));
+        PaymentDetailPanel *detail = detailOf(payment->id);
+        ASSERT_NE(detail, nullptr);
 
-    ASSERT_NE(detail->appointmentLink(), nullptr);
-    QTest::mouseClick(detail->appointmentLink(), Qt::LeftButton);
-    EXPECT_TRUE(reaches([&] {
-        const auto *panel = shown<AppointmentSlideoverBody>();
-        return panel && panel->appointmentId() == payment->appointmentId;
-    }));
+        ASSERT_NE(detail->appointmentLink(), nullptr);
+        QTest::mouseClick(detail->appointmentLink(), Qt::LeftButton);
+        EXPECT_TRUE(reaches([&] {
+            const auto *panel = shown<AppointmentSlideoverBody>();
+            return panel && panel->appointmentId() == *payment->appointmentId;
+        }));
+        closeAllDeskOverlays(m_view);
+        ASSERT_TRUE(reaches(
+            [&] { return !shown<PaymentDetailPanel>() && !shown<AppointmentSlideoverBody>(); }));
+    }
 }
 
 // Ctrl+K, a payment's reference and Enter on the payment: the payments page filtered by it, whose
@@ -595,8 +624,8 @@ TEST_F(DeskPaymentOpenersTest, ThePalettesPaymentLeadsToItsRowAndPanel)
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    const std::optional<MirroredPayment> payment = paymentOfAnAppointment();
-    ASSERT_TRUE(payment) << "the demo clinic has payments of appointments";
+    const std::optional<MirroredPayment> payment = paymentWithAReference();
+    ASSERT_TRUE(payment) << "the demo clinic's card payments carry references";
     ASSERT_TRUE(chooseInPalette(payment->referenceCode, [&](const PaletteHit &hit) {
         return hit.kind == PaletteHitKind::payment && hit.recordId == payment->id;
     }));
