@@ -18,16 +18,20 @@
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
+#include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
+#include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace navira::app {
@@ -206,6 +210,99 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     EXPECT_EQ(textOf(booked.front(), "therapist_profile_id"), therapistId.toStdString());
     AppointmentDemo served;
     served.startAt = QString::fromStdString(textOf(booked.front(), "start_at"));
+    EXPECT_EQ(served.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(minute));
+}
+
+// Right click on free time → the menu → N: the booking panel on that therapist and quarter hour;
+// a patient found by name and booked there reaches the server once.
+TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnce)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    std::optional<std::pair<int, int>> free;
+    ASSERT_TRUE(reaches([&] { return (free = freeQuarterHourInView()).has_value(); }))
+        << "the demo clinic publishes free slots today";
+    const auto [column, minute] = *free;
+    const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
+    // A patient of the clinic, by the name the desk shows.
+    const QString patientId
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT id FROM patients WHERE"
+                                     " display_name IS NOT NULL ORDER BY display_name LIMIT 1),"
+                                     " '')"))
+              .toText();
+    const QString name
+        = mirrorValue(
+              QStringLiteral("SELECT display_name FROM patients WHERE id = '%1'").arg(patientId))
+              .toText();
+    ASSERT_FALSE(name.isEmpty());
+    // The patient's appointments with the therapist on the server, by id.
+    const auto bookedOnServer = [&] {
+        std::map<std::string, Json> out;
+        for (const auto &appointment : m_clinic->records("appointments"))
+            if (textOf(appointment, "patient_id") == patientId.toStdString()
+                && textOf(appointment, "therapist_profile_id") == therapistId.toStdString())
+                out.emplace(textOf(appointment, "id"), appointment);
+        return out;
+    };
+    const std::map<std::string, Json> before = bookedOnServer();
+
+    ASSERT_TRUE(openEmptySlotMenu(column, minute));
+    press(Qt::Key_N);
+    BookingSlideoverBody *booking = nullptr;
+    ASSERT_TRUE(reaches([&] { return (booking = shown<BookingSlideoverBody>()) != nullptr; }));
+    EXPECT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
+
+    // The patient: the name typed into the picker, its row clicked once the search has answered.
+    PatientPicker *picker = booking->patientPicker();
+    QTest::mouseClick(picker->queryField(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return focused() == picker->queryField(); }));
+    typeText(name);
+    m_clock.advance(std::chrono::seconds(1));
+    int row = -1;
+    ASSERT_TRUE(reaches([&] {
+        const auto &options = picker->options();
+        const auto found = std::find_if(
+            options.begin(), options.end(), [&](const auto &o) { return o.id == patientId; });
+        row = found == options.end() ? -1 : int(found - options.begin());
+        return !picker->isLoading() && row >= 0;
+    }));
+    QTest::mouseClick(
+        picker->optionsList()->viewport(),
+        Qt::LeftButton,
+        Qt::NoModifier,
+        picker->optionsList()->visualRect(picker->optionsList()->model()->index(row, 0)).center());
+    ASSERT_TRUE(reaches([&] {
+        return booking->formState().patient && booking->formState().patient->id == patientId
+               && booking->saveButton()->isEnabled();
+    }));
+    EXPECT_EQ(booking->timeEngine()->time(), QTime(minute / 60, minute % 60));
+    QTest::mouseClick(booking->saveButton(), Qt::LeftButton);
+
+    QString action;
+    ASSERT_TRUE(reaches([&] {
+        action = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT client_action_id FROM"
+                                            " sync_outbox WHERE action_type ="
+                                            " 'CreateAppointment'), '')"))
+                     .toText();
+        return !action.isEmpty();
+    }));
+    ASSERT_TRUE(sendNow());
+    ASSERT_TRUE(reaches([&] {
+        return m_clinic->actionVerdict(action.toStdString())
+               && sync().activity == DeskSyncActivity::idle;
+    }));
+    EXPECT_TRUE(accepted(action));
+    EXPECT_EQ(pushesOf(action), 1u);
+    std::vector<Json> made;
+    for (const auto &[id, appointment] : bookedOnServer())
+        if (!before.count(id))
+            made.push_back(appointment);
+    ASSERT_EQ(made.size(), 1u);
+    AppointmentDemo served;
+    served.startAt = QString::fromStdString(textOf(made.front(), "start_at"));
+    EXPECT_EQ(served.clinicDateIso(frontDesk()->view().zone),
+              std::optional<QString>(frontDesk()->view().today.toString(Qt::ISODate)));
     EXPECT_EQ(served.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(minute));
 }
 
