@@ -199,21 +199,25 @@ protected:
         grid->verticalScrollBar()->setValue(int(minute * grid->pixelsPerMinute()) - 100);
     }
     // The first free quarter hour of the day grid where a click lands on free time, as its
-    // column and minute, brought into view; none while the grid shows none.
+    // column and minute, brought into view; none when the grid shows none in time.
     std::optional<std::pair<int, int>> freeQuarterHourInView()
     {
         FrontDeskDayGrid *grid = frontDesk()->dayGrid();
-        for (int c = 0; c < int(grid->columns().size()); ++c)
-            for (const MinuteBand &band : grid->columns()[std::size_t(c)].freeBands) {
-                const int first = (band.first + 14) / 15 * 15;
-                if (first + 15 > band.end)
-                    continue;
-                revealInGrid(c, first);
-                if (grid->hitAt(grid->pointAt(c, first) + QPoint(0, 3)).kind
-                    == FrontDeskDayGrid::Hit::Kind::free)
-                    return std::pair{c, first};
-            }
-        return std::nullopt;
+        std::optional<std::pair<int, int>> found;
+        waitFor([&] {
+            for (int c = 0; c < int(grid->columns().size()) && !found; ++c)
+                for (const MinuteBand &band : grid->columns()[std::size_t(c)].freeBands) {
+                    const int first = (band.first + 14) / 15 * 15;
+                    if (first + 15 > band.end || found)
+                        continue;
+                    revealInGrid(c, first);
+                    if (grid->hitAt(grid->pointAt(c, first) + QPoint(0, 3)).kind
+                        == FrontDeskDayGrid::Hit::Kind::free)
+                        found = std::pair{c, first};
+                }
+            return found.has_value();
+        });
+        return found;
     }
     // A right click on free time of the day grid: its menu, holding the keyboard.
     ::testing::AssertionResult openEmptySlotMenu(int column, int minute)

@@ -253,9 +253,8 @@ TEST_F(DeskEntryPointsTest, TimeBlockedFromTheEmptySlotMenuLeavesTheFreeShadingA
         return false;
     };
     // A free quarter hour, where no appointment lies.
-    std::optional<std::pair<int, int>> free;
-    ASSERT_TRUE(reaches([&] { return (free = freeQuarterHourInView()).has_value(); }))
-        << "the demo clinic publishes free slots today";
+    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     const std::size_t blocksBefore = m_clinic->records("availability_exceptions").size();

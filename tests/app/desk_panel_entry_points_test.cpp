@@ -144,9 +144,8 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     if (HasFatalFailure())
         return;
     // A free quarter hour, where no appointment lies.
-    std::optional<std::pair<int, int>> free;
-    ASSERT_TRUE(reaches([&] { return (free = freeQuarterHourInView()).has_value(); }))
-        << "the demo clinic publishes free slots today";
+    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     ASSERT_TRUE(openEmptySlotMenu(column, minute));
@@ -220,9 +219,8 @@ TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnc
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    std::optional<std::pair<int, int>> free;
-    ASSERT_TRUE(reaches([&] { return (free = freeQuarterHourInView()).has_value(); }))
-        << "the demo clinic publishes free slots today";
+    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     // A patient of the clinic, by the name the desk shows.
