@@ -18,6 +18,8 @@
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
@@ -219,6 +221,72 @@ protected:
         });
         return found;
     }
+    // A click on a block of the day grid opens its panel; null when it did not open or load.
+    AppointmentSlideoverBody *openPanelByClick(const FrontDeskDayGrid::Block &block)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        revealInGrid(block.column, block.startMinute);
+        const QRectF box = grid->blockRect(grid->blockOf(block.appointment.id));
+        const QPoint on = (box.topLeft() + QPointF(24, 6)).toPoint();
+        const FrontDeskDayGrid::Hit hit = grid->hitAt(on);
+        if (hit.kind != FrontDeskDayGrid::Hit::Kind::block
+            || grid->blocks()[std::size_t(hit.block)].appointment.id != block.appointment.id)
+            return nullptr;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+        AppointmentSlideoverBody *panel = nullptr;
+        const bool loaded = waitFor([&] {
+            panel = shown<AppointmentSlideoverBody>();
+            return panel && panel->view().loaded && panel->view().row;
+        });
+        return loaded ? panel : nullptr;
+    }
+
+    // A block of the day grid that may still be paid, with what is due and its patient.
+    struct UnpaidBlock
+    {
+        FrontDeskDayGrid::Block block;
+        qint64 due = 0;
+        QString patientId;
+    };
+    std::optional<UnpaidBlock> unpaidBlock() const
+    {
+        for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
+            if (!block.flags.movable)
+                continue;
+            const QString where = QStringLiteral(
+                                      " FROM appointments WHERE id = '%1' AND is_paid = 0"
+                                      " AND final_amount > amount_paid")
+                                      .arg(block.appointment.id);
+            const qint64 due
+                = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT final_amount - amount_paid")
+                              + where + QStringLiteral("), 0)"))
+                      .toInt64();
+            const QString patient = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT patient_id")
+                                                + where + QStringLiteral("), '')"))
+                                        .toText();
+            if (due > 0 && !patient.isEmpty())
+                return UnpaidBlock{block, due, patient};
+        }
+        return std::nullopt;
+    }
+
+    // The block's panel opened by a click, and its payment button pressed: the take-payment
+    // panel once `ready` holds for it; null when it did not come.
+    TakePaymentPanel *openTakePayment(const FrontDeskDayGrid::Block &block,
+                                      const std::function<bool(TakePaymentPanel *)> &ready)
+    {
+        AppointmentSlideoverBody *panel = openPanelByClick(block);
+        if (!panel || !waitFor([&] { return panel->takePaymentButton() != nullptr; }))
+            return nullptr;
+        QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
+        TakePaymentPanel *payment = nullptr;
+        const bool shown = waitFor([&] {
+            payment = this->shown<TakePaymentPanel>();
+            return payment && ready(payment);
+        });
+        return shown ? payment : nullptr;
+    }
+
     // A right click on free time of the day grid: its menu, holding the keyboard.
     ::testing::AssertionResult openEmptySlotMenu(int column, int minute)
     {

@@ -176,53 +176,17 @@ TEST_F(DeskEntryPointsTest, APaymentFromClinicCreditIsSettledOnTheServerOnce)
     if (HasFatalFailure())
         return;
     // A block that may still be paid, with its patient.
-    int index = -1;
-    qint64 due = 0;
-    QString patientId;
-    for (int i = 0; i < int(grid()->blocks().size()) && index < 0; ++i) {
-        const FrontDeskDayGrid::Block &block = grid()->blocks()[std::size_t(i)];
-        if (!block.flags.movable)
-            continue;
-        const QString id = block.appointment.id;
-        const QString where = QStringLiteral(
-                                  " FROM appointments WHERE id = '%1' AND is_paid = 0"
-                                  " AND final_amount > amount_paid")
-                                  .arg(id);
-        const qint64 amount
-            = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT final_amount - amount_paid")
-                          + where + QStringLiteral("), 0)"))
-                  .toInt64();
-        const QString patient = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT patient_id")
-                                            + where + QStringLiteral("), '')"))
-                                    .toText();
-        if (amount > 0 && !patient.isEmpty()) {
-            index = i;
-            due = amount;
-            patientId = patient;
-        }
-    }
-    ASSERT_GE(index, 0) << "the demo clinic books unpaid appointments today";
-    const FrontDeskDayGrid::Block block = grid()->blocks()[std::size_t(index)];
+    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+    ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
+    const FrontDeskDayGrid::Block block = unpaid->block;
+    const qint64 due = unpaid->due;
+    const QString patientId = unpaid->patientId;
     m_clinic->setPatientCredit(patientId.toStdString(), due * 2);
 
     // The block opens its panel; its payment button the take-payment panel with the credit.
-    revealInGrid(block.column, block.startMinute);
-    const QRectF box = grid()->blockRect(grid()->blockOf(block.appointment.id));
-    QTest::mouseClick(grid()->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      (box.topLeft() + QPointF(24, 6)).toPoint());
-    AppointmentSlideoverBody *panel = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        panel = shown<AppointmentSlideoverBody>();
-        return panel && panel->takePaymentButton();
-    }));
-    QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
-    TakePaymentPanel *payment = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        payment = shown<TakePaymentPanel>();
-        return payment && payment->creditBox()->isVisible();
-    }));
+    TakePaymentPanel *payment = openTakePayment(
+        block, [](TakePaymentPanel *panel) { return panel->creditBox()->isVisible(); });
+    ASSERT_NE(payment, nullptr);
     EXPECT_EQ(payment->state().creditBalance, std::optional<qint64>(due * 2));
     QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
 

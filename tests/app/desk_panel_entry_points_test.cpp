@@ -21,6 +21,7 @@
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/patient_picker.h"
+#include "features/schedule/presentation/take_payment_panel.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
 
 #include <QComboBox>
@@ -50,25 +51,6 @@ class DeskPanelEntryPointsTest : public ComposedDeskTest
 {
 protected:
     FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
-
-    // A click on the block opens its panel; null when it did not open or load.
-    AppointmentSlideoverBody *openByClick(const FrontDeskDayGrid::Block &block)
-    {
-        revealInGrid(block.column, block.startMinute);
-        const QRectF box = grid()->blockRect(grid()->blockOf(block.appointment.id));
-        const QPoint on = (box.topLeft() + QPointF(24, 6)).toPoint();
-        const FrontDeskDayGrid::Hit hit = grid()->hitAt(on);
-        if (hit.kind != FrontDeskDayGrid::Hit::Kind::block
-            || grid()->blocks()[std::size_t(hit.block)].appointment.id != block.appointment.id)
-            return nullptr;
-        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, Qt::NoModifier, on);
-        AppointmentSlideoverBody *panel = nullptr;
-        const bool loaded = waitFor([&] {
-            panel = shown<AppointmentSlideoverBody>();
-            return panel && panel->view().loaded && panel->view().row;
-        });
-        return loaded ? panel : nullptr;
-    }
 
     // The client action of the given type queued for the entity, once it is in the outbox.
     QString queuedAction(const QString &entityId, const QString &actionType)
@@ -124,6 +106,23 @@ protected:
         const std::string status = textOf(*verdict, "status");
         if (status != "accepted" && status != "accepted_with_server_adjustment")
             return ::testing::AssertionFailure() << status;
+        return ::testing::AssertionSuccess();
+    }
+
+    // «باشه، ارسال شود» on the undo offer: the server takes the action, pushed once.
+    ::testing::AssertionResult sentOnce(const QString &clientActionId)
+    {
+        if (const auto offered = sendNow(); !offered)
+            return offered;
+        if (!waitFor([&] {
+                return m_clinic->actionVerdict(clientActionId.toStdString())
+                       && sync().activity == DeskSyncActivity::idle;
+            }))
+            return ::testing::AssertionFailure() << "not answered: " << where();
+        if (const auto taken = accepted(clientActionId); !taken)
+            return taken;
+        if (const std::size_t pushes = pushesOf(clientActionId); pushes != 1)
+            return ::testing::AssertionFailure() << "pushed " << pushes << " times";
         return ::testing::AssertionSuccess();
     }
 
@@ -285,13 +284,7 @@ TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnc
                      .toText();
         return !action.isEmpty();
     }));
-    ASSERT_TRUE(sendNow());
-    ASSERT_TRUE(reaches([&] {
-        return m_clinic->actionVerdict(action.toStdString())
-               && sync().activity == DeskSyncActivity::idle;
-    }));
-    EXPECT_TRUE(accepted(action));
-    EXPECT_EQ(pushesOf(action), 1u);
+    ASSERT_TRUE(sentOnce(action));
     std::vector<Json> made;
     for (const auto &[id, appointment] : bookedOnServer())
         if (!before.count(id))
@@ -507,24 +500,17 @@ TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
     ASSERT_TRUE(target) << "the demo clinic books waiting appointments today";
     const QString id = target->block.appointment.id;
 
-    AppointmentSlideoverBody *panel = openByClick(target->block);
+    AppointmentSlideoverBody *panel = openPanelByClick(target->block);
     ASSERT_NE(panel, nullptr);
-    QAbstractButton *button = panel->commandButton(c.command);
-    ASSERT_NE(button, nullptr);
-    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return panel->commandButton(c.command) != nullptr; }));
+    QTest::mouseClick(panel->commandButton(c.command), Qt::LeftButton);
     answer(c.answer, target->freeTherapist);
     if (HasFatalFailure())
         return;
 
     const QString action = queuedAction(id, *commandActionType(c.command));
     ASSERT_FALSE(action.isEmpty()) << "nothing was queued";
-    ASSERT_TRUE(sendNow());
-    ASSERT_TRUE(reaches([&] {
-        return m_clinic->actionVerdict(action.toStdString())
-               && sync().activity == DeskSyncActivity::idle;
-    }));
-    EXPECT_TRUE(accepted(action));
-    EXPECT_EQ(pushesOf(action), 1u);
+    ASSERT_TRUE(sentOnce(action));
     const std::string therapist
         = target->freeTherapist ? target->freeTherapist->id.toStdString() : std::string();
     EXPECT_TRUE(c.onServer(serverAppointment(id), therapist)) << serverAppointment(id).dump();
@@ -582,6 +568,44 @@ INSTANTIATE_TEST_SUITE_P(
                                     && textOf(row, "therapist_profile_id") == therapist;
                          }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The panel's payment button, the amount due in cash, «باشه، ارسال شود»: the server records the
+// cash payment of the appointment once.
+TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServerOnce)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+    ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
+    // No credit to offer: the whole amount is taken at the counter.
+    m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
+    const QString id = unpaid->block.appointment.id;
+    const auto paymentsOf = [&] {
+        std::vector<Json> out;
+        for (const auto &record : m_clinic->records("payment_records"))
+            if (textOf(record, "appointment_id") == id.toStdString())
+                out.push_back(record);
+        return out;
+    };
+    const std::size_t paymentsBefore = paymentsOf().size();
+
+    TakePaymentPanel *payment = openTakePayment(
+        unpaid->block, [](TakePaymentPanel *panel) { return panel->submitButton()->isEnabled(); });
+    ASSERT_NE(payment, nullptr);
+    EXPECT_FALSE(payment->creditBox()->isVisible());
+    EXPECT_EQ(payment->state().method, QStringLiteral("CASH"));
+    EXPECT_EQ(payment->state().amountDue, unpaid->due);
+    QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+
+    const QString action = queuedAction(id, QStringLiteral("RecordAppointmentCounterPayment"));
+    ASSERT_FALSE(action.isEmpty()) << "nothing was queued";
+    ASSERT_TRUE(sentOnce(action));
+    const std::vector<Json> payments = paymentsOf();
+    ASSERT_EQ(payments.size(), paymentsBefore + 1);
+    EXPECT_EQ(textOf(payments.back(), "method"), "CASH") << payments.back().dump();
+    EXPECT_EQ(payments.back().value("amount", std::int64_t(0)), unpaid->due);
+}
 
 // ---- The payment openers -------------------------------------------------------------------
 
