@@ -1,15 +1,13 @@
 // Entry points of the composed desk that act on one record or open it: the empty-slot menu's
-// walk-in, a month cell, each button of the appointment panel with its dialog, and the openers of
-// a payment. Each is reached by keys and clicks on the real widgets of the desk that startDesk
-// builds, against the fake clinic, and ends with the server holding the change once or the
-// screen showing what was asked.
+// walk-in and booking, a month cell, each button of the appointment panel with its dialog, the
+// counter payment, and the openers of a payment. Each is reached by keys and clicks on the real
+// widgets of the desk that startDesk builds, against the fake clinic, and ends with the server
+// holding the change once or the screen showing what was asked.
 #include "app/composed_desk_fixture.h"
 #include "core/forms/desk_form_field.h"
 #include "core/network/wire_protocol.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_table.h"
-#include "features/front_desk/domain/day_grid_rules.h"
-#include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"
 #include "features/payments/presentation/payment_panels.h"
@@ -28,7 +26,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTabBar>
 
 #include <algorithm>
@@ -132,7 +129,7 @@ protected:
     }
 };
 
-// ---- The empty-slot menu's walk-in ---------------------------------------------------------
+// ---- The empty-slot menu's walk-in and booking ------------------------------------------
 
 // Right click on free time → the menu → W: the walk-in panel on that therapist and quarter hour;
 // a new person registered and booked there reaches the server once, the booking under the
