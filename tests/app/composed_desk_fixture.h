@@ -16,6 +16,11 @@
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
+#include "features/front_desk/presentation/workspace/empty_slot_menu.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/take_payment_panel.h"
+#include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
@@ -26,14 +31,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace navira::app {
 
@@ -181,6 +191,147 @@ protected:
         return sync().lastSuccessfulSyncAt.has_value() && sync().activity == DeskSyncActivity::idle;
     }
     FrontDeskScreen *frontDesk() const { return m_view->findChild<FrontDeskScreen *>(); }
+
+    // Brings a minute of a column into the day grid's body, below the page buttons that float
+    // over the top of the columns.
+    void revealInGrid(int column, int minute)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        grid->setColumnOffset(std::min(column * kGridColumnWidth, grid->maxColumnOffset()));
+        grid->verticalScrollBar()->setValue(int(minute * grid->pixelsPerMinute()) - 100);
+    }
+    // The first free quarter hour of the day grid where a click lands on free time, as its
+    // column and minute, brought into view; none when the grid shows none in time.
+    std::optional<std::pair<int, int>> freeQuarterHourInView()
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        std::optional<std::pair<int, int>> found;
+        waitFor([&] {
+            for (int c = 0; c < int(grid->columns().size()) && !found; ++c)
+                for (const MinuteBand &band : grid->columns()[std::size_t(c)].freeBands) {
+                    const int first = (band.first + 14) / 15 * 15;
+                    if (first + 15 > band.end || found)
+                        continue;
+                    revealInGrid(c, first);
+                    if (grid->hitAt(grid->pointAt(c, first) + QPoint(0, 3)).kind
+                        == FrontDeskDayGrid::Hit::Kind::free)
+                        found = std::pair{c, first};
+                }
+            return found.has_value();
+        });
+        return found;
+    }
+    // A click on a block of the day grid opens its panel; null when it did not open or load.
+    AppointmentSlideoverBody *openPanelByClick(const FrontDeskDayGrid::Block &block)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        revealInGrid(block.column, block.startMinute);
+        const QRectF box = grid->blockRect(grid->blockOf(block.appointment.id));
+        const QPoint on = (box.topLeft() + QPointF(24, 6)).toPoint();
+        const FrontDeskDayGrid::Hit hit = grid->hitAt(on);
+        if (hit.kind != FrontDeskDayGrid::Hit::Kind::block
+            || grid->blocks()[std::size_t(hit.block)].appointment.id != block.appointment.id)
+            return nullptr;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, on);
+        AppointmentSlideoverBody *panel = nullptr;
+        const bool loaded = waitFor([&] {
+            panel = shown<AppointmentSlideoverBody>();
+            return panel && panel->view().loaded && panel->view().row;
+        });
+        return loaded ? panel : nullptr;
+    }
+
+    // A block of the day grid that may still be paid, with what is due and its patient.
+    struct UnpaidBlock
+    {
+        FrontDeskDayGrid::Block block;
+        qint64 due = 0;
+        QString patientId;
+    };
+    std::optional<UnpaidBlock> unpaidBlock() const
+    {
+        for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
+            if (!block.flags.movable)
+                continue;
+            const QString where = QStringLiteral(
+                                      " FROM appointments WHERE id = '%1' AND is_paid = 0"
+                                      " AND final_amount > amount_paid")
+                                      .arg(block.appointment.id);
+            const qint64 due
+                = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT final_amount - amount_paid")
+                              + where + QStringLiteral("), 0)"))
+                      .toInt64();
+            const QString patient = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT patient_id")
+                                                + where + QStringLiteral("), '')"))
+                                        .toText();
+            if (due > 0 && !patient.isEmpty())
+                return UnpaidBlock{block, due, patient};
+        }
+        return std::nullopt;
+    }
+
+    // The block's panel opened by a click, and its payment button pressed: the take-payment
+    // panel once `ready` holds for it; null when it did not come.
+    TakePaymentPanel *openTakePayment(const FrontDeskDayGrid::Block &block,
+                                      const std::function<bool(TakePaymentPanel *)> &ready)
+    {
+        AppointmentSlideoverBody *panel = openPanelByClick(block);
+        if (!panel || !waitFor([&] { return panel->takePaymentButton() != nullptr; }))
+            return nullptr;
+        QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
+        TakePaymentPanel *payment = nullptr;
+        const bool shown = waitFor([&] {
+            payment = this->shown<TakePaymentPanel>();
+            return payment && ready(payment);
+        });
+        return shown ? payment : nullptr;
+    }
+
+    // A right click on free time of the day grid: its menu, holding the keyboard.
+    ::testing::AssertionResult openEmptySlotMenu(int column, int minute)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        revealInGrid(column, minute);
+        QTest::mouseClick(grid->viewport(),
+                          Qt::RightButton,
+                          Qt::NoModifier,
+                          grid->pointAt(column, minute) + QPoint(0, 3));
+        return reaches([&] {
+            const auto *menu = m_view->findChild<EmptySlotMenu *>();
+            return menu && !menu->isClosed() && focused() == menu;
+        });
+    }
+
+    // Ctrl+K on the front desk, the text typed, and Enter on the first result that `wanted`
+    // accepts, reached with the arrow keys.
+    ::testing::AssertionResult chooseInPalette(
+        const QString &text, const std::function<bool(const PaletteHit &)> &wanted)
+    {
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_K, Qt::ControlModifier);
+        CommandPaletteDialog *palette = nullptr;
+        if (!waitFor([&] {
+                palette = shown<CommandPaletteDialog>();
+                return palette && focused() == palette->searchField();
+            }))
+            return ::testing::AssertionFailure() << "no palette";
+        typeText(text);
+        int index = -1;
+        if (!waitFor([&] {
+                const auto &hits = palette->flatHits();
+                for (int i = 0; i < int(hits.size()) && index < 0; ++i)
+                    if (wanted(hits[std::size_t(i)]))
+                        index = i;
+                return index >= 0;
+            }))
+            return ::testing::AssertionFailure() << "no such result";
+        for (int step = 0; step < 40 && palette->highlighted() != index; ++step)
+            press(index > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
+        if (palette->highlighted() != index)
+            return ::testing::AssertionFailure() << "the result cannot be highlighted";
+        press(Qt::Key_Return);
+        return ::testing::AssertionSuccess();
+    }
 
     // The first widget of type W that is shown, or null.
     template<typename W>

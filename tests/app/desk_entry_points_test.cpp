@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -45,14 +44,6 @@ protected:
             if (label->isVisible() && label->text() == text)
                 return true;
         return false;
-    }
-
-    // Brings a minute of a column into the grid's body, below the page buttons that float over
-    // the top of the columns.
-    void reveal(int column, int minute)
-    {
-        grid()->setColumnOffset(std::min(column * kGridColumnWidth, grid()->maxColumnOffset()));
-        grid()->verticalScrollBar()->setValue(int(minute * grid()->pixelsPerMinute()) - 100);
     }
 
     ::testing::AssertionResult overlaysClosed()
@@ -185,53 +176,17 @@ TEST_F(DeskEntryPointsTest, APaymentFromClinicCreditIsSettledOnTheServerOnce)
     if (HasFatalFailure())
         return;
     // A block that may still be paid, with its patient.
-    int index = -1;
-    qint64 due = 0;
-    QString patientId;
-    for (int i = 0; i < int(grid()->blocks().size()) && index < 0; ++i) {
-        const FrontDeskDayGrid::Block &block = grid()->blocks()[std::size_t(i)];
-        if (!block.flags.movable)
-            continue;
-        const QString id = block.appointment.id;
-        const QString where = QStringLiteral(
-                                  " FROM appointments WHERE id = '%1' AND is_paid = 0"
-                                  " AND final_amount > amount_paid")
-                                  .arg(id);
-        const qint64 amount
-            = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT final_amount - amount_paid")
-                          + where + QStringLiteral("), 0)"))
-                  .toInt64();
-        const QString patient = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT patient_id")
-                                            + where + QStringLiteral("), '')"))
-                                    .toText();
-        if (amount > 0 && !patient.isEmpty()) {
-            index = i;
-            due = amount;
-            patientId = patient;
-        }
-    }
-    ASSERT_GE(index, 0) << "the demo clinic books unpaid appointments today";
-    const FrontDeskDayGrid::Block block = grid()->blocks()[std::size_t(index)];
+    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+    ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
+    const FrontDeskDayGrid::Block block = unpaid->block;
+    const qint64 due = unpaid->due;
+    const QString patientId = unpaid->patientId;
     m_clinic->setPatientCredit(patientId.toStdString(), due * 2);
 
     // The block opens its panel; its payment button the take-payment panel with the credit.
-    reveal(block.column, block.startMinute);
-    const QRectF box = grid()->blockRect(grid()->blockOf(block.appointment.id));
-    QTest::mouseClick(grid()->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      (box.topLeft() + QPointF(24, 6)).toPoint());
-    AppointmentSlideoverBody *panel = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        panel = shown<AppointmentSlideoverBody>();
-        return panel && panel->takePaymentButton();
-    }));
-    QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
-    TakePaymentPanel *payment = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        payment = shown<TakePaymentPanel>();
-        return payment && payment->creditBox()->isVisible();
-    }));
+    TakePaymentPanel *payment = openTakePayment(
+        block, [](TakePaymentPanel *panel) { return panel->creditBox()->isVisible(); });
+    ASSERT_NE(payment, nullptr);
     EXPECT_EQ(payment->state().creditBalance, std::optional<qint64>(due * 2));
     QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
 
@@ -262,23 +217,9 @@ TEST_F(DeskEntryPointsTest, TimeBlockedFromTheEmptySlotMenuLeavesTheFreeShadingA
         return false;
     };
     // A free quarter hour, where no appointment lies.
-    int column = -1;
-    int minute = -1;
-    ASSERT_TRUE(reaches([&] {
-        for (int c = 0; c < int(grid()->columns().size()) && column < 0; ++c)
-            for (const MinuteBand &band : grid()->columns()[std::size_t(c)].freeBands) {
-                const int first = (band.first + 14) / 15 * 15;
-                if (first + 15 > band.end || column >= 0)
-                    continue;
-                reveal(c, first);
-                const QPoint point = grid()->pointAt(c, first) + QPoint(0, 3);
-                if (grid()->hitAt(point).kind == FrontDeskDayGrid::Hit::Kind::free) {
-                    column = c;
-                    minute = first;
-                }
-            }
-        return column >= 0;
-    })) << "the demo clinic publishes free slots today";
+    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
+    const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     const std::size_t blocksBefore = m_clinic->records("availability_exceptions").size();
     const auto blocksOf = [&](const QString &therapist) {
@@ -290,15 +231,7 @@ TEST_F(DeskEntryPointsTest, TimeBlockedFromTheEmptySlotMenuLeavesTheFreeShadingA
     const auto therapistBlocksBefore = blocksOf(therapistId);
 
     // Right click → the menu → X: the block-time dialog on that therapist and time, confirmed.
-    reveal(column, minute);
-    QTest::mouseClick(grid()->viewport(),
-                      Qt::RightButton,
-                      Qt::NoModifier,
-                      grid()->pointAt(column, minute) + QPoint(0, 3));
-    ASSERT_TRUE(reaches([&] {
-        const auto *menu = m_view->findChild<EmptySlotMenu *>();
-        return menu && !menu->isClosed() && focused() == menu;
-    }));
+    ASSERT_TRUE(openEmptySlotMenu(column, minute));
     press(Qt::Key_X);
     BlockTimeDialog *dialog = nullptr;
     ASSERT_TRUE(reaches([&] { return (dialog = shown<BlockTimeDialog>()) != nullptr; }));
@@ -435,26 +368,8 @@ TEST_F(DeskEntryPointsTest, ThePalettesResultsOpenTheirRecords)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        frontDesk()->setFocus(Qt::OtherFocusReason);
-        press(Qt::Key_K, Qt::ControlModifier);
-        CommandPaletteDialog *palette = nullptr;
-        ASSERT_TRUE(reaches([&] {
-            palette = shown<CommandPaletteDialog>();
-            return palette && focused() == palette->searchField();
-        }));
-        typeText(name);
-        int wanted = -1;
-        ASSERT_TRUE(reaches([&] {
-            const auto &hits = palette->flatHits();
-            for (int i = 0; i < int(hits.size()) && wanted < 0; ++i)
-                if (hits[std::size_t(i)].kind == c.kind)
-                    wanted = i;
-            return wanted >= 0;
-        }));
-        for (int step = 0; step < 40 && palette->highlighted() != wanted; ++step)
-            press(wanted > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
-        ASSERT_EQ(palette->highlighted(), wanted);
-        press(Qt::Key_Return);
+        ASSERT_TRUE(
+            chooseInPalette(name, [&](const PaletteHit &hit) { return hit.kind == c.kind; }));
         EXPECT_TRUE(reaches(c.opened));
         ASSERT_TRUE(overlaysClosed());
         ASSERT_TRUE(reaches([&] { return !shown<CommandPaletteDialog>(); }));
