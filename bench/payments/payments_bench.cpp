@@ -286,9 +286,9 @@ void overridePaymentsWorld(state::ProviderContainer &container, const PaymentsDe
 // page's first paint.
 void waitUntilShownAndPaint(PaymentsScreen &screen, const std::vector<PaymentListItem> &expected)
 {
-    const auto deadline = BenchClock::now() + std::chrono::minutes(1);
+    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
     while (screen.table()->rows() != expected) {
-        if (BenchClock::now() > deadline)
+        if (PaymentsBenchClock::now() > deadline)
             throw std::runtime_error("the page did not show the expected rows");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
@@ -348,14 +348,14 @@ void BM_PaymentsPage(benchmark::State &state)
         overridePaymentsWorld(container, desk);
 
         // The first opening after unlock: nothing read yet.
-        auto start = BenchClock::now();
+        auto start = PaymentsBenchClock::now();
         auto screen = std::make_unique<PaymentsScreen>(container, QString());
         screen->resize(kPageSize);
         screen->bind();
         screen->show();
         waitUntilShownAndPaint(*screen, openRows);
         const double opened = millisSince(start);
-        start = BenchClock::now();
+        start = PaymentsBenchClock::now();
         benchmark::DoNotOptimize(rawOpenStatements(bare));
         paintPlainTable(firstRows(bareList.items, 25));
         const double openedFloor = millisSince(start);
@@ -368,23 +368,23 @@ void BM_PaymentsPage(benchmark::State &state)
 
         // Opened again later: the list is held; the page and its paint remain.
         screen.reset();
-        start = BenchClock::now();
+        start = PaymentsBenchClock::now();
         screen = std::make_unique<PaymentsScreen>(container, QString());
         screen->resize(kPageSize);
         screen->bind();
         screen->show();
         waitUntilShownAndPaint(*screen, openRows);
         warmOpen.push_back(millisSince(start));
-        start = BenchClock::now();
+        start = PaymentsBenchClock::now();
         paintPlainTable(firstRows(bareList.items, 25));
         warmOpenFloor.push_back(millisSince(start));
 
         // One key: the name typed in the search box, the list filtered and the page repainted.
-        start = BenchClock::now();
+        start = PaymentsBenchClock::now();
         screen->searchBox()->setText(typed);
         waitUntilShownAndPaint(*screen, typedRows);
         key.push_back(millisSince(start));
-        start = BenchClock::now();
+        start = PaymentsBenchClock::now();
         const QString needle = PersianSearchNormalizer::normalize(typed);
         std::vector<PaymentListItem> kept;
         for (std::size_t i = 0; i < haystacks.size() && kept.size() < 25; ++i) {
