@@ -1,9 +1,11 @@
 // The appointment actions' transactions on the encrypted mirror opened as the application opens
-// it (write-ahead log, full synchronous commits), each committed on its own as the desk commits
-// them: 100 bookings one after another (the 95th percentile must stay within 15 ms), and a bulk
-// shift of 40 appointments (within 50 ms). Each is timed beside its floor in the same
-// iterations: the same statements (the reads of the revert and the check, the row writes and the
-// outbox row) prepared by hand in one transaction, with no contract, mapping or revert recipe.
+// it (write-ahead log, full synchronous commits) and holding a busy location's 50,000
+// appointments (their indexes and search tables as full as a clinic's), each committed on its
+// own as the desk commits them: 100 bookings one after another (the 95th percentile must stay
+// within 15 ms), and a bulk shift of 40 appointments (within 50 ms). Each is timed beside its floor
+// in the same iterations: the same statements (the reads of the revert and the check, the row
+// writes and the outbox row) prepared by hand in one transaction, with no contract, mapping or
+// revert recipe.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -46,11 +48,13 @@ const OutboxDraftScope kScope{QStringLiteral("clinic-1"),
                               QStringLiteral("device-1"),
                               QStringLiteral("user-1")};
 
-// A fresh mirror file with the active connection, as every iteration starts from.
-std::unique_ptr<sql::Connection> openMirror(const QTemporaryDir &folder, int run)
+constexpr int kBusyAppointments = 50'000;
+
+// A mirror file with the active connection.
+std::unique_ptr<sql::Connection> openMirror(const QTemporaryDir &folder)
 {
     auto connection = std::make_unique<sql::Connection>(
-        folder.filePath(QStringLiteral("mirror-%1.sqlite").arg(run)), kBenchKey);
+        folder.filePath(QStringLiteral("mirror.sqlite")), kBenchKey);
     db::configureMirrorConnection(*connection);
     db::migrateSchema(*connection);
     db::ClinicConnectionsCompanion row;
@@ -98,6 +102,46 @@ const char *const kFloorOutbox
       "depends_on_action_ids_json, local_summary, revert_json) VALUES (?, ?, ?, ?, ?, ?, "
       "'appointment', ?, ?, 'queued', 100, ?, ?, ?, 0, ?, '[]', ?, ?)";
 
+// The busy location's appointments, written as the floor writes its rows: six minutes apart
+// over the 208 days around the bench's day, 30 therapists, 2,000 patients.
+void fillBusyAppointments(sql::Connection &connection)
+{
+    connection.transaction([](sql::Connection &c) {
+        const Instant first = kBenchStart - std::chrono::hours(24 * 104);
+        for (int i = 0; i < kBusyAppointments; ++i) {
+            const Instant at = first + std::chrono::minutes(6LL * i);
+            c.execute(kFloorAppointment,
+                      QStringLiteral("busy-%1").arg(i),
+                      kScope.clinicId,
+                      kScope.locationId,
+                      QStringLiteral("therapist-%1").arg(i % 30),
+                      QStringLiteral("patient-%1").arg(i % 2'000),
+                      kScope.actorUserId,
+                      at.toUnixSeconds(),
+                      at.toUnixSeconds() + 45 * 60,
+                      QStringLiteral("جلسهٔ پیگیری"),
+                      QStringLiteral("مراجع %1").arg(i % 2'000),
+                      QString::number(1000 + i % 2'000),
+                      QStringLiteral("دکتر %1").arg(i % 30),
+                      kBenchStart.toUnixSeconds(),
+                      kBenchStart.toUnixSeconds());
+        }
+    });
+    connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// The busy mirror, made once per process; every round of every benchmark writes into it.
+sql::Connection &busyMirror()
+{
+    static QTemporaryDir folder;
+    static std::unique_ptr<sql::Connection> connection;
+    if (!connection) {
+        connection = openMirror(folder);
+        fillBusyAppointments(*connection);
+    }
+    return *connection;
+}
+
 void floorOutboxRow(sql::Connection &c, const QString &id, const char *type, const QString &payload)
 {
     c.execute(kFloorOutbox,
@@ -121,17 +165,18 @@ void floorOutboxRow(sql::Connection &c, const QString &id, const char *type, con
 // inserts committed alike.
 void BM_SequentialCreates(benchmark::State &state)
 {
-    QTemporaryDir folder;
+    sql::Connection *const mirror = &busyMirror();
     std::vector<double> measured;
     std::vector<double> floors;
-    int run = 0;
+    static int run = 0;
     for (auto _ : state) {
-        const auto mirror = openMirror(folder, run++);
+        ++run;
         OutboxRepository outbox(nullptr, std::make_shared<ManualClock>(kBenchStart));
         for (int i = 0; i < kCreates; ++i) {
             const AppointmentBooking booking = bookingAt(i);
-            const QString id
-                = QStringLiteral("0190a5c2-7d1e-7abc-8def-%1").arg(i, 12, 10, QChar('0'));
+            const QString id = QStringLiteral("0190a5c2-7d1e-7abc-%1-%2")
+                                   .arg(run, 4, 10, QChar('0'))
+                                   .arg(i, 12, 10, QChar('0'));
             auto start = Clock::now();
             const DeskAction action = AppointmentActionStore::create(
                 kScope, id, booking, QStringLiteral("دکتر رحیمی"), kBenchStart);
@@ -141,7 +186,7 @@ void BM_SequentialCreates(benchmark::State &state)
 
             start = Clock::now();
             mirror->transaction([&](sql::Connection &c) {
-                const QString floorId = QStringLiteral("floor-apt-%1").arg(i);
+                const QString floorId = QStringLiteral("floor-apt-%1-%2").arg(run).arg(i);
                 c.execute(kFloorAppointment,
                           floorId,
                           kScope.clinicId,
@@ -174,17 +219,17 @@ BENCHMARK(BM_SequentialCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
 // bookings, one update of them all, one outbox row) beside the same statements committed alike.
 void BM_BulkShift40(benchmark::State &state)
 {
-    QTemporaryDir folder;
+    sql::Connection *const mirror = &busyMirror();
     std::vector<double> measured;
     std::vector<double> floors;
-    int run = 0;
+    static int run = 0;
     for (auto _ : state) {
-        const auto mirror = openMirror(folder, run++);
+        ++run;
         OutboxRepository outbox(nullptr, std::make_shared<ManualClock>(kBenchStart));
         QStringList ids;
         mirror->transaction([&](sql::Connection &c) {
             for (int i = 0; i < kShifted; ++i) {
-                const QString id = QStringLiteral("apt-%1").arg(i);
+                const QString id = QStringLiteral("apt-%1-%2").arg(run).arg(i);
                 ids << id;
                 AppointmentActionStore::create(
                     kScope, id, bookingAt(i), QStringLiteral("دکتر رحیمی"), kBenchStart)
@@ -234,8 +279,10 @@ void BM_BulkShift40(benchmark::State &state)
                 "WHERE is_active = 1)",
                 kBenchStart.toUnixSeconds(),
                 list);
-            floorOutboxRow(
-                c, QStringLiteral("shift"), "BulkShiftAppointments", QStringLiteral("{}"));
+            floorOutboxRow(c,
+                           QStringLiteral("shift-%1").arg(run),
+                           "BulkShiftAppointments",
+                           QStringLiteral("{}"));
         });
         floors.push_back(millisSince(start));
     }

@@ -55,7 +55,12 @@ using bench::percentile95;
 using bench::reportBesideFloor;
 using namespace navira::testing;
 
-constexpr int kBenchPatients = 50'000;
+// 50,000 unless NAVIRA_BENCH_PATIENTS names another count (the scaling runs: 10,000 to 200,000).
+const int kBenchPatients = [] {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("NAVIRA_BENCH_PATIENTS", &ok);
+    return ok && wanted > 0 ? wanted : 50'000;
+}();
 const QString kClinic = QStringLiteral("clinic-1");
 const QStringList kReferrals = {QStringLiteral("WALK_IN"),
                                 QStringLiteral("INSTAGRAM"),
@@ -306,10 +311,20 @@ void BM_PatientsScreen(benchmark::State &state)
     container.overrideWithValue(patientTherapistRosterProvider, PatientTherapistRoster::data({}));
     std::vector<double> open, typed, paged;
     std::vector<double> openFloor, typedFloor, pagedFloor;
-    const auto shown = [](PatientsScreen &screen, const PatientListQuery &query) {
-        while (!(screen.view().load == PatientsLoad::loaded && screen.view().query == query
-                 && screen.view().page.page == query.page
-                 && screen.table()->model()->rows().size() == screen.view().page.items.size()))
+    // Shown: the query's own page in the table. A new query keeps the last page on screen (with
+    // the same page number, often the same row count) until its own arrives, so the page shown
+    // is compared with what the list gave for this very query.
+    const auto shown = [&container](PatientsScreen &screen, const PatientListQuery &query) {
+        const auto ownPageShown = [&] {
+            const PatientsView &view = screen.view();
+            if (view.load != PatientsLoad::loaded || !(view.query == query)
+                || view.page.page != query.page)
+                return false;
+            const PatientListPage *own = container.read(patientsListProvider(query)).value();
+            return own && *own == view.page
+                   && screen.table()->model()->rows().size() == view.page.items.size();
+        };
+        while (!ownPageShown())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     for (auto _ : state) {

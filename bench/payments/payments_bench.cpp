@@ -7,25 +7,46 @@
 // (a typed search) runs over the 10,000 items in memory, sorts and pages them; its floor is the
 // same normalised search over the same names with the bare string functions. Both should stay
 // under 50 ms at the 95th percentile.
+//
+// BM_PaymentsPage times the page as the user meets it, on the desk's own database object and
+// providers: the first opening after unlock (the mirror opened afresh and warmed as the desk
+// warms it, the list read, the table filled and the page's first paint), an opening later in the
+// day (the list already read: the table and its paint), and one key typed into its search (the
+// filter over the whole list and the repaint). Each round unlocks afresh; the process's first
+// round is reported apart. Beside each step, its floor in the same round: the step's statements
+// stepped bare and a plain table of the same rows and size painted.
 
 #include "core/db/local_database.h"
+#include "core/db/local_database_providers.h"
 #include "core/db/mirror_warm_up.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
+#include "core/l10n/money_format.h"
 #include "core/l10n/persian_search_normalizer.h"
+#include "core/time/clinic_time_providers.h"
+#include "features/payments/application/payment_providers.h"
 #include "features/payments/data/payment_mirror_repository.h"
+#include "features/payments/presentation/payments_screen.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
+#include "support/platform/platform_fakes.h"
+#include "support/task_outcome.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -35,7 +56,12 @@ using bench::millisSince;
 using bench::reportBesideFloor;
 using namespace navira::testing;
 
-constexpr int kBenchPayments = 20'000;
+// 20,000 unless NAVIRA_BENCH_PAYMENTS names another count (the scaling runs: 10,000 to 200,000).
+const int kBenchPayments = [] {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("NAVIRA_BENCH_PAYMENTS", &ok);
+    return ok && wanted > 0 ? wanted : 20'000;
+}();
 constexpr int kBenchUnsent = 500;
 constexpr int kBenchPatientCount = 2'000;
 const QString kPaymentsClinic = QStringLiteral("clinic-1");
@@ -45,9 +71,9 @@ const char *const kBenchMethods[] = {"CASH", "CARD_TERMINAL", "TRANSFER", "WALLE
 
 using PaymentsBenchClock = std::chrono::steady_clock;
 
-void fillPayments(sql::Connection &c)
+void fillPaymentRows(sql::Connection &t)
 {
-    c.transaction([](sql::Connection &t) {
+    {
         ClinicConnectionRowBuilder{}
             .id(QStringLiteral("device-1"))
             .clinicId(kPaymentsClinic)
@@ -92,7 +118,12 @@ void fillPayments(sql::Connection &c)
                 .createdAtLocal(Instant::fromUnixSeconds(1'780'000'000 + i))
                 .insertInto(t);
         }
-    });
+    }
+}
+
+void fillPayments(sql::Connection &c)
+{
+    c.transaction([](sql::Connection &t) { fillPaymentRows(t); });
     c.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
@@ -202,15 +233,194 @@ void BM_PaymentsFilter(benchmark::State &state)
     state.counters["found"] = double(found);
 }
 
+// The desk's database object over its own encrypted mirror of the same clinic. Each unlock
+// opens the file afresh (an empty page cache) and warms it as the desk does after unlock.
+struct PaymentsDesk
+{
+    QTemporaryDir folder;
+    platform::PlatformChannels channels;
+    platform::testing::FakeSecureStorage secrets{channels};
+    std::shared_ptr<const Clock> clock
+        = std::make_shared<ManualClock>(Instant::fromUnixSeconds(1'780'000'000));
+    std::shared_ptr<db::LocalDatabase> database;
+
+    PaymentsDesk()
+    {
+        unlock();
+        waitForTask(database->transaction([](sql::Connection &c) { fillPaymentRows(c); }),
+                    std::chrono::minutes(5));
+        waitForTask(database->write(
+            [](sql::Connection &c) { c.queryValue("PRAGMA wal_checkpoint(TRUNCATE)"); }));
+    }
+    ~PaymentsDesk() { lock(); }
+
+    void unlock()
+    {
+        db::LocalDatabaseEnvironment env;
+        env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
+        env.supportFolder = [path = folder.path()] {
+            return path;
+        };
+        env.clock = clock;
+        database = std::make_shared<db::LocalDatabase>(std::move(env));
+        waitForTask(database->warmMirror(), std::chrono::minutes(1));
+    }
+    void lock()
+    {
+        if (database)
+            waitForTask(database->close());
+        database.reset();
+    }
+};
+
+constexpr QSize kPageSize(1280, 800);
+
+void overridePaymentsWorld(state::ProviderContainer &container, const PaymentsDesk &desk)
+{
+    container.overrideWithValue(db::localDatabaseProvider, desk.database);
+    container.overrideWithValue(clockProvider, desk.clock);
+    container.overrideWithValue(deviceStaffNamesProvider, kBenchStaff);
+}
+
+// Until the table shows `expected` (the rows the same list gives on the bare mirror), then the
+// page's first paint.
+void waitUntilShownAndPaint(PaymentsScreen &screen, const std::vector<PaymentListItem> &expected)
+{
+    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
+    while (screen.table()->rows() != expected) {
+        if (PaymentsBenchClock::now() > deadline)
+            throw std::runtime_error("the page did not show the expected rows");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    benchmark::DoNotOptimize(screen.grab());
+}
+
+// The floor's paint: a plain table of the same rows' texts, at the page's size.
+void paintPlainTable(const std::vector<PaymentListItem> &rows)
+{
+    QStandardItemModel model(int(rows.size()), 7);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const PaymentListItem &item = rows[std::size_t(r)];
+        model.setItem(r, 0, new QStandardItem(item.patientName.value_or(QString())));
+        model.setItem(r, 1, new QStandardItem(MoneyFormat::grouped(item.amount)));
+        model.setItem(r, 2, new QStandardItem(paymentMethodLabel(item.method)));
+        model.setItem(r, 3, new QStandardItem(item.receivedByName.value_or(QString())));
+        model.setItem(r, 4, new QStandardItem(item.referenceCode.value_or(QString())));
+        model.setItem(r, 5, new QStandardItem(item.saveState.label));
+        model.setItem(r, 6, new QStandardItem(item.linkedToLabel()));
+    }
+    QTableView table;
+    table.setModel(&model);
+    table.resize(kPageSize);
+    table.show();
+    benchmark::DoNotOptimize(table.grab());
+}
+
+// The first page's rows of the list, newest first, as the floor paints them.
+std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items, std::size_t n)
+{
+    return {items.begin(), items.begin() + std::ptrdiff_t(std::min(n, items.size()))};
+}
+
+void BM_PaymentsPage(benchmark::State &state)
+{
+    static PaymentsDesk desk;
+    sql::Connection &bare = paymentsMirror();
+    const PaymentMirrorPage bareList = PaymentMirrorRepository::pageIn(bare, kBenchStaff);
+    // The bare search runs over texts made ahead, as any search over a list held in memory can.
+    std::vector<QString> haystacks;
+    haystacks.reserve(bareList.items.size());
+    for (const PaymentListItem &item : bareList.items)
+        haystacks.push_back(paymentSearchHaystack(item));
+    const QString typed = bench::sampleDisplayName(7).section(QLatin1Char(' '), 0, 0);
+    PaymentsTabState typedTab;
+    typedTab.filter.search = typed;
+    const std::vector<PaymentListItem> openRows = paymentsTabRows(bareList, {}).rows;
+    const std::vector<PaymentListItem> typedRows = paymentsTabRows(bareList, typedTab).rows;
+
+    std::vector<double> firstOpen, warmOpen, key;
+    std::vector<double> firstOpenFloor, warmOpenFloor, keyFloor;
+    double processFirst = -1;
+    for (auto _ : state) {
+        desk.lock();
+        desk.unlock();
+        state::ProviderContainer container;
+        overridePaymentsWorld(container, desk);
+
+        // The first opening after unlock: nothing read yet.
+        auto start = PaymentsBenchClock::now();
+        auto screen = std::make_unique<PaymentsScreen>(container, QString());
+        screen->resize(kPageSize);
+        screen->bind();
+        screen->show();
+        waitUntilShownAndPaint(*screen, openRows);
+        const double opened = millisSince(start);
+        start = PaymentsBenchClock::now();
+        benchmark::DoNotOptimize(rawOpenStatements(bare));
+        paintPlainTable(firstRows(bareList.items, 25));
+        const double openedFloor = millisSince(start);
+        if (processFirst < 0) {
+            processFirst = opened;
+        } else {
+            firstOpen.push_back(opened);
+            firstOpenFloor.push_back(openedFloor);
+        }
+
+        // Opened again later: the list is held; the page and its paint remain.
+        screen.reset();
+        start = PaymentsBenchClock::now();
+        screen = std::make_unique<PaymentsScreen>(container, QString());
+        screen->resize(kPageSize);
+        screen->bind();
+        screen->show();
+        waitUntilShownAndPaint(*screen, openRows);
+        warmOpen.push_back(millisSince(start));
+        start = PaymentsBenchClock::now();
+        paintPlainTable(firstRows(bareList.items, 25));
+        warmOpenFloor.push_back(millisSince(start));
+
+        // One key: the name typed in the search box, the list filtered and the page repainted.
+        start = PaymentsBenchClock::now();
+        screen->searchBox()->setText(typed);
+        waitUntilShownAndPaint(*screen, typedRows);
+        key.push_back(millisSince(start));
+        start = PaymentsBenchClock::now();
+        const QString needle = PersianSearchNormalizer::normalize(typed);
+        std::vector<PaymentListItem> kept;
+        for (std::size_t i = 0; i < haystacks.size() && kept.size() < 25; ++i) {
+            if (haystacks[i].contains(needle))
+                kept.push_back(bareList.items[i]);
+        }
+        std::size_t matches = kept.size();
+        for (std::size_t i = 0; i < haystacks.size(); ++i)
+            matches += haystacks[i].contains(needle) ? 1 : 0;
+        benchmark::DoNotOptimize(matches);
+        paintPlainTable(kept);
+        keyFloor.push_back(millisSince(start));
+    }
+    state.counters["process_first_open_ms"] = processFirst;
+    reportBesideFloor(state, firstOpen, firstOpenFloor);
+    state.counters["first_open_p95_ms"] = bench::percentile95(firstOpen);
+    state.counters["first_open_floor_p95_ms"] = bench::percentile95(firstOpenFloor);
+    state.counters["warm_open_p95_ms"] = bench::percentile95(warmOpen);
+    state.counters["warm_open_floor_p95_ms"] = bench::percentile95(warmOpenFloor);
+    state.counters["key_p95_ms"] = bench::percentile95(key);
+    state.counters["key_floor_p95_ms"] = bench::percentile95(keyFloor);
+}
+
 }  // namespace
 
 // Enough rounds that the 95th percentile is not simply the slowest one.
+BENCHMARK(BM_PaymentsPage)->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_PaymentsOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_PaymentsFilter)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The page's widgets need the GUI application; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

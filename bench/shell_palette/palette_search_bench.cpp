@@ -77,7 +77,8 @@ void fillPaletteMirror(sql::Connection &connection)
                  QStringLiteral("+98912%1").arg(1'000'000 + i * 37, 7, 10, QLatin1Char('0')),
                  QStringLiteral("F-%1").arg(i, 6, 10, QLatin1Char('0'))});
         for (int i = 0; i < kBenchAppointments; ++i) {
-            const int patient = (i * 7919) % kBenchPatients;
+            // Widened: the product leaves int's range past about 271,000 appointments.
+            const int patient = int((qint64(i) * 7919) % kBenchPatients);
             insertPaletteAppointment(c,
                                      {QStringLiteral("a-%1").arg(i),
                                       bench::sampleDisplayName(patient),
@@ -85,7 +86,7 @@ void fillPaletteMirror(sql::Connection &connection)
                                       start + std::chrono::minutes(45LL * i)});
         }
         for (int i = 0; i < kBenchPayments; ++i) {
-            const int patient = (i * 104729) % kBenchPatients;
+            const int patient = int((qint64(i) * 104729) % kBenchPatients);
             insertPalettePayment(c,
                                  {QStringLiteral("r-%1").arg(i),
                                   QStringLiteral("p-%1").arg(patient),
@@ -332,34 +333,40 @@ double paletteSearchMillis(sql::Connection &c, const QString &query)
 // The first search on a file opened afresh (its page cache empty, the file itself in the
 // operating system's cache), after the desk's warm-up or without it, against the same search
 // once warm (the median of five). The payments are read by the search, as the first key does.
+// Each round opens the file afresh; the medians of the rounds are reported (one slow round, or
+// one quick one, tells little), the warm-up's beside the ratio it buys.
 void runFirstSearch(benchmark::State &state, const char *typed, bool warm)
 {
     paletteMirror();  // built before anything is timed
     const QString query = QString::fromUtf8(typed);
-    double first = 0;
-    double warmSearch = 0;
-    double warmUp = 0;
+    std::vector<double> firsts;
+    std::vector<double> warmSearches;
+    std::vector<double> warmUps;
     double cacheMb = 0;
     for (auto _ : state) {
         auto fresh = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
         if (warm) {
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, kBenchNow));
-            warmUp = bench::millisSince(start);
+            warmUps.push_back(bench::millisSince(start));
         }
-        first = paletteSearchMillis(*fresh, query);
+        const double first = paletteSearchMillis(*fresh, query);
+        firsts.push_back(first);
         std::vector<double> again;
         for (int i = 0; i < 5; ++i)
             again.push_back(paletteSearchMillis(*fresh, query));
-        std::sort(again.begin(), again.end());
-        warmSearch = again[2];
+        warmSearches.push_back(bench::median(again));
         cacheMb = double(fresh->pageCacheBytes()) / (1024.0 * 1024.0);
         state.SetIterationTime(first / 1000.0);
     }
-    state.counters["first_ms"] = first;
-    state.counters["warm_ms"] = warmSearch;
+    const double first = bench::median(firsts);
+    const double warmSearch = bench::median(warmSearches);
+    state.counters["first_median_ms"] = first;
+    state.counters["first_max_ms"]
+        = firsts.empty() ? 0 : *std::max_element(firsts.begin(), firsts.end());
+    state.counters["warm_median_ms"] = warmSearch;
     state.counters["first_over_warm"] = warmSearch > 0 ? first / warmSearch : 0;
-    state.counters["warm_up_ms"] = warmUp;
+    state.counters["warm_up_median_ms"] = bench::median(warmUps);
     state.counters["page_cache_mb"] = cacheMb;
 }
 
@@ -474,14 +481,14 @@ void registerPaletteBenchmarks()
                                      BM_FirstSearchAfterOpening,
                                      typed)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(
             (std::string("BM_FirstSearchAfterOpening_Unwarmed/") + name).c_str(),
             BM_FirstSearchAfterOpening_Unwarmed,
             typed)
             ->UseManualTime()
-            ->Iterations(3)
+            ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("BM_ResidentWithBusyMirror", BM_ResidentWithBusyMirror)

@@ -1,24 +1,29 @@
 // Process start to the lock screen painted, beside an empty Qt Widgets window started the same
 // way (both on the offscreen platform, each with a support folder of its own): the time from
-// spawning the child to the line it prints after its first paint. After the timed runs, one more
-// child of each kind is left to settle and its resident memory (VmRSS) is reported as a counter.
+// spawning the child to the line it prints after its first paint. The two kinds of child start
+// in turns within each round (which goes first alternates), so that a busy moment of the machine
+// falls on both alike; the medians of the rounds and their ratio are reported. After the timed
+// rounds, one more child of each kind is left to settle and its resident memory (VmRSS) and
+// proportional share (Pss) are reported as counters, with their ratios.
 //
-// The desk is expected within twice the empty window; the summary line after the table gives
-// the ratio of the two means.
+// The desk is expected within twice the empty window, in time and in memory.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -102,12 +107,17 @@ public:
     }
 
     // VmRSS of the child in KiB, or -1.
-    long residentKiB() const
+    long residentKiB() const { return statusField("status", "VmRSS:"); }
+    // Its proportional set size (shared pages divided among their users) in KiB, or -1.
+    long proportionalKiB() const { return statusField("smaps_rollup", "Pss:"); }
+
+private:
+    long statusField(const char *file, const std::string &field) const
     {
-        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/" + file);
         std::string key;
         while (status >> key) {
-            if (key == "VmRSS:") {
+            if (key == field) {
                 long kib = -1;
                 status >> kib;
                 return kib;
@@ -117,74 +127,100 @@ public:
         return -1;
     }
 
-private:
     pid_t m_pid = -1;
     int m_output = -1;
     StartupClock::time_point m_started;
 };
 
-struct StartupMeans
+// A home folder for the children of one kind, with the settings file its first start writes:
+// the timed starts are those of a workstation that has run before.
+class ProbeHome
 {
-    double desk = 0;
-    double emptyWindow = 0;
+public:
+    explicit ProbeHome(const char *program) : m_program(program)
+    {
+        QDir().mkpath(m_home.path() + QStringLiteral("/data"));
+        QDir().mkpath(m_home.path() + QStringLiteral("/config"));
+        ProbeChild first(program, m_home.path());
+        m_ready = first.waitForPaint().has_value();
+    }
+    bool ready() const { return m_ready; }
+    std::optional<double> startOnce() const
+    {
+        ProbeChild child(m_program, m_home.path());
+        return child.waitForPaint();
+    }
+    // The settled child's VmRSS and Pss in KiB; -1 each when it did not paint.
+    std::pair<long, long> settledMemory() const
+    {
+        ProbeChild settled(m_program, m_home.path());
+        if (!settled.waitForPaint())
+            return {-1, -1};
+        std::this_thread::sleep_for(kSettleTime);
+        return {settled.residentKiB(), settled.proportionalKiB()};
+    }
+
+private:
+    const char *m_program;
+    QTemporaryDir m_home;
+    bool m_ready = false;
 };
 
-StartupMeans &startupMeans()
+double medianOf(std::vector<double> samples)
 {
-    static StartupMeans means;
-    return means;
+    if (samples.empty())
+        return 0;
+    const auto middle = samples.begin() + std::ptrdiff_t(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
 }
 
-void runStartup(benchmark::State &state, const char *program, double StartupMeans::*mean)
+void BM_StartToLockScreenBesideEmptyWindow(benchmark::State &state)
 {
-    QTemporaryDir home;
-    QDir().mkpath(home.path() + QStringLiteral("/data"));
-    QDir().mkpath(home.path() + QStringLiteral("/config"));
-    // The first start writes the settings file: the timed starts are those of a workstation
-    // that has run before.
-    {
-        ProbeChild first(program, home.path());
-        if (!first.waitForPaint()) {
-            state.SkipWithError("the child ended before its first paint");
-            return;
-        }
-    }
-    double total = 0;
-    for (auto _ : state) {
-        ProbeChild child(program, home.path());
-        const std::optional<double> seconds = child.waitForPaint();
-        if (!seconds) {
-            state.SkipWithError("the child ended before its first paint");
-            return;
-        }
-        state.SetIterationTime(*seconds);
-        total += *seconds;
-    }
-    startupMeans().*mean = total / static_cast<double>(state.iterations());
-
-    ProbeChild settled(program, home.path());
-    if (!settled.waitForPaint()) {
-        state.SkipWithError("the child ended before its first paint");
+    const ProbeHome desk(NAVIRA_STARTUP_DESK_PROBE);
+    const ProbeHome empty(NAVIRA_STARTUP_EMPTY_WINDOW_PROBE);
+    if (!desk.ready() || !empty.ready()) {
+        state.SkipWithError("a child ended before its first paint");
         return;
     }
-    std::this_thread::sleep_for(kSettleTime);
-    state.counters["idle_rss_MiB"] = static_cast<double>(settled.residentKiB()) / 1024.0;
-}
+    std::vector<double> deskStarts;
+    std::vector<double> emptyStarts;
+    bool deskFirst = true;
+    for (auto _ : state) {
+        std::optional<double> deskSeconds;
+        std::optional<double> emptySeconds;
+        if (deskFirst) {
+            deskSeconds = desk.startOnce();
+            emptySeconds = empty.startOnce();
+        } else {
+            emptySeconds = empty.startOnce();
+            deskSeconds = desk.startOnce();
+        }
+        deskFirst = !deskFirst;
+        if (!deskSeconds || !emptySeconds) {
+            state.SkipWithError("a child ended before its first paint");
+            return;
+        }
+        state.SetIterationTime(*deskSeconds);
+        deskStarts.push_back(*deskSeconds * 1000.0);
+        emptyStarts.push_back(*emptySeconds * 1000.0);
+    }
+    const double deskMedian = medianOf(deskStarts);
+    const double emptyMedian = medianOf(emptyStarts);
+    state.counters["desk_median_ms"] = deskMedian;
+    state.counters["empty_median_ms"] = emptyMedian;
+    state.counters["start_ratio"] = emptyMedian > 0 ? deskMedian / emptyMedian : 0;
 
-void BM_StartToLockScreenPainted(benchmark::State &state)
-{
-    runStartup(state, NAVIRA_STARTUP_DESK_PROBE, &StartupMeans::desk);
+    const auto [deskRss, deskPss] = desk.settledMemory();
+    const auto [emptyRss, emptyPss] = empty.settledMemory();
+    state.counters["desk_idle_rss_MiB"] = double(deskRss) / 1024.0;
+    state.counters["empty_idle_rss_MiB"] = double(emptyRss) / 1024.0;
+    state.counters["rss_ratio"] = emptyRss > 0 ? double(deskRss) / double(emptyRss) : 0;
+    state.counters["desk_idle_pss_MiB"] = double(deskPss) / 1024.0;
+    state.counters["empty_idle_pss_MiB"] = double(emptyPss) / 1024.0;
+    state.counters["pss_ratio"] = emptyPss > 0 ? double(deskPss) / double(emptyPss) : 0;
 }
-BENCHMARK(BM_StartToLockScreenPainted)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
-
-void BM_StartToEmptyWindowPainted(benchmark::State &state)
-{
-    runStartup(state, NAVIRA_STARTUP_EMPTY_WINDOW_PROBE, &StartupMeans::emptyWindow);
-}
-BENCHMARK(BM_StartToEmptyWindowPainted)
+BENCHMARK(BM_StartToLockScreenBesideEmptyWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(15);
@@ -198,10 +234,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const StartupMeans &means = startupMeans();
-    if (means.desk > 0 && means.emptyWindow > 0) {
-        std::printf("lock screen painted / empty window painted: %.2fx (target: within 2x)\n",
-                    means.desk / means.emptyWindow);
-    }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <vector>
 
 namespace navira::bench {
@@ -23,6 +24,16 @@ inline double percentile95(std::vector<double> samples)
         return 0;
     std::sort(samples.begin(), samples.end());
     return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+// The middle sample (the upper of the two middle ones for an even count); 0 for none.
+inline double median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    const auto middle = samples.begin() + std::ptrdiff_t(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    return *middle;
 }
 
 inline void reportBesideFloor(benchmark::State &state,

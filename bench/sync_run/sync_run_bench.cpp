@@ -19,6 +19,7 @@
 #include "core/sync_engine/sync_mirror_adapters.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/fsync_counting_vfs.h"
+#include "support/p95_beside_floor.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,11 +201,17 @@ struct BenchRunCounts
     double fsyncs = 0;
 };
 
-void reportPerAction(benchmark::State &state, const BenchRunCounts &counts)
+// Per action over the rounds: the median and the 95th percentile of the own time, and the
+// commits and file syncs of the last round (the same in every round).
+void reportPerAction(benchmark::State &state,
+                     const std::vector<double> &ownMicros,
+                     const BenchRunCounts &last)
 {
-    state.counters["desk_us_per_action"] = counts.ownMicros / kQueuedActions;
-    state.counters["commits_per_action"] = counts.commits / kQueuedActions;
-    state.counters["fsyncs_per_action"] = counts.fsyncs / kQueuedActions;
+    state.counters["desk_us_per_action"] = bench::median(ownMicros) / kQueuedActions;
+    state.counters["desk_us_per_action_p95"] = bench::percentile95(ownMicros) / kQueuedActions;
+    state.counters["rounds"] = double(ownMicros.size());
+    state.counters["commits_per_action"] = last.commits / kQueuedActions;
+    state.counters["fsyncs_per_action"] = last.fsyncs / kQueuedActions;
 }
 
 void BM_SyncRunPushing1000Actions(benchmark::State &state)
@@ -211,6 +219,7 @@ void BM_SyncRunPushing1000Actions(benchmark::State &state)
     qint64 accepted = 0;
     double httpMs = 0;
     BenchRunCounts counts;
+    std::vector<double> rounds;
     for (auto _ : state) {
         BenchDesk desk;
         auto outbox = std::make_shared<OutboxRepository>(desk.database, desk.clock);
@@ -238,15 +247,16 @@ void BM_SyncRunPushing1000Actions(benchmark::State &state)
         counts = {std::chrono::duration<double, std::micro>(own).count(),
                   double(desk.commits->load() - commitsBefore),
                   double(bench::fsyncsSoFar() - fsyncsBefore)};
+        rounds.push_back(counts.ownMicros);
         state.SetIterationTime(std::chrono::duration<double>(own).count());
     }
     state.counters["accepted"] = double(accepted);
     state.counters["http_ms"] = httpMs;
-    reportPerAction(state, counts);
+    reportPerAction(state, rounds, counts);
 }
 BENCHMARK(BM_SyncRunPushing1000Actions)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 // The floor's statements: the claim and the settlement of one row, as the desk words them.
@@ -310,6 +320,7 @@ void floorRun(sqlite3 *db, const std::vector<QByteArray> &ids, qint64 now)
 void BM_SyncRunFloorOneTransactionPerBatch(benchmark::State &state)
 {
     BenchRunCounts counts;
+    std::vector<double> rounds;
     for (auto _ : state) {
         BenchDesk desk;
         auto outbox = std::make_shared<OutboxRepository>(desk.database, desk.clock);
@@ -334,13 +345,14 @@ void BM_SyncRunFloorOneTransactionPerBatch(benchmark::State &state)
         counts = {micros,
                   double(desk.commits->load() - commitsBefore),
                   double(bench::fsyncsSoFar() - fsyncsBefore)};
+        rounds.push_back(micros);
         state.SetIterationTime(micros / 1e6);
     }
-    reportPerAction(state, counts);
+    reportPerAction(state, rounds, counts);
 }
 BENCHMARK(BM_SyncRunFloorOneTransactionPerBatch)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

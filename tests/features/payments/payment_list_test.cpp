@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace navira {
 namespace {
 
@@ -240,6 +245,35 @@ TEST(PaymentSortTest, EveryOrderWithItsTieBreak)
     EXPECT_EQ(ids(sortPayments(items, PaymentSort::amountAsc)), QStringLiteral("bdca"));
     // No receiver sorts before every letter; equal names newest first.
     EXPECT_EQ(ids(sortPayments(items, PaymentSort::receiverAsc)), QStringLiteral("cbda"));
+}
+
+TEST(PaymentSortTest, TheOrderedPointersAreTheFilteredListSorted)
+{
+    std::vector<PaymentListItem> items;
+    for (int i = 0; i < 12; ++i) {
+        PaymentListItem item = payment(std::to_string(i).c_str(), 100 * (i % 4));
+        item.receivedAt = at("2026-03-01T08:00:00Z") + std::chrono::minutes(7 * (i % 5));
+        item.method = QString::fromLatin1(i % 3 == 0 ? "CARD_TERMINAL" : "CASH");
+        item.receivedByName = i % 2 == 0 ? std::optional<QString>(QStringLiteral("سارا"))
+                                         : std::optional<QString>(QStringLiteral("الهام"));
+        items.push_back(item);
+    }
+    PaymentListFilter cash;
+    cash.method = QStringLiteral("CASH");
+    for (const PaymentListFilter &filter : {PaymentListFilter{}, cash}) {
+        for (const PaymentSort sort : {PaymentSort::newest,
+                                       PaymentSort::oldest,
+                                       PaymentSort::amountDesc,
+                                       PaymentSort::amountAsc,
+                                       PaymentSort::receiverAsc}) {
+            const std::vector<PaymentListItem> expected
+                = sortPayments(applyPaymentFilter(items, filter), sort);
+            std::vector<PaymentListItem> ordered;
+            for (const PaymentListItem *item : orderedPayments(items, filter, sort))
+                ordered.push_back(*item);
+            EXPECT_EQ(ordered, expected) << int(sort);
+        }
+    }
 }
 
 TEST(PaymentPagingTest, EdgesOfPages)

@@ -253,6 +253,28 @@ TEST_F(PaymentMirrorTest, MirrorRowsInScopeWithNamesAndDedupe)
     EXPECT_FALSE(p.items[0].receivedByName);
 }
 
+TEST_F(PaymentMirrorTest, EachListedItemCarriesTheSearchTextItsFilterReads)
+{
+    write([](sql::Connection &c) {
+        db::LocalPaymentRecord local = record("local-1");
+        local.referenceCode = QStringLiteral("R-77");
+        db::insert<db::LocalPaymentRecordsTable>(c, local);
+    });
+    const PaymentMirrorPage p = page();
+    ASSERT_EQ(p.items.size(), 1u);
+    // Made once with the list: the very text a search would otherwise make at every key.
+    PaymentListItem bare = p.items[0];
+    bare.searchKey.clear();
+    EXPECT_EQ(p.items[0].searchKey, paymentSearchHaystack(bare));
+    for (const char *typed : {"مریم", "R-77", "نقد", "no such text"}) {
+        PaymentListFilter filter;
+        filter.search = QString::fromUtf8(typed);
+        EXPECT_EQ(applyPaymentFilter(p.items, filter).size(),
+                  applyPaymentFilter({bare}, filter).size())
+            << typed;
+    }
+}
+
 TEST_F(PaymentMirrorTest, TheListHoldsTheNewestTenThousand)
 {
     const auto fill = [this](int count) {

@@ -16,7 +16,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> kIndexNames = {
+constexpr std::array<std::string_view, 20> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -36,9 +36,10 @@ constexpr std::array<std::string_view, 19> kIndexNames = {
     "patients_display_name_idx",
     "patients_collation_v1_idx",
     "patients_source_label_idx",
+    "patients_listable_idx",
 };
 
-constexpr std::array<const char *, 19> kIndexStatements = {
+constexpr std::array<const char *, 20> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -85,6 +86,10 @@ constexpr std::array<const char *, 19> kIndexStatements = {
     // A typed query is also tested against each distinct referral label; this lists them from
     // the index instead of reading every patient row for each search.
     "CREATE INDEX IF NOT EXISTS patients_source_label_idx ON patients(source_label_fa)",
+    // The patients list counts the listable patients of the clinic for its pager at every page;
+    // this holds just them, so the count reads a small index instead of every patient row.
+    "CREATE INDEX IF NOT EXISTS patients_listable_idx ON patients(clinic_id) "
+    "WHERE server_deleted_at IS NULL AND sync_state <> 'deleted'",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;

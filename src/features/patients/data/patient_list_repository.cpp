@@ -27,6 +27,25 @@ constexpr const char *kSummariesJoin
 // The summaries' open total when there are any, else the row's balance due, else 0.
 constexpr const char *kBalance
     = "(CASE WHEN s.patient_id IS NOT NULL THEN s.open_total ELSE coalesce(p.balance_due, 0) END)";
+constexpr const char *kOverdue = "coalesce(s.overdue_total, 0)";
+
+// The same sums for one patient, looked up by its identifier: a page that neither sorts nor
+// filters by balance reads the summaries of its own rows only, where the join above sums those
+// of the whole clinic before the first row.
+constexpr const char *kBalanceOfRow
+    = "(CASE WHEN EXISTS (SELECT 1 FROM receivable_summaries r WHERE r.patient_id = p.id "
+      "AND r.server_deleted_at IS NULL AND r.clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1)) "
+      "THEN (SELECT sum(r.open_balance / 1000000000) * 1000000000 "
+      "+ sum(r.open_balance % 1000000000) FROM receivable_summaries r WHERE r.patient_id = p.id "
+      "AND r.server_deleted_at IS NULL AND r.clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1)) "
+      "ELSE coalesce(p.balance_due, 0) END)";
+constexpr const char *kOverdueOfRow
+    = "coalesce((SELECT sum(r.overdue_balance / 1000000000) * 1000000000 "
+      "+ sum(r.overdue_balance % 1000000000) FROM receivable_summaries r WHERE r.patient_id = p.id "
+      "AND r.server_deleted_at IS NULL AND r.clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1)), 0)";
 
 // When the file was opened: the server's time for a patient it has sent, the time the row was
 // written here for one registered at this desk and not yet synced.
@@ -36,12 +55,19 @@ constexpr const char *kColumns
     = "SELECT p.id, p.file_number, p.display_name, p.first_name, p.last_name, p.phone, "
       "p.status, p.is_minor, p.child_birth_date, p.primary_therapist_profile_id, "
       "p.primary_therapist_name, p.referral_source, p.source_label_fa, p.referral_note, "
-      "p.guardian_summary_json, p.notes_preview, %1 AS balance, coalesce(s.overdue_total, 0), "
+      "p.guardian_summary_json, p.notes_preview, %1 AS balance, %3, "
       "p.last_appointment_at, p.next_appointment_at, %2, p.sync_state, "
       "p.search_text ";
 
-// The patients of the active clinic that are not deleted.
+// The patients of the active clinic that are not deleted. The clinic is tested with "+", which
+// keeps patients_listable_idx (which holds exactly these patients) out of the page's plan: a
+// page is read in its order from the index of its sort or from the search's matches, and
+// stops at its last row.
 constexpr const char *kListable
+    = "+p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+      "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted'";
+// The same patients as the count of the whole clinic reads them: from that index alone.
+constexpr const char *kListableCounted
     = "p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
       "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted'";
 
@@ -52,13 +78,16 @@ constexpr const char *kListable
 // is tested in each indexed text. The referral label is tested once per distinct label. Every
 // test is answered before the rows are walked, so no row's key is computed here.
 constexpr const char *kSearchByIndex
-    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) "
-      "OR p.source_label_fa IN (SELECT label FROM (SELECT DISTINCT source_label_fa AS label "
-      "FROM patients) WHERE instr(desk_search_key(label), :key) > 0)";
+    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) OR ";
 constexpr const char *kSearchByIndexShort
-    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE instr(match_text, :key) > 0) "
-      "OR p.source_label_fa IN (SELECT label FROM (SELECT DISTINCT source_label_fa AS label "
-      "FROM patients) WHERE instr(desk_search_key(label), :key) > 0)";
+    = "(p.rowid IN (SELECT rowid FROM patients_match WHERE instr(match_text, :key) > 0) OR ";
+// The distinct labels are listed by hopping from one to the next in patients_source_label_idx,
+// a few seeks each, where a DISTINCT read every patient's entry of the index at every search.
+constexpr const char *kSearchLabel
+    = "p.source_label_fa IN (WITH RECURSIVE labels(label) AS (SELECT min(source_label_fa) FROM "
+      "patients UNION ALL SELECT (SELECT min(source_label_fa) FROM patients WHERE "
+      "source_label_fa > labels.label) FROM labels WHERE labels.label IS NOT NULL) "
+      "SELECT label FROM labels WHERE instr(desk_search_key(label), :key) > 0)";
 // A query with a space is matched against the key of the whole joined text, after the quick
 // test on the stored search text (a hit there is a hit in the joined text as well).
 constexpr const char *kSearchWhole
@@ -177,12 +206,14 @@ std::vector<PatientListItem> PatientListRepository::itemsWithIdsIn(sql::Connecti
     json::Json list = json::Json::array();
     for (const QString &id : ids)
         list.push_back(json::utf8(id));
-    sql::Statement statement = c.query(
-        QString::fromLatin1(kColumns).arg(QLatin1String(kBalance), QLatin1String(kRegisteredAt))
-            + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin)
-            + QStringLiteral("WHERE p.id IN (SELECT value FROM json_each(?1)) AND ")
-            + QLatin1String(kListable),
-        QString::fromStdString(json::dump(list)));
+    sql::Statement statement
+        = c.query(QString::fromLatin1(kColumns).arg(QLatin1String(kBalanceOfRow),
+                                                    QLatin1String(kRegisteredAt),
+                                                    QLatin1String(kOverdueOfRow))
+                      + QStringLiteral("FROM patients p ")
+                      + QStringLiteral("WHERE p.id IN (SELECT value FROM json_each(?1)) AND ")
+                      + QLatin1String(kListable),
+                  QString::fromStdString(json::dump(list)));
     while (statement.step())
         items.push_back(itemOf(statement));
     return items;
@@ -223,27 +254,38 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
         if (out.searchKey.contains(QLatin1Char(' '))) {
             search = QLatin1String(kSearchWhole);
         } else if (std::optional<QString> phrase = db::matchIndexPhrase(out.searchKey)) {
-            search = QLatin1String(kSearchByIndex);
+            search = QLatin1String(kSearchByIndex) + QLatin1String(kSearchLabel);
             out.phrase = std::move(*phrase);
         } else {
-            search = QLatin1String(kSearchByIndexShort);
+            search = QLatin1String(kSearchByIndexShort) + QLatin1String(kSearchLabel);
         }
         if (!out.phoneTerm.isEmpty())
             search += QLatin1String(kSearchPhone);
         where << search + QLatin1Char(')');
     }
     const QString filter = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+    // Only a balance filter or order needs every patient's sums: the join makes them in one pass.
+    // Any other page sums its own rows' summaries (the same values), so the ordered page can be
+    // read from the index of its order and stop at its last row.
+    const bool everyBalance = query.balance != PatientBalanceFilter::all
+                              || (query.sort && query.sort->field == PatientSortField::balance);
     out.sql
-        = QString::fromLatin1(kColumns).arg(QLatin1String(kBalance), QLatin1String(kRegisteredAt))
-          + QStringLiteral("FROM patients p ") + QLatin1String(kSummariesJoin) + filter
+        = QString::fromLatin1(kColumns).arg(QLatin1String(everyBalance ? kBalance : kBalanceOfRow),
+                                            QLatin1String(kRegisteredAt),
+                                            QLatin1String(everyBalance ? kOverdue : kOverdueOfRow))
+          + QStringLiteral("FROM patients p ")
+          + (everyBalance ? QLatin1String(kSummariesJoin) : QLatin1String()) + filter
           + QLatin1Char(' ') + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
     // Counted apart from the page: a count over the page's own rows made every page gather all
     // the matches (the whole clinic, on opening) before its first row. The summaries are joined
-    // only when the balance filters on them; at most one summary row joins each patient.
+    // only when the balance filters on them; at most one summary row joins each patient. The
+    // whole clinic's count (no filter, no search: the list as it opens) reads the index of the
+    // listable patients instead of every patient row.
+    const bool wholeClinic = where.size() == 1;
     out.countSql
         = QStringLiteral("SELECT count(*) FROM patients p ")
           + (query.balance == PatientBalanceFilter::all ? QString() : QLatin1String(kSummariesJoin))
-          + filter;
+          + (wholeClinic ? QStringLiteral("WHERE ") + QLatin1String(kListableCounted) : filter);
     return out;
 }
 

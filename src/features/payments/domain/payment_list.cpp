@@ -190,11 +190,21 @@ QString paymentSearchHaystack(const PaymentListItem &item)
     return PersianSearchNormalizer::normalize(parts.join(QLatin1Char(' ')));
 }
 
+void fillPaymentSearchKeys(std::vector<PaymentListItem> &items)
+{
+    for (PaymentListItem &item : items)
+        item.searchKey = paymentSearchHaystack(item);
+}
+
 namespace {
 
-bool haystackHolds(const QString &haystack, const QString &normalizedQuery)
+QStringList queryTokens(const QString &normalizedQuery)
 {
-    const QStringList tokens = normalizedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return normalizedQuery.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+bool haystackHolds(const QString &haystack, const QStringList &tokens)
+{
     return std::all_of(tokens.begin(), tokens.end(), [&haystack](const QString &token) {
         return haystack.contains(token);
     });
@@ -207,14 +217,18 @@ bool paymentMatchesSearch(const PaymentListItem &item, const QString &query)
     const QString normalized = PersianSearchNormalizer::normalize(query);
     if (normalized.isEmpty())
         return true;
-    return haystackHolds(paymentSearchHaystack(item), normalized);
+    return haystackHolds(paymentSearchHaystack(item), queryTokens(normalized));
 }
 
-std::vector<PaymentListItem> applyPaymentFilter(const std::vector<PaymentListItem> &items,
-                                                const PaymentListFilter &filter)
+namespace {
+
+// The items the filter keeps, in their order, as pointers into `items`.
+std::vector<const PaymentListItem *> keptPayments(const std::vector<PaymentListItem> &items,
+                                                  const PaymentListFilter &filter)
 {
-    const QString query = PersianSearchNormalizer::normalize(filter.search);
-    std::vector<PaymentListItem> kept;
+    const QStringList tokens = queryTokens(PersianSearchNormalizer::normalize(filter.search));
+    std::vector<const PaymentListItem *> kept;
+    kept.reserve(items.size());
     for (const PaymentListItem &item : items) {
         if (filter.method && item.method != *filter.method)
             continue;
@@ -224,25 +238,28 @@ std::vector<PaymentListItem> applyPaymentFilter(const std::vector<PaymentListIte
             continue;
         if (filter.to && *filter.to < item.receivedAt)
             continue;
-        if (!query.isEmpty() && !haystackHolds(paymentSearchHaystack(item), query))
+        if (!tokens.isEmpty()
+            && !haystackHolds(
+                item.searchKey.isEmpty() ? paymentSearchHaystack(item) : item.searchKey, tokens))
             continue;
-        kept.push_back(item);
+        kept.push_back(&item);
     }
     return kept;
 }
 
-std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, PaymentSort sort)
+// Puts the pointed-to items in the sort's order; equal keys keep their order.
+void orderPayments(std::vector<const PaymentListItem *> &items, PaymentSort sort)
 {
-    const auto newestFirst = [](const PaymentListItem &a, const PaymentListItem &b) {
-        return b.receivedAt < a.receivedAt;
+    const auto newestFirst = [](const PaymentListItem *a, const PaymentListItem *b) {
+        return b->receivedAt < a->receivedAt;
     };
     switch (sort) {
         case PaymentSort::newest:
             std::stable_sort(items.begin(), items.end(), newestFirst);
             break;
         case PaymentSort::oldest:
-            std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
-                return a.receivedAt < b.receivedAt;
+            std::stable_sort(items.begin(), items.end(), [](const auto *a, const auto *b) {
+                return a->receivedAt < b->receivedAt;
             });
             break;
         case PaymentSort::amountDesc:
@@ -250,9 +267,10 @@ std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, Pa
             const bool descending = sort == PaymentSort::amountDesc;
             std::stable_sort(items.begin(),
                              items.end(),
-                             [descending, newestFirst](const auto &a, const auto &b) {
-                                 if (a.amount != b.amount)
-                                     return descending ? b.amount < a.amount : a.amount < b.amount;
+                             [descending, newestFirst](const auto *a, const auto *b) {
+                                 if (a->amount != b->amount)
+                                     return descending ? b->amount < a->amount
+                                                       : a->amount < b->amount;
                                  return newestFirst(a, b);
                              });
             break;
@@ -260,13 +278,52 @@ std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, Pa
         case PaymentSort::receiverAsc: {
             // Newest first, then a stable collation pass keeps that order among equal names.
             std::stable_sort(items.begin(), items.end(), newestFirst);
-            FaCollator::sortBy(items, [](const PaymentListItem &item) {
-                return item.receivedByName.value_or(QString());
+            FaCollator::sortBy(items, [](const PaymentListItem *item) {
+                return item->receivedByName.value_or(QString());
             });
             break;
         }
     }
-    return items;
+}
+
+std::vector<PaymentListItem> copiesOf(const std::vector<const PaymentListItem *> &items)
+{
+    std::vector<PaymentListItem> out;
+    out.reserve(items.size());
+    for (const PaymentListItem *item : items)
+        out.push_back(*item);
+    return out;
+}
+
+}  // namespace
+
+std::vector<PaymentListItem> applyPaymentFilter(const std::vector<PaymentListItem> &items,
+                                                const PaymentListFilter &filter)
+{
+    return copiesOf(keptPayments(items, filter));
+}
+
+std::vector<const PaymentListItem *> orderedPayments(const std::vector<PaymentListItem> &items,
+                                                     const PaymentListFilter &filter,
+                                                     PaymentSort sort)
+{
+    std::vector<const PaymentListItem *> kept = keptPayments(items, filter);
+    orderPayments(kept, sort);
+    return kept;
+}
+
+std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, PaymentSort sort)
+{
+    std::vector<const PaymentListItem *> order;
+    order.reserve(items.size());
+    for (const PaymentListItem &item : items)
+        order.push_back(&item);
+    orderPayments(order, sort);
+    std::vector<PaymentListItem> out;
+    out.reserve(items.size());
+    for (const PaymentListItem *item : order)
+        out.push_back(std::move(items[std::size_t(item - items.data())]));
+    return out;
 }
 
 std::vector<PaymentListItem> pagePayments(const std::vector<PaymentListItem> &items,
@@ -301,10 +358,19 @@ void addCashPart(MoneySum &sum, const PaymentListItem &item)
 
 std::optional<qint64> paymentsGrandTotal(const std::vector<PaymentListItem> &items)
 {
+    std::vector<const PaymentListItem *> pointers;
+    pointers.reserve(items.size());
+    for (const PaymentListItem &item : items)
+        pointers.push_back(&item);
+    return paymentsGrandTotal(pointers);
+}
+
+std::optional<qint64> paymentsGrandTotal(const std::vector<const PaymentListItem *> &items)
+{
     MoneySum total;
-    for (const PaymentListItem &item : items) {
-        if (item.saveState.kind != PaymentSaveKind::needsReview)
-            addCashPart(total, item);
+    for (const PaymentListItem *item : items) {
+        if (item->saveState.kind != PaymentSaveKind::needsReview)
+            addCashPart(total, *item);
     }
     return total.total();
 }

@@ -60,6 +60,9 @@ struct PaymentListItem
     std::optional<QString> cardLastFour;
     std::optional<QString> note;
     PaymentSaveState saveState;
+    // The normalised text a search looks in (paymentSearchHaystack), made once when the list is
+    // read rather than for every item at every key; empty when not made yet.
+    QString searchKey;
 
     bool operator==(const PaymentListItem &) const = default;
 
@@ -111,10 +114,18 @@ enum class PaymentSort { newest, oldest, amountDesc, amountAsc, receiverAsc };
 using PaymentMethodTotals = std::vector<std::pair<QString, std::optional<qint64>>>;
 
 QString paymentSearchHaystack(const PaymentListItem &item);
+// Makes each item's searchKey.
+void fillPaymentSearchKeys(std::vector<PaymentListItem> &items);
 bool paymentMatchesSearch(const PaymentListItem &item, const QString &query);
 std::vector<PaymentListItem> applyPaymentFilter(const std::vector<PaymentListItem> &items,
                                                 const PaymentListFilter &filter);
 std::vector<PaymentListItem> sortPayments(std::vector<PaymentListItem> items, PaymentSort sort);
+// What the filter keeps in the sort's order (applyPaymentFilter then sortPayments), as pointers
+// into `items`, valid while it lives unchanged: a list of ten thousand is filtered and sorted at
+// every key without copying an item.
+std::vector<const PaymentListItem *> orderedPayments(const std::vector<PaymentListItem> &items,
+                                                     const PaymentListFilter &filter,
+                                                     PaymentSort sort);
 // Pages from 1; perPage below 1 gives every item; a page outside the list gives none.
 std::vector<PaymentListItem> pagePayments(const std::vector<PaymentListItem> &items,
                                           int page,
@@ -124,6 +135,7 @@ int paymentPageCount(std::size_t count, int perPage);
 // Money received: amount less credit over the items that do not need review; none when the sum
 // left the range of the integer.
 std::optional<qint64> paymentsGrandTotal(const std::vector<PaymentListItem> &items);
+std::optional<qint64> paymentsGrandTotal(const std::vector<const PaymentListItem *> &items);
 // Per method in order of first appearance (zero totals left out), then the credit drawn.
 PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &items);
 

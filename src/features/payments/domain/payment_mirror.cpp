@@ -194,6 +194,7 @@ PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
     page.truncated = mirrorCount > kPaymentListLimit || page.totalCount > kPaymentListLimit;
     if (all.size() > std::size_t(kPaymentListLimit))
         all.resize(std::size_t(kPaymentListLimit));
+    fillPaymentSearchKeys(all);
     page.items = std::move(all);
     return page;
 }

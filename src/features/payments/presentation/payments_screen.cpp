@@ -78,10 +78,17 @@ QTimeZone screenZone(state::ProviderContainer &container)
 PaymentsTabRows paymentsTabRows(const PaymentMirrorPage &page, const PaymentsTabState &state)
 {
     PaymentsTabRows out;
-    out.sorted = sortPayments(applyPaymentFilter(page.items, state.filter), state.sort);
+    out.sorted = orderedPayments(page.items, state.filter, state.sort);
     out.pageCount = paymentPageCount(out.sorted.size(), state.pageSize);
     out.page = std::clamp(state.page, 1, out.pageCount);
-    out.rows = pagePayments(out.sorted, out.page, state.pageSize);
+    // pagePayments's rule, on the pointers: only the page's rows are copied.
+    const std::size_t size = out.sorted.size();
+    const std::size_t first
+        = state.pageSize < 1 ? 0 : std::size_t(out.page - 1) * std::size_t(state.pageSize);
+    const std::size_t end
+        = state.pageSize < 1 ? size : std::min(size, first + std::size_t(state.pageSize));
+    for (std::size_t i = first; i < end; ++i)
+        out.rows.push_back(*out.sorted[i]);
     out.grandTotal = paymentsGrandTotal(out.sorted);
     return out;
 }
@@ -500,9 +507,13 @@ void PaymentsScreen::printReconciliation()
     const PaymentsTabRows rows = paymentsTabRows(*page, m_view.tab);
     if (rows.sorted.empty())
         return;
+    std::vector<PaymentListItem> items;
+    items.reserve(rows.sorted.size());
+    for (const PaymentListItem *item : rows.sorted)
+        items.push_back(*item);
     run(
         printPaymentReconciliation(container().read(privatePrintServiceProvider),
-                                   rows.sorted,
+                                   std::move(items),
                                    m_view.clinic.clinicName,
                                    page->totalCount,
                                    page->truncated,

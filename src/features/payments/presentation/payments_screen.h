@@ -50,7 +50,8 @@ struct PaymentsView
 // count, the page's rows and the total received.
 struct PaymentsTabRows
 {
-    std::vector<PaymentListItem> sorted;
+    // Pointers into the page the rows were made of.
+    std::vector<const PaymentListItem *> sorted;
     int page = 1;
     int pageCount = 1;
     std::vector<PaymentListItem> rows;

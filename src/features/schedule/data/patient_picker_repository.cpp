@@ -1,5 +1,6 @@
 #include "features/schedule/data/patient_picker_repository.h"
 
+#include "core/db/schema/search_schema.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "core/l10n/phone_format.h"
 
@@ -9,14 +10,22 @@ namespace {
 
 constexpr const char *kPickerColumns
     = "SELECT p.id, p.display_name, p.file_number, p.phone, p.is_minor FROM patients p ";
-// The clinics of the active connection; rows the server or the desk deleted never show.
+// The clinics of the active connection; rows the server or the desk deleted never show. The
+// clinic is tested with "+" so that the index of the listable patients, which holds them all,
+// never takes the place of the name order or of the search's matches in the plan.
 constexpr const char *kPickerScope
-    = "WHERE p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+    = "WHERE +p.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
       "AND p.server_deleted_at IS NULL AND p.sync_state <> 'deleted' ";
 // The stored search text holds the name, phone, file and national numbers as search keys with
 // their digit variants; the stored phone is E.164, which a typed "0912..." reaches through its
 // phone term.
 constexpr const char *kPickerMatch = "AND (instr(p.search_text, :key) > 0";
+// A key of three characters or more is first looked up in the substring index (patients_match
+// holds the key of each search text with the names and numbers), so a name that matches nobody
+// reads no patient row; the rows it finds are still held to the stored search text.
+constexpr const char *kPickerIndexedMatch
+    = "AND ((p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) "
+      "AND instr(p.search_text, :key) > 0)";
 constexpr const char *kPickerPhoneMatch
     = " OR (p.phone IS NOT NULL AND instr(p.phone, :phone) > 0)";
 
@@ -57,7 +66,12 @@ PatientPickerRepository::Statement PatientPickerRepository::statementFor(const Q
         sql += QStringLiteral("ORDER BY p.local_updated_at DESC, p.id ");
     } else {
         out.phoneTerm = PhoneFormat::searchTerm(query);
-        sql += QLatin1String(kPickerMatch);
+        if (std::optional<QString> phrase = db::matchIndexPhrase(out.searchKey)) {
+            out.phrase = std::move(*phrase);
+            sql += QLatin1String(kPickerIndexedMatch);
+        } else {
+            sql += QLatin1String(kPickerMatch);
+        }
         if (!out.phoneTerm.isEmpty())
             sql += QLatin1String(kPickerPhoneMatch);
         // Persian alphabetical order, as every list of names at the desk.
@@ -71,6 +85,8 @@ void PatientPickerRepository::bindQuery(sql::Statement &statement, const Stateme
 {
     if (!text.searchKey.isEmpty())
         statement.bind(":key", text.searchKey);
+    if (!text.phrase.isEmpty())
+        statement.bind(":phrase", text.phrase);
     if (!text.phoneTerm.isEmpty())
         statement.bind(":phone", text.phoneTerm);
 }

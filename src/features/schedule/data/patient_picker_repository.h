@@ -40,6 +40,8 @@ public:
     {
         QString sql;
         QString searchKey;
+        // The key as one phrase of the substring index; empty when the index is not asked.
+        QString phrase;
         QString phoneTerm;
     };
     static Statement statementFor(const QString &query);

@@ -168,6 +168,8 @@ TEST_F(PatientPickerTest, AQueryIsMatchedAsTheStoredSearchTextIsWrittenAndNeverA
         // Arabic yeh and kaf are the Persian letters; the deleted, the other clinic's never show.
         {"علي", {QStringLiteral("p-ali")}},
         {"  كاظمي ", {QStringLiteral("p-maryam")}},
+        // A fragment from inside a name, found through the substring index.
+        {"اظمي", {QStringLiteral("p-maryam")}},
         // The file number in any digit set.
         {"1204", {QStringLiteral("p-maryam")}},
         {"۱۲۰۴", {QStringLiteral("p-maryam")}},
