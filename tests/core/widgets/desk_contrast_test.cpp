@@ -83,12 +83,13 @@ TEST_F(DeskContrastTest, ToastTextsReadOnTheCardInEitherThemeAndAfterASwitch)
     }
 }
 
-TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
+TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherThemeAndAfterASwitch)
 {
-    for (const bool dark : {false, true}) {
-        applyTheme(dark);
+    for (const ThemeCase &c : kThemeCases) {
+        const bool dark = c.dark;
         for (const DeskConfirmTone tone :
              {DeskConfirmTone::danger, DeskConfirmTone::warning, DeskConfirmTone::primary}) {
+            applyTheme(c.switched ? !dark : dark);
             DeskConfirmOptions options;
             options.description = QStringLiteral("این کار برگشت ندارد.");
             options.details = {{QStringLiteral("مراجع"), QStringLiteral("مریم احمدی")},
@@ -97,6 +98,11 @@ TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
             options.tone = tone;
             DeskConfirmDialog dialog(
                 QStringLiteral("لغو نوبت"), QStringLiteral("نوبت لغو شود؟"), options);
+            dialog.show();
+            if (c.switched) {
+                applyTheme(dark);
+                QCoreApplication::processEvents();
+            }
             const DeskColors colors = DeskColors::forDarkMode(dark);
             for (const QLabel *label : dialog.findChildren<QLabel *>()) {
                 QColor behind = colors.deskSurface();
@@ -111,13 +117,13 @@ TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
                     }
                 }
                 EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
-                    << (dark ? "dark: " : "light: ") << label->text().toStdString() << " "
+                    << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
                     << textOf(label).name().toStdString() << " on " << behind.name().toStdString();
             }
             const DeskFilledButton *confirm = dialog.confirmButton();
             EXPECT_GE(deskContrastRatio(confirm->foreground(), confirm->background()),
                       kDeskTextContrast)
-                << (dark ? "dark" : "light") << " tone " << int(tone) << " "
+                << caseName(c).toStdString() << " tone " << int(tone) << " "
                 << confirm->foreground().name().toStdString() << " on "
                 << confirm->background().name().toStdString();
         }
