@@ -2,10 +2,13 @@
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_elided_text.h"
+#include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "widget_test_support.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace navira {
 namespace {
@@ -126,6 +129,42 @@ TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherThemeAndA
                 << caseName(c).toStdString() << " tone " << int(tone) << " "
                 << confirm->foreground().name().toStdString() << " on "
                 << confirm->background().name().toStdString();
+        }
+    }
+}
+
+TEST_F(DeskContrastTest, APageHeadersTitleAndSubtitleReadInEitherThemeAndAfterASwitch)
+{
+    for (const ThemeCase &c : kThemeCases) {
+        applyTheme(c.switched ? !c.dark : c.dark);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *header = new DeskPageHeader(QStringLiteral("پرداخت‌ها"),
+                                          QStringLiteral("امروز، ۱۴۰۴/۱۲/۱۰"),
+                                          5,
+                                          {},
+                                          &page);
+        column->addWidget(header);
+        page.show();
+        if (c.switched) {
+            applyTheme(c.dark);
+            QCoreApplication::processEvents();
+        }
+        const QColor background = DeskColors::forDarkMode(c.dark).deskBg();
+        const auto *title = header->findChild<DeskElidedText *>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(deskContrastRatio(title->color(), background), kDeskTextContrast)
+            << caseName(c).toStdString() << ": " << title->color().name().toStdString();
+        for (const QLabel *label : header->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            // The count stands on its own pill.
+            const QColor behind = qobject_cast<const DeskCountBadge *>(label)
+                                      ? DeskColors::forDarkMode(c.dark).deskBorder()
+                                      : background;
+            EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
+                << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
+                << textOf(label).name().toStdString();
         }
     }
 }
