@@ -3,6 +3,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_elided_text.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "widget_test_support.h"
@@ -166,6 +167,36 @@ TEST_F(DeskContrastTest, APageHeadersTitleAndSubtitleReadInEitherThemeAndAfterAS
                 << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
                 << textOf(label).name().toStdString();
         }
+    }
+}
+
+TEST_F(DeskContrastTest, ASidePanelsHeaderReadsInEitherThemeAndAfterASwitch)
+{
+    for (const ThemeCase &c : kThemeCases) {
+        applyTheme(c.switched ? !c.dark : c.dark);
+        DeskSlideoverPanel panel(QStringLiteral("دریافت پرداخت، مریم احمدی"),
+                                 QStringLiteral("نوبت ۱۰:۳۰"),
+                                 nullptr,
+                                 nullptr);
+        panel.resize(420, 500);
+        panel.show();
+        if (c.switched) {
+            applyTheme(c.dark);
+            QCoreApplication::processEvents();
+        }
+        const QColor surface = DeskColors::forDarkMode(c.dark).deskSurface();
+        int read = 0;
+        for (const QLabel *label : panel.findChildren<QLabel *>()) {
+            if (label->parentWidget() != &panel || label->text().isEmpty())
+                continue;
+            ++read;
+            EXPECT_GE(deskContrastRatio(textOf(label), surface), kDeskTextContrast)
+                << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
+                << textOf(label).name().toStdString();
+        }
+        EXPECT_EQ(read, 2);
+        EXPECT_GE(deskContrastRatio(panel.closeButton()->color(), surface), kDeskLargeTextContrast)
+            << caseName(c).toStdString();
     }
 }
 
