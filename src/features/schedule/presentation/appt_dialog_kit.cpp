@@ -245,6 +245,8 @@ ApptDialogShell::ApptDialogShell(const QString &title,
     setMaximumWidth(m_maxWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 QAbstractButton *ApptDialogShell::closeButton() const
@@ -338,6 +340,8 @@ ApptFieldLabel::ApptFieldLabel(const QString &caption,
     }
     row->addStretch(1);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 QString ApptFieldLabel::text() const
@@ -449,6 +453,8 @@ ApptDialogFooter::ApptDialogFooter(const QString &primaryLabel,
     m_onPrimary = std::move(onPrimary);
     m_busy = busy;
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void ApptDialogFooter::setPrimary(std::function<void()> onPrimary)
