@@ -8,6 +8,8 @@
 #include "core/forms/desk_time_field.h"
 #include "core/forms/money_input_field.h"
 #include "core/permissions/permission_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
@@ -264,6 +266,35 @@ TEST_F(AppointmentPanelTest, RescheduleIsOfferedOnlyForAChangedDateOrTime)
     EXPECT_EQ(row.endAt.toUnixSeconds() - row.startAt.toUnixSeconds(), 60 * 60)
         << "the length chosen";
     EXPECT_EQ(row.rescheduleCount, 1);
+}
+
+// The take-payment panel opened in one theme and switched live to the other: the credit box takes
+// the new theme's tint and its lines read on it.
+TEST_F(AppointmentPanelTest, TheCreditBoxOfTakePaymentReadsAfterALiveThemeSwitch)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "switched to dark" : "switched to light");
+        AppTheme::apply(dark ? AppTheme::light() : AppTheme::dark());
+        auto *panel = new TakePaymentPanel(container, 450'000, 200'000, ui.window());
+        panel->resize(480, 600);
+        panel->show();
+        ui.settle();
+        AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+        ui.settle();
+        const DeskColors colors = DeskColors::forDarkMode(dark);
+        EXPECT_TRUE(
+            panel->creditBox()->styleSheet().contains(colors.deskAccentBg().name(QColor::HexArgb)));
+        const QColor box = deskColorOver(colors.deskAccentBg(), colors.deskSurface());
+        for (const QLabel *line : panel->creditBox()->findChildren<QLabel *>()) {
+            if (line->text().isEmpty())
+                continue;
+            const QColor ink = line->palette().color(QPalette::WindowText);
+            EXPECT_GE(deskContrastRatio(ink, box), kDeskTextContrast)
+                << line->text().toStdString() << " " << ink.name().toStdString();
+        }
+        delete panel;
+    }
+    AppTheme::apply(AppTheme::light());
 }
 
 // Once the time changed, the line of the move shows under the fields: the dialog grows to hold
