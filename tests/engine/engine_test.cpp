@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QSet>
@@ -111,6 +115,40 @@ TEST_F(EngineTest, StartLoadsTheUiFontAndSetsRightToLeftPersian)
         EXPECT_NE(QCoreApplication::translate(context, source), QString::fromLatin1(source))
             << context << " " << source;
     }
+}
+
+// What the desk's people meet of Qt itself after the engine started: a text field's context menu
+// and the file chooser the documents open (a Qt dialog where the platform gives none of its
+// own), in Persian and right to left.
+TEST_F(EngineTest, QtsOwnMenusAndFileChooserReadPersianRightToLeft)
+{
+    const auto controller = createController();
+    QCoreApplication::processEvents();
+    ASSERT_NE(g_seen.view, nullptr);
+
+    const std::unique_ptr<QLineEdit> field(new QLineEdit(g_seen.view));
+    field->setText(QStringLiteral("متن"));
+    const std::unique_ptr<QMenu> menu(field->createStandardContextMenu());
+    QStringList entries;
+    for (const QAction *action : menu->actions()) {
+        // The entry's name, without the key that does it.
+        if (!action->isSeparator())
+            entries << action->text().section(QLatin1Char('\t'), 0, 0);
+    }
+    for (const QString &expected : {QStringLiteral("&کپی"),
+                                    QStringLiteral("&چسباندن"),
+                                    QStringLiteral("ب&رش"),
+                                    QStringLiteral("انتخاب همه")}) {
+        EXPECT_TRUE(entries.contains(expected)) << entries.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_EQ(menu->layoutDirection(), Qt::RightToLeft);
+
+    QFileDialog chooser(g_seen.view->window());
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    EXPECT_EQ(chooser.layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(chooser.labelText(QFileDialog::LookIn), QStringLiteral("جستجو در:"));
+    EXPECT_EQ(chooser.labelText(QFileDialog::FileName), QStringLiteral("&نام پرونده:"));
+    EXPECT_EQ(chooser.labelText(QFileDialog::Accept), QStringLiteral("&بازکردن"));
 }
 
 TEST_F(EngineTest, TheEntryPointRunsAtTheFirstTurnOfTheLoopWithTheArguments)

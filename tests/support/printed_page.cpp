@@ -84,4 +84,17 @@ QString firstMissingInOrder(const QString &paper, const QStringList &texts)
     return {};
 }
 
+QString firstDigitLikeSeparator(const QString &text)
+{
+    static const char16_t marks[]
+        = {u'\u00B7', u'\u2E31', u'\u22C5', u'\u2219', u'\u30FB', u'\u2027', u'\u0387'};
+    for (const QChar c : text) {
+        for (const char16_t mark : marks) {
+            if (c.unicode() == mark)
+                return QString(c);
+        }
+    }
+    return {};
+}
+
 }  // namespace navira::testing

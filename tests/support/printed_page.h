@@ -38,4 +38,9 @@ private:
 // stand in order.
 QString firstMissingInOrder(const QString &paper, const QStringList &texts);
 
+// The first mark in `text` drawn as a dot at mid height (the middle dot, the word-separating
+// dot, the dot operator, …), which beside digits reads as the Persian zero; empty when there is
+// none.
+QString firstDigitLikeSeparator(const QString &text);
+
 }  // namespace navira::testing

@@ -1,10 +1,11 @@
-// gallery [folder] [--only name,name...]
+// gallery [folder] [--only name,name...] [--switched]
 // Renders every registered page of the shared components (and of the screens that add theirs)
 // offscreen, in the light and the dark theme, to <folder>/<page>-light.png and -dark.png, and
 // writes <folder>/index.html that shows them side by side. A few pages are also built in one
 // theme and shown after a live switch to the other, as a user switches in the settings:
-// <page>-switched-light.png (built dark) and -switched-dark.png (built light). Exits non-zero when
-// a page fails to render or an asked-for page does not exist.
+// <page>-switched-light.png (built dark) and -switched-dark.png (built light); --switched does so
+// for every page rendered. Exits non-zero when a page fails to render or an asked-for page does not
+// exist.
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -96,7 +97,9 @@ bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file, 
     return true;
 }
 
-bool writeGalleryIndex(const QString &folder, const std::vector<GalleryPage> &pages)
+bool writeGalleryIndex(const QString &folder,
+                       const std::vector<GalleryPage> &pages,
+                       bool switchEvery)
 {
     QFile file(QDir(folder).filePath(QStringLiteral("index.html")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -111,7 +114,7 @@ bool writeGalleryIndex(const QString &folder, const std::vector<GalleryPage> &pa
         out << "<section><h2>" << page.caption.toHtmlEscaped() << " <small>(" << name
             << ")</small></h2><img src=\"" << name << "-light.png\" alt=\"" << name
             << " light\"><img src=\"" << name << "-dark.png\" alt=\"" << name << " dark\">";
-        if (kSwitchedPages.contains(page.name)) {
+        if (switchEvery || kSwitchedPages.contains(page.name)) {
             out << "<br><img src=\"" << name << "-switched-light.png\" alt=\"" << name
                 << " switched to light\"><img src=\"" << name << "-switched-dark.png\" alt=\""
                 << name << " switched to dark\">";
@@ -133,9 +136,12 @@ int main(int argc, char **argv)
 
     QString folder = QStringLiteral("gallery");
     QStringList only;
+    bool switchEvery = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--only") && i + 1 < argc)
+        if (arg == QStringLiteral("--switched"))
+            switchEvery = true;
+        else if (arg == QStringLiteral("--only") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else
             folder = arg;
@@ -164,7 +170,7 @@ int main(int argc, char **argv)
                 page.name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
             if (!renderGalleryPage(page, dark, file, false))
                 status = 1;
-            if (!kSwitchedPages.contains(page.name))
+            if (!switchEvery && !kSwitchedPages.contains(page.name))
                 continue;
             const QString switchedFile
                 = QDir(folder).filePath(page.name
@@ -174,7 +180,7 @@ int main(int argc, char **argv)
                 status = 1;
         }
     }
-    if (!writeGalleryIndex(folder, pages))
+    if (!writeGalleryIndex(folder, pages, switchEvery))
         status = 1;
     std::printf("%s: %d pages\n", qPrintable(folder), int(pages.size()));
     return status;

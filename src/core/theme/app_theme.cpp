@@ -323,6 +323,18 @@ QString AppTheme::styleSheet(const AppThemeData &t)
     css += QStringLiteral("QPushButton[deskVariant=\"filled\"]:focus { border-color: %1; }\n")
                .arg(cssColor(s.onSurface));
     css += QStringLiteral("QToolButton:focus { padding: 4px; }\n");
+    // The ring above is the only focus mark: the style's own focus frame would be drawn at the
+    // edge of the label, across its letters.
+    css += QStringLiteral("QPushButton, QToolButton { outline: none; }\n");
+    // A check box takes the same ring, around its box and its label, with room to keep off the
+    // letters.
+    css += QStringLiteral(
+               "QCheckBox, QRadioButton { outline: none; border: %1px solid transparent;"
+               " border-radius: %2px; padding: 2px 4px; }\n"
+               "QCheckBox:focus, QRadioButton:focus { border-color: %3; }\n")
+               .arg(ring)
+               .arg(t.radius)
+               .arg(cssColor(s.primary));
     css += QStringLiteral("QPushButton:disabled, QToolButton:disabled { color: %1; }\n")
                .arg(cssColor(t.scheme.secondary));
     return css;

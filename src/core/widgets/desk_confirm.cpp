@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace navira {
 
 namespace {
@@ -25,27 +28,34 @@ bool isRtlStrong(uint c)
            || (c >= 0xFE70 && c <= 0xFEFF);
 }
 
-// A panel with a rounded background and an optional border, for the details and warnings.
+// A panel with a rounded background and a border, for the details and warnings; its colours are
+// the theme's at each paint, so a live switch repaints it in the new ones.
 class ConfirmInset : public QWidget
 {
 public:
-    ConfirmInset(QColor background, QColor border, QWidget *parent)
-        : QWidget(parent), m_background(background), m_border(border)
-    {}
+    enum class Kind { details, warnings };
+    ConfirmInset(Kind kind, QWidget *parent) : QWidget(parent), m_kind(kind) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const DeskColors colors(this);
+        QColor background = colors.deskSurfaceSubtle();
+        QColor border = colors.deskBorderFaint();
+        if (m_kind == Kind::warnings) {
+            background = colors.deskCautionBg();
+            border = colors.deskCaution();
+            border.setAlphaF(0.35f);
+        }
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(m_border, 1));
-        p.setBrush(m_background);
+        p.setPen(QPen(border, 1));
+        p.setBrush(background);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
 
 private:
-    QColor m_background;
-    QColor m_border;
+    Kind m_kind;
 };
 
 QLabel *confirmLabel(const QString &text, const DeskTextStyle &style, QColor color, QWidget *parent)
@@ -77,26 +87,47 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
     : QWidget(parent), m_tone(options.tone)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
-    const bool dark = colors.isDarkMode();
     setMaximumWidth(DeskConfirm::kMaxWidth);
     setAccessibleName(title);
+
+    // Each text takes its colour from the theme in force, now and after a live switch.
+    const auto text = [this](const QString &value,
+                             const DeskTextStyle &style,
+                             std::function<QColor(const DeskColors &)> color,
+                             QWidget *parent) {
+        QLabel *label = confirmLabel(value, style, color(DeskColors(this)), parent);
+        m_recolour.push_back([label, style, color = std::move(color)](const DeskColors &colors) {
+            deskStyleLabel(label, style, color(colors));
+        });
+        return label;
+    };
+    const auto pick = [](const DeskToneColor &themed) {
+        return [themed](const DeskColors &colors) {
+            return themed.pick(colors.isDarkMode());
+        };
+    };
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(0);
-    column->addWidget(
-        confirmLabel(title, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+    column->addWidget(text(
+        title,
+        deskStyleAt(theme.titleMedium, 15),
+        [](const DeskColors &colors) { return colors.deskTextStrong(); },
+        this));
 
     if (options.description && !options.description->trimmed().isEmpty()) {
         column->addSpacing(8);
-        column->addWidget(
-            confirmLabel(*options.description, theme.bodyMedium, colors.deskTextMuted(), this));
+        column->addWidget(text(
+            *options.description,
+            theme.bodyMedium,
+            [](const DeskColors &colors) { return colors.deskTextMuted(); },
+            this));
     }
 
     if (!options.details.empty()) {
         column->addSpacing(16);
-        auto *panel = new ConfirmInset(colors.deskSurfaceSubtle(), colors.deskBorderFaint(), this);
+        auto *panel = new ConfirmInset(ConfirmInset::Kind::details, this);
         panel->setObjectName(QStringLiteral("deskConfirmDetails"));
         auto *rows = new QVBoxLayout(panel);
         rows->setContentsMargins(12, 2, 12, 2);
@@ -106,23 +137,26 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
                 auto *line = new QWidget(panel);
                 line->setFixedHeight(1);
                 line->setAutoFillBackground(true);
-                QPalette pal = line->palette();
-                pal.setColor(QPalette::Window, DeskPalette::kConfirmDivider.pick(dark));
-                line->setPalette(pal);
+                m_recolour.push_back([line](const DeskColors &colors) {
+                    QPalette pal = line->palette();
+                    pal.setColor(QPalette::Window,
+                                 DeskPalette::kConfirmDivider.pick(colors.isDarkMode()));
+                    line->setPalette(pal);
+                });
                 rows->addWidget(line);
             }
             const DeskConfirmDetail &d = options.details[i];
             auto *row = new QHBoxLayout;
             row->setContentsMargins(0, 9, 0, 9);
-            auto *label = confirmLabel(
-                d.label, theme.bodySmall, DeskPalette::kConfirmDetailLabel.pick(dark), panel);
+            auto *label
+                = text(d.label, theme.bodySmall, pick(DeskPalette::kConfirmDetailLabel), panel);
             label->setWordWrap(false);
             row->addWidget(label);
             row->addStretch(1);
-            auto *value = confirmLabel(d.value,
-                                       deskStyleAt(theme.labelLarge, 12),
-                                       DeskPalette::kConfirmDetailValue.pick(dark),
-                                       panel);
+            auto *value = text(d.value,
+                               deskStyleAt(theme.labelLarge, 12),
+                               pick(DeskPalette::kConfirmDetailValue),
+                               panel);
             value->setWordWrap(false);
             value->setLayoutDirection(deskDirectionOf(d.value));
             value->setObjectName(QStringLiteral("deskConfirmValue"));
@@ -134,9 +168,7 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
 
     if (!options.warnings.empty()) {
         column->addSpacing(16);
-        QColor border = colors.deskCaution();
-        border.setAlphaF(0.35f);
-        auto *alert = new ConfirmInset(colors.deskCautionBg(), border, this);
+        auto *alert = new ConfirmInset(ConfirmInset::Kind::warnings, this);
         alert->setObjectName(QStringLiteral("deskConfirmWarnings"));
         auto *lines = new QVBoxLayout(alert);
         lines->setContentsMargins(12, 12, 12, 12);
@@ -145,25 +177,25 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
         heading->setSpacing(6);
         auto *glyph = new NvIcon(NvGlyphId::Warning, alert);
         glyph->setIconSize(16);
-        glyph->setColor(colors.deskCaution());
+        m_recolour.push_back(
+            [glyph](const DeskColors &colors) { glyph->setColor(colors.deskCaution()); });
         heading->addWidget(glyph);
-        heading->addWidget(confirmLabel(
-            WidgetTexts::kReadBeforeConfirm, theme.labelLarge, colors.deskCaution(), alert));
+        heading->addWidget(text(
+            WidgetTexts::kReadBeforeConfirm,
+            theme.labelLarge,
+            [](const DeskColors &colors) { return colors.deskCaution(); },
+            alert));
         heading->addStretch(1);
         lines->addLayout(heading);
         for (const QString &warning : options.warnings) {
             auto *line = new QHBoxLayout;
             line->setSpacing(6);
-            auto *bullet = confirmLabel(WidgetTexts::kBullet,
-                                        theme.bodySmall,
-                                        DeskPalette::kConfirmBullet.pick(dark),
-                                        alert);
+            auto *bullet = text(
+                WidgetTexts::kBullet, theme.bodySmall, pick(DeskPalette::kConfirmBullet), alert);
             bullet->setWordWrap(false);
             line->addWidget(bullet, 0, Qt::AlignTop);
             line->addWidget(
-                confirmLabel(
-                    warning, theme.bodySmall, DeskPalette::kConfirmWarningText.pick(dark), alert),
-                1);
+                text(warning, theme.bodySmall, pick(DeskPalette::kConfirmWarningText), alert), 1);
             lines->addLayout(line);
         }
         column->addWidget(alert);
@@ -174,24 +206,29 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
     buttons->setSpacing(8);
     buttons->addStretch(1);
     auto *cancel = deskButton(WidgetTexts::kCancel, DeskButtonKind::text, this);
-    QPalette cancelPalette = cancel->palette();
-    cancelPalette.setColor(QPalette::ButtonText, colors.deskTextSubtle());
-    cancel->setPalette(cancelPalette);
     m_cancel = cancel;
     m_confirm = new DeskFilledButton(confirmLabelText, this);
-    // The label in white or near black, whichever reads better on the tone (the dark theme's
-    // caution yellow and accent teal are light).
-    const QColor tone = toneColor();
-    const QColor white = DeskColors::forDarkMode(false).deskSurface();
-    const QColor ink = DeskColors::forDarkMode(true).deskSurface();
-    m_confirm->setColors(
-        tone, deskContrastRatio(white, tone) >= deskContrastRatio(ink, tone) ? white : ink);
+    m_recolour.push_back([this, cancel](const DeskColors &colors) {
+        QPalette cancelPalette = cancel->palette();
+        cancelPalette.setColor(QPalette::ButtonText, colors.deskTextSubtle());
+        cancel->setPalette(cancelPalette);
+        // The label in white or near black, whichever reads better on the tone (the dark
+        // theme's caution yellow and accent teal are light).
+        const QColor tone = toneColor();
+        const QColor white = DeskColors::forDarkMode(false).deskSurface();
+        const QColor ink = DeskColors::forDarkMode(true).deskSurface();
+        m_confirm->setColors(
+            tone, deskContrastRatio(white, tone) >= deskContrastRatio(ink, tone) ? white : ink);
+    });
     // Enter confirms, however the dialog was opened (a button, a key, a context menu).
     markDeskDefaultButton(m_confirm);
     // In the right-to-left row the end edge is the left one: cancel, then confirm after it.
     buttons->addWidget(cancel);
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
+
+    restyle();
+    deskFollowTheme(this, [this] { restyle(); });
 
     connect(m_confirm, &QAbstractButton::clicked, this, [this] {
         if (auto *route = DeskOverlayRoute::of(this))
@@ -201,6 +238,14 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
         if (auto *route = DeskOverlayRoute::of(this))
             route->close(false);
     });
+}
+
+void DeskConfirmDialog::restyle()
+{
+    const DeskColors colors(this);
+    for (const auto &recolour : m_recolour)
+        recolour(colors);
+    update();
 }
 
 QColor DeskConfirmDialog::toneColor() const

@@ -8,11 +8,13 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace navira {
 
+class DeskColors;
 class DeskFilledButton;
 
 enum class DeskConfirmTone { danger, warning, primary };
@@ -55,9 +57,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void restyle();
+
     DeskConfirmTone m_tone;
     DeskFilledButton *m_confirm = nullptr;
     QAbstractButton *m_cancel = nullptr;
+    // Gives each part the colours of the theme in force.
+    std::vector<std::function<void(const DeskColors &)>> m_recolour;
 };
 
 struct DeskConfirm

@@ -24,6 +24,7 @@ public:
     void setText(const QString &text);
     void setColor(const QColor &color);
     QString text() const { return m_text; }
+    QColor color() const { return m_color; }
     // The text as it is drawn at the current width.
     QString shownText() const;
     QSize sizeHint() const override;

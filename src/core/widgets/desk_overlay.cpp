@@ -135,9 +135,13 @@ QFrame *overlayDivider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setFixedHeight(1);
     line->setAutoFillBackground(true);
-    QPalette pal = line->palette();
-    pal.setColor(QPalette::Window, AppTheme::current().divider);
-    line->setPalette(pal);
+    const auto recolour = [line] {
+        QPalette pal = line->palette();
+        pal.setColor(QPalette::Window, AppTheme::current().divider);
+        line->setPalette(pal);
+    };
+    recolour();
+    deskFollowTheme(line, recolour);
     return line;
 }
 
@@ -662,8 +666,9 @@ DeskSlideoverPanel::DeskSlideoverPanel(const QString &title,
     titleLabel->setTextFormat(Qt::PlainText);
     deskStyleLabel(titleLabel, deskStyleAt(theme.titleMedium, 14), colors.deskTextStrong());
     titles->addWidget(titleLabel);
+    QLabel *sub = nullptr;
     if (subtitle) {
-        auto *sub = new QLabel(*subtitle, this);
+        sub = new QLabel(*subtitle, this);
         sub->setTextFormat(Qt::PlainText);
         deskStyleLabel(sub, theme.bodySmall, colors.deskTextMuted());
         titles->addWidget(sub);
@@ -671,6 +676,16 @@ DeskSlideoverPanel::DeskSlideoverPanel(const QString &title,
     header->addLayout(titles, 1);
     m_close = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, this);
     m_close->setColor(colors.deskTextMuted());
+    // The header was coloured for the theme it opened in: a live switch recolours it (a dark
+    // title stayed on the dark panel).
+    deskFollowTheme(this, [this, titleLabel, sub] {
+        const AppThemeData &now = AppTheme::current();
+        const DeskColors recoloured(this);
+        deskStyleLabel(titleLabel, deskStyleAt(now.titleMedium, 14), recoloured.deskTextStrong());
+        if (sub)
+            deskStyleLabel(sub, now.bodySmall, recoloured.deskTextMuted());
+        m_close->setColor(recoloured.deskTextMuted());
+    });
     m_close->setToolTip(WidgetTexts::kClose);
     m_close->setAccessibleName(WidgetTexts::kClose);
     header->addWidget(hostedGlyphButton(m_close), 0, Qt::AlignTop);

@@ -529,6 +529,9 @@ DeskCountBadge::DeskCountBadge(int count, const QString &unit, QWidget *parent)
     setContentsMargins(7, 2, 7, 2);
     deskStyleLabel(this, AppTheme::current().labelMedium, DeskColors(parent).deskTextSubtle());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    deskFollowTheme(this, [this] {
+        deskStyleLabel(this, AppTheme::current().labelMedium, DeskColors(this).deskTextSubtle());
+    });
 }
 
 void DeskCountBadge::paintEvent(QPaintEvent *event)
@@ -568,14 +571,23 @@ DeskPageHeader::DeskPageHeader(const QString &title,
     }
     titleRow->addStretch(1);
     column->addLayout(titleRow);
+    QLabel *sub = nullptr;
     if (subtitle) {
         column->addSpacing(4);
-        auto *sub = new QLabel(*subtitle, this);
+        sub = new QLabel(*subtitle, this);
         sub->setTextFormat(Qt::PlainText);
         sub->setWordWrap(true);
         deskStyleLabel(sub, theme.bodyMedium, colors.deskTextSubtle());
         column->addWidget(sub);
     }
+    // The title's and subtitle's colours were the theme's when the page was made: a live switch
+    // gives them the new ones (a dark title stayed on the dark page).
+    deskFollowTheme(this, [this, titleLabel, sub] {
+        const DeskColors now(this);
+        titleLabel->setColor(now.deskTextStrong());
+        if (sub)
+            deskStyleLabel(sub, AppTheme::current().bodyMedium, now.deskTextSubtle());
+    });
     row->addLayout(column, 1);
     if (!actions.empty()) {
         row->addSpacing(16);

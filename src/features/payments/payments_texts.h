@@ -58,7 +58,6 @@ inline constexpr const char *kTrackingCode = "کد پیگیری: ";
 inline constexpr const char *kCardPrefix = "کارت **** ";
 inline constexpr const char *kReconciliationTitle = "گزارش تطبیق پرداخت";
 inline constexpr const char *kPreparedAt = "تهیه\u200Cشده در ";
-inline constexpr const char *kDot = " · ";
 inline constexpr const char *kPaymentsUnit = " پرداخت";
 // The truncation band: start, 10000, middle, the total count, end.
 inline constexpr const char *kBandStart = "فهرست تا ";

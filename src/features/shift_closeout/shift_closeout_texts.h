@@ -20,12 +20,12 @@ inline constexpr const char *kDisclosureSettled
 
 // The printed report.
 inline constexpr const char *kReportTitle = "گزارش بستن شیفت";
-inline constexpr const char *kHandedOverBy = " · تحویل\u200Cدهنده: ";
+inline constexpr const char *kHandedOverBy = "تحویل\u200Cدهنده: ";
 inline constexpr const char *kVerdictPrefix = "وضعیت: ";
 inline constexpr const char *kPrintQueued = "در صف ارسال: ";
-inline constexpr const char *kPrintConflicts = " · تعارض باز: ";
-inline constexpr const char *kPrintRejected = " · ردشده: ";
-inline constexpr const char *kPrintLastSync = " · آخرین همگام\u200Cسازی: ";
+inline constexpr const char *kPrintConflicts = "تعارض باز: ";
+inline constexpr const char *kPrintRejected = "ردشده: ";
+inline constexpr const char *kPrintLastSync = "آخرین همگام\u200Cسازی: ";
 inline constexpr const char *kReceiptsToday = "دریافتی\u200Cهای امروز";
 inline constexpr const char *kColumnMethod = "روش";
 inline constexpr const char *kColumnAmount = "مبلغ";

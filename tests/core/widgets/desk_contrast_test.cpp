@@ -2,10 +2,14 @@
 #include "core/theme/desk_palette.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_elided_text.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "widget_test_support.h"
 
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace navira {
 namespace {
@@ -83,12 +87,13 @@ TEST_F(DeskContrastTest, ToastTextsReadOnTheCardInEitherThemeAndAfterASwitch)
     }
 }
 
-TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
+TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherThemeAndAfterASwitch)
 {
-    for (const bool dark : {false, true}) {
-        applyTheme(dark);
+    for (const ThemeCase &c : kThemeCases) {
+        const bool dark = c.dark;
         for (const DeskConfirmTone tone :
              {DeskConfirmTone::danger, DeskConfirmTone::warning, DeskConfirmTone::primary}) {
+            applyTheme(c.switched ? !dark : dark);
             DeskConfirmOptions options;
             options.description = QStringLiteral("این کار برگشت ندارد.");
             options.details = {{QStringLiteral("مراجع"), QStringLiteral("مریم احمدی")},
@@ -97,6 +102,11 @@ TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
             options.tone = tone;
             DeskConfirmDialog dialog(
                 QStringLiteral("لغو نوبت"), QStringLiteral("نوبت لغو شود؟"), options);
+            dialog.show();
+            if (c.switched) {
+                applyTheme(dark);
+                QCoreApplication::processEvents();
+            }
             const DeskColors colors = DeskColors::forDarkMode(dark);
             for (const QLabel *label : dialog.findChildren<QLabel *>()) {
                 QColor behind = colors.deskSurface();
@@ -111,16 +121,82 @@ TEST_F(DeskContrastTest, ConfirmationTextsAndItsButtonLabelReadInEitherTheme)
                     }
                 }
                 EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
-                    << (dark ? "dark: " : "light: ") << label->text().toStdString() << " "
+                    << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
                     << textOf(label).name().toStdString() << " on " << behind.name().toStdString();
             }
             const DeskFilledButton *confirm = dialog.confirmButton();
             EXPECT_GE(deskContrastRatio(confirm->foreground(), confirm->background()),
                       kDeskTextContrast)
-                << (dark ? "dark" : "light") << " tone " << int(tone) << " "
+                << caseName(c).toStdString() << " tone " << int(tone) << " "
                 << confirm->foreground().name().toStdString() << " on "
                 << confirm->background().name().toStdString();
         }
+    }
+}
+
+TEST_F(DeskContrastTest, APageHeadersTitleAndSubtitleReadInEitherThemeAndAfterASwitch)
+{
+    for (const ThemeCase &c : kThemeCases) {
+        applyTheme(c.switched ? !c.dark : c.dark);
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *header = new DeskPageHeader(QStringLiteral("پرداخت‌ها"),
+                                          QStringLiteral("امروز، ۱۴۰۴/۱۲/۱۰"),
+                                          5,
+                                          {},
+                                          &page);
+        column->addWidget(header);
+        page.show();
+        if (c.switched) {
+            applyTheme(c.dark);
+            QCoreApplication::processEvents();
+        }
+        const QColor background = DeskColors::forDarkMode(c.dark).deskBg();
+        const auto *title = header->findChild<DeskElidedText *>();
+        ASSERT_NE(title, nullptr);
+        EXPECT_GE(deskContrastRatio(title->color(), background), kDeskTextContrast)
+            << caseName(c).toStdString() << ": " << title->color().name().toStdString();
+        for (const QLabel *label : header->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            // The count stands on its own pill.
+            const QColor behind = qobject_cast<const DeskCountBadge *>(label)
+                                      ? DeskColors::forDarkMode(c.dark).deskBorder()
+                                      : background;
+            EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
+                << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
+                << textOf(label).name().toStdString();
+        }
+    }
+}
+
+TEST_F(DeskContrastTest, ASidePanelsHeaderReadsInEitherThemeAndAfterASwitch)
+{
+    for (const ThemeCase &c : kThemeCases) {
+        applyTheme(c.switched ? !c.dark : c.dark);
+        DeskSlideoverPanel panel(QStringLiteral("دریافت پرداخت، مریم احمدی"),
+                                 QStringLiteral("نوبت ۱۰:۳۰"),
+                                 nullptr,
+                                 nullptr);
+        panel.resize(420, 500);
+        panel.show();
+        if (c.switched) {
+            applyTheme(c.dark);
+            QCoreApplication::processEvents();
+        }
+        const QColor surface = DeskColors::forDarkMode(c.dark).deskSurface();
+        int read = 0;
+        for (const QLabel *label : panel.findChildren<QLabel *>()) {
+            if (label->parentWidget() != &panel || label->text().isEmpty())
+                continue;
+            ++read;
+            EXPECT_GE(deskContrastRatio(textOf(label), surface), kDeskTextContrast)
+                << caseName(c).toStdString() << ": " << label->text().toStdString() << " "
+                << textOf(label).name().toStdString();
+        }
+        EXPECT_EQ(read, 2);
+        EXPECT_GE(deskContrastRatio(panel.closeButton()->color(), surface), kDeskLargeTextContrast)
+            << caseName(c).toStdString();
     }
 }
 

@@ -135,7 +135,7 @@ TEST_F(DeskFocusTest, ClosingAnOverlayGivesTheKeyboardBackToTheOpenerOrThePage)
     for (const Kind kind : {Kind::dialog, Kind::panel, Kind::confirm}) {
         for (const Opener opener :
              {Opener::pageButtonTabbed, Opener::pageButtonClicked, Opener::chrome, Opener::gone}) {
-            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << " opener " << int(opener));
+            SCOPED_TRACE(::testing::Message() << "kind " << int(kind) << " opener " << int(opener));
             QPointer<QPushButton> extra;
             if (opener == Opener::gone) {
                 extra = new QPushButton(QStringLiteral("موقت"), m_page);

@@ -99,6 +99,23 @@ TEST(PaymentPrintoutsTest, ReceiptsAndTotalsNameTheClinicsUnit)
     EXPECT_TRUE(report.contains(QStringLiteral("<p class=\"sub\">تهیه\u200Cشده در ")));
 }
 
+TEST(PaymentPrintoutsTest, PartsBesideNumbersAreJoinedByNoDotAtMidHeight)
+{
+    // Beside a digit such a dot reads as the Persian zero: the pages join with the comma.
+    const QString report = buildPaymentReconciliationHtml(testing::reconciliationSamplePayments(),
+                                                          QStringLiteral("کلینیک آوا"),
+                                                          4,
+                                                          false,
+                                                          QStringLiteral("IRR"),
+                                                          kPrintedAt);
+    for (const QString &page : {finalReceipt(), report}) {
+        EXPECT_EQ(testing::firstDigitLikeSeparator(page), QString());
+    }
+    EXPECT_TRUE(report.contains(QStringLiteral("<p class=\"sub\"><bdi>کلینیک آوا</bdi>، تهیه")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("، ۴ پرداخت</p>"))) << report.toStdString();
+}
+
 TEST(PaymentPrintoutsTest, AnEmptyListPrintsBothEmptyRowsAndZero)
 {
     const QString report = buildPaymentReconciliationHtml(

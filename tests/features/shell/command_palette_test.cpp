@@ -227,8 +227,11 @@ TEST_F(CommandPaletteTest, ShortcutsHelpListsKeyCaps)
     auto *dialog = qobject_cast<ShortcutsHelpDialog *>(help->page());
     ASSERT_NE(dialog, nullptr);
     QStringList caps;
-    for (const KbdChip *chip : dialog->findChildren<KbdChip *>())
+    for (const KbdChip *chip : dialog->findChildren<KbdChip *>()) {
         caps.push_back(chip->key());
+        // Keys read left to right, as pressed: «Ctrl+K», never mirrored into «K Ctrl».
+        EXPECT_EQ(chip->layoutDirection(), Qt::LeftToRight) << chip->key().toStdString();
+    }
     // "یا" joins two keys and is no key cap.
     EXPECT_EQ(caps, (QStringList{"/", "Ctrl+K", "N", "→", "←", "Home"}));
     dialog->closeButton()->click();

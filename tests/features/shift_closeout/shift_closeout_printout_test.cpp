@@ -60,8 +60,17 @@ TEST(ShiftCloseoutPrintoutTest, ASettledCleanDayPrintsTheOkBandAndNothingOpen)
     EXPECT_TRUE(page.contains(QStringLiteral("\n<p>کاری باز نمانده است.</p>\n")));
     // No location and no operator: the clinic and the day only.
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<p class=\"sub\"><bdi>کلینیک گفتاردرمانی آوا</bdi> · ۱۴۰۴/۱۲/۱۰</p>")));
+        QStringLiteral("<p class=\"sub\"><bdi>کلینیک گفتاردرمانی آوا</bdi>، ۱۴۰۴/۱۲/۱۰</p>")));
     EXPECT_FALSE(page.contains(QStringLiteral("رسید هنوز با سرور")));
+}
+
+TEST(ShiftCloseoutPrintoutTest, PartsBesideNumbersAreJoinedByNoDotAtMidHeight)
+{
+    // Beside a digit such a dot reads as the Persian zero: the report joins with the comma.
+    for (const QString &page : {quietPage(), troubledPage()}) {
+        EXPECT_EQ(testing::firstDigitLikeSeparator(page), QString());
+    }
+    EXPECT_TRUE(troubledPage().contains(QStringLiteral("\u060C ")));
 }
 
 TEST(ShiftCloseoutPrintoutTest, FutureAppointmentsAloneOpenTheTableWithFourZeros)
@@ -85,7 +94,7 @@ TEST(ShiftCloseoutPrintoutTest, CountsAreLatinMoneyPersianAndDataIsText)
     const QString page = troubledPage();
     EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"band bad\">\n")));
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<div class=\"muted\">در صف ارسال: 2 · تعارض باز: 1 · ردشده: 1 · ")));
+        QStringLiteral("<div class=\"muted\">در صف ارسال: 2، تعارض باز: 1، ردشده: 1، ")));
     EXPECT_TRUE(
         page.contains(QStringLiteral("<p class=\"sub\">3 رسید هنوز با سرور همگام نشده است.</p>")));
     EXPECT_TRUE(
@@ -99,7 +108,7 @@ TEST(ShiftCloseoutPrintoutTest, CountsAreLatinMoneyPersianAndDataIsText)
         page.contains(QStringLiteral("<li><bdi>قبض &amp;amp; &lt;b&gt;برق&lt;/b&gt;</bdi></li>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>")));
     EXPECT_TRUE(
-        page.contains(QStringLiteral(" · تحویل\u200Cدهنده: <bdi>سارا &lt;کریمی&gt;</bdi></p>")));
+        page.contains(QStringLiteral("، تحویل\u200Cدهنده: <bdi>سارا &lt;کریمی&gt;</bdi></p>")));
 }
 
 // (Texts without the lam-alef ligature, marks above a letter or digits inside a Persian run, which

@@ -1,6 +1,7 @@
 // Gallery pages of the shared components: toasts, confirmation, dialogs, side panels, tables,
 // states, skeletons, cards, badges, the date picker and phone texts.
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
@@ -269,12 +270,13 @@ NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(18);
-    column->addWidget(new DeskPageHeader(
-        QStringLiteral("صندوق امروز"),
-        QStringLiteral("شیفت صبح · ") + PersianDateTime::jalaliDate(QDate(2025, 3, 20)),
-        12,
-        {galleryButton(QStringLiteral("چاپ")),
-         galleryButton(QStringLiteral("بستن شیفت"), DeskButtonKind::filled)}));
+    column->addWidget(
+        new DeskPageHeader(QStringLiteral("صندوق امروز"),
+                           QStringLiteral("شیفت صبح") + l10n_texts::kJoin
+                               + PersianDateTime::jalaliDate(QDate(2025, 3, 20)),
+                           12,
+                           {galleryButton(QStringLiteral("چاپ")),
+                            galleryButton(QStringLiteral("بستن شیفت"), DeskButtonKind::filled)}));
     auto *sync = new QHBoxLayout;
     sync->setSpacing(8);
     for (const char *state : {"clean", "pending", "conflicted", "deleted"})
@@ -331,7 +333,8 @@ NAVIRA_GALLERY_PAGE(skeletons_card, "اسکلت‌های بارگذاری و ک�
     ic->setSpacing(8);
     ic->addWidget(
         galleryText(QStringLiteral("مریم احمدی"), theme.titleMedium, colors.deskTextStrong()));
-    ic->addWidget(galleryText(QStringLiteral("پرونده P-10231 · آخرین مراجعه ")
+    ic->addWidget(galleryText(QStringLiteral("پرونده P-10231") + l10n_texts::kJoin
+                                  + QStringLiteral("آخرین مراجعه ")
                                   + PersianDateTime::jalaliDate(QDate(2025, 3, 12)),
                               theme.bodySmall,
                               colors.deskTextMuted()));

@@ -2,6 +2,7 @@
 
 #include "core/domain/appointment_status_ui.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/printing/print_page.h"
 #include "core/time/persian_date_time.h"
@@ -113,10 +114,9 @@ QString dailyScheduleHtml(const std::vector<AppointmentDemo> &appointments,
     html += QStringLiteral("<style>") + QString::fromLatin1(kStyleSheet)
             + QStringLiteral("</style></head><body>\n");
     html += QStringLiteral("<h1>") + texts::kPrintTitle + QStringLiteral("</h1>\n");
-    html += QStringLiteral("<p class=\"sub\">") + dayText + QStringLiteral(" · ")
-            + data(locationName) + QStringLiteral(" · ")
-            + PersianNumerals::toPersian(qint64(appointments.size())) + QStringLiteral(" ")
-            + texts::kPrintAppointments + QStringLiteral("</p>\n");
+    html += QStringLiteral("<p class=\"sub\">") + dayText + l10n_texts::kJoin + data(locationName)
+            + l10n_texts::kJoin + PersianNumerals::toPersian(qint64(appointments.size()))
+            + QStringLiteral(" ") + texts::kPrintAppointments + QStringLiteral("</p>\n");
     for (const auto &[therapistId, rows] : groups) {
         html += QStringLiteral("<h2>") + data(nameOf(therapistId).value_or(texts::kNoValue))
                 + QStringLiteral("</h2>\n");

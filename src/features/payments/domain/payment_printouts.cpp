@@ -1,6 +1,7 @@
 #include "features/payments/domain/payment_printouts.h"
 
 #include "core/errors/desk_exception.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/money_words.h"
 #include "core/l10n/persian_numerals.h"
@@ -188,8 +189,8 @@ QString buildPaymentReconciliationHtml(const std::vector<PaymentListItem> &items
     page << QStringLiteral("<h1>") + t(payments_texts::kReconciliationTitle) + "</h1>";
     QString subtitle;
     if (!clinicName.isEmpty())
-        subtitle = data(clinicName) + t(payments_texts::kDot);
-    subtitle += t(payments_texts::kPreparedAt) + esc(prepared) + t(payments_texts::kDot)
+        subtitle = data(clinicName) + l10n_texts::kJoin;
+    subtitle += t(payments_texts::kPreparedAt) + esc(prepared) + l10n_texts::kJoin
                 + withoutSeparator(qint64(items.size())) + t(payments_texts::kPaymentsUnit);
     page << QStringLiteral("<p class=\"sub\">") + subtitle + "</p>";
     if (truncated) {

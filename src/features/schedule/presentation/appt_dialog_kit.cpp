@@ -155,6 +155,40 @@ void closeApptDialog(const QWidget *widget)
 
 // ---- ApptDialogShell -----------------------------------------------------------------------
 
+namespace {
+
+// The dialog's scroll area, as tall as its body now is. Qt's own works out its preferred size
+// once and keeps it, and caps it at 24 lines: a body that grew later (the line of the move under
+// a changed time) stayed under a scroll bar, the save button with it, though the window had room.
+class ApptBodyScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        const QWidget *body = widget();
+        if (!body)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        const QSize wanted = body->sizeHint();
+        return {wanted.width() + frame, heightForWidth(wanted.width() + frame)};
+    }
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget *body = widget();
+        if (!body)
+            return QScrollArea::heightForWidth(width);
+        const int frame = 2 * frameWidth();
+        const int height = body->hasHeightForWidth() ? body->heightForWidth(width - frame)
+                                                     : body->sizeHint().height();
+        return height + frame;
+    }
+};
+
+}  // namespace
+
 ApptDialogShell::ApptDialogShell(const QString &title,
                                  const std::optional<QString> &subtitle,
                                  QWidget *body,
@@ -188,7 +222,7 @@ ApptDialogShell::ApptDialogShell(const QString &title,
     header->addLayout(titles, 1);
     header->addWidget(hostedGlyphButton(m_close), 0, Qt::AlignTop);
 
-    m_scroll = new QScrollArea(this);
+    m_scroll = new ApptBodyScroll(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,6 +245,8 @@ ApptDialogShell::ApptDialogShell(const QString &title,
     setMaximumWidth(m_maxWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 QAbstractButton *ApptDialogShell::closeButton() const
@@ -251,8 +287,10 @@ void ApptDialogShell::paintEvent(QPaintEvent *)
 
 bool ApptDialogShell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+    if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        m_scroll->updateGeometry();
         updateGeometry();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -302,6 +340,8 @@ ApptFieldLabel::ApptFieldLabel(const QString &caption,
     }
     row->addStretch(1);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 QString ApptFieldLabel::text() const
@@ -413,6 +453,8 @@ ApptDialogFooter::ApptDialogFooter(const QString &primaryLabel,
     m_onPrimary = std::move(onPrimary);
     m_busy = busy;
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void ApptDialogFooter::setPrimary(std::function<void()> onPrimary)

@@ -166,6 +166,19 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
 
     setFocusProxy(m_amount);
     refresh();
+    // The credit box, its lines and the submit button were coloured for the theme the panel
+    // opened in: a live switch recolours them (light lines stayed on the light box).
+    deskFollowTheme(this, [this] {
+        const DeskColors now(this);
+        m_creditBox->setStyleSheet(
+            QStringLiteral("#takePaymentCredit { background: %1; border-radius: 8px; }")
+                .arg(now.deskAccentBg().name(QColor::HexArgb)));
+        for (QLabel *line : {m_creditTitle, m_creditLine, m_creditNote, m_summary})
+            deskStyleLabel(
+                line, deskStyleAt(AppTheme::current().bodySmall, 12), now.deskTextMuted());
+        m_submit->setColors(now.deskAccent(), now.deskSurface());
+        refresh();
+    });
 }
 
 QLineEdit *TakePaymentPanel::amountField() const

@@ -1,5 +1,6 @@
 #include "features/shift_closeout/domain/shift_closeout_printout.h"
 
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/printing/print_page.h"
 #include "core/time/persian_date_time.h"
@@ -93,9 +94,9 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
     QString subtitle = data(report.clinicName);
     if (!report.locationName.isEmpty())
         subtitle += QStringLiteral(" — ") + data(report.locationName);
-    subtitle += QStringLiteral(" · ") + esc(dayText);
+    subtitle += l10n_texts::kJoin + esc(dayText);
     if (!report.operatorName.isEmpty())
-        subtitle += u(t::kHandedOverBy) + data(report.operatorName);
+        subtitle += l10n_texts::kJoin + u(t::kHandedOverBy) + data(report.operatorName);
     page << QStringLiteral("<p class=\"sub\">") + subtitle + QStringLiteral("</p>");
 
     page << QStringLiteral("<div class=\"band ") + shiftCloseoutBandClass(report.verdict())
@@ -104,8 +105,9 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
                 + esc(report.verdictLabel()) + QStringLiteral("</div>")
          << QStringLiteral("<div>") + esc(report.syncDisclosure()) + QStringLiteral("</div>")
          << QStringLiteral("<div class=\"muted\">") + u(t::kPrintQueued) + latin(report.queuedCount)
-                + u(t::kPrintConflicts) + latin(report.conflictCount) + u(t::kPrintRejected)
-                + latin(report.rejectedCount) + u(t::kPrintLastSync) + esc(report.lastSyncLabel)
+                + l10n_texts::kJoin + u(t::kPrintConflicts) + latin(report.conflictCount)
+                + l10n_texts::kJoin + u(t::kPrintRejected) + latin(report.rejectedCount)
+                + l10n_texts::kJoin + u(t::kPrintLastSync) + esc(report.lastSyncLabel)
                 + QStringLiteral("</div>")
          << QStringLiteral("</div>");
 
@@ -165,7 +167,7 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
                     + QStringLiteral("</p>");
     }
     page << QStringLiteral("<p class=\"sub\">") + u(t::kPreparedAt)
-                + esc(PersianDateTime::jalaliDateTime(report.generatedAt)) + QStringLiteral(" · ")
+                + esc(PersianDateTime::jalaliDateTime(report.generatedAt)) + l10n_texts::kJoin
                 + esc(report.syncDisclosure()) + QStringLiteral("</p>")
          << QStringLiteral("</body></html>");
     return page.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -3,6 +3,7 @@
 
 #include "features/front_desk/domain/daily_schedule_page.h"
 #include "features/front_desk/daily_schedule_sample.h"
+#include "support/printed_page.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -54,7 +55,9 @@ TEST(DailySchedulePageTest, GroupsAreByNameWithTheUnnamedFirstAndRowsByStart)
                            QStringLiteral("دکتر &lt;script&gt;"),
                            QStringLiteral("دکتر احمدی")}));
     // The sub line counts every appointment given, the cancelled one too.
-    EXPECT_TRUE(html.contains(QStringLiteral(" · ۵ نوبت</p>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("، ۵ نوبت</p>")));
+    // Beside a digit a dot at mid height reads as the Persian zero: the parts join with a comma.
+    EXPECT_EQ(testing::firstDigitLikeSeparator(html), QString());
     // Out of order in, by start out; an end that does not parse with no length is 45 minutes.
     EXPECT_LT(html.indexOf(QStringLiteral("۰۹:۰۰–۰۹:۴۵")),
               html.indexOf(QStringLiteral("۱۰:۳۰–۱۱:۰۰")));

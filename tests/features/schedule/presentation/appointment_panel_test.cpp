@@ -8,6 +8,8 @@
 #include "core/forms/desk_time_field.h"
 #include "core/forms/money_input_field.h"
 #include "core/permissions/permission_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -262,6 +266,79 @@ TEST_F(AppointmentPanelTest, RescheduleIsOfferedOnlyForAChangedDateOrTime)
     EXPECT_EQ(row.endAt.toUnixSeconds() - row.startAt.toUnixSeconds(), 60 * 60)
         << "the length chosen";
     EXPECT_EQ(row.rescheduleCount, 1);
+}
+
+// The take-payment panel opened in one theme and switched live to the other: the credit box takes
+// the new theme's tint and its lines read on it.
+TEST_F(AppointmentPanelTest, TheCreditBoxOfTakePaymentReadsAfterALiveThemeSwitch)
+{
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "switched to dark" : "switched to light");
+        AppTheme::apply(dark ? AppTheme::light() : AppTheme::dark());
+        auto *panel = new TakePaymentPanel(container, 450'000, 200'000, ui.window());
+        panel->resize(480, 600);
+        panel->show();
+        ui.settle();
+        AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+        ui.settle();
+        const DeskColors colors = DeskColors::forDarkMode(dark);
+        EXPECT_TRUE(
+            panel->creditBox()->styleSheet().contains(colors.deskAccentBg().name(QColor::HexArgb)));
+        const QColor box = deskColorOver(colors.deskAccentBg(), colors.deskSurface());
+        for (const QLabel *line : panel->creditBox()->findChildren<QLabel *>()) {
+            if (line->text().isEmpty())
+                continue;
+            const QColor ink = line->palette().color(QPalette::WindowText);
+            EXPECT_GE(deskContrastRatio(ink, box), kDeskTextContrast)
+                << line->text().toStdString() << " " << ink.name().toStdString();
+        }
+        delete panel;
+    }
+    AppTheme::apply(AppTheme::light());
+}
+
+// Once the time changed, the line of the move shows under the fields: the dialog grows to hold
+// it, so its save button stays in view with no scroll bar, in a full window and a small one.
+TEST_F(AppointmentPanelTest, TheRescheduleDialogGrowsWithTheMoveLineInsteadOfScrolling)
+{
+    seedToday("apt-3");
+    for (const QSize window : {QSize(1280, 800), QSize(1024, 600)}) {
+        SCOPED_TRACE(window.width());
+        ui.window()->resize(window);
+        ui.settle();
+        AppointmentSlideoverBody *panel = openPanel(QStringLiteral("apt-3"));
+        QTest::mouseClick(panel->commandButton(AppointmentCommand::reschedule), Qt::LeftButton);
+        RescheduleDialog *dialog = waitForDialog<RescheduleDialog>();
+        ASSERT_NE(dialog, nullptr);
+        auto *shell = dialog->findChild<ApptDialogShell *>();
+        ASSERT_NE(shell, nullptr);
+        dialog->timeField()->setFocus();
+        QTest::keyClick(dialog->timeField(), Qt::Key_Home);
+        QTest::keyClick(dialog->timeField(), Qt::Key_Up);
+        ASSERT_TRUE(dialog->movesLine()->isVisible());
+        ui.settle();
+        ui.advanceMs(600);
+        ui.settle();
+
+        QAbstractButton *save = dialog->footer()->primaryButton();
+        ASSERT_TRUE(save->isEnabled());
+        EXPECT_FALSE(shell->scrollArea()->verticalScrollBar()->isVisible())
+            << "dialog " << dialog->height() << " high, its body " << shell->body()->height()
+            << " in a view of " << shell->scrollArea()->viewport()->height();
+        const QRect inView = shell->scrollArea()->viewport()->rect();
+        const QRect saveRect(save->mapTo(shell->scrollArea()->viewport(), QPoint(0, 0)),
+                             save->size());
+        EXPECT_TRUE(inView.contains(saveRect)) << saveRect.bottom() << " below " << inView.bottom();
+        EXPECT_TRUE(QRect(QPoint(0, 0), window)
+                        .contains(QRect(dialog->mapTo(ui.window(), QPoint(0, 0)), dialog->size())));
+
+        dialog->footer()->cancelButton()->click();
+        ui.settle();
+        ui.advanceMs(600);
+        closeAllDeskOverlays(ui.window());
+        ui.settle();
+        ui.advanceMs(600);
+    }
 }
 
 // The reschedule dialog's time reads left to right with the hours first, Up at the hours steps

@@ -1,9 +1,12 @@
 #include "features/schedule/presentation/appt_dialog_kit.h"
 
 #include "core/screen/desk_overlay_screen.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "features/schedule/booking_time_texts.h"
+#include "support/focus_marks.h"
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QLabel>
@@ -179,6 +182,64 @@ TEST_F(ApptDialogKitTest, TheChipOnlyReportsAndShowsWhatTheDialogSets)
     dialog->chip->setSelected(true);
     EXPECT_TRUE(dialog->chip->isSelected());
     EXPECT_EQ(dialog->field->placeholderText(), QStringLiteral("توضیح کوتاه…"));
+}
+
+// A chip and the footer's button taken by Tab, in either theme, chosen or not: the ring stands
+// around the label, never over its letters.
+TEST_F(ApptDialogKitTest, TheFocusRingOfAChipAndTheFooterButtonKeepsOffTheirLabels)
+{
+    ui.show(new QWidget);
+    for (const bool dark : {false, true}) {
+        AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+        KitDialog *dialog = open();
+        for (const bool chosen : {false, true}) {
+            SCOPED_TRACE(std::string(dark ? "dark" : "light") + (chosen ? " chosen" : ""));
+            dialog->chip->setSelected(chosen);
+            ui.advanceMs(600);
+            for (QAbstractButton *button :
+                 {static_cast<QAbstractButton *>(dialog->chip), dialog->footer->primaryButton()}) {
+                const QRect text = testing::textBoxIn(
+                    button->rect(), Qt::AlignCenter, button->text(), button->font());
+                EXPECT_TRUE(testing::focusMarksWithin(button, text).isEmpty())
+                    << button->text().toStdString();
+                EXPECT_FALSE(testing::focusMarksWithin(button, button->rect()).isEmpty());
+            }
+        }
+        dialog->footer->cancelButton()->click();
+        ui.settle();
+        ui.advanceMs(600);
+    }
+    AppTheme::apply(AppTheme::light());
+}
+
+// Built in one theme and switched live to the other: the title and the field's caption take the
+// new theme's colours and read on the dialog's surface.
+TEST_F(ApptDialogKitTest, TheTitleAndCaptionsReadAfterALiveThemeSwitch)
+{
+    ui.show(new QWidget);
+    for (const bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "switched to dark" : "switched to light");
+        AppTheme::apply(dark ? AppTheme::light() : AppTheme::dark());
+        KitDialog *dialog = open(QStringLiteral("مریم احمدی"));
+        AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+        ui.settle();
+        const QColor surface = DeskColors::forDarkMode(dark).deskSurface();
+        int read = 0;
+        for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+            if (label->text() != QStringLiteral("لغو نوبت")
+                && label->text() != QStringLiteral("علت لغو"))
+                continue;
+            ++read;
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            EXPECT_GE(deskContrastRatio(ink, surface), kDeskTextContrast)
+                << label->text().toStdString() << " " << ink.name().toStdString();
+        }
+        EXPECT_EQ(read, 2);
+        dialog->footer->cancelButton()->click();
+        ui.settle();
+        ui.advanceMs(600);
+    }
+    AppTheme::apply(AppTheme::light());
 }
 
 }  // namespace
