@@ -67,10 +67,11 @@ QCoro::Task<std::optional<QString>> MirrorClinicTimeSource::readReferenceCache(
 std::shared_ptr<ClinicTimeSource> makeMirrorClinicTimeSource(state::Ref &ref)
 {
     auto source = std::make_shared<MirrorClinicTimeSource>(ref.watch(db::localDatabaseProvider));
-    ref.listen(syncRefreshCounterProvider, [weak = QPointer<ClinicTimeSource>(source.get())](quint64) {
-        if (weak)
-            emit weak->referenceRefreshed();
-    });
+    ref.listen(syncRefreshCounterProvider,
+               [weak = QPointer<ClinicTimeSource>(source.get())](quint64) {
+                   if (weak)
+                       emit weak->referenceRefreshed();
+               });
     return source;
 }
 

@@ -1,9 +1,9 @@
+#include "core/state/mirror_clinic_time_source.h"
 #include "core/db/local_database_fixture.h"
 #include "core/db/local_database_providers.h"
 #include "core/db/reference_cache_repository.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
-#include "core/state/mirror_clinic_time_source.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"
 
