@@ -29,8 +29,8 @@ inline const state::Provider<std::shared_ptr<TimerSource>> timerSourceProvider{
     }};
 
 // Where the clinic connection rows and the reference cache are read from. The desk binds the
-// local mirror's (bindMirrorClinicTimeSource, where the desk is composed); a container without a
-// source keeps the clinic in "Asia/Tehran" with no offset.
+// local mirror's where it is composed (makeMirrorClinicTimeSource); a container without a source
+// keeps the clinic in "Asia/Tehran" with no offset.
 extern const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider;
 
 // The clinic's zone name, none while it is first read (readers use "Asia/Tehran" meanwhile).
