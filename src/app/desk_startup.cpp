@@ -13,6 +13,9 @@
 #include "core/printing/print_providers.h"
 #include "core/printing/private_print_service.h"
 #include "core/screen/desk_feature_registry.h"
+#include "core/state/mirror_clinic_time_source.h"
+#include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_overlay.h"
 #include "engine/application_entry.h"
 #include "foundation/platform/url_launcher.h"
 
@@ -75,6 +78,10 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     // Every settings update goes through the desktop services, before the settings are read.
     useDesktopServicesForSettings(container);
 
+    // The clinic's zone and the server clock offset come from the mirror, read again as it learns
+    // them (a sign-in, the first sync, every later one).
+    container.overrideWith(clinicTimeSourceProvider, makeMirrorClinicTimeSource);
+
     registerDeskFeatures(*m_features);
     m_features->setUpProviders(container);
     container.overrideWithValue(deskRouteListProvider, m_features->routes());
@@ -87,6 +94,10 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     // as the desk being put away and lock it and change pages inside a window being destroyed.
     // The root view goes first.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        // Open panels and dialogs close first, as when the desk locks: an answer still on its
+        // way reaches none of them while the window is being torn down.
+        if (m_view)
+            closeAllDeskOverlays(m_view);
         delete m_root;
         m_root = nullptr;
     });

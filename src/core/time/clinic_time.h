@@ -27,7 +27,8 @@ struct ClinicConnectionScope
 
 // What the clinic-time readers need from the local database: the clinic connection rows and
 // the reference cache. The database side emits connectionsChanged() after every committed
-// change of the clinic_connections table (reference-cache writes announce nothing).
+// change of the clinic_connections table, and referenceRefreshed() after every sync run that
+// reached the server (reference-cache writes announce nothing of their own).
 class ClinicTimeSource : public QObject
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
 
 signals:
     void connectionsChanged();
+    void referenceRefreshed();
 };
 
 inline const QString kClinicReferenceKey = QStringLiteral("clinic");

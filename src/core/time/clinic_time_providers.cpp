@@ -7,14 +7,23 @@
 
 namespace navira {
 
+const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider{
+    "clinicTimeSourceProvider", [](state::Ref &) {
+        return std::shared_ptr<ClinicTimeSource>();
+    }};
+
 ClinicTimezoneNotifier::ClinicTimezoneNotifier(std::shared_ptr<ClinicTimeSource> source)
-    : StateNotifier(std::nullopt)
+    : StateNotifier(std::nullopt), m_source(std::move(source))
 {
-    if (!source) {
+    if (!m_source) {
         setState(kDefaultClinicZoneName);
         return;
     }
-    load(std::move(source));
+    QObject::connect(
+        m_source.get(), &ClinicTimeSource::connectionsChanged, this, [this] { reload(); });
+    QObject::connect(
+        m_source.get(), &ClinicTimeSource::referenceRefreshed, this, [this] { reload(); });
+    reload();
 }
 
 QString ClinicTimezoneNotifier::zoneOrDefault() const
@@ -22,17 +31,25 @@ QString ClinicTimezoneNotifier::zoneOrDefault() const
     return state().value_or(kDefaultClinicZoneName);
 }
 
-QCoro::Task<> ClinicTimezoneNotifier::load(std::shared_ptr<ClinicTimeSource> source)
+void ClinicTimezoneNotifier::reload()
+{
+    load(m_source, ++m_generation);
+}
+
+QCoro::Task<> ClinicTimezoneNotifier::load(std::shared_ptr<ClinicTimeSource> source,
+                                           quint64 generation)
 {
     QPointer<ClinicTimezoneNotifier> self(this);
     QString zone;
     try {
         zone = co_await readClinicTimezone(*source);
     } catch (const std::exception &) {
-        // An unreadable database leaves the desk on the default zone rather than on none.
-        zone = kDefaultClinicZoneName;
+        // An unreadable database leaves the desk on the zone it has (the default at first)
+        // rather than on none.
+        zone = self && self->state() ? *self->state() : kDefaultClinicZoneName;
     }
-    if (self)
+    // Only the newest read may set the zone.
+    if (self && self->m_generation == generation)
         self->setState(zone);
 }
 

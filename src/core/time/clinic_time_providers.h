@@ -28,17 +28,15 @@ inline const state::Provider<std::shared_ptr<TimerSource>> timerSourceProvider{
         return std::make_shared<QtTimerSource>();
     }};
 
-// Where the clinic connection rows and the reference cache are read from; without a source the
-// zone is "Asia/Tehran" and the offset zero. No source over the local database exists yet, so the
-// desk runs on that default (seam-guard: default): binding one needs the zone read again once the
-// mirror opens after sign-in, not once at the first read.
-inline const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider{
-    "clinicTimeSourceProvider", [](state::Ref &) {
-        return std::shared_ptr<ClinicTimeSource>();
-    }};
+// Where the clinic connection rows and the reference cache are read from. The desk binds the
+// local mirror's where it is composed (makeMirrorClinicTimeSource); a container without a source
+// keeps the clinic in "Asia/Tehran" with no offset.
+extern const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider;
 
-// The clinic's zone name, none while it is being read (readers use "Asia/Tehran" meanwhile).
-// Read once per instance; invalidate the provider to read it again.
+// The clinic's zone name, none while it is first read (readers use "Asia/Tehran" meanwhile).
+// Read again after every change of the connection rows and every sync run that reached the
+// server, keeping the last zone meanwhile, so a sign-in or the first sync moves the desk to its
+// clinic's zone while nothing else changes on a read that finds the same one.
 class ClinicTimezoneNotifier : public state::StateNotifier<std::optional<QString>>
 {
     Q_OBJECT
@@ -49,7 +47,11 @@ public:
     QString zoneOrDefault() const;
 
 private:
-    QCoro::Task<> load(std::shared_ptr<ClinicTimeSource> source);
+    void reload();
+    QCoro::Task<> load(std::shared_ptr<ClinicTimeSource> source, quint64 generation);
+
+    std::shared_ptr<ClinicTimeSource> m_source;
+    quint64 m_generation = 0;
 };
 
 // The server clock offset of the active connection; zero without one. Read again after every

@@ -271,6 +271,33 @@ TEST_F(ClinicTimeProvidersTest, ZoneOffsetAndTodayFollowTheConnection)
     EXPECT_EQ(timers->activeCount(), 1u);
 }
 
+TEST_F(ClinicTimeProvidersTest, TheZoneIsReadAgainAfterEachSyncAndConnectionChange)
+{
+    useSource();
+    ASSERT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Europe/Berlin"));
+    std::vector<std::optional<QString>> zones;
+    const auto subscription = container.listen(
+        clinicTimezoneProvider, [&](const std::optional<QString> &zone) { zones.push_back(zone); });
+
+    // A sync stored another record: the zone moves straight to it, never through none.
+    source->cache[{QStringLiteral("c1/l1"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"UTC\"}");
+    emit source->referenceRefreshed();
+    EXPECT_EQ(zones, (std::vector<std::optional<QString>>{QStringLiteral("UTC")}));
+    // A run that finds the same zone changes nothing.
+    emit source->referenceRefreshed();
+    EXPECT_EQ(zones.size(), 1u);
+
+    // Another workstation set-up: the new connection's zone, and today in it.
+    source->active = ClinicConnectionScope{QStringLiteral("c9"), QStringLiteral("l9")};
+    source->cache[{QStringLiteral("c9/l9"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"Asia/Tokyo\"}");
+    emit source->connectionsChanged();
+    EXPECT_EQ(zones.back(), QStringLiteral("Asia/Tokyo"));
+    // 22:59 UTC on 20 March is 07:59 on 21 March in Tokyo.
+    EXPECT_EQ(container.read(clinicTodayProvider), QStringLiteral("2025-03-21"));
+}
+
 TEST_F(ClinicTimeProvidersTest, ServerTimeFollowsTheProvidersAndServesThePlainFunctions)
 {
     useSource();

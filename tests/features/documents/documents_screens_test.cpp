@@ -15,8 +15,10 @@
 #include "features/documents/presentation/document_rows_view.h"
 #include "features/documents/presentation/patient_documents_section.h"
 #include "features/patients/presentation/patient_slideover.h"
+#include "support/fake_clinic_server/request_latch.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -273,6 +275,43 @@ TEST_F(DocumentsScreensTest, TwoFilesAttachedOfflineReachTheServerOnceAndLeaveNo
         section = ui.window()->findChild<PatientDocumentsSection *>();
         return section && section->view().local && section->shownDocuments().empty();
     });
+}
+
+// A patient panel closed while the clinic's list of the patient's documents is still on its way:
+// the answer arrives while the panel slides away (or its window is torn down) and its section
+// rebuilds nothing.
+TEST_F(DocumentsScreensTest, AListAnsweredAfterThePanelClosedLeavesItsSectionAlone)
+{
+    test::RequestLatch asked;
+    test::RequestLatch released;
+    clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.path == "/v1/documents/files") {
+            asked.arrive();
+            released.waitFor(1, std::chrono::seconds(60));
+        }
+    });
+    ui.show(new QWidget, {1280, 900});
+    openPatientSlideover(container, ui.window(), demoPatient());
+    ui.waitUntil([&] { return asked.arrivals() == 1; });
+    ui.settle();
+    QPointer<PatientDocumentsSection> section;
+    ui.waitUntil([&] {
+        section = ui.window()->findChild<PatientDocumentsSection *>();
+        return section && section->isVisible();
+    });
+    ASSERT_EQ(asked.arrivals(), 1u);
+    EXPECT_EQ(section->view().clinicRead, ClinicDocumentsRead::loading);
+
+    // Closed, still sliding away (the animation's clock stands still) when the answer comes.
+    EXPECT_EQ(closeAllDeskOverlays(ui.window()), 1);
+    released.arrive();
+    ui.waitUntil(
+        [&] { return !container.read(clinicPatientDocumentsProvider(demoPatient())).isLoading(); });
+    QCoreApplication::processEvents();
+    clinic->setRequestGate({});
+    ASSERT_TRUE(section) << "the closed panel is still on screen";
+    EXPECT_EQ(section->view().clinicRead, ClinicDocumentsRead::loading);
+    EXPECT_EQ(section->noteLabel()->text(), texts::kReading);
 }
 
 }  // namespace

@@ -3155,6 +3155,19 @@ void FakeClinic::setDeltaPageLimit(std::int64_t limit)
     m_impl->deltaPageLimit = std::clamp<std::int64_t>(limit, 1, kMaxDeltaLimit);
 }
 
+void FakeClinic::setClinicTimezone(const std::string &zone)
+{
+    std::lock_guard lock(m_impl->mutex);
+    DemoClinicSeed &seed = m_impl->seed;
+    seed.clinic["timezone"] = zone;
+    for (auto &location : seed.locations)
+        location["timezone"] = zone;
+    for (auto &[locationId, reference] : seed.referenceData) {
+        reference["clinic"]["timezone"] = zone;
+        reference["location"]["timezone"] = zone;
+    }
+}
+
 std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)
 {
     std::lock_guard lock(m_impl->mutex);

@@ -119,6 +119,9 @@ public:
     void setResponseDelay(std::chrono::milliseconds delay);
     // Delta pages carry at most this many changes (the server's own cap still applies).
     void setDeltaPageLimit(std::int64_t limit);
+    // The clinic and its locations keep this zone in the records sent from now on (the demo
+    // calendar itself stays laid out in Tehran time).
+    void setClinicTimezone(const std::string &zone);
     // Runs on the server's thread before every protocol request is answered, outside the
     // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
     // must let its requests go before the server stops. An empty function removes it.

@@ -5,6 +5,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "features/documents/application/document_providers.h"
@@ -14,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace navira {
@@ -105,8 +107,33 @@ void PatientDocumentsSection::bind()
     applySources();
 }
 
+void PatientDocumentsSection::showEvent(QShowEvent *event)
+{
+    // The section's subscriptions are its own, not its panel's: they end as the panel closes, so
+    // the clinic's list answered late (while the panel slides away, or its window is being torn
+    // down) rebuilds nothing.
+    if (!m_followsPanel) {
+        if (DeskOverlayRoute *route = DeskOverlayRoute::of(this)) {
+            m_followsPanel = true;
+            route->onClosed([self = QPointer<PatientDocumentsSection>(this)](const QVariant &) {
+                if (self)
+                    self->end();
+            });
+        }
+    }
+    DeskScreen::showEvent(event);
+}
+
+bool PatientDocumentsSection::panelClosed() const
+{
+    const DeskOverlayRoute *route = DeskOverlayRoute::of(this);
+    return route && route->isClosed();
+}
+
 void PatientDocumentsSection::applySources()
 {
+    if (panelClosed())
+        return;
     PatientDocumentsView next;
     const state::AsyncValue<std::vector<PatientDocument>> &local
         = container().read(stagedPatientDocumentsProvider(m_patientId));

@@ -58,9 +58,14 @@ public:
     QLabel *noteLabel() const { return m_note; }
     QLabel *blockedLabel() const { return m_blocked; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void applySources();
     void discardAt(int index);
+    // Whether the panel it sits in has closed: its window may be going away.
+    bool panelClosed() const;
 
     QString m_patientId;
     QString m_patientName;
@@ -72,6 +77,7 @@ private:
     DocumentRowsView *m_rows = nullptr;
     QLabel *m_note = nullptr;
     QLabel *m_blocked = nullptr;
+    bool m_followsPanel = false;
 };
 
 }  // namespace navira

@@ -366,8 +366,15 @@ void FrontDeskScreen::bind()
         next.prefs = prefs;
         render(next);
     });
-    listen(clinicTimezoneProvider,
-           [this, timeParts](const std::optional<QString> &) { render(timeParts(m_view)); });
+    listen(clinicTimezoneProvider, [this, timeParts](const std::optional<QString> &) {
+        // The clinic's own zone arrives with the first sync after a sign-in: a desk that was on
+        // today stays on today, the clinic's.
+        const FrontDeskScreenView next = timeParts(m_view);
+        const bool onToday = m_view.anchor == m_view.today && next.today != m_view.today;
+        render(next);
+        if (onToday)
+            container().notifier(frontDeskWorkspaceProvider).setAnchor(next.today);
+    });
     for (const char *type :
          {"CreateAppointment", "BulkShiftAppointments", "RescheduleAppointment"}) {
         listen(deskMayProvider(QString::fromLatin1(type)), [this, mays] { render(mays(m_view)); });

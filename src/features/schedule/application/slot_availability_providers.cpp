@@ -6,6 +6,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
+#include "foundation/json/json.h"
 
 namespace navira {
 
@@ -30,6 +31,17 @@ std::unique_ptr<state::AsyncNotifier<T>> databaseNotifier(state::Ref &ref,
         [database, job] { return readWith<T>(database, job); });
     watchTables(ref, *database, std::move(tables), [n = notifier.get()] { n->refresh(); });
     return notifier;
+}
+
+// The weekly windows for the shading: unreadable ones leave the server's slots to shade alone.
+std::vector<AvailabilityWindow> windowsOrNoneIn(sql::Connection &c)
+{
+    try {
+        return parseAvailabilityWindows(
+            ScheduleReferenceRepository::readEntryIn(c, kAvailabilityWindowsCacheKey));
+    } catch (const json::JsonError &) {
+        return {};
+    }
 }
 
 }  // namespace
@@ -72,7 +84,7 @@ const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<Bookable
                         if (ZonedDateTime(slot.startAt, location).date() == day)
                             daySlots.push_back(slot);
                     return withBlockedTimes(
-                        std::move(daySlots),
+                        dayShadingSlots(day, std::move(daySlots), windowsOrNoneIn(c), zone),
                         ScheduleReferenceRepository::blockedTimesIn(c, day, zone),
                         zone);
                 });

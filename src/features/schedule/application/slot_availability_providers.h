@@ -32,8 +32,9 @@ extern const state::Provider<std::shared_ptr<ScheduleReferenceRepository>>
     scheduleReferenceRepositoryProvider;
 
 extern const state::NotifierProvider<state::AsyncNotifier<CachedSlotsPtr>> bookableSlotsProvider;
-// The slots of one clinic day that the day grid shades, with the times blocked at the desk (and
-// not yet sent) already blocked; loaded again after each sync and each change of the blocks.
+// The slots of one clinic day that the day grid shades (the server's, or where it published none
+// those of the weekly windows), with the times blocked at the desk already blocked; loaded again
+// after each sync and each change of the blocks.
 extern const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<BookableSlot>>,
                                               QDate>
     dayShadingSlotsProvider;

@@ -5,6 +5,7 @@
 #include "foundation/json/json.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -89,25 +90,38 @@ struct DayRequest
     Instant now;
 };
 
+// Calls `take` with every start a weekly window gives on a clinic day (none when the window is
+// for another weekday), stepped in elapsed time from its opening to its closing.
+template<typename Take>
+void forEachWindowStart(const AvailabilityWindow &window,
+                        QDate day,
+                        const QString &clinicTz,
+                        Take take)
+{
+    if (window.weekday != day.dayOfWeek() - 1 || window.slotMinutes <= 0)
+        return;
+    const QString dayKey = day.toString(Qt::ISODate);
+    const auto opening = availabilityBoundary(dayKey, window.startMinute, clinicTz);
+    const auto closing = availabilityBoundary(dayKey, window.endMinute, clinicTz, true);
+    if (!opening || !closing)
+        return;
+    const Duration step = std::chrono::minutes(window.slotMinutes);
+    for (Instant t = *opening; t + step <= *closing; t += step)
+        take(t);
+}
+
 std::vector<SlotCandidate> windowCandidates(const DayRequest &r)
 {
     std::vector<SlotCandidate> candidates;
-    const QString dayKey = r.day.toString(Qt::ISODate);
-    const int weekday = r.day.dayOfWeek() - 1;
     for (const AvailabilityWindow &window : r.windows) {
-        if (window.therapistProfileId != r.therapistProfileId || window.weekday != weekday
+        if (window.therapistProfileId != r.therapistProfileId
             || window.appointmentType != r.appointmentType)
             continue;
-        const auto opening = availabilityBoundary(dayKey, window.startMinute, r.clinicTz);
-        const auto closing = availabilityBoundary(dayKey, window.endMinute, r.clinicTz, true);
-        if (!opening || !closing || window.slotMinutes <= 0)
-            continue;
-        const Duration step = std::chrono::minutes(window.slotMinutes);
-        for (Instant t = *opening; t + step <= *closing; t += step) {
+        forEachWindowStart(window, r.day, r.clinicTz, [&](Instant t) {
             if (t > r.now)
                 candidates.push_back(
                     {t, window.slotMinutes, window.appointmentType, std::nullopt, std::nullopt});
-        }
+        });
     }
     sortByStart(candidates);
     return candidates;
@@ -465,6 +479,33 @@ std::vector<MinuteBand> dayAvailableBands(const std::vector<BookableSlot> &cache
                                           const QString &clinicTz)
 {
     return mergeBands(slotBands(cachedSlots, therapistProfileId, day, clinicTz, true));
+}
+
+std::vector<BookableSlot> dayShadingSlots(QDate day,
+                                          std::vector<BookableSlot> publishedDaySlots,
+                                          const std::vector<AvailabilityWindow> &windows,
+                                          const QString &clinicTz)
+{
+    QSet<std::pair<QString, QString>> published;
+    for (const BookableSlot &slot : publishedDaySlots)
+        published.insert({slot.therapistProfileId, slot.appointmentType});
+    std::vector<BookableSlot> derived;
+    for (const AvailabilityWindow &window : windows) {
+        if (published.contains({window.therapistProfileId, window.appointmentType}))
+            continue;
+        forEachWindowStart(window, day, clinicTz, [&](Instant t) {
+            derived.push_back({QString(),
+                               window.therapistProfileId,
+                               t,
+                               window.slotMinutes,
+                               SlotStatus::free,
+                               window.appointmentType,
+                               QString()});
+        });
+    }
+    sortByStart(derived);
+    publishedDaySlots.insert(publishedDaySlots.end(), derived.begin(), derived.end());
+    return publishedDaySlots;
 }
 
 std::vector<BookableSlot> withBlockedTimes(std::vector<BookableSlot> shown,

@@ -212,6 +212,15 @@ std::vector<MinuteBand> dayAvailableBands(const std::vector<BookableSlot> &cache
 // Sorted by first minute; touching or overlapping bands become one.
 std::vector<MinuteBand> mergeBands(std::vector<MinuteBand> bands);
 
+// What the day grid shades on a clinic day, given the server's slots of that day: those slots,
+// and for each therapist and type the server published nothing for, the starts of the weekly
+// windows as free slots without an identifier (all of the day's, past ones too: the grid shades
+// the whole day). A day the server published stays its own, as it is for booking.
+std::vector<BookableSlot> dayShadingSlots(QDate day,
+                                          std::vector<BookableSlot> publishedDaySlots,
+                                          const std::vector<AvailabilityWindow> &windows,
+                                          const QString &clinicTz);
+
 // A time a therapist is kept from on a clinic day: the whole day, or a band of it.
 struct BlockedTime
 {

@@ -368,5 +368,55 @@ TEST(MinuteBandsTest, MergeAndClamp)
               (std::vector<MinuteBand>{{540, 585}}));
 }
 
+TEST(DayShadingTest, WindowsShadeWhatTheServerDidNotPublishAndBlocksTakeTheFreeShade)
+{
+    const QString t2 = QStringLiteral("t2");
+    const QString online = QStringLiteral("ONLINE");
+    AvailabilityWindow t2InPerson = window(6, "14:00", "16:00", 60);
+    t2InPerson.therapistProfileId = t2;
+    AvailabilityWindow t2Online = t2InPerson;
+    t2Online.appointmentType = online;
+    t2Online.startMinute = 17 * 60;
+    t2Online.endMinute = 18 * 60;
+    const std::vector<AvailabilityWindow> windows = {
+        window(6, "09:00", "10:30"),  // t1 on Sundays: two starts, 09:00 and 09:45
+        window(0, "12:00", "13:00"),  // t1 on Mondays: not this day
+        t2InPerson,                   // the server published t2's in-person day: not used
+        t2Online,                     // but not its online one
+    };
+    // 14:00 Tehran, booked.
+    const std::vector<BookableSlot> published
+        = {slot("s1", "2026-03-01T10:30:00Z", SlotStatus::booked, kInPerson, t2, 60)};
+
+    const std::vector<BookableSlot> shaded = dayShadingSlots(kSunday, published, windows, kTehran);
+    ASSERT_EQ(shaded.size(), 4u);
+    EXPECT_EQ(shaded[0], published[0]);
+    EXPECT_EQ(wallTimes(shaded, kTehran), (Times{"14:00", "09:00", "09:45", "17:00"}));
+    EXPECT_EQ(shaded[1].id, QString());
+    EXPECT_EQ(shaded[1].status, SlotStatus::free);
+    EXPECT_EQ(shaded[3].appointmentType, online);
+    EXPECT_EQ(dayWorkingBands(shaded, kT1, kSunday, kTehran),
+              (std::vector<MinuteBand>{{540, 630}}));
+    EXPECT_EQ(dayAvailableBands(shaded, t2, kSunday, kTehran),
+              (std::vector<MinuteBand>{{1020, 1080}}));
+    // Past starts shade too: the grid shows the whole day.
+    EXPECT_EQ(dayShadingSlots(kSunday, {}, windows, kTehran).size(), 5u);
+    // A day without windows or slots shades nothing.
+    EXPECT_TRUE(dayShadingSlots(QDate(2026, 3, 3), {}, windows, kTehran).empty());
+
+    // A quarter blocked at the desk leaves the free shade and stays working time; a day off
+    // takes all of it.
+    const std::vector<BlockedTime> blocked
+        = {{kT1, kSunday, MinuteBand{600, 615}}, {t2, kSunday, std::nullopt}};
+    const std::vector<BookableSlot> afterBlocks = withBlockedTimes(shaded, blocked, kTehran);
+    EXPECT_EQ(dayWorkingBands(afterBlocks, kT1, kSunday, kTehran),
+              (std::vector<MinuteBand>{{540, 630}}));
+    EXPECT_EQ(dayAvailableBands(afterBlocks, kT1, kSunday, kTehran),
+              (std::vector<MinuteBand>{{540, 585}}));
+    EXPECT_TRUE(dayAvailableBands(afterBlocks, t2, kSunday, kTehran).empty());
+    EXPECT_EQ(dayWorkingBands(afterBlocks, t2, kSunday, kTehran),
+              (std::vector<MinuteBand>{{840, 900}, {1020, 1080}}));
+}
+
 }  // namespace
 }  // namespace navira
