@@ -1,16 +1,23 @@
 // The painted day grid at its largest: 30 therapist columns at the roomy density (2,448 px of day)
-// with 900 appointments, offscreen. Each paint is timed with QElapsedTimer beside a floor that
-// does the same drawing with a bare QPainter in the same run (the same rounded boxes, lines and
-// texts, nothing laid out, hit-tested or looked up):
-//   BM_DayGridViewportPaint  a full repaint of a 1920 x 1080 desk view (target 8 ms)
-//   BM_DayGridCanvasPaint    the whole 9,660 x 2,493 canvas at once, every block visible
+// with 900 appointments, offscreen. Each step is timed with QElapsedTimer beside a floor that
+// does the same drawing with a bare QPainter in the same run, interleaved (nothing laid out,
+// hit-tested or looked up):
+//   BM_DayGridViewportPaint  a full repaint of a 1920 x 1080 desk view (target 8 ms), beside
+//                            the blocks in view blitted from pictures drawn beforehand
+//   BM_DayGridCanvasPaint    the whole 9,660 x 2,493 canvas at once, every block visible, beside
+//                            the same blits
+//   BM_DayGridRefreshOneBlock new data that changes one block in view, from render() to the
+//                            painted frame (target 8 ms), beside the blits and the one block
+//                            drawn afresh
+//   BM_DayGridDaySwitch      another day's 900 appointments, from render() to the painted frame
+//                            (target 30 ms), beside the blocks in view drawn afresh
 //   BM_DayGridHoverRepaint   what a hover move repaints: the line's strip and the axis chip
 //                            (target 1 ms)
 //   BM_AssignLanes           the lanes of one column of 30 appointments (target 0.1 ms), beside
 //                            the stable sort they start with
-// and reports the 95th percentile of each with its floor and their ratio. The two paints also
-// report their first paint after a new view (every block drawn from scratch) as first_paint_ms,
-// beside first_floor_ms.
+// and reports the 95th percentile of the warm rounds of each with its floor and their ratio. The
+// paints also report their first paint after a new view (every block drawn from scratch) as
+// first_paint_ms beside first_floor_ms, and the refresh and the switch their first round apart.
 
 #include "features/front_desk/domain/day_grid_rules.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
@@ -53,12 +60,12 @@ Instant benchAt(int minuteOfDay)
            + std::chrono::minutes(minuteOfDay - 210);
 }
 
-FrontDeskDayGridView benchView()
+FrontDeskDayGridView benchView(int dayOffset = 0)
 {
     static const char *statuses[]
         = {"CONFIRMED", "SCHEDULED", "COMPLETED", "CANCELLED_BY_PATIENT", "NO_SHOW"};
     FrontDeskDayGridView view;
-    view.day = kBenchDay;
+    view.day = kBenchDay.addDays(dayOffset);
     view.zone = QStringLiteral("Asia/Tehran");
     view.density = GridDensity::roomy;
     view.mayReschedule = true;
@@ -71,10 +78,11 @@ FrontDeskDayGridView benchView()
         view.therapistOrder << id;
         for (int i = 0; i < kPerColumn; ++i) {
             AppointmentDemo a;
-            a.id = QStringLiteral("a-%1-%2").arg(c).arg(i);
+            a.id = QStringLiteral("a-%1-%2-%3").arg(dayOffset).arg(c).arg(i);
             a.therapistId = id;
             // From 07:00, one every 25 minutes for 45: every other one overlaps its neighbour.
-            a.startAt = benchAt(7 * 60 + i * 25 + (c % 3) * 5).toIso();
+            a.startAt
+                = (benchAt(7 * 60 + i * 25 + (c % 3) * 5) + std::chrono::days(dayOffset)).toIso();
             a.durationMin = i % 4 == 0 ? 30 : 45;
             a.rawStatus = QString::fromLatin1(statuses[(i + c) % 5]);
             a.patientName = QStringLiteral("مراجع شماره %1 با نام بلند").arg(i);
@@ -108,10 +116,23 @@ BenchGrid &benchGrid()
     return bench;
 }
 
-// The floor of a paint: what the grid draws in `area`, with a bare painter and nothing derived.
-void floorPaint(QImage &image, FrontDeskDayGrid &grid, const QRect &area)
+// A block as the floors draw it: its box, outline and two lines, with a bare painter.
+void floorBlock(QPainter &p, const QRectF &box, const FrontDeskDayGrid::Block &block)
 {
-    QPainter p(&image);
+    QPainterPath path;
+    path.addRoundedRect(box, 6, 6);
+    p.fillPath(path, QColor(0xE6, 0xF4, 0xF1));
+    p.setPen(QPen(QColor(0x14, 0xB8, 0xA6), 1));
+    p.drawPath(path);
+    p.setPen(Qt::black);
+    p.drawText(box.adjusted(6, 3, -6, -3), Qt::AlignTop | Qt::AlignRight, block.timeText);
+    p.drawText(
+        box.adjusted(6, 19, -6, -3), Qt::AlignTop | Qt::AlignRight, block.appointment.patientName);
+}
+
+// The ground under the blocks: the day's lines across the columns in `area`.
+void floorGround(QPainter &p, FrontDeskDayGrid &grid, const QRect &area)
+{
     p.fillRect(area, Qt::white);
     const QColor line(0xEE, 0xF2, 0xF5);
     p.setPen(QPen(line, 1));
@@ -125,23 +146,69 @@ void floorPaint(QImage &image, FrontDeskDayGrid &grid, const QRect &area)
                 p.drawLine(QPointF(column.left(), y), QPointF(column.right(), y));
         }
     }
-    p.setRenderHint(QPainter::Antialiasing);
+}
+
+QFont floorFont()
+{
     QFont font = QApplication::font();
     font.setPixelSize(12);
-    p.setFont(font);
+    return font;
+}
+
+// The floor of a first paint: what the grid draws in `area`, every block drawn afresh.
+void floorPaint(QImage &image, FrontDeskDayGrid &grid, const QRect &area)
+{
+    QPainter p(&image);
+    floorGround(p, grid, area);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setFont(floorFont());
     for (int i = 0; i < int(grid.blocks().size()); ++i) {
+        const QRectF box = grid.blockRect(i);
+        if (box.intersects(QRectF(area)))
+            floorBlock(p, box, grid.blocks()[std::size_t(i)]);
+    }
+}
+
+// The pictures of the blocks, drawn once beforehand for the floor of a warm paint.
+std::vector<QPixmap> floorPictures(FrontDeskDayGrid &grid)
+{
+    std::vector<QPixmap> pictures;
+    for (int i = 0; i < int(grid.blocks().size()); ++i) {
+        const QRectF box = grid.blockRect(i);
+        QPixmap picture(QSize(int(std::ceil(box.width())) + 1, int(std::ceil(box.height())) + 1));
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setFont(floorFont());
+        floorBlock(p, QRectF(QPointF(0, 0), box.size()), grid.blocks()[std::size_t(i)]);
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+// The floor of a warm paint: the ground and the blocks in `area` blitted from their pictures;
+// with `fresh`, that one block drawn afresh instead.
+void floorBlit(QImage &image,
+               FrontDeskDayGrid &grid,
+               const QRect &area,
+               const std::vector<QPixmap> &pictures,
+               int fresh = -1)
+{
+    QPainter p(&image);
+    floorGround(p, grid, area);
+    for (int i = 0; i < int(grid.blocks().size()) && i < int(pictures.size()); ++i) {
         const QRectF box = grid.blockRect(i);
         if (!box.intersects(QRectF(area)))
             continue;
-        const FrontDeskDayGrid::Block &block = grid.blocks()[std::size_t(i)];
-        QPainterPath path;
-        path.addRoundedRect(box, 6, 6);
-        p.fillPath(path, QColor(0xE6, 0xF4, 0xF1));
-        p.setPen(QPen(QColor(0x14, 0xB8, 0xA6), 1));
-        p.drawPath(path);
-        p.setPen(Qt::black);
-        p.drawText(box.adjusted(6, 3, -6, -3), Qt::AlignTop | Qt::AlignRight, block.timeText);
-        p.drawText(box.adjusted(6, 19, -6, -3), Qt::AlignTop | Qt::AlignRight, block.nameLine);
+        if (i == fresh) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setFont(floorFont());
+            floorBlock(p, box, grid.blocks()[std::size_t(i)]);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            continue;
+        }
+        p.drawPixmap(QPointF(std::floor(box.left()), std::floor(box.top())),
+                     pictures[std::size_t(i)]);
     }
 }
 
@@ -153,13 +220,11 @@ void timePaint(benchmark::State &state, QSize size)
     grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
     QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
     const QRect all = grid.viewport()->rect();
-    // The first paint after a new view draws every block from scratch (the later ones reuse
-    // what it drew): timed once, beside a floor of its own.
+    // The first paint after another day's view draws every block from scratch (the later ones
+    // reuse what it drew): timed once, beside a floor of its own.
     {
         const FrontDeskDayGridView view = grid.view();
-        FrontDeskDayGridView other = view;
-        other.therapistOrder.append(QStringLiteral("t-unknown"));
-        grid.render(other);
+        grid.render(benchView(2));
         grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
         QElapsedTimer timer;
         timer.start();
@@ -171,6 +236,7 @@ void timePaint(benchmark::State &state, QSize size)
         grid.render(view);
         grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
     }
+    const std::vector<QPixmap> pictures = floorPictures(grid);
     std::vector<double> measured;
     std::vector<double> floors;
     for (auto _ : state) {
@@ -179,7 +245,7 @@ void timePaint(benchmark::State &state, QSize size)
         grid.viewport()->render(&image, QPoint(), QRegion(all), QWidget::RenderFlags());
         measured.push_back(millisOf(timer));
         timer.start();
-        floorPaint(image, grid, all);
+        floorBlit(image, grid, all, pictures);
         floors.push_back(millisOf(timer));
     }
     reportBesideFloor(state, measured, floors);
@@ -198,6 +264,95 @@ void BM_DayGridCanvasPaint(benchmark::State &state)
     timePaint(state,
               {kColumns * kGridColumnWidth + kGridAxisWidth + 40,
                int(1440 * grid.pixelsPerMinute()) + FrontDeskDayGrid::kHeaderRowHeight + 40});
+}
+
+// The desk view at 07:00 as a person leaves it, at 1920 x 1080.
+QImage deskView(FrontDeskDayGrid &grid, const FrontDeskDayGridView &view)
+{
+    grid.resize(1920, 1080);
+    grid.render(view);
+    QApplication::processEvents();
+    grid.verticalScrollBar()->setValue(int(7 * 60 * grid.pixelsPerMinute()));
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    grid.viewport()->render(&image, QPoint(), QRegion(grid.viewport()->rect()), {});
+    return image;
+}
+
+// From new data to the painted frame: render() and the repaint it asks for (the whole view).
+double showData(FrontDeskDayGrid &grid, const FrontDeskDayGridView &view, QImage &image, int top)
+{
+    QElapsedTimer timer;
+    timer.start();
+    grid.render(view);
+    grid.verticalScrollBar()->setValue(top);
+    grid.viewport()->render(&image, QPoint(), QRegion(grid.viewport()->rect()), {});
+    return millisOf(timer);
+}
+
+void BM_DayGridRefreshOneBlock(benchmark::State &state)
+{
+    FrontDeskDayGrid &grid = *benchGrid().grid;
+    const FrontDeskDayGridView base = benchView();
+    QImage image = deskView(grid, base);
+    const int top = grid.verticalScrollBar()->value();
+    const QRect all = grid.viewport()->rect();
+    const std::vector<QPixmap> pictures = floorPictures(grid);
+    // A block in view (column 2, the fourth of the day) changes its payment back and forth, as a
+    // payment taken at the desk and a sync bring it.
+    const QString changed = QStringLiteral("a-0-2-3");
+    std::vector<double> measured;
+    std::vector<double> floors;
+    double first = -1;
+    int round = 0;
+    for (auto _ : state) {
+        FrontDeskDayGridView next = base;
+        for (AppointmentDemo &a : next.appointments)
+            if (a.id == changed)
+                a.payment = round % 2 == 0 ? PaymentStateDemo::unpaid : PaymentStateDemo::paid;
+        ++round;
+        const double took = showData(grid, next, image, top);
+        if (first < 0)
+            first = took;
+        else
+            measured.push_back(took);
+        QElapsedTimer timer;
+        timer.start();
+        floorBlit(image, grid, all, pictures, grid.blockOf(changed));
+        floors.push_back(millisOf(timer));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["first_ms"] = first;
+    int inView = 0;
+    for (int i = 0; i < int(grid.blocks().size()); ++i)
+        inView += grid.blockRect(i).intersects(QRectF(all)) ? 1 : 0;
+    state.counters["blocks_in_view"] = inView;
+}
+
+void BM_DayGridDaySwitch(benchmark::State &state)
+{
+    FrontDeskDayGrid &grid = *benchGrid().grid;
+    const FrontDeskDayGridView days[2] = {benchView(1), benchView(0)};
+    QImage image = deskView(grid, days[1]);
+    const int top = grid.verticalScrollBar()->value();
+    const QRect all = grid.viewport()->rect();
+    std::vector<double> measured;
+    std::vector<double> floors;
+    double first = -1;
+    int round = 0;
+    for (auto _ : state) {
+        const double took = showData(grid, days[round++ % 2], image, top);
+        if (first < 0)
+            first = took;
+        else
+            measured.push_back(took);
+        QElapsedTimer timer;
+        timer.start();
+        floorPaint(image, grid, all);
+        floors.push_back(millisOf(timer));
+    }
+    reportBesideFloor(state, measured, floors);
+    state.counters["first_ms"] = first;
+    grid.render(days[1]);
 }
 
 void BM_DayGridHoverRepaint(benchmark::State &state)
@@ -296,6 +451,8 @@ void BM_AssignLanes(benchmark::State &state)
 
 BENCHMARK(BM_DayGridViewportPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DayGridCanvasPaint)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_DayGridRefreshOneBlock)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_DayGridDaySwitch)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_DayGridHoverRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AssignLanes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 

@@ -111,9 +111,14 @@ BENCHMARK(BM_DaySnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_WeekRange(benchmark::State &state)
 {
-    timeBesideFloor(state, 7, [](const ClinicDayWindow &window) {
-        return MirrorFrontDeskCacheRepository::loadRangeIn(mirror(), window)->appointments.size();
-    });
+    timeBesideFloor(
+        state,
+        7,
+        [](const ClinicDayWindow &window) {
+            return MirrorFrontDeskCacheRepository::loadRangeIn(mirror(), window)
+                ->appointments.size();
+        },
+        FrontDeskSnapshotStatements::kRangeAppointmentsInWindow);
 }
 BENCHMARK(BM_WeekRange)->Unit(benchmark::kMillisecond);
 

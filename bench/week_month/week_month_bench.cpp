@@ -2,12 +2,14 @@
 // the same work with the bare libraries in the same run:
 //   BM_WeekOverlapMarking   a week of 300 appointments a day across 30 therapists put on their
 //                           days and marked for overlap (target 5 ms), beside the same grouping
-//                           and pairwise test on integers read with QDateTime
+//                           and pairwise test on integers, the starts read with the project's own
+//                           parser (Instant::parseIso) as the marking reads them
 //   BM_SwitchDayWeekMonthDay the workspace's body switched day -> week -> month -> day on the
 //                           50,000-appointment mirror: each view's snapshot read, rendered and
 //                           painted once (target 50 ms each), beside the same rows stepped
-//                           through with the bare statement and as many lines painted with a bare
-//                           QPainter
+//                           through with the bare statement and as many blocks as the view holds
+//                           (a block per appointment of the week, the day grid's blocks in view,
+//                           the month's 42 cells) painted with a bare QPainter
 // and reports the 95th percentile of each with its floor and their ratio.
 
 #include "core/time/calendar_month.h"
@@ -30,6 +32,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStackedWidget>
 #include <QTimeZone>
 
@@ -77,7 +80,8 @@ std::vector<AppointmentDemo> busyWeek()
     return week;
 }
 
-// The floor: the same placing and pairwise test on plain integers, the starts read by Qt.
+// The floor: the same placing and pairwise test on plain integers, the starts read by the same
+// parser the marking uses.
 std::size_t floorOverlaps(const std::vector<AppointmentDemo> &week, const QDateTime &weekStart)
 {
     struct Span
@@ -90,8 +94,10 @@ std::size_t floorOverlaps(const std::vector<AppointmentDemo> &week, const QDateT
     std::array<std::vector<Span>, 7> days;
     const qint64 origin = weekStart.toMSecsSinceEpoch();
     for (const AppointmentDemo &a : week) {
-        const qint64 start
-            = QDateTime::fromString(a.startAt, Qt::ISODateWithMs).toMSecsSinceEpoch();
+        const std::optional<Instant> parsed = Instant::parseIso(a.startAt);
+        if (!parsed)
+            continue;
+        const qint64 start = parsed->micros() / 1000;
         const qint64 day = (start - origin) / 86'400'000;
         if (day < 0 || day > 6)
             continue;
@@ -184,9 +190,10 @@ Bodies &bodies()
     return *held;
 }
 
-// The floor of one view: the same rows stepped through with the bare statement, and as many
-// lines as the view shows painted with a bare painter.
-void floorShow(QImage &image, const ClinicDayWindow &window, int lines, const char *sql)
+// The floor of one view: the same rows stepped through with the bare statement, and `blocks`
+// blocks (a rounded box and a line of text each) painted with a bare painter, row after row down
+// the image and over again.
+void floorShow(QImage &image, const ClinicDayWindow &window, int blocks, const char *sql)
 {
     sql::Statement statement = bench::scheduleMirror().query(
         sql, testing::kLocationA, window.from.toUnixSeconds(), window.until.toUnixSeconds());
@@ -200,11 +207,26 @@ void floorShow(QImage &image, const ClinicDayWindow &window, int lines, const ch
     font.setPixelSize(13);
     p.setFont(font);
     p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < lines; ++i) {
-        const QRect line(8, 4 + (i % 30) * 30, image.width() - 16, 28);
-        p.fillRect(line, QColor(0xF5, 0xF7, 0xFA));
-        p.drawText(line, Qt::AlignVCenter | Qt::AlignRight, QStringLiteral("۱۰:۰۰ مراجع نمونه"));
+    const int perColumn = std::max(1, (image.height() - 8) / 52);
+    for (int i = 0; i < blocks; ++i) {
+        const QRectF box(8 + (i / perColumn % 4) * 320, 4 + (i % perColumn) * 52, 312, 48);
+        QPainterPath path;
+        path.addRoundedRect(box, 6, 6);
+        p.fillPath(path, QColor(0xF5, 0xF7, 0xFA));
+        p.drawText(box.adjusted(8, 4, -8, -4),
+                   Qt::AlignVCenter | Qt::AlignRight,
+                   QStringLiteral("۱۰:۰۰ مراجع نمونه %1").arg(i));
     }
+}
+
+// The day grid's blocks that meet its viewport.
+int blocksInView(const FrontDeskDayGrid &grid)
+{
+    int shown = 0;
+    const QRectF view(grid.viewport()->rect());
+    for (int i = 0; i < int(grid.blocks().size()); ++i)
+        shown += grid.blockRect(i).intersects(view) ? 1 : 0;
+    return shown;
 }
 
 void BM_SwitchDayWeekMonthDay(benchmark::State &state)
@@ -216,6 +238,8 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
     QImage image(b.stack->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> dayShows, weekShows, monthShows, measured, floors;
     int offset = 0;
+    qint64 dayBlocksShown = 0;
+    qint64 weekBlocksShown = 0;
     for (auto _ : state) {
         const QDate anchor = bench::kScheduleMirrorFirstDay.addDays(21 + offset);
         offset = (offset + 11) % 120;
@@ -272,17 +296,19 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
         showDay(dayShows);
 
         // The floor of the same four shows.
+        const int dayBlocks = blocksInView(*b.day);
+        const int weekBlocks = int(week.range->appointments.size());
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, anchor, anchor.addDays(1)),
-                  30,
+                  dayBlocks,
                   FrontDeskSnapshotStatements::kAppointmentsInWindow);
         floors.push_back(millisOf(timer));
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, weekStart, weekStart.addDays(7)),
-                  30,
-                  FrontDeskSnapshotStatements::kAppointmentsInWindow);
+                  weekBlocks,
+                  FrontDeskSnapshotStatements::kRangeAppointmentsInWindow);
         floors.push_back(millisOf(timer));
         timer.start();
         floorShow(image,
@@ -293,14 +319,20 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, anchor, anchor.addDays(1)),
-                  30,
+                  dayBlocks,
                   FrontDeskSnapshotStatements::kAppointmentsInWindow);
         floors.push_back(millisOf(timer));
+        dayBlocksShown += dayBlocks;
+        weekBlocksShown += weekBlocks;
     }
     reportBesideFloor(state, measured, floors);
     state.counters["day_p95_ms"] = percentile95(dayShows);
     state.counters["week_p95_ms"] = percentile95(weekShows);
     state.counters["month_p95_ms"] = percentile95(monthShows);
+    state.counters["day_blocks"]
+        = double(dayBlocksShown) / double(std::max<size_t>(1, monthShows.size()));
+    state.counters["week_blocks"]
+        = double(weekBlocksShown) / double(std::max<size_t>(1, monthShows.size()));
 }
 BENCHMARK(BM_SwitchDayWeekMonthDay)->Unit(benchmark::kMillisecond)->Iterations(40);
 

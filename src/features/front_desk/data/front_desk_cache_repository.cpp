@@ -106,23 +106,61 @@ AppointmentDemo appointmentOf(const sql::Statement &row)
     return a;
 }
 
-// The window's appointments; with `therapistNames`, also each row's stored therapist name.
+// The window's appointments.
 std::vector<AppointmentDemo> appointmentsIn(sql::Connection &c,
                                             const QString &locationId,
-                                            const ClinicDayWindow &window,
-                                            std::vector<QString> *therapistNames = nullptr)
+                                            const ClinicDayWindow &window)
 {
     std::vector<AppointmentDemo> appointments;
     sql::Statement row = c.query(FrontDeskSnapshotStatements::kAppointmentsInWindow,
                                  locationId,
                                  window.from.toUnixSeconds(),
                                  window.until.toUnixSeconds());
-    while (row.step()) {
+    while (row.step())
         appointments.push_back(appointmentOf(row));
-        if (therapistNames)
-            therapistNames->push_back(row.text(25));
-    }
     return appointments;
+}
+
+// The columns of kRangeAppointmentsInWindow, in order: what the week view reads of a row (no
+// location, file number, visit type or end). A week repeats a handful of resource summaries, so
+// each is read once per load.
+AppointmentDemo rangeAppointmentOf(const sql::Statement &row,
+                                   QHash<QString, std::optional<QString>> &roomOfSummary)
+{
+    AppointmentDemo a;
+    a.id = row.text(0);
+    a.therapistId = row.text(1);
+    a.startAt = isoOfSeconds(row, 2);
+    const std::optional<QString> patientName = optionalText(row, 3);
+    a.patientName
+        = patientName && !patientName->isEmpty() ? *patientName : front_desk_texts::kUnnamedPatient;
+    a.sessionGoal = optionalText(row, 4).value_or(front_desk_texts::kSession);
+    a.durationMin = int(row.int64(5));
+    a.rawStatus = row.text(6);
+    a.status = appointmentStatusDemoOf(a.rawStatus);
+    a.sync = localSyncDemoOf(row.text(7), row.text(8));
+    a.payment = paymentStateDemoOf(flag(row, 9), optionalText(row, 10));
+    if (!row.isNull(11))
+        a.patientIsMinor = row.int64(11) != 0;
+    a.isMinor = a.patientIsMinor.value_or(false);
+    if (!row.isNull(12)) {
+        const QString summary = row.text(12);
+        auto room = roomOfSummary.constFind(summary);
+        if (room == roomOfSummary.cend())
+            room = roomOfSummary.insert(summary, roomOfResourceSummary(summary));
+        a.room = *room;
+    }
+    a.isEvaluation = flag(row, 13);
+    a.hasActiveConflict = flag(row, 14);
+    a.conflictSummary = optionalText(row, 15);
+    a.timeSlotId = optionalText(row, 16);
+    if (!row.isNull(17))
+        a.checkedInAt = Instant::fromUnixSeconds(row.int64(17));
+    a.seriesId = optionalText(row, 18);
+    if (!row.isNull(19))
+        a.seriesIndex = int(row.int64(19));
+    a.linkGroupId = optionalText(row, 20);
+    return a;
 }
 
 struct CatalogItem
@@ -288,6 +326,13 @@ const char *const FrontDeskSnapshotStatements::kAppointmentsInWindow
       "time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
       "therapist_display_name, patient_id " NAVIRA_APPOINTMENTS_IN_WINDOW;
 
+const char *const FrontDeskSnapshotStatements::kRangeAppointmentsInWindow
+    = "SELECT id, therapist_profile_id, start_at, patient_display_name, session_goal, "
+      "session_length_min, status, sync_state, local_conflict_level, is_paid, payment_method, "
+      "patient_is_minor, resource_summary_json, is_evaluation, has_active_conflict, "
+      "conflict_summary, time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
+      "therapist_display_name " NAVIRA_APPOINTMENTS_IN_WINDOW;
+
 const char *const FrontDeskSnapshotStatements::kAppointmentStartsInWindow
     = "SELECT start_at, status " NAVIRA_APPOINTMENTS_IN_WINDOW;
 
@@ -419,13 +464,29 @@ ScheduleRangeSnapshotPtr MirrorFrontDeskCacheRepository::loadRangeIn(sql::Connec
     if (!connection || connection->locationId.isEmpty())
         return ScheduleRangeSnapshot::empty();
     auto range = std::make_shared<ScheduleRangeSnapshot>();
-    std::vector<QString> names;
-    range->appointments = appointmentsIn(c, connection->locationId, window, &names);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString &id = range->appointments[i].therapistId;
-        if (const QString name = names[i].trimmed(); !name.isEmpty())
-            range->therapistNames.insert_or_assign(id, name);
-        range->therapistColors.try_emplace(id, therapistPaletteColor(id));
+    sql::Statement row = c.query(FrontDeskSnapshotStatements::kRangeAppointmentsInWindow,
+                                 connection->locationId,
+                                 window.from.toUnixSeconds(),
+                                 window.until.toUnixSeconds());
+    QHash<QString, std::optional<QString>> roomOfSummary;
+    // Each therapist's latest stored name that is not blank (rows come by start): kept per row
+    // in a hash, put into the ordered maps once per therapist.
+    QHash<QString, QString> latestName;
+    while (row.step()) {
+        range->appointments.push_back(rangeAppointmentOf(row, roomOfSummary));
+        const QString &id = range->appointments.back().therapistId;
+        auto name = latestName.find(id);
+        if (name == latestName.end())
+            name = latestName.insert(id, QString());
+        if (row.isNull(21))
+            continue;
+        if (const QString stored = row.text(21).trimmed(); !stored.isEmpty())
+            *name = stored;
+    }
+    for (auto it = latestName.cbegin(); it != latestName.cend(); ++it) {
+        if (!it.value().isEmpty())
+            range->therapistNames.emplace(it.key(), it.value());
+        range->therapistColors.emplace(it.key(), therapistPaletteColor(it.key()));
     }
     return range;
 }

@@ -23,7 +23,8 @@ public:
     virtual ~FrontDeskCacheRepository() = default;
     // The snapshot of a clinic day; today in the clinic zone when no day is given.
     virtual QCoro::Task<FrontDeskSnapshotPtr> load(std::optional<QDate> day = std::nullopt) = 0;
-    // The appointments of the clinic days from `start` up to, not including, `end`.
+    // The appointments of the clinic days from `start` up to, not including, `end`, with what the
+    // week view reads of them: no location, file number, visit type or end.
     virtual QCoro::Task<ScheduleRangeSnapshotPtr> loadRange(QDate start, QDate end) = 0;
     // The appointments of the same days counted per clinic date and raw status, in the clinic
     // zone: loadRange's countByDay without building the appointments.
@@ -36,6 +37,8 @@ struct FrontDeskSnapshotStatements
     static const char *const kActiveConnection;
     // ?1 location, ?2 from (Unix seconds, inclusive), ?3 until (exclusive).
     static const char *const kAppointmentsInWindow;
+    // The same rows with what the week view reads of them and the therapist's stored name.
+    static const char *const kRangeAppointmentsInWindow;
     // The same rows' start and raw status only, in the same order.
     static const char *const kAppointmentStartsInWindow;
     // ?1 location: one row per primary therapist of the location's patients, first row first.

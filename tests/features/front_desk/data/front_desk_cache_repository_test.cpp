@@ -318,7 +318,8 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
                                       FrontDeskSnapshotStatements::kAppointmentTherapists,
                                       FrontDeskSnapshotStatements::kPatientTherapists,
                                       FrontDeskSnapshotStatements::kActiveConnection,
-                                      FrontDeskSnapshotStatements::kAppointmentStartsInWindow}) {
+                                      FrontDeskSnapshotStatements::kAppointmentStartsInWindow,
+                                      FrontDeskSnapshotStatements::kRangeAppointmentsInWindow}) {
             sql::Statement row
                 = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(statement));
             QString plan;
@@ -337,7 +338,7 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN p ")));
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN q")));
     }
-    for (std::size_t i : {0u, 4u})
+    for (std::size_t i : {0u, 4u, 5u})
         EXPECT_TRUE(plans[i].second.contains(QStringLiteral("appointments_window_idx")))
             << plans[i].second.toStdString();
     EXPECT_TRUE(plans[1].second.contains(QStringLiteral("appointments_therapist_time_idx")))

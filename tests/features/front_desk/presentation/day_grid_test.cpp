@@ -686,5 +686,38 @@ TEST_F(DayGridTest, AnotherDayOpensAtItsFirstAppointment)
     EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
 }
 
+TEST_F(DayGridTest, ARefreshPaintsWhatAGridShownTheNewDataAlonePaints)
+{
+    // A new view keeps what it drew of the blocks that did not change: whatever it keeps, its
+    // frame is the one a grid that only ever saw the new data paints.
+    const AppointmentDemo kept = demoAppointment("apt-kept", "t-1", kGridTen, 45);
+    AppointmentDemo renamed = demoAppointment("apt-renamed", "t-2", kGridTen, 45);
+    AppointmentDemo moved
+        = demoAppointment("apt-moved", "t-1", kGridTen + std::chrono::hours(1), 30);
+    AppointmentDemo cancelled
+        = demoAppointment("apt-cancelled", "t-2", kGridTen + std::chrono::hours(1), 45);
+    showGrid(dayView({kept, renamed, moved, cancelled}));
+    const QImage first = grid->viewport()->grab().toImage();
+    renamed.patientName = QStringLiteral("مهسا کریمی");
+    renamed.payment = PaymentStateDemo::paid;
+    moved.startAt = (kGridTen + std::chrono::minutes(90)).toIso();
+    cancelled.rawStatus = QStringLiteral("CANCELLED_BY_PATIENT");
+    const FrontDeskDayGridView next = dayView({kept, renamed, moved, cancelled});
+    grid->render(next);
+    ui.settle();
+    const QImage refreshed = grid->viewport()->grab().toImage();
+    EXPECT_NE(refreshed, first);
+    showGrid(next);
+    EXPECT_EQ(refreshed, grid->viewport()->grab().toImage());
+    // And back: the first data paints the first frame again.
+    grid->render(
+        dayView({kept,
+                 demoAppointment("apt-renamed", "t-2", kGridTen, 45),
+                 demoAppointment("apt-moved", "t-1", kGridTen + std::chrono::hours(1), 30),
+                 demoAppointment("apt-cancelled", "t-2", kGridTen + std::chrono::hours(1), 45)}));
+    ui.settle();
+    EXPECT_EQ(grid->viewport()->grab().toImage(), first);
+}
+
 }  // namespace
 }  // namespace navira

@@ -16,6 +16,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -420,8 +421,32 @@ void FrontDeskDayGrid::layoutView()
     const QString zoneName = zone();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     m_now = m_clock->now();
+    // A refresh mostly brings the same appointments again: a block whose appointment, place and
+    // flags did not change keeps its texts, its face and its raster.
+    std::vector<Block> previous = std::move(m_blocks);
+    std::vector<BlockFace> previousFaces = std::move(m_faces);
+    std::vector<QPixmap> previousRasters = std::move(m_blockRasters);
+    const std::vector<quint64> previousPaint = std::move(m_rasterPaint);
+    const std::deque<int> previousOrder = std::move(m_rasterOrder);
+    const bool mayKeep = m_laidZone == zoneName && m_laidRtl == rtl
+                         && previousFaces.size() == previous.size()
+                         && previousRasters.size() == previous.size();
+    QHash<QString, int> previousOf;
+    if (mayKeep) {
+        previousOf.reserve(qsizetype(previous.size()));
+        for (int i = 0; i < int(previous.size()); ++i)
+            previousOf.insert(previous[std::size_t(i)].appointment.id, i);
+    }
+    std::vector<int> keptAs(previous.size(), -1);
     m_columns.clear();
     m_blocks.clear();
+    m_faces.clear();
+    m_blockRasters.clear();
+    m_rasterPaint.clear();
+    m_rasterOrder.clear();
+    m_rasterBytes = 0;
+    m_blocks.reserve(m_view.appointments.size());
+    m_faces.reserve(m_view.appointments.size());
     const std::vector<TherapistDemo> ordered
         = orderTherapistColumns(m_view.therapists, m_view.therapistOrder);
     std::map<QString, int> columnOf;
@@ -438,7 +463,6 @@ void FrontDeskDayGrid::layoutView()
     }
     updatePresent();
 
-    const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF smallMetrics(m_smallFont);
     const QFontMetricsF headerMetrics(m_headerFont);
     for (int c = 0; c < int(m_columns.size()); ++c) {
@@ -460,57 +484,42 @@ void FrontDeskDayGrid::layoutView()
         column.countStatic
             = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
         column.firstBlock = int(m_blocks.size());
-        for (const LanedItem<AppointmentDemo> &entry :
-             layoutColumnLanes(column.appointments, zoneName)) {
+        for (LanedItem<AppointmentDemo> &entry : layoutColumnLanes(column.appointments, zoneName)) {
             Block block;
-            block.appointment = entry.item;
+            block.appointment = std::move(entry.item);
+            const AppointmentDemo &appointment = block.appointment;
             block.column = c;
             block.lane = entry.lane;
             block.laneCount = entry.laneCount;
-            block.startMinute = entry.item.clinicMinuteOfDay(zoneName).value_or(0);
+            block.startMinute = appointment.clinicMinuteOfDay(zoneName).value_or(0);
             block.laneEndMinute
-                = block.startMinute + std::max(entry.item.durationMin, kGridShortestLaneMinutes);
-            block.flags = gridBlockFlagsOf(entry.item, m_now);
-            block.end = entry.item.endInstant();
+                = block.startMinute + std::max(appointment.durationMin, kGridShortestLaneMinutes);
+            block.flags = gridBlockFlagsOf(appointment, m_now);
+            block.end = appointment.endInstant();
             block.geometry = gridBlockGeometry(
                 entry.lane, entry.laneCount, block.startMinute, block.flags.minutes, m_ppm);
+            const auto before = previousOf.constFind(appointment.id);
+            const int was = before == previousOf.cend() ? -1 : *before;
+            const int index = int(m_blocks.size());
+            if (was >= 0 && keptAs[std::size_t(was)] < 0) {
+                Block &old = previous[std::size_t(was)];
+                if (old.appointment == appointment && old.geometry == block.geometry
+                    && old.flags == block.flags) {
+                    keptAs[std::size_t(was)] = index;
+                    block.timeText = std::move(old.timeText);
+                    block.tooltip = std::move(old.tooltip);
+                    block.accessibleName = std::move(old.accessibleName);
+                    m_blocks.push_back(std::move(block));
+                    m_faces.push_back(std::move(previousFaces[std::size_t(was)]));
+                    continue;
+                }
+            }
             block.timeText = PersianNumerals::toPersian(
-                entry.item.clinicStartHm(zoneName).value_or(QString()));
-            block.tooltip = gridBlockTooltip(entry.item, block.flags, zoneName);
-            block.accessibleName = gridBlockAccessibleName(entry.item, block.flags, zoneName);
-            const double textWidth = block.geometry.width - 12;
-            QString details;
-            if (entry.item.patientIsMinor)
-                details
-                    += ft::kSummaryJoin + (*entry.item.patientIsMinor ? ft::kChild : ft::kAdult);
-            if (entry.item.room && !entry.item.room->isEmpty())
-                details += ft::kSummaryJoin + *entry.item.room;
-            if (entry.item.seriesIndex)
-                details += ft::kSeriesSession + PersianNumerals::toPersian(*entry.item.seriesIndex);
-            block.nameLine
-                = nameMetrics.elidedText(entry.item.patientName, Qt::ElideRight, textWidth);
-            const double nameWidth = nameMetrics.horizontalAdvance(block.nameLine);
-            block.detailsLine
-                = details.isEmpty() || nameWidth >= textWidth - 8
-                      ? QString()
-                      : smallMetrics.elidedText(details, Qt::ElideRight, textWidth - nameWidth);
-            block.goalLine
-                = smallMetrics.elidedText(entry.item.sessionGoal, Qt::ElideRight, textWidth);
-            const double compactWidth
-                = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
-            block.compactName = nameMetrics.elidedText(
-                entry.item.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
-            const QFont &struck = m_nameFont;
-            block.timeLine = staticLine(block.timeText, m_timeFont, false);
-            block.nameStatic = staticLine(block.nameLine, struck, rtl);
-            block.detailsStatic = staticLine(block.detailsLine, m_smallFont, rtl);
-            block.goalStatic = staticLine(block.goalLine, m_smallFont, rtl);
-            block.compactStatic = staticLine(block.compactName, struck, rtl);
-            block.minutesStatic
-                = staticLine(PersianNumerals::toPersian(block.flags.minutes) + ft::kMinutesSuffix,
-                             m_smallFont,
-                             rtl);
+                appointment.clinicStartHm(zoneName).value_or(QString()));
+            block.tooltip = gridBlockTooltip(appointment, block.flags, zoneName);
+            block.accessibleName = gridBlockAccessibleName(appointment, block.flags, zoneName);
             m_blocks.push_back(std::move(block));
+            m_faces.emplace_back();
         }
         column.blockEnd = int(m_blocks.size());
     }
@@ -525,7 +534,61 @@ void FrontDeskDayGrid::layoutView()
         column.accessibleName = columnHeaderAccessibleName(
             column.therapist.name, column.activeCount, column.inSession);
     }
-    dropBlockRasters();
+    // The kept rasters move with their blocks, oldest first as before.
+    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_rasterPaint.assign(m_blocks.size(), 0);
+    for (const int was : previousOrder) {
+        const int now = keptAs[std::size_t(was)];
+        QPixmap &raster = previousRasters[std::size_t(was)];
+        if (now < 0 || raster.isNull())
+            continue;
+        m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
+        m_blockRasters[std::size_t(now)] = std::move(raster);
+        m_rasterPaint[std::size_t(now)] = previousPaint[std::size_t(was)];
+        m_rasterOrder.push_back(now);
+    }
+    m_laidZone = zoneName;
+    m_laidRtl = rtl;
+}
+
+const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
+{
+    BlockFace &face = m_faces[std::size_t(index)];
+    if (face.laid)
+        return face;
+    const Block &block = m_blocks[std::size_t(index)];
+    const AppointmentDemo &appointment = block.appointment;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QFontMetricsF nameMetrics(m_nameFont);
+    const QFontMetricsF smallMetrics(m_smallFont);
+    const double textWidth = block.geometry.width - 12;
+    QString details;
+    if (appointment.patientIsMinor)
+        details += ft::kSummaryJoin + (*appointment.patientIsMinor ? ft::kChild : ft::kAdult);
+    if (appointment.room && !appointment.room->isEmpty())
+        details += ft::kSummaryJoin + *appointment.room;
+    if (appointment.seriesIndex)
+        details += ft::kSeriesSession + PersianNumerals::toPersian(*appointment.seriesIndex);
+    face.nameLine = nameMetrics.elidedText(appointment.patientName, Qt::ElideRight, textWidth);
+    const double nameWidth = nameMetrics.horizontalAdvance(face.nameLine);
+    face.detailsLine
+        = details.isEmpty() || nameWidth >= textWidth - 8
+              ? QString()
+              : smallMetrics.elidedText(details, Qt::ElideRight, textWidth - nameWidth);
+    face.goalLine = smallMetrics.elidedText(appointment.sessionGoal, Qt::ElideRight, textWidth);
+    const double compactWidth
+        = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
+    face.compactName = nameMetrics.elidedText(
+        appointment.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
+    face.timeLine = staticLine(block.timeText, m_timeFont, false);
+    face.nameStatic = staticLine(face.nameLine, m_nameFont, rtl);
+    face.detailsStatic = staticLine(face.detailsLine, m_smallFont, rtl);
+    face.goalStatic = staticLine(face.goalLine, m_smallFont, rtl);
+    face.compactStatic = staticLine(face.compactName, m_nameFont, rtl);
+    face.minutesStatic = staticLine(
+        PersianNumerals::toPersian(block.flags.minutes) + ft::kMinutesSuffix, m_smallFont, rtl);
+    face.laid = true;
+    return face;
 }
 
 void FrontDeskDayGrid::updatePresent()
@@ -1553,11 +1616,6 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
     const DeskColors colors(this);
     m_colors.dark = colors.isDarkMode();
     ++m_paintSerial;
-    // The rasters hold the theme's colours.
-    if (m_colors.dark != m_rasterDark) {
-        m_rasterDark = m_colors.dark;
-        dropBlockRasters();
-    }
     m_colors.surface = colors.deskSurface();
     m_colors.surfaceSubtle = colors.deskSurfaceSubtle();
     m_colors.surfaceMuted = colors.deskSurfaceMuted();
@@ -1574,6 +1632,11 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
     m_colors.dangerBorder = colors.deskDangerBorder();
     m_colors.working = argb(m_colors.dark ? 0xFF1E2632u : 0xFFF3F7F8u);
     m_colors.line = argb(m_colors.dark ? 0xFF282E38u : 0xFFEEF2F5u);
+    // The rasters hold the theme's colours (and outlive a new view that keeps their blocks).
+    if (m_colors != m_rasterColors) {
+        m_rasterColors = m_colors;
+        dropBlockRasters();
+    }
 
     const QRect exposed = event->rect();
     QPainter p(viewport());
@@ -1620,10 +1683,8 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
             && isDraggable(m_blocks[std::size_t(m_press.index)])) {
             const QRectF area = blockRect(m_press.index);
             p.setRenderHint(QPainter::Antialiasing);
-            paintBlock(p,
-                       m_blocks[std::size_t(m_press.index)],
-                       QRectF(QPointF(m_dragPointer) - m_grabOffset, area.size()),
-                       0.9);
+            paintBlock(
+                p, m_press.index, QRectF(QPointF(m_dragPointer) - m_grabOffset, area.size()), 0.9);
         }
         p.restore();
     }
@@ -1774,7 +1835,7 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
             = qint64(std::ceil(size.width() * dpr)) * std::ceil(size.height() * dpr) * 4;
         if (m_rasterBytes + bytes > kRasterBudgetBytes && !m_rasterOrder.empty()
             && m_rasterPaint[std::size_t(m_rasterOrder.front())] == m_paintSerial) {
-            paintBlock(p, block, area, opacity);
+            paintBlock(p, index, area, opacity);
             return;
         }
         dropBlockRaster(index);
@@ -1785,7 +1846,7 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
             QPainter into(&made);
             into.setRenderHint(QPainter::Antialiasing);
             into.setLayoutDirection(layoutDirection());
-            paintBlock(into, block, local, 1.0, false);
+            paintBlock(into, index, local, 1.0, false);
         }
         raster = std::move(made);
         m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
@@ -1822,8 +1883,10 @@ void FrontDeskDayGrid::dropBlockRasters()
 }
 
 void FrontDeskDayGrid::paintBlock(
-    QPainter &p, const Block &block, const QRectF &area, double opacity, bool voidedShade)
+    QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade)
 {
+    const BlockFace &face = faceOf(index);
+    const Block &block = m_blocks[std::size_t(index)];
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const GridBlockFlags &flags = block.flags;
     const StatusTone tone = statusToneFor(flags.toneRole, m_colors.dark);
@@ -1860,13 +1923,13 @@ void FrontDeskDayGrid::paintBlock(
     row.skip(5);
     p.setFont(m_timeFont);
     p.setPen(m_colors.strong);
-    drawStatic(p, row.take(block.timeLine.size().width() + 1), block.timeLine, rtl);
+    drawStatic(p, row.take(face.timeLine.size().width() + 1), face.timeLine, rtl);
     const QFont &name = m_nameFont;
     if (!block.geometry.full) {
         row.skip(6);
         p.setFont(name);
         const QRectF room = row.take(std::max(0.0, row.left()));
-        const QRectF drawn = drawStatic(p, room, block.compactStatic, rtl);
+        const QRectF drawn = drawStatic(p, room, face.compactStatic, rtl);
         if (flags.voided)
             strikeThrough(p, drawn, room);
     } else {
@@ -1875,7 +1938,7 @@ void FrontDeskDayGrid::paintBlock(
         p.setPen(m_colors.muted);
         drawStatic(p,
                    QRectF(content.left(), content.top(), content.width(), lineHeight),
-                   block.minutesStatic,
+                   face.minutesStatic,
                    !rtl);
         if (flags.conflict || flags.needsReview)
             glyph(row, nvGlyph(NvGlyphId::Warning), kConflictRed);
@@ -1898,22 +1961,22 @@ void FrontDeskDayGrid::paintBlock(
             rtl);
         p.setFont(name);
         p.setPen(m_colors.strong);
-        const QRectF nameRoom = second.take(block.nameStatic.size().width() + 1);
-        const QRectF drawnName = drawStatic(p, nameRoom, block.nameStatic, rtl);
+        const QRectF nameRoom = second.take(face.nameStatic.size().width() + 1);
+        const QRectF drawnName = drawStatic(p, nameRoom, face.nameStatic, rtl);
         if (flags.voided)
             strikeThrough(p, drawnName, nameRoom);
-        if (!block.detailsLine.isEmpty()) {
+        if (!face.detailsLine.isEmpty()) {
             p.setFont(m_smallFont);
             p.setPen(m_colors.muted);
-            drawStatic(p, second.take(std::max(0.0, second.left())), block.detailsStatic, rtl);
+            drawStatic(p, second.take(std::max(0.0, second.left())), face.detailsStatic, rtl);
         }
-        if (!block.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
+        if (!face.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
             p.setFont(m_smallFont);
             p.setPen(m_colors.muted);
             drawStatic(
                 p,
                 QRectF(content.left(), content.top() + 2 * lineHeight + 1, content.width(), 14),
-                block.goalStatic,
+                face.goalStatic,
                 rtl);
         }
     }

@@ -105,17 +105,6 @@ public:
         QString timeText;
         QString tooltip;
         QString accessibleName;
-        QString nameLine;     // elided
-        QString detailsLine;  // elided muted tail of the name line
-        QString goalLine;     // elided
-        QString compactName;  // elided
-        // The same texts laid out once for painting.
-        QStaticText timeLine;
-        QStaticText nameStatic;
-        QStaticText detailsStatic;
-        QStaticText goalStatic;
-        QStaticText minutesStatic;
-        QStaticText compactStatic;
     };
 
     struct Column
@@ -230,7 +219,25 @@ private:
         bool held = false;  // a long press opened the block's menu: the rest of it does nothing
     };
 
+    // A block's lines as painted: elided to its width and laid out, only once it is first
+    // painted (a busy day holds far more blocks than a desk shows).
+    struct BlockFace
+    {
+        bool laid = false;
+        QString nameLine;     // elided
+        QString detailsLine;  // elided muted tail of the name line
+        QString goalLine;     // elided
+        QString compactName;  // elided
+        QStaticText timeLine;
+        QStaticText nameStatic;
+        QStaticText detailsStatic;
+        QStaticText goalStatic;
+        QStaticText minutesStatic;
+        QStaticText compactStatic;
+    };
+
     void layoutView();
+    const BlockFace &faceOf(int block);
     void refreshFonts();
     void updatePresent();
     void updateScrollBars();
@@ -263,6 +270,8 @@ private:
         QColor surface, surfaceSubtle, surfaceMuted, strong, muted, subtle, borderSoft,
             borderStrong, outlineSoft, caution, success, danger, dangerBg, dangerBorder, working,
             line;
+
+        bool operator==(const PaintColors &) const = default;
     };
 
     void paintColumnBackground(QPainter &p, int column, const QRect &exposed);
@@ -270,11 +279,8 @@ private:
     void paintColumn(QPainter &p, int column, const QRect &exposed);
     // `voidedShade`: a voided block is drawn at 55 % opacity here (false: its raster, which takes
     // that opacity as a whole when it is drawn).
-    void paintBlock(QPainter &p,
-                    const Block &block,
-                    const QRectF &area,
-                    double opacity,
-                    bool voidedShade = true);
+    void paintBlock(
+        QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade = true);
     // The block from its raster, made on first use: a repaint copies finished pixels instead of
     // laying out boxes, outlines, glyphs and texts again.
     void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);
@@ -305,6 +311,11 @@ private:
     std::optional<QDate> m_lastCentredDay;
     std::vector<Column> m_columns;
     std::vector<Block> m_blocks;
+    std::vector<BlockFace> m_faces;  // one per block
+    // What the faces and rasters of the blocks were made for: a new view keeps those of the
+    // blocks it shows unchanged only while these are the same.
+    QString m_laidZone;
+    bool m_laidRtl = false;
     // Blocks whose end has not passed: the ones the clock can turn overdue.
     Focus m_focus;
 
@@ -346,7 +357,7 @@ private:
     quint64 m_paintSerial = 0;
     std::deque<int> m_rasterOrder;
     qint64 m_rasterBytes = 0;
-    bool m_rasterDark = false;
+    PaintColors m_rasterColors;  // what the rasters were drawn in
 };
 
 }  // namespace navira
