@@ -1662,8 +1662,7 @@ struct FakeClinic::Impl
         return result;
     }
 
-    std::string therapistNameAt(const std::string &therapistId,
-                                      const std::string &locationId) const
+    std::string therapistNameAt(const std::string &therapistId, const std::string &locationId) const
     {
         const auto reference = seed.referenceData.find(locationId);
         if (reference == seed.referenceData.end() || !reference->second.contains("therapists"))
