@@ -228,6 +228,10 @@ TEST_F(SyncControllerTest, EnablingRunsOnceReconcilesAndArmsTheCadence)
     EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << "the first run that reaches the server";
     EXPECT_EQ(synced, 1);
     EXPECT_EQ(controller->idleStreak(), 0) << "the run pushed an action";
+    EXPECT_EQ(timers->nextDue(), clock->now()) << "the server took the push: a run follows";
+    timers->runDue();
+    settle();
+    EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << "once within the hour";
     EXPECT_EQ(timers->nextDue(), clock->now() + 30s) << "the health tick and the cadence";
     const auto stored = await(facts->read());
     ASSERT_TRUE(stored);
