@@ -20,7 +20,8 @@ void allowLargeAnswer(http::Request &request)
 
 std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &settings,
                                                 std::shared_ptr<ApiSessionStore> store,
-                                                SessionEndHook onSessionEnd)
+                                                SessionEndHook onSessionEnd,
+                                                std::shared_ptr<ServerReachability> reachability)
 {
     http::HttpClient::Config config;
     config.baseUrl = settings.baseUrl;
@@ -32,6 +33,9 @@ std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &setting
     config.maxResponseBytes = kApiMaxResponseBytes;
     config.timers = settings.timers;
     auto client = std::make_shared<http::HttpClient>(std::move(config));
+    if (reachability)
+        client->addInterceptor(
+            std::make_shared<ServerReachabilityInterceptor>(std::move(reachability)));
     client->addInterceptor(std::make_shared<AuthRefreshInterceptor>(
         std::weak_ptr<http::HttpClient>(client), std::move(store), std::move(onSessionEnd)));
     return client;

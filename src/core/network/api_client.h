@@ -2,6 +2,7 @@
 
 #include "core/network/api_session_store.h"
 #include "core/network/auth_refresh_interceptor.h"
+#include "core/network/server_reachability.h"
 #include "foundation/http/http_client.h"
 
 #include <QByteArray>
@@ -44,10 +45,13 @@ struct ApiClientSettings
 
 // The shared client: the base address, time-outs (12 s to connect, 30 s between bytes of an
 // answer and 120 s for all of it, none to send), a 4 MiB answer cap, the default headers
-// X-Client-Type and X-App-Version, and exactly one interceptor, the token refresh over `store` that
-// runs `onSessionEnd` when the server refuses the session.
+// X-Client-Type and X-App-Version, and the token refresh over `store` that runs `onSessionEnd` when
+// the server refuses the session. With `reachability`, every exchange reports to it first (before
+// the token refresh may replay a request, so the replay's own outcome is the last word).
 std::shared_ptr<http::HttpClient> makeApiClient(const ApiClientSettings &settings,
                                                 std::shared_ptr<ApiSessionStore> store,
-                                                SessionEndHook onSessionEnd);
+                                                SessionEndHook onSessionEnd,
+                                                std::shared_ptr<ServerReachability> reachability
+                                                = {});
 
 }  // namespace navira

@@ -21,6 +21,11 @@ const state::Provider<SessionEndHook> apiSessionEndHookProvider{
         };
     }};
 
+const state::Provider<std::shared_ptr<ServerReachability>> serverReachabilityProvider{
+    "serverReachabilityProvider", [](state::Ref &) {
+        return std::make_shared<ServerReachability>();
+    }};
+
 const state::Provider<std::shared_ptr<http::HttpClient>> apiClientProvider{
     "apiClientProvider", [](state::Ref &ref) {
         state::ProviderContainer *container = &ref.container();
@@ -32,7 +37,8 @@ const state::Provider<std::shared_ptr<http::HttpClient>> apiClientProvider{
         };
         return makeApiClient(ref.read(apiClientSettingsProvider),
                              ref.read(apiSessionStoreProvider),
-                             std::move(onSessionEnd));
+                             std::move(onSessionEnd),
+                             ref.read(serverReachabilityProvider));
     }};
 
 }  // namespace navira

@@ -22,6 +22,9 @@ extern const state::Provider<std::shared_ptr<ApiSessionStore>> apiSessionStorePr
 // without a binding it does nothing.
 extern const state::Provider<SessionEndHook> apiSessionEndHookProvider;
 
+// Whether the server answered the shared client's latest request (the sync state follows it).
+extern const state::Provider<std::shared_ptr<ServerReachability>> serverReachabilityProvider;
+
 // The one shared client of the process (read, never watched, so it is never replaced).
 extern const state::Provider<std::shared_ptr<http::HttpClient>> apiClientProvider;
 

@@ -5,6 +5,7 @@
 #include "core/db/utc_iso_text.h"
 #include "core/network/api_client.h"
 #include "core/network/desktop_connection_exceptions.h"
+#include "core/network/server_reachability.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/desk_actor_rows.h"
 #include "core/sync/outbox_repository.h"
@@ -345,9 +346,7 @@ bool isOfflineError(const std::exception_ptr &error)
     try {
         std::rethrow_exception(error);
     } catch (const http::HttpError &failure) {
-        // A certificate failure is not among these: it is never taken for a missing network.
-        return failure.isTimeout() || failure.isConnectionFailure()
-               || failure.kind() == http::HttpErrorKind::Protocol;
+        return isUnreachedServerError(failure);
     } catch (...) {
         return false;
     }

@@ -77,6 +77,12 @@ SyncController::SyncController(SyncControllerDeps deps, QObject *parent)
                 handleConnectivityChanged(online);
             }));
     }
+    if (m_deps.reachability) {
+        m_reachabilitySubscription = state::Subscription(connect(
+            m_deps.reachability.get(), &ServerReachability::answered, this, [this](bool reached) {
+                handleServerAnswered(reached);
+            }));
+    }
     // The freshness window over five, kept between 50 ms and 30 s.
     m_healthTimer = ScopedTimer(*m_deps.timers,
                                 m_deps.timers->repeating(kHealthTick, [this] { healthTick(); }));
@@ -94,6 +100,7 @@ void SyncController::dispose()
     m_cadenceTimer.cancel();
     m_healthTimer.cancel();
     m_connectivitySubscription.cancel();
+    m_reachabilitySubscription.cancel();
 }
 
 void SyncController::startDetached(QCoro::Task<> task)
@@ -191,6 +198,7 @@ QCoro::Task<> SyncController::runOnce()
     publish(state().copyWith(m_serverReachable ? DeskSyncState::pending : resolveState(state()),
                              state().activity));
     bool productive = false;
+    bool followUp = false;
     std::exception_ptr failure;
     try {
         const SyncRunSummary summary = co_await m_deps.engine->syncNow();
@@ -206,8 +214,13 @@ QCoro::Task<> SyncController::runOnce()
             m_lastUnreached = m_deps.clock->now();
             co_await refreshFromDb();
         } else {
-            productive = summary.pulled > 0 || summary.accepted > 0 || summary.adjusted > 0
-                         || summary.conflicted > 0;
+            const bool taken
+                = summary.accepted > 0 || summary.adjusted > 0 || summary.conflicted > 0;
+            productive = summary.pulled > 0 || taken;
+            // The run pulled before it pushed: what the server made of the actions it took
+            // besides their own records (a patient's appointment summary, the receivables)
+            // comes with the next pull, which follows at once instead of at the cadence.
+            followUp = taken;
             m_serverReachable = true;
             co_await refreshFromDb(true);
             if (m_deps.onSynced)
@@ -228,7 +241,7 @@ QCoro::Task<> SyncController::runOnce()
         }
     }
     m_idleStreak = productive ? 0 : m_idleStreak + 1;
-    scheduleNextSync();
+    scheduleNextSync(followUp && !failure ? Duration(0) : m_deps.cadence.intervalFor(m_idleStreak));
     if (unrecorded)
         std::rethrow_exception(unrecorded);
 }
@@ -338,6 +351,25 @@ void SyncController::handleConnectivityChanged(bool online)
     }
 }
 
+// Online means the last request reached the server: the state follows each request as it ends,
+// also in the middle of a run, which may take a while to give up on a server that stopped
+// answering.
+void SyncController::handleServerAnswered(bool reached)
+{
+    if (m_disposed || reached == m_serverReachable)
+        return;
+    m_serverReachable = reached;
+    SyncSnapshot next = state();
+    if (!reached) {
+        m_lastUnreached = m_deps.clock->now();
+        next.lastFailedAttemptAt = m_lastUnreached;
+    }
+    // A run under way that reaches the server again reads as a run (its first step's state).
+    next.state = reached && m_inFlight && m_enabled && m_networkUp ? DeskSyncState::pending
+                                                                   : resolveState(next);
+    publish(std::move(next));
+}
+
 QCoro::Task<> SyncController::networkCameBack()
 {
     co_await m_deps.outbox->resetTransientBackoff();
@@ -347,14 +379,18 @@ QCoro::Task<> SyncController::networkCameBack()
 
 void SyncController::scheduleNextSync()
 {
+    scheduleNextSync(m_deps.cadence.intervalFor(m_idleStreak));
+}
+
+void SyncController::scheduleNextSync(Duration interval)
+{
     m_cadenceTimer.cancel();
     if (!m_enabled || m_disposed)
         return;
-    m_cadenceTimer = ScopedTimer(
-        *m_deps.timers, m_deps.timers->singleShot(m_deps.cadence.intervalFor(m_idleStreak), [this] {
-            if (m_enabled && m_networkUp)
-                startDetached(syncNow());
-        }));
+    m_cadenceTimer = ScopedTimer(*m_deps.timers, m_deps.timers->singleShot(interval, [this] {
+        if (m_enabled && m_networkUp)
+            startDetached(syncNow());
+    }));
 }
 
 void SyncController::healthTick()

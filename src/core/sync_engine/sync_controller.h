@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db/local_database.h"
+#include "core/network/server_reachability.h"
 #include "core/sync/outbox_repository.h"
 #include "core/sync_engine/adaptive_sync_cadence.h"
 #include "core/sync_engine/sync_connectivity.h"
@@ -56,6 +57,8 @@ struct SyncControllerDeps
     std::function<void()> onSynced;
     // A run found that an online sign-in is required (also after a change of access).
     std::function<QCoro::Task<>()> onSignInRequired;
+    // Hears how each request to the server ended; none: only the runs' outcomes tell.
+    std::shared_ptr<ServerReachability> reachability = {};
 };
 
 // The one owner of sync on the workstation: whether it is enabled, whether the network is up
@@ -105,7 +108,9 @@ private:
     QCoro::Task<> refreshFromDb(bool updateLastSync = false);
     QCoro::Task<> networkCameBack();
     void handleConnectivityChanged(bool online);
+    void handleServerAnswered(bool reached);
     void scheduleNextSync();
+    void scheduleNextSync(Duration interval);
     void healthTick();
     DeskSyncState resolveState(const SyncSnapshot &snapshot) const;
     void publish(SyncSnapshot snapshot);
@@ -129,6 +134,7 @@ private:
     ScopedTimer m_cadenceTimer;
     ScopedTimer m_healthTimer;
     state::Subscription m_connectivitySubscription;
+    state::Subscription m_reachabilitySubscription;
 };
 
 }  // namespace navira

@@ -101,6 +101,7 @@ const state::NotifierProvider<SyncController> syncControllerProvider{
         deps.engine = ref.watch(syncEngineProvider);
         deps.outbox = ref.watch(outboxRepositoryProvider);
         deps.connectivity = ref.watch(syncConnectivityProvider);
+        deps.reachability = ref.read(serverReachabilityProvider);
         deps.facts = ref.watch(syncFactsStoreProvider);
         deps.clock = ref.read(clockProvider);
         deps.timers = ref.read(timerSourceProvider);

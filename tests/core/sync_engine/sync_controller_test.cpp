@@ -1,11 +1,15 @@
 #include "support/sync/sync_transport_fixture.h"
 
+#include "core/network/server_reachability.h"
 #include "core/sync_engine/sync_controller.h"
 #include "foundation/platform/connectivity.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/fake_clinic_server/request_latch.h"
 #include "support/platform/platform_fakes.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <climits>
 
@@ -149,6 +153,9 @@ public:
                                     ++signInsRequired;
                                     co_return;
                                 }};
+        // Every request of the shared client reports whether it reached the server.
+        client->addInterceptor(std::make_shared<ServerReachabilityInterceptor>(reachability));
+        deps.reachability = reachability;
         controller = std::make_unique<SyncController>(std::move(deps));
         states = controller->listen([this](const SyncSnapshot &s) { seen.push_back(s.state); });
         await(controller->initialised());
@@ -189,6 +196,7 @@ public:
     std::shared_ptr<OutboxRepository> outboxRepo;
     std::shared_ptr<SyncEngine> engine;
     std::shared_ptr<SyncFactsStore> facts;
+    std::shared_ptr<ServerReachability> reachability = std::make_shared<ServerReachability>();
     std::unique_ptr<SyncController> controller;
     state::Subscription states;
     std::vector<DeskSyncState> seen;
@@ -220,6 +228,10 @@ TEST_F(SyncControllerTest, EnablingRunsOnceReconcilesAndArmsTheCadence)
     EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << "the first run that reaches the server";
     EXPECT_EQ(synced, 1);
     EXPECT_EQ(controller->idleStreak(), 0) << "the run pushed an action";
+    EXPECT_EQ(timers->nextDue(), clock->now()) << "the server took the push: a run follows";
+    timers->runDue();
+    settle();
+    EXPECT_EQ(requestsNamed("scope=reconcile"), 1u) << "once within the hour";
     EXPECT_EQ(timers->nextDue(), clock->now() + 30s) << "the health tick and the cadence";
     const auto stored = await(facts->read());
     ASSERT_TRUE(stored);
@@ -238,6 +250,26 @@ TEST_F(SyncControllerTest, TwoRequestsMakeOneRun)
     await(std::move(first));
 
     EXPECT_EQ(requestsNamed("scope=cold"), 1u);
+}
+
+// The run pulls before it pushes: when the server took a push, the next run follows at once to
+// bring down what the server changed besides the actions' own records, and only once.
+TEST_F(SyncControllerTest, ARunWhosePushTheServerTookIsFollowedAtOnce)
+{
+    await(controller->setSyncEnabled(true));
+    EXPECT_EQ(timers->nextDue(), clock->now() + 30s) << "the cadence after an idle run";
+    queueDayNote("x");
+    server.clearRequests();
+
+    await(controller->syncNow());
+    EXPECT_EQ(pushCount(), 1u);
+    EXPECT_EQ(timers->nextDue(), clock->now()) << "the follow-up";
+
+    timers->runDue();
+    settle();
+    EXPECT_EQ(requestsNamed("scope=cold"), 2u);
+    EXPECT_EQ(pushCount(), 1u);
+    EXPECT_EQ(timers->nextDue(), clock->now() + 30s) << "then the cadence again";
 }
 
 TEST_F(SyncControllerTest, IdleRunsSlowTheCadenceAndProductiveOnesResetIt)
@@ -323,6 +355,38 @@ TEST_F(SyncControllerTest, WhileTheServerDoesNotAnswerTheDeskStaysOffline)
     // Nothing else was ever shown meanwhile (a run claiming online would have been seen).
     for (const DeskSyncState shown : seen)
         EXPECT_EQ(shown, DeskSyncState::offline) << int(shown);
+}
+
+// A request that does not reach the server turns the desk offline at once, also while a run
+// still waits for its own answer; the run's answer reaching the desk turns it online again.
+TEST_F(SyncControllerTest, ARequestThatFailsMidRunShowsTheDeskOfflineAtOnce)
+{
+    await(controller->setSyncEnabled(true));
+    ASSERT_EQ(state(), DeskSyncState::synced);
+    test::RequestLatch pulling;
+    test::RequestLatch released;
+    clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.path == kFakeDeltaPath) {
+            pulling.arrive();
+            released.waitFor(1);
+        }
+    });
+    server.route("GET", "/v1/desk/probe", CannedReply::dropped());
+
+    auto run = controller->syncNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pulling.arrivals() == 1; }, 10000));
+    EXPECT_EQ(state(), DeskSyncState::pending);
+    const auto probe = testing::runToEnd(client->send(http::Request::get("/desk/probe")));
+    ASSERT_TRUE(probe.failure);
+    EXPECT_TRUE(controller->isRunInFlight());
+    EXPECT_EQ(state(), DeskSyncState::offline);
+    EXPECT_TRUE(controller->state().lastFailedAttemptAt);
+
+    released.arrive();
+    await(std::move(run));
+    clinic->setRequestGate({});
+    EXPECT_EQ(state(), DeskSyncState::synced);
+    EXPECT_FALSE(controller->state().lastFailedAttemptAt);
 }
 
 TEST_F(SyncControllerTest, TheNetworkComingBackRunsAtOnceAndReconcilesAgain)

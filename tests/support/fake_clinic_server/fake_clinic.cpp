@@ -1260,6 +1260,13 @@ struct FakeClinic::Impl
                         row[std::string("patient_") + key] = patient->row.value(key, Json());
                 }
                 row["created_by_user_id"] = caller.account->userId;
+                // The clinic names the therapist on its own record of the appointment.
+                if (!isNonEmptyText(row, "therapist_display_name")) {
+                    const std::string name
+                        = therapistNameAt(textOr(row, "therapist_profile_id"), locationId);
+                    if (!name.empty())
+                        row["therapist_display_name"] = name;
+                }
                 if (slot) {
                     Json booked = *slot;
                     booked["status"] = "booked";
@@ -1532,7 +1539,7 @@ struct FakeClinic::Impl
             }
             const std::string therapistId = textOr(row, "preferred_therapist_profile_id");
             if (!therapistId.empty())
-                row["preferred_therapist_name"] = waitlistTherapistName(therapistId, locationId);
+                row["preferred_therapist_name"] = therapistNameAt(therapistId, locationId);
             store("waitlist_entries", row);
             Json result = verdict(action, "accepted");
             result["server_revision"] = find("waitlist_entries", serverId)->revision;
@@ -1591,7 +1598,7 @@ struct FakeClinic::Impl
             entry["offered_slot_end_at"] = held["end_at"];
             entry["offered_therapist_profile_id"] = held["therapist_profile_id"];
             entry["offered_therapist_name"]
-                = waitlistTherapistName(textOr(held, "therapist_profile_id"), locationId);
+                = therapistNameAt(textOr(held, "therapist_profile_id"), locationId);
         } else if (type == "ConvertWaitlistEntry") {
             const auto deadline = parseServerInstant(textOr(entry, "offer_expires_at"));
             Entity *slot = find("bookable_slots", textOr(entry, "offered_slot_id"));
@@ -1655,8 +1662,7 @@ struct FakeClinic::Impl
         return result;
     }
 
-    std::string waitlistTherapistName(const std::string &therapistId,
-                                      const std::string &locationId) const
+    std::string therapistNameAt(const std::string &therapistId, const std::string &locationId) const
     {
         const auto reference = seed.referenceData.find(locationId);
         if (reference == seed.referenceData.end() || !reference->second.contains("therapists"))

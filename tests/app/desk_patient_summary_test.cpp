@@ -1,0 +1,311 @@
+// The composed desk against the fake clinic over real HTTP: what the patients list shows of a
+// patient's appointments after the desk books and cancels them, the sync chip when the server
+// stops answering, and a counter payment taken from the appointment panel and sent at once.
+#include "app/composed_desk_fixture.h"
+#include "core/screen/desk_feature_registry.h"
+#include "core/sync_engine/sync_engine_providers.h"
+#include "core/undo/desk_undo_texts.h"
+#include "features/front_desk/domain/day_grid_rules.h"
+#include "features/front_desk/presentation/front_desk_screen.h"
+#include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/patients/application/patient_list_providers.h"
+#include "features/patients/presentation/patient_slideover.h"
+#include "features/schedule/application/appointment_actions.h"
+#include "features/schedule/domain/appointment_changes.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/take_payment_panel.h"
+#include "features/shell/presentation/desktop_shell.h"
+#include "features/shell/presentation/shell_status.h"
+#include "features/shell/presentation/shell_widgets.h"
+#include "features/shell/shell_texts.h"
+#include "support/fake_clinic_server/request_latch.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <string>
+
+namespace navira::app {
+namespace {
+
+class DeskPatientSummaryTest : public ComposedDeskTest
+{
+protected:
+    std::shared_ptr<AppointmentActions> actions() const
+    {
+        return container().read(appointmentActionsProvider);
+    }
+    FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
+
+    // Ends every undo window on the screen and waits until the server has accepted each action
+    // and the desk's sync rests.
+    ::testing::AssertionResult accepted(const QStringList &actionIds)
+    {
+        const bool answered = waitFor([&] {
+            for (auto *button : m_view->findChildren<QAbstractButton *>())
+                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                    button->click();
+            for (const QString &id : actionIds)
+                if (!m_clinic->actionVerdict(id.toStdString()))
+                    return false;
+            return sync().activity == DeskSyncActivity::idle && !syncRunning();
+        });
+        if (!answered)
+            return ::testing::AssertionFailure() << "not answered: " << where();
+        for (const QString &id : actionIds) {
+            const std::string status
+                = m_clinic->actionVerdict(id.toStdString())->value("status", std::string());
+            if (status != "accepted" && status != "accepted_with_server_adjustment")
+                return ::testing::AssertionFailure() << id.toStdString() << ": " << status;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool syncRunning() const
+    {
+        return container().notifier(syncControllerProvider).isRunInFlight();
+    }
+
+    std::optional<FrontDeskDayGrid::Block> firstColumnBlock() const
+    {
+        if (grid()->blocks().empty())
+            return std::nullopt;
+        return grid()->blocks().front();
+    }
+    // A quarter hour of the first column after every live appointment in it, still ahead of now.
+    std::optional<Instant> freeStartAfterTheColumn(const FrontDeskDayGrid::Block &first) const
+    {
+        int target = 0;
+        for (const FrontDeskDayGrid::Block &other : grid()->blocks())
+            if (other.column == first.column && countsTowardColumnLoad(other.appointment.rawStatus))
+                target = std::max(target, other.laneEndMinute);
+        // Not before the next quarter hour from now.
+        const Instant firstStart = *first.appointment.startInstant();
+        const auto sinceFirst
+            = std::chrono::duration_cast<std::chrono::minutes>(SystemClock().now() - firstStart);
+        target = std::max(target, first.startMinute + int(sinceFirst.count()) + 1);
+        target = (target + 14) / 15 * 15 + 15;
+        if (target + 30 > 24 * 60)
+            return std::nullopt;
+        return *first.appointment.startInstant() + std::chrono::minutes(target - first.startMinute);
+    }
+
+    // The patient's panel, opened as the palette and the list open it.
+    PatientSlideoverBody *openPatient(const QString &id)
+    {
+        container()
+            .read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::patient, container(), frontDesk(), id);
+        PatientSlideoverBody *panel = nullptr;
+        waitFor([&] {
+            panel = m_view->findChild<PatientSlideoverBody *>();
+            return panel && panel->view().item;
+        });
+        return panel;
+    }
+
+    SyncStatusStrip *chip() const
+    {
+        auto *shell = m_view->findChild<DesktopShell *>();
+        return shell ? shell->syncStrip() : nullptr;
+    }
+    bool chipSaysOnline() const
+    {
+        return chip() && chip()->label().startsWith(shell_texts::kSyncOnlinePrefix);
+    }
+    bool chipSaysOffline() const
+    {
+        return chip() && chip()->label().startsWith(shell_texts::kSyncOffline);
+    }
+};
+
+// A patient with nothing booked ahead: booked at the desk and sent, the patient's panel and the
+// list name the new appointment as the next one, and its therapist; cancelled and sent, the next
+// appointment is gone again. Each time without waiting for a later timed run.
+TEST_F(DeskPatientSummaryTest, TheNextAppointmentFollowsABookingAndItsCancellation)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<FrontDeskDayGrid::Block> first = firstColumnBlock();
+    ASSERT_TRUE(first);
+    const std::optional<Instant> start = freeStartAfterTheColumn(*first);
+    ASSERT_TRUE(start);
+    ASSERT_GT(*start, SystemClock().now());
+
+    // A patient the server sent, with no appointment ahead.
+    QString patientId;
+    for (const auto &patient : m_clinic->records("patients")) {
+        if (!patient.value("next_appointment_at", nlohmann::ordered_json()).is_null())
+            continue;
+        patientId = QString::fromStdString(patient.value("id", std::string()));
+        if (mirrorValue(
+                QStringLiteral("SELECT COUNT(*) FROM patients WHERE id = '%1'").arg(patientId))
+                .toInt64()
+            == 1)
+            break;
+        patientId.clear();
+    }
+    ASSERT_FALSE(patientId.isEmpty()) << "the demo clinic has patients with nothing booked";
+    PatientSlideoverBody *panel = openPatient(patientId);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->view().item->nextAppointmentAt);
+
+    AppointmentBooking booking;
+    booking.patientId = patientId;
+    booking.patientDisplayName = panel->view().item->displayName;
+    booking.patientFileNumber = panel->view().item->fileNumber;
+    booking.therapistId = first->appointment.therapistId;
+    booking.startAt = *start;
+    booking.durationMinutes = 30;
+    booking.clientGeneratedSlot = true;
+    booking.priceLeftToServer = true;
+    const CreatedAppointment created = testing::waitForTask(actions()->createAppointment(booking));
+    ASSERT_TRUE(accepted({created.actionId}));
+    const auto served = m_clinic->record("patients", patientId.toStdString());
+    ASSERT_TRUE(served);
+    ASSERT_TRUE(served->value("next_appointment_at", nlohmann::ordered_json()).is_string())
+        << "the server keeps the patient's summary";
+
+    // The panel follows without another run.
+    ASSERT_TRUE(reaches(
+        [&] { return panel->view().item && panel->view().item->nextAppointmentAt == *start; }));
+    EXPECT_TRUE(panel->view().item->primaryTherapistName.has_value());
+    const auto listed = [&] {
+        const std::vector<PatientListItem> items = testing::waitForTask(
+            container().read(patientListRepositoryProvider)->itemsWithIds({patientId}));
+        return items.empty() ? std::optional<PatientListItem>() : items.front();
+    };
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(listed()->nextAppointmentAt, std::optional<Instant>(*start));
+
+    // Cancelled at the desk: nothing ahead again.
+    const std::string serverId = m_clinic->actionVerdict(created.actionId.toStdString())
+                                     ->value("entity_id", std::string());
+    const QString cancel = testing::waitForTask(actions()->cancel(
+        CancelActor::patient, QString::fromStdString(serverId), QStringLiteral("بیماری")));
+    ASSERT_TRUE(accepted({cancel}));
+    ASSERT_TRUE(m_clinic->record("patients", patientId.toStdString())
+                    ->value("next_appointment_at", nlohmann::ordered_json())
+                    .is_null());
+    ASSERT_TRUE(
+        reaches([&] { return panel->view().item && !panel->view().item->nextAppointmentAt; }));
+    EXPECT_FALSE(listed()->nextAppointmentAt);
+}
+
+// The server stops answering in the middle of a run: the chip stops saying online as soon as a
+// request fails, while the run still waits, and says online again only once one reaches it.
+TEST_F(DeskPatientSummaryTest, TheSyncChipGoesOfflineAtTheFirstRequestThatFails)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(reaches([&] { return chipSaysOnline(); })) << chip()->label().toStdString();
+
+    // The next pull hangs on the server; every other request is dropped unanswered.
+    test::RequestLatch pullArrived;
+    test::RequestLatch released;
+    std::atomic<bool> failing{true};
+    m_clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (failing && request.path == "/v1/desktop/offline/delta") {
+            pullArrived.arrive();
+            released.waitFor(1, std::chrono::seconds(60));
+        }
+    });
+    m_clinic->setAnswerRewrite([&](const test::RecordedRequest &, test::CannedReply &reply) {
+        if (failing)
+            reply.dropConnection = true;
+    });
+    QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return pullArrived.arrivals() == 1 && syncRunning(); }));
+
+    // A request of the desk fails while the run still waits for its pull: a patient's panel
+    // asks the server for the patient's credit.
+    const std::size_t before = m_server.requestCount();
+    const QString patientId
+        = QString::fromStdString(m_clinic->records("patients").front().value("id", std::string()));
+    container()
+        .read(deskFeatureRegistryProvider)
+        ->openRecord(DeskRecordKind::patient, container(), frontDesk(), patientId);
+    ASSERT_TRUE(reaches([&] { return m_server.requestCount() > before; }));
+    EXPECT_TRUE(reaches([&] { return chipSaysOffline(); })) << chip()->label().toStdString();
+    EXPECT_TRUE(syncRunning()) << "the run still waits for its pull";
+
+    // The pull is dropped too: the run ends offline, and the chip stays so.
+    released.arrive();
+    ASSERT_TRUE(reaches([&] { return !syncRunning(); }));
+    EXPECT_TRUE(chipSaysOffline()) << chip()->label().toStdString();
+
+    // The server answers again: the next run shows the desk online.
+    failing = false;
+    testing::waitForTask(container().notifier(syncControllerProvider).syncNow());
+    EXPECT_TRUE(reaches([&] { return chipSaysOnline(); })) << chip()->label().toStdString();
+    m_clinic->setRequestGate({});
+    m_clinic->setAnswerRewrite({});
+}
+
+// A counter payment taken from the appointment panel's money card and sent with the undo toast's
+// "send now" reaches the server once, and the appointment is paid there.
+TEST_F(DeskPatientSummaryTest, ACounterPaymentSentNowReachesTheServerOnce)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    // A block that may still be paid.
+    std::optional<FrontDeskDayGrid::Block> block;
+    for (const FrontDeskDayGrid::Block &candidate : grid()->blocks()) {
+        if (!candidate.flags.movable)
+            continue;
+        const qint64 due
+            = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT final_amount - amount_paid FROM "
+                                         "appointments WHERE id = '%1' AND is_paid = 0), 0)")
+                              .arg(candidate.appointment.id))
+                  .toInt64();
+        if (due > 0) {
+            block = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(block) << "the demo clinic books unpaid appointments today";
+    const std::string id = block->appointment.id.toStdString();
+
+    // The block opens its panel; its payment button the take-payment panel.
+    grid()->setColumnOffset(std::min(block->column * kGridColumnWidth, grid()->maxColumnOffset()));
+    grid()->verticalScrollBar()->setValue(int(block->startMinute * grid()->pixelsPerMinute())
+                                          - 100);
+    const QRectF box = grid()->blockRect(grid()->blockOf(block->appointment.id));
+    QTest::mouseClick(grid()->viewport(),
+                      Qt::LeftButton,
+                      Qt::NoModifier,
+                      (box.topLeft() + QPointF(24, 6)).toPoint());
+    AppointmentSlideoverBody *panel = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        panel = shown<AppointmentSlideoverBody>();
+        return panel && panel->takePaymentButton();
+    }));
+    QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
+    TakePaymentPanel *payment = nullptr;
+    ASSERT_TRUE(reaches([&] { return (payment = shown<TakePaymentPanel>()); }));
+    ASSERT_FALSE(payment->methodTiles().empty());
+    QTest::mouseClick(payment->methodTiles().front(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return payment->submitButton()->isEnabled(); }));
+    QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+
+    // The undo toast's "send now": the server takes the payment once.
+    ASSERT_TRUE(sendNow());
+    const auto payments = [&] {
+        std::size_t count = 0;
+        for (const auto &row : m_clinic->records("payment_records"))
+            count += row.value("appointment_id", std::string()) == id ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(reaches([&] { return payments() > 0 && !syncRunning(); }))
+        << "pending " << sync().pendingCount;
+    EXPECT_EQ(payments(), 1u);
+    EXPECT_TRUE(m_clinic->record("appointments", id)->value("is_paid", false));
+    EXPECT_EQ(sync().pendingCount, 0);
+}
+
+}  // namespace
+}  // namespace navira::app
