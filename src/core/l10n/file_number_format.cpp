@@ -15,6 +15,14 @@ bool FileNumberFormat::isClinicNumber(const QString &fileNumber, const QString &
         "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     if (uuid.match(text).hasMatch())
         return false;
+    // The local placeholder outlives the id it was made from: the server renames a patient
+    // registered here, and rows that copied the placeholder keep it until their own server copy
+    // arrives. Its shape alone gives it away once it holds a hex letter; a clinic's "W-" and ten
+    // digits stays a number.
+    static const QRegularExpression placeholder(
+        QStringLiteral("^W-(?=[0-9a-f]*[a-f])[0-9a-f]{10}$"));
+    if (placeholder.match(text).hasMatch())
+        return false;
     const QString id = patientId.trimmed();
     if (id.isEmpty())
         return true;
