@@ -292,6 +292,9 @@ TEST_F(AppointmentPanelTest, TheCreditBoxOfTakePaymentReadsAfterALiveThemeSwitch
             EXPECT_GE(deskContrastRatio(ink, box), kDeskTextContrast)
                 << line->text().toStdString() << " " << ink.name().toStdString();
         }
+        // Outside a side panel nothing took the footer in.
+        if (!panel->footer()->parent())
+            delete panel->footer();
         delete panel;
     }
     AppTheme::apply(AppTheme::light());
