@@ -58,6 +58,9 @@ PagePrinter::Printed PagePrinter::print(const QString &html) const
         = runTool(m_chromium,
                   {QStringLiteral("--no-sandbox"),
                    QStringLiteral("--disable-gpu"),
+                   // A container's /dev/shm is often 64 MB; several printouts side by side in a
+                   // parallel test run could fill it and crash the renderer mid-print.
+                   QStringLiteral("--disable-dev-shm-usage"),
                    QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
                    QStringLiteral("--no-pdf-header-footer"),
                    QStringLiteral("--print-to-pdf=") + pdf,
