@@ -14,7 +14,7 @@
 #include "core/db/tables/desk_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/sync/outbox_repository.h"
-#include "features/schedule/data/appointment_action_store.h"
+#include "features/appointments/data/appointment_action_store.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 

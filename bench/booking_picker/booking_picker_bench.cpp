@@ -7,7 +7,7 @@
 // of both and their ratio.
 
 #include "core/time/zoned_wall_clock.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/schedule/domain/booking_month.h"
 
 #include "support/cached_slots_sample.h"

@@ -9,9 +9,9 @@
 #include "core/db/reference_cache_repository.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/time/server_time.h"
-#include "features/front_desk/data/front_desk_cache_repository.h"
+#include "features/appointments/data/front_desk_cache_repository.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/front_desk/front_desk_test_rows.h"
-#include "features/schedule/domain/slot_availability.h"
 #include "foundation/sql/connection.h"
 
 #include "support/cached_slots_sample.h"

@@ -6,7 +6,7 @@
 // booked.
 
 #include "core/time/zoned_wall_clock.h"
-#include "features/schedule/domain/slot_availability.h"
+#include "features/appointments/domain/slot_availability.h"
 
 #include <QDate>
 #include <QString>

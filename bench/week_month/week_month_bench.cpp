@@ -13,8 +13,8 @@
 // and reports the 95th percentile of each with its floor and their ratio.
 
 #include "core/time/calendar_month.h"
-#include "features/front_desk/data/front_desk_cache_repository.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/data/front_desk_cache_repository.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/domain/week_schedule.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"

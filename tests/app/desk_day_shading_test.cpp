@@ -3,9 +3,9 @@
 // for; a time blocked at the desk leaves the free shading at once and stays out of it after the
 // sync that sends it.
 #include "app/composed_desk_fixture.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
-#include "features/schedule/domain/slot_availability.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 

@@ -15,6 +15,9 @@
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
 #include "engine/application_entry.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/data/appointment_action_store.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/front_desk/domain/day_grid_rules.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
@@ -24,9 +27,7 @@
 #include "features/patients/application/patient_list_providers.h"
 #include "features/patients/presentation/patient_form_panels.h"
 #include "features/patients/presentation/patients_screen.h"
-#include "features/schedule/application/appointment_actions.h"
-#include "features/schedule/data/appointment_action_store.h"
-#include "features/schedule/domain/appointment_changes.h"
+#include "features/schedule/application/walk_in_registration.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
@@ -709,7 +710,7 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInsPanelFollowsTheServersIdAcrossSync
     walkIn.lastName = QStringLiteral("امینی");
     walkIn.phone = QStringLiteral("09127771234");
     const PatientRegistrationResult registered
-        = testing::waitForTask(actions()->createWalkInPatient(walkIn));
+        = testing::waitForTask(createWalkInPatient(*actions(), walkIn));
     ASSERT_FALSE(registered.actionId.isEmpty());
     AppointmentBooking booking;
     booking.patientId = registered.patientId;

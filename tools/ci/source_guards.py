@@ -16,8 +16,10 @@
                                       unchanged since they last passed (not with --full)
   source_guards.py roles [FILE...]    inside a feature, domain <- data <- application <- presentation;
                                       another feature only through its application/ or domain/
-  source_guards.py deps [FILE...]     a module includes only headers of the modules its CMake DEPS
-                                      reach, directly or through theirs
+  source_guards.py deps [FILE...]     no modules' CMake DEPS go round in a circle, and a module
+                                      includes only headers of the modules its DEPS reach,
+                                      directly or through theirs; prints the feature modules'
+                                      graph (each with the features it builds on directly)
   source_guards.py labels [FILE...]   every label made under src/ states its text format, never
                                       Qt::AutoText, and every tooltip is a fixed text or goes
                                       through deskPlainToolTip (server text must not render as
@@ -573,11 +575,69 @@ def module_of(modules, rel_under_src):
     return None
 
 
-def check_module_deps(root, files):
-    """Each module includes only its own headers and those of modules it declares, directly or
-    through the modules it declares."""
+def module_cycle(by_name):
+    """The first circle of declared DEPS between our own modules, as the list of its names (the
+    first again at the end), or None. Names that are not our modules (Qt, QCoro) end a path."""
+    state = {}
+
+    def visit(name, path):
+        state[name] = "open"
+        path.append(name)
+        for dep in sorted(by_name.get(name, ())):
+            if dep not in by_name:
+                continue
+            if state.get(dep) == "open":
+                return path[path.index(dep):] + [dep]
+            if dep not in state:
+                found = visit(dep, path)
+                if found:
+                    return found
+        path.pop()
+        state[name] = "done"
+        return None
+
+    for name in sorted(by_name):
+        if name not in state:
+            found = visit(name, [])
+            if found:
+                return found
+    return None
+
+
+def feature_graph(by_name):
+    """Each feature module with the feature modules it builds on directly, those reached through
+    another of them left out: the tree a maintainer reads."""
+    features = sorted(name for name in by_name if name.startswith("features_"))
+
+    def reach(name, seen=None):
+        seen = set() if seen is None else seen
+        for dep in by_name.get(name, ()):
+            if dep in by_name and dep not in seen:
+                seen.add(dep)
+                reach(dep, seen)
+        return seen
+
+    lines = []
+    for name in features:
+        direct = {dep for dep in by_name[name] if dep.startswith("features_")}
+        through = set().union(*(reach(dep) for dep in direct)) if direct else set()
+        kept = sorted(direct - through)
+        lines.append(f"{name} -> {', '.join(kept) if kept else '(core only)'}")
+    return lines
+
+
+def check_module_deps(root, files, show_graph=False):
+    """No two modules depend on each other, directly or around a circle, and each module includes
+    only its own headers and those of modules it declares, directly or through the modules it
+    declares."""
     modules = read_modules(root)
     by_name = {name: deps for name, deps in modules.values()}
+    cycle = module_cycle(by_name)
+    if cycle:
+        print("modules depend on each other in a circle: " + " -> ".join(cycle))
+        return False
+    if show_graph:
+        print("\n".join(feature_graph(by_name)))
     reach = {}
 
     def reachable(name):
@@ -1093,6 +1153,13 @@ def selftest_structure():
             ("deps", "src/core/d/bad.h", including("core/b/b.h")),
         "deps: a feature it does not declare":
             ("deps", "src/features/x/application/bad.h", including("features/y/application/y_service.h")),
+        # features_y builds on features_x; x declaring y closes a circle, even before any file
+        # of x includes one of y.
+        "deps: two features that depend on each other":
+            ("deps", "src/features/x/CMakeLists.txt",
+             "navira_module(NAME features_x FEATURE DEPS core_c features_y)\n"),
+        "deps: a circle through a third module":
+            ("deps", "src/core/b/CMakeLists.txt", "navira_module(DEPS foundation_a core_c)\n"),
     }
     guards = {"roles": check_feature_roles, "deps": check_module_deps}
     with tempfile.TemporaryDirectory() as scratch:
@@ -1114,6 +1181,9 @@ def selftest_structure():
         for name, (guard, rel, text) in bad.items():
             write(rel, text)
             results.append((f"a bad file is refused: {name}", not run(guard)))
+            if rel in good:
+                write(rel, good[rel])
+                continue
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
         results.extend(selftest_labels(scratch, write))
@@ -1164,7 +1234,7 @@ def main(argv):
     if command in ("roles", "all"):
         ok = check_feature_roles(ROOT, files) and ok
     if command in ("deps", "all"):
-        ok = check_module_deps(ROOT, files) and ok
+        ok = check_module_deps(ROOT, files, show_graph=command == "deps") and ok
     if command in ("nonjoiner", "all"):
         ok = check_nonjoiner(ROOT, files) and ok
     if command in ("format", "all"):

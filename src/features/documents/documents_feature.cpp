@@ -3,11 +3,11 @@
 #include "features/documents/documents_feature.h"
 
 #include "core/files/staged_file_providers.h"
+#include "features/appointments/application/appointment_extension_points.h"
 #include "features/documents/application/document_providers.h"
 #include "features/documents/presentation/add_document_dialog.h"
 #include "features/documents/presentation/patient_documents_section.h"
 #include "features/patients/application/patient_panel_seams.h"
-#include "features/schedule/application/appointment_panel_providers.h"
 #include "foundation/state/provider_container.h"
 
 #include <QLoggingCategory>

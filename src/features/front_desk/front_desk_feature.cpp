@@ -1,7 +1,7 @@
 #include "features/front_desk/front_desk_feature.h"
 
 #include "core/navigation/desk_routes.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"

@@ -3,16 +3,18 @@
 // The Persian texts of the front-desk workspace.
 
 #include "core/l10n/l10n_texts.h"
+#include "features/appointments/domain/appointments_texts.h"
 
 #include <QString>
 
 namespace navira::front_desk_texts {
 
-inline const QString kNoLocation = QStringLiteral("شعبه تنظیم نشده");
-inline const QString kTherapist = QStringLiteral("درمانگر");
-inline const QString kUnnamedPatient = QStringLiteral("مراجع بدون نام");
-inline const QString kNoFileNumber = QStringLiteral("—");
-inline const QString kSession = QStringLiteral("جلسه");
+// Shared with the appointments core, which owns them.
+using appointments_texts::kSyncBadgePrefix;
+using appointments_texts::kSyncConflict;
+using appointments_texts::kSyncPending;
+using appointments_texts::kSyncSynced;
+
 inline const QString kNoValue = QStringLiteral("—");
 
 // The printed schedule of a day.
@@ -156,10 +158,6 @@ inline const QString kFamilyBadge = QStringLiteral("ویزیت خانوادگی"
 inline const QString kEvaluationBadge = QStringLiteral("ارزیابی");
 inline const QString kStatusCancelled = QStringLiteral("لغو شده");
 inline const QString kStatusPillPrefix = QStringLiteral("وضعیت نوبت: ");
-inline const QString kSyncSynced = QStringLiteral("همگام");
-inline const QString kSyncPending = QStringLiteral("محلی");
-inline const QString kSyncConflict = QStringLiteral("نیاز به بررسی");
-inline const QString kSyncBadgePrefix = QStringLiteral("وضعیت همگام\u200Cسازی: ");
 
 // The month view.
 inline const QString kPreviousMonth = QStringLiteral("ماه قبل");

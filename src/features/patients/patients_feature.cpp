@@ -2,12 +2,12 @@
 #include "features/patients/patients_feature.h"
 
 #include "core/navigation/desk_routes.h"
+#include "features/appointments/application/appointment_extension_points.h"
+#include "features/appointments/application/patient_picker_providers.h"
 #include "features/patients/application/patient_credit_providers.h"
 #include "features/patients/presentation/patient_form_panels.h"
 #include "features/patients/presentation/patient_slideover.h"
 #include "features/patients/presentation/patients_screen.h"
-#include "features/schedule/application/appointment_panel_providers.h"
-#include "features/schedule/application/patient_picker_providers.h"
 #include "foundation/router/route_table.h"
 #include "foundation/state/provider_container.h"
 

@@ -2,9 +2,16 @@
 
 // The patients feature's own Persian texts.
 
+#include "features/appointments/domain/appointments_texts.h"
+
 #include <QString>
 
 namespace navira::patients_texts {
+
+// Shared with the appointments core, which owns them.
+using appointments_texts::kCreditFailed;
+using appointments_texts::kCreditForbidden;
+using appointments_texts::kCreditOffline;
 
 // A text of this file as a QString.
 inline QString text(const char *utf8)
@@ -20,12 +27,6 @@ inline constexpr const char *kPatientNotHere = "این مراجع روی این 
 inline constexpr const char *kNegativeCallDuration = "مدت تماس نمی\u200Cتواند منفی باشد.";
 inline constexpr const char *kBirthDateInvalid = "تاریخ تولد درست نیست؛ مثلاً ۱۳۷۰/۰۵/۱۲.";
 inline constexpr const char *kBirthDateInFuture = "تاریخ تولد نمی\u200Cتواند در آینده باشد.";
-
-// A failed request on the clinic credit (a deposit, or an appointment paid from the credit).
-inline constexpr const char *kCreditOffline
-    = "دستگاه آفلاین است و اعتبار فقط آنلاین ثبت می\u200Cشود؛ پس از اتصال دوباره تلاش کنید.";
-inline constexpr const char *kCreditForbidden = "دسترسی ثبت اعتبار را ندارید.";
-inline constexpr const char *kCreditFailed = "ثبت نشد. دوباره تلاش کنید.";
 
 // Call outcomes.
 inline constexpr const char *kCallReached = "صحبت شد";

@@ -3,9 +3,9 @@
 
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
-#include "features/front_desk/application/front_desk_flows.h"
+#include "features/appointments/application/front_desk_flows.h"
+#include "features/appointments/application/patient_picker_providers.h"
 #include "features/patients/application/patient_panel_seams.h"
-#include "features/schedule/application/patient_picker_providers.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/block_time_dialog.h"
 #include "features/schedule/presentation/bulk_shift_dialog.h"

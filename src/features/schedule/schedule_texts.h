@@ -2,60 +2,43 @@
 
 // The Persian texts of booking and the appointment lifecycle.
 
+#include "features/appointments/domain/appointments_texts.h"
+
 #include <QString>
 
 namespace navira::schedule_texts {
 
-// A holiday whose name the server left empty.
-inline const QString kHoliday = QStringLiteral("تعطیل");
-
-// The labels of the appointment actions: the undo toast's title and the outbox summary.
-inline const QString kCreateAppointment = QStringLiteral("ثبت نوبت");
-inline const QString kConfirmAppointment = QStringLiteral("تأیید نوبت");
-inline const QString kCheckIn = QStringLiteral("ثبت ورود مراجع");
-inline const QString kUndoCheckIn = QStringLiteral("برگرداندن ورود مراجع");
-inline const QString kCompleteAppointment = QStringLiteral("ثبت انجام جلسه");
-inline const QString kNoShow = QStringLiteral("ثبت عدم حضور");
-inline const QString kCancelAppointment = QStringLiteral("لغو نوبت");
-inline const QString kReschedule = QStringLiteral("جابه\u200Cجایی نوبت");
-inline const QString kSwapTherapist = QStringLiteral("تغییر درمانگر");
-inline const QString kBlockTime = QStringLiteral("بلاک کردن زمان");
-inline const QString kBulkShift = QStringLiteral("جابه\u200Cجایی گروهی نوبت\u200Cها");
-inline const QString kCounterPayment = QStringLiteral("ثبت پرداخت نوبت");
-
-// A therapist whose name the desk does not know yet.
-inline const QString kTherapistPlaceholder = QStringLiteral("درمانگر");
-
-// Refusals of the appointment actions; shown to the user as they stand.
-inline const QString kNoActiveConnection
-    = QStringLiteral("این میز به کلینیکی متصل نیست؛ دوباره وارد شوید.");
-inline const QString kAppointmentNotFound = QStringLiteral("این نوبت پیدا نشد.");
-inline const QString kCheckInRefused
-    = QStringLiteral("این نوبت تکمیل، لغو یا عدم حضور شده است و ورود نمی\u200Cپذیرد.");
-inline const QString kUndoCheckInRefused
-    = QStringLiteral("این نوبت تکمیل، لغو یا عدم حضور شده است و ورود آن برنمی\u200Cگردد.");
-inline const QString kSwapRefused
-    = QStringLiteral("درمانگر فقط برای نوبت فعال (رزرو یا تأییدشده) تغییر می\u200Cکند.");
-inline const QString kInvalidExceptionDate = QStringLiteral("تاریخ استثنا نامعتبر است.");
-inline const QString kInvalidExceptionRange = QStringLiteral("بازهٔ زمانی استثنا نامعتبر است.");
-inline const QString kBulkShiftNoAppointments = QStringLiteral("نوبتی انتخاب نشده است.");
-inline const QString kBulkShiftZero = QStringLiteral("مقدار جابه\u200Cجایی صفر است.");
-inline const QString kBulkShiftNoReason = QStringLiteral("دلیل جابه\u200Cجایی لازم است.");
-
-// Payment refusals.
-inline const QString kOfflineMethodOnly
-    = QStringLiteral("روش پرداخت آفلاین فقط نقد، کارت\u200Cخوان یا انتقال است.");
-inline const QString kAlreadyPaid = QStringLiteral("این نوبت قبلاً پرداخت شده است.");
-inline const QString kNothingToPay = QStringLiteral("این نوبت مبلغی برای پرداخت ندارد.");
-inline const QString kNotPayable = QStringLiteral("برای این نوبت پرداخت ثبت نمی\u200Cشود.");
-inline const QString kAmountNotDue
-    = QStringLiteral("مبلغ باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
-inline const QString kCreditOnlineOnly = QStringLiteral("پرداخت از اعتبار فقط آنلاین ممکن است.");
-inline const QString kCreditMethod
-    = QStringLiteral("روش پرداخت باید نقد، کارت\u200Cخوان، انتقال یا اعتبار باشد.");
-inline const QString kCreditAmountPositive = QStringLiteral("مبلغ اعتبار باید بیشتر از صفر باشد.");
-inline const QString kCreditSumNotDue
-    = QStringLiteral("مجموع اعتبار و مبلغ دریافتی باید دقیقاً برابر باقی\u200Cماندهٔ نوبت باشد.");
+// Shared with the appointments core, which owns them.
+using appointments_texts::kAlreadyPaid;
+using appointments_texts::kAmountNotDue;
+using appointments_texts::kAppointmentNotFound;
+using appointments_texts::kBlockTime;
+using appointments_texts::kBookedUndoSuffix;
+using appointments_texts::kBulkShift;
+using appointments_texts::kBulkShiftNoAppointments;
+using appointments_texts::kBulkShiftNoReason;
+using appointments_texts::kBulkShiftZero;
+using appointments_texts::kCancelAppointment;
+using appointments_texts::kCheckIn;
+using appointments_texts::kCheckInRefused;
+using appointments_texts::kCompleteAppointment;
+using appointments_texts::kConfirmAppointment;
+using appointments_texts::kCounterPayment;
+using appointments_texts::kCreditOnlineOnly;
+using appointments_texts::kCreditSumNotDue;
+using appointments_texts::kInvalidExceptionDate;
+using appointments_texts::kInvalidExceptionRange;
+using appointments_texts::kNoActiveConnection;
+using appointments_texts::kNoShow;
+using appointments_texts::kNothingToPay;
+using appointments_texts::kNotPayable;
+using appointments_texts::kOfflineMethodOnly;
+using appointments_texts::kReschedule;
+using appointments_texts::kSwapRefused;
+using appointments_texts::kSwapTherapist;
+using appointments_texts::kTherapistPlaceholder;
+using appointments_texts::kUndoCheckIn;
+using appointments_texts::kUndoCheckInRefused;
 
 // The lifecycle commands of the screens: confirmations and success toasts.
 inline const QString kConfirmLabel = QStringLiteral("تأیید");
@@ -107,11 +90,6 @@ inline const QString kSaveFamily = QStringLiteral("ثبت ویزیت خانوا�
 
 // The schedule flows.
 inline const QString kNoTherapist = QStringLiteral("درمانگری برای ثبت نوبت پیدا نشد.");
-// The undo toast of a booking: "نوبت " name " ثبت شد: " day "، ساعت " time.
-inline const QString kBookedUndoPrefix = QStringLiteral("نوبت ");
-inline const QString kBookedUndoSuffix = QStringLiteral(" ثبت شد: ");
-inline const QString kBookedUndoNoName = QStringLiteral("نوبت ثبت شد: ");
-inline const QString kBookedUndoAt = QStringLiteral("، ساعت ");
 inline const QString kSeriesDraftTitle = QStringLiteral("پیش\u200Cنویس دوره آماده است");
 inline const QString kSeriesDraftSaved = QStringLiteral("دورهٔ ذخیره\u200Cشدهٔ ");
 inline const QString kSeriesDraftSessions = QStringLiteral(" جلسه\u200Cای");

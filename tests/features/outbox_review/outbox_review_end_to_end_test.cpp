@@ -13,6 +13,7 @@
 #include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
+#include "features/appointments/application/appointment_actions.h"
 #include "features/outbox_review/application/outbox_action_service.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/outbox_review/data/outbox_review_repository.h"
@@ -21,7 +22,6 @@
 #include "features/outbox_review/presentation/outbox_reason_dialog.h"
 #include "features/outbox_review/presentation/outbox_screen.h"
 #include "features/outbox_review/presentation/pick_new_time_dialog.h"
-#include "features/schedule/application/appointment_actions.h"
 
 #include <QAbstractButton>
 #include <QLabel>

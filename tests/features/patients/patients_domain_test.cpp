@@ -2,8 +2,8 @@
 // order, birth dates, the guardian summary, the search text and the list query in memory.
 
 #include "core/time/calendar_month.h"
+#include "features/appointments/domain/patient_credit_refusal.h"
 #include "features/patients/domain/patient_changes.h"
-#include "features/patients/domain/patient_credit_refusal.h"
 #include "features/patients/domain/patient_list.h"
 #include "features/patients/domain/patient_registration.h"
 #include "features/patients/patients_texts.h"

@@ -8,9 +8,9 @@
 #include "core/db/local_database_providers.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"
+#include "features/appointments/application/appointment_actions.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/presentation/payments_screen.h"
-#include "features/schedule/application/appointment_actions.h"
 
 #include <QTabBar>
 #include <QTest>

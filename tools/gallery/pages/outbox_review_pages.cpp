@@ -5,12 +5,12 @@
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/front_desk/presentation/workspace/outbox_status_chip.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
 #include "features/outbox_review/presentation/outbox_screen.h"
 #include "features/outbox_review/presentation/pick_new_time_dialog.h"
-#include "features/schedule/application/slot_availability_providers.h"
 #include "gallery_page.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/printing/private_print_service.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 
 #include <QCoroTask>
 #include <QDate>

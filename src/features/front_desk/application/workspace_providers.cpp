@@ -1,7 +1,7 @@
 #include "features/front_desk/application/workspace_providers.h"
 
 #include "core/time/clinic_time_providers.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QLoggingCategory>

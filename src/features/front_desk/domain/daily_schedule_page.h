@@ -3,7 +3,7 @@
 // The printed schedule of one clinic day: one table per therapist, every appointment of the day
 // (cancelled ones too), as a self-contained right-to-left HTML page.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 
 #include <QDate>
 #include <QString>

@@ -7,9 +7,9 @@
 
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/status_color_role.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/domain/grid_density.h"
-#include "features/front_desk/domain/schedule_layout.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 // workspace's day, the month's figures over its own days, and each day cell's bar and spoken
 // name. The painted month grid (presentation/workspace) draws what these give.
 
-#include "features/front_desk/domain/schedule_layout.h"
-#include "features/schedule/domain/booking_defaults.h"
+#include "features/appointments/domain/booking_defaults.h"
+#include "features/appointments/domain/schedule_layout.h"
 
 #include <QDate>
 #include <QString>

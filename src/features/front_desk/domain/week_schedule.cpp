@@ -196,20 +196,6 @@ StatusPillMark appointmentStatusUiPillMark(const QString &rawStatus)
     return {label, StatusColorRole::neutral, texts::kStatusPillPrefix + label};
 }
 
-SyncBadgeMark appointmentSyncBadgeMark(LocalSyncDemo sync)
-{
-    QString label = texts::kSyncSynced;
-    SyncBadgeTone tone = SyncBadgeTone::success;
-    if (sync == LocalSyncDemo::pending) {
-        label = texts::kSyncPending;
-        tone = SyncBadgeTone::caution;
-    } else if (sync == LocalSyncDemo::conflict) {
-        label = texts::kSyncConflict;
-        tone = SyncBadgeTone::danger;
-    }
-    return {label, tone, texts::kSyncBadgePrefix + label};
-}
-
 ScheduleListRowModel scheduleListRowModel(const AppointmentDemo &appointment,
                                           const QString &zone,
                                           bool overlapsSibling,

@@ -7,7 +7,7 @@
 
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/status_color_role.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/front_desk/domain/workspace_prefs.h"
 
 #include <QDate>
@@ -73,19 +73,6 @@ QString appointmentStatusLabel(AppointmentStatusDemo status);
 StatusPillMark appointmentStatusPillMark(AppointmentStatusDemo status);
 // The pill of a stored code: the status's label and tone, or the code itself, neutral.
 StatusPillMark appointmentStatusUiPillMark(const QString &rawStatus);
-
-// The sync badge of a row: synced reads "همگام" (success), pending "محلی" (caution), conflict
-// "نیاز به بررسی" (danger).
-enum class SyncBadgeTone { success, caution, danger };
-struct SyncBadgeMark
-{
-    QString label;
-    SyncBadgeTone tone = SyncBadgeTone::success;
-    QString accessibleName;
-
-    bool operator==(const SyncBadgeMark &) const = default;
-};
-SyncBadgeMark appointmentSyncBadgeMark(LocalSyncDemo sync);
 
 // Everything one row of the week list shows, read once from the appointment.
 struct ScheduleListRowModel

@@ -3,7 +3,7 @@
 // How the workspace was last left on this workstation: the grid density, the user's order of the
 // therapist columns, the view and the filters, with the file form they are kept in.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/front_desk/domain/grid_density.h"
 #include "foundation/json/json.h"
 

@@ -15,9 +15,10 @@
 #include "core/widgets/desk_state.h"
 #include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_host.h"
+#include "features/appointments/application/front_desk_flows.h"
+#include "features/appointments/application/slot_availability_providers.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/application/daily_schedule_print.h"
-#include "features/front_desk/application/front_desk_flows.h"
-#include "features/front_desk/domain/schedule_layout.h"
 #include "features/front_desk/domain/workspace_labels.h"
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/day_grid_wiring.h"
@@ -29,7 +30,6 @@
 #include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/front_desk/presentation/workspace/jump_to_date_menu.h"
 #include "features/front_desk/presentation/workspace/outbox_status_chip.h"
-#include "features/schedule/application/slot_availability_providers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,10 +7,10 @@
 
 #include "core/screen/desk_screen.h"
 #include "core/widgets/desk_buttons.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/front_desk/application/workspace_providers.h"
 #include "features/front_desk/domain/workspace_prefs.h"
-#include "features/schedule/domain/slot_availability.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>

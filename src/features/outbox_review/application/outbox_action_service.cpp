@@ -2,8 +2,8 @@
 
 #include "core/db/utc_iso_text.h"
 #include "core/errors/desk_exception.h"
+#include "features/appointments/application/appointment_actions.h"
 #include "features/outbox_review/outbox_review_texts.h"
-#include "features/schedule/application/appointment_actions.h"
 
 #include <QLoggingCategory>
 

@@ -13,14 +13,14 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/outbox_review/domain/outbox_item_lines.h"
 #include "features/outbox_review/outbox_review_texts.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
 #include "features/outbox_review/presentation/outbox_reason_dialog.h"
 #include "features/outbox_review/presentation/pick_new_time_dialog.h"
-#include "features/schedule/application/appointment_actions.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

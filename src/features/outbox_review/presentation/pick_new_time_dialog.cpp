@@ -9,8 +9,8 @@
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/outbox_review/outbox_review_texts.h"
-#include "features/schedule/application/slot_availability_providers.h"
 
 #include "core/time/server_time.h"
 

@@ -5,8 +5,8 @@
 // (a SlotCandidate in a QVariant) or nothing when cancelled.
 
 #include "core/screen/desk_overlay_screen.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/outbox_review/domain/outbox_rebook.h"
-#include "features/schedule/domain/slot_availability.h"
 
 #include <QDate>
 

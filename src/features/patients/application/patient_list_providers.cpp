@@ -4,7 +4,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/state/table_watch.h"
 #include "core/sync/id_map_repository.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 // read their patients by identifier. Each reloads after every committed write that may have
 // changed what it shows and after every sync refresh, keeping its last value meanwhile.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/patients/data/patient_list_repository.h"
 #include "features/patients/domain/patient_list.h"
 #include "foundation/state/async_notifier.h"

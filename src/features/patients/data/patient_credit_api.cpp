@@ -1,7 +1,7 @@
 #include "features/patients/data/patient_credit_api.h"
 
 #include "core/network/wire_protocol.h"
-#include "features/patients/domain/patient_credit_refusal.h"
+#include "features/appointments/domain/patient_credit_refusal.h"
 #include "features/patients/patients_texts.h"
 #include "foundation/http/request.h"
 #include "foundation/json/json.h"

@@ -4,7 +4,7 @@
 // selection that outlives pages, and the text a copy of the selected file numbers puts on the
 // clipboard.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/patients/domain/patient_list.h"
 
 #include <QHash>

@@ -4,7 +4,7 @@
 // panels, and how other screens open them.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/patients/domain/patient_form.h"
 #include "features/patients/domain/patient_list.h"
 

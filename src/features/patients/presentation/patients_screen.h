@@ -6,7 +6,7 @@
 // the register permission.
 
 #include "core/screen/desk_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/patients/domain/patient_list.h"
 #include "features/patients/domain/patient_list_screen.h"
 #include "foundation/state/subscription.h"

@@ -3,7 +3,7 @@
 #include "core/db/local_database.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
-#include "features/schedule/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "foundation/http/request.h"
 #include "foundation/uuid/uuid_v7_generator.h"
 

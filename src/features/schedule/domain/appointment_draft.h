@@ -4,11 +4,11 @@
 // of the chosen therapist and type, when saving is allowed in each mode, and the immutable draft
 // that the new-appointment flow turns into writes.
 
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/schedule/domain/appointment_changes.h"
-#include "features/schedule/domain/booking_defaults.h"
+#include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/booking_defaults.h"
+#include "features/appointments/domain/patient_option.h"
 #include "features/schedule/domain/booking_time_selection.h"
-#include "features/schedule/domain/patient_option.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>

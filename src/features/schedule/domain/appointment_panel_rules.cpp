@@ -6,9 +6,9 @@
 #include "core/l10n/money_format.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/appointment_panel_texts.h"
-#include "features/schedule/domain/appointment_changes.h"
 #include "foundation/json/json.h"
 
 namespace navira {

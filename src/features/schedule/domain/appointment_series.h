@@ -7,8 +7,8 @@
 // family-visit member.
 
 #include "core/db/tables/appointment_tables.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/schedule/domain/appointment_draft.h"
-#include "features/schedule/domain/slot_availability.h"
 #include "foundation/json/json.h"
 #include "foundation/time/instant.h"
 

@@ -4,7 +4,7 @@
 // tells what the block does, what it answers, and the last check in the clinic's zone before the
 // block is written.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 
 #include <QDate>
 #include <QString>

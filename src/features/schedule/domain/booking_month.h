@@ -4,8 +4,8 @@
 // month with their free and taken counts, and the chips of the selected day. One therapist and
 // one appointment type, over the cached slots indexed once in the clinic zone.
 
-#include "features/front_desk/domain/schedule_layout.h"
-#include "features/schedule/domain/slot_availability.h"
+#include "features/appointments/domain/schedule_layout.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>

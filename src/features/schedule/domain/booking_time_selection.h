@@ -4,7 +4,7 @@
 // server slot behind the choice when one was picked. The host keeps the last one it received;
 // none means nothing valid is chosen and its save stays disabled.
 
-#include "features/schedule/domain/slot_availability.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "foundation/time/instant.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "features/schedule/domain/bulk_shift.h"
 
 #include "core/domain/appointment_status_ui.h"
-#include "features/front_desk/domain/day_attention.h"
+#include "features/appointments/domain/day_attention.h"
 #include "features/schedule/bulk_shift_texts.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // server's preview answer is read. The request body is bulkShiftBody (appointment_changes.h),
 // shared by the server preview and the queued action.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "foundation/json/json.h"
 #include "foundation/time/instant.h"
 

@@ -1,8 +1,8 @@
 #include "features/schedule/domain/take_payment_rules.h"
 
 #include "core/l10n/money_format.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/schedule/appointment_panel_texts.h"
-#include "features/schedule/domain/appointment_changes.h"
 #include "features/schedule/domain/appointment_panel_rules.h"
 
 #include <algorithm>

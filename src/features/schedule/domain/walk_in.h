@@ -5,10 +5,10 @@
 // child flag when an existing patient with that mobile was reused), and the booking itself,
 // which waits for the registration it stands on.
 
+#include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/patient_option.h"
 #include "features/patients/domain/patient_registration.h"
-#include "features/schedule/domain/appointment_changes.h"
 #include "features/schedule/domain/booking_time_selection.h"
-#include "features/schedule/domain/patient_option.h"
 
 #include <QString>
 #include <QStringList>

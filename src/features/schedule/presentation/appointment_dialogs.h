@@ -9,8 +9,8 @@
 // reaches the opener's caller, which shows it.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/schedule/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/domain/refund_outlook.h"
 
 #include <QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_toast.h"
-#include "features/front_desk/application/front_desk_providers.h"
-#include "features/schedule/application/appointment_actions.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <QPointer>

@@ -21,7 +21,7 @@
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
-#include "features/front_desk/domain/week_schedule.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/application/appointment_panel_providers.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_dialogs.h"

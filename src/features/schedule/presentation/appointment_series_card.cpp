@@ -8,7 +8,7 @@
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/schedule/application/appointment_series_providers.h"
 #include "features/schedule/domain/series_summaries.h"
 #include "features/schedule/presentation/appointment_panel.h"

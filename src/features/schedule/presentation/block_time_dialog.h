@@ -6,7 +6,7 @@
 // appointment action service (one outbox action with its undo).
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/domain/block_time_form.h"
 
 #include <QDate>

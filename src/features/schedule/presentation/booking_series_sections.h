@@ -6,8 +6,8 @@
 // show what the form gives them and report the user's steps; the form owns the state.
 
 #include "core/screen/desk_screen.h"
+#include "features/appointments/domain/patient_option.h"
 #include "features/schedule/domain/appointment_series.h"
-#include "features/schedule/domain/patient_option.h"
 
 #include <QDate>
 #include <QWidget>

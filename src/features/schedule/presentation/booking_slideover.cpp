@@ -7,7 +7,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/nv_icon.h"
-#include "features/schedule/application/slot_availability_providers.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/schedule/presentation/booking_choice.h"
 #include "features/schedule/presentation/booking_series_sections.h"
 #include "features/schedule/presentation/booking_time_engine.h"

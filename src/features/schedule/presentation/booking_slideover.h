@@ -6,7 +6,7 @@
 // new-appointment flow turns into writes.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/domain/appointment_draft.h"
 #include "features/schedule/domain/appointment_series.h"
 

@@ -5,7 +5,7 @@
 #include "core/time/server_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/schedule/booking_time_texts.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"
 

@@ -11,7 +11,7 @@
 // the server clock offset and the application coming back to the foreground recompute them
 // against the corrected clock. "Now" is always the container's offset-corrected server time.
 
-#include "features/schedule/application/slot_availability_providers.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/schedule/domain/booking_month.h"
 #include "features/schedule/domain/booking_time_selection.h"
 #include "foundation/state/provider_container.h"

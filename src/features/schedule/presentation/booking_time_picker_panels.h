@@ -9,10 +9,10 @@
 
 #include "core/theme/desk_colors.h"
 #include "core/widgets/nv_glyphs.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/schedule/domain/booking_month.h"
 #include "features/schedule/domain/booking_time_selection.h"
-#include "features/schedule/domain/slot_availability.h"
 
 #include <QColor>
 #include <QDate>

@@ -5,7 +5,7 @@
 // preview when it answers, else the desk's own); then one queued action with its undo. The
 // dialog answers true only when it is closed with "بستن" after the shift was queued.
 
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/domain/bulk_shift.h"
 
 #include <QCoroTask>

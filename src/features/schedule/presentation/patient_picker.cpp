@@ -10,7 +10,7 @@
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
-#include "features/schedule/application/patient_picker_providers.h"
+#include "features/appointments/application/patient_picker_providers.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <QEvent>

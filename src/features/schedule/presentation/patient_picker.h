@@ -7,7 +7,7 @@
 // shows what setSelected gives it.
 
 #include "core/screen/desk_screen.h"
-#include "features/schedule/domain/patient_option.h"
+#include "features/appointments/domain/patient_option.h"
 #include "foundation/time/timer_source.h"
 
 #include <QAbstractListModel>

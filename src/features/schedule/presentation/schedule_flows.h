@@ -7,8 +7,8 @@
 // every wait a flow goes on showing things only while the calling view still exists; writes
 // already made stay.
 
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/schedule/domain/patient_option.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/patient_option.h"
 #include "foundation/state/provider.h"
 #include "foundation/state/provider_container.h"
 

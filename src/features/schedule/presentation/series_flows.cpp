@@ -11,10 +11,10 @@
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_toast.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/schedule/application/appointment_series_providers.h"
-#include "features/schedule/application/slot_availability_providers.h"
-#include "features/schedule/data/appointment_action_store.h"
 #include "features/schedule/domain/series_summaries.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/schedule_texts.h"
@@ -217,9 +217,8 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
     const QString zone = container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
     // The therapist's appointments that hold their time: no member is placed over one.
     std::vector<FamilyVisitLayout::Busy> busy;
-    for (const auto &[start, end] :
-         co_await AppointmentActionStore(container.read(db::localDatabaseProvider))
-             .busyTimes(draft.therapistId, draft.startAt))
+    for (const auto &[start, end] : co_await appointmentBusyTimes(
+             container.read(db::localDatabaseProvider), draft.therapistId, draft.startAt))
         busy.push_back({start, end});
     FamilyVisitLayout layout(cached ? cached->all : std::vector<BookableSlot>{},
                              draft.therapistId,

@@ -6,7 +6,7 @@
 // booked as linked appointments, member by member.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/domain/appointment_draft.h"
 #include "features/schedule/domain/appointment_series.h"
 #include "foundation/state/provider_container.h"

@@ -14,10 +14,10 @@
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
-#include "features/front_desk/application/front_desk_providers.h"
-#include "features/schedule/application/appointment_actions.h"
-#include "features/schedule/application/patient_picker_providers.h"
-#include "features/schedule/application/slot_availability_providers.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
+#include "features/appointments/application/patient_picker_providers.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/schedule/application/walk_in_registration.h"
 #include "features/schedule/domain/appointment_draft.h"
 #include "features/schedule/presentation/booking_choice.h"
@@ -113,7 +113,7 @@ QCoro::Task<WalkInPatient> registerWalkIn(std::shared_ptr<AppointmentActions> ac
                                           std::shared_ptr<db::LocalDatabase> database,
                                           PatientRegistrationInput input)
 {
-    const PatientRegistrationResult result = co_await actions->createWalkInPatient(input);
+    const PatientRegistrationResult result = co_await createWalkInPatient(*actions, input);
     std::optional<PatientOption> stored;
     QStringList waiting;
     if (result.reusedExisting) {

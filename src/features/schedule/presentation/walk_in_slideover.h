@@ -7,8 +7,8 @@
 // and the booking is then made for the stored patient as stored.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/schedule/domain/booking_defaults.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/booking_defaults.h"
 #include "features/schedule/domain/walk_in.h"
 
 #include <QDate>

@@ -8,7 +8,7 @@
 #include "core/state/table_watch.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/shift_closeout/domain/shift_closeout_printout.h"

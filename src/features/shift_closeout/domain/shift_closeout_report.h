@@ -6,8 +6,8 @@
 // snapshot of a day as it is read back.
 
 #include "core/db/tables/file_tables.h"
+#include "features/appointments/domain/day_attention.h"
 #include "features/day_notes/domain/day_note.h"
-#include "features/front_desk/domain/day_attention.h"
 #include "features/payments/domain/payment_list.h"
 #include "foundation/time/instant.h"
 

@@ -7,7 +7,7 @@
 // start. Pure: the callers hand in the slots, the entries, the zone and "now".
 
 #include "core/time/zoned_date_time.h"
-#include "features/schedule/domain/slot_availability.h"
+#include "features/appointments/domain/slot_availability.h"
 #include "features/waitlist/domain/waitlist_entry.h"
 #include "foundation/time/instant.h"
 

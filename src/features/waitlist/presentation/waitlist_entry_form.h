@@ -5,8 +5,8 @@
 // into one span, or an exact range), a last wanted date and notes.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/schedule/domain/patient_option.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/patient_option.h"
 #include "features/waitlist/data/waitlist_store.h"
 #include "features/waitlist/domain/waitlist_entry.h"
 

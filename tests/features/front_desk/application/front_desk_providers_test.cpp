@@ -1,4 +1,4 @@
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
 
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"

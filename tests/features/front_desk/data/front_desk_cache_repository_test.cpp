@@ -1,4 +1,4 @@
-#include "features/front_desk/data/front_desk_cache_repository.h"
+#include "features/appointments/data/front_desk_cache_repository.h"
 
 #include "features/front_desk/front_desk_db_fixture.h"
 

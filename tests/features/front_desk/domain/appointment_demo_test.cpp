@@ -1,5 +1,5 @@
-#include "features/front_desk/domain/appointment_demo.h"
-#include "features/front_desk/domain/day_attention.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/day_attention.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
 
 #include <gtest/gtest.h>
 

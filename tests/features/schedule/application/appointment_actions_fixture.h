@@ -2,7 +2,7 @@
 
 #include "core/actions/desk_action_fixture.h"
 #include "core/time/server_time.h"
-#include "features/schedule/application/appointment_actions.h"
+#include "features/appointments/application/appointment_actions.h"
 
 #include <chrono>
 #include <map>

@@ -7,6 +7,7 @@
 #include "core/db/utc_iso_text.h"
 #include "core/errors/desk_error_message.h"
 #include "core/sync/desktop_action_contract.h"
+#include "features/schedule/application/walk_in_registration.h"
 #include "features/schedule/schedule_texts.h"
 
 #include <functional>
@@ -355,7 +356,7 @@ TEST_F(AppointmentActionsTest, AWalkInIsRegisteredFirstAndItsBookingWaitsForTheR
     known.firstName = QStringLiteral("مینا");
     known.lastName = QStringLiteral("کاظمی");
     known.phone = QStringLiteral("۰۹۱۲ ۱۲۳ ۴۵۶۷");
-    const PatientRegistrationResult reused = await(actions->createWalkInPatient(known));
+    const PatientRegistrationResult reused = await(createWalkInPatient(*actions, known));
     EXPECT_EQ(reused,
               (PatientRegistrationResult{
                   QStringLiteral("patient-known"), QString(), QStringLiteral("1042"), true}));
@@ -364,7 +365,7 @@ TEST_F(AppointmentActionsTest, AWalkInIsRegisteredFirstAndItsBookingWaitsForTheR
 
     PatientRegistrationInput walkIn = known;
     walkIn.phone = QStringLiteral("09351112233");
-    const PatientRegistrationResult registered = await(actions->createWalkInPatient(walkIn));
+    const PatientRegistrationResult registered = await(createWalkInPatient(*actions, walkIn));
     EXPECT_FALSE(registered.reusedExisting);
     EXPECT_EQ(registered.patientId, "new-1") << "the service's own identifiers";
     const auto registration = onlyAction();

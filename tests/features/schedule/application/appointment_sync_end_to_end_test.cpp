@@ -3,11 +3,12 @@
 // replace the workstation's everywhere, the schedule shows them synced; a payment from credit
 // whose answer is lost is charged once.
 
+#include "features/schedule/application/walk_in_registration.h"
 #include "features/schedule/schedule_desk_fixture.h"
 
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/patients/patients_texts.h"
-#include "features/schedule/application/appointment_actions.h"
 #include "features/schedule/schedule_texts.h"
 #include "support/database/row_builders.h"
 
@@ -224,7 +225,7 @@ TEST_F(AppointmentSyncTest, AWalkInReachesTheServerPatientFirstAndItsBookingFoll
     person.firstName = QStringLiteral("رها");
     person.lastName = QStringLiteral("صدری");
     person.phone = QStringLiteral("۰۹۳۵ ۴۴۴ ۳۳۲۲");
-    const PatientRegistrationResult walkIn = await(actions()->createWalkInPatient(person));
+    const PatientRegistrationResult walkIn = await(createWalkInPatient(*actions(), person));
     ASSERT_FALSE(walkIn.reusedExisting);
     AppointmentBooking booking;
     booking.patientId = walkIn.patientId;

@@ -1,4 +1,4 @@
-#include "features/schedule/application/slot_availability_providers.h"
+#include "features/appointments/application/slot_availability_providers.h"
 
 #include "core/db/reference_cache_repository.h"
 #include "core/state/sync_refresh_counter.h"

@@ -1,4 +1,4 @@
-#include "features/schedule/domain/booking_defaults.h"
+#include "features/appointments/domain/booking_defaults.h"
 
 #include "foundation/json/json.h"
 

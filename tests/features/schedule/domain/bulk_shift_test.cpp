@@ -1,7 +1,7 @@
 #include "features/schedule/domain/bulk_shift.h"
 
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/schedule/bulk_shift_texts.h"
-#include "features/schedule/domain/appointment_changes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "core/l10n/money_format.h"
 #include "core/time/persian_date_time.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/schedule/appointment_panel_texts.h"
-#include "features/schedule/domain/appointment_changes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/schedule/domain/slot_availability.h"
+#include "features/appointments/domain/slot_availability.h"
 
 #include "core/time/zoned_wall_clock.h"
 #include "foundation/json/json.h"

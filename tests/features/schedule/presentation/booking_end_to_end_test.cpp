@@ -9,7 +9,7 @@
 #include "core/db/tables/all_tables.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/undo/desk_undo_texts.h"
-#include "features/schedule/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
 #include "features/schedule/presentation/booking_time_picker_panels.h"

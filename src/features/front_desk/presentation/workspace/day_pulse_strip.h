@@ -5,7 +5,7 @@
 // short list that leads to the appointment.
 
 #include "core/widgets/nv_glyphs.h"
-#include "features/front_desk/domain/day_attention.h"
+#include "features/appointments/domain/day_attention.h"
 #include "foundation/time/instant.h"
 
 #include <QAbstractButton>

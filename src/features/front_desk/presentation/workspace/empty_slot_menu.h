@@ -6,7 +6,7 @@
 // the grid's menu does not depend on how they are built.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 
 #include <QCoroTask>
 #include <QDate>

@@ -11,8 +11,8 @@
 // its menu, the empty-slot menu, a reschedule and a new column order are signals that the
 // workspace answers (see day_grid_wiring.h for the usual answers).
 
+#include "features/appointments/domain/slot_availability.h"
 #include "features/front_desk/domain/day_grid_rules.h"
-#include "features/schedule/domain/slot_availability.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_source.h"
 

@@ -8,9 +8,9 @@
 // also one of the months around, asks the workspace to open that day.
 
 #include "core/widgets/desk_painted_grid.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
+#include "features/appointments/domain/booking_defaults.h"
 #include "features/front_desk/domain/month_schedule.h"
-#include "features/schedule/domain/booking_defaults.h"
 #include "foundation/state/provider_container.h"
 
 #include <QDate>

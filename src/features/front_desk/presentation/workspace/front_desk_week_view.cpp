@@ -12,8 +12,8 @@
 #include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
+#include "features/appointments/application/slot_availability_providers.h"
 #include "features/front_desk/front_desk_texts.h"
-#include "features/schedule/application/slot_availability_providers.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>

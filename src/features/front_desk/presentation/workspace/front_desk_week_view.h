@@ -12,10 +12,10 @@
 // signals the workspace answers.
 
 #include "core/widgets/desk_painted_grid.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/front_desk_providers.h"
+#include "features/appointments/domain/booking_defaults.h"
 #include "features/front_desk/domain/week_schedule.h"
 #include "features/front_desk/domain/workspace_prefs.h"
-#include "features/schedule/domain/booking_defaults.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/time/instant.h"
 

@@ -6,7 +6,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/widget_texts.h"
-#include "features/front_desk/domain/schedule_layout.h"
+#include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/domain/workspace_labels.h"
 #include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/popover_surface.h"

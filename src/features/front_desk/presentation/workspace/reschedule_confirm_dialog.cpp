@@ -8,9 +8,9 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
-#include "features/front_desk/application/front_desk_providers.h"
+#include "features/appointments/application/appointment_actions.h"
+#include "features/appointments/application/front_desk_providers.h"
 #include "features/front_desk/front_desk_texts.h"
-#include "features/schedule/application/appointment_actions.h"
 
 #include <QCheckBox>
 #include <QFrame>

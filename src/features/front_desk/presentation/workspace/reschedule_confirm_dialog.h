@@ -6,7 +6,7 @@
 // error toast; the dialog answers true only after the move was queued.
 
 #include "core/screen/desk_overlay_screen.h"
-#include "features/front_desk/domain/appointment_demo.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "foundation/time/instant.h"
 
 #include <QCoroTask>

@@ -1,0 +1,42 @@
+#pragma once
+
+// What booking reads of the mirror: the reference-cache entries of the clinic connection in use
+// (the active one, else the one connected last), the holiday occurrences and the times blocked.
+
+#include "core/db/local_database.h"
+#include "features/appointments/domain/booking_defaults.h"
+#include "features/appointments/domain/slot_availability.h"
+#include "foundation/sql/connection.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace navira {
+
+class ScheduleReferenceRepository
+{
+public:
+    explicit ScheduleReferenceRepository(std::shared_ptr<db::LocalDatabase> database);
+
+    // The payload of `key` for the connection in use; none without a connection or an entry.
+    QCoro::Task<std::optional<QString>> readEntry(QString key);
+    // The occurrences the server has not deleted, by date.
+    QCoro::Task<std::vector<HolidayOccurrence>> holidayOccurrences();
+
+    static std::optional<QString> readEntryIn(sql::Connection &connection, const QString &key);
+    static std::vector<HolidayOccurrence> holidayOccurrencesIn(sql::Connection &connection);
+    // The availability exceptions still in force (not cancelled, not deleted), the desk's own
+    // ones not yet sent included, on the clinic day `day`.
+    static std::vector<BlockedTime> blockedTimesIn(sql::Connection &connection,
+                                                   QDate day,
+                                                   const QString &clinicTz);
+
+private:
+    std::shared_ptr<db::LocalDatabase> m_database;
+};
+
+}  // namespace navira
