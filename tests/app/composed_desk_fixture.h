@@ -421,6 +421,34 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Ends every undo window on the screen and waits until the server has accepted each action
+    // and the desk's sync rests, with no run in flight.
+    ::testing::AssertionResult sent(const QStringList &actionIds)
+    {
+        const bool answered = waitFor([&] {
+            for (auto *button : m_view->findChildren<QAbstractButton *>())
+                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                    button->click();
+            for (const QString &id : actionIds)
+                if (!m_clinic->actionVerdict(id.toStdString()))
+                    return false;
+            return sync().activity == DeskSyncActivity::idle && !syncRunning();
+        });
+        if (!answered)
+            return ::testing::AssertionFailure() << "not answered: " << where();
+        for (const QString &id : actionIds) {
+            const std::string status
+                = m_clinic->actionVerdict(id.toStdString())->value("status", std::string());
+            if (status != "accepted" && status != "accepted_with_server_adjustment")
+                return ::testing::AssertionFailure() << id.toStdString() << ": " << status;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    bool syncRunning() const
+    {
+        return container().notifier(syncControllerProvider).isRunInFlight();
+    }
+
     // The requests the server received on an API path ("/appointments/a-1/payments").
     std::size_t requestsTo(const QString &apiPath) const
     {

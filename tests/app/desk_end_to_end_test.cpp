@@ -508,28 +508,6 @@ protected:
         return testing::waitForTask(
             AppointmentActionStore(container().read(db::localDatabaseProvider)).appointment(id));
     }
-    // Ends every undo window on the screen and waits until the server has answered each action.
-    ::testing::AssertionResult sent(const QStringList &actionIds)
-    {
-        const bool answered = waitFor([&] {
-            for (auto *button : m_view->findChildren<QAbstractButton *>())
-                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
-                    button->click();
-            for (const QString &id : actionIds)
-                if (!m_clinic->actionVerdict(id.toStdString()))
-                    return false;
-            return sync().activity == DeskSyncActivity::idle;
-        });
-        if (!answered)
-            return ::testing::AssertionFailure() << "not answered: " << where();
-        for (const QString &id : actionIds) {
-            const std::string status
-                = m_clinic->actionVerdict(id.toStdString())->value("status", std::string());
-            if (status != "accepted" && status != "accepted_with_server_adjustment")
-                return ::testing::AssertionFailure() << id.toStdString() << ": " << status;
-        }
-        return ::testing::AssertionSuccess();
-    }
     // One more run of sync: the server's copies come down again.
     void pullAgain()
     {

@@ -39,34 +39,6 @@ protected:
     }
     FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
 
-    // Ends every undo window on the screen and waits until the server has accepted each action
-    // and the desk's sync rests.
-    ::testing::AssertionResult accepted(const QStringList &actionIds)
-    {
-        const bool answered = waitFor([&] {
-            for (auto *button : m_view->findChildren<QAbstractButton *>())
-                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
-                    button->click();
-            for (const QString &id : actionIds)
-                if (!m_clinic->actionVerdict(id.toStdString()))
-                    return false;
-            return sync().activity == DeskSyncActivity::idle && !syncRunning();
-        });
-        if (!answered)
-            return ::testing::AssertionFailure() << "not answered: " << where();
-        for (const QString &id : actionIds) {
-            const std::string status
-                = m_clinic->actionVerdict(id.toStdString())->value("status", std::string());
-            if (status != "accepted" && status != "accepted_with_server_adjustment")
-                return ::testing::AssertionFailure() << id.toStdString() << ": " << status;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    bool syncRunning() const
-    {
-        return container().notifier(syncControllerProvider).isRunInFlight();
-    }
-
     std::optional<FrontDeskDayGrid::Block> firstColumnBlock() const
     {
         if (grid()->blocks().empty())
@@ -162,7 +134,7 @@ TEST_F(DeskPatientSummaryTest, TheNextAppointmentFollowsABookingAndItsCancellati
     booking.clientGeneratedSlot = true;
     booking.priceLeftToServer = true;
     const CreatedAppointment created = testing::waitForTask(actions()->createAppointment(booking));
-    ASSERT_TRUE(accepted({created.actionId}));
+    ASSERT_TRUE(sent({created.actionId}));
     const auto served = m_clinic->record("patients", patientId.toStdString());
     ASSERT_TRUE(served);
     ASSERT_TRUE(served->value("next_appointment_at", nlohmann::ordered_json()).is_string())
@@ -185,7 +157,7 @@ TEST_F(DeskPatientSummaryTest, TheNextAppointmentFollowsABookingAndItsCancellati
                                      ->value("entity_id", std::string());
     const QString cancel = testing::waitForTask(actions()->cancel(
         CancelActor::patient, QString::fromStdString(serverId), QStringLiteral("بیماری")));
-    ASSERT_TRUE(accepted({cancel}));
+    ASSERT_TRUE(sent({cancel}));
     ASSERT_TRUE(m_clinic->record("patients", patientId.toStdString())
                     ->value("next_appointment_at", nlohmann::ordered_json())
                     .is_null());
