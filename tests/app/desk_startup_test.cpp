@@ -7,6 +7,7 @@
 #include "core/sync_engine/sync_facts_store.h"
 #include "engine/application_entry.h"
 #include "engine/first_frame_gate.h"
+#include "support/hang_limit.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -67,7 +68,7 @@ TEST_F(DeskStartupTest, SecondInstanceShowsOnlyTheAlreadyRunningScreen)
 {
     QProcess holder;
     holder.start(QStringLiteral(NAVIRA_DESK_LOCK_HOLDER), {singleInstanceLockPath(m_support)});
-    holder.waitForReadyRead(30000);
+    holder.waitForReadyRead(navira::testing::kHangLimitMs);
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 
     startDesk(m_context);
@@ -81,7 +82,7 @@ TEST_F(DeskStartupTest, SecondInstanceShowsOnlyTheAlreadyRunningScreen)
     EXPECT_FALSE(QFile::exists(m_support + QStringLiteral("/desk_settings_v1.json")));
 
     holder.closeWriteChannel();
-    holder.waitForFinished(30000);
+    holder.waitForFinished(navira::testing::kHangLimitMs);
 }
 
 TEST_F(DeskStartupTest, FirstInstanceClearsPrintJobsBindsTheWindowAndStartsLocked)

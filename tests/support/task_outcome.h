@@ -17,15 +17,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include "support/hang_limit.h"
+
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace navira::testing {
-
-// A guard against a task that never ends, not a speed target: every task a test runs ends far
-// sooner, or not at all.
-inline constexpr std::chrono::milliseconds kTaskTimeLimit = std::chrono::seconds(60);
 
 // Thrown by runToEnd and waitForTask when the task has not ended within its limit; the test
 // fails with it.

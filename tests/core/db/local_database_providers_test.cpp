@@ -1,5 +1,6 @@
 #include "core/db/local_database_providers.h"
 #include "local_database_fixture.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST_F(LocalDatabaseProvidersTest, OneDatabaseObjectIsClosedWhenTheProviderIsDis
     // The closing keeps the object until the connection is closed, then lets it go.
     const std::weak_ptr<LocalDatabase> released = database;
     database.reset();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return released.expired(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return released.expired(); }, navira::testing::kHangLimitMs));
     // The replacement was never opened: disposing it touches nothing.
     container.invalidate(localDatabaseProvider);
 }

@@ -1,5 +1,6 @@
 #include "core/desktop/single_instance_guard.h"
 #include "support/database/temp_folder.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ public:
     QByteArray answer()
     {
         if (!m_process.canReadLine())
-            m_process.waitForReadyRead(30000);
+            m_process.waitForReadyRead(navira::testing::kHangLimitMs);
         return m_process.readLine().trimmed();
     }
     void release()
@@ -36,7 +37,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.closeWriteChannel();
-        m_process.waitForFinished(30000);
+        m_process.waitForFinished(navira::testing::kHangLimitMs);
     }
     int exitCode() const { return m_process.exitCode(); }
 

@@ -5,6 +5,7 @@
 
 #include "foundation/time/clock.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/hang_limit.h"
 #include "support/network/api_client_fixture.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ protected:
 
     bool waitForNextDueIn(std::chrono::milliseconds delay)
     {
-        return QTest::qWaitFor([&] { return timers->nextDue() == clock.now() + delay; }, 10000);
+        return QTest::qWaitFor([&] { return timers->nextDue() == clock.now() + delay; },
+                               navira::testing::kHangLimitMs);
     }
 
     // Moves virtual time in steps shorter than the idle limit, each after the dripping answer

@@ -5,6 +5,7 @@
 #include "core/session/session_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/hang_limit.h"
 
 #include <QTest>
 
@@ -28,7 +29,7 @@ public:
     bool waitFor(Accept accept)
     {
         return QTest::qWaitFor([&] { return accept(container.read(activeDeskActorProvider)); },
-                               10000);
+                               navira::testing::kHangLimitMs);
     }
 
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);

@@ -6,6 +6,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -67,12 +68,14 @@ protected:
     std::optional<QString> zone() { return container.read(clinicTimezoneProvider); }
     bool zoneBecomes(const char *expected)
     {
-        return QTest::qWaitFor([&] { return zone() == QString::fromLatin1(expected); }, 10000);
+        return QTest::qWaitFor([&] { return zone() == QString::fromLatin1(expected); },
+                               navira::testing::kHangLimitMs);
     }
     bool offsetBecomes(Duration expected)
     {
         return QTest::qWaitFor(
-            [&] { return container.read(serverClockOffsetProvider) == expected; }, 10000);
+            [&] { return container.read(serverClockOffsetProvider) == expected; },
+            navira::testing::kHangLimitMs);
     }
 
     state::ProviderContainer container;

@@ -5,6 +5,7 @@
 #include "foundation/platform/connectivity.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/request_latch.h"
+#include "support/hang_limit.h"
 #include "support/platform/platform_fakes.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +375,8 @@ TEST_F(SyncControllerTest, ARequestThatFailsMidRunShowsTheDeskOfflineAtOnce)
     server.route("GET", "/v1/desk/probe", CannedReply::dropped());
 
     auto run = controller->syncNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pulling.arrivals() == 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pulling.arrivals() == 1; }, navira::testing::kHangLimitMs));
     EXPECT_EQ(state(), DeskSyncState::pending);
     const auto probe = testing::runToEnd(client->send(http::Request::get("/desk/probe")));
     ASSERT_TRUE(probe.failure);

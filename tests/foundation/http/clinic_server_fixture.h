@@ -3,6 +3,7 @@
 #include "foundation/http/http_client.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/fake_clinic_server/fake_clinic_server.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ protected:
     // phase whose limit that is (give the other limits longer values).
     bool waitForArmedLimit(std::chrono::milliseconds limit)
     {
-        return QTest::qWaitFor([&] { return timers->nextDue() == clock.now() + limit; }, 10000);
+        return QTest::qWaitFor([&] { return timers->nextDue() == clock.now() + limit; },
+                               navira::testing::kHangLimitMs);
     }
 
     ManualClock clock;

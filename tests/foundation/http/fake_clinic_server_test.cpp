@@ -2,6 +2,7 @@
 
 #include "call_outcome.h"
 #include "clinic_server_fixture.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,9 @@ TEST(FakeClinicServerProgramTest, ServesHealthUntilTerminated)
 {
     QProcess program;
     program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM), {"--port", "0"});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(navira::testing::kHangLimitMs));
     QByteArray banner;
-    while (!banner.contains('\n') && program.waitForReadyRead(10000))
+    while (!banner.contains('\n') && program.waitForReadyRead(navira::testing::kHangLimitMs))
         banner += program.readAllStandardOutput();
     const auto match
         = QRegularExpression(R"(^fake clinic server listening on (http://127\.0\.0\.1:\d+)\n)")
@@ -88,7 +89,7 @@ TEST(FakeClinicServerProgramTest, ServesHealthUntilTerminated)
     EXPECT_EQ(missing->status(), 404);
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
 }
@@ -100,7 +101,7 @@ TEST(FakeClinicServerProgramTest, RefusesABadPortArgument)
         QProcess program;
         program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM),
                       {"--port", QString::fromLatin1(argument)});
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));
         EXPECT_EQ(program.exitCode(), 2);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "call_outcome.h"
 #include "clinic_server_fixture.h"
+#include "support/hang_limit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -413,7 +414,8 @@ TEST_F(HttpClientTest, ABodySinkTakesTheAnswerAsItArrivesAndTheResponseKeepsNone
     };
 
     auto call = client->send(request);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 1024 * 1024; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= 1024 * 1024; },
+                                navira::testing::kHangLimitMs))
         << "the first half reaches the sink while the rest is still on its way";
     EXPECT_LT(received.size(), qsizetype(package.body.size()));
     const auto outcome = finishCall(std::move(call));

@@ -4,6 +4,7 @@
 #include "call_outcome.h"
 #include "clinic_server_fixture.h"
 #include "support/fake_clinic_server/stalled_listener.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -191,7 +192,8 @@ TEST_F(HttpTransferTest, ZeroRequestTimeoutLiftsTheClientLimit)
     request.options.receiveTimeout = std::chrono::milliseconds(0);
 
     auto call = client->send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.requestCount() == 1; }, navira::testing::kHangLimitMs));
     timers->advance(std::chrono::seconds(1));
     EXPECT_TRUE(finishCall(std::move(call)).succeeded());
 }
@@ -300,7 +302,8 @@ TEST_F(HttpTransferTest, CancellingMidRequestAbortsTheCall)
     CancelToken token = request.options.cancelToken;
 
     auto call = client->send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.requestCount() == 1; }, navira::testing::kHangLimitMs));
     token.cancel();
     const auto error = finishCall(std::move(call)).httpError();
 
@@ -318,7 +321,8 @@ TEST_F(HttpTransferTest, OneTokenCancelsEveryRequestGivenIt)
 
     auto first = client->send(request);
     auto second = client->send(request);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requestCount() == 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.requestCount() == 2; }, navira::testing::kHangLimitMs));
     token.cancel();
 
     for (auto *call : {&first, &second}) {

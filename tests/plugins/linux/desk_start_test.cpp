@@ -2,6 +2,7 @@
 // them (on the offscreen platform).
 #include "engine/navira_engine.h"
 #include "plugins/linux/linux_plugins.h"
+#include "support/hang_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST(DeskStartTest, TheDeskBindsTheWindowAndClosingDestroysIt)
     EXPECT_FALSE(window->isVisible());
     // Start-up brings the desktop services up before the root view shows: wait for that, on the
     // event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window && window->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window && window->isVisible(); },
+                                navira::testing::kHangLimitMs));
 
     EXPECT_EQ(window->windowTitle(), QStringLiteral("ناویرا"));
     EXPECT_TRUE(window->isVisible());

@@ -1,3 +1,5 @@
+#include "support/hang_limit.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -12,9 +14,10 @@ namespace {
 QString startProgram(QProcess &program, const QStringList &arguments, QString &banner)
 {
     program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM), arguments);
-    if (!program.waitForStarted(10000))
+    if (!program.waitForStarted(navira::testing::kHangLimitMs))
         return {};
-    while (!banner.contains(QStringLiteral("one-time code")) && program.waitForReadyRead(10000))
+    while (!banner.contains(QStringLiteral("one-time code"))
+           && program.waitForReadyRead(navira::testing::kHangLimitMs))
         banner += QString::fromUtf8(program.readAllStandardOutput());
     const auto match
         = QRegularExpression(R"(^fake clinic server listening on http://127\.0\.0\.1:(\d+)\n)")
@@ -50,7 +53,7 @@ TEST(FakeClinicProgramTest, PrintsTheDemoAccountsAndServesControlsOnlyWhenAsked)
         EXPECT_EQ(signIn->status, 200);
 
         program.terminate();
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));
         EXPECT_EQ(program.exitCode(), 0);
     }
 }
@@ -64,7 +67,7 @@ TEST(FakeClinicProgramTest, RefusesBadSettings)
         SCOPED_TRACE(arguments.join(' ').toStdString());
         QProcess program;
         program.start(QStringLiteral(NAVIRA_FAKE_CLINIC_SERVER_PROGRAM), arguments);
-        ASSERT_TRUE(program.waitForFinished(10000));
+        ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));
         EXPECT_EQ(program.exitCode(), 2);
     }
 }
