@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_motion.h"
+#include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_tooltip.h"
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QStaticText>
 #include <QTextOption>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QWindow>
 
@@ -312,6 +314,9 @@ QAccessibleInterface *dayGridAccessibleFactory(const QString &className, QObject
 }
 
 constexpr int kQuartersPerDay = 96;
+// The content height from which a full block shows its goal under the name: two 16-px lines and
+// the goal's 14.
+constexpr double kGoalLineFrom = 2 * 16 + 14;
 
 }  // namespace
 
@@ -431,13 +436,29 @@ void FrontDeskDayGrid::layoutView()
     const bool mayKeep = m_laidZone == zoneName && m_laidRtl == rtl
                          && previousFaces.size() == previous.size()
                          && previousRasters.size() == previous.size();
+    // Made when a column has changed: its blocks are looked for by appointment anywhere.
     QHash<QString, int> previousOf;
-    if (mayKeep) {
-        previousOf.reserve(qsizetype(previous.size()));
-        for (int i = 0; i < int(previous.size()); ++i)
-            previousOf.insert(previous[std::size_t(i)].appointment.id, i);
-    }
+    const auto findPrevious = [&](const QString &id) {
+        if (!mayKeep)
+            return -1;
+        if (previousOf.isEmpty() && !previous.empty()) {
+            previousOf.reserve(qsizetype(previous.size()));
+            for (int i = 0; i < int(previous.size()); ++i)
+                previousOf.insert(previous[std::size_t(i)].appointment.id, i);
+        }
+        const auto found = previousOf.constFind(id);
+        return found == previousOf.cend() ? -1 : *found;
+    };
     std::vector<int> keptAs(previous.size(), -1);
+    // A therapist's column holding the very appointments it held keeps its blocks whole (the
+    // lanes, places and texts come from the appointments alone) while the zone, the direction
+    // and the scale are the same.
+    std::vector<Column> previousColumns = std::move(m_columns);
+    QHash<QString, int> previousColumnOf;
+    const bool sameScale = m_laidPpm == m_ppm;
+    if (mayKeep)
+        for (int c = 0; c < int(previousColumns.size()); ++c)
+            previousColumnOf.insert(previousColumns[std::size_t(c)].therapist.id, c);
     m_columns.clear();
     m_blocks.clear();
     m_faces.clear();
@@ -465,6 +486,14 @@ void FrontDeskDayGrid::layoutView()
 
     const QFontMetricsF smallMetrics(m_smallFont);
     const QFontMetricsF headerMetrics(m_headerFont);
+    const QTimeZone location = resolveLocation(zoneName);
+    struct Placed
+    {
+        const AppointmentDemo *appointment;
+        Instant start;
+        int minute;
+    };
+    std::vector<Placed> placed;
     for (int c = 0; c < int(m_columns.size()); ++c) {
         Column &column = m_columns[std::size_t(c)];
         if (!m_view.bookableSlots.empty()) {
@@ -474,63 +503,107 @@ void FrontDeskDayGrid::layoutView()
                 m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
         }
         column.activeCount = columnActiveCount(column.appointments);
-        const QString room = column.therapist.room.value_or(QString()).trimmed();
-        column.roomText
-            = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
-        column.headerName = headerMetrics.elidedText(
-            column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
-        column.nameStatic = staticLine(column.headerName, m_headerFont, rtl);
-        column.roomStatic = staticLine(column.roomText, m_smallFont, rtl);
-        column.countStatic
-            = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
+        const auto same = previousColumnOf.constFind(column.therapist.id);
+        const Column *old
+            = same == previousColumnOf.cend() ? nullptr : &previousColumns[std::size_t(*same)];
+        // The header's texts stay laid out while its therapist and count are the same.
+        if (old && old->therapist == column.therapist && old->activeCount == column.activeCount) {
+            column.roomText = old->roomText;
+            column.headerName = old->headerName;
+            column.nameStatic = old->nameStatic;
+            column.roomStatic = old->roomStatic;
+            column.countStatic = old->countStatic;
+        } else {
+            const QString room = column.therapist.room.value_or(QString()).trimmed();
+            column.roomText
+                = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
+            column.headerName = headerMetrics.elidedText(
+                column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
+            column.nameStatic = staticLine(column.headerName, m_headerFont, rtl);
+            column.roomStatic = staticLine(column.roomText, m_smallFont, rtl);
+            column.countStatic
+                = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
+        }
         column.firstBlock = int(m_blocks.size());
-        for (LanedItem<AppointmentDemo> &entry : layoutColumnLanes(column.appointments, zoneName)) {
+        if (old && sameScale) {
+            // Of the flags only the overdue mark follows the clock.
+            bool keep = old->appointments == column.appointments;
+            for (int i = old->firstBlock; keep && i < old->blockEnd; ++i) {
+                const Block &was = previous[std::size_t(i)];
+                keep = keptAs[std::size_t(i)] < 0
+                       && was.flags.overdue
+                              == (was.flags.movable && was.end && *was.end < m_now
+                                  && !was.appointment.hasActiveConflict);
+            }
+            if (keep) {
+                for (int i = old->firstBlock; i < old->blockEnd; ++i) {
+                    keptAs[std::size_t(i)] = int(m_blocks.size());
+                    Block &was = previous[std::size_t(i)];
+                    was.column = c;
+                    m_blocks.push_back(std::move(was));
+                    m_faces.push_back(std::move(previousFaces[std::size_t(i)]));
+                }
+                column.blockEnd = int(m_blocks.size());
+                continue;
+            }
+        }
+        // Each start is read and turned into the clinic's wall time once: the lanes, the
+        // block's place and its time text all come from it.
+        placed.clear();
+        for (const AppointmentDemo &appointment : column.appointments)
+            if (const std::optional<Instant> start = appointment.startInstant())
+                placed.push_back(
+                    {&appointment, *start, ZonedDateTime(*start, location).minuteOfDay()});
+        const auto laneEnd = [](const Placed &p) {
+            return p.minute + std::max(p.appointment->durationMin, kGridShortestLaneMinutes);
+        };
+        for (const LanedItem<Placed> &entry : assignLanes(
+                 placed, [](const Placed &p) { return p.minute; }, laneEnd)) {
+            const AppointmentDemo &appointment = *entry.item.appointment;
             Block block;
-            block.appointment = std::move(entry.item);
-            const AppointmentDemo &appointment = block.appointment;
             block.column = c;
             block.lane = entry.lane;
             block.laneCount = entry.laneCount;
-            block.startMinute = appointment.clinicMinuteOfDay(zoneName).value_or(0);
-            block.laneEndMinute
-                = block.startMinute + std::max(appointment.durationMin, kGridShortestLaneMinutes);
+            block.startMinute = entry.item.minute;
+            block.laneEndMinute = laneEnd(entry.item);
             block.flags = gridBlockFlagsOf(appointment, m_now);
-            block.end = appointment.endInstant();
+            block.end = Instant::parseIso(appointment.endAt);
+            if (!block.end)
+                block.end = entry.item.start + std::chrono::minutes(block.flags.minutes);
             block.geometry = gridBlockGeometry(
                 entry.lane, entry.laneCount, block.startMinute, block.flags.minutes, m_ppm);
-            const auto before = previousOf.constFind(appointment.id);
-            const int was = before == previousOf.cend() ? -1 : *before;
+            const int was = findPrevious(appointment.id);
             const int index = int(m_blocks.size());
             if (was >= 0 && keptAs[std::size_t(was)] < 0) {
                 Block &old = previous[std::size_t(was)];
                 if (old.appointment == appointment && old.geometry == block.geometry
                     && old.flags == block.flags) {
                     keptAs[std::size_t(was)] = index;
+                    block.appointment = std::move(old.appointment);
                     block.timeText = std::move(old.timeText);
-                    block.tooltip = std::move(old.tooltip);
-                    block.accessibleName = std::move(old.accessibleName);
                     m_blocks.push_back(std::move(block));
                     m_faces.push_back(std::move(previousFaces[std::size_t(was)]));
                     continue;
                 }
             }
-            block.timeText = PersianNumerals::toPersian(
-                appointment.clinicStartHm(zoneName).value_or(QString()));
-            block.tooltip = gridBlockTooltip(appointment, block.flags, zoneName);
-            block.accessibleName = gridBlockAccessibleName(appointment, block.flags, zoneName);
+            block.appointment = appointment;
+            block.timeText = gridTimeText(block.startMinute);
             m_blocks.push_back(std::move(block));
             m_faces.emplace_back();
         }
         column.blockEnd = int(m_blocks.size());
     }
-    m_cornerText = staticLine(ft::kTimeCorner, m_smallFont, rtl);
-    m_axis = timeAxisLabels(m_ppm);
-    m_axisLabels.clear();
-    for (const TimeAxisLabel &label : m_axis)
-        m_axisLabels.push_back(
-            staticLine(label.text, label.halfHour ? m_axisHalfFont : m_axisFont, false));
+    // The corner and the axis follow the direction and the scale alone.
+    if (!mayKeep || !sameScale || m_axisLabels.empty()) {
+        m_cornerText = staticLine(ft::kTimeCorner, m_smallFont, rtl);
+        m_axis = timeAxisLabels(m_ppm);
+        m_axisLabels.clear();
+        for (const TimeAxisLabel &label : m_axis)
+            m_axisLabels.push_back(
+                staticLine(label.text, label.halfHour ? m_axisHalfFont : m_axisFont, false));
+    }
     for (Column &column : m_columns) {
-        column.inSession = columnInSession(column.appointments, m_presentMinute, zoneName);
+        column.inSession = inSessionNow(column);
         column.accessibleName = columnHeaderAccessibleName(
             column.therapist.name, column.activeCount, column.inSession);
     }
@@ -549,6 +622,7 @@ void FrontDeskDayGrid::layoutView()
     }
     m_laidZone = zoneName;
     m_laidRtl = rtl;
+    m_laidPpm = m_ppm;
 }
 
 const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
@@ -562,6 +636,18 @@ const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
     const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF smallMetrics(m_smallFont);
     const double textWidth = block.geometry.width - 12;
+    face.timeLine = staticLine(block.timeText, m_timeFont, false);
+    // Only the lines the block's height shows are laid out: a short block shows its time and a
+    // compact name, a full one the name line, the length and, when tall enough, the goal.
+    if (!block.geometry.full) {
+        const double compactWidth
+            = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
+        face.compactName = nameMetrics.elidedText(
+            appointment.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
+        face.compactStatic = staticLine(face.compactName, m_nameFont, rtl);
+        face.laid = true;
+        return face;
+    }
     QString details;
     if (appointment.patientIsMinor)
         details += ft::kSummaryJoin + (*appointment.patientIsMinor ? ft::kChild : ft::kAdult);
@@ -575,16 +661,11 @@ const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
         = details.isEmpty() || nameWidth >= textWidth - 8
               ? QString()
               : smallMetrics.elidedText(details, Qt::ElideRight, textWidth - nameWidth);
-    face.goalLine = smallMetrics.elidedText(appointment.sessionGoal, Qt::ElideRight, textWidth);
-    const double compactWidth
-        = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
-    face.compactName = nameMetrics.elidedText(
-        appointment.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
-    face.timeLine = staticLine(block.timeText, m_timeFont, false);
+    if (block.geometry.height - 6 >= kGoalLineFrom)
+        face.goalLine = smallMetrics.elidedText(appointment.sessionGoal, Qt::ElideRight, textWidth);
     face.nameStatic = staticLine(face.nameLine, m_nameFont, rtl);
     face.detailsStatic = staticLine(face.detailsLine, m_smallFont, rtl);
     face.goalStatic = staticLine(face.goalLine, m_smallFont, rtl);
-    face.compactStatic = staticLine(face.compactName, m_nameFont, rtl);
     face.minutesStatic = staticLine(
         PersianNumerals::toPersian(block.flags.minutes) + ft::kMinutesSuffix, m_smallFont, rtl);
     face.laid = true;
@@ -618,14 +699,13 @@ void FrontDeskDayGrid::tick()
         Block &block = m_blocks[i];
         if (block.end && before <= *block.end && *block.end < m_now) {
             block.flags = gridBlockFlagsOf(block.appointment, m_now);
-            block.tooltip = gridBlockTooltip(block.appointment, block.flags, zone());
             dropBlockRaster(int(i));
             viewport()->update(blockRect(int(i)).toAlignedRect().adjusted(-3, -3, 3, 3));
         }
     }
     bool headersChanged = false;
     for (Column &column : m_columns) {
-        const bool inSession = columnInSession(column.appointments, m_presentMinute, zone());
+        const bool inSession = inSessionNow(column);
         if (inSession != column.inSession) {
             column.inSession = inSession;
             column.accessibleName = columnHeaderAccessibleName(
@@ -677,6 +757,34 @@ void FrontDeskDayGrid::centreOnNowOnce()
     if (!first)
         return;
     v->setValue(std::clamp(int(std::max(0, *first - 15) * m_ppm), 0, v->maximum()));
+}
+
+bool FrontDeskDayGrid::inSessionNow(const Column &column) const
+{
+    // As columnInSession reads the column's appointments, from the starts its blocks already
+    // read (an appointment whose start cannot be read has no block).
+    if (!m_presentMinute)
+        return false;
+    for (int i = column.firstBlock; i < column.blockEnd; ++i) {
+        const Block &block = m_blocks[std::size_t(i)];
+        if (countsTowardColumnLoad(block.appointment.rawStatus)
+            && block.startMinute <= *m_presentMinute
+            && *m_presentMinute < block.startMinute + block.flags.minutes)
+            return true;
+    }
+    return false;
+}
+
+QString FrontDeskDayGrid::blockTooltip(int index) const
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    return gridBlockTooltip(block.appointment, block.flags, zone());
+}
+
+QString FrontDeskDayGrid::blockAccessibleName(int index) const
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    return gridBlockAccessibleName(block.appointment, block.flags, zone());
 }
 
 int FrontDeskDayGrid::blockOf(const QString &appointmentId) const
@@ -944,7 +1052,7 @@ void FrontDeskDayGrid::armTooltip(int block, const QPoint &globalPosition)
             if (m_tooltipBlock < 0 || m_tooltipBlock >= int(m_blocks.size()))
                 return;
             QToolTip::showText(m_tooltipAt,
-                               deskPlainToolTip(m_blocks[std::size_t(m_tooltipBlock)].tooltip),
+                               deskPlainToolTip(blockTooltip(m_tooltipBlock)),
                                viewport(),
                                blockRect(m_tooltipBlock).toAlignedRect());
         }));
@@ -1307,7 +1415,7 @@ QString FrontDeskDayGrid::accessibleNameOf(const Focus &item) const
         case Focus::Kind::header:
             return m_columns[std::size_t(item.column)].accessibleName;
         case Focus::Kind::block:
-            return m_blocks[std::size_t(item.block)].accessibleName;
+            return blockAccessibleName(item.block);
         case Focus::Kind::free:
             return ft::kFreeSlotBefore + m_columns[std::size_t(item.column)].therapist.name
                    + ft::kFreeSlotAfter + ft::kListComma + gridTimeText(item.minute);
@@ -1970,7 +2078,7 @@ void FrontDeskDayGrid::paintBlock(
             p.setPen(m_colors.muted);
             drawStatic(p, second.take(std::max(0.0, second.left())), face.detailsStatic, rtl);
         }
-        if (!face.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
+        if (!face.goalLine.isEmpty() && content.height() >= kGoalLineFrom) {
             p.setFont(m_smallFont);
             p.setPen(m_colors.muted);
             drawStatic(

@@ -103,8 +103,6 @@ public:
         GridBlockFlags flags;
         std::optional<Instant> end;
         QString timeText;
-        QString tooltip;
-        QString accessibleName;
     };
 
     struct Column
@@ -140,6 +138,10 @@ public:
     const std::vector<Column> &columns() const { return m_columns; }
     const std::vector<Block> &blocks() const { return m_blocks; }
     int blockOf(const QString &appointmentId) const;
+    // A block's tooltip and what a screen reader says for it, made when asked: a day holds far
+    // more blocks than anyone points at.
+    QString blockTooltip(int block) const;
+    QString blockAccessibleName(int block) const;
     std::optional<int> presentMinute() const { return m_presentMinute; }
     std::optional<int> hoverMinute() const { return m_hoverMinute; }
     Instant now() const { return m_now; }
@@ -237,6 +239,8 @@ private:
     };
 
     void layoutView();
+    // Whether an appointment of the column that counts toward its load runs at the present.
+    bool inSessionNow(const Column &column) const;
     const BlockFace &faceOf(int block);
     void refreshFonts();
     void updatePresent();
@@ -316,6 +320,7 @@ private:
     // blocks it shows unchanged only while these are the same.
     QString m_laidZone;
     bool m_laidRtl = false;
+    double m_laidPpm = 0;
     // Blocks whose end has not passed: the ones the clock can turn overdue.
     Focus m_focus;
 
