@@ -24,8 +24,10 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStaticText>
 #include <QTextOption>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QToolTip>
 #include <QWindow>
@@ -430,7 +432,7 @@ void FrontDeskDayGrid::layoutView()
     // flags did not change keeps its texts, its face and its raster.
     std::vector<Block> previous = std::move(m_blocks);
     std::vector<BlockFace> previousFaces = std::move(m_faces);
-    std::vector<QPixmap> previousRasters = std::move(m_blockRasters);
+    std::vector<QImage> previousRasters = std::move(m_blockRasters);
     const std::vector<quint64> previousPaint = std::move(m_rasterPaint);
     const std::deque<int> previousOrder = std::move(m_rasterOrder);
     const bool mayKeep = m_laidZone == zoneName && m_laidRtl == rtl
@@ -608,11 +610,11 @@ void FrontDeskDayGrid::layoutView()
             column.therapist.name, column.activeCount, column.inSession);
     }
     // The kept rasters move with their blocks, oldest first as before.
-    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_blockRasters.assign(m_blocks.size(), QImage());
     m_rasterPaint.assign(m_blocks.size(), 0);
     for (const int was : previousOrder) {
         const int now = keptAs[std::size_t(was)];
-        QPixmap &raster = previousRasters[std::size_t(was)];
+        QImage &raster = previousRasters[std::size_t(was)];
         if (now < 0 || raster.isNull())
             continue;
         m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
@@ -1773,6 +1775,7 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
         for (int c = 0; c < int(m_columns.size()); ++c)
             if (columnRect(c).intersected(body).intersects(exposed))
                 shown.push_back(c);
+        makeBlockRasters(shown, exposed);
         for (const int c : shown)
             paintColumnBackground(p, c, exposed);
         paintDayLines(p, exposed);
@@ -1926,6 +1929,89 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
     }
 }
 
+QImage FrontDeskDayGrid::blockRasterOf(int index, const QRectF &local, qreal dpr)
+{
+    const QSize size(int(std::ceil(local.right())), int(std::ceil(local.bottom())));
+    QImage made(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    made.setDevicePixelRatio(dpr);
+    made.fill(Qt::transparent);
+    QPainter into(&made);
+    into.setRenderHint(QPainter::Antialiasing);
+    into.setLayoutDirection(layoutDirection());
+    paintBlock(into, index, local, 1.0, false);
+    return made;
+}
+
+void FrontDeskDayGrid::keepBlockRaster(int index, QImage raster)
+{
+    dropBlockRaster(index);
+    m_blockRasters[std::size_t(index)] = std::move(raster);
+    m_rasterBytes += qint64(m_blockRasters[std::size_t(index)].width())
+                     * m_blockRasters[std::size_t(index)].height() * 4;
+    m_rasterOrder.push_back(index);
+    m_rasterPaint[std::size_t(index)] = m_paintSerial;
+    while (m_rasterBytes > kRasterBudgetBytes && !m_rasterOrder.empty()) {
+        const int oldest = m_rasterOrder.front();
+        m_rasterOrder.pop_front();
+        if (oldest != index)
+            dropBlockRaster(oldest);
+    }
+}
+
+void FrontDeskDayGrid::makeBlockRasters(const std::vector<int> &shownColumns, const QRect &exposed)
+{
+    const qreal dpr = viewport()->devicePixelRatioF();
+    struct Wanted
+    {
+        int index;
+        QRectF local;
+        QImage made;
+    };
+    std::vector<Wanted> wanted;
+    // Only rasters of blocks out of view make room: what does not fit beside the ones in view
+    // is left to the paint itself.
+    qint64 bytes = 0;
+    for (const int c : shownColumns) {
+        const Column &column = m_columns[std::size_t(c)];
+        const QRectF visible(columnRect(c).intersected(exposed));
+        for (int i = column.firstBlock; i < column.blockEnd; ++i) {
+            const QImage &raster = m_blockRasters[std::size_t(i)];
+            const QRectF area = blockRect(i);
+            if (!area.intersects(visible))
+                continue;
+            if (!raster.isNull() && raster.devicePixelRatio() == dpr) {
+                bytes += qint64(raster.width()) * raster.height() * 4;
+                continue;
+            }
+            const QRectF local = area.translated(-std::floor(area.left()), -std::floor(area.top()));
+            bytes += qint64(std::ceil(std::ceil(local.right()) * dpr))
+                     * qint64(std::ceil(std::ceil(local.bottom()) * dpr)) * 4;
+            if (bytes <= kRasterBudgetBytes)
+                wanted.push_back({i, local, QImage()});
+        }
+    }
+    if (wanted.size() < 2)
+        return;
+    // The raster engine hands every antialiased edge of more than a few dozen rows to its
+    // worker threads and waits for them: a block costs it a few such rounds. Drawn from those
+    // threads, the blocks are drawn in place, two at a time, and the paint waits once. The GUI
+    // thread only waits meanwhile; each block's face and raster are its own, the rest is read.
+    constexpr int kParts = 2;
+    QSemaphore done;
+    for (int part = 0; part < kParts; ++part) {
+        const auto draw = [this, &wanted, &done, dpr, part] {
+            for (std::size_t i = std::size_t(part); i < wanted.size(); i += kParts)
+                wanted[i].made = blockRasterOf(wanted[i].index, wanted[i].local, dpr);
+            done.release();
+        };
+        if (!QThreadPool::globalInstance()->tryStart(draw))
+            draw();
+    }
+    done.acquire(kParts);
+    for (Wanted &one : wanted)
+        keepBlockRaster(one.index, std::move(one.made));
+}
+
 void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity)
 {
     const Block &block = m_blocks[std::size_t(index)];
@@ -1934,7 +2020,7 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
     // pixel is the same wherever it scrolls, so the raster stays true.
     const QPointF origin(std::floor(area.left()), std::floor(area.top()));
     const QRectF local = area.translated(-origin);
-    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    QImage &raster = m_blockRasters[std::size_t(index)];
     if (raster.isNull() || raster.devicePixelRatio() != dpr) {
         // When this paint's blocks alone outgrow the budget (the whole day at once), the rest
         // are drawn directly rather than evicting rasters this same paint has just drawn.
@@ -1946,29 +2032,11 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
             paintBlock(p, index, area, opacity);
             return;
         }
-        dropBlockRaster(index);
-        QPixmap made(size * dpr);
-        made.setDevicePixelRatio(dpr);
-        made.fill(Qt::transparent);
-        {
-            QPainter into(&made);
-            into.setRenderHint(QPainter::Antialiasing);
-            into.setLayoutDirection(layoutDirection());
-            paintBlock(into, index, local, 1.0, false);
-        }
-        raster = std::move(made);
-        m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
-        m_rasterOrder.push_back(index);
-        while (m_rasterBytes > kRasterBudgetBytes && !m_rasterOrder.empty()) {
-            const int oldest = m_rasterOrder.front();
-            m_rasterOrder.pop_front();
-            if (oldest != index)
-                dropBlockRaster(oldest);
-        }
+        keepBlockRaster(index, blockRasterOf(index, local, dpr));
     }
     m_rasterPaint[std::size_t(index)] = m_paintSerial;
     p.setOpacity(opacity * (block.flags.voided ? 0.55 : 1.0));
-    p.drawPixmap(origin, raster);
+    p.drawImage(origin, m_blockRasters[std::size_t(index)]);
     p.setOpacity(1.0);
 }
 
@@ -1976,15 +2044,15 @@ void FrontDeskDayGrid::dropBlockRaster(int index)
 {
     if (index < 0 || index >= int(m_blockRasters.size()))
         return;
-    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    QImage &raster = m_blockRasters[std::size_t(index)];
     if (!raster.isNull())
         m_rasterBytes -= qint64(raster.width()) * raster.height() * 4;
-    raster = QPixmap();
+    raster = QImage();
 }
 
 void FrontDeskDayGrid::dropBlockRasters()
 {
-    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_blockRasters.assign(m_blocks.size(), QImage());
     m_rasterPaint.assign(m_blocks.size(), 0);
     m_rasterOrder.clear();
     m_rasterBytes = 0;

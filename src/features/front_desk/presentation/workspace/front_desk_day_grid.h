@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QStaticText>
 #include <QStringList>
@@ -288,6 +289,12 @@ private:
     // The block from its raster, made on first use: a repaint copies finished pixels instead of
     // laying out boxes, outlines, glyphs and texts again.
     void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);
+    // The block drawn into a raster of its own (`local`: its box inside the raster).
+    QImage blockRasterOf(int index, const QRectF &local, qreal dpr);
+    // Keeps a raster made for this paint within the budget, the oldest let go first.
+    void keepBlockRaster(int index, QImage raster);
+    // Makes at once the rasters that the blocks of `shownColumns` in `exposed` lack.
+    void makeBlockRasters(const std::vector<int> &shownColumns, const QRect &exposed);
     void dropBlockRaster(int index);
     void dropBlockRasters();
     void paintHeader(QPainter &p, int column);
@@ -357,7 +364,7 @@ private:
     // The blocks' rasters (one per block, null until painted) within a memory budget: the
     // oldest are let go first.
     static constexpr qint64 kRasterBudgetBytes = 32 * 1024 * 1024;
-    std::vector<QPixmap> m_blockRasters;
+    std::vector<QImage> m_blockRasters;
     std::vector<quint64> m_rasterPaint;  // the paint that last drew each raster
     quint64 m_paintSerial = 0;
     std::deque<int> m_rasterOrder;
