@@ -279,12 +279,18 @@ QImage deskView(FrontDeskDayGrid &grid, const FrontDeskDayGridView &view)
 }
 
 // From new data to the painted frame: render() and the repaint it asks for (the whole view).
-double showData(FrontDeskDayGrid &grid, const FrontDeskDayGridView &view, QImage &image, int top)
+// `layoutMs` gets the part render() took.
+double showData(FrontDeskDayGrid &grid,
+                const FrontDeskDayGridView &view,
+                QImage &image,
+                int top,
+                std::vector<double> &layoutMs)
 {
     QElapsedTimer timer;
     timer.start();
     grid.render(view);
     grid.verticalScrollBar()->setValue(top);
+    layoutMs.push_back(millisOf(timer));
     grid.viewport()->render(&image, QPoint(), QRegion(grid.viewport()->rect()), {});
     return millisOf(timer);
 }
@@ -302,6 +308,7 @@ void BM_DayGridRefreshOneBlock(benchmark::State &state)
     const QString changed = QStringLiteral("a-0-2-3");
     std::vector<double> measured;
     std::vector<double> floors;
+    std::vector<double> layouts;
     double first = -1;
     int round = 0;
     for (auto _ : state) {
@@ -310,7 +317,7 @@ void BM_DayGridRefreshOneBlock(benchmark::State &state)
             if (a.id == changed)
                 a.payment = round % 2 == 0 ? PaymentStateDemo::unpaid : PaymentStateDemo::paid;
         ++round;
-        const double took = showData(grid, next, image, top);
+        const double took = showData(grid, next, image, top, layouts);
         if (first < 0)
             first = took;
         else
@@ -322,6 +329,12 @@ void BM_DayGridRefreshOneBlock(benchmark::State &state)
     }
     reportBesideFloor(state, measured, floors);
     state.counters["first_ms"] = first;
+    if (!layouts.empty())
+        layouts.erase(layouts.begin());
+    state.counters["layout_p95_ms"] = percentile95(layouts);
+    state.counters["median_ms"] = bench::median(measured);
+    state.counters["floor_median_ms"] = bench::median(floors);
+    state.counters["layout_median_ms"] = bench::median(layouts);
     int inView = 0;
     for (int i = 0; i < int(grid.blocks().size()); ++i)
         inView += grid.blockRect(i).intersects(QRectF(all)) ? 1 : 0;
@@ -337,10 +350,11 @@ void BM_DayGridDaySwitch(benchmark::State &state)
     const QRect all = grid.viewport()->rect();
     std::vector<double> measured;
     std::vector<double> floors;
+    std::vector<double> layouts;
     double first = -1;
     int round = 0;
     for (auto _ : state) {
-        const double took = showData(grid, days[round++ % 2], image, top);
+        const double took = showData(grid, days[round++ % 2], image, top, layouts);
         if (first < 0)
             first = took;
         else
@@ -352,6 +366,12 @@ void BM_DayGridDaySwitch(benchmark::State &state)
     }
     reportBesideFloor(state, measured, floors);
     state.counters["first_ms"] = first;
+    if (!layouts.empty())
+        layouts.erase(layouts.begin());
+    state.counters["layout_p95_ms"] = percentile95(layouts);
+    state.counters["median_ms"] = bench::median(measured);
+    state.counters["floor_median_ms"] = bench::median(floors);
+    state.counters["layout_median_ms"] = bench::median(layouts);
     grid.render(days[1]);
 }
 

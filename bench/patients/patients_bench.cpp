@@ -154,7 +154,7 @@ std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
     PatientListRepository::bindFilters(count, text, query);
     if (count.step())
         benchmark::DoNotOptimize(count.int64(0));
-    sql::Statement statement = c.prepare(text.sql);
+    sql::Statement statement = c.prepare(PatientListRepository::pageStatement(c, text));
     PatientListRepository::bindQuery(statement, text, query, std::max(query.page, 1));
     std::size_t rows = 0;
     while (statement.step()) {
@@ -188,7 +188,7 @@ void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
 std::size_t rawPickerStatement(sql::Connection &c, const QString &query)
 {
     const PatientPickerRepository::Statement text = PatientPickerRepository::statementFor(query);
-    sql::Statement statement = c.prepare(text.sql);
+    sql::Statement statement = c.prepare(PatientPickerRepository::statementIn(c, text));
     PatientPickerRepository::bindQuery(statement, text);
     std::size_t rows = 0;
     while (statement.step()) {

@@ -273,6 +273,21 @@ struct PaymentsDesk
     }
 };
 
+// The desk closes its database through the event loop: it goes before the application does (a
+// static of its own would close it after, and wait for ever).
+std::unique_ptr<PaymentsDesk> &paymentsDeskSlot()
+{
+    static std::unique_ptr<PaymentsDesk> desk;
+    return desk;
+}
+
+PaymentsDesk &paymentsDesk()
+{
+    if (!paymentsDeskSlot())
+        paymentsDeskSlot() = std::make_unique<PaymentsDesk>();
+    return *paymentsDeskSlot();
+}
+
 constexpr QSize kPageSize(1280, 800);
 
 void overridePaymentsWorld(state::ProviderContainer &container, const PaymentsDesk &desk)
@@ -324,7 +339,7 @@ std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items
 
 void BM_PaymentsPage(benchmark::State &state)
 {
-    static PaymentsDesk desk;
+    PaymentsDesk &desk = paymentsDesk();
     sql::Connection &bare = paymentsMirror();
     const PaymentMirrorPage bareList = PaymentMirrorRepository::pageIn(bare, kBenchStaff);
     // The bare search runs over texts made ahead, as any search over a list held in memory can.
@@ -424,5 +439,6 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    paymentsDeskSlot().reset();
     return 0;
 }

@@ -2,6 +2,7 @@
 // (applyPatientListQuery) over the same rows: filters, search, sorts, balances and paging.
 
 #include "core/db/local_database_providers.h"
+#include "core/db/schema/search_schema.h"
 #include "core/session/desk_actor_fixture.h"
 #include "features/patients/application/patient_list_providers.h"
 #include "features/patients/data/patient_list_repository.h"
@@ -388,6 +389,41 @@ TEST_F(PatientListTest, PagesClampAndDefaultTo25)
         EXPECT_EQ(page.total, 26);
         EXPECT_EQ(page.page, c.shownPage) << c.page << "/" << c.perPage;
         EXPECT_EQ(int(page.items.size()), c.count) << c.page << "/" << c.perPage;
+    }
+}
+
+TEST_F(PatientListTest, AFragmentManyPatientsShareIsPagedInNameOrderAsAFewAre)
+{
+    // Enough namesakes that the page is read by walking the name order, and others between
+    // them in that order that the walk passes over.
+    const int namesakes = db::kCommonPatientMatches + 30;
+    std::vector<std::string> ids;
+    std::vector<std::string> lasts;
+    for (int i = 0; i < namesakes + 40; ++i) {
+        ids.push_back(QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0')).toStdString());
+        lasts.push_back(QStringLiteral("نمونه %1").arg((i * 7919) % 10007).toStdString());
+    }
+    std::vector<Seed> seeds;
+    for (int i = 0; i < int(ids.size()); ++i)
+        seeds.push_back({ids[std::size_t(i)].c_str(),
+                         i < namesakes ? "رضا" : "سارا",
+                         lasts[std::size_t(i)].c_str(),
+                         std::nullopt,
+                         "1"});
+    seed(seeds);
+    ASSERT_TRUE(await(database->read([](sql::Connection &c) {
+        return db::patientMatchesAtLeast(
+            c, *db::matchIndexPhrase(QStringLiteral("رضا")), db::kCommonPatientMatches);
+    })));
+    std::vector<PatientListItem> items = everything();
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    for (const int page : {1, 2, 82, 83, 90}) {
+        PatientListQuery query;
+        query.search = QStringLiteral("رضا");
+        query.page = page;
+        const PatientListPage fromSql = await(repository().page(query));
+        EXPECT_EQ(fromSql, applyPatientListQuery(items, query)) << page;
+        EXPECT_EQ(fromSql.total, namesakes) << page;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/typed/column.h"
 #include "core/l10n/fa_collator.h"
 #include "core/l10n/persian_search_normalizer.h"
+#include "foundation/sql/sql_error.h"
 #include "foundation/sql/text_functions.h"
 
 #include <QString>
@@ -457,6 +458,24 @@ std::optional<QString> matchIndexPhrase(const QString &key)
     QString phrase = key;
     phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, int atLeast)
+{
+    // Stepped here and stopped at `atLeast`: the matches are read from the index in its order.
+    // A phrase the index refuses on its own (a phone typed with its separators, which the list
+    // also finds through the stored number) is taken for a rare one: its rows are gathered.
+    try {
+        sql::Statement matches = connection.prepare(
+            QStringLiteral("SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase"));
+        matches.bind(":phrase", phrase);
+        int found = 0;
+        while (found < atLeast && matches.step())
+            ++found;
+        return found >= atLeast;
+    } catch (const sql::SqlError &) {
+        return false;
+    }
 }
 
 }  // namespace navira::db

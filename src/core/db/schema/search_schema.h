@@ -39,6 +39,13 @@ void createMatchIndexes(sql::Connection &connection);
 // phrase for its MATCH, which finds the key anywhere in the indexed text; none for a shorter
 // key, which no trigram holds (test it in each indexed text, instr(match_text, key), instead).
 std::optional<QString> matchIndexPhrase(const QString &key);
+// Whether `phrase` (from matchIndexPhrase) finds at least `atLeast` patients in patients_match,
+// reading no more than that many of its matches. A list in name order walks the name index for
+// a phrase that finds many, and gathers and orders the matches of one that finds few.
+bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, int atLeast);
+// From this many matches on, a page of names in order is found within a few thousand rows of
+// the name index, fewer than gathering and ordering every match takes.
+inline constexpr int kCommonPatientMatches = 2000;
 // desktop_reference_cache and its scope index.
 void createReferenceCacheTable(sql::Connection &connection);
 

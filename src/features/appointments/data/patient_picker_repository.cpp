@@ -26,6 +26,11 @@ constexpr const char *kPickerMatch = "AND (instr(p.search_text, :key) > 0";
 constexpr const char *kPickerIndexedMatch
     = "AND ((p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) "
       "AND instr(p.search_text, :key) > 0)";
+// The same test kept off the substring index's rows ("+"): the rows are then read by walking
+// the name order's index, each tested against the matches, until the list is full.
+constexpr const char *kPickerIndexedMatchWalk
+    = "AND ((+p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) "
+      "AND instr(p.search_text, :key) > 0)";
 constexpr const char *kPickerPhoneMatch
     = " OR (p.phone IS NOT NULL AND instr(p.phone, :phone) > 0)";
 
@@ -66,19 +71,34 @@ PatientPickerRepository::Statement PatientPickerRepository::statementFor(const Q
         sql += QStringLiteral("ORDER BY p.local_updated_at DESC, p.id ");
     } else {
         out.phoneTerm = PhoneFormat::searchTerm(query);
+        QString walk;
         if (std::optional<QString> phrase = db::matchIndexPhrase(out.searchKey)) {
             out.phrase = std::move(*phrase);
+            walk = sql + QLatin1String(kPickerIndexedMatchWalk);
             sql += QLatin1String(kPickerIndexedMatch);
         } else {
             sql += QLatin1String(kPickerMatch);
         }
-        if (!out.phoneTerm.isEmpty())
-            sql += QLatin1String(kPickerPhoneMatch);
         // Persian alphabetical order, as every list of names at the desk.
-        sql += QStringLiteral(") ORDER BY desk_collation_key(p.display_name), p.id ");
+        const QString tail
+            = (out.phoneTerm.isEmpty() ? QString() : QLatin1String(kPickerPhoneMatch))
+              + QStringLiteral(") ORDER BY desk_collation_key(p.display_name), p.id ");
+        sql += tail;
+        if (!walk.isEmpty())
+            out.walkSql = walk + tail + QStringLiteral("LIMIT %1").arg(kPatientPickerLimit);
     }
     out.sql = sql + QStringLiteral("LIMIT %1").arg(kPatientPickerLimit);
     return out;
+}
+
+const QString &PatientPickerRepository::statementIn(sql::Connection &c, const Statement &text)
+{
+    // A fragment that many patients match has its first names found by walking the name order;
+    // the few matches of a rare one are gathered and ordered.
+    if (!text.walkSql.isEmpty()
+        && db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches))
+        return text.walkSql;
+    return text.sql;
 }
 
 void PatientPickerRepository::bindQuery(sql::Statement &statement, const Statement &text)
@@ -95,7 +115,7 @@ std::vector<PatientOption> PatientPickerRepository::searchIn(sql::Connection &c,
                                                              const QString &query)
 {
     const Statement text = statementFor(query);
-    sql::Statement statement = c.prepare(text.sql);
+    sql::Statement statement = c.prepare(statementIn(c, text));
     bindQuery(statement, text);
     std::vector<PatientOption> options;
     while (statement.step())

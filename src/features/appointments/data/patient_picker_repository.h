@@ -43,8 +43,13 @@ public:
         // The key as one phrase of the substring index; empty when the index is not asked.
         QString phrase;
         QString phoneTerm;
+        // The same rows read by walking the name order's index, for a fragment that matches
+        // many patients; empty when the substring index is not asked.
+        QString walkSql;
     };
     static Statement statementFor(const QString &query);
+    // The statement searchIn runs for `text` on this mirror: sql or walkSql.
+    static const QString &statementIn(sql::Connection &c, const Statement &text);
     static void bindQuery(sql::Statement &statement, const Statement &text);
 
 private:

@@ -81,6 +81,10 @@ constexpr const char *kSearchByIndex
     = "(p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) OR ";
 constexpr const char *kSearchByIndexShort
     = "(p.rowid IN (SELECT rowid FROM patients_match WHERE instr(match_text, :key) > 0) OR ";
+// The same tests kept off any index ("+"): the page is then read by walking the index of the
+// name order, each row tested against the matches, and stops at its last row.
+constexpr const char *kSearchByIndexWalk
+    = "(+p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) OR +";
 // The distinct labels are listed by hopping from one to the next in patients_source_label_idx,
 // a few seeks each, where a DISTINCT read every patient's entry of the index at every search.
 constexpr const char *kSearchLabel
@@ -226,6 +230,7 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
     out.phoneTerm = out.searchKey.isEmpty() ? QString() : patientListPhoneTerm(query.search);
 
     QStringList where{QLatin1String(kListable)};
+    QString walk;
     if (query.status)
         where << QStringLiteral("p.status = :status");
     if (query.age == PatientAgeFilter::adult)
@@ -255,12 +260,15 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
             search = QLatin1String(kSearchWhole);
         } else if (std::optional<QString> phrase = db::matchIndexPhrase(out.searchKey)) {
             search = QLatin1String(kSearchByIndex) + QLatin1String(kSearchLabel);
+            walk = QLatin1String(kSearchByIndexWalk) + QLatin1String(kSearchLabel);
             out.phrase = std::move(*phrase);
         } else {
             search = QLatin1String(kSearchByIndexShort) + QLatin1String(kSearchLabel);
         }
-        if (!out.phoneTerm.isEmpty())
+        if (!out.phoneTerm.isEmpty()) {
             search += QLatin1String(kSearchPhone);
+            walk += QLatin1String(kSearchPhone);
+        }
         where << search + QLatin1Char(')');
     }
     const QString filter = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
@@ -269,13 +277,23 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
     // read from the index of its order and stop at its last row.
     const bool everyBalance = query.balance != PatientBalanceFilter::all
                               || (query.sort && query.sort->field == PatientSortField::balance);
-    out.sql
+    const QString columns
         = QString::fromLatin1(kColumns).arg(QLatin1String(everyBalance ? kBalance : kBalanceOfRow),
                                             QLatin1String(kRegisteredAt),
                                             QLatin1String(everyBalance ? kOverdue : kOverdueOfRow))
           + QStringLiteral("FROM patients p ")
-          + (everyBalance ? QLatin1String(kSummariesJoin) : QLatin1String()) + filter
-          + QLatin1Char(' ') + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
+          + (everyBalance ? QLatin1String(kSummariesJoin) : QLatin1String());
+    const QString tail
+        = QLatin1Char(' ') + orderOf(query.sort) + QStringLiteral(" LIMIT :limit OFFSET :offset");
+    out.sql = columns + filter + tail;
+    // Only the name order has an index to walk, and only a page that does not need every
+    // patient's sums can be read that way.
+    if (!walk.isEmpty() && !query.sort && !everyBalance) {
+        QStringList walked = where;
+        walked.last() = walk + QLatin1Char(')');
+        out.walkSql
+            = columns + QStringLiteral("WHERE ") + walked.join(QStringLiteral(" AND ")) + tail;
+    }
     // Counted apart from the page: a count over the page's own rows made every page gather all
     // the matches (the whole clinic, on opening) before its first row. The summaries are joined
     // only when the balance filters on them; at most one summary row joins each patient. The
@@ -318,24 +336,49 @@ void PatientListRepository::bindFilters(sql::Statement &statement,
         statement.bind(":phone", text.phoneTerm);
 }
 
+const QString &PatientListRepository::pageStatement(sql::Connection &c, const Statement &text)
+{
+    if (text.walkSql.isEmpty())
+        return text.sql;
+    // A fragment with many matches has its page walked in name order; a rare one has its few
+    // matches gathered and ordered.
+    return db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches) ? text.walkSql
+                                                                                : text.sql;
+}
+
 PatientListPage PatientListRepository::pageIn(sql::Connection &c, const PatientListQuery &query)
 {
     const Statement text = statementFor(query);
+    const int size = patientListPageSize(query);
+    const int wanted = std::max(query.page, 1);
+    const QString &pageSql = pageStatement(c, text);
     PatientListPage out;
-    {
+    const auto readPage = [&](int page) {
+        out.items.clear();
+        sql::Statement statement = c.prepare(pageSql);
+        bindQuery(statement, text, query, page);
+        while (statement.step())
+            out.items.push_back(itemOf(statement));
+    };
+    // The page first, walked in its order and stopped at its last row, then the count: a page
+    // that ends short is the last one and gives the count itself, so a search that matches a
+    // few patients never counts them.
+    readPage(wanted);
+    if (!out.items.empty() && qsizetype(out.items.size()) < size) {
+        out.total = int(std::min<qint64>(qint64(wanted - 1) * size + qint64(out.items.size()),
+                                         std::numeric_limits<int>::max()));
+    } else if (out.items.empty() && wanted == 1) {
+        out.total = 0;
+    } else {
         sql::Statement count = c.prepare(text.countSql);
         bindFilters(count, text, query);
         out.total = count.step() ? int(count.int64(0)) : 0;
     }
     // Past the last page, the last page is shown.
-    out.pageCount = patientListPageCount(out.total, patientListPageSize(query));
-    out.page = patientListClampedPage(std::max(query.page, 1), out.pageCount);
-    if (out.total == 0)
-        return out;
-    sql::Statement statement = c.prepare(text.sql);
-    bindQuery(statement, text, query, out.page);
-    while (statement.step())
-        out.items.push_back(itemOf(statement));
+    out.pageCount = patientListPageCount(out.total, size);
+    out.page = patientListClampedPage(wanted, out.pageCount);
+    if (out.page != wanted)
+        readPage(out.page);
     return out;
 }
 

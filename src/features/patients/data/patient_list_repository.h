@@ -41,8 +41,13 @@ public:
         // The key as one phrase of the substring index; empty when the index is not asked.
         QString phrase;
         QString phoneTerm;
+        // The same page read by walking the name order's index, for a fragment that matches
+        // many patients; empty when the query cannot be read so.
+        QString walkSql;
     };
     static Statement statementFor(const PatientListQuery &query);
+    // The page statement pageIn runs for `text` on this mirror: sql or walkSql.
+    static const QString &pageStatement(sql::Connection &c, const Statement &text);
     // Binds the query's values to a prepared statementFor(query).
     static void bindQuery(sql::Statement &statement,
                           const Statement &text,

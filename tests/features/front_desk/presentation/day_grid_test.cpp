@@ -500,7 +500,7 @@ TEST_F(DayGridTest, KeyboardReachesHeadersBlocksAndFreeTimeWithTheirNames)
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(grid);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->childCount(), 2 + 1 + 2 * 96 + 2);  // with the two pager buttons
-    EXPECT_EQ(table->child(2)->text(QAccessible::Name), grid->blocks()[0].accessibleName);
+    EXPECT_EQ(table->child(2)->text(QAccessible::Name), grid->blockAccessibleName(0));
     EXPECT_EQ(table->child(2)->role(), QAccessible::Button);
     EXPECT_EQ(table->child(0)->role(), QAccessible::ColumnHeader);
     EXPECT_EQ(table->child(3 + 96 + 40)->text(QAccessible::Name),
@@ -542,7 +542,7 @@ TEST_F(DayGridTest, TheTooltipWaitsItsDelayAndAHeldPressOpensTheBlockMenu)
     EXPECT_FALSE(QToolTip::isVisible());
     timers->advance(std::chrono::milliseconds(1));
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), grid->blocks()[0].tooltip);
+    EXPECT_EQ(QToolTip::text(), grid->blockTooltip(0));
 
     // Held still: the block's menu where the press began; letting go then opens nothing.
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -582,7 +582,7 @@ TEST_F(DayGridTest, ABlockTooltipShowsMarkupInTheDataAsText)
     ASSERT_TRUE(Qt::mightBeRichText(shown));
     QTextDocument document;
     document.setHtml(shown);
-    EXPECT_EQ(document.toPlainText(), grid->blocks()[0].tooltip);
+    EXPECT_EQ(document.toPlainText(), grid->blockTooltip(0));
     EXPECT_TRUE(document.toPlainText().contains(hostile.patientName));
     // Laid out as text, the tooltip stays the size of a few lines.
     EXPECT_LT(document.size().height(), 400);

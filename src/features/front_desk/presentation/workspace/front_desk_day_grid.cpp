@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_motion.h"
+#include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_tooltip.h"
@@ -23,8 +24,11 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QStaticText>
 #include <QTextOption>
+#include <QThreadPool>
+#include <QTimeZone>
 #include <QToolTip>
 #include <QWindow>
 
@@ -312,6 +316,9 @@ QAccessibleInterface *dayGridAccessibleFactory(const QString &className, QObject
 }
 
 constexpr int kQuartersPerDay = 96;
+// The content height from which a full block shows its goal under the name: two 16-px lines and
+// the goal's 14.
+constexpr double kGoalLineFrom = 2 * 16 + 14;
 
 }  // namespace
 
@@ -425,19 +432,35 @@ void FrontDeskDayGrid::layoutView()
     // flags did not change keeps its texts, its face and its raster.
     std::vector<Block> previous = std::move(m_blocks);
     std::vector<BlockFace> previousFaces = std::move(m_faces);
-    std::vector<QPixmap> previousRasters = std::move(m_blockRasters);
+    std::vector<QImage> previousRasters = std::move(m_blockRasters);
     const std::vector<quint64> previousPaint = std::move(m_rasterPaint);
     const std::deque<int> previousOrder = std::move(m_rasterOrder);
     const bool mayKeep = m_laidZone == zoneName && m_laidRtl == rtl
                          && previousFaces.size() == previous.size()
                          && previousRasters.size() == previous.size();
+    // Made when a column has changed: its blocks are looked for by appointment anywhere.
     QHash<QString, int> previousOf;
-    if (mayKeep) {
-        previousOf.reserve(qsizetype(previous.size()));
-        for (int i = 0; i < int(previous.size()); ++i)
-            previousOf.insert(previous[std::size_t(i)].appointment.id, i);
-    }
+    const auto findPrevious = [&](const QString &id) {
+        if (!mayKeep)
+            return -1;
+        if (previousOf.isEmpty() && !previous.empty()) {
+            previousOf.reserve(qsizetype(previous.size()));
+            for (int i = 0; i < int(previous.size()); ++i)
+                previousOf.insert(previous[std::size_t(i)].appointment.id, i);
+        }
+        const auto found = previousOf.constFind(id);
+        return found == previousOf.cend() ? -1 : *found;
+    };
     std::vector<int> keptAs(previous.size(), -1);
+    // A therapist's column holding the very appointments it held keeps its blocks whole (the
+    // lanes, places and texts come from the appointments alone) while the zone, the direction
+    // and the scale are the same.
+    std::vector<Column> previousColumns = std::move(m_columns);
+    QHash<QString, int> previousColumnOf;
+    const bool sameScale = m_laidPpm == m_ppm;
+    if (mayKeep)
+        for (int c = 0; c < int(previousColumns.size()); ++c)
+            previousColumnOf.insert(previousColumns[std::size_t(c)].therapist.id, c);
     m_columns.clear();
     m_blocks.clear();
     m_faces.clear();
@@ -465,6 +488,14 @@ void FrontDeskDayGrid::layoutView()
 
     const QFontMetricsF smallMetrics(m_smallFont);
     const QFontMetricsF headerMetrics(m_headerFont);
+    const QTimeZone location = resolveLocation(zoneName);
+    struct Placed
+    {
+        const AppointmentDemo *appointment;
+        Instant start;
+        int minute;
+    };
+    std::vector<Placed> placed;
     for (int c = 0; c < int(m_columns.size()); ++c) {
         Column &column = m_columns[std::size_t(c)];
         if (!m_view.bookableSlots.empty()) {
@@ -474,72 +505,116 @@ void FrontDeskDayGrid::layoutView()
                 m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
         }
         column.activeCount = columnActiveCount(column.appointments);
-        const QString room = column.therapist.room.value_or(QString()).trimmed();
-        column.roomText
-            = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
-        column.headerName = headerMetrics.elidedText(
-            column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
-        column.nameStatic = staticLine(column.headerName, m_headerFont, rtl);
-        column.roomStatic = staticLine(column.roomText, m_smallFont, rtl);
-        column.countStatic
-            = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
+        const auto same = previousColumnOf.constFind(column.therapist.id);
+        const Column *old
+            = same == previousColumnOf.cend() ? nullptr : &previousColumns[std::size_t(*same)];
+        // The header's texts stay laid out while its therapist and count are the same.
+        if (old && old->therapist == column.therapist && old->activeCount == column.activeCount) {
+            column.roomText = old->roomText;
+            column.headerName = old->headerName;
+            column.nameStatic = old->nameStatic;
+            column.roomStatic = old->roomStatic;
+            column.countStatic = old->countStatic;
+        } else {
+            const QString room = column.therapist.room.value_or(QString()).trimmed();
+            column.roomText
+                = room.isEmpty() ? QString() : smallMetrics.elidedText(room, Qt::ElideRight, 72);
+            column.headerName = headerMetrics.elidedText(
+                column.therapist.name, Qt::ElideRight, room.isEmpty() ? 220 : 140);
+            column.nameStatic = staticLine(column.headerName, m_headerFont, rtl);
+            column.roomStatic = staticLine(column.roomText, m_smallFont, rtl);
+            column.countStatic
+                = staticLine(PersianNumerals::toPersian(column.activeCount), m_smallFont, false);
+        }
         column.firstBlock = int(m_blocks.size());
-        for (LanedItem<AppointmentDemo> &entry : layoutColumnLanes(column.appointments, zoneName)) {
+        if (old && sameScale) {
+            // Of the flags only the overdue mark follows the clock.
+            bool keep = old->appointments == column.appointments;
+            for (int i = old->firstBlock; keep && i < old->blockEnd; ++i) {
+                const Block &was = previous[std::size_t(i)];
+                keep = keptAs[std::size_t(i)] < 0
+                       && was.flags.overdue
+                              == (was.flags.movable && was.end && *was.end < m_now
+                                  && !was.appointment.hasActiveConflict);
+            }
+            if (keep) {
+                for (int i = old->firstBlock; i < old->blockEnd; ++i) {
+                    keptAs[std::size_t(i)] = int(m_blocks.size());
+                    Block &was = previous[std::size_t(i)];
+                    was.column = c;
+                    m_blocks.push_back(std::move(was));
+                    m_faces.push_back(std::move(previousFaces[std::size_t(i)]));
+                }
+                column.blockEnd = int(m_blocks.size());
+                continue;
+            }
+        }
+        // Each start is read and turned into the clinic's wall time once: the lanes, the
+        // block's place and its time text all come from it.
+        placed.clear();
+        for (const AppointmentDemo &appointment : column.appointments)
+            if (const std::optional<Instant> start = appointment.startInstant())
+                placed.push_back(
+                    {&appointment, *start, ZonedDateTime(*start, location).minuteOfDay()});
+        const auto laneEnd = [](const Placed &p) {
+            return p.minute + std::max(p.appointment->durationMin, kGridShortestLaneMinutes);
+        };
+        for (const LanedItem<Placed> &entry : assignLanes(
+                 placed, [](const Placed &p) { return p.minute; }, laneEnd)) {
+            const AppointmentDemo &appointment = *entry.item.appointment;
             Block block;
-            block.appointment = std::move(entry.item);
-            const AppointmentDemo &appointment = block.appointment;
             block.column = c;
             block.lane = entry.lane;
             block.laneCount = entry.laneCount;
-            block.startMinute = appointment.clinicMinuteOfDay(zoneName).value_or(0);
-            block.laneEndMinute
-                = block.startMinute + std::max(appointment.durationMin, kGridShortestLaneMinutes);
+            block.startMinute = entry.item.minute;
+            block.laneEndMinute = laneEnd(entry.item);
             block.flags = gridBlockFlagsOf(appointment, m_now);
-            block.end = appointment.endInstant();
+            block.end = Instant::parseIso(appointment.endAt);
+            if (!block.end)
+                block.end = entry.item.start + std::chrono::minutes(block.flags.minutes);
             block.geometry = gridBlockGeometry(
                 entry.lane, entry.laneCount, block.startMinute, block.flags.minutes, m_ppm);
-            const auto before = previousOf.constFind(appointment.id);
-            const int was = before == previousOf.cend() ? -1 : *before;
+            const int was = findPrevious(appointment.id);
             const int index = int(m_blocks.size());
             if (was >= 0 && keptAs[std::size_t(was)] < 0) {
                 Block &old = previous[std::size_t(was)];
                 if (old.appointment == appointment && old.geometry == block.geometry
                     && old.flags == block.flags) {
                     keptAs[std::size_t(was)] = index;
+                    block.appointment = std::move(old.appointment);
                     block.timeText = std::move(old.timeText);
-                    block.tooltip = std::move(old.tooltip);
-                    block.accessibleName = std::move(old.accessibleName);
                     m_blocks.push_back(std::move(block));
                     m_faces.push_back(std::move(previousFaces[std::size_t(was)]));
                     continue;
                 }
             }
-            block.timeText = PersianNumerals::toPersian(
-                appointment.clinicStartHm(zoneName).value_or(QString()));
-            block.tooltip = gridBlockTooltip(appointment, block.flags, zoneName);
-            block.accessibleName = gridBlockAccessibleName(appointment, block.flags, zoneName);
+            block.appointment = appointment;
+            block.timeText = gridTimeText(block.startMinute);
             m_blocks.push_back(std::move(block));
             m_faces.emplace_back();
         }
         column.blockEnd = int(m_blocks.size());
     }
-    m_cornerText = staticLine(ft::kTimeCorner, m_smallFont, rtl);
-    m_axis = timeAxisLabels(m_ppm);
-    m_axisLabels.clear();
-    for (const TimeAxisLabel &label : m_axis)
-        m_axisLabels.push_back(
-            staticLine(label.text, label.halfHour ? m_axisHalfFont : m_axisFont, false));
+    // The corner and the axis follow the direction and the scale alone.
+    if (!mayKeep || !sameScale || m_axisLabels.empty()) {
+        m_cornerText = staticLine(ft::kTimeCorner, m_smallFont, rtl);
+        m_axis = timeAxisLabels(m_ppm);
+        m_axisLabels.clear();
+        for (const TimeAxisLabel &label : m_axis)
+            m_axisLabels.push_back(
+                staticLine(label.text, label.halfHour ? m_axisHalfFont : m_axisFont, false));
+    }
     for (Column &column : m_columns) {
-        column.inSession = columnInSession(column.appointments, m_presentMinute, zoneName);
+        column.inSession = inSessionNow(column);
         column.accessibleName = columnHeaderAccessibleName(
             column.therapist.name, column.activeCount, column.inSession);
     }
     // The kept rasters move with their blocks, oldest first as before.
-    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_blockRasters.assign(m_blocks.size(), QImage());
     m_rasterPaint.assign(m_blocks.size(), 0);
     for (const int was : previousOrder) {
         const int now = keptAs[std::size_t(was)];
-        QPixmap &raster = previousRasters[std::size_t(was)];
+        QImage &raster = previousRasters[std::size_t(was)];
         if (now < 0 || raster.isNull())
             continue;
         m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
@@ -549,6 +624,7 @@ void FrontDeskDayGrid::layoutView()
     }
     m_laidZone = zoneName;
     m_laidRtl = rtl;
+    m_laidPpm = m_ppm;
 }
 
 const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
@@ -562,6 +638,18 @@ const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
     const QFontMetricsF nameMetrics(m_nameFont);
     const QFontMetricsF smallMetrics(m_smallFont);
     const double textWidth = block.geometry.width - 12;
+    face.timeLine = staticLine(block.timeText, m_timeFont, false);
+    // Only the lines the block's height shows are laid out: a short block shows its time and a
+    // compact name, a full one the name line, the length and, when tall enough, the goal.
+    if (!block.geometry.full) {
+        const double compactWidth
+            = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
+        face.compactName = nameMetrics.elidedText(
+            appointment.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
+        face.compactStatic = staticLine(face.compactName, m_nameFont, rtl);
+        face.laid = true;
+        return face;
+    }
     QString details;
     if (appointment.patientIsMinor)
         details += ft::kSummaryJoin + (*appointment.patientIsMinor ? ft::kChild : ft::kAdult);
@@ -575,16 +663,11 @@ const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
         = details.isEmpty() || nameWidth >= textWidth - 8
               ? QString()
               : smallMetrics.elidedText(details, Qt::ElideRight, textWidth - nameWidth);
-    face.goalLine = smallMetrics.elidedText(appointment.sessionGoal, Qt::ElideRight, textWidth);
-    const double compactWidth
-        = textWidth - 13 - QFontMetricsF(m_timeFont).horizontalAdvance(block.timeText) - 6;
-    face.compactName = nameMetrics.elidedText(
-        appointment.patientName, Qt::ElideRight, std::max(0.0, compactWidth));
-    face.timeLine = staticLine(block.timeText, m_timeFont, false);
+    if (block.geometry.height - 6 >= kGoalLineFrom)
+        face.goalLine = smallMetrics.elidedText(appointment.sessionGoal, Qt::ElideRight, textWidth);
     face.nameStatic = staticLine(face.nameLine, m_nameFont, rtl);
     face.detailsStatic = staticLine(face.detailsLine, m_smallFont, rtl);
     face.goalStatic = staticLine(face.goalLine, m_smallFont, rtl);
-    face.compactStatic = staticLine(face.compactName, m_nameFont, rtl);
     face.minutesStatic = staticLine(
         PersianNumerals::toPersian(block.flags.minutes) + ft::kMinutesSuffix, m_smallFont, rtl);
     face.laid = true;
@@ -618,14 +701,13 @@ void FrontDeskDayGrid::tick()
         Block &block = m_blocks[i];
         if (block.end && before <= *block.end && *block.end < m_now) {
             block.flags = gridBlockFlagsOf(block.appointment, m_now);
-            block.tooltip = gridBlockTooltip(block.appointment, block.flags, zone());
             dropBlockRaster(int(i));
             viewport()->update(blockRect(int(i)).toAlignedRect().adjusted(-3, -3, 3, 3));
         }
     }
     bool headersChanged = false;
     for (Column &column : m_columns) {
-        const bool inSession = columnInSession(column.appointments, m_presentMinute, zone());
+        const bool inSession = inSessionNow(column);
         if (inSession != column.inSession) {
             column.inSession = inSession;
             column.accessibleName = columnHeaderAccessibleName(
@@ -677,6 +759,34 @@ void FrontDeskDayGrid::centreOnNowOnce()
     if (!first)
         return;
     v->setValue(std::clamp(int(std::max(0, *first - 15) * m_ppm), 0, v->maximum()));
+}
+
+bool FrontDeskDayGrid::inSessionNow(const Column &column) const
+{
+    // As columnInSession reads the column's appointments, from the starts its blocks already
+    // read (an appointment whose start cannot be read has no block).
+    if (!m_presentMinute)
+        return false;
+    for (int i = column.firstBlock; i < column.blockEnd; ++i) {
+        const Block &block = m_blocks[std::size_t(i)];
+        if (countsTowardColumnLoad(block.appointment.rawStatus)
+            && block.startMinute <= *m_presentMinute
+            && *m_presentMinute < block.startMinute + block.flags.minutes)
+            return true;
+    }
+    return false;
+}
+
+QString FrontDeskDayGrid::blockTooltip(int index) const
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    return gridBlockTooltip(block.appointment, block.flags, zone());
+}
+
+QString FrontDeskDayGrid::blockAccessibleName(int index) const
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    return gridBlockAccessibleName(block.appointment, block.flags, zone());
 }
 
 int FrontDeskDayGrid::blockOf(const QString &appointmentId) const
@@ -944,7 +1054,7 @@ void FrontDeskDayGrid::armTooltip(int block, const QPoint &globalPosition)
             if (m_tooltipBlock < 0 || m_tooltipBlock >= int(m_blocks.size()))
                 return;
             QToolTip::showText(m_tooltipAt,
-                               deskPlainToolTip(m_blocks[std::size_t(m_tooltipBlock)].tooltip),
+                               deskPlainToolTip(blockTooltip(m_tooltipBlock)),
                                viewport(),
                                blockRect(m_tooltipBlock).toAlignedRect());
         }));
@@ -1307,7 +1417,7 @@ QString FrontDeskDayGrid::accessibleNameOf(const Focus &item) const
         case Focus::Kind::header:
             return m_columns[std::size_t(item.column)].accessibleName;
         case Focus::Kind::block:
-            return m_blocks[std::size_t(item.block)].accessibleName;
+            return blockAccessibleName(item.block);
         case Focus::Kind::free:
             return ft::kFreeSlotBefore + m_columns[std::size_t(item.column)].therapist.name
                    + ft::kFreeSlotAfter + ft::kListComma + gridTimeText(item.minute);
@@ -1665,6 +1775,7 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
         for (int c = 0; c < int(m_columns.size()); ++c)
             if (columnRect(c).intersected(body).intersects(exposed))
                 shown.push_back(c);
+        makeBlockRasters(shown, exposed);
         for (const int c : shown)
             paintColumnBackground(p, c, exposed);
         paintDayLines(p, exposed);
@@ -1818,6 +1929,89 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
     }
 }
 
+QImage FrontDeskDayGrid::blockRasterOf(int index, const QRectF &local, qreal dpr)
+{
+    const QSize size(int(std::ceil(local.right())), int(std::ceil(local.bottom())));
+    QImage made(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    made.setDevicePixelRatio(dpr);
+    made.fill(Qt::transparent);
+    QPainter into(&made);
+    into.setRenderHint(QPainter::Antialiasing);
+    into.setLayoutDirection(layoutDirection());
+    paintBlock(into, index, local, 1.0, false);
+    return made;
+}
+
+void FrontDeskDayGrid::keepBlockRaster(int index, QImage raster)
+{
+    dropBlockRaster(index);
+    m_blockRasters[std::size_t(index)] = std::move(raster);
+    m_rasterBytes += qint64(m_blockRasters[std::size_t(index)].width())
+                     * m_blockRasters[std::size_t(index)].height() * 4;
+    m_rasterOrder.push_back(index);
+    m_rasterPaint[std::size_t(index)] = m_paintSerial;
+    while (m_rasterBytes > kRasterBudgetBytes && !m_rasterOrder.empty()) {
+        const int oldest = m_rasterOrder.front();
+        m_rasterOrder.pop_front();
+        if (oldest != index)
+            dropBlockRaster(oldest);
+    }
+}
+
+void FrontDeskDayGrid::makeBlockRasters(const std::vector<int> &shownColumns, const QRect &exposed)
+{
+    const qreal dpr = viewport()->devicePixelRatioF();
+    struct Wanted
+    {
+        int index;
+        QRectF local;
+        QImage made;
+    };
+    std::vector<Wanted> wanted;
+    // Only rasters of blocks out of view make room: what does not fit beside the ones in view
+    // is left to the paint itself.
+    qint64 bytes = 0;
+    for (const int c : shownColumns) {
+        const Column &column = m_columns[std::size_t(c)];
+        const QRectF visible(columnRect(c).intersected(exposed));
+        for (int i = column.firstBlock; i < column.blockEnd; ++i) {
+            const QImage &raster = m_blockRasters[std::size_t(i)];
+            const QRectF area = blockRect(i);
+            if (!area.intersects(visible))
+                continue;
+            if (!raster.isNull() && raster.devicePixelRatio() == dpr) {
+                bytes += qint64(raster.width()) * raster.height() * 4;
+                continue;
+            }
+            const QRectF local = area.translated(-std::floor(area.left()), -std::floor(area.top()));
+            bytes += qint64(std::ceil(std::ceil(local.right()) * dpr))
+                     * qint64(std::ceil(std::ceil(local.bottom()) * dpr)) * 4;
+            if (bytes <= kRasterBudgetBytes)
+                wanted.push_back({i, local, QImage()});
+        }
+    }
+    if (wanted.size() < 2)
+        return;
+    // The raster engine hands every antialiased edge of more than a few dozen rows to its
+    // worker threads and waits for them: a block costs it a few such rounds. Drawn from those
+    // threads, the blocks are drawn in place, two at a time, and the paint waits once. The GUI
+    // thread only waits meanwhile; each block's face and raster are its own, the rest is read.
+    constexpr int kParts = 2;
+    QSemaphore done;
+    for (int part = 0; part < kParts; ++part) {
+        const auto draw = [this, &wanted, &done, dpr, part] {
+            for (std::size_t i = std::size_t(part); i < wanted.size(); i += kParts)
+                wanted[i].made = blockRasterOf(wanted[i].index, wanted[i].local, dpr);
+            done.release();
+        };
+        if (!QThreadPool::globalInstance()->tryStart(draw))
+            draw();
+    }
+    done.acquire(kParts);
+    for (Wanted &one : wanted)
+        keepBlockRaster(one.index, std::move(one.made));
+}
+
 void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity)
 {
     const Block &block = m_blocks[std::size_t(index)];
@@ -1826,7 +2020,7 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
     // pixel is the same wherever it scrolls, so the raster stays true.
     const QPointF origin(std::floor(area.left()), std::floor(area.top()));
     const QRectF local = area.translated(-origin);
-    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    QImage &raster = m_blockRasters[std::size_t(index)];
     if (raster.isNull() || raster.devicePixelRatio() != dpr) {
         // When this paint's blocks alone outgrow the budget (the whole day at once), the rest
         // are drawn directly rather than evicting rasters this same paint has just drawn.
@@ -1838,29 +2032,11 @@ void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &ar
             paintBlock(p, index, area, opacity);
             return;
         }
-        dropBlockRaster(index);
-        QPixmap made(size * dpr);
-        made.setDevicePixelRatio(dpr);
-        made.fill(Qt::transparent);
-        {
-            QPainter into(&made);
-            into.setRenderHint(QPainter::Antialiasing);
-            into.setLayoutDirection(layoutDirection());
-            paintBlock(into, index, local, 1.0, false);
-        }
-        raster = std::move(made);
-        m_rasterBytes += qint64(raster.width()) * raster.height() * 4;
-        m_rasterOrder.push_back(index);
-        while (m_rasterBytes > kRasterBudgetBytes && !m_rasterOrder.empty()) {
-            const int oldest = m_rasterOrder.front();
-            m_rasterOrder.pop_front();
-            if (oldest != index)
-                dropBlockRaster(oldest);
-        }
+        keepBlockRaster(index, blockRasterOf(index, local, dpr));
     }
     m_rasterPaint[std::size_t(index)] = m_paintSerial;
     p.setOpacity(opacity * (block.flags.voided ? 0.55 : 1.0));
-    p.drawPixmap(origin, raster);
+    p.drawImage(origin, m_blockRasters[std::size_t(index)]);
     p.setOpacity(1.0);
 }
 
@@ -1868,15 +2044,15 @@ void FrontDeskDayGrid::dropBlockRaster(int index)
 {
     if (index < 0 || index >= int(m_blockRasters.size()))
         return;
-    QPixmap &raster = m_blockRasters[std::size_t(index)];
+    QImage &raster = m_blockRasters[std::size_t(index)];
     if (!raster.isNull())
         m_rasterBytes -= qint64(raster.width()) * raster.height() * 4;
-    raster = QPixmap();
+    raster = QImage();
 }
 
 void FrontDeskDayGrid::dropBlockRasters()
 {
-    m_blockRasters.assign(m_blocks.size(), QPixmap());
+    m_blockRasters.assign(m_blocks.size(), QImage());
     m_rasterPaint.assign(m_blocks.size(), 0);
     m_rasterOrder.clear();
     m_rasterBytes = 0;
@@ -1970,7 +2146,7 @@ void FrontDeskDayGrid::paintBlock(
             p.setPen(m_colors.muted);
             drawStatic(p, second.take(std::max(0.0, second.left())), face.detailsStatic, rtl);
         }
-        if (!face.goalLine.isEmpty() && content.height() >= 2 * lineHeight + 14) {
+        if (!face.goalLine.isEmpty() && content.height() >= kGoalLineFrom) {
             p.setFont(m_smallFont);
             p.setPen(m_colors.muted);
             drawStatic(

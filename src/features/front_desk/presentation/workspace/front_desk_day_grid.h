@@ -21,6 +21,7 @@
 #include <QColor>
 #include <QDate>
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QStaticText>
 #include <QStringList>
@@ -103,8 +104,6 @@ public:
         GridBlockFlags flags;
         std::optional<Instant> end;
         QString timeText;
-        QString tooltip;
-        QString accessibleName;
     };
 
     struct Column
@@ -140,6 +139,10 @@ public:
     const std::vector<Column> &columns() const { return m_columns; }
     const std::vector<Block> &blocks() const { return m_blocks; }
     int blockOf(const QString &appointmentId) const;
+    // A block's tooltip and what a screen reader says for it, made when asked: a day holds far
+    // more blocks than anyone points at.
+    QString blockTooltip(int block) const;
+    QString blockAccessibleName(int block) const;
     std::optional<int> presentMinute() const { return m_presentMinute; }
     std::optional<int> hoverMinute() const { return m_hoverMinute; }
     Instant now() const { return m_now; }
@@ -237,6 +240,8 @@ private:
     };
 
     void layoutView();
+    // Whether an appointment of the column that counts toward its load runs at the present.
+    bool inSessionNow(const Column &column) const;
     const BlockFace &faceOf(int block);
     void refreshFonts();
     void updatePresent();
@@ -284,6 +289,12 @@ private:
     // The block from its raster, made on first use: a repaint copies finished pixels instead of
     // laying out boxes, outlines, glyphs and texts again.
     void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);
+    // The block drawn into a raster of its own (`local`: its box inside the raster).
+    QImage blockRasterOf(int index, const QRectF &local, qreal dpr);
+    // Keeps a raster made for this paint within the budget, the oldest let go first.
+    void keepBlockRaster(int index, QImage raster);
+    // Makes at once the rasters that the blocks of `shownColumns` in `exposed` lack.
+    void makeBlockRasters(const std::vector<int> &shownColumns, const QRect &exposed);
     void dropBlockRaster(int index);
     void dropBlockRasters();
     void paintHeader(QPainter &p, int column);
@@ -316,6 +327,7 @@ private:
     // blocks it shows unchanged only while these are the same.
     QString m_laidZone;
     bool m_laidRtl = false;
+    double m_laidPpm = 0;
     // Blocks whose end has not passed: the ones the clock can turn overdue.
     Focus m_focus;
 
@@ -352,7 +364,7 @@ private:
     // The blocks' rasters (one per block, null until painted) within a memory budget: the
     // oldest are let go first.
     static constexpr qint64 kRasterBudgetBytes = 32 * 1024 * 1024;
-    std::vector<QPixmap> m_blockRasters;
+    std::vector<QImage> m_blockRasters;
     std::vector<quint64> m_rasterPaint;  // the paint that last drew each raster
     quint64 m_paintSerial = 0;
     std::deque<int> m_rasterOrder;
