@@ -96,6 +96,23 @@ QLabel *deskPlainLabel(const QString &text,
     return label;
 }
 
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, DeskTone tone)
+{
+    deskStyleLabel(label, style, (DeskColors(label).*tone)());
+    deskFollowTheme(
+        label, [label, style, tone] { deskStyleLabel(label, style, (DeskColors(label).*tone)()); });
+}
+
+QLabel *deskPlainLabel(const QString &text,
+                       const DeskTextStyle &style,
+                       DeskTone tone,
+                       QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    deskStyleLabel(label, style, tone);
+    return label;
+}
+
 DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
 {
     setText(text);
@@ -171,7 +188,13 @@ DeskGlyphButton::DeskGlyphButton(std::optional<NvGlyphId> glyph,
     row->addWidget(m_label);
     setLabel(text);
     setTextStyle(AppTheme::current().labelLarge);
-    setColor(AppTheme::current().scheme.primary);
+    applyColor(AppTheme::current().scheme.primary);
+    deskFollowTheme(this, [this] {
+        if (m_tone)
+            applyColor((DeskColors(this).*m_tone)());
+        else if (m_themePrimary)
+            applyColor(AppTheme::current().scheme.primary);
+    });
 }
 
 void DeskGlyphButton::setGlyph(NvGlyphId glyph)
@@ -189,6 +212,20 @@ void DeskGlyphButton::setLabel(const QString &text)
 }
 
 void DeskGlyphButton::setColor(const QColor &color)
+{
+    m_themePrimary = false;
+    m_tone = nullptr;
+    applyColor(color);
+}
+
+void DeskGlyphButton::setTone(DeskTone tone)
+{
+    m_themePrimary = false;
+    m_tone = tone;
+    applyColor((DeskColors(this).*tone)());
+}
+
+void DeskGlyphButton::applyColor(const QColor &color)
 {
     m_color = color;
     if (m_icon)
