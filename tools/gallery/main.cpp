@@ -36,7 +36,9 @@ const QStringList kSwitchedPages = {QStringLiteral("shell-frame"),
                                     QStringLiteral("patient-panel-adult"),
                                     QStringLiteral("waitlist-form"),
                                     QStringLiteral("outbox-conflict-panel"),
-                                    QStringLiteral("outbox-review")};
+                                    QStringLiteral("outbox-review"),
+                                    QStringLiteral("settings-owner"),
+                                    QStringLiteral("appointment-panel-scheduled")};
 
 // `switched`: built in the other theme, then switched to `dark` before the picture.
 bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file, bool switched)

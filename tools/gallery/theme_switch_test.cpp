@@ -26,6 +26,8 @@ const char *const kSwitchedPages[] = {
     "block-time-invalid",
     "outbox-conflict-panel",
     "outbox-review",
+    "settings-owner",
+    "appointment-panel-scheduled",
     "patient-panel-adult",
     "waitlist-form",
     "booking-slideover-slot",
