@@ -38,7 +38,9 @@ const QStringList kSwitchedPages = {QStringLiteral("shell-frame"),
                                     QStringLiteral("outbox-conflict-panel"),
                                     QStringLiteral("outbox-review"),
                                     QStringLiteral("settings-owner"),
-                                    QStringLiteral("appointment-panel-scheduled")};
+                                    QStringLiteral("appointment-panel-scheduled"),
+                                    QStringLiteral("waitlist-detail-candidates"),
+                                    QStringLiteral("patients-list")};
 
 // `switched`: built in the other theme, then switched to `dark` before the picture.
 bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file, bool switched)

@@ -28,6 +28,8 @@ const char *const kSwitchedPages[] = {
     "outbox-review",
     "settings-owner",
     "appointment-panel-scheduled",
+    "waitlist-detail-candidates",
+    "patients-list",
     "patient-panel-adult",
     "waitlist-form",
     "booking-slideover-slot",
