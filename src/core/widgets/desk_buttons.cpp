@@ -122,10 +122,20 @@ DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbst
     m_background = theme.scheme.primary;
     m_foreground = theme.primaryOnDark;
     setFont(theme.labelLarge.font());
+    // Until its owner gives it colours, the button is in the theme's primary, which follows a
+    // live switch.
+    deskFollowTheme(this, [this] {
+        if (!m_themePrimary)
+            return;
+        m_background = AppTheme::current().scheme.primary;
+        m_foreground = AppTheme::current().primaryOnDark;
+        update();
+    });
 }
 
 void DeskFilledButton::setColors(const QColor &background, const QColor &foreground)
 {
+    m_themePrimary = false;
     m_background = background;
     m_foreground = foreground;
     update();

@@ -50,6 +50,7 @@ protected:
 private:
     QColor m_background;
     QColor m_foreground;
+    bool m_themePrimary = true;
     int m_padH = 16;
     int m_padV = 8;
 };

@@ -217,6 +217,9 @@ TEST_F(DeskContrastTest, ComponentsInTheThemesTonesLookAfterASwitchAsBuiltInThat
         {"glyph button in the primary",
          [] { return new DeskGlyphButton(NvGlyphId::Calendar, QStringLiteral("امروز"), 16); },
          &DeskColors::deskBg},
+        {"filled button in the primary",
+         [] { return new DeskFilledButton(QStringLiteral("ثبت")); },
+         &DeskColors::deskBg},
         {"glyph button in a tone",
          [] {
              auto *button = new DeskGlyphButton(NvGlyphId::Close, QStringLiteral("بستن"), 16);
