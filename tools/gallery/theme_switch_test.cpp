@@ -30,6 +30,7 @@ const char *const kSwitchedPages[] = {
     "appointment-panel-scheduled",
     "waitlist-detail-candidates",
     "patients-list",
+    "shift-closeout-settled",
     "patient-panel-adult",
     "waitlist-form",
     "booking-slideover-slot",
