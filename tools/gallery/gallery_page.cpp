@@ -1,6 +1,13 @@
 #include "gallery_page.h"
 
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
+
 #include <QApplication>
+#include <QFrame>
 
 #include <algorithm>
 
@@ -14,7 +21,66 @@ std::vector<GalleryPage> &registeredPages()
     return pages;
 }
 
+void setGalleryWindowBackground(QWidget &window, bool dark)
+{
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
+    window.setPalette(pal);
+}
+
 }  // namespace
+
+void showGalleryPage(const GalleryPage &page,
+                     bool dark,
+                     bool switched,
+                     const std::function<void(QWidget &window)> &look)
+{
+    const bool builtDark = switched ? !dark : dark;
+    AppTheme::apply(builtDark ? AppTheme::dark() : AppTheme::light());
+    ManualTickerSource frames;
+    ManualClock clock;
+    ManualTimerSource timers(clock);
+    FakeDeskClipboard clipboard;
+    setNvTickerSource(&frames);
+    setDeskTimerSource(&timers);
+    setDeskClipboard(&clipboard);
+    {
+        QWidget window;
+        window.setLayoutDirection(Qt::RightToLeft);
+        window.setAutoFillBackground(true);
+        setGalleryWindowBackground(window, builtDark);
+        window.resize(page.size);
+        GalleryContext ctx{&window, builtDark, &frames, &timers, &clipboard};
+        page.build(ctx);
+        window.show();
+        ctx.advanceMs(700);
+        if (switched) {
+            AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+            setGalleryWindowBackground(window, dark);
+            ctx.dark = dark;
+            // Rows that ease from one background to the next take their new theme's in turn.
+            ctx.advanceMs(400);
+        }
+        // The first control of a page takes the focus when the window shows; only an open
+        // dialog or panel, or a page that shows the keyboard's focus, is meant to hold it in a
+        // picture.
+        if (QWidget *focused = QApplication::focusWidget();
+            focused && !ctx.showsKeyboardFocus && !DeskOverlayRoute::of(focused)) {
+            focused->clearFocus();
+            ctx.advanceMs(20);
+        }
+        look(window);
+        closeAllDeskOverlays(&window);
+        ctx.advanceMs(400);
+    }
+    // Toasts posted to the application's controller must not leak into the next page.
+    for (const auto &t : DeskToastController::app().state())
+        DeskToastController::app().dismiss(t.id);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setNvTickerSource(nullptr);
+    setDeskTimerSource(nullptr);
+    setDeskClipboard(nullptr);
+}
 
 void GalleryContext::advanceMs(int ms) const
 {
@@ -25,6 +91,20 @@ void GalleryContext::advanceMs(int ms) const
         QApplication::processEvents();
     }
     QApplication::processEvents();
+}
+
+QWidget *gallerySurface(QWidget *parent)
+{
+    auto *surface = new QFrame(parent);
+    surface->setAutoFillBackground(true);
+    const auto fill = [surface] {
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Window, DeskColors(surface).deskSurface());
+        surface->setPalette(palette);
+    };
+    fill();
+    deskFollowTheme(surface, fill);
+    return surface;
 }
 
 bool registerGalleryPage(GalleryPage page)

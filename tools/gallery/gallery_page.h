@@ -41,6 +41,16 @@ struct GalleryPage
 };
 
 bool registerGalleryPage(GalleryPage page);
+// Builds `page` in a window of its own, in `dark` (or, `switched`, in the other theme and then
+// switched live to `dark`, as the settings do), lets it come to rest and hands the window to
+// `look` before it closes. Restores the seams the page used.
+void showGalleryPage(const GalleryPage &page,
+                     bool dark,
+                     bool switched,
+                     const std::function<void(QWidget &window)> &look);
+// A frame filled with the surface colour of the theme in force, also after a live switch: what a
+// page lays a component on that sits on a card or panel in the desk.
+QWidget *gallerySurface(QWidget *parent);
 // Every registered page, sorted by name.
 std::vector<GalleryPage> galleryPages();
 

@@ -7,10 +7,6 @@
 // for every page rendered. Exits non-zero when a page fails to render or an asked-for page does not
 // exist.
 
-#include "core/theme/app_theme.h"
-#include "core/theme/desk_colors.h"
-#include "core/widgets/desk_overlay.h"
-#include "core/widgets/desk_toast.h"
 #include "engine/bundled_fonts.h"
 #include "gallery_page.h"
 
@@ -18,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QPointer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -28,68 +23,31 @@ namespace {
 using namespace navira;           // NOLINT: local to this tool
 using namespace navira::gallery;  // NOLINT
 
-// The pages also rendered after a live theme switch: the frame, the workspace and the chips
-// whose colours were set when they were made.
+// The pages also rendered after a live theme switch: the frame, the workspace, the chips, and
+// the dialogs, panels and popovers whose colours were once set when they were made.
 const QStringList kSwitchedPages = {QStringLiteral("shell-frame"),
                                     QStringLiteral("shell-sync-strip"),
+                                    QStringLiteral("shell-clock"),
                                     QStringLiteral("front-desk-day"),
-                                    QStringLiteral("toasts")};
-
-void setGalleryWindowBackground(QWidget &window, bool dark)
-{
-    QPalette pal = window.palette();
-    pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
-    window.setPalette(pal);
-}
+                                    QStringLiteral("front-desk-filters"),
+                                    QStringLiteral("toasts"),
+                                    QStringLiteral("block-time-range"),
+                                    QStringLiteral("booking-slideover-slot"),
+                                    QStringLiteral("patient-panel-adult"),
+                                    QStringLiteral("waitlist-form"),
+                                    QStringLiteral("outbox-conflict-panel"),
+                                    QStringLiteral("outbox-review"),
+                                    QStringLiteral("settings-owner"),
+                                    QStringLiteral("appointment-panel-scheduled"),
+                                    QStringLiteral("waitlist-detail-candidates"),
+                                    QStringLiteral("patients-list")};
 
 // `switched`: built in the other theme, then switched to `dark` before the picture.
 bool renderGalleryPage(const GalleryPage &page, bool dark, const QString &file, bool switched)
 {
-    const bool builtDark = switched ? !dark : dark;
-    AppTheme::apply(builtDark ? AppTheme::dark() : AppTheme::light());
-    ManualTickerSource frames;
-    ManualClock clock;
-    ManualTimerSource timers(clock);
-    FakeDeskClipboard clipboard;
-    setNvTickerSource(&frames);
-    setDeskTimerSource(&timers);
-    setDeskClipboard(&clipboard);
     QImage image;
-    {
-        QWidget window;
-        window.setLayoutDirection(Qt::RightToLeft);
-        window.setAutoFillBackground(true);
-        setGalleryWindowBackground(window, builtDark);
-        window.resize(page.size);
-        GalleryContext ctx{&window, builtDark, &frames, &timers, &clipboard};
-        page.build(ctx);
-        window.show();
-        ctx.advanceMs(700);
-        if (switched) {
-            AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
-            setGalleryWindowBackground(window, dark);
-            ctx.dark = dark;
-            ctx.advanceMs(100);
-        }
-        // The first control of a page takes the focus when the window shows; only an open
-        // dialog or panel, or a page that shows the keyboard's focus, is meant to hold it in a
-        // picture.
-        if (QWidget *focused = QApplication::focusWidget();
-            focused && !ctx.showsKeyboardFocus && !DeskOverlayRoute::of(focused)) {
-            focused->clearFocus();
-            ctx.advanceMs(20);
-        }
-        image = window.grab().toImage();
-        closeAllDeskOverlays(&window);
-        ctx.advanceMs(400);
-    }
-    // Toasts posted to the application's controller must not leak into the next page.
-    for (const auto &t : DeskToastController::app().state())
-        DeskToastController::app().dismiss(t.id);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setNvTickerSource(nullptr);
-    setDeskTimerSource(nullptr);
-    setDeskClipboard(nullptr);
+    showGalleryPage(
+        page, dark, switched, [&image](QWidget &window) { image = window.grab().toImage(); });
     if (image.isNull() || !image.save(file)) {
         std::fprintf(stderr, "could not render %s\n", qPrintable(file));
         return false;

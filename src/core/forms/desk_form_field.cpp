@@ -79,7 +79,7 @@ DeskFormField::DeskFormField(const QString &label, DeskFieldOptions options, QWi
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    m_label = deskPlainLabel(label, theme.labelMedium, colors.deskTextLabel(), this);
+    m_label = deskPlainLabel(label, theme.labelMedium, &DeskColors::deskTextLabel, this);
     m_label->setObjectName(QStringLiteral("deskFieldLabel"));
     column->addWidget(m_label);
 
@@ -109,7 +109,7 @@ DeskFormField::DeskFormField(const QString &label, DeskFieldOptions options, QWi
     m_label->setBuddy(m_input);
     column->addWidget(m_input);
 
-    m_errorLine = deskPlainLabel(QString(), theme.bodySmall, colors.deskDanger(), this);
+    m_errorLine = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskDanger, this);
     m_errorLine->setObjectName(QStringLiteral("deskFieldError"));
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();

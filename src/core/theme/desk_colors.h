@@ -73,6 +73,10 @@ private:
     bool m_dark = false;
 };
 
+// A token named by its accessor (&DeskColors::deskTextMuted): a colour a widget can take again
+// in whichever theme is in force.
+using DeskTone = QColor (DeskColors::*)() const;
+
 // Whether the theme in force for `context` is dark (see DeskColors).
 bool isDarkMode(const QWidget *context);
 

@@ -96,6 +96,23 @@ QLabel *deskPlainLabel(const QString &text,
     return label;
 }
 
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, DeskTone tone)
+{
+    deskStyleLabel(label, style, (DeskColors(label).*tone)());
+    deskFollowTheme(
+        label, [label, style, tone] { deskStyleLabel(label, style, (DeskColors(label).*tone)()); });
+}
+
+QLabel *deskPlainLabel(const QString &text,
+                       const DeskTextStyle &style,
+                       DeskTone tone,
+                       QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    deskStyleLabel(label, style, tone);
+    return label;
+}
+
 DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbstractButton(parent)
 {
     setText(text);
@@ -105,10 +122,20 @@ DeskFilledButton::DeskFilledButton(const QString &text, QWidget *parent) : QAbst
     m_background = theme.scheme.primary;
     m_foreground = theme.primaryOnDark;
     setFont(theme.labelLarge.font());
+    // Until its owner gives it colours, the button is in the theme's primary, which follows a
+    // live switch.
+    deskFollowTheme(this, [this] {
+        if (!m_themePrimary)
+            return;
+        m_background = AppTheme::current().scheme.primary;
+        m_foreground = AppTheme::current().primaryOnDark;
+        update();
+    });
 }
 
 void DeskFilledButton::setColors(const QColor &background, const QColor &foreground)
 {
+    m_themePrimary = false;
     m_background = background;
     m_foreground = foreground;
     update();
@@ -171,7 +198,13 @@ DeskGlyphButton::DeskGlyphButton(std::optional<NvGlyphId> glyph,
     row->addWidget(m_label);
     setLabel(text);
     setTextStyle(AppTheme::current().labelLarge);
-    setColor(AppTheme::current().scheme.primary);
+    applyColor(AppTheme::current().scheme.primary);
+    deskFollowTheme(this, [this] {
+        if (m_tone)
+            applyColor((DeskColors(this).*m_tone)());
+        else if (m_themePrimary)
+            applyColor(AppTheme::current().scheme.primary);
+    });
 }
 
 void DeskGlyphButton::setGlyph(NvGlyphId glyph)
@@ -189,6 +222,20 @@ void DeskGlyphButton::setLabel(const QString &text)
 }
 
 void DeskGlyphButton::setColor(const QColor &color)
+{
+    m_themePrimary = false;
+    m_tone = nullptr;
+    applyColor(color);
+}
+
+void DeskGlyphButton::setTone(DeskTone tone)
+{
+    m_themePrimary = false;
+    m_tone = tone;
+    applyColor((DeskColors(this).*tone)());
+}
+
+void DeskGlyphButton::applyColor(const QColor &color)
 {
     m_color = color;
     if (m_icon)

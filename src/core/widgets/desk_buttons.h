@@ -5,6 +5,7 @@
 // ring in the primary colour while they have the keyboard focus.
 
 #include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/widgets/nv_glyphs.h"
 
 #include <QAbstractButton>
@@ -49,6 +50,7 @@ protected:
 private:
     QColor m_background;
     QColor m_foreground;
+    bool m_themePrimary = true;
     int m_padH = 16;
     int m_padV = 8;
 };
@@ -67,6 +69,8 @@ public:
     void setGlyph(NvGlyphId glyph);
     void setLabel(const QString &text);
     void setColor(const QColor &color);
+    // The glyph and label in the theme's `tone`, taken again after a live theme switch.
+    void setTone(DeskTone tone);
     void setTextStyle(const DeskTextStyle &style);
     QString label() const { return text(); }
     QColor color() const { return m_color; }
@@ -75,9 +79,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyColor(const QColor &color);
     NvIcon *m_icon = nullptr;
     QLabel *m_label = nullptr;
     QColor m_color;
+    // Until a colour is given, the theme's primary, which follows a live switch.
+    bool m_themePrimary = true;
+    DeskTone m_tone = nullptr;
 };
 
 // `button` inside a new NvHost, so its glyph plays while it is in use; the host is the widget to
@@ -100,10 +108,19 @@ void deskFollowTheme(QWidget *widget, std::function<void()> restyle);
 // Also makes the label plain text: the one helper a label may get its text format from.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);
 
+// Gives `label` the style in the theme's `tone` now and again after every live theme switch
+// (once per label; a label whose colour changes with its content is restyled by its owner).
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, DeskTone tone);
+
 // A plain-text label in the style and colour (texts from the data are never read as markup).
 QLabel *deskPlainLabel(const QString &text,
                        const DeskTextStyle &style,
                        const QColor &color,
+                       QWidget *parent = nullptr);
+// The same in the theme's `tone`, which it keeps through a live theme switch.
+QLabel *deskPlainLabel(const QString &text,
+                       const DeskTextStyle &style,
+                       DeskTone tone,
                        QWidget *parent = nullptr);
 
 }  // namespace navira

@@ -242,7 +242,15 @@ DeskCard::DeskCard(QWidget *child,
 
 QColor DeskCard::background() const
 {
+    if (m_tone)
+        return (DeskColors(this).*m_tone)();
     return m_color.value_or(DeskColors(this).deskSurface());
+}
+
+void DeskCard::setTone(DeskTone tone)
+{
+    m_tone = tone;
+    update();
 }
 
 void DeskCard::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 // Loading placeholders that shimmer where content will appear (shown only when loading takes
 // longer than a blink), the card that frames a section, and the small label pill.
 
+#include "core/theme/desk_colors.h"
 #include "core/widgets/nv_glyphs.h"
 #include "foundation/time/timer_source.h"
 
@@ -107,12 +108,15 @@ public:
                       QWidget *parent = nullptr);
 
     QColor background() const;
+    // The background is the theme's `tone`, in whichever theme is in force when it paints.
+    void setTone(DeskTone tone);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     std::optional<QColor> m_color;
+    DeskTone m_tone = nullptr;
 };
 
 // A small label pill: glyph or dot, then the label, in one colour on a tint.

@@ -4,12 +4,16 @@
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_elided_text.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "widget_test_support.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace navira {
 namespace {
@@ -197,6 +201,83 @@ TEST_F(DeskContrastTest, ASidePanelsHeaderReadsInEitherThemeAndAfterASwitch)
         EXPECT_EQ(read, 2);
         EXPECT_GE(deskContrastRatio(panel.closeButton()->color(), surface), kDeskLargeTextContrast)
             << caseName(c).toStdString();
+    }
+}
+
+// Components handed the theme's colours as tokens, built in one theme and switched live: each
+// looks as the same component built in the new theme, and its text reads on what is behind it.
+TEST_F(DeskContrastTest, ComponentsInTheThemesTonesLookAfterASwitchAsBuiltInThatTheme)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> build;
+        DeskTone behind;  // what the text stands on
+    } kComponents[] = {
+        {"glyph button in the primary",
+         [] { return new DeskGlyphButton(NvGlyphId::Calendar, QStringLiteral("امروز"), 16); },
+         &DeskColors::deskBg},
+        {"filled button in the primary",
+         [] { return new DeskFilledButton(QStringLiteral("ثبت")); },
+         &DeskColors::deskBg},
+        {"glyph button in a tone",
+         [] {
+             auto *button = new DeskGlyphButton(NvGlyphId::Close, QStringLiteral("بستن"), 16);
+             button->setTone(&DeskColors::deskTextMuted);
+             return button;
+         },
+         &DeskColors::deskBg},
+        {"label in a tone",
+         [] {
+             return deskPlainLabel(QStringLiteral("اختیاری"),
+                                   AppTheme::current().bodySmall,
+                                   &DeskColors::deskTextBody);
+         },
+         &DeskColors::deskBg},
+        {"card in a tone",
+         [] {
+             auto *card = new DeskCard(deskPlainLabel(QStringLiteral("سه شنبه"),
+                                                      AppTheme::current().labelMedium,
+                                                      &DeskColors::deskTextStrong),
+                                       QMargins(10, 8, 10, 8));
+             card->setTone(&DeskColors::deskSurfaceSubtle);
+             return card;
+         },
+         &DeskColors::deskSurfaceSubtle},
+    };
+    const auto place = [](QWidget &host, QWidget *component) {
+        host.setLayoutDirection(Qt::RightToLeft);
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        column->addWidget(component);
+        host.resize(240, 80);
+        host.show();
+    };
+    for (const auto &component : kComponents) {
+        for (const bool dark : {false, true}) {
+            const std::string name = std::string(component.name)
+                                     + (dark ? ", switched to dark" : ", switched to light");
+            applyTheme(!dark);
+            QWidget switched;
+            place(switched, component.build());
+            QCoreApplication::processEvents();
+            applyTheme(dark);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QWidget fresh;
+            place(fresh, component.build());
+            QCoreApplication::processEvents();
+            // The focus ring is no colour of the theme's.
+            if (QWidget *focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(switched.grab().toImage(), fresh.grab().toImage()) << name;
+            const QColor behind = (DeskColors::forDarkMode(dark).*component.behind)();
+            for (const QLabel *label : switched.findChildren<QLabel *>()) {
+                EXPECT_GE(deskContrastRatio(textOf(label), behind), kDeskTextContrast)
+                    << name << ": " << textOf(label).name().toStdString();
+            }
+        }
     }
 }
 

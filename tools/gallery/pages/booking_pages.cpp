@@ -108,11 +108,7 @@ BookingTimeEngine *bookingGalleryEngine(GalleryContext &ctx,
                                         int defaultMinutes)
 {
     auto *holder = new BookingGalleryContainer(ctx, stale);
-    auto *surface = new QFrame(ctx.window);
-    surface->setAutoFillBackground(true);
-    QPalette palette = surface->palette();
-    palette.setColor(QPalette::Window, DeskColors::forDarkMode(ctx.dark).deskSurface());
-    surface->setPalette(palette);
+    QWidget *surface = gallerySurface(ctx.window);
     auto *engine = new BookingTimeEngine(
         holder->container,
         {kBookingGalleryTherapist, kBookingGalleryType, day, initialTime, defaultMinutes},

@@ -231,11 +231,7 @@ OutboxScreenView filledView()
 
 QWidget *onSurface(GalleryContext &ctx, QWidget *content, QMargins margins = {24, 20, 24, 20})
 {
-    auto *surface = new QFrame(ctx.window);
-    surface->setAutoFillBackground(true);
-    QPalette palette = surface->palette();
-    palette.setColor(QPalette::Window, DeskColors::forDarkMode(ctx.dark).deskSurface());
-    surface->setPalette(palette);
+    QWidget *surface = gallerySurface(ctx.window);
     auto *inner = new QVBoxLayout(surface);
     inner->setContentsMargins(margins);
     content->setParent(surface);

@@ -143,14 +143,13 @@ NAVIRA_GALLERY_PAGE(shell_clock, "ساعت کلینیک و تقویم ماه", 7
     holder->container.overrideWithValue(
         timerSourceProvider, std::shared_ptr<TimerSource>(std::shared_ptr<void>(), ctx.timers));
 
-    const DeskColors colors(ctx.window);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(10);
     auto *bar = new QHBoxLayout;
-    bar->addWidget(shellGalleryText(QStringLiteral("میز پذیرش"),
-                                    deskStyleAt(AppTheme::current().titleMedium, 16, 700),
-                                    colors.deskTextStrong()));
+    bar->addWidget(deskPlainLabel(QStringLiteral("میز پذیرش"),
+                                  deskStyleAt(AppTheme::current().titleMedium, 16, 700),
+                                  &DeskColors::deskTextStrong));
     bar->addStretch(1);
     bar->addWidget(new ClinicClockChip(holder->container, {}));
     column->addLayout(bar);

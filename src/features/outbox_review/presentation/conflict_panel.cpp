@@ -152,10 +152,15 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
 
     auto *box = new QFrame(this);
     box->setObjectName(QStringLiteral("conflictBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#conflictBox { background: %1; border: 1px solid %2; "
-                                      "border-radius: 10px; }")
-                           .arg(colors.deskHover().name(QColor::HexArgb),
-                                colors.deskBorderStrong().name(QColor::HexArgb)));
+    const auto styleBox = [box] {
+        const DeskColors now(box);
+        box->setStyleSheet(
+            QStringLiteral("QFrame#conflictBox { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(now.deskHover().name(QColor::HexArgb),
+                     now.deskBorderStrong().name(QColor::HexArgb)));
+    };
+    styleBox();
     auto *inside = new QVBoxLayout(box);
     inside->setContentsMargins(14, 12, 14, 12);
     inside->setSpacing(8);
@@ -163,7 +168,7 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
         = deskPlainLabel(conflict.optionsUnreadable ? t::kOptionsUnreadable
                                                     : conflictExplanation(conflict.conflictType),
                          theme.bodyMedium,
-                         colors.deskTextBody(),
+                         &DeskColors::deskTextBody,
                          box);
     m_explanation->setWordWrap(true);
     inside->addWidget(m_explanation);
@@ -172,11 +177,13 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
     m_diff = new ConflictDiffView(box);
     m_diff->setRows(rows);
     inside->addWidget(m_diff);
-    m_noDetails = deskPlainLabel(t::kNoDetails, theme.bodySmall, colors.deskTextMuted(), box);
+    m_noDetails = deskPlainLabel(t::kNoDetails, theme.bodySmall, &DeskColors::deskTextMuted, box);
     inside->addWidget(m_noDetails);
     m_diff->setVisible(!rows.empty());
     m_noDetails->setVisible(rows.empty());
     column->addWidget(box);
+    // A live switch left the light box behind the dark page's texts.
+    deskFollowTheme(box, styleBox);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

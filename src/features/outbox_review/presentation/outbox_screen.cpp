@@ -199,9 +199,9 @@ OutboxScreen::OutboxScreen(state::ProviderContainer &container, QWidget *parent)
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(deskPlainLabel(
-        t::kPageTitle, deskStyleAt(theme.titleLarge, 20), colors.deskTextStrong(), page));
+        t::kPageTitle, deskStyleAt(theme.titleLarge, 20), &DeskColors::deskTextStrong, page));
     titles->addWidget(
-        deskPlainLabel(t::kPageLine, theme.bodyMedium, colors.deskTextSubtle(), page));
+        deskPlainLabel(t::kPageLine, theme.bodyMedium, &DeskColors::deskTextSubtle, page));
     header->addLayout(titles, 1);
     m_sync = deskButton(t::kSyncNow, DeskButtonKind::filled, page);
     header->addWidget(m_sync, 0, Qt::AlignTop);
@@ -221,8 +221,8 @@ OutboxScreen::OutboxScreen(state::ProviderContainer &container, QWidget *parent)
     m_stateIcon = doneIcon;
     m_stateProgress = new DeskProgressRing(24, 3, stateBody);
     m_stateLine = deskPlainLabel(QString(), theme.bodyLarge, colors.deskTextStrong(), stateBody);
-    m_stateSubline
-        = deskPlainLabel(t::kNothingWaiting, theme.bodyMedium, colors.deskTextSubtle(), stateBody);
+    m_stateSubline = deskPlainLabel(
+        t::kNothingWaiting, theme.bodyMedium, &DeskColors::deskTextSubtle, stateBody);
     m_stateLine->setAlignment(Qt::AlignCenter);
     m_stateSubline->setAlignment(Qt::AlignCenter);
     stateColumn->addWidget(m_stateIcon, 0, Qt::AlignHCenter);
@@ -236,6 +236,12 @@ OutboxScreen::OutboxScreen(state::ProviderContainer &container, QWidget *parent)
         buildSection(group, column);
     column->addStretch(1);
     render(m_view);
+    // The state line and the cards below the tables took the colours of the theme they were
+    // drawn in: a live switch draws the same view again in the new one.
+    deskFollowTheme(this, [this] {
+        m_rendered = false;
+        render(OutboxScreenView(m_view));
+    });
 }
 
 OutboxScreen::~OutboxScreen() = default;
@@ -252,12 +258,19 @@ void OutboxScreen::buildSection(OutboxGroup group, QVBoxLayout *column)
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     auto *icon = new NvIcon(look.glyph, section.box);
-    icon->setColor(look.glyphColor);
     header->addWidget(icon);
-    header->addWidget(deskPlainLabel(
-        look.title, theme.titleMedium, DeskColors(this).deskTextStrong(), section.box));
-    section.count = deskPlainLabel(QString(), theme.labelMedium, look.countColor, section.box);
-    section.count->setStyleSheet(pillStyle(look.countColor, look.countBackground));
+    header->addWidget(
+        deskPlainLabel(look.title, theme.titleMedium, &DeskColors::deskTextStrong, section.box));
+    section.count = new QLabel(section.box);
+    QLabel *count = section.count;
+    const auto colourHeader = [this, group, icon, count] {
+        const GroupLook now = lookOf(group, this);
+        icon->setColor(now.glyphColor);
+        deskStyleLabel(count, AppTheme::current().labelMedium, now.countColor);
+        count->setStyleSheet(pillStyle(now.countColor, now.countBackground));
+    };
+    colourHeader();
+    deskFollowTheme(section.box, colourHeader);
     header->addWidget(section.count);
     header->addStretch(1);
     if (group == OutboxGroup::stuck) {
@@ -292,15 +305,18 @@ void OutboxScreen::buildSection(OutboxGroup group, QVBoxLayout *column)
                            },
                            4});
         const bool rejected = group == OutboxGroup::rejected;
-        const DeskColors colors(this);
-        DeskBadge::Look badge{rejected ? t::kRejected : t::kConflicts,
-                              rejected ? colors.deskCaution() : colors.deskDanger(),
-                              rejected ? colors.deskCautionBg() : colors.deskDangerBg(),
-                              true,
-                              std::nullopt,
-                              std::nullopt};
+        // In the theme in force when the cell is drawn.
         columns.push_back({t::kColumnState,
-                           [badge](const OutboxItemModel &) { return DeskListCell::badge(badge); },
+                           [this, rejected](const OutboxItemModel &) {
+                               const DeskColors colors(this);
+                               return DeskListCell::badge(
+                                   {rejected ? t::kRejected : t::kConflicts,
+                                    rejected ? colors.deskCaution() : colors.deskDanger(),
+                                    rejected ? colors.deskCautionBg() : colors.deskDangerBg(),
+                                    true,
+                                    std::nullopt,
+                                    std::nullopt});
+                           },
                            0,
                            100});
     } else if (group == OutboxGroup::stuck) {

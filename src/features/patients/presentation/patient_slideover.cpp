@@ -85,6 +85,13 @@ PatientSlideoverBody::PatientSlideoverBody(state::ProviderContainer &container,
     PatientPanelView first;
     m_view.listLoaded = true;  // differs, so the first render draws
     render(first);
+    // Every line took the colours of the theme the panel was drawn in: a live switch draws the
+    // same view again in the new one.
+    deskFollowTheme(this, [this] {
+        const PatientPanelView shown = m_view;
+        m_rendered = false;
+        render(shown);
+    });
 }
 
 PatientSlideoverBody::~PatientSlideoverBody() = default;

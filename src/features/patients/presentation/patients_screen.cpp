@@ -81,11 +81,13 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
-    header->addWidget(new DeskElidedText(
-        texts::text(texts::kPatientsTitle), theme.titleLarge, colors.deskTextStrong(), this));
+    auto *title = new DeskElidedText(
+        texts::text(texts::kPatientsTitle), theme.titleLarge, colors.deskTextStrong(), this);
+    deskFollowTheme(title, [title] { title->setColor(DeskColors(title).deskTextStrong()); });
+    header->addWidget(title);
     m_count = new QLabel(m_header);
     m_count->setTextFormat(Qt::PlainText);
-    deskStyleLabel(m_count, theme.labelMedium, colors.deskTextMuted());
+    deskStyleLabel(m_count, theme.labelMedium, &DeskColors::deskTextMuted);
     m_count->hide();
     header->addWidget(m_count, 0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -114,6 +116,8 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
     new QHBoxLayout(m_chipsRow);
     m_chipsRow->layout()->setContentsMargins(0, 0, 0, 0);
     m_chipsRow->hide();
+    // The filter chips are drawn with the theme's colours: a live switch draws them again.
+    deskFollowTheme(m_chipsRow, [this] { renderChips(m_view); });
     column->addWidget(m_chipsRow);
 
     // The bulk bar.
@@ -122,7 +126,7 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
     bulk->setContentsMargins(12, 6, 12, 6);
     m_selectionCount = new QLabel(m_bulkBar);
     m_selectionCount->setTextFormat(Qt::PlainText);
-    deskStyleLabel(m_selectionCount, theme.labelLarge, colors.deskTextStrong());
+    deskStyleLabel(m_selectionCount, theme.labelLarge, &DeskColors::deskTextStrong);
     bulk->addWidget(m_selectionCount);
     m_copy
         = new DeskGlyphButton(NvGlyphId::Copy, texts::text(texts::kCopyFileNumbers), 16, m_bulkBar);
@@ -152,14 +156,19 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(6);
     footer->addWidget(deskPlainLabel(
-        texts::text(texts::kPerPage), theme.bodySmall, colors.deskTextMuted(), m_footer));
+        texts::text(texts::kPerPage), theme.bodySmall, &DeskColors::deskTextMuted, m_footer));
     for (const int size : kPageSizes) {
         QPushButton *chip
             = deskButton(PersianNumerals::toPersian(size), DeskButtonKind::outlined, m_footer);
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
-                                           " border-color: %1; }")
-                                .arg(colors.deskAccent().name(), colors.deskSurface().name()));
+        const auto chipColours = [chip] {
+            const DeskColors now(chip);
+            chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
+                                               " border-color: %1; }")
+                                    .arg(now.deskAccent().name(), now.deskSurface().name()));
+        };
+        chipColours();
+        deskFollowTheme(chip, chipColours);
         chip->setAccessibleName(texts::text(texts::kPerPage) + QLatin1Char(' ')
                                 + PersianNumerals::toPersian(size));
         connect(chip, &QAbstractButton::clicked, this, [this, size] {
@@ -180,7 +189,7 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
     footer->addWidget(hostedGlyphButton(m_previous));
     m_pageLabel = new QLabel(m_footer);
     m_pageLabel->setTextFormat(Qt::PlainText);
-    deskStyleLabel(m_pageLabel, theme.bodyMedium, colors.deskTextBody());
+    deskStyleLabel(m_pageLabel, theme.bodyMedium, &DeskColors::deskTextBody);
     footer->addWidget(m_pageLabel);
     m_next = new DeskGlyphButton(NvGlyphId::Next, QString(), 18, m_footer);
     m_next->setToolTip(texts::text(texts::kNextPage));

@@ -254,7 +254,7 @@ CancelDialog::CancelDialog(state::ProviderContainer &container, Inputs inputs, Q
     m_hint = mutedLine(panel_texts::kPickReason, this);
     column->addWidget(m_hint);
     m_footer = new ApptDialogFooter(
-        panel_texts::kCancelTitle, {}, DeskColors(this).deskDanger(), booking_time_texts::kCancel);
+        panel_texts::kCancelTitle, {}, &DeskColors::deskDanger, booking_time_texts::kCancel);
     column->addWidget(m_footer);
     setFocusProxy(m_reason);
     refresh();
@@ -457,7 +457,7 @@ RescheduleDialog::RescheduleDialog(state::ProviderContainer &container,
     m_moves = mutedLine(QString(), this);
     column->addWidget(m_moves);
     m_footer = new ApptDialogFooter(
-        panel_texts::kSaveNewTime, {}, DeskColors(this).deskCaution(), booking_time_texts::kCancel);
+        panel_texts::kSaveNewTime, {}, &DeskColors::deskCaution, booking_time_texts::kCancel);
     column->addWidget(m_footer);
     refresh();
 }

@@ -355,6 +355,9 @@ AppointmentSlideoverBody::AppointmentSlideoverBody(state::ProviderContainer &con
     m_column->setContentsMargins(0, 0, 0, 0);
     m_view.zone = kDefaultClinicZoneName;
     rebuild();
+    // Every line took the colours of the theme the panel was drawn in: a live switch draws it
+    // again in the new one.
+    deskFollowTheme(this, [this] { rebuild(); });
 }
 
 void AppointmentSlideoverBody::bind()

@@ -68,6 +68,11 @@ public:
         m_spinner->setVisible(busy);
         update();
     }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        update();
+    }
     QSize sizeHint() const override
     {
         return {fontMetrics().horizontalAdvance(text()) + 40, fontMetrics().height() + 24};
@@ -354,7 +359,7 @@ void ApptFieldLabel::restyle()
     const DeskColors colors(this);
     apptColor(m_caption, colors.deskTextLabel());
     if (m_mark)
-        apptColor(m_mark, m_required ? QColor(0xBF, 0x36, 0x36) : colors.deskTextDim());
+        apptColor(m_mark, m_required ? colors.deskDanger() : colors.deskTextDim());
 }
 
 void ApptFieldLabel::changeEvent(QEvent *event)
@@ -457,6 +462,18 @@ ApptDialogFooter::ApptDialogFooter(const QString &primaryLabel,
     deskFollowTheme(this, [this] { restyle(); });
 }
 
+ApptDialogFooter::ApptDialogFooter(const QString &primaryLabel,
+                                   std::function<void()> onPrimary,
+                                   QColor (DeskColors::*tone)() const,
+                                   const QString &cancelLabel,
+                                   bool busy,
+                                   QWidget *parent)
+    : ApptDialogFooter(
+        primaryLabel, std::move(onPrimary), (DeskColors(parent).*tone)(), cancelLabel, busy, parent)
+{
+    m_tone = tone;
+}
+
 void ApptDialogFooter::setPrimary(std::function<void()> onPrimary)
 {
     m_onPrimary = std::move(onPrimary);
@@ -476,6 +493,8 @@ void ApptDialogFooter::restyle()
     m_cancel->setEnabled(!m_busy);
     m_primary->setEnabled(bool(m_onPrimary) && !m_busy);
     static_cast<ApptPrimaryButton *>(m_primary)->setBusy(m_busy);
+    if (m_tone)
+        static_cast<ApptPrimaryButton *>(m_primary)->setColor((colors.*m_tone)());
 }
 
 void apptInputDecoration(QLineEdit *field, const QString &hint)

@@ -6,6 +6,7 @@
 // holds no state and no logic: each dialog decides what is selected, required, enabled or busy
 // and passes it in. The fixed teal is the same in both themes.
 
+#include "core/theme/desk_colors.h"
 #include "core/widgets/desk_services.h"
 
 #include <QAbstractButton>
@@ -128,6 +129,13 @@ public:
                      const QString &cancelLabel = {},
                      bool busy = false,
                      QWidget *parent = nullptr);
+    // The primary button in a colour of the theme (caution, danger): it follows a live switch.
+    ApptDialogFooter(const QString &primaryLabel,
+                     std::function<void()> onPrimary,
+                     QColor (DeskColors::*tone)() const,
+                     const QString &cancelLabel = {},
+                     bool busy = false,
+                     QWidget *parent = nullptr);
 
     void setPrimary(std::function<void()> onPrimary);
     void setBusy(bool busy);
@@ -139,6 +147,7 @@ private:
     void restyle();
     std::function<void()> m_onPrimary;
     QColor m_color;
+    QColor (DeskColors::*m_tone)() const = nullptr;
     bool m_busy = false;
     QAbstractButton *m_primary = nullptr;
     QAbstractButton *m_cancel = nullptr;

@@ -48,19 +48,27 @@ QIcon blockGlyphIcon(NvGlyphId id, const QColor &color)
     return QIcon(pixmap);
 }
 
-// An outlined button with a 15 px glyph and the value, 12 px inside, corners of 8.
-QPushButton *pickerButton(NvGlyphId glyph, QWidget *parent)
+// The colours of a picker button in the theme in force for it.
+void stylePickerButton(QPushButton *button, NvGlyphId glyph)
 {
-    QPushButton *button = deskButton(QString(), DeskButtonKind::outlined, parent);
-    const DeskColors colors(parent);
+    const DeskColors colors(button);
     button->setIcon(blockGlyphIcon(glyph, colors.deskTextMuted()));
-    button->setIconSize(QSize(15, 15));
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 8px 12px; border-radius: 8px; "
                                          "border: 1px solid %1; background: %2; color: %3; "
                                          "text-align: right; }")
                               .arg(colors.deskBorder().name(QColor::HexArgb),
                                    colors.deskSurface().name(QColor::HexArgb),
                                    colors.deskTextBody().name(QColor::HexArgb)));
+}
+
+// An outlined button with a 15 px glyph and the value, 12 px inside, corners of 8.
+QPushButton *pickerButton(NvGlyphId glyph, QWidget *parent)
+{
+    QPushButton *button = deskButton(QString(), DeskButtonKind::outlined, parent);
+    button->setIconSize(QSize(15, 15));
+    stylePickerButton(button, glyph);
+    // A live theme switch would leave the field white in the dark.
+    deskFollowTheme(button, [button, glyph] { stylePickerButton(button, glyph); });
     return button;
 }
 
@@ -132,7 +140,7 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     auto *allDayRow = new QHBoxLayout;
     allDayRow->addWidget(
         deskPlainLabel(
-            t::kBlockAllDay, deskStyleAt(theme.bodyMedium, 13), colors.deskTextBody(), body),
+            t::kBlockAllDay, deskStyleAt(theme.bodyMedium, 13), &DeskColors::deskTextBody, body),
         1);
     m_allDay = new DeskSwitch(body);
     m_allDay->setAccessibleName(t::kBlockAllDayLabel);
@@ -162,8 +170,10 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
         ends->addLayout(end, 1);
     }
     timesColumn->addLayout(ends);
-    m_rangeError = deskPlainLabel(
-        t::kBlockRangeInvalid, deskStyleAt(theme.labelMedium, 12), colors.deskDanger(), m_times);
+    m_rangeError = deskPlainLabel(t::kBlockRangeInvalid,
+                                  deskStyleAt(theme.labelMedium, 12),
+                                  &DeskColors::deskDanger,
+                                  m_times);
     m_rangeError->setWordWrap(true);
     timesColumn->addWidget(m_rangeError);
     column->addWidget(m_times);
@@ -180,13 +190,13 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
 
     // 6. What the block does.
     m_consequence = deskPlainLabel(
-        QString(), deskStyleAt(theme.labelMedium, 12), colors.deskTextSubtle(), body);
+        QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextSubtle, body);
     m_consequence->setWordWrap(true);
     column->addWidget(m_consequence);
 
     // 7. The footer.
     m_footer = new ApptDialogFooter(
-        t::kBlockPrimary, [this] { submit(); }, colors.deskCaution());
+        t::kBlockPrimary, [this] { submit(); }, &DeskColors::deskCaution);
     column->addWidget(m_footer);
 
     m_shell = new ApptDialogShell(t::kBlockTitle, std::nullopt, body, kApptDialogWidth);

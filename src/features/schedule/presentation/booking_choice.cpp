@@ -14,6 +14,8 @@ QPushButton *bookingChoiceButton(const QString &text, QWidget *parent)
     QPushButton *button = deskButton(text, DeskButtonKind::outlined, parent);
     button->setCheckable(true);
     button->setFocusPolicy(Qt::StrongFocus);
+    // Chosen or not, the colours are the theme's in force, also after a live switch.
+    deskFollowTheme(button, [button] { styleBookingChoice(button, button->isChecked()); });
     return button;
 }
 
@@ -36,7 +38,7 @@ QLabel *bookingMutedLabel(const QString &text, QWidget *parent)
 {
     const AppThemeData &theme = AppTheme::current();
     return deskPlainLabel(
-        text, deskStyleAt(theme.labelMedium, 12, 600), DeskColors(parent).deskTextMuted(), parent);
+        text, deskStyleAt(theme.labelMedium, 12, 600), &DeskColors::deskTextMuted, parent);
 }
 
 }  // namespace navira

@@ -132,7 +132,7 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
     auto *evaluationRow = new QHBoxLayout;
     evaluationRow->addWidget(deskPlainLabel(schedule_texts::kEvaluation,
                                             deskStyleAt(theme.bodyMedium, 13),
-                                            colors.deskTextBody(),
+                                            &DeskColors::deskTextBody,
                                             this),
                              1);
     m_evaluation = new DeskSwitch(this);
@@ -162,26 +162,30 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
     column->addWidget(m_note);
     column->addWidget(deskPlainLabel(schedule_texts::kInternalNoteHelp,
                                      deskStyleAt(theme.labelMedium, 12),
-                                     colors.deskTextMuted(),
+                                     &DeskColors::deskTextMuted,
                                      this));
 
     // 11. The price rule: the framed switch when the therapist has a price for the type, the
     // sync note otherwise.
     auto *framed = new QFrame(this);
     framed->setObjectName(QStringLiteral("bookingPriceFrame"));
-    framed->setStyleSheet(QStringLiteral("#bookingPriceFrame { border: 1px solid %1; "
-                                         "border-radius: 10px; }")
-                              .arg(colors.deskBorder().name(QColor::HexArgb)));
+    const auto frameBorder = [framed] {
+        framed->setStyleSheet(QStringLiteral("#bookingPriceFrame { border: 1px solid %1; "
+                                             "border-radius: 10px; }")
+                                  .arg(DeskColors(framed).deskBorder().name(QColor::HexArgb)));
+    };
+    frameBorder();
+    deskFollowTheme(framed, frameBorder);
     auto *framedRow = new QHBoxLayout(framed);
     framedRow->setContentsMargins(12, 10, 12, 10);
     auto *framedText = new QVBoxLayout;
     framedText->setSpacing(2);
     framedText->addWidget(deskPlainLabel(schedule_texts::kUseDefaultPrice,
                                          deskStyleAt(theme.bodyMedium, 13, 600),
-                                         colors.deskTextStrong(),
+                                         &DeskColors::deskTextStrong,
                                          framed));
     m_priceLine = deskPlainLabel(
-        QString(), deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), framed);
+        QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextMuted, framed);
     m_priceLine->setWordWrap(true);
     framedText->addWidget(m_priceLine);
     framedRow->addLayout(framedText, 1);
@@ -201,10 +205,11 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
     auto *cash = new NvIcon(NvGlyphId::Cash, none);
     cash->setIconSize(16);
     cash->setColor(colors.deskTextMuted());
+    deskFollowTheme(cash, [cash] { cash->setColor(DeskColors(cash).deskTextMuted()); });
     noneRow->addWidget(cash);
     noneRow->addWidget(deskPlainLabel(schedule_texts::kPriceBySync,
                                       deskStyleAt(theme.labelMedium, 12),
-                                      colors.deskTextMuted(),
+                                      &DeskColors::deskTextMuted,
                                       none),
                        1);
     m_priceNone = none;

@@ -261,6 +261,8 @@ BookingModeToggle::BookingModeToggle(QWidget *parent) : QWidget(parent)
         emit modeChosen(BookingTimeMode::free);
     });
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void BookingModeToggle::setMode(BookingTimeMode mode)
@@ -324,6 +326,8 @@ BookingBanner::BookingBanner(NvGlyphId glyph, const QString &text, QWidget *pare
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addWidget(m_text, 1);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 QString BookingBanner::text() const
@@ -364,6 +368,8 @@ BookingFreeModeWarning::BookingFreeModeWarning(QWidget *parent) : QFrame(parent)
     row->addWidget(m_icon, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void BookingFreeModeWarning::restyle()
@@ -625,6 +631,8 @@ BookingMiniMonthCalendar::BookingMiniMonthCalendar(QWidget *parent) : QWidget(pa
     connect(m_today, &QAbstractButton::clicked, this, &BookingMiniMonthCalendar::todayChosen);
     connect(m_grid, &BookingDayGrid::dayTapped, this, &BookingMiniMonthCalendar::dayChosen);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void BookingMiniMonthCalendar::present(QDate visibleMonth,
@@ -974,6 +982,8 @@ BookingSlotPanel::BookingSlotPanel(QWidget *parent) : QWidget(parent)
     column->addWidget(m_legend);
     connect(m_chips, &BookingSlotChips::chipTapped, this, &BookingSlotPanel::chipTapped);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void BookingSlotPanel::present(const std::vector<BookingChip> &chips,
@@ -1095,6 +1105,8 @@ BookingFreeTimeFields::BookingFreeTimeFields(QWidget *parent) : QWidget(parent)
             &BookingFreeTimeFields::timePickerRequested);
     m_fieldBox->setVisible(false);
     restyle();
+    // The style sheet puts back the first palettes after a live switch: restyle once more then.
+    deskFollowTheme(this, [this] { restyle(); });
 }
 
 void BookingFreeTimeFields::present(QTime start, int minutes)

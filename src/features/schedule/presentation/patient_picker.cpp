@@ -13,6 +13,7 @@
 #include "features/appointments/application/patient_picker_providers.h"
 #include "features/schedule/schedule_texts.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -158,8 +159,8 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     DeskFieldOptions fieldOptions;
     fieldOptions.placeholder = schedule_texts::kPatientSearchHint;
     m_field = new DeskFormField(schedule_texts::kPatientField, fieldOptions, m_searchBox);
-    m_field->input()->addAction(pickerGlyphIcon(NvGlyphId::Search, colors.deskTextMuted()),
-                                QLineEdit::LeadingPosition);
+    QAction *searchGlyph = m_field->input()->addAction(
+        pickerGlyphIcon(NvGlyphId::Search, colors.deskTextMuted()), QLineEdit::LeadingPosition);
     m_field->input()->installEventFilter(this);
     connect(m_field->input(), &QLineEdit::textEdited, this, &PatientPicker::onQueryChanged);
     searchColumn->addWidget(m_field);
@@ -168,11 +169,6 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     m_dropdown->setObjectName(QStringLiteral("patientPickerDropdown"));
     m_dropdown->setFrameShape(QFrame::StyledPanel);
     m_dropdown->setMaximumHeight(kPickerDropdownMaxHeight);
-    m_dropdown->setStyleSheet(
-        QStringLiteral("#patientPickerDropdown { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; }")
-            .arg(colors.deskSurface().name(QColor::HexArgb),
-                 colors.deskBorder().name(QColor::HexArgb)));
     auto *dropColumn = new QVBoxLayout(m_dropdown);
     dropColumn->setContentsMargins(1, 4, 1, 1);
     dropColumn->setSpacing(0);
@@ -182,11 +178,11 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     loadingLine->setContentsMargins(12, 10, 12, 10);
     loadingLine->setSpacing(8);
     loadingLine->addWidget(new DeskProgressRing(16, 2, m_loadingRow));
-    loadingLine->addWidget(deskPlainLabel(schedule_texts::kPatientLoading,
-                                          deskStyleAt(theme.bodyMedium, 13),
-                                          colors.deskTextMuted(),
-                                          m_loadingRow),
-                           1);
+    QLabel *loading = deskPlainLabel(schedule_texts::kPatientLoading,
+                                     deskStyleAt(theme.bodyMedium, 13),
+                                     colors.deskTextMuted(),
+                                     m_loadingRow);
+    loadingLine->addWidget(loading, 1);
     dropColumn->addWidget(m_loadingRow);
 
     m_model = new PatientOptionsModel(this);
@@ -214,16 +210,12 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
 
     auto *registerButton = new DeskGlyphButton(
         NvGlyphId::PatientAdd, schedule_texts::kPatientRegister, 18, m_dropdown);
-    registerButton->setColor(colors.deskAccent());
     registerButton->setTextStyle(deskStyleAt(theme.bodyMedium, 13, 700));
     registerButton->setFocusPolicy(Qt::NoFocus);
     registerButton->setCursor(Qt::PointingHandCursor);
     connect(registerButton, &QAbstractButton::clicked, this, &PatientPicker::startRegistration);
     auto *registerFrame = new QFrame(m_dropdown);
     registerFrame->setObjectName(QStringLiteral("patientPickerRegister"));
-    registerFrame->setStyleSheet(QStringLiteral("#patientPickerRegister { border-top: 1px solid "
-                                                "%1; }")
-                                     .arg(colors.deskBorderSoft().name(QColor::HexArgb)));
     auto *registerLine = new QHBoxLayout(registerFrame);
     registerLine->setContentsMargins(12, 8, 12, 8);
     registerLine->addWidget(hostedGlyphButton(registerButton));
@@ -236,16 +228,11 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     // With a choice: the patient's card.
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("patientPickerCard"));
-    m_card->setStyleSheet(QStringLiteral("#patientPickerCard { background: %1; border: 1px solid "
-                                         "%2; border-radius: 10px; }")
-                              .arg(colors.deskAccentBg().name(QColor::HexArgb),
-                                   colors.deskAccentBorder().name(QColor::HexArgb)));
     auto *cardLine = new QHBoxLayout(m_card);
     cardLine->setContentsMargins(12, 10, 8, 10);
     cardLine->setSpacing(10);
     auto *cardIcon = new NvIcon(NvGlyphId::Patients, m_card);
     cardIcon->setIconSize(20);
-    cardIcon->setColor(colors.deskAccent());
     cardLine->addWidget(cardIcon, 0, Qt::AlignVCenter);
     auto *cardLines = new QVBoxLayout;
     cardLines->setSpacing(2);
@@ -257,7 +244,6 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     cardLines->addWidget(m_cardSubtitle);
     cardLine->addLayout(cardLines, 1);
     m_clear = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, m_card);
-    m_clear->setColor(colors.deskTextMuted());
     m_clear->setToolTip(schedule_texts::kPatientClear);
     m_clear->setAccessibleName(schedule_texts::kPatientClearLabel);
     m_clear->setCursor(Qt::PointingHandCursor);
@@ -269,6 +255,36 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
     });
     cardLine->addWidget(hostedGlyphButton(m_clear), 0, Qt::AlignVCenter);
     column->addWidget(m_card);
+
+    // The colours of the theme in force, again after a live switch: the card stayed light on the
+    // dark panel.
+    const auto restyle = [this, searchGlyph, loading, registerButton, registerFrame, cardIcon] {
+        const DeskColors now(this);
+        const AppThemeData &theme = AppTheme::current();
+        searchGlyph->setIcon(pickerGlyphIcon(NvGlyphId::Search, now.deskTextMuted()));
+        m_dropdown->setStyleSheet(
+            QStringLiteral("#patientPickerDropdown { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(now.deskSurface().name(QColor::HexArgb),
+                     now.deskBorder().name(QColor::HexArgb)));
+        deskStyleLabel(loading, deskStyleAt(theme.bodyMedium, 13), now.deskTextMuted());
+        deskStyleLabel(m_empty, deskStyleAt(theme.bodyMedium, 13), now.deskTextMuted());
+        registerButton->setColor(now.deskAccent());
+        registerFrame->setStyleSheet(
+            QStringLiteral("#patientPickerRegister { border-top: 1px solid %1; }")
+                .arg(now.deskBorderSoft().name(QColor::HexArgb)));
+        m_card->setStyleSheet(
+            QStringLiteral("#patientPickerCard { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(now.deskAccentBg().name(QColor::HexArgb),
+                     now.deskAccentBorder().name(QColor::HexArgb)));
+        cardIcon->setColor(now.deskAccent());
+        m_cardName->setColor(now.deskTextStrong());
+        m_cardSubtitle->setColor(now.deskTextMuted());
+        m_clear->setColor(now.deskTextMuted());
+    };
+    restyle();
+    deskFollowTheme(this, restyle);
 
     m_mayRegister = container.read(deskMayProvider(QString::fromLatin1(kPickerCreateAction)));
     listen(deskMayProvider(QString::fromLatin1(kPickerCreateAction)), [this] {

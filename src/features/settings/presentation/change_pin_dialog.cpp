@@ -47,7 +47,7 @@ ChangePinDialog::ChangePinDialog(state::ProviderContainer &container,
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(0);
     column->addWidget(deskPlainLabel(
-        title, deskStyleAt(theme.titleMedium, 15), DeskColors(this).deskTextStrong(), this));
+        title, deskStyleAt(theme.titleMedium, 15), &DeskColors::deskTextStrong, this));
     column->addSpacing(16);
 
     m_form = new DeskForm(this);

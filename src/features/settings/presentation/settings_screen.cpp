@@ -129,7 +129,7 @@ SettingsScreen::SettingsScreen(state::ProviderContainer &container,
     const AppThemeData &theme = AppTheme::current();
     m_column->addWidget(deskPlainLabel(settingsText(settings_texts::kTitle),
                                        deskStyleAt(theme.titleLarge, 20, 700),
-                                       DeskColors(this).deskTextStrong(),
+                                       &DeskColors::deskTextStrong,
                                        holder));
     centre->addStretch(0);
     centre->addWidget(holder, 1);
@@ -292,7 +292,7 @@ QWidget *SettingsScreen::card(const QString &title, QWidget *body)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addWidget(
-        deskPlainLabel(title, theme.titleMedium, DeskColors(this).deskTextStrong(), content));
+        deskPlainLabel(title, theme.titleMedium, &DeskColors::deskTextStrong, content));
     column->addWidget(body);
     auto *frame = new DeskCard(content, QMargins(16, 16, 16, 16), std::nullopt, m_cards);
     frame->setProperty(kCardTitleProperty, title);
@@ -310,7 +310,7 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     const DeskColors colors(this);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *name = deskPlainLabel(label, theme.bodyMedium, colors.deskTextMuted(), nullptr);
+    auto *name = deskPlainLabel(label, theme.bodyMedium, &DeskColors::deskTextMuted, nullptr);
     name->setFixedWidth(kSettingsLabelWidth);
     // A label longer than its column goes on to a second line rather than being cut.
     name->setWordWrap(true);
@@ -320,6 +320,7 @@ void SettingsScreen::addInfoRow(QVBoxLayout *rows,
     auto *shown = new DeskElidedText(leftToRight ? QChar(0x2066) + value + QChar(0x2069) : value,
                                      theme.bodyMedium,
                                      colors.deskTextBody());
+    deskFollowTheme(shown, [shown] { shown->setColor(DeskColors(shown).deskTextBody()); });
     shown->setProperty(kRowLabelProperty, label);
     shown->setProperty(kRowValueProperty, value);
     shown->setAccessibleName(label);
@@ -335,14 +336,14 @@ DeskSwitch *SettingsScreen::addSwitchRow(QVBoxLayout *rows,
                                          bool on)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(deskPlainLabel(title, theme.bodyMedium, colors.deskTextBody(), nullptr));
+    texts->addWidget(deskPlainLabel(title, theme.bodyMedium, &DeskColors::deskTextBody, nullptr));
     if (subtitle) {
-        auto *hint = deskPlainLabel(*subtitle, theme.bodySmall, colors.deskTextMuted(), nullptr);
+        auto *hint
+            = deskPlainLabel(*subtitle, theme.bodySmall, &DeskColors::deskTextMuted, nullptr);
         hint->setWordWrap(true);
         texts->addWidget(hint);
     }
@@ -393,7 +394,6 @@ QWidget *SettingsScreen::userCard()
 QWidget *SettingsScreen::securityCard()
 {
     const DeskSettings &settings = m_view.settings;
-    const DeskColors colors(this);
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -401,7 +401,7 @@ QWidget *SettingsScreen::securityCard()
 
     // The chooser marks the stored minutes only when they are one of the choices.
     auto *chooser = new DeskGlyphButton(NvGlyphId::Down, QString(), 16);
-    chooser->setColor(colors.deskTextSubtle());
+    chooser->setTone(&DeskColors::deskTextSubtle);
     chooser->setAccessibleName(settingsText(settings_texts::kAutoLock));
     chooser->setCursor(Qt::PointingHandCursor);
     m_autoLockMenu = new QMenu(chooser);
@@ -442,7 +442,7 @@ QWidget *SettingsScreen::securityCard()
 
     auto *changePin
         = new DeskGlyphButton(NvGlyphId::Key, settingsText(settings_texts::kChangePinButton), 16);
-    changePin->setColor(colors.deskAccent());
+    changePin->setTone(&DeskColors::deskAccent);
     changePin->setCursor(Qt::PointingHandCursor);
     m_changePin = changePin;
     connect(changePin, &QAbstractButton::clicked, this, [this] { openChangePin(); });
@@ -541,7 +541,7 @@ QWidget *SettingsScreen::aboutCard()
                                       .arg(settingsText(settings_texts::kFontAuthors),
                                            settingsText(settings_texts::kFontLicenseAddress)),
                                   deskStyleAt(theme.bodySmall, 11),
-                                  DeskColors(this).deskTextSubtle(),
+                                  &DeskColors::deskTextSubtle,
                                   body);
     notice->setWordWrap(true);
     notice->setObjectName(QStringLiteral("settings-ravi-license"));
@@ -552,7 +552,6 @@ QWidget *SettingsScreen::aboutCard()
 QWidget *SettingsScreen::sessionCard()
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     auto *body = new QWidget;
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -560,7 +559,7 @@ QWidget *SettingsScreen::sessionCard()
 
     auto *lock
         = new DeskGlyphButton(NvGlyphId::Lock, settingsText(settings_texts::kLockDevice), 16);
-    lock->setColor(colors.deskTextBody());
+    lock->setTone(&DeskColors::deskTextBody);
     lock->setCursor(Qt::PointingHandCursor);
     m_lock = lock;
     connect(lock, &QAbstractButton::clicked, this, [this] {
@@ -571,13 +570,15 @@ QWidget *SettingsScreen::sessionCard()
     lockRow->addWidget(hostedGlyphButton(lock));
     lockRow->addStretch(1);
     rows->addLayout(lockRow);
-    rows->addWidget(deskPlainLabel(
-        settingsText(settings_texts::kLockNote), theme.bodySmall, colors.deskTextMuted(), body));
+    rows->addWidget(deskPlainLabel(settingsText(settings_texts::kLockNote),
+                                   theme.bodySmall,
+                                   &DeskColors::deskTextMuted,
+                                   body));
     rows->addSpacing(8);
 
     auto *signOut
         = new DeskGlyphButton(NvGlyphId::Logout, settingsText(settings_texts::kSignOut), 16);
-    signOut->setColor(colors.deskDanger());
+    signOut->setTone(&DeskColors::deskDanger);
     signOut->setCursor(Qt::PointingHandCursor);
     m_signOut = signOut;
     connect(signOut, &QAbstractButton::clicked, this, [this] { this->signOut(); });

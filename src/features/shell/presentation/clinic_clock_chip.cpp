@@ -65,16 +65,18 @@ ClinicClockChip::ClinicClockChip(state::ProviderContainer &container,
     auto *glyph = new NvIcon(NvGlyphId::Time, this);
     glyph->setIconSize(14);
     glyph->setColor(colors.deskTextDim());
+    deskFollowTheme(glyph, [glyph] { glyph->setColor(DeskColors(glyph).deskTextDim()); });
     row->addWidget(glyph);
     m_date = new QLabel(this);
-    deskStyleLabel(m_date, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted());
+    deskStyleLabel(m_date, deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextMuted);
     row->addWidget(m_date);
     auto *separator = new QLabel(shell_texts::kClockSeparator, this);
-    deskStyleLabel(separator, theme.labelMedium, QColor::fromRgba(DeskPalette::kDisabledText));
+    // Muted as the date: the faint grey read 2.2:1 on the light bar.
+    deskStyleLabel(separator, theme.labelMedium, &DeskColors::deskTextMuted);
     row->addWidget(separator);
     m_time = new QLabel(this);
     m_time->setLayoutDirection(Qt::LeftToRight);
-    deskStyleLabel(m_time, deskStyleAt(theme.labelMedium, 13, 600), colors.deskTextStrong());
+    deskStyleLabel(m_time, deskStyleAt(theme.labelMedium, 13, 600), &DeskColors::deskTextStrong);
     row->addWidget(m_time);
     for (QWidget *child : {static_cast<QWidget *>(glyph),
                            static_cast<QWidget *>(m_date),

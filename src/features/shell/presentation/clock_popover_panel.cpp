@@ -31,11 +31,11 @@ constexpr int kDayCellHeight = 34;
 
 QLabel *clockLabel(const QString &text,
                    const DeskTextStyle &style,
-                   const QColor &color,
+                   DeskTone tone,
                    QWidget *parent,
                    bool leftToRight = false)
 {
-    QLabel *label = shellLabel(text, style, color, parent);
+    QLabel *label = deskPlainLabel(text, style, tone, parent);
     if (leftToRight)
         label->setLayoutDirection(Qt::LeftToRight);
     return label;
@@ -140,7 +140,7 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     auto *where = new QVBoxLayout;
     where->setSpacing(2);
     m_clinicName = clockLabel(
-        QString(), deskStyleAt(theme.bodyMedium, 13, 600), colors.deskTextStrong(), this);
+        QString(), deskStyleAt(theme.bodyMedium, 13, 600), &DeskColors::deskTextStrong, this);
     m_clinicName->setTextFormat(Qt::PlainText);
     m_clinicName->hide();
     where->addWidget(m_clinicName);
@@ -150,8 +150,8 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     pin->setIconSize(12);
     pin->setColor(colors.deskTextDim());
     zoneRow->addWidget(pin);
-    zoneRow->addWidget(
-        clockLabel(m_zone, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), this, true));
+    zoneRow->addWidget(clockLabel(
+        m_zone, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextDim, this, true));
     zoneRow->addStretch(1);
     where->addLayout(zoneRow);
     header->addLayout(where, 1);
@@ -160,10 +160,13 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     auto *timeRow = new QHBoxLayout(timeBox);
     timeRow->setContentsMargins(0, 0, 0, 0);
     timeRow->setSpacing(0);
-    m_time = clockLabel(
-        QString(), deskStyleAt(theme.titleMedium, 18, 600), colors.deskTextStrong(), timeBox, true);
+    m_time = clockLabel(QString(),
+                        deskStyleAt(theme.titleMedium, 18, 600),
+                        &DeskColors::deskTextStrong,
+                        timeBox,
+                        true);
     m_secondsText = clockLabel(
-        QString(), deskStyleAt(theme.labelMedium, 12), colors.deskTextDim(), timeBox, true);
+        QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextDim, timeBox, true);
     timeRow->addWidget(m_time, 0, Qt::AlignBaseline);
     timeRow->addWidget(m_secondsText, 0, Qt::AlignBaseline);
     header->addWidget(timeBox, 0, Qt::AlignTop);
@@ -175,10 +178,10 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     cards->setSpacing(8);
     const DeskTextStyle cardTitle = deskStyleAt(theme.bodyMedium, 13, 600);
     const DeskTextStyle cardDetail = deskStyleAt(theme.labelMedium, 12);
-    m_jalaliWeekday = clockLabel(QString(), cardTitle, colors.deskTextStrong(), this);
-    m_jalaliDate = clockLabel(QString(), cardDetail, colors.deskTextMuted(), this);
-    m_englishWeekday = clockLabel(QString(), cardTitle, colors.deskTextStrong(), this, true);
-    m_gregorianDate = clockLabel(QString(), cardDetail, colors.deskTextMuted(), this, true);
+    m_jalaliWeekday = clockLabel(QString(), cardTitle, &DeskColors::deskTextStrong, this);
+    m_jalaliDate = clockLabel(QString(), cardDetail, &DeskColors::deskTextMuted, this);
+    m_englishWeekday = clockLabel(QString(), cardTitle, &DeskColors::deskTextStrong, this, true);
+    m_gregorianDate = clockLabel(QString(), cardDetail, &DeskColors::deskTextMuted, this, true);
     for (auto [title, detail, ltr] : {std::tuple{m_jalaliWeekday, m_jalaliDate, false},
                                       std::tuple{m_englishWeekday, m_gregorianDate, true}}) {
         // Today in one calendar: a title line over a detail line.
@@ -188,7 +191,8 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
         column->setSpacing(2);
         column->addWidget(title);
         column->addWidget(detail);
-        auto *card = new DeskCard(lines, QMargins(10, 8, 10, 8), colors.deskSurfaceSubtle(), this);
+        auto *card = new DeskCard(lines, QMargins(10, 8, 10, 8), std::nullopt, this);
+        card->setTone(&DeskColors::deskSurfaceSubtle);
         if (ltr)
             card->setLayoutDirection(Qt::LeftToRight);
         cards->addWidget(card, 1);
@@ -212,7 +216,7 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     m_prev = prev;
     m_next = next;
     m_monthLabel = clockLabel(
-        QString(), deskStyleAt(theme.titleMedium, 14, 600), colors.deskTextStrong(), this);
+        QString(), deskStyleAt(theme.titleMedium, 14, 600), &DeskColors::deskTextStrong, this);
     m_monthLabel->setAlignment(Qt::AlignCenter);
     monthRow->addWidget(hostedGlyphButton(prev));
     monthRow->addWidget(m_monthLabel, 1);
@@ -229,7 +233,7 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     initials->setSpacing(0);
     for (int c = 0; c < 7; ++c) {
         auto *label = clockLabel(
-            weekdayInitials()[size_t(c)], theme.labelMedium, colors.deskTextDim(), this);
+            weekdayInitials()[size_t(c)], theme.labelMedium, &DeskColors::deskTextDim, this);
         label->setAlignment(Qt::AlignCenter);
         initials->addWidget(label, 0, c);
     }
@@ -239,6 +243,13 @@ ClockPopoverPanel::ClockPopoverPanel(std::shared_ptr<const Clock> clock,
     m_grid->setSpacing(0);
     column->addLayout(m_grid);
 
+    // The glyphs keep the theme in force through a live switch, as the labels do.
+    deskFollowTheme(this, [pin, prev, next] {
+        const DeskColors now(pin);
+        pin->setColor(now.deskTextDim());
+        prev->setColor(now.deskTextMuted());
+        next->setColor(now.deskTextMuted());
+    });
     connect(prev, &QAbstractButton::clicked, this, [this] { stepMonth(-1); });
     connect(next, &QAbstractButton::clicked, this, [this] { stepMonth(1); });
 

@@ -301,7 +301,6 @@ ShiftCloseoutScreen::ShiftCloseoutScreen(state::ProviderContainer &container, QW
     outer->addWidget(scroll);
 
     // The hand-off editor: made once, moved into each new hand-off card.
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     m_handoffEditor = new QWidget(this);
     m_handoffEditor->hide();
@@ -322,7 +321,7 @@ ShiftCloseoutScreen::ShiftCloseoutScreen(state::ProviderContainer &container, QW
     m_handoffButton = submit;
     under->addWidget(submit);
     under->addStretch(1);
-    m_handoffCounter = deskPlainLabel(QString(), theme.bodySmall, colors.deskTextMuted(), this);
+    m_handoffCounter = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskTextMuted, this);
     under->addWidget(m_handoffCounter);
     editor->addLayout(under);
     const auto showCount = [this] {
@@ -344,6 +343,8 @@ ShiftCloseoutScreen::ShiftCloseoutScreen(state::ProviderContainer &container, QW
     m_handoffField->installEventFilter(this);
 
     rebuild();
+    // The cards took the colours of the theme they were drawn in: a live switch draws them again.
+    deskFollowTheme(this, [this] { rebuild(); });
 }
 
 void ShiftCloseoutScreen::bind()

@@ -74,6 +74,13 @@ WaitlistDetail::WaitlistDetail(state::ProviderContainer &container,
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     render(WaitlistDetailView{});
+    // The cards took the colours of the theme they were drawn in: a live switch draws the same
+    // view again in the new one.
+    deskFollowTheme(this, [this] {
+        const WaitlistDetailView shown = m_view;
+        m_rendered = false;
+        render(shown);
+    });
 }
 
 void WaitlistDetail::bind()

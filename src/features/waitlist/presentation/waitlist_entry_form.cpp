@@ -35,24 +35,29 @@ constexpr int kFormWidth = 576;
 QLabel *formLabel(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(
-        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+        text, AppTheme::current().labelMedium, &DeskColors::deskTextLabel, parent);
 }
 
 QLabel *formHelper(const QString &text, QWidget *parent)
 {
-    return deskPlainLabel(
-        text, AppTheme::current().bodySmall, DeskColors(parent).deskTextMuted(), parent);
+    return deskPlainLabel(text, AppTheme::current().bodySmall, &DeskColors::deskTextMuted, parent);
+}
+
+void styleFormChip(QPushButton *chip)
+{
+    const DeskColors colors(chip);
+    chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
+                                       " border-color: %1; }")
+                            .arg(colors.deskAccent().name(), colors.deskSurface().name()));
 }
 
 QPushButton *formChip(const QString &label, QWidget *parent)
 {
-    const DeskColors colors(parent);
     QPushButton *chip = deskButton(label, DeskButtonKind::outlined, parent);
     chip->setCheckable(true);
     chip->setAccessibleName(label);
-    chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
-                                       " border-color: %1; }")
-                            .arg(colors.deskAccent().name(), colors.deskSurface().name()));
+    styleFormChip(chip);
+    deskFollowTheme(chip, [chip] { styleFormChip(chip); });
     return chip;
 }
 

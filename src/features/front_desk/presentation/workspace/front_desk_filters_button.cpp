@@ -68,10 +68,8 @@ QString chipStyle(const QColor &ink, const QColor &fill, const QColor &border)
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    return deskPlainLabel(text,
-                          deskStyleAt(AppTheme::current().labelLarge, 13),
-                          DeskColors(parent).deskTextLabel(),
-                          parent);
+    return deskPlainLabel(
+        text, deskStyleAt(AppTheme::current().labelLarge, 13), &DeskColors::deskTextLabel, parent);
 }
 
 }  // namespace
@@ -118,7 +116,7 @@ FrontDeskFiltersPanel::FrontDeskFiltersPanel(
 
     auto *header = new QHBoxLayout;
     header->addWidget(deskPlainLabel(
-        texts::kFilters, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+        texts::kFilters, deskStyleAt(theme.titleMedium, 15), &DeskColors::deskTextStrong, this));
     header->addStretch(1);
     m_clearAll = deskButton(texts::kClearAll, DeskButtonKind::text, this);
     header->addWidget(m_clearAll);
@@ -197,6 +195,8 @@ FrontDeskFiltersPanel::FrontDeskFiltersPanel(
     connect(
         m_ageChild, &QAbstractButton::clicked, this, [this] { change(m_filters.withMinor(true)); });
     showFilters();
+    // The chips and segments were coloured for the theme the panel opened in.
+    deskFollowTheme(this, [this] { showFilters(); });
 }
 
 QAbstractButton *FrontDeskFiltersPanel::statusChip(const QString &code) const
