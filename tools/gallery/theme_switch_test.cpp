@@ -36,6 +36,15 @@ const char *const kSwitchedPages[] = {
     "booking-slideover-slot",
     "front-desk-filters",
     "shell-clock",
+    "header-badges",
+    "front-desk-day",
+    "states",
+    "table-empty-error",
+    "skeletons-card",
+    "series-card-course",
+    "series-card-family",
+    "booking-slideover-series",
+    "booking-slideover-family",
 };
 
 struct SwitchCase
