@@ -45,6 +45,20 @@ const char *const kSwitchedPages[] = {
     "series-card-family",
     "booking-slideover-series",
     "booking-slideover-family",
+    "bulk-shift-setup",
+    "bulk-shift-preview-soft",
+    "bulk-shift-preview-local",
+    "bulk-shift-done",
+    "walk-in-register",
+    "walk-in-book",
+    "walk-in-done",
+    "appointment-no-show-dialog",
+    "appointment-cancel-dialog",
+    "appointment-cancel-dialog-offline",
+    "appointment-swap-dialog",
+    "payment-detail-pending",
+    "payment-detail-synced",
+    "payment-detail-review",
 };
 
 struct SwitchCase
