@@ -41,10 +41,7 @@ const char *const kSwitchedPages[] = {
     "states",
     "table-empty-error",
     "skeletons-card",
-    "series-card-course",
-    "series-card-family",
     "booking-slideover-series",
-    "booking-slideover-family",
     "bulk-shift-setup",
     "bulk-shift-preview-soft",
     "bulk-shift-preview-local",
@@ -59,6 +56,16 @@ const char *const kSwitchedPages[] = {
     "payment-detail-pending",
     "payment-detail-synced",
     "payment-detail-review",
+    "patient-edit-panel",
+    "patient-register-panel",
+    "patient-deposit-ready",
+    "patient-deposit-offline",
+    "patient-deposit-retry",
+    "payments-all",
+    "payments-empty",
+    "payments-today",
+    "payments-today-empty",
+    "day-grid-reschedule",
 };
 
 struct SwitchCase

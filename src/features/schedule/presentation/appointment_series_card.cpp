@@ -92,8 +92,6 @@ AppointmentSeriesCard::AppointmentSeriesCard(state::ProviderContainer &container
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    // The card took the colours of the theme it was drawn in: a live switch draws it again.
-    deskFollowTheme(this, [this] { rebuild(); });
 }
 
 void AppointmentSeriesCard::bind()

@@ -409,8 +409,7 @@ void BookingFamilySection::render(const std::vector<PatientOption> &members)
         line->setSpacing(8);
         auto *link = new NvIcon(NvGlyphId::Link, row);
         link->setIconSize(16);
-        link->setColor(DeskColors(row).deskAccent());
-        deskFollowTheme(link, [link] { link->setColor(DeskColors(link).deskAccent()); });
+        deskSetIconTone(link, &DeskColors::deskAccent);
         line->addWidget(link);
         line->addWidget(
             deskPlainLabel(member.displayName, theme.bodyMedium, &DeskColors::deskTextBody, row),

@@ -53,13 +53,6 @@ namespace {
 constexpr int kWalkInPanelWidth = 672;
 constexpr int kStepMark = 26;
 
-// The icon in the theme's success colour, again after a live theme switch.
-void followSuccessColor(NvIcon *icon)
-{
-    icon->setColor(DeskColors(icon).deskSuccess());
-    deskFollowTheme(icon, [icon] { icon->setColor(DeskColors(icon).deskSuccess()); });
-}
-
 QLabel *walkInCaption(const QString &text, QWidget *parent)
 {
     const AppThemeData &theme = AppTheme::current();
@@ -483,7 +476,7 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     bannerRow->setContentsMargins(12, 10, 12, 10);
     auto *icon = new NvIcon(NvGlyphId::PatientAdd, banner);
     icon->setIconSize(20);
-    followSuccessColor(icon);
+    deskSetIconTone(icon, &DeskColors::deskSuccess);
     bannerRow->addWidget(icon, 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
@@ -580,7 +573,7 @@ QWidget *WalkInSlideoverBody::buildDoneStep()
     column->setSpacing(10);
     auto *icon = new NvIcon(NvGlyphId::Done, page);
     icon->setIconSize(44);
-    followSuccessColor(icon);
+    deskSetIconTone(icon, &DeskColors::deskSuccess);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel *title = deskPlainLabel(
         t::kDoneTitle, deskStyleAt(theme.titleMedium, 18, 700), &DeskColors::deskTextStrong, page);
