@@ -58,9 +58,11 @@ void showGalleryPage(const GalleryPage &page,
             AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
             setGalleryWindowBackground(window, dark);
             ctx.dark = dark;
-            // Rows that ease from one background to the next take their new theme's in turn.
-            ctx.advanceMs(400);
         }
+        // Rows that ease from one background to the next take a switched theme's in turn; a
+        // page built in its theme waits as long, so what moves (a shimmer) is pictured at the
+        // same moment either way.
+        ctx.advanceMs(400);
         // The first control of a page takes the focus when the window shows; only an open
         // dialog or panel, or a page that shows the keyboard's focus, is meant to hold it in a
         // picture.

@@ -6,7 +6,6 @@
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +45,8 @@ MoneyInputField::MoneyInputField(const QString &currency, QWidget *parent)
     connect(m_input, &QLineEdit::textChanged, this, &MoneyInputField::changed);
     setFocusProxy(m_input);
     showWords();
+    // The unit and the words are in the theme in force: again after a live switch.
+    deskFollowTheme(this, [this] { showWords(); });
 }
 
 void MoneyInputField::setOnChanged(std::function<void(qint64)> onChanged)
@@ -88,13 +89,6 @@ void MoneyInputField::showWords()
                    words.isEmpty() ? colors.deskTextDim() : colors.deskTextMuted());
     deskStyleLabel(m_unit, deskStyleAt(theme.bodySmall, 12), colors.deskTextMuted());
     m_words->setText(words.isEmpty() ? form_texts::kNoAmountWords : words);
-}
-
-void MoneyInputField::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        showWords();
 }
 
 }  // namespace navira

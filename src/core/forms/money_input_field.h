@@ -33,9 +33,6 @@ public:
     QLabel *unitLabel() const { return m_unit; }
     QLabel *wordsLabel() const { return m_words; }
 
-protected:
-    void changeEvent(QEvent *event) override;
-
 private:
     void changed(const QString &text);
     void showWords();

@@ -77,6 +77,12 @@ void deskFollowTheme(QWidget *widget, std::function<void()> restyle)
     new DeskThemeFollower(widget, std::move(restyle));
 }
 
+void deskSetIconTone(NvIcon *icon, DeskTone tone)
+{
+    icon->setColor((DeskColors(icon).*tone)());
+    deskFollowTheme(icon, [icon, tone] { icon->setColor((DeskColors(icon).*tone)()); });
+}
+
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)
 {
     // Desk labels show data and server texts: never read as markup.

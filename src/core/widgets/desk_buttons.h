@@ -104,6 +104,9 @@ void deskPaintFocusRing(QPainter &painter, const QRectF &area, double radius);
 // the switch. `restyle` runs after the new theme is installed; it belongs to `widget`.
 void deskFollowTheme(QWidget *widget, std::function<void()> restyle);
 
+// Gives `icon` the theme's `tone` now and again after every live theme switch.
+void deskSetIconTone(NvIcon *icon, DeskTone tone);
+
 // Gives `label` the style in `color`.
 // Also makes the label plain text: the one helper a label may get its text format from.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);

@@ -4,6 +4,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_motion.h"
 #include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_icon.h"
 
@@ -288,6 +289,16 @@ DeskBadge::DeskBadge(Look look, QWidget *parent) : QWidget(parent), m_look(std::
     setAccessibleName(m_look.semanticLabel.value_or(m_look.label));
     setFont(AppTheme::current().labelMedium.font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+DeskBadge::DeskBadge(std::function<Look(const QWidget *context)> lookOf, QWidget *parent)
+    : DeskBadge(lookOf(parent), parent)
+{
+    deskFollowTheme(this, [this, lookOf = std::move(lookOf)] {
+        m_look = lookOf(this);
+        updateGeometry();
+        update();
+    });
 }
 
 QColor DeskBadge::background() const

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -135,6 +136,9 @@ public:
     };
 
     explicit DeskBadge(Look look, QWidget *parent = nullptr);
+    // The badge of `lookOf` in the theme in force for it, taken again after a live theme switch.
+    explicit DeskBadge(std::function<Look(const QWidget *context)> lookOf,
+                       QWidget *parent = nullptr);
 
     QColor background() const;
     bool showsDot() const { return !m_look.glyph && m_look.dot; }

@@ -24,10 +24,17 @@ public:
         : QWidget(parent), m_soft(soft)
     {
         setFixedSize(52, 52);
-        auto *icon = new NvIcon(glyph, this);
-        icon->setIconSize(24);
-        icon->setColor(accent);
-        icon->setGeometry(14, 14, 24, 24);
+        m_icon = new NvIcon(glyph, this);
+        m_icon->setIconSize(24);
+        m_icon->setColor(accent);
+        m_icon->setGeometry(14, 14, 24, 24);
+    }
+
+    void setColors(QColor soft, QColor accent)
+    {
+        m_soft = soft;
+        m_icon->setColor(accent);
+        update();
     }
 
 protected:
@@ -42,15 +49,22 @@ protected:
 
 private:
     QColor m_soft;
+    NvIcon *m_icon = nullptr;
 };
 
-QLabel *stateLabel(const QString &text, const DeskTextStyle &style, QColor color, QWidget *parent)
+QLabel *stateLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    deskStyleLabel(label, style, color);
+    return label;
+}
+
+QLabel *stateLabel(const QString &text, const DeskTextStyle &style, DeskTone tone, QWidget *parent)
+{
+    QLabel *label = stateLabel(text, parent);
+    deskStyleLabel(label, style, tone);
     return label;
 }
 
@@ -61,7 +75,11 @@ DeskStateToneColors deskStateToneColors(DeskStateTone tone, const QWidget *conte
     const DeskColors colors(context);
     switch (tone) {
         case DeskStateTone::red:
-            return {QColor::fromRgba(DeskPalette::kDangerStrong), colors.deskDangerBg(), true};
+            // The strong red is too dark to read on the dark page: there, the theme's red.
+            return {colors.isDarkMode() ? colors.deskDanger()
+                                        : QColor::fromRgba(DeskPalette::kDangerStrong),
+                    colors.deskDangerBg(),
+                    true};
         case DeskStateTone::amber:
             return {colors.deskCaution(), colors.deskCautionBg(), true};
         case DeskStateTone::slate:
@@ -91,19 +109,22 @@ DeskStateBody::DeskStateBody(Content content, QWidget *parent)
     auto *column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(
-        new StateBadgeCircle(tone.soft, tone.accent, m_content.glyph, inner), 0, Qt::AlignHCenter);
+    auto *circle = new StateBadgeCircle(tone.soft, tone.accent, m_content.glyph, inner);
+    column->addWidget(circle, 0, Qt::AlignHCenter);
+    QLabel *caption = nullptr;
     if (m_content.caption) {
         column->addSpacing(16);
-        column->addWidget(stateLabel(*m_content.caption, theme.labelMedium, tone.accent, inner));
+        caption = stateLabel(*m_content.caption, inner);
+        deskStyleLabel(caption, theme.labelMedium, tone.accent);
+        column->addWidget(caption);
     }
     column->addSpacing(8);
     column->addWidget(stateLabel(
-        m_content.title, deskStyleAt(theme.titleMedium, 15), colors.deskTextBody(), inner));
+        m_content.title, deskStyleAt(theme.titleMedium, 15), &DeskColors::deskTextBody, inner));
     if (m_content.message) {
         column->addSpacing(8);
         column->addWidget(
-            stateLabel(*m_content.message, theme.bodyMedium, colors.deskTextMuted(), inner));
+            stateLabel(*m_content.message, theme.bodyMedium, &DeskColors::deskTextMuted, inner));
     }
     if (m_content.action) {
         column->addSpacing(20);
@@ -120,8 +141,17 @@ DeskStateBody::DeskStateBody(Content content, QWidget *parent)
     if (m_content.footnote) {
         column->addSpacing(16);
         column->addWidget(
-            stateLabel(*m_content.footnote, theme.labelMedium, colors.deskTextDim(), inner));
+            stateLabel(*m_content.footnote, theme.labelMedium, &DeskColors::deskTextDim, inner));
     }
+    // The tone's colours were picked in the theme in force: pick them again on a live switch.
+    deskFollowTheme(this, [this, circle, caption] {
+        const DeskStateToneColors now = deskStateToneColors(m_content.tone, this);
+        circle->setColors(now.soft, now.accent);
+        if (caption)
+            deskStyleLabel(caption, AppTheme::current().labelMedium, now.accent);
+        if (m_button)
+            m_button->setColors(now.accent, DeskColors(this).deskSurface());
+    });
 }
 
 QStringList DeskStateBody::shownTexts() const

@@ -8,6 +8,7 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_elided_text.h"
 #include "core/widgets/desk_services.h"
+#include "core/widgets/desk_state.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/widget_texts.h"
 
@@ -485,7 +486,6 @@ void DeskListFrame::paintEvent(QPaintEvent *)
 DeskTableEmptyState::DeskTableEmptyState(const QString &message, NvGlyphId glyph, QWidget *parent)
     : QWidget(parent)
 {
-    const DeskColors colors(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 32, 16, 32);
     column->setSpacing(12);
@@ -496,7 +496,7 @@ DeskTableEmptyState::DeskTableEmptyState(const QString &message, NvGlyphId glyph
     auto *text = new QLabel(message, this);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    deskStyleLabel(text, AppTheme::current().labelLarge, colors.deskTextSubtle());
+    deskStyleLabel(text, AppTheme::current().labelLarge, &DeskColors::deskTextSubtle);
     column->addWidget(text);
     setAccessibleName(message);
 }
@@ -514,8 +514,14 @@ DeskTableErrorState::DeskTableErrorState(const QString &message, QWidget *parent
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    deskStyleLabel(
-        text, AppTheme::current().bodyMedium, QColor::fromRgba(DeskPalette::kDangerStrong));
+    // The red of the error states, which reads on the page in either theme.
+    const auto styleText = [text] {
+        deskStyleLabel(text,
+                       AppTheme::current().bodyMedium,
+                       deskStateToneColors(DeskStateTone::red, text).accent);
+    };
+    styleText();
+    deskFollowTheme(text, styleText);
     column->addWidget(text);
     setAccessibleName(message);
 }
@@ -601,7 +607,7 @@ DeskPageHeader::DeskPageHeader(const QString &title,
 }
 
 DeskSyncBadge::DeskSyncBadge(const QString &syncState, QWidget *parent)
-    : DeskBadge(lookOf(syncState, parent), parent)
+    : DeskBadge([syncState](const QWidget *context) { return lookOf(syncState, context); }, parent)
 {}
 
 DeskBadge::Look DeskSyncBadge::lookOf(const QString &syncState, const QWidget *context)

@@ -1,8 +1,10 @@
 #include "core/widgets/phone_text.h"
 
 #include "core/l10n/phone_format.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/theme/desk_palette.h"
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_services.h"
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/widget_texts.h"
@@ -41,6 +43,13 @@ PhoneText::PhoneText(const std::optional<QString> &phone,
     }
     setAccessibleName(m_shown);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // A style in the theme's body text keeps the body text of whichever theme is in force.
+    if (m_style.color == AppTheme::current().bodyText) {
+        deskFollowTheme(this, [this] {
+            m_style.color = AppTheme::current().bodyText;
+            update();
+        });
+    }
 }
 
 PhoneText::~PhoneText()

@@ -38,11 +38,11 @@ QPushButton *galleryButton(const QString &text, DeskButtonKind kind = DeskButton
     return deskButton(text, kind);
 }
 
-QLabel *galleryText(const QString &text, const DeskTextStyle &style, const QColor &color)
+QLabel *galleryText(const QString &text, const DeskTextStyle &style, DeskTone tone)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    deskStyleLabel(label, style, color);
+    deskStyleLabel(label, style, tone);
     return label;
 }
 
@@ -82,7 +82,7 @@ NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشت
     page->addStretch(1);
     page->addWidget(galleryText(QStringLiteral("محتوای صفحه زیر اعلان‌ها"),
                                 AppTheme::current().bodyMedium,
-                                DeskColors(ctx.window).deskTextMuted()),
+                                &DeskColors::deskTextMuted),
                     0,
                     Qt::AlignLeft);
 
@@ -147,14 +147,13 @@ NAVIRA_GALLERY_PAGE(dialog, "پنجره گفت‌وگو", 900, 520)
     auto *column = new QVBoxLayout;
     column->setSpacing(10);
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     column->addWidget(galleryText(QStringLiteral("یادداشت جدید"),
                                   deskStyleAt(theme.titleMedium, 15),
-                                  colors.deskTextStrong()));
+                                  &DeskColors::deskTextStrong));
     column->addWidget(
         galleryText(QStringLiteral("برای روز ") + PersianDateTime::jalaliDate(QDate(2025, 3, 20)),
                     theme.bodyMedium,
-                    colors.deskTextMuted()));
+                    &DeskColors::deskTextMuted));
     auto *edit = new QLineEdit(QStringLiteral("تماس با خانم احمدی برای جلسه بعد"));
     column->addWidget(edit);
     auto *buttons = new QHBoxLayout;
@@ -171,17 +170,16 @@ NAVIRA_GALLERY_PAGE(side_panels, "دو پنل کناری روی هم", 1100, 640
 {
     pageBehind(ctx, QStringLiteral("نوبت‌های امروز"));
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     auto *appointment = new QWidget;
     auto *a = new QVBoxLayout(appointment);
     a->setContentsMargins(0, 0, 0, 0);
-    a->addWidget(
-        galleryText(QStringLiteral("مراجع: مریم احمدی"), theme.bodyMedium, colors.deskTextBody()));
+    a->addWidget(galleryText(
+        QStringLiteral("مراجع: مریم احمدی"), theme.bodyMedium, &DeskColors::deskTextBody));
     a->addWidget(galleryText(QStringLiteral("زمان: ")
                                  + PersianDateTime::jalaliDate(QDate(2025, 3, 20))
                                  + QStringLiteral(" ساعت ۱۰:۳۰"),
                              theme.bodyMedium,
-                             colors.deskTextBody()));
+                             &DeskColors::deskTextBody));
     auto *footerA = new QWidget;
     auto *fa = new QHBoxLayout(footerA);
     fa->setContentsMargins(0, 0, 0, 0);
@@ -197,10 +195,10 @@ NAVIRA_GALLERY_PAGE(side_panels, "دو پنل کناری روی هم", 1100, 640
     p->setContentsMargins(0, 0, 0, 0);
     p->setSpacing(10);
     p->addWidget(galleryText(
-        QStringLiteral("نام و نام خانوادگی"), theme.labelMedium, colors.deskTextLabel()));
+        QStringLiteral("نام و نام خانوادگی"), theme.labelMedium, &DeskColors::deskTextLabel));
     p->addWidget(new QLineEdit(QStringLiteral("مریم احمدی")));
     p->addWidget(
-        galleryText(QStringLiteral("تلفن همراه"), theme.labelMedium, colors.deskTextLabel()));
+        galleryText(QStringLiteral("تلفن همراه"), theme.labelMedium, &DeskColors::deskTextLabel));
     p->addWidget(
         new PhoneText(QStringLiteral("+989121234567"), theme.bodyMedium), 0, Qt::AlignLeading);
     auto *footerB = new QWidget;
@@ -266,7 +264,6 @@ NAVIRA_GALLERY_PAGE(states, "حالت‌های خالی و خطا", 1100, 480)
 
 NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌ها", 900, 340)
 {
-    const DeskColors colors(ctx.window);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(18);
@@ -285,32 +282,44 @@ NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌
     column->addLayout(sync);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(8);
-    DeskBadge::Look arrived{QStringLiteral("حاضر"),
-                            colors.deskSuccess(),
-                            colors.deskSuccessBg(),
-                            false,
-                            NvGlyphId::Arrived,
-                            std::nullopt};
-    DeskBadge::Look late{QStringLiteral("با تأخیر"),
-                         colors.deskWarn(),
-                         colors.deskWarnBg(),
-                         true,
-                         std::nullopt,
-                         std::nullopt};
-    DeskBadge::Look brand{QStringLiteral("بیمه تکمیلی"),
-                          QColor::fromRgba(DeskPalette::kBrand),
-                          std::nullopt,
-                          false,
-                          std::nullopt,
-                          std::nullopt};
-    DeskBadge::Look hold{QStringLiteral("در انتظار"),
-                         colors.deskCaution(),
-                         colors.deskCautionBg(),
-                         false,
-                         NvGlyphId::Pending,
-                         std::nullopt};
-    for (const auto &look : {arrived, late, brand, hold})
-        badges->addWidget(new DeskBadge(look));
+    // Each badge takes its colours from the theme in force, again after a live switch.
+    const auto toned = [](const QString &label,
+                          DeskTone color,
+                          DeskTone background,
+                          bool dot,
+                          std::optional<NvGlyphId> glyph) {
+        return [=](const QWidget *context) {
+            const DeskColors colors(context);
+            return DeskBadge::Look{
+                label,
+                (colors.*color)(),
+                background ? std::optional<QColor>((colors.*background)()) : std::nullopt,
+                dot,
+                glyph,
+                std::nullopt};
+        };
+    };
+    badges->addWidget(new DeskBadge(toned(QStringLiteral("حاضر"),
+                                          &DeskColors::deskSuccess,
+                                          &DeskColors::deskSuccessBg,
+                                          false,
+                                          NvGlyphId::Arrived)));
+    badges->addWidget(new DeskBadge(toned(QStringLiteral("با تأخیر"),
+                                          &DeskColors::deskWarn,
+                                          &DeskColors::deskWarnBg,
+                                          true,
+                                          std::nullopt)));
+    badges->addWidget(new DeskBadge(DeskBadge::Look{QStringLiteral("بیمه تکمیلی"),
+                                                    QColor::fromRgba(DeskPalette::kBrand),
+                                                    std::nullopt,
+                                                    false,
+                                                    std::nullopt,
+                                                    std::nullopt}));
+    badges->addWidget(new DeskBadge(toned(QStringLiteral("در انتظار"),
+                                          &DeskColors::deskCaution,
+                                          &DeskColors::deskCautionBg,
+                                          false,
+                                          NvGlyphId::Pending)));
     badges->addWidget(new DeskCountBadge(27, QStringLiteral("نوبت")));
     badges->addStretch(1);
     column->addLayout(badges);
@@ -322,7 +331,6 @@ NAVIRA_GALLERY_PAGE(header_badges, "سرصفحه، شمارنده و نشان‌
 NAVIRA_GALLERY_PAGE(skeletons_card, "اسکلت‌های بارگذاری و کارت", 1240, 560)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     auto *row = new QHBoxLayout(ctx.window);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
@@ -332,21 +340,23 @@ NAVIRA_GALLERY_PAGE(skeletons_card, "اسکلت‌های بارگذاری و ک�
     auto *ic = new QVBoxLayout(info);
     ic->setSpacing(8);
     ic->addWidget(
-        galleryText(QStringLiteral("مریم احمدی"), theme.titleMedium, colors.deskTextStrong()));
+        galleryText(QStringLiteral("مریم احمدی"), theme.titleMedium, &DeskColors::deskTextStrong));
     ic->addWidget(galleryText(QStringLiteral("پرونده P-10231") + l10n_texts::kJoin
                                   + QStringLiteral("آخرین مراجعه ")
                                   + PersianDateTime::jalaliDate(QDate(2025, 3, 12)),
                               theme.bodySmall,
-                              colors.deskTextMuted()));
+                              &DeskColors::deskTextMuted));
     ic->addWidget(
         new PhoneText(QStringLiteral("+989121234567"), theme.bodyMedium), 0, Qt::AlignLeading);
     ic->addStretch(1);
     auto *cards = new QVBoxLayout;
     cards->addWidget(new DeskCard(info, QMargins(16, 14, 16, 14)));
-    cards->addWidget(new DeskCard(
-        galleryText(QStringLiteral("کارت با زمینه آرام"), theme.bodyMedium, colors.deskTextBody()),
-        QMargins(16, 14, 16, 14),
-        colors.deskSurfaceSubtle()));
+    auto *subtle = new DeskCard(
+        galleryText(
+            QStringLiteral("کارت با زمینه آرام"), theme.bodyMedium, &DeskColors::deskTextBody),
+        QMargins(16, 14, 16, 14));
+    subtle->setTone(&DeskColors::deskSurfaceSubtle);
+    cards->addWidget(subtle);
     cards->addStretch(1);
     row->addLayout(cards, 3);
 }
@@ -369,7 +379,6 @@ NAVIRA_GALLERY_PAGE(date_picker, "انتخاب تاریخ در اسفند کبی
 NAVIRA_GALLERY_PAGE(phone_text, "متن تلفن", 640, 260)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     auto *grid = new QGridLayout(ctx.window);
     grid->setContentsMargins(24, 20, 24, 20);
     grid->setHorizontalSpacing(24);
@@ -385,7 +394,8 @@ NAVIRA_GALLERY_PAGE(phone_text, "متن تلفن", 640, 260)
     int r = 0;
     for (const auto &row : rows) {
         grid->addWidget(
-            galleryText(QString::fromUtf8(row.label), theme.labelMedium, colors.deskTextLabel()),
+            galleryText(
+                QString::fromUtf8(row.label), theme.labelMedium, &DeskColors::deskTextLabel),
             r,
             0);
         grid->addWidget(
@@ -393,7 +403,9 @@ NAVIRA_GALLERY_PAGE(phone_text, "متن تلفن", 640, 260)
         ++r;
     }
     grid->addWidget(
-        galleryText(QStringLiteral("پس از کلیک"), theme.labelMedium, colors.deskTextLabel()), r, 0);
+        galleryText(QStringLiteral("پس از کلیک"), theme.labelMedium, &DeskColors::deskTextLabel),
+        r,
+        0);
     auto *copied = new PhoneText(QStringLiteral("+989197654321"), theme.bodyMedium);
     copied->click();
     grid->addWidget(copied, r, 1, Qt::AlignLeading);

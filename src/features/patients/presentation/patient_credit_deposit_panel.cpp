@@ -41,16 +41,17 @@ constexpr MethodTile kMethodTiles[] = {
     {"TRANSFER", texts::kMethodTransfer, NvGlyphId::Bank},
 };
 
-QWidget *depositBanner(const QString &text,
-                       const QColor &color,
-                       const QColor &background,
-                       QWidget *parent)
+QWidget *depositBanner(const QString &text, DeskTone color, DeskTone background, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("patientCreditBanner"));
-    frame->setStyleSheet(
-        QStringLiteral("#patientCreditBanner { background: %1; border-radius: 10px; }")
-            .arg(background.name(QColor::HexArgb)));
+    const auto styleFrame = [frame, background] {
+        frame->setStyleSheet(
+            QStringLiteral("#patientCreditBanner { background: %1; border-radius: 10px; }")
+                .arg((DeskColors(frame).*background)().name(QColor::HexArgb)));
+    };
+    styleFrame();
+    deskFollowTheme(frame, styleFrame);
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(12, 10, 12, 10);
     QLabel *label = deskPlainLabel(text, AppTheme::current().bodySmall, color, frame);
@@ -62,7 +63,7 @@ QWidget *depositBanner(const QString &text,
 QLabel *depositCaptionLabel(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(
-        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+        text, AppTheme::current().labelMedium, &DeskColors::deskTextLabel, parent);
 }
 
 }  // namespace
@@ -73,19 +74,20 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     : DeskOverlayScreen(container, parent), m_patientId(std::move(patientId))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::text(texts::kAddCredit));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
     m_offlineBanner = depositBanner(texts::text(texts::kDepositOfflineBanner),
-                                    colors.deskCaution(),
-                                    colors.deskCautionBg(),
+                                    &DeskColors::deskCaution,
+                                    &DeskColors::deskCautionBg,
                                     this);
     column->addWidget(m_offlineBanner);
-    m_pendingBanner = depositBanner(
-        texts::text(texts::kDepositPendingRetry), colors.deskWarn(), colors.deskWarnBg(), this);
+    m_pendingBanner = depositBanner(texts::text(texts::kDepositPendingRetry),
+                                    &DeskColors::deskWarn,
+                                    &DeskColors::deskWarnBg,
+                                    this);
     column->addWidget(m_pendingBanner);
 
     column->addWidget(depositCaptionLabel(texts::text(texts::kDepositMethod), this));
@@ -117,7 +119,7 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
     m_note->setPlaceholderText(texts::text(texts::kDepositNoteHint));
     column->addWidget(m_note);
     column->addWidget(deskPlainLabel(
-        texts::text(texts::kOptional), theme.bodySmall, colors.deskTextMuted(), this));
+        texts::text(texts::kOptional), theme.bodySmall, &DeskColors::deskTextMuted, this));
     column->addSpacing(12);
 
     auto *footer = new QHBoxLayout;

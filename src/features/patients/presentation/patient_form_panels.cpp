@@ -36,8 +36,8 @@ constexpr int kPanelWidth = 576;
 
 QLabel *formCaption(const QString &text, QWidget *parent)
 {
-    QLabel *label = deskPlainLabel(
-        text, AppTheme::current().bodySmall, DeskColors(parent).deskTextMuted(), parent);
+    QLabel *label
+        = deskPlainLabel(text, AppTheme::current().bodySmall, &DeskColors::deskTextMuted, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -45,7 +45,7 @@ QLabel *formCaption(const QString &text, QWidget *parent)
 QLabel *formFieldLabel(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(
-        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+        text, AppTheme::current().labelMedium, &DeskColors::deskTextLabel, parent);
 }
 
 // A row of the form holding cells side by side.
@@ -425,7 +425,6 @@ PatientEditForm::PatientEditForm(state::ProviderContainer &container,
 {
     setAccessibleName(texts::text(texts::kEditTitle));
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_form = new DeskForm(this);
@@ -443,17 +442,22 @@ PatientEditForm::PatientEditForm(state::ProviderContainer &container,
     // Why the mobile and the national identity number are not here.
     auto *note = new QFrame(this);
     note->setObjectName(QStringLiteral("patientEditNote"));
-    note->setStyleSheet(QStringLiteral("#patientEditNote { background: %1; border-radius: 10px; }")
-                            .arg(colors.deskSurfaceMuted().name(QColor::HexArgb)));
+    const auto styleNote = [note] {
+        note->setStyleSheet(
+            QStringLiteral("#patientEditNote { background: %1; border-radius: 10px; }")
+                .arg(DeskColors(note).deskSurfaceMuted().name(QColor::HexArgb)));
+    };
+    styleNote();
+    deskFollowTheme(note, styleNote);
     auto *noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(12, 10, 12, 10);
     noteRow->setSpacing(8);
     auto *icon = new NvIcon(NvGlyphId::Info, note);
     icon->setIconSize(16);
-    icon->setColor(colors.deskTextMuted());
+    deskSetIconTone(icon, &DeskColors::deskTextMuted);
     noteRow->addWidget(icon, 0, Qt::AlignTop);
     QLabel *text = deskPlainLabel(
-        texts::text(texts::kEditNote), theme.bodySmall, colors.deskTextMuted(), note);
+        texts::text(texts::kEditNote), theme.bodySmall, &DeskColors::deskTextMuted, note);
     text->setWordWrap(true);
     noteRow->addWidget(text, 1);
     column->addWidget(note);

@@ -133,6 +133,11 @@ PaymentPanelScreen::PaymentPanelScreen(state::ProviderContainer &container,
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(20, 16, 20, 16);
     m_body->setSpacing(0);
+    // The body took the colours of the theme it was built in: a live switch builds it again.
+    deskFollowTheme(this, [this] {
+        if (m_rendered)
+            rebuild();
+    });
 }
 
 void PaymentPanelScreen::bind()

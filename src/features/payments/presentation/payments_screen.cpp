@@ -131,7 +131,6 @@ PaymentsScreen::PaymentsScreen(state::ProviderContainer &container,
 
 void PaymentsScreen::buildAllTab(QWidget *tab)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *column = new QVBoxLayout(tab);
     column->setContentsMargins(0, 8, 0, 0);
@@ -173,10 +172,14 @@ void PaymentsScreen::buildAllTab(QWidget *tab)
     m_total = new QLabel(m_toolbar);
     m_total->setTextFormat(Qt::PlainText);
     m_total->setLayoutDirection(Qt::RightToLeft);
-    deskStyleLabel(m_total, deskStyleAt(theme.labelMedium, 12, 600), colors.deskSuccess());
-    m_total->setStyleSheet(
-        QStringLiteral("QLabel{background:%1;border-radius:8px;padding:6px 10px;}")
-            .arg(colors.deskSuccessBg().name(QColor::HexArgb)));
+    deskStyleLabel(m_total, deskStyleAt(theme.labelMedium, 12, 600), &DeskColors::deskSuccess);
+    const auto styleTotal = [total = m_total] {
+        total->setStyleSheet(
+            QStringLiteral("QLabel{background:%1;border-radius:8px;padding:6px 10px;}")
+                .arg(DeskColors(total).deskSuccessBg().name(QColor::HexArgb)));
+    };
+    styleTotal();
+    deskFollowTheme(m_total, styleTotal);
     first->addWidget(m_total);
     m_print = qobject_cast<QPushButton *>(
         deskButton(screenText(payments_texts::kPrintReport), DeskButtonKind::outlined, m_toolbar));
@@ -266,7 +269,7 @@ void PaymentsScreen::buildAllTab(QWidget *tab)
     m_notice = new QLabel(m_loadedPage);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setWordWrap(true);
-    deskStyleLabel(m_notice, deskStyleAt(theme.bodySmall, 12, 500), colors.deskCaution());
+    deskStyleLabel(m_notice, deskStyleAt(theme.bodySmall, 12, 500), &DeskColors::deskCaution);
     loaded->addWidget(m_notice);
 
     m_stateHolder = new QVBoxLayout;
@@ -544,6 +547,11 @@ PaymentsTodayView::PaymentsTodayView(state::ProviderContainer &container, QWidge
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 8, 0, 0);
     m_data.today = PaymentsToday::loading();
+    // The day's cards took the colours of the theme they were built in: a switch builds them again.
+    deskFollowTheme(this, [this] {
+        if (m_rendered)
+            rebuild();
+    });
 }
 
 void PaymentsTodayView::bind()

@@ -121,7 +121,7 @@ void selectPresetChip(const std::vector<ApptChoiceChip *> &chips, const QString 
 QLabel *mutedLine(const QString &text, QWidget *parent)
 {
     QLabel *label = deskPlainLabel(
-        text, deskStyleAt(AppTheme::current().bodySmall, 11), DeskColors(parent).deskTextMuted());
+        text, deskStyleAt(AppTheme::current().bodySmall, 11), &DeskColors::deskTextMuted, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -178,7 +178,7 @@ NoShowDialog::NoShowDialog(state::ProviderContainer &container, QWidget *parent)
             *m_result = m_reason->text().trimmed();
             closeOverlay(true);
         },
-        DeskColors(this).deskCaution(),
+        &DeskColors::deskCaution,
         booking_time_texts::kCancel);
     column->addWidget(m_footer);
     setFocusProxy(m_reason);
@@ -258,6 +258,8 @@ CancelDialog::CancelDialog(state::ProviderContainer &container, Inputs inputs, Q
     column->addWidget(m_footer);
     setFocusProxy(m_reason);
     refresh();
+    // The consequence's colours are picked in the theme in force: pick them again on a switch.
+    deskFollowTheme(this, [this] { refresh(); });
 }
 
 void CancelDialog::bind()
@@ -572,6 +574,8 @@ SwapTherapistDialog::SwapTherapistDialog(state::ProviderContainer &container,
         = new ApptDialogFooter(panel_texts::kConfirm, {}, kApptTeal, booking_time_texts::kCancel);
     column->addWidget(m_footer);
     refresh();
+    // The rows not chosen are in the body text of the theme in force: again after a switch.
+    deskFollowTheme(this, [this] { refresh(); });
 }
 
 void SwapTherapistDialog::select(int index)

@@ -33,10 +33,10 @@ constexpr int kMostCount = 52;
 
 QLabel *sectionLabel(const QString &text,
                      const DeskTextStyle &style,
-                     const QColor &color,
+                     DeskTone tone,
                      QWidget *parent)
 {
-    QLabel *label = deskPlainLabel(text, style, color, parent);
+    QLabel *label = deskPlainLabel(text, style, tone, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -134,17 +134,21 @@ void SeriesOccurrenceLines::paintEvent(QPaintEvent *)
 SeriesPreviewPanel::SeriesPreviewPanel(const AppointmentSeriesPreview &preview, QWidget *parent)
     : QWidget(parent)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *frame = new QFrame(this);
     frame->setObjectName(QStringLiteral("seriesPreviewFrame"));
-    frame->setStyleSheet(
-        QStringLiteral("#seriesPreviewFrame { background: %1; border: 1px solid %2; "
-                       "border-radius: 10px; }")
-            .arg(colors.deskAccentBg().name(QColor::HexArgb),
-                 colors.deskAccentBorder().name(QColor::HexArgb)));
+    const auto styleFrame = [frame] {
+        const DeskColors colors(frame);
+        frame->setStyleSheet(
+            QStringLiteral("#seriesPreviewFrame { background: %1; border: 1px solid %2; "
+                           "border-radius: 10px; }")
+                .arg(colors.deskAccentBg().name(QColor::HexArgb),
+                     colors.deskAccentBorder().name(QColor::HexArgb)));
+    };
+    styleFrame();
+    deskFollowTheme(frame, styleFrame);
     outer->addWidget(frame);
     auto *column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 10, 12, 10);
@@ -152,17 +156,17 @@ SeriesPreviewPanel::SeriesPreviewPanel(const AppointmentSeriesPreview &preview, 
     m_count = sectionLabel(
         PersianNumerals::toPersian(preview.bookableCount) + series_texts::kBookableSuffix,
         deskStyleAt(theme.bodyMedium, 13, 700),
-        colors.deskTextStrong(),
+        &DeskColors::deskTextStrong,
         frame);
     column->addWidget(m_count);
     if (preview.horizonReached) {
         m_horizon = sectionLabel(
-            series_texts::kHorizonReached, theme.bodySmall, colors.deskTextBody(), frame);
+            series_texts::kHorizonReached, theme.bodySmall, &DeskColors::deskTextBody, frame);
         column->addWidget(m_horizon);
     }
     for (const SeriesSoftConflict &conflict : preview.softConflicts) {
         QLabel *line = sectionLabel(
-            QStringLiteral("⚠ ") + conflict.label(), theme.bodySmall, colors.deskWarn(), frame);
+            QStringLiteral("⚠ ") + conflict.label(), theme.bodySmall, &DeskColors::deskWarn, frame);
         m_conflicts.push_back(line);
         column->addWidget(line);
     }
@@ -184,7 +188,6 @@ QStringList SeriesPreviewPanel::conflictLines() const
 BookingSeriesSection::BookingSeriesSection(Steps steps, QWidget *parent)
     : QWidget(parent), m_steps(std::move(steps))
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +233,7 @@ BookingSeriesSection::BookingSeriesSection(Steps steps, QWidget *parent)
     m_chips->layout()->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_chips);
     auto *add = new DeskGlyphButton(NvGlyphId::Calendar, series_texts::kAddDate, 16, this);
-    add->setColor(colors.deskAccent());
+    add->setTone(&DeskColors::deskAccent);
     add->setAccessibleName(series_texts::kAddDate);
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (m_steps.addSkipDate)
@@ -240,14 +243,16 @@ BookingSeriesSection::BookingSeriesSection(Steps steps, QWidget *parent)
     column->addWidget(hostedGlyphButton(add), 0, Qt::AlignLeading);
 
     // 4. The hint.
-    column->addWidget(sectionLabel(
-        series_texts::kSkipHint, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), this));
+    column->addWidget(sectionLabel(series_texts::kSkipHint,
+                                   deskStyleAt(theme.labelMedium, 12),
+                                   &DeskColors::deskTextMuted,
+                                   this));
 
     // 5. The preview button, with its ring while a preview runs.
     auto *previewRow = new QHBoxLayout;
     previewRow->setSpacing(8);
     auto *preview = new DeskGlyphButton(NvGlyphId::View, series_texts::kPreview, 16, this);
-    preview->setColor(colors.deskAccent());
+    preview->setTone(&DeskColors::deskAccent);
     preview->setAccessibleName(series_texts::kPreview);
     connect(preview, &QAbstractButton::clicked, this, [this] {
         if (m_steps.preview && m_preview->isEnabled())
@@ -262,7 +267,7 @@ BookingSeriesSection::BookingSeriesSection(Steps steps, QWidget *parent)
     column->addLayout(previewRow);
 
     // 6. The error.
-    m_error = sectionLabel(QString(), theme.bodySmall, colors.deskDanger(), this);
+    m_error = sectionLabel(QString(), theme.bodySmall, &DeskColors::deskDanger, this);
     m_error->hide();
     column->addWidget(m_error);
 
@@ -292,24 +297,30 @@ void BookingSeriesSection::render(const BookingSeriesView &view)
         emptyLayout(grid);
         m_removers.clear();
         m_chipTexts.clear();
-        const DeskColors colors(this);
         const AppThemeData &theme = AppTheme::current();
         int index = 0;
         for (const QDate &date : view.skipDates) {
             auto *chip = new QFrame(m_chips);
             chip->setObjectName(QStringLiteral("seriesSkipChip"));
-            chip->setStyleSheet(QStringLiteral("#seriesSkipChip { background: %1; border: 1px "
-                                               "solid %2; border-radius: 14px; }")
-                                    .arg(colors.deskSurfaceSubtle().name(QColor::HexArgb),
-                                         colors.deskBorder().name(QColor::HexArgb)));
+            const auto styleChip = [chip] {
+                const DeskColors colors(chip);
+                chip->setStyleSheet(QStringLiteral("#seriesSkipChip { background: %1; border: 1px "
+                                                   "solid %2; border-radius: 14px; }")
+                                        .arg(colors.deskSurfaceSubtle().name(QColor::HexArgb),
+                                             colors.deskBorder().name(QColor::HexArgb)));
+            };
+            styleChip();
+            deskFollowTheme(chip, styleChip);
             auto *row = new QHBoxLayout(chip);
             row->setContentsMargins(10, 2, 4, 2);
             row->setSpacing(4);
-            QLabel *text = deskPlainLabel(
-                PersianDateTime::jalaliDate(date), theme.bodySmall, colors.deskTextBody(), chip);
+            QLabel *text = deskPlainLabel(PersianDateTime::jalaliDate(date),
+                                          theme.bodySmall,
+                                          &DeskColors::deskTextBody,
+                                          chip);
             row->addWidget(text);
             auto *remove = new DeskGlyphButton(NvGlyphId::Close, QString(), 14, chip);
-            remove->setColor(colors.deskTextSubtle());
+            remove->setTone(&DeskColors::deskTextSubtle);
             remove->setToolTip(series_texts::kRemoveSkipDate);
             remove->setAccessibleName(series_texts::kRemoveSkipDate);
             connect(remove, &QAbstractButton::clicked, this, [this, date] {
@@ -353,7 +364,6 @@ BookingFamilySection::BookingFamilySection(state::ProviderContainer &container,
                                            QWidget *parent)
     : QWidget(parent), m_steps(std::move(steps))
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -376,7 +386,7 @@ BookingFamilySection::BookingFamilySection(state::ProviderContainer &container,
     column->addWidget(m_rows);
     column->addWidget(sectionLabel(series_texts::kFamilyHint,
                                    deskStyleAt(theme.labelMedium, 12),
-                                   colors.deskTextMuted(),
+                                   &DeskColors::deskTextMuted,
                                    this));
     render({});
 }
@@ -391,7 +401,6 @@ void BookingFamilySection::render(const std::vector<PatientOption> &members)
     auto *rows = static_cast<QVBoxLayout *>(m_rows->layout());
     emptyLayout(rows);
     m_removers.clear();
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     for (const PatientOption &member : members) {
         auto *row = new QWidget(m_rows);
@@ -400,12 +409,13 @@ void BookingFamilySection::render(const std::vector<PatientOption> &members)
         line->setSpacing(8);
         auto *link = new NvIcon(NvGlyphId::Link, row);
         link->setIconSize(16);
-        link->setColor(colors.deskAccent());
+        deskSetIconTone(link, &DeskColors::deskAccent);
         line->addWidget(link);
         line->addWidget(
-            deskPlainLabel(member.displayName, theme.bodyMedium, colors.deskTextBody(), row), 1);
+            deskPlainLabel(member.displayName, theme.bodyMedium, &DeskColors::deskTextBody, row),
+            1);
         auto *remove = new DeskGlyphButton(NvGlyphId::Close, QString(), 14, row);
-        remove->setColor(colors.deskTextSubtle());
+        remove->setTone(&DeskColors::deskTextSubtle);
         remove->setToolTip(series_texts::kRemoveMember);
         remove->setAccessibleName(series_texts::kRemoveMember);
         connect(remove, &QAbstractButton::clicked, this, [this, id = member.id] {

@@ -146,6 +146,8 @@ BulkShiftDialog::BulkShiftDialog(state::ProviderContainer &container,
     connect(m_reason, &QLineEdit::textChanged, this, [this] { refreshSetup(); });
 
     buildStep();
+    // Each step took the colours of the theme it was built in: a live switch builds it again.
+    deskFollowTheme(this, [this] { buildStep(); });
 }
 
 BulkShiftDialog::~BulkShiftDialog() = default;

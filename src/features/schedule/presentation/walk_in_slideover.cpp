@@ -57,7 +57,7 @@ QLabel *walkInCaption(const QString &text, QWidget *parent)
 {
     const AppThemeData &theme = AppTheme::current();
     QLabel *label = deskPlainLabel(
-        text, deskStyleAt(theme.labelMedium, 11), DeskColors(parent).deskTextSubtle(), parent);
+        text, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextSubtle, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -254,10 +254,8 @@ WalkInSlideoverBody::WalkInSlideoverBody(state::ProviderContainer &container,
     column->setSpacing(12);
     m_stepper = new WalkInStepper(this);
     column->addWidget(m_stepper);
-    m_errorLine = deskPlainLabel(QString(),
-                                 deskStyleAt(AppTheme::current().bodyMedium, 13),
-                                 DeskColors(this).deskDanger(),
-                                 this);
+    m_errorLine = deskPlainLabel(
+        QString(), deskStyleAt(AppTheme::current().bodyMedium, 13), &DeskColors::deskDanger, this);
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();
     column->addWidget(m_errorLine);
@@ -454,7 +452,6 @@ WalkInPatientFields WalkInSlideoverBody::patientFields() const
 
 QWidget *WalkInSlideoverBody::buildBookingStep()
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
@@ -464,24 +461,29 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     // 1. Who was registered.
     auto *banner = new QFrame(page);
     banner->setObjectName(QStringLiteral("walkInBanner"));
-    QColor tint = colors.deskSuccess();
-    tint.setAlpha(28);
-    banner->setStyleSheet(
-        QStringLiteral(
-            "#walkInBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(tint.name(QColor::HexArgb), colors.deskSuccess().name(QColor::HexArgb)));
+    const auto styleBanner = [banner] {
+        const QColor success = DeskColors(banner).deskSuccess();
+        QColor tint = success;
+        tint.setAlpha(28);
+        banner->setStyleSheet(
+            QStringLiteral(
+                "#walkInBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(tint.name(QColor::HexArgb), success.name(QColor::HexArgb)));
+    };
+    styleBanner();
+    deskFollowTheme(banner, styleBanner);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(12, 10, 12, 10);
     auto *icon = new NvIcon(NvGlyphId::PatientAdd, banner);
     icon->setIconSize(20);
-    icon->setColor(colors.deskSuccess());
+    deskSetIconTone(icon, &DeskColors::deskSuccess);
     bannerRow->addWidget(icon, 0, Qt::AlignTop);
     auto *bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
     m_bannerName = deskPlainLabel(
-        QString(), deskStyleAt(theme.bodyMedium, 14, 700), colors.deskSuccess(), banner);
+        QString(), deskStyleAt(theme.bodyMedium, 14, 700), &DeskColors::deskSuccess, banner);
     m_bannerFile = deskPlainLabel(
-        QString(), deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), banner);
+        QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextMuted, banner);
     bannerText->addWidget(m_bannerName);
     bannerText->addWidget(m_bannerFile);
     bannerRow->addLayout(bannerText, 1);
@@ -533,7 +535,7 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
     auto *evaluationRow = new QHBoxLayout;
     evaluationRow->addWidget(deskPlainLabel(schedule_texts::kEvaluation,
                                             deskStyleAt(theme.bodyMedium, 13),
-                                            colors.deskTextBody(),
+                                            &DeskColors::deskTextBody,
                                             page),
                              1);
     m_evaluation = new DeskSwitch(page);
@@ -564,7 +566,6 @@ QWidget *WalkInSlideoverBody::buildBookingStep()
 
 QWidget *WalkInSlideoverBody::buildDoneStep()
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
@@ -572,14 +573,14 @@ QWidget *WalkInSlideoverBody::buildDoneStep()
     column->setSpacing(10);
     auto *icon = new NvIcon(NvGlyphId::Done, page);
     icon->setIconSize(44);
-    icon->setColor(colors.deskSuccess());
+    deskSetIconTone(icon, &DeskColors::deskSuccess);
     column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel *title = deskPlainLabel(
-        t::kDoneTitle, deskStyleAt(theme.titleMedium, 18, 700), colors.deskTextStrong(), page);
+        t::kDoneTitle, deskStyleAt(theme.titleMedium, 18, 700), &DeskColors::deskTextStrong, page);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     QLabel *line = deskPlainLabel(
-        t::kDoneLine, deskStyleAt(theme.bodyMedium, 13), colors.deskTextMuted(), page);
+        t::kDoneLine, deskStyleAt(theme.bodyMedium, 13), &DeskColors::deskTextMuted, page);
     line->setAlignment(Qt::AlignCenter);
     column->addWidget(line);
     column->addStretch(1);

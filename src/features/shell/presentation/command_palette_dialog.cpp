@@ -57,11 +57,12 @@ public:
         row->setSpacing(10);
         auto *icon = new NvIcon(NvGlyphId::History, this);
         icon->setIconSize(16);
-        icon->setColor(colors.deskTextMuted());
+        deskSetIconTone(icon, &DeskColors::deskTextMuted);
         row->addWidget(icon);
         auto *label
             = new DeskElidedText(text, AppTheme::current().bodyMedium, colors.deskTextBody(), this);
         row->addWidget(label, 1);
+        deskFollowTheme(label, [label] { label->setColor(DeskColors(label).deskTextBody()); });
         for (QWidget *child : {static_cast<QWidget *>(icon), static_cast<QWidget *>(label)})
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -127,11 +128,20 @@ public:
         auto *title = new DeskElidedText(
             hit.title, deskStyleAt(theme.bodyMedium, 13, 600), colors.deskTextStrong(), this);
         lines->addWidget(title);
+        DeskElidedText *subtitle = nullptr;
         if (!hit.subtitle.isEmpty()) {
-            auto *subtitle = new DeskElidedText(
+            subtitle = new DeskElidedText(
                 hit.subtitle, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), this);
             lines->addWidget(subtitle);
         }
+        // The row's colours were picked in the theme in force: pick them again on a switch.
+        deskFollowTheme(this, [this, title, subtitle] {
+            const DeskColors now(this);
+            title->setColor(now.deskTextStrong());
+            if (subtitle)
+                subtitle->setColor(now.deskTextMuted());
+            setHighlighted(m_highlighted);
+        });
         row->addLayout(lines, 1);
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -199,7 +209,7 @@ CommandPaletteDialog::CommandPaletteDialog(state::ProviderContainer &container,
     m_field = new QLineEdit(this);
     auto *searchGlyph = new NvIcon(NvGlyphId::Search, this);
     searchGlyph->setIconSize(18);
-    searchGlyph->setColor(colors.deskTextMuted());
+    deskSetIconTone(searchGlyph, &DeskColors::deskTextMuted);
     searchRow->addWidget(searchGlyph);
     m_field->setPlaceholderText(shell_texts::kSearchHint);
     m_field->setFrame(false);
@@ -216,9 +226,13 @@ CommandPaletteDialog::CommandPaletteDialog(state::ProviderContainer &container,
     auto *divider = new QWidget(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::Window, colors.deskBorderSoft());
-    divider->setPalette(dividerPalette);
+    const auto colorDivider = [divider] {
+        QPalette dividerPalette = divider->palette();
+        dividerPalette.setColor(QPalette::Window, DeskColors(divider).deskBorderSoft());
+        divider->setPalette(dividerPalette);
+    };
+    colorDivider();
+    deskFollowTheme(divider, colorDivider);
     column->addWidget(divider);
 
     m_scroll = new QScrollArea(this);
@@ -234,7 +248,7 @@ CommandPaletteDialog::CommandPaletteDialog(state::ProviderContainer &container,
     for (const QString &hint :
          {shell_texts::kHintMove, shell_texts::kHintChoose, shell_texts::kHintClose})
         footer->addWidget(
-            shellLabel(hint, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), this));
+            shellLabel(hint, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextDim, this));
     footer->addStretch(1);
     column->addLayout(footer);
 
@@ -295,7 +309,7 @@ void CommandPaletteDialog::rebuild()
         list->addSpacing(8);
         auto *header = shellLabel(shell_texts::kRecents,
                                   deskStyleAt(theme.labelMedium, 11, 700),
-                                  colors.deskTextDim(),
+                                  &DeskColors::deskTextDim,
                                   m_results);
         header->setContentsMargins(12, 4, 12, 4);
         list->addWidget(header);
@@ -308,7 +322,7 @@ void CommandPaletteDialog::rebuild()
         }
     };
     const auto addCentredNote = [&](const QString &text) {
-        auto *note = shellLabel(text, theme.bodyMedium, colors.deskTextMuted(), m_results);
+        auto *note = shellLabel(text, theme.bodyMedium, &DeskColors::deskTextMuted, m_results);
         note->setAlignment(Qt::AlignCenter);
         note->setWordWrap(true);
         note->setContentsMargins(16, 24, 16, 24);
@@ -323,7 +337,7 @@ void CommandPaletteDialog::rebuild()
                 header->setContentsMargins(12, 8, 12, 4);
                 header->addWidget(shellLabel(group.title,
                                              deskStyleAt(theme.labelMedium, 11, 700),
-                                             colors.deskTextDim(),
+                                             &DeskColors::deskTextDim,
                                              m_results),
                                   1);
                 if (group.loading) {
@@ -333,7 +347,7 @@ void CommandPaletteDialog::rebuild()
                 if (group.hits.empty() && group.loading) {
                     auto *searching = shellLabel(shell_texts::kSearching,
                                                  theme.labelMedium,
-                                                 colors.deskTextMuted(),
+                                                 &DeskColors::deskTextMuted,
                                                  m_results);
                     searching->setContentsMargins(12, 4, 12, 4);
                     list->addWidget(searching);
@@ -359,18 +373,20 @@ void CommandPaletteDialog::rebuild()
         case PaletteEmptyView::noResults: {
             auto *glyph = new NvIcon(NvGlyphId::NoResults, m_results);
             glyph->setIconSize(28);
-            glyph->setColor(colors.deskTextDim());
+            deskSetIconTone(glyph, &DeskColors::deskTextDim);
             list->addSpacing(24);
             list->addWidget(glyph, 0, Qt::AlignHCenter);
             list->addSpacing(8);
             auto *title = shellLabel(shell_texts::kNoResults,
                                      deskStyleAt(theme.bodyMedium, 13, 600),
-                                     colors.deskTextBody(),
+                                     &DeskColors::deskTextBody,
                                      m_results);
             title->setAlignment(Qt::AlignCenter);
             list->addWidget(title);
-            auto *hint = shellLabel(
-                shell_texts::kNoResultsHint, theme.labelMedium, colors.deskTextMuted(), m_results);
+            auto *hint = shellLabel(shell_texts::kNoResultsHint,
+                                    theme.labelMedium,
+                                    &DeskColors::deskTextMuted,
+                                    m_results);
             hint->setAlignment(Qt::AlignCenter);
             list->addWidget(hint);
             break;

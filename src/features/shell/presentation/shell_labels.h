@@ -10,10 +10,10 @@ namespace navira {
 // A plain-text label in one of the text styles (texts from the data are never read as markup).
 inline QLabel *shellLabel(const QString &text,
                           const DeskTextStyle &style,
-                          const QColor &color,
+                          DeskTone tone,
                           QWidget *parent)
 {
-    return deskPlainLabel(text, style, color, parent);
+    return deskPlainLabel(text, style, tone, parent);
 }
 
 }  // namespace navira

@@ -33,12 +33,12 @@ QWidget *shortcutRowWidget(const ShortcutRow &row, QWidget *parent)
     if (row.glyph) {
         auto *icon = new NvIcon(*row.glyph, widget);
         icon->setIconSize(16);
-        icon->setColor(colors.deskTextMuted());
+        deskSetIconTone(icon, &DeskColors::deskTextMuted);
         line->addWidget(icon);
         line->addSpacing(8);
     }
     QLabel *description = shellLabel(
-        row.description, deskStyleAt(theme.bodyMedium, 13), colors.deskTextLabel(), widget);
+        row.description, deskStyleAt(theme.bodyMedium, 13), &DeskColors::deskTextLabel, widget);
     line->addWidget(description, 1);
     // The keys read left to right, as they are pressed.
     auto *keys = new QWidget(widget);
@@ -49,8 +49,8 @@ QWidget *shortcutRowWidget(const ShortcutRow &row, QWidget *parent)
     for (qsizetype i = 0; i < row.keys.size(); ++i) {
         const QString &key = row.keys[i];
         if (key == shell_texts::kOr) {
-            QLabel *joiner
-                = shellLabel(key, deskStyleAt(theme.labelMedium, 11), colors.deskTextDim(), keys);
+            QLabel *joiner = shellLabel(
+                key, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextDim, keys);
             keyRow->addSpacing(4);
             keyRow->addWidget(joiner);
             keyRow->addSpacing(4);
@@ -105,11 +105,11 @@ ShortcutsHelpDialog::ShortcutsHelpDialog(std::vector<ShortcutSection> sections, 
     header->setContentsMargins(16, 16, 16, 8);
     QLabel *title = shellLabel(shell_texts::kShortcutsTitle,
                                deskStyleAt(theme.titleMedium, 14, 700),
-                               colors.deskTextStrong(),
+                               &DeskColors::deskTextStrong,
                                this);
     header->addWidget(title, 1);
     m_close = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, this);
-    m_close->setColor(colors.deskTextMuted());
+    m_close->setTone(&DeskColors::deskTextMuted);
     m_close->setToolTip(shell_texts::kClose);
     m_close->setAccessibleName(shell_texts::kClose);
     header->addWidget(hostedGlyphButton(m_close));
@@ -127,7 +127,7 @@ ShortcutsHelpDialog::ShortcutsHelpDialog(std::vector<ShortcutSection> sections, 
             body->addSpacing(16);
         QLabel *sectionTitle = shellLabel(m_sections[s].title,
                                           deskStyleAt(theme.labelMedium, 11, 700),
-                                          colors.deskTextDim(),
+                                          &DeskColors::deskTextDim,
                                           this);
         body->addWidget(sectionTitle);
         body->addSpacing(8);

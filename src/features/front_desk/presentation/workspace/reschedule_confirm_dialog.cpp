@@ -42,25 +42,42 @@ QCoro::Task<QString> moveThroughActions(std::shared_ptr<AppointmentActions> acti
 
 QWidget *timeRow(const QString &label, const QString &value, bool highlighted, QWidget *parent)
 {
-    const DeskColors colors(parent);
     const AppThemeData &theme = AppTheme::current();
     auto *row = new QFrame(parent);
     row->setObjectName(QStringLiteral("rescheduleTimeRow"));
-    const QColor background = highlighted ? colors.deskAccentBg() : colors.deskSurfaceSubtle();
-    const QColor border = highlighted ? QColor::fromRgba(0xFF72D4CAu) : colors.deskBorderSoft();
-    row->setStyleSheet(QStringLiteral("#rescheduleTimeRow { background: %1; border: 1px solid %2; "
-                                      "border-radius: 8px; }")
-                           .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    const auto styleRow = [row, highlighted] {
+        const DeskColors colors(row);
+        const QColor background = highlighted ? colors.deskAccentBg() : colors.deskSurfaceSubtle();
+        const QColor border = highlighted ? QColor::fromRgba(0xFF72D4CAu) : colors.deskBorderSoft();
+        row->setStyleSheet(
+            QStringLiteral("#rescheduleTimeRow { background: %1; border: 1px solid %2; "
+                           "border-radius: 8px; }")
+                .arg(background.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    };
+    styleRow();
+    deskFollowTheme(row, styleRow);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(12, 8, 12, 8);
     line->addWidget(
-        deskPlainLabel(label, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), row));
+        deskPlainLabel(label, deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextMuted, row));
     line->addStretch(1);
-    line->addWidget(
-        deskPlainLabel(value,
-                       deskStyleAt(theme.bodyMedium, 13, 600),
-                       highlighted ? QColor::fromRgba(0xFF084A42u) : colors.deskTextStrong(),
-                       row));
+    const DeskTextStyle valueStyle = deskStyleAt(theme.bodyMedium, 13, 600);
+    if (!highlighted) {
+        line->addWidget(deskPlainLabel(value, valueStyle, &DeskColors::deskTextStrong, row));
+        return row;
+    }
+    // The new time in deep teal on the light tint; on the dark tint it is the strong text.
+    QLabel *newTime = deskPlainLabel(value, valueStyle, QColor(), row);
+    const auto styleNewTime = [newTime, valueStyle] {
+        const DeskColors colors(newTime);
+        deskStyleLabel(
+            newTime,
+            valueStyle,
+            colors.isDarkMode() ? colors.deskTextStrong() : QColor::fromRgba(0xFF084A42u));
+    };
+    styleNewTime();
+    deskFollowTheme(newTime, styleNewTime);
+    line->addWidget(newTime);
     return row;
 }
 
@@ -77,7 +94,6 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     , m_move(std::move(move))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(ft::kRescheduleTitle);
     setFixedWidth(kWidth);
     auto *column = new QVBoxLayout(this);
@@ -85,12 +101,12 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     column->setSpacing(0);
     column->addWidget(deskPlainLabel(ft::kRescheduleTitle,
                                      deskStyleAt(theme.titleMedium, 16, 700),
-                                     colors.deskTextStrong(),
+                                     &DeskColors::deskTextStrong,
                                      this));
     column->addSpacing(4);
     column->addWidget(deskPlainLabel(m_appointment.patientName,
                                      deskStyleAt(theme.labelMedium, 12),
-                                     colors.deskTextMuted(),
+                                     &DeskColors::deskTextMuted,
                                      this));
     column->addSpacing(14);
     const std::optional<Instant> current = m_appointment.startInstant();
@@ -105,7 +121,7 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     column->addSpacing(14);
     column->addWidget(deskPlainLabel(ft::kRescheduleReason,
                                      deskStyleAt(theme.labelLarge, 13, 600),
-                                     colors.deskTextLabel(),
+                                     &DeskColors::deskTextLabel,
                                      this));
     column->addSpacing(6);
     m_reason = new QLineEdit(this);
@@ -115,7 +131,7 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     column->addWidget(m_reason);
     column->addSpacing(4);
     column->addWidget(deskPlainLabel(
-        ft::kOptional, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted(), this));
+        ft::kOptional, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted, this));
     column->addSpacing(10);
     // The move's action never notifies the patient, so the choice is shown but not offered.
     m_sms = new QCheckBox(ft::kRescheduleSms, this);
