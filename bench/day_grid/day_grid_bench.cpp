@@ -295,6 +295,24 @@ double showData(FrontDeskDayGrid &grid,
     return millisOf(timer);
 }
 
+// A refresh bench's rounds: p95 and medians beside the floor, the first round apart, and the
+// layout's share (its first round apart too).
+void reportRefreshRounds(benchmark::State &state,
+                         double first,
+                         const std::vector<double> &measured,
+                         const std::vector<double> &floors,
+                         std::vector<double> layouts)
+{
+    reportBesideFloor(state, measured, floors);
+    state.counters["first_ms"] = first;
+    if (!layouts.empty())
+        layouts.erase(layouts.begin());
+    state.counters["layout_p95_ms"] = percentile95(layouts);
+    state.counters["median_ms"] = bench::median(measured);
+    state.counters["floor_median_ms"] = bench::median(floors);
+    state.counters["layout_median_ms"] = bench::median(layouts);
+}
+
 void BM_DayGridRefreshOneBlock(benchmark::State &state)
 {
     FrontDeskDayGrid &grid = *benchGrid().grid;
@@ -327,14 +345,7 @@ void BM_DayGridRefreshOneBlock(benchmark::State &state)
         floorBlit(image, grid, all, pictures, grid.blockOf(changed));
         floors.push_back(millisOf(timer));
     }
-    reportBesideFloor(state, measured, floors);
-    state.counters["first_ms"] = first;
-    if (!layouts.empty())
-        layouts.erase(layouts.begin());
-    state.counters["layout_p95_ms"] = percentile95(layouts);
-    state.counters["median_ms"] = bench::median(measured);
-    state.counters["floor_median_ms"] = bench::median(floors);
-    state.counters["layout_median_ms"] = bench::median(layouts);
+    reportRefreshRounds(state, first, measured, floors, layouts);
     int inView = 0;
     for (int i = 0; i < int(grid.blocks().size()); ++i)
         inView += grid.blockRect(i).intersects(QRectF(all)) ? 1 : 0;
@@ -364,14 +375,7 @@ void BM_DayGridDaySwitch(benchmark::State &state)
         floorPaint(image, grid, all);
         floors.push_back(millisOf(timer));
     }
-    reportBesideFloor(state, measured, floors);
-    state.counters["first_ms"] = first;
-    if (!layouts.empty())
-        layouts.erase(layouts.begin());
-    state.counters["layout_p95_ms"] = percentile95(layouts);
-    state.counters["median_ms"] = bench::median(measured);
-    state.counters["floor_median_ms"] = bench::median(floors);
-    state.counters["layout_median_ms"] = bench::median(layouts);
+    reportRefreshRounds(state, first, measured, floors, layouts);
     grid.render(days[1]);
 }
 
