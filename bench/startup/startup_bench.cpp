@@ -3,8 +3,10 @@
 // spawning the child to the line it prints after its first paint. The two kinds of child start
 // in turns within each round (which goes first alternates), so that a busy moment of the machine
 // falls on both alike; the medians of the rounds and their ratio are reported. After the timed
-// rounds, one more child of each kind is left to settle and its resident memory (VmRSS) and
-// proportional share (Pss) are reported as counters, with their ratios.
+// rounds come rounds of memory: in each, one child of each kind in turn (which goes first
+// alternates) paints and is left alone to settle, then its resident memory (VmRSS) and
+// proportional share (Pss) are read and it is ended; the medians of those rounds are reported as
+// counters, with their ratios.
 //
 // The desk is expected within twice the empty window, in time and in memory.
 #include <benchmark/benchmark.h>
@@ -37,6 +39,8 @@ using StartupClock = std::chrono::steady_clock;
 
 // How long a started child is left alone before its resident memory is read.
 constexpr std::chrono::seconds kSettleTime{3};
+// Rounds of memory readings; one reading alone moves with what the machine's page cache holds.
+constexpr int kMemoryRounds = 5;
 
 // One started child with its standard output on a pipe; ended with SIGKILL when it goes.
 class ProbeChild
@@ -150,14 +154,15 @@ public:
         ProbeChild child(m_program, m_home.path());
         return child.waitForPaint();
     }
-    // The settled child's VmRSS and Pss in KiB; -1 each when it did not paint.
-    std::pair<long, long> settledMemory() const
+    // VmRSS and Pss in KiB of a child of this kind left to settle after its first paint; none
+    // when it ended without painting.
+    std::optional<std::pair<long, long>> settledMemory() const
     {
         ProbeChild settled(m_program, m_home.path());
         if (!settled.waitForPaint())
-            return {-1, -1};
+            return std::nullopt;
         std::this_thread::sleep_for(kSettleTime);
-        return {settled.residentKiB(), settled.proportionalKiB()};
+        return std::pair{settled.residentKiB(), settled.proportionalKiB()};
     }
 
 private:
@@ -211,14 +216,39 @@ void BM_StartToLockScreenBesideEmptyWindow(benchmark::State &state)
     state.counters["empty_median_ms"] = emptyMedian;
     state.counters["start_ratio"] = emptyMedian > 0 ? deskMedian / emptyMedian : 0;
 
-    const auto [deskRss, deskPss] = desk.settledMemory();
-    const auto [emptyRss, emptyPss] = empty.settledMemory();
-    state.counters["desk_idle_rss_MiB"] = double(deskRss) / 1024.0;
-    state.counters["empty_idle_rss_MiB"] = double(emptyRss) / 1024.0;
-    state.counters["rss_ratio"] = emptyRss > 0 ? double(deskRss) / double(emptyRss) : 0;
-    state.counters["desk_idle_pss_MiB"] = double(deskPss) / 1024.0;
-    state.counters["empty_idle_pss_MiB"] = double(emptyPss) / 1024.0;
-    state.counters["pss_ratio"] = emptyPss > 0 ? double(deskPss) / double(emptyPss) : 0;
+    std::vector<double> deskRss;
+    std::vector<double> deskPss;
+    std::vector<double> emptyRss;
+    std::vector<double> emptyPss;
+    for (int round = 0; round < kMemoryRounds; ++round) {
+        std::optional<std::pair<long, long>> deskMemory;
+        std::optional<std::pair<long, long>> emptyMemory;
+        if (round % 2 == 0) {
+            deskMemory = desk.settledMemory();
+            emptyMemory = empty.settledMemory();
+        } else {
+            emptyMemory = empty.settledMemory();
+            deskMemory = desk.settledMemory();
+        }
+        if (!deskMemory || !emptyMemory) {
+            state.SkipWithError("a child ended before its first paint");
+            return;
+        }
+        deskRss.push_back(double(deskMemory->first) / 1024.0);
+        deskPss.push_back(double(deskMemory->second) / 1024.0);
+        emptyRss.push_back(double(emptyMemory->first) / 1024.0);
+        emptyPss.push_back(double(emptyMemory->second) / 1024.0);
+    }
+    const double deskRssMedian = medianOf(deskRss);
+    const double emptyRssMedian = medianOf(emptyRss);
+    const double deskPssMedian = medianOf(deskPss);
+    const double emptyPssMedian = medianOf(emptyPss);
+    state.counters["desk_idle_rss_MiB"] = deskRssMedian;
+    state.counters["empty_idle_rss_MiB"] = emptyRssMedian;
+    state.counters["rss_ratio"] = emptyRssMedian > 0 ? deskRssMedian / emptyRssMedian : 0;
+    state.counters["desk_idle_pss_MiB"] = deskPssMedian;
+    state.counters["empty_idle_pss_MiB"] = emptyPssMedian;
+    state.counters["pss_ratio"] = emptyPssMedian > 0 ? deskPssMedian / emptyPssMedian : 0;
 }
 BENCHMARK(BM_StartToLockScreenBesideEmptyWindow)
     ->UseManualTime()
