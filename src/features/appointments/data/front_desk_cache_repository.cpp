@@ -145,9 +145,9 @@ sql::Statement windowQuery(sql::Connection &c,
 // An empty list with room for the window's rows, counted first. A week's list grown row by row
 // moved every appointment into fresh memory at each doubling, which cost several times the
 // reading; a day's is small enough to grow for less than the count costs.
-std::vector<AppointmentDemo> roomForWindow(sql::Connection &c,
-                                           const QString &locationId,
-                                           const ClinicDayWindow &window)
+std::vector<AppointmentDemo> reservedForWindow(sql::Connection &c,
+                                               const QString &locationId,
+                                               const ClinicDayWindow &window)
 {
     std::vector<AppointmentDemo> appointments;
     sql::Statement count = windowQuery(
@@ -478,7 +478,7 @@ ScheduleRangeSnapshotPtr MirrorFrontDeskCacheRepository::loadRangeIn(sql::Connec
     if (!connection || connection->locationId.isEmpty())
         return ScheduleRangeSnapshot::empty();
     auto range = std::make_shared<ScheduleRangeSnapshot>();
-    range->appointments = roomForWindow(c, connection->locationId, window);
+    range->appointments = reservedForWindow(c, connection->locationId, window);
     AppointmentRows rows(AppointmentRows::Columns::week);
     sql::Statement row = windowQuery(
         c, FrontDeskSnapshotStatements::kRangeAppointmentsInWindow, connection->locationId, window);
