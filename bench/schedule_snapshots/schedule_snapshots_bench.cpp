@@ -3,7 +3,7 @@
 // opened as the application opens it (64 MiB page cache, write-ahead log, full synchronous
 // writes). Every snapshot is timed beside its floor in the same iterations: the same appointment
 // rows read with one prepared statement and nothing mapped. Each reports the 95th percentile of
-// both and their ratio.
+// both and their ratio, the snapshots their medians too.
 
 #include "core/db/local_database.h"
 #include "core/db/reference_cache_repository.h"
@@ -96,6 +96,8 @@ void timeBesideFloor(benchmark::State &state,
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    state.counters["median_ms"] = bench::median(measured);
+    state.counters["floor_median_ms"] = bench::median(floors);
     state.counters["rows_per_load"] = double(rows) / double(std::max<size_t>(1, measured.size()));
 }
 

@@ -236,7 +236,7 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
     const ServerTime &time = bench::scheduleMirrorTime();
     const QString zone = bench::kScheduleMirrorZone;
     QImage image(b.stack->size(), QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> dayShows, weekShows, monthShows, measured, floors;
+    std::vector<double> dayShows, weekShows, monthShows, measured, floors, weekFloors, monthFloors;
     int offset = 0;
     qint64 dayBlocksShown = 0;
     qint64 weekBlocksShown = 0;
@@ -310,12 +310,14 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
                   weekBlocks,
                   FrontDeskSnapshotStatements::kRangeAppointmentsInWindow);
         floors.push_back(millisOf(timer));
+        weekFloors.push_back(floors.back());
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, cells.front().date, cells.back().date.addDays(1)),
                   42,
                   FrontDeskSnapshotStatements::kAppointmentStartsInWindow);
         floors.push_back(millisOf(timer));
+        monthFloors.push_back(floors.back());
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, anchor, anchor.addDays(1)),
@@ -329,6 +331,11 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
     state.counters["day_p95_ms"] = percentile95(dayShows);
     state.counters["week_p95_ms"] = percentile95(weekShows);
     state.counters["month_p95_ms"] = percentile95(monthShows);
+    state.counters["day_median_ms"] = bench::median(dayShows);
+    state.counters["week_median_ms"] = bench::median(weekShows);
+    state.counters["month_median_ms"] = bench::median(monthShows);
+    state.counters["week_floor_p95_ms"] = percentile95(weekFloors);
+    state.counters["month_floor_p95_ms"] = percentile95(monthFloors);
     state.counters["day_blocks"]
         = double(dayBlocksShown) / double(std::max<size_t>(1, monthShows.size()));
     state.counters["week_blocks"]

@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 
 namespace navira {
@@ -67,43 +68,93 @@ QString isoOfSeconds(const sql::Statement &row, int column)
     return db::utcIsoText(Instant::fromUnixSeconds(value.toInt64()));
 }
 
-// The columns of kAppointmentsInWindow, in order.
-AppointmentDemo appointmentOf(const sql::Statement &row)
+// A window's rows as the row model. The week reads the columns of kRangeAppointmentsInWindow; the
+// day reads those and, after them in kAppointmentsInWindow, its own: location, file number, visit
+// type and end. A window repeats a handful of resource summaries, so each is read once per load.
+class AppointmentRows
 {
-    AppointmentDemo a;
-    a.locationId = row.isNull(0) ? QString() : row.text(0);
-    a.id = row.text(1);
-    a.therapistId = row.text(2);
-    a.startAt = isoOfSeconds(row, 3);
-    const std::optional<QString> patientName = optionalText(row, 4);
-    a.patientName = patientName && !patientName->isEmpty() ? *patientName
-                                                           : appointments_texts::kUnnamedPatient;
-    a.fileNumber = FileNumberFormat::display(optionalText(row, 5).value_or(QString()),
-                                             optionalText(row, 26).value_or(QString()))
-                       .value_or(appointments_texts::kNoFileNumber);
-    a.sessionGoal = optionalText(row, 6).value_or(appointments_texts::kSession);
-    a.durationMin = int(row.int64(7));
-    a.rawStatus = row.text(8);
-    a.status = appointmentStatusDemoOf(a.rawStatus);
-    a.sync = localSyncDemoOf(row.text(9), row.text(10));
-    a.payment = paymentStateDemoOf(flag(row, 11), optionalText(row, 12));
-    if (!row.isNull(13))
-        a.patientIsMinor = row.int64(13) != 0;
-    a.isMinor = a.patientIsMinor.value_or(false);
-    a.type = row.text(14);
-    a.room = roomOfResourceSummary(optionalText(row, 15));
-    a.endAt = isoOfSeconds(row, 16);
-    a.isEvaluation = flag(row, 17);
-    a.hasActiveConflict = flag(row, 18);
-    a.conflictSummary = optionalText(row, 19);
-    a.timeSlotId = optionalText(row, 20);
-    if (!row.isNull(21))
-        a.checkedInAt = Instant::fromUnixSeconds(row.int64(21));
-    a.seriesId = optionalText(row, 22);
-    if (!row.isNull(23))
-        a.seriesIndex = int(row.int64(23));
-    a.linkGroupId = optionalText(row, 24);
-    return a;
+public:
+    enum class Columns { week, day };
+
+    explicit AppointmentRows(Columns columns) : m_columns(columns) {}
+
+    AppointmentDemo of(const sql::Statement &row)
+    {
+        AppointmentDemo a;
+        a.id = row.text(0);
+        a.therapistId = row.text(1);
+        a.startAt = isoOfSeconds(row, 2);
+        const std::optional<QString> patientName = optionalText(row, 3);
+        a.patientName = patientName && !patientName->isEmpty()
+                            ? *patientName
+                            : appointments_texts::kUnnamedPatient;
+        a.sessionGoal = optionalText(row, 4).value_or(appointments_texts::kSession);
+        a.durationMin = int(row.int64(5));
+        a.rawStatus = row.text(6);
+        a.status = appointmentStatusDemoOf(a.rawStatus);
+        a.sync = localSyncDemoOf(row.text(7), row.text(8));
+        a.payment = paymentStateDemoOf(flag(row, 9), optionalText(row, 10));
+        if (!row.isNull(11))
+            a.patientIsMinor = row.int64(11) != 0;
+        a.isMinor = a.patientIsMinor.value_or(false);
+        if (!row.isNull(12))
+            a.room = roomOf(row.text(12));
+        a.isEvaluation = flag(row, 13);
+        a.hasActiveConflict = flag(row, 14);
+        a.conflictSummary = optionalText(row, 15);
+        a.timeSlotId = optionalText(row, 16);
+        if (!row.isNull(17))
+            a.checkedInAt = Instant::fromUnixSeconds(row.int64(17));
+        a.seriesId = optionalText(row, 18);
+        if (!row.isNull(19))
+            a.seriesIndex = int(row.int64(19));
+        a.linkGroupId = optionalText(row, 20);
+        if (m_columns == Columns::day) {
+            a.locationId = row.isNull(22) ? QString() : row.text(22);
+            a.fileNumber = FileNumberFormat::display(optionalText(row, 23).value_or(QString()),
+                                                     optionalText(row, 24).value_or(QString()))
+                               .value_or(appointments_texts::kNoFileNumber);
+            a.type = row.text(25);
+            a.endAt = isoOfSeconds(row, 26);
+        }
+        return a;
+    }
+
+private:
+    const std::optional<QString> &roomOf(const QString &summary)
+    {
+        auto room = m_roomOfSummary.constFind(summary);
+        if (room == m_roomOfSummary.cend())
+            room = m_roomOfSummary.insert(summary, roomOfResourceSummary(summary));
+        return *room;
+    }
+
+    Columns m_columns;
+    QHash<QString, std::optional<QString>> m_roomOfSummary;
+};
+
+sql::Statement windowQuery(sql::Connection &c,
+                           const char *statement,
+                           const QString &locationId,
+                           const ClinicDayWindow &window)
+{
+    return c.query(
+        statement, locationId, window.from.toUnixSeconds(), window.until.toUnixSeconds());
+}
+
+// An empty list with room for the window's rows, counted first. A week's list grown row by row
+// moved every appointment into fresh memory at each doubling, which cost several times the
+// reading; a day's is small enough to grow for less than the count costs.
+std::vector<AppointmentDemo> reservedForWindow(sql::Connection &c,
+                                               const QString &locationId,
+                                               const ClinicDayWindow &window)
+{
+    std::vector<AppointmentDemo> appointments;
+    sql::Statement count = windowQuery(
+        c, FrontDeskSnapshotStatements::kAppointmentCountInWindow, locationId, window);
+    if (count.step())
+        appointments.reserve(std::size_t(std::max<qint64>(0, count.int64(0))));
+    return appointments;
 }
 
 // The window's appointments.
@@ -112,55 +163,12 @@ std::vector<AppointmentDemo> appointmentsIn(sql::Connection &c,
                                             const ClinicDayWindow &window)
 {
     std::vector<AppointmentDemo> appointments;
-    sql::Statement row = c.query(FrontDeskSnapshotStatements::kAppointmentsInWindow,
-                                 locationId,
-                                 window.from.toUnixSeconds(),
-                                 window.until.toUnixSeconds());
+    AppointmentRows rows(AppointmentRows::Columns::day);
+    sql::Statement row
+        = windowQuery(c, FrontDeskSnapshotStatements::kAppointmentsInWindow, locationId, window);
     while (row.step())
-        appointments.push_back(appointmentOf(row));
+        appointments.push_back(rows.of(row));
     return appointments;
-}
-
-// The columns of kRangeAppointmentsInWindow, in order: what the week view reads of a row (no
-// location, file number, visit type or end). A week repeats a handful of resource summaries, so
-// each is read once per load.
-AppointmentDemo rangeAppointmentOf(const sql::Statement &row,
-                                   QHash<QString, std::optional<QString>> &roomOfSummary)
-{
-    AppointmentDemo a;
-    a.id = row.text(0);
-    a.therapistId = row.text(1);
-    a.startAt = isoOfSeconds(row, 2);
-    const std::optional<QString> patientName = optionalText(row, 3);
-    a.patientName = patientName && !patientName->isEmpty() ? *patientName
-                                                           : appointments_texts::kUnnamedPatient;
-    a.sessionGoal = optionalText(row, 4).value_or(appointments_texts::kSession);
-    a.durationMin = int(row.int64(5));
-    a.rawStatus = row.text(6);
-    a.status = appointmentStatusDemoOf(a.rawStatus);
-    a.sync = localSyncDemoOf(row.text(7), row.text(8));
-    a.payment = paymentStateDemoOf(flag(row, 9), optionalText(row, 10));
-    if (!row.isNull(11))
-        a.patientIsMinor = row.int64(11) != 0;
-    a.isMinor = a.patientIsMinor.value_or(false);
-    if (!row.isNull(12)) {
-        const QString summary = row.text(12);
-        auto room = roomOfSummary.constFind(summary);
-        if (room == roomOfSummary.cend())
-            room = roomOfSummary.insert(summary, roomOfResourceSummary(summary));
-        a.room = *room;
-    }
-    a.isEvaluation = flag(row, 13);
-    a.hasActiveConflict = flag(row, 14);
-    a.conflictSummary = optionalText(row, 15);
-    a.timeSlotId = optionalText(row, 16);
-    if (!row.isNull(17))
-        a.checkedInAt = Instant::fromUnixSeconds(row.int64(17));
-    a.seriesId = optionalText(row, 18);
-    if (!row.isNull(19))
-        a.seriesIndex = int(row.int64(19));
-    a.linkGroupId = optionalText(row, 20);
-    return a;
 }
 
 struct CatalogItem
@@ -311,31 +319,37 @@ const char *const FrontDeskSnapshotStatements::kActiveConnection
 
 // The window's appointments of the location, in a stable order; the snapshots and the day counts
 // read the same rows.
-#define NAVIRA_APPOINTMENTS_IN_WINDOW                                       \
-    "FROM appointments "                                                    \
-    "WHERE start_at >= ?2 AND start_at < ?3 AND location_id = ?1 "          \
-    "AND server_deleted_at IS NULL AND clinic_id IN " NAVIRA_ACTIVE_CLINICS \
-    " ORDER BY start_at, "                                                  \
-    "rowid"
+#define NAVIRA_APPOINTMENTS_IN_WINDOW                              \
+    "FROM appointments "                                           \
+    "WHERE start_at >= ?2 AND start_at < ?3 AND location_id = ?1 " \
+    "AND server_deleted_at IS NULL AND clinic_id IN " NAVIRA_ACTIVE_CLINICS
+
+#define NAVIRA_IN_ORDER " ORDER BY start_at, rowid"
+
+// What the week view reads of a row, and the therapist's stored name; the day reads these first.
+#define NAVIRA_WEEK_COLUMNS                                                                   \
+    "id, therapist_profile_id, start_at, patient_display_name, session_goal, "                \
+    "session_length_min, status, sync_state, local_conflict_level, is_paid, payment_method, " \
+    "patient_is_minor, resource_summary_json, is_evaluation, has_active_conflict, "           \
+    "conflict_summary, time_slot_id, checked_in_at, series_id, series_index, link_group_id, " \
+    "therapist_display_name"
 
 const char *const FrontDeskSnapshotStatements::kAppointmentsInWindow
-    = "SELECT location_id, id, therapist_profile_id, start_at, patient_display_name, "
-      "patient_file_number, session_goal, session_length_min, status, sync_state, "
-      "local_conflict_level, is_paid, payment_method, patient_is_minor, type, "
-      "resource_summary_json, end_at, is_evaluation, has_active_conflict, conflict_summary, "
-      "time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
-      "therapist_display_name, patient_id " NAVIRA_APPOINTMENTS_IN_WINDOW;
+    = "SELECT " NAVIRA_WEEK_COLUMNS
+      ", location_id, patient_file_number, patient_id, type, "
+      "end_at " NAVIRA_APPOINTMENTS_IN_WINDOW NAVIRA_IN_ORDER;
 
 const char *const FrontDeskSnapshotStatements::kRangeAppointmentsInWindow
-    = "SELECT id, therapist_profile_id, start_at, patient_display_name, session_goal, "
-      "session_length_min, status, sync_state, local_conflict_level, is_paid, payment_method, "
-      "patient_is_minor, resource_summary_json, is_evaluation, has_active_conflict, "
-      "conflict_summary, time_slot_id, checked_in_at, series_id, series_index, link_group_id, "
-      "therapist_display_name " NAVIRA_APPOINTMENTS_IN_WINDOW;
+    = "SELECT " NAVIRA_WEEK_COLUMNS " " NAVIRA_APPOINTMENTS_IN_WINDOW NAVIRA_IN_ORDER;
 
 const char *const FrontDeskSnapshotStatements::kAppointmentStartsInWindow
-    = "SELECT start_at, status " NAVIRA_APPOINTMENTS_IN_WINDOW;
+    = "SELECT start_at, status " NAVIRA_APPOINTMENTS_IN_WINDOW NAVIRA_IN_ORDER;
 
+const char *const FrontDeskSnapshotStatements::kAppointmentCountInWindow
+    = "SELECT count(*) " NAVIRA_APPOINTMENTS_IN_WINDOW;
+
+#undef NAVIRA_WEEK_COLUMNS
+#undef NAVIRA_IN_ORDER
 #undef NAVIRA_APPOINTMENTS_IN_WINDOW
 
 // The same hop along the patients' primary-therapist index: each therapist's first patient row
@@ -464,16 +478,15 @@ ScheduleRangeSnapshotPtr MirrorFrontDeskCacheRepository::loadRangeIn(sql::Connec
     if (!connection || connection->locationId.isEmpty())
         return ScheduleRangeSnapshot::empty();
     auto range = std::make_shared<ScheduleRangeSnapshot>();
-    sql::Statement row = c.query(FrontDeskSnapshotStatements::kRangeAppointmentsInWindow,
-                                 connection->locationId,
-                                 window.from.toUnixSeconds(),
-                                 window.until.toUnixSeconds());
-    QHash<QString, std::optional<QString>> roomOfSummary;
+    range->appointments = reservedForWindow(c, connection->locationId, window);
+    AppointmentRows rows(AppointmentRows::Columns::week);
+    sql::Statement row = windowQuery(
+        c, FrontDeskSnapshotStatements::kRangeAppointmentsInWindow, connection->locationId, window);
     // Each therapist's latest stored name that is not blank (rows come by start): kept per row
     // in a hash, put into the ordered maps once per therapist.
     QHash<QString, QString> latestName;
     while (row.step()) {
-        range->appointments.push_back(rangeAppointmentOf(row, roomOfSummary));
+        range->appointments.push_back(rows.of(row));
         const QString &id = range->appointments.back().therapistId;
         auto name = latestName.find(id);
         if (name == latestName.end())

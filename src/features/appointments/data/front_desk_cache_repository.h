@@ -37,10 +37,13 @@ struct FrontDeskSnapshotStatements
     static const char *const kActiveConnection;
     // ?1 location, ?2 from (Unix seconds, inclusive), ?3 until (exclusive).
     static const char *const kAppointmentsInWindow;
-    // The same rows with what the week view reads of them and the therapist's stored name.
+    // The same rows with what the week view reads of them and the therapist's stored name: the
+    // first columns of kAppointmentsInWindow.
     static const char *const kRangeAppointmentsInWindow;
     // The same rows' start and raw status only, in the same order.
     static const char *const kAppointmentStartsInWindow;
+    // How many rows the window holds.
+    static const char *const kAppointmentCountInWindow;
     // ?1 location: one row per primary therapist of the location's patients, first row first.
     static const char *const kPatientTherapists;
     // ?1 location: each therapist's earliest appointment at the location, earliest first.

@@ -250,6 +250,61 @@ TEST_F(FrontDeskCacheRepositoryTest, RangeCoversClinicDaysWithNamesAndPaletteCol
     EXPECT_TRUE(loadRange(QDate(2026, 3, 3), QDate(2026, 3, 3))->appointments.empty());
 }
 
+// The week and the day map a row with one reader: what the week view reads of each row is the
+// day's row without the day's own fields, whatever the row holds.
+TEST_F(FrontDeskCacheRepositoryTest, TheWeekReadsEachRowAsTheDayDoesWithoutTheDaysOwnFields)
+{
+    connectTwoClinics();
+    write([](sql::Connection &c) {
+        insertAppointment(c,
+                          {.id = "full",
+                           .startIso = "2026-03-01T06:00:00Z",
+                           .therapistId = "t-2",
+                           .status = "CHECKED_IN",
+                           .resourceSummaryJson = R"([{"room_label":" Room 3 "}])"});
+        insertAppointment(
+            c, {.id = "bare", .startIso = "2026-03-01T07:30:00Z", .status = "CANCELLED"});
+        c.execute(
+            "UPDATE appointments SET session_goal = 'Gait', is_paid = 1, payment_method = 'CARD', "
+            "patient_is_minor = 1, is_evaluation = 1, has_active_conflict = 1, "
+            "conflict_summary = 'Room taken', time_slot_id = 'slot-1', checked_in_at = 1772344800, "
+            "series_id = 'series-1', series_index = 2, link_group_id = 'family-1', "
+            "sync_state = 'pending' WHERE id = 'full'");
+        c.execute(
+            "UPDATE appointments SET patient_display_name = NULL, session_goal = NULL, "
+            "patient_is_minor = 0, local_conflict_level = 'SOFT' "
+            "WHERE id = 'bare'");
+    });
+    const auto day = load();
+    const auto week = loadRange(QDate(2026, 3, 1), QDate(2026, 3, 2));
+    ASSERT_EQ(idsOf(week->appointments), (std::vector<QString>{"full", "bare"}));
+    ASSERT_EQ(idsOf(day->appointments), idsOf(week->appointments));
+    for (std::size_t i = 0; i < day->appointments.size(); ++i) {
+        AppointmentDemo expected = day->appointments[i];
+        SCOPED_TRACE(expected.id.toStdString());
+        expected.locationId.clear();
+        expected.fileNumber.clear();
+        expected.type.clear();
+        expected.endAt.clear();
+        EXPECT_EQ(week->appointments[i], expected);
+    }
+    const AppointmentDemo &full = week->appointments[0];
+    EXPECT_EQ(full.startAt, QStringLiteral("2026-03-01T06:00:00.000Z"));
+    EXPECT_EQ(full.sessionGoal, QStringLiteral("Gait"));
+    EXPECT_EQ(full.room, QStringLiteral("Room 3"));
+    EXPECT_EQ(full.sync, LocalSyncDemo::pending);
+    EXPECT_EQ(full.checkedInAt, Instant::fromUnixSeconds(1772344800));
+    EXPECT_EQ(full.seriesIndex, 2);
+    EXPECT_EQ(full.linkGroupId, QStringLiteral("family-1"));
+    EXPECT_TRUE(full.isMinor);
+    const AppointmentDemo &bare = week->appointments[1];
+    EXPECT_EQ(bare.patientName, QStringLiteral("مراجع بدون نام"));
+    EXPECT_EQ(bare.status, AppointmentStatusDemo::cancelled);
+    EXPECT_EQ(bare.sync, LocalSyncDemo::conflict);
+    EXPECT_EQ(bare.room, std::nullopt);
+    EXPECT_EQ(bare.patientIsMinor, false);
+}
+
 TEST_F(FrontDeskCacheRepositoryTest, DayCountsAreTheRangeCountsWithAndWithoutAStatusFilter)
 {
     connectTwoClinics();
@@ -319,7 +374,8 @@ TEST_F(FrontDeskCacheRepositoryTest, StatementsSeekTheAppointmentIndexes)
                                       FrontDeskSnapshotStatements::kPatientTherapists,
                                       FrontDeskSnapshotStatements::kActiveConnection,
                                       FrontDeskSnapshotStatements::kAppointmentStartsInWindow,
-                                      FrontDeskSnapshotStatements::kRangeAppointmentsInWindow}) {
+                                      FrontDeskSnapshotStatements::kRangeAppointmentsInWindow,
+                                      FrontDeskSnapshotStatements::kAppointmentCountInWindow}) {
             sql::Statement row
                 = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromUtf8(statement));
             QString plan;

@@ -161,6 +161,14 @@ TEST_F(WeekMonthViewTest, TheWeekListsItsDaysWithOverlapsHolidaysAndSummaries)
     EXPECT_TRUE(sunday.rows[0].overdue) << "ended at 10:45, still confirmed at 12:00";
     EXPECT_FALSE(sunday.rows[4].overdue) << "ends exactly now";
     EXPECT_EQ(sunday.rows[0].therapistName, QStringLiteral("دکتر رضایی"));
+    EXPECT_EQ(sunday.rows[0].therapistColor, therapistPaletteColor(QStringLiteral("t-1")));
+    EXPECT_EQ(sunday.rows[1].therapistName, QStringLiteral("دکتر صالحی"));
+    EXPECT_EQ(sunday.rows[1].therapistColor, therapistPaletteColor(QStringLiteral("t-2")));
+    EXPECT_EQ(sunday.rows[1].startLabel, QStringLiteral("۱۰:۰۵"));
+    EXPECT_EQ(sunday.rows[1].endLabel, QStringLiteral("۱۰:۵۰"));
+    EXPECT_EQ(sunday.rows[1].pill, appointmentStatusUiPillMark(QStringLiteral("CONFIRMED")));
+    EXPECT_EQ(sunday.rows[2].pill,
+              appointmentStatusUiPillMark(QStringLiteral("CANCELLED_BY_PATIENT")));
     EXPECT_EQ(sunday.rows[0].badges.front().label, texts::kOverlapBadge)
         << "booked without a slot and overlapping";
     EXPECT_EQ(sunday.rows[4].badges.front().label, texts::kOffScheduleBadge);
