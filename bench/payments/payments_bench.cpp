@@ -421,6 +421,10 @@ void BM_PaymentsPage(benchmark::State &state)
     state.counters["warm_open_floor_p95_ms"] = bench::percentile95(warmOpenFloor);
     state.counters["key_p95_ms"] = bench::percentile95(key);
     state.counters["key_floor_p95_ms"] = bench::percentile95(keyFloor);
+    // On a busy machine the 95th percentile of twenty rounds is its slowest: the medians beside.
+    state.counters["first_open_median_ms"] = bench::median(firstOpen);
+    state.counters["warm_open_median_ms"] = bench::median(warmOpen);
+    state.counters["key_median_ms"] = bench::median(key);
 }
 
 }  // namespace
