@@ -208,24 +208,42 @@ class PaymentSearchKeys
 public:
     QString of(const PaymentListItem &item)
     {
-        QString key;
-        key.reserve(160);
-        const auto add = [&key](const QString &part) {
-            if (part.isEmpty())
-                return;
-            if (!key.isEmpty())
-                key += QLatin1Char(' ');
-            key += part;
-        };
-        add(repeated(m_names, item.patientName));
-        add(repeated(m_names, item.receivedByName));
-        add(PersianSearchNormalizer::normalize(item.referenceCode.value_or(QString())));
-        add(PersianSearchNormalizer::normalize(item.cardLastFour.value_or(QString())));
-        add(PersianSearchNormalizer::normalize(item.note.value_or(QString())));
-        add(PersianSearchNormalizer::normalize(item.reference.value_or(QString())));
-        add(PersianSearchNormalizer::normalize(item.clientActionId.value_or(QString())));
-        add(methods(item));
-        add(amount(item.amount));
+        // The reference is shown twice (as the reference and as its code): normalised once.
+        const QString code
+            = PersianSearchNormalizer::normalize(item.referenceCode.value_or(QString()));
+        const QString reference
+            = item.reference == item.referenceCode
+                  ? code
+                  : PersianSearchNormalizer::normalize(item.reference.value_or(QString()));
+        const QString card
+            = PersianSearchNormalizer::normalize(item.cardLastFour.value_or(QString()));
+        const QString note = PersianSearchNormalizer::normalize(item.note.value_or(QString()));
+        const QString action
+            = PersianSearchNormalizer::normalize(item.clientActionId.value_or(QString()));
+        // Each cache is asked once here: what one answers stays where it is until the next item.
+        const std::array<const QString *, 9> parts{&repeated(m_patients, item.patientName),
+                                                   &repeated(m_staff, item.receivedByName),
+                                                   &code,
+                                                   &card,
+                                                   &note,
+                                                   &reference,
+                                                   &action,
+                                                   &methods(item),
+                                                   &amount(item.amount)};
+        // Ten thousand keys are held as long as the list: each is made at its exact size.
+        qsizetype size = 0;
+        for (const QString *part : parts)
+            size += part->isEmpty() ? 0 : part->size() + 1;
+        QString key(std::max<qsizetype>(size - 1, 0), Qt::Uninitialized);
+        QChar *const first = key.data();
+        QChar *out = first;
+        for (const QString *part : parts) {
+            if (part->isEmpty())
+                continue;
+            if (out != first)
+                *out++ = QLatin1Char(' ');
+            out = std::copy(part->cbegin(), part->cend(), out);
+        }
         return key;
     }
 
@@ -269,7 +287,8 @@ private:
         return *found;
     }
 
-    QHash<QString, QString> m_names;
+    QHash<QString, QString> m_patients;
+    QHash<QString, QString> m_staff;
     std::array<QHash<QString, QString>, 2> m_methods;
     QHash<qint64, QString> m_amounts;
 };
