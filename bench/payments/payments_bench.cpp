@@ -184,16 +184,14 @@ void BM_PaymentsOpen(benchmark::State &state)
     // it is reported apart, and the rounds measure the page as it opens during the day.
     auto firstStart = PaymentsBenchClock::now();
     PaymentMirrorPage page = PaymentMirrorRepository::pageIn(c, kBenchStaff);
-    benchmark::DoNotOptimize(
-        pagePayments(sortPayments(applyPaymentFilter(page.items, {}), PaymentSort::newest), 1, 25));
+    benchmark::DoNotOptimize(paymentsTabRows(page, {}).rows);
     state.counters["first_open_ms"] = millisSince(firstStart);
     for (auto _ : state) {
         // A page opens with no earlier page to free; the last round's is freed untimed.
         page = {};
         auto start = PaymentsBenchClock::now();
         page = PaymentMirrorRepository::pageIn(c, kBenchStaff);
-        benchmark::DoNotOptimize(pagePayments(
-            sortPayments(applyPaymentFilter(page.items, {}), PaymentSort::newest), 1, 25));
+        benchmark::DoNotOptimize(paymentsTabRows(page, {}).rows);
         measured.push_back(millisSince(start));
         start = PaymentsBenchClock::now();
         benchmark::DoNotOptimize(rawOpenStatements(c));
@@ -207,16 +205,19 @@ void BM_PaymentsOpen(benchmark::State &state)
 void BM_PaymentsFilter(benchmark::State &state)
 {
     const PaymentMirrorPage page = PaymentMirrorRepository::pageIn(paymentsMirror(), kBenchStaff);
-    PaymentListFilter filter;
-    filter.search = bench::sampleDisplayName(7).section(QLatin1Char(' '), 0, 0);
+    PaymentsTabState tab;
+    tab.filter.search = bench::sampleDisplayName(7).section(QLatin1Char(' '), 0, 0);
+    tab.sort = PaymentSort::amountDesc;
+    const PaymentListFilter &filter = tab.filter;
     std::vector<double> measured;
     std::vector<double> floors;
     std::size_t found = 0;
     for (auto _ : state) {
         auto start = PaymentsBenchClock::now();
-        const auto kept = applyPaymentFilter(page.items, filter);
-        found = kept.size();
-        benchmark::DoNotOptimize(pagePayments(sortPayments(kept, PaymentSort::amountDesc), 1, 25));
+        // What the page does at a key: the filter and sort over pointers, one page's rows copied.
+        const PaymentsTabRows rows = paymentsTabRows(page, tab);
+        found = rows.sorted.size();
+        benchmark::DoNotOptimize(rows.rows);
         measured.push_back(millisSince(start));
         start = PaymentsBenchClock::now();
         const QString key = PersianSearchNormalizer::normalize(filter.search);
@@ -421,6 +422,10 @@ void BM_PaymentsPage(benchmark::State &state)
     state.counters["warm_open_floor_p95_ms"] = bench::percentile95(warmOpenFloor);
     state.counters["key_p95_ms"] = bench::percentile95(key);
     state.counters["key_floor_p95_ms"] = bench::percentile95(keyFloor);
+    // On a busy machine the 95th percentile of twenty rounds is its slowest: the medians beside.
+    state.counters["first_open_median_ms"] = bench::median(firstOpen);
+    state.counters["warm_open_median_ms"] = bench::median(warmOpen);
+    state.counters["key_median_ms"] = bench::median(key);
 }
 
 }  // namespace

@@ -197,6 +197,36 @@ TEST(PaymentSearchTest, PersianDigitsFindPlainDigitsAndEveryWordMustMatch)
     EXPECT_FALSE(paymentMatchesSearch(named, QStringLiteral("d")));
 }
 
+// The keys a list is read with are built from its repeated parts once; each must be the text
+// the search looks in for that item alone, whatever blanks, marks and letter forms its parts hold.
+TEST(PaymentSearchTest, AListsKeysAreEachItemsSearchText)
+{
+    PaymentListItem spaced = payment("a", 120'000);
+    spaced.patientName = QStringLiteral("  مريم\u200c  احمدي ");
+    spaced.receivedByName = QStringLiteral("Sara  KARIMI");
+    spaced.note = QStringLiteral(" \t ");
+    spaced.referenceCode = QString();
+    PaymentListItem credit = payment("b", 80'000, "CARD_TERMINAL");
+    credit.creditAmount = 80'000;
+    credit.patientName = spaced.patientName;
+    credit.cardLastFour = QStringLiteral("۴۲۱۷");
+    credit.clientActionId = QStringLiteral("act-9");
+    PaymentListItem partCredit = credit;
+    partCredit.creditAmount = 30'000;
+    PaymentListItem negative = payment("c", -5'000, "SOMETHING_NEW");
+    negative.reference = QStringLiteral("RC-\u0640۷");
+    negative.note = QStringLiteral("ﻩ");
+    PaymentListItem bare = payment("d", 0, "");
+    std::vector<PaymentListItem> items{spaced, credit, partCredit, negative, bare, spaced};
+    fillPaymentSearchKeys(items);
+    for (const PaymentListItem &item : items) {
+        SCOPED_TRACE(item.id.toStdString());
+        PaymentListItem alone = item;
+        alone.searchKey.clear();
+        EXPECT_EQ(item.searchKey, paymentSearchHaystack(alone));
+    }
+}
+
 TEST(PaymentFilterTest, DatesAreInclusiveAndAnEmptyFilterIsEmpty)
 {
     PaymentListItem early = payment("early", 1);

@@ -11,6 +11,9 @@
 
 #include <QSet>
 
+#include <array>
+#include <span>
+
 namespace navira {
 
 namespace {
@@ -96,6 +99,46 @@ std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
     return counterPaymentItem(row, *action, patientName, staff);
 }
 
+// The columns of a payment row the list reads (its item, its deduplication keys and its patient),
+// read into a record whose other fields stay empty: a busy clinic lists ten thousand rows, and
+// the rest of each, its allocation text above all, would be read for nothing.
+constexpr const char *kListedPayments
+    = "SELECT id, sync_state, patient_id, appointment_id, billing_invoice_id, amount, "
+      "credit_amount, kind, method, received_at, received_by_user_id, reference_code, "
+      "card_last_four, note, server_payment_request_id, server_billing_receipt_id "
+      "FROM local_payment_records WHERE clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+      "AND server_deleted_at IS NULL ORDER BY received_at DESC LIMIT ?1";
+
+class ListedPaymentReader
+{
+public:
+    explicit ListedPaymentReader(const sql::Statement &statement)
+    {
+        const auto &columns = Payments::columns();
+        db::detail::resolveColumnPositions(
+            statement,
+            std::span<const db::ColumnSpec>(columns.data(), columns.size()),
+            std::nullopt,
+            m_positions);
+    }
+
+    db::LocalPaymentRecord read(const sql::Statement &statement) const
+    {
+        db::LocalPaymentRecord row;
+        std::size_t index = 0;
+        Payments::forEachField(row, [&](const db::ColumnSpec &column, auto &field) {
+            const int at = m_positions[index++];
+            if (at >= 0)
+                db::detail::readField<Payments>(statement.value(at), column, field);
+        });
+        return row;
+    }
+
+private:
+    std::array<int, Payments::kColumnCount> m_positions{};
+};
+
 std::map<QString, QString> patientNames(sql::Connection &c, const std::vector<QString> &patientIds)
 {
     std::map<QString, QString> names;
@@ -170,12 +213,8 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
     std::vector<PaymentMirrorKeys> keys;
     std::vector<QString> patientIds;
     mirrorItems.reserve(std::size_t(kPaymentListLimit) + open.size());
-    sql::Statement rows = c.query(
-        "SELECT * FROM local_payment_records WHERE clinic_id IN "
-        "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
-        "AND server_deleted_at IS NULL ORDER BY received_at DESC LIMIT ?1",
-        qint64(kPaymentListLimit));
-    std::optional<db::RowReader<Payments>> reader;
+    sql::Statement rows = c.query(kListedPayments, qint64(kPaymentListLimit));
+    std::optional<ListedPaymentReader> reader;
     while (rows.step()) {
         if (!reader)
             reader.emplace(rows);

@@ -8,9 +8,11 @@
 #include "core/l10n/persian_search_normalizer.h"
 #include "features/payments/payments_texts.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 
 namespace navira {
 
@@ -41,29 +43,34 @@ PaymentSaveState derivePaymentSaveState(const std::optional<QString> &syncState,
                                         const std::optional<QString> &outboxStatus,
                                         const std::optional<QString> &receipt)
 {
-    PaymentSaveState needsReview{PaymentSaveKind::needsReview,
-                                 paymentText(payments_texts::kStateNeedsReview),
-                                 StatusColorRole::error,
-                                 paymentText(payments_texts::kDetailNeedsReview)};
-    PaymentSaveState pending{PaymentSaveKind::pending,
-                             paymentText(payments_texts::kStatePending),
-                             StatusColorRole::warning,
-                             paymentText(payments_texts::kDetailPending)};
-    PaymentSaveState synced{PaymentSaveKind::synced,
-                            paymentText(payments_texts::kStateSynced),
-                            StatusColorRole::success,
-                            presentText(receipt)
-                                ? paymentText(payments_texts::kDetailReceiptPrefix) + *receipt
-                                : QString()};
+    // Every item of a list carries one of these: made once, each item shares their texts.
+    static const PaymentSaveState needsReview{PaymentSaveKind::needsReview,
+                                              paymentText(payments_texts::kStateNeedsReview),
+                                              StatusColorRole::error,
+                                              paymentText(payments_texts::kDetailNeedsReview)};
+    static const PaymentSaveState pending{PaymentSaveKind::pending,
+                                          paymentText(payments_texts::kStatePending),
+                                          StatusColorRole::warning,
+                                          paymentText(payments_texts::kDetailPending)};
+    static const PaymentSaveState syncedBare{PaymentSaveKind::synced,
+                                             paymentText(payments_texts::kStateSynced),
+                                             StatusColorRole::success,
+                                             QString()};
+    const auto synced = [&receipt] {
+        PaymentSaveState state = syncedBare;
+        if (presentText(receipt))
+            state.detail = paymentText(payments_texts::kDetailReceiptPrefix) + *receipt;
+        return state;
+    };
     if (anyOf(outboxStatus, {"conflicted", "rejected"})
         || anyOf(syncState, {"conflicted", "conflict", "rejected"}))
         return needsReview;
     if (anyOf(outboxStatus, {"accepted", "adjusted"}))
-        return synced;
+        return synced();
     if (outboxStatus)
         return pending;
     if (anyOf(syncState, {"clean", "synced"}))
-        return synced;
+        return synced();
     return pending;
 }
 
@@ -190,10 +197,109 @@ QString paymentSearchHaystack(const PaymentListItem &item)
     return PersianSearchNormalizer::normalize(parts.join(QLatin1Char(' ')));
 }
 
+namespace {
+
+// paymentSearchHaystack for a whole list. The normaliser works character by character and
+// collapses white space, so the normalised whole is its parts normalised one by one and joined by
+// single spaces, the empty ones left out. The parts a list repeats (patient and staff names, the
+// methods, the amounts) are normalised once per list.
+class PaymentSearchKeys
+{
+public:
+    QString of(const PaymentListItem &item)
+    {
+        // The reference is shown twice (as the reference and as its code): normalised once.
+        const QString code
+            = PersianSearchNormalizer::normalize(item.referenceCode.value_or(QString()));
+        const QString reference
+            = item.reference == item.referenceCode
+                  ? code
+                  : PersianSearchNormalizer::normalize(item.reference.value_or(QString()));
+        const QString card
+            = PersianSearchNormalizer::normalize(item.cardLastFour.value_or(QString()));
+        const QString note = PersianSearchNormalizer::normalize(item.note.value_or(QString()));
+        const QString action
+            = PersianSearchNormalizer::normalize(item.clientActionId.value_or(QString()));
+        // Each cache is asked once here: what one answers stays where it is until the next item.
+        const std::array<const QString *, 9> parts{&repeated(m_patients, item.patientName),
+                                                   &repeated(m_staff, item.receivedByName),
+                                                   &code,
+                                                   &card,
+                                                   &note,
+                                                   &reference,
+                                                   &action,
+                                                   &methods(item),
+                                                   &amount(item.amount)};
+        // Ten thousand keys are held as long as the list: each is made at its exact size.
+        qsizetype size = 0;
+        for (const QString *part : parts)
+            size += part->isEmpty() ? 0 : part->size() + 1;
+        QString key(std::max<qsizetype>(size - 1, 0), Qt::Uninitialized);
+        QChar *const first = key.data();
+        QChar *out = first;
+        for (const QString *part : parts) {
+            if (part->isEmpty())
+                continue;
+            if (out != first)
+                *out++ = QLatin1Char(' ');
+            out = std::copy(part->cbegin(), part->cend(), out);
+        }
+        return key;
+    }
+
+private:
+    static const QString &repeated(QHash<QString, QString> &cache,
+                                   const std::optional<QString> &text)
+    {
+        static const QString none;
+        if (!text)
+            return none;
+        auto found = cache.find(*text);
+        if (found == cache.end())
+            found = cache.insert(*text, PersianSearchNormalizer::normalize(*text));
+        return *found;
+    }
+
+    // The shown method is the method itself, or credit for a payment drawn wholly from credit.
+    const QString &methods(const PaymentListItem &item)
+    {
+        QHash<QString, QString> &cache = m_methods[item.paidWhollyFromCredit() ? 1 : 0];
+        auto found = cache.find(item.method);
+        if (found == cache.end()) {
+            found = cache.insert(item.method,
+                                 PersianSearchNormalizer::normalize(
+                                     paymentMethodLabel(item.method) + QLatin1Char(' ')
+                                     + paymentMethodLabel(item.displayMethod())));
+        }
+        return *found;
+    }
+
+    const QString &amount(qint64 value)
+    {
+        auto found = m_amounts.find(value);
+        if (found == m_amounts.end()) {
+            found = m_amounts.insert(
+                value,
+                PersianSearchNormalizer::normalize(QString::number(value) + QLatin1Char(' ')
+                                                   + MoneyFormat::grouped(value) + QLatin1Char(' ')
+                                                   + PersianNumerals::toPersian(value)));
+        }
+        return *found;
+    }
+
+    QHash<QString, QString> m_patients;
+    QHash<QString, QString> m_staff;
+    std::array<QHash<QString, QString>, 2> m_methods;
+    QHash<qint64, QString> m_amounts;
+};
+
+}  // namespace
+
 void fillPaymentSearchKeys(std::vector<PaymentListItem> &items)
 {
+    PaymentSearchKeys keys;
     for (PaymentListItem &item : items)
-        item.searchKey = paymentSearchHaystack(item);
+        item.searchKey = keys.of(item);
 }
 
 namespace {

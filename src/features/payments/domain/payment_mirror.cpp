@@ -10,6 +10,25 @@
 
 namespace navira {
 
+PaymentItems::PaymentItems(std::vector<PaymentListItem> items)
+    : m_items(std::make_shared<const std::vector<PaymentListItem>>(std::move(items)))
+{}
+
+void PaymentItems::resize(std::size_t count)
+{
+    if (count == size())
+        return;
+    std::vector<PaymentListItem> own(begin(), begin() + std::ptrdiff_t(std::min(count, size())));
+    own.resize(count);
+    m_items = std::make_shared<const std::vector<PaymentListItem>>(std::move(own));
+}
+
+const std::vector<PaymentListItem> &PaymentItems::none()
+{
+    static const std::vector<PaymentListItem> empty;
+    return empty;
+}
+
 namespace {
 
 std::optional<QString> staffName(const PaymentStaffNames &staff, const QString &userId)
@@ -181,19 +200,27 @@ PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
                                    std::vector<PaymentListItem> mirrorItems,
                                    std::vector<PaymentListItem> counterItems)
 {
-    const qint64 keptMirror = qint64(mirrorItems.size());
-    std::vector<PaymentListItem> all = std::move(mirrorItems);
-    all.reserve(all.size() + counterItems.size());
-    for (PaymentListItem &item : counterItems)
-        all.push_back(std::move(item));
-    std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+    const auto newestFirst = [](const PaymentListItem &a, const PaymentListItem &b) {
         return b.receivedAt < a.receivedAt;
-    });
-    PaymentMirrorPage page;
-    page.totalCount = mirrorCount + (qint64(all.size()) - keptMirror);
-    page.truncated = mirrorCount > kPaymentListLimit || page.totalCount > kPaymentListLimit;
+    };
+    // The mirror's rows come newest first from their statement and the counter payments are few:
+    // they are merged in rather than ten thousand items sorted again. Equal times keep the
+    // mirror's row first, as a stable sort of the two lists one after the other would.
+    if (!std::is_sorted(mirrorItems.begin(), mirrorItems.end(), newestFirst))
+        std::stable_sort(mirrorItems.begin(), mirrorItems.end(), newestFirst);
+    std::stable_sort(counterItems.begin(), counterItems.end(), newestFirst);
+    const qint64 counterCount = qint64(counterItems.size());
+    std::vector<PaymentListItem> all = std::move(mirrorItems);
+    const auto mirrored = std::ptrdiff_t(all.size());
+    all.insert(all.end(),
+               std::make_move_iterator(counterItems.begin()),
+               std::make_move_iterator(counterItems.end()));
+    std::inplace_merge(all.begin(), all.begin() + mirrored, all.end(), newestFirst);
     if (all.size() > std::size_t(kPaymentListLimit))
         all.resize(std::size_t(kPaymentListLimit));
+    PaymentMirrorPage page;
+    page.totalCount = mirrorCount + counterCount;
+    page.truncated = mirrorCount > kPaymentListLimit || page.totalCount > kPaymentListLimit;
     fillPaymentSearchKeys(all);
     page.items = std::move(all);
     return page;
@@ -203,11 +230,30 @@ std::vector<PaymentListItem> paymentsOnClinicDay(const std::vector<PaymentListIt
                                                  const QTimeZone &zone,
                                                  const QString &day)
 {
+    const QDate date = QDate::fromString(day, Qt::ISODate);
+    if (!date.isValid() || date.toString(Qt::ISODate) != day)
+        return {};
+    const auto dateOf = [&zone](const PaymentListItem &item) {
+        return QDateTime::fromMSecsSinceEpoch(item.receivedAt.toMillis(), zone).date();
+    };
+    auto first = items.begin();
+    auto last = items.end();
+    // A list newest first (as the page reads it) holds the day as one run: found by halving,
+    // rather than every one of ten thousand times converted to the clinic's wall clock.
+    const bool newestFirst
+        = std::is_sorted(items.begin(), items.end(), [](const auto &a, const auto &b) {
+              return b.receivedAt < a.receivedAt;
+          });
+    if (newestFirst) {
+        first = std::partition_point(
+            items.begin(), items.end(), [&](const auto &item) { return date < dateOf(item); });
+        last = std::partition_point(
+            first, items.end(), [&](const auto &item) { return !(dateOf(item) < date); });
+    }
     std::vector<PaymentListItem> out;
-    for (const PaymentListItem &item : items) {
-        const QDateTime wall = QDateTime::fromMSecsSinceEpoch(item.receivedAt.toMillis(), zone);
-        if (wall.date().toString(Qt::ISODate) == day)
-            out.push_back(item);
+    for (auto item = first; item != last; ++item) {
+        if (newestFirst || dateOf(*item) == date)
+            out.push_back(*item);
     }
     return out;
 }

@@ -11,7 +11,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,9 +25,43 @@ namespace navira {
 inline constexpr int kPaymentListLimit = 10'000;
 inline constexpr const char *kCounterPaymentActionType = "RecordAppointmentCounterPayment";
 
+// The items of a list page, held once: the page passes from its database job through the
+// provider to the screens and each holds the same items, where a copy of ten thousand would cost
+// more than the page's paint. Read as the vector it holds; a change (resize) gives the holder a
+// copy of its own first. Two holders of the same items are equal without comparing them.
+class PaymentItems
+{
+public:
+    PaymentItems() = default;
+    PaymentItems(std::vector<PaymentListItem> items);  // NOLINT: made from a vector anywhere
+
+    const std::vector<PaymentListItem> &vector() const { return m_items ? *m_items : none(); }
+    operator const std::vector<PaymentListItem> &() const { return vector(); }  // NOLINT
+
+    std::size_t size() const { return vector().size(); }
+    bool empty() const { return vector().empty(); }
+    const PaymentListItem &operator[](std::size_t i) const { return vector()[i]; }
+    const PaymentListItem &front() const { return vector().front(); }
+    const PaymentListItem &back() const { return vector().back(); }
+    std::vector<PaymentListItem>::const_iterator begin() const { return vector().begin(); }
+    std::vector<PaymentListItem>::const_iterator end() const { return vector().end(); }
+
+    void resize(std::size_t count);
+
+    bool operator==(const PaymentItems &other) const
+    {
+        return m_items == other.m_items || vector() == other.vector();
+    }
+
+private:
+    static const std::vector<PaymentListItem> &none();
+
+    std::shared_ptr<const std::vector<PaymentListItem>> m_items;
+};
+
 struct PaymentMirrorPage
 {
-    std::vector<PaymentListItem> items;
+    PaymentItems items;
     // Mirror rows in scope (before de-duplication) plus the counter payments added.
     qint64 totalCount = 0;
     bool truncated = false;

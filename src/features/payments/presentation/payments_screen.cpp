@@ -274,8 +274,12 @@ void PaymentsScreen::buildAllTab(QWidget *tab)
 
     m_stateHolder = new QVBoxLayout;
     loaded->addLayout(m_stateHolder);
+    // Made for the usual unit, so that the first list shown in it needs no other table.
+    m_columnsCurrency = PaymentClinicContext{}.currency;
     m_table = new DeskTable<PaymentListItem>(
-        {}, [this](const PaymentListItem &item) { openPayment(item.id); }, m_loadedPage);
+        buildPaymentColumns(false, m_columnsCurrency, this),
+        [this](const PaymentListItem &item) { openPayment(item.id); },
+        m_loadedPage);
     loaded->addWidget(m_table, 1);
 
     m_pager = new QWidget(m_loadedPage);
