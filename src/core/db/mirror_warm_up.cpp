@@ -20,7 +20,7 @@ struct WarmTarget
     const char *statement;
 };
 
-constexpr std::array<WarmTarget, 24> kWarmTargets{{
+constexpr std::array<WarmTarget, 25> kWarmTargets{{
     {"clinic_connections", "SELECT count(*) FROM clinic_connections NOT INDEXED"},
     {"patients_fts_config", "SELECT count(*) FROM patients_fts_config"},
     {"appointments_fts_config", "SELECT count(*) FROM appointments_fts_config"},
@@ -51,6 +51,9 @@ constexpr std::array<WarmTarget, 24> kWarmTargets{{
     {"local_payment_records_received_idx",
      "SELECT count(*) FROM local_payment_records INDEXED BY local_payment_records_received_idx"},
     {"local_payment_records", "SELECT count(*) FROM local_payment_records NOT INDEXED"},
+    {"local_payment_records_live_idx",
+     "SELECT count(*) FROM local_payment_records INDEXED BY local_payment_records_live_idx "
+     "WHERE server_deleted_at IS NULL"},
 }};
 
 // The rows themselves (a column of the row, not of the index, is read) of the appointments that

@@ -86,6 +86,7 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"patients_collation_v1_idx", "patients", {"<expression>", "id"}},
     {"patients_source_label_idx", "patients", {"source_label_fa"}},
     {"patients_listable_idx", "patients", {"clinic_id"}},
+    {"local_payment_records_live_idx", "local_payment_records", {"clinic_id"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

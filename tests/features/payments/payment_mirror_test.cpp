@@ -308,9 +308,15 @@ TEST_F(PaymentMirrorTest, TheListHoldsTheNewestTenThousand)
         db::LocalPaymentRecord more = record("bulk-more");
         more.receivedAt = Instant::fromUnixSeconds(1'772'100'001);
         db::insert<db::LocalPaymentRecordsTable>(c, more);
+        // Removed on the server: neither listed nor counted, though it is the newest.
+        db::LocalPaymentRecord gone = record("bulk-gone");
+        gone.receivedAt = Instant::fromUnixSeconds(1'772'100'002);
+        gone.serverDeletedAt = Instant::fromUnixSeconds(1'772'100'003);
+        db::insert<db::LocalPaymentRecordsTable>(c, gone);
     });
     p = page();
     EXPECT_EQ(p.items.size(), 10'000u);
+    EXPECT_EQ(p.items.front().id, QStringLiteral("bulk-more"));
     EXPECT_EQ(p.totalCount, 10'001);
     EXPECT_TRUE(p.truncated);
 }

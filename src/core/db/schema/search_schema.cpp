@@ -17,7 +17,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> kIndexNames = {
+constexpr std::array<std::string_view, 21> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -38,9 +38,10 @@ constexpr std::array<std::string_view, 20> kIndexNames = {
     "patients_collation_v1_idx",
     "patients_source_label_idx",
     "patients_listable_idx",
+    "local_payment_records_live_idx",
 };
 
-constexpr std::array<const char *, 20> kIndexStatements = {
+constexpr std::array<const char *, 21> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -91,6 +92,10 @@ constexpr std::array<const char *, 20> kIndexStatements = {
     // this holds just them, so the count reads a small index instead of every patient row.
     "CREATE INDEX IF NOT EXISTS patients_listable_idx ON patients(clinic_id) "
     "WHERE server_deleted_at IS NULL AND sync_state <> 'deleted'",
+    // The payments page counts the clinic's live payments when its ten thousand newest do not
+    // end the list; this holds just them, so the count reads a small index, not every payment.
+    "CREATE INDEX IF NOT EXISTS local_payment_records_live_idx ON local_payment_records(clinic_id) "
+    "WHERE server_deleted_at IS NULL",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;

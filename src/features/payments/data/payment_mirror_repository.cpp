@@ -197,12 +197,6 @@ QCoro::Task<PaymentClinicContext> PaymentMirrorRepository::clinicContext() const
 PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
                                                   const PaymentStaffNames &staff)
 {
-    const qint64 mirrorCount
-        = c.queryValue(
-               "SELECT count(*) FROM local_payment_records WHERE clinic_id IN "
-               "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
-               "AND server_deleted_at IS NULL")
-              ->toInt64();
     const std::vector<db::SyncOutboxData> open = openCounterPayments(c);
     // The newest rows are read one at a time into their items (a busy clinic lists ten thousand,
     // and holding every column of each at once costs more than the reading); what deduplication
@@ -223,6 +217,17 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
         patientIds.push_back(row.patientId);
         mirrorItems.push_back(paymentItemFromRecord(row, std::nullopt, staff));
     }
+    // A list that ends before its limit is every live payment: only a full one is counted, and
+    // then through the index of just the live ones.
+    const qint64 mirrorCount
+        = qint64(keys.size()) < qint64(kPaymentListLimit)
+              ? qint64(keys.size())
+              : c.queryValue(
+                     "SELECT count(*) FROM local_payment_records "
+                     "INDEXED BY local_payment_records_live_idx WHERE clinic_id IN "
+                     "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+                     "AND server_deleted_at IS NULL")
+                    ->toInt64();
     const std::vector<bool> kept = keptMirroredPayments(keys);
     std::size_t keptCount = 0;
     for (std::size_t i = 0; i < mirrorItems.size(); ++i) {
