@@ -146,25 +146,6 @@ sql::Connection &listMirror()
     return *connection;
 }
 
-// The repository's statements for the query run bare: the same texts and values, the count read
-// and the page's rows stepped with only their identifiers read.
-std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
-{
-    const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
-    sql::Statement count = c.prepare(text.countSql);
-    PatientListRepository::bindFilters(count, text, query);
-    if (count.step())
-        benchmark::DoNotOptimize(count.int64(0));
-    sql::Statement statement = c.prepare(PatientListRepository::pageStatement(c, text));
-    PatientListRepository::bindQuery(statement, text, query, std::max(query.page, 1));
-    std::size_t rows = 0;
-    while (statement.step()) {
-        benchmark::DoNotOptimize(statement.text(0));
-        ++rows;
-    }
-    return rows;
-}
-
 // The page statement of the query alone, run bare: what the page waits for, its count read apart.
 std::size_t rawPageStatement(sql::Connection &c, const PatientListQuery &query)
 {
@@ -179,28 +160,23 @@ std::size_t rawPageStatement(sql::Connection &c, const PatientListQuery &query)
     return rows;
 }
 
-void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+// The repository's statements for the query run bare: the same texts and values, the count read
+// and the page's rows stepped with only their identifiers read.
+std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
 {
-    sql::Connection &c = listMirror();
-    std::vector<double> measured;
-    std::vector<double> floors;
-    PatientListPage page;
-    for (auto _ : state) {
-        auto start = BenchClock::now();
-        page = PatientListRepository::pageIn(c, query);
-        measured.push_back(millisSince(start));
-        start = BenchClock::now();
-        benchmark::DoNotOptimize(rawListStatement(c, query));
-        floors.push_back(millisSince(start));
-    }
-    reportBesideFloor(state, measured, floors);
-    state.counters["total"] = page.total;
-    state.counters["page"] = page.page;
+    const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
+    sql::Statement count = c.prepare(text.countSql);
+    PatientListRepository::bindFilters(count, text, query);
+    if (count.step())
+        benchmark::DoNotOptimize(count.int64(0));
+    return rawPageStatement(c, query);
 }
 
-// The page alone, as the patients page reads it ahead of its count, beside its page statement
-// stepped bare.
-void BM_PatientListPage(benchmark::State &state, PatientListQuery query)
+// A read of the list beside its bare statements, both on the same connection.
+void listBesideFloor(benchmark::State &state,
+                     const PatientListQuery &query,
+                     PatientListPage (*read)(sql::Connection &, const PatientListQuery &),
+                     std::size_t (*floor)(sql::Connection &, const PatientListQuery &))
 {
     sql::Connection &c = listMirror();
     std::vector<double> measured;
@@ -208,15 +184,29 @@ void BM_PatientListPage(benchmark::State &state, PatientListQuery query)
     PatientListPage page;
     for (auto _ : state) {
         auto start = BenchClock::now();
-        page = PatientListRepository::pageAheadIn(c, query);
+        page = read(c, query);
         measured.push_back(millisSince(start));
         start = BenchClock::now();
-        benchmark::DoNotOptimize(rawPageStatement(c, query));
+        benchmark::DoNotOptimize(floor(c, query));
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
     state.counters["rows"] = double(page.items.size());
-    state.counters["counted"] = page.counted ? 1 : 0;
+    state.counters["total"] = page.counted ? page.total : -1;
+    state.counters["page"] = page.page;
+}
+
+// The page with its count, beside both statements.
+void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+{
+    listBesideFloor(state, query, &PatientListRepository::pageIn, &rawListStatement);
+}
+
+// The page alone, as the patients page reads it ahead of its count (total -1 when it left the
+// count to its own read), beside its page statement.
+void BM_PatientListPage(benchmark::State &state, PatientListQuery query)
+{
+    listBesideFloor(state, query, &PatientListRepository::pageAheadIn, &rawPageStatement);
 }
 
 // The picker's statement for the query run bare: the same text and values, the rows stepped and

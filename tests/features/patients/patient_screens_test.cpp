@@ -37,11 +37,16 @@ namespace texts = patients_texts;
 class PatientScreensTest : public PatientScreensFixture
 {
 public:
-    PatientsScreen *showPatients(const QString &location = QStringLiteral("/patients"))
+    // Shown once the page is on screen with its count, or (`counted` false) before it.
+    PatientsScreen *showPatients(const QString &location = QStringLiteral("/patients"),
+                                 bool counted = true)
     {
         auto *screen = qobject_cast<PatientsScreen *>(page(location));
         ui.show(screen, {1280, 900});
-        waitLoaded(screen);
+        if (counted)
+            waitLoaded(screen);
+        else
+            waitShown(screen);
         return screen;
     }
     // Waits until the table shows the query's page and the page its count.
@@ -119,6 +124,25 @@ public:
                           view->headerCheckboxRect().center());
     }
     PatientSlideoverBody *panel() const { return ui.window()->findChild<PatientSlideoverBody *>(); }
+    // The registration form's names and mobile typed in, then Enter in the mobile.
+    static void sendByKeys(PatientRegisterForm *form,
+                           const char *first,
+                           const char *last,
+                           const char *mobile)
+    {
+        form->fields()->firstName()->input()->setFocus();
+        type(form->fields()->firstName()->input(), texts::text(first));
+        form->fields()->lastName()->input()->setFocus();
+        type(form->fields()->lastName()->input(), texts::text(last));
+        form->fields()->phone()->input()->setFocus();
+        type(form->fields()->phone()->input(), texts::text(mobile));
+        key(form->fields()->phone()->input(), Qt::Key_Return);
+    }
+    // The header's count as it reads for `number` (Persian digits).
+    static QString countText(const char *number)
+    {
+        return texts::text(number) + QLatin1Char(' ') + texts::text(texts::kCountUnit);
+    }
 
 private:
     std::shared_ptr<std::vector<std::shared_ptr<testing::ManualGate<bool>>>> m_countGates
@@ -175,9 +199,7 @@ TEST_F(PatientScreensTest, AFullPageShowsBeforeItsCountWhichThenFillsTheHeaderAn
 {
     holdCounts();
     seedPatients(30);
-    auto *screen = qobject_cast<PatientsScreen *>(page(QStringLiteral("/patients")));
-    ui.show(screen, {1280, 900});
-    waitShown(screen);
+    PatientsScreen *screen = showPatients(QStringLiteral("/patients"), false);
     // The rows are on screen while the count is still read: no total, the page number alone,
     // and the next page offered by the full page.
     EXPECT_EQ(screen->table()->model()->rows().size(), 25u);
@@ -193,8 +215,7 @@ TEST_F(PatientScreensTest, AFullPageShowsBeforeItsCountWhichThenFillsTheHeaderAn
     waitShown(screen);
     EXPECT_EQ(screen->view().page.items.size(), 5u);
     EXPECT_EQ(screen->pageLabel()->text(), texts::text("۲ / ۲"));
-    EXPECT_EQ(screen->countLabel()->text(),
-              texts::text("۳۰") + QLatin1Char(' ') + texts::text(texts::kCountUnit));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۳۰"));
     EXPECT_TRUE(screen->countLabel()->isVisible());
     EXPECT_FALSE(screen->nextPageButton()->isEnabled());
 
@@ -208,8 +229,7 @@ TEST_F(PatientScreensTest, AFullPageShowsBeforeItsCountWhichThenFillsTheHeaderAn
     ui.settle();
     EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
     EXPECT_TRUE(screen->countLabel()->isVisible());
-    EXPECT_EQ(screen->countLabel()->text(),
-              texts::text("۳۰") + QLatin1Char(' ') + texts::text(texts::kCountUnit));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۳۰"));
     EXPECT_TRUE(screen->nextPageButton()->isEnabled());
 
     // Another search is a count of its own: the last total is not shown beside its page.
@@ -229,9 +249,7 @@ TEST_F(PatientScreensTest, ACountThatFailsLeavesThePageAndItsPager)
 {
     holdCounts();
     seedPatients(30);
-    auto *screen = qobject_cast<PatientsScreen *>(page(QStringLiteral("/patients")));
-    ui.show(screen, {1280, 900});
-    waitShown(screen);
+    PatientsScreen *screen = showPatients(QStringLiteral("/patients"), false);
     EXPECT_EQ(releaseCounts(false), 1);
     ui.settle();
     EXPECT_EQ(screen->view().load, PatientsLoad::loaded);
@@ -257,8 +275,7 @@ TEST_F(PatientScreensTest, ACountThatFailsLeavesThePageAndItsPager)
     EXPECT_EQ(releaseCounts(), 1);
     ui.waitUntil([screen] { return screen->view().page.counted; });
     ui.settle();
-    EXPECT_EQ(screen->countLabel()->text(),
-              texts::text("۲۹") + QLatin1Char(' ') + texts::text(texts::kCountUnit));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۲۹"));
     EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
 }
 
@@ -266,21 +283,14 @@ TEST_F(PatientScreensTest, ARegisteredPatientRefreshesThePageAndItsCount)
 {
     seedPatients(50);
     PatientsScreen *screen = showPatients();
-    EXPECT_EQ(screen->countLabel()->text(),
-              texts::text("۵۰") + QLatin1Char(' ') + texts::text(texts::kCountUnit));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۵۰"));
     EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
 
     QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
     ui.waitUntil([this] { return ui.window()->findChild<PatientRegisterForm *>() != nullptr; });
     ui.settle();
     PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
-    form->fields()->firstName()->input()->setFocus();
-    type(form->fields()->firstName()->input(), texts::text("آرش"));
-    form->fields()->lastName()->input()->setFocus();
-    type(form->fields()->lastName()->input(), texts::text("احمدی"));
-    form->fields()->phone()->input()->setFocus();
-    type(form->fields()->phone()->input(), texts::text("۰۹۱۲۷۶۵۴۳۲۱"));
-    key(form->fields()->phone()->input(), Qt::Key_Return);
+    sendByKeys(form, "آرش", "احمدی", "۰۹۱۲۷۶۵۴۳۲۱");
     ui.waitUntil([this] { return panel() != nullptr && panel()->view().item.has_value(); });
 
     // The page and its count both follow: the new patient first in the order of names, and
@@ -290,8 +300,7 @@ TEST_F(PatientScreensTest, ARegisteredPatientRefreshesThePageAndItsCount)
                && v.page.items.front().displayName == texts::text("آرش احمدی");
     });
     EXPECT_EQ(screen->table()->model()->rows().front().displayName, texts::text("آرش احمدی"));
-    EXPECT_EQ(screen->countLabel()->text(),
-              texts::text("۵۱") + QLatin1Char(' ') + texts::text(texts::kCountUnit));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۵۱"));
     EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۳"));
 }
 
@@ -502,13 +511,7 @@ TEST_F(PatientScreensTest, AReusedMobileClosesWithThatPatientAndOffersNoUndo)
     };
     QCoro::Task<> running = open();
     ui.settle();
-    form->fields()->firstName()->input()->setFocus();
-    type(form->fields()->firstName()->input(), texts::text("مراجع"));
-    form->fields()->lastName()->input()->setFocus();
-    type(form->fields()->lastName()->input(), texts::text("دیگر"));
-    form->fields()->phone()->input()->setFocus();
-    type(form->fields()->phone()->input(), texts::text("٠٩١٢١٠٠٠٠٠١"));
-    key(form->fields()->phone()->input(), Qt::Key_Return);
+    sendByKeys(form, "مراجع", "دیگر", "٠٩١٢١٠٠٠٠٠١");
     ui.waitUntil([&] { return done; });
     EXPECT_EQ(answer, QStringLiteral("p-01"));
     EXPECT_TRUE(actionRows().empty()) << "nothing queued, so no undo";
