@@ -405,6 +405,10 @@ void BM_PatientsScreen(benchmark::State &state)
     state.counters["page_p95_ms"] = bench::percentile95(paged);
     state.counters["page_count_p95_ms"] = bench::percentile95(pagedCounted);
     state.counters["page_floor_p95_ms"] = bench::percentile95(pagedFloor);
+    // The middle rounds beside the tail, for a loaded machine.
+    state.counters["open_median_ms"] = bench::median(open);
+    state.counters["type_median_ms"] = bench::median(typed);
+    state.counters["page_median_ms"] = bench::median(paged);
 }
 
 void registerPatientBenchmarks()
