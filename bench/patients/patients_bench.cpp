@@ -10,8 +10,8 @@
 // its p95 should stay under 15 ms. The booking form's patient picker runs its worst case, a query
 // that matches nobody and so reads every patient, beside the same statement stepped bare; its p95
 // should stay under 30 ms. The patients page itself is timed opening, searching a name and paging,
-// each step until its table shows the rows, beside the bare statement of the step's query; each
-// step should stay within 50 ms.
+// each step until its table shows the rows (and apart until its count shows), beside the bare
+// page statement of the step's query; each step should stay within 50 ms.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -145,15 +146,10 @@ sql::Connection &listMirror()
     return *connection;
 }
 
-// The repository's statements for the query run bare: the same texts and values, the count read
-// and the page's rows stepped with only their identifiers read.
-std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
+// The page statement of the query alone, run bare: what the page waits for, its count read apart.
+std::size_t rawPageStatement(sql::Connection &c, const PatientListQuery &query)
 {
     const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
-    sql::Statement count = c.prepare(text.countSql);
-    PatientListRepository::bindFilters(count, text, query);
-    if (count.step())
-        benchmark::DoNotOptimize(count.int64(0));
     sql::Statement statement = c.prepare(PatientListRepository::pageStatement(c, text));
     PatientListRepository::bindQuery(statement, text, query, std::max(query.page, 1));
     std::size_t rows = 0;
@@ -164,7 +160,23 @@ std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
     return rows;
 }
 
-void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+// The repository's statements for the query run bare: the same texts and values, the count read
+// and the page's rows stepped with only their identifiers read.
+std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
+{
+    const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
+    sql::Statement count = c.prepare(text.countSql);
+    PatientListRepository::bindFilters(count, text, query);
+    if (count.step())
+        benchmark::DoNotOptimize(count.int64(0));
+    return rawPageStatement(c, query);
+}
+
+// A read of the list beside its bare statements, both on the same connection.
+void listBesideFloor(benchmark::State &state,
+                     const PatientListQuery &query,
+                     PatientListPage (*read)(sql::Connection &, const PatientListQuery &),
+                     std::size_t (*floor)(sql::Connection &, const PatientListQuery &))
 {
     sql::Connection &c = listMirror();
     std::vector<double> measured;
@@ -172,15 +184,29 @@ void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
     PatientListPage page;
     for (auto _ : state) {
         auto start = BenchClock::now();
-        page = PatientListRepository::pageIn(c, query);
+        page = read(c, query);
         measured.push_back(millisSince(start));
         start = BenchClock::now();
-        benchmark::DoNotOptimize(rawListStatement(c, query));
+        benchmark::DoNotOptimize(floor(c, query));
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
-    state.counters["total"] = page.total;
+    state.counters["rows"] = double(page.items.size());
+    state.counters["total"] = page.counted ? page.total : -1;
     state.counters["page"] = page.page;
+}
+
+// The page with its count, beside both statements.
+void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+{
+    listBesideFloor(state, query, &PatientListRepository::pageIn, &rawListStatement);
+}
+
+// The page alone, as the patients page reads it ahead of its count (total -1 when it left the
+// count to its own read), beside its page statement.
+void BM_PatientListPage(benchmark::State &state, PatientListQuery query)
+{
+    listBesideFloor(state, query, &PatientListRepository::pageAheadIn, &rawPageStatement);
 }
 
 // The picker's statement for the query run bare: the same text and values, the rows stepped and
@@ -299,9 +325,9 @@ void BM_Registration(benchmark::State &state)
 
 // The patients page over the desk's database: opened (the first page of the name order shown
 // in its table), a name typed into its search, and the next page; each step timed until the
-// table shows the rows. Beside each, the floor: the very statements of that step's query (its
-// count and its page) stepped bare on a connection of the same mirror. Each step should stay
-// within 50 ms.
+// table shows the rows, and apart until the page's count shows beside them. Beside each, the
+// floor: the page statement of that step's query stepped bare on a connection of the same
+// mirror (the count is read after the page, off its path). Each step should stay within 50 ms.
 void BM_PatientsScreen(benchmark::State &state)
 {
     static RegistrationDesk desk;
@@ -310,10 +336,11 @@ void BM_PatientsScreen(benchmark::State &state)
     container.overrideWithValue(db::localDatabaseProvider, desk.database);
     container.overrideWithValue(patientTherapistRosterProvider, PatientTherapistRoster::data({}));
     std::vector<double> open, typed, paged;
+    std::vector<double> openCounted, typedCounted, pagedCounted;
     std::vector<double> openFloor, typedFloor, pagedFloor;
     // Shown: the query's own page in the table. A new query keeps the last page on screen (with
-    // the same page number, often the same row count) until its own arrives, so the page shown
-    // is compared with what the list gave for this very query.
+    // the same page number, often the same row count) until its own arrives, so the rows shown
+    // are compared with what the list gave for this very query (its count joins them later).
     const auto shown = [&container](PatientsScreen &screen, const PatientListQuery &query) {
         const auto ownPageShown = [&] {
             const PatientsView &view = screen.view();
@@ -321,10 +348,16 @@ void BM_PatientsScreen(benchmark::State &state)
                 || view.page.page != query.page)
                 return false;
             const PatientListPage *own = container.read(patientsListProvider(query)).value();
-            return own && *own == view.page
+            return own && own->items == view.page.items
                    && screen.table()->model()->rows().size() == view.page.items.size();
         };
         while (!ownPageShown())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    // Then its count, before the next step starts: the desk's reads run one at a time, and a
+    // user does not act within the few milliseconds the count takes.
+    const auto counted = [](PatientsScreen &screen) {
+        while (!screen.view().page.counted || !screen.countLabel()->isVisibleTo(&screen))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     for (auto _ : state) {
@@ -333,8 +366,10 @@ void BM_PatientsScreen(benchmark::State &state)
         screen.bind();
         shown(screen, PatientListQuery{});
         open.push_back(millisSince(start));
+        counted(screen);
+        openCounted.push_back(millisSince(start));
         start = BenchClock::now();
-        benchmark::DoNotOptimize(rawListStatement(bare, PatientListQuery{}));
+        benchmark::DoNotOptimize(rawPageStatement(bare, PatientListQuery{}));
         openFloor.push_back(millisSince(start));
 
         PatientListQuery search = searchFor("رضا");
@@ -343,8 +378,10 @@ void BM_PatientsScreen(benchmark::State &state)
         emit screen.searchField()->textEdited(search.search);
         shown(screen, search);
         typed.push_back(millisSince(start));
+        counted(screen);
+        typedCounted.push_back(millisSince(start));
         start = BenchClock::now();
-        benchmark::DoNotOptimize(rawListStatement(bare, search));
+        benchmark::DoNotOptimize(rawPageStatement(bare, search));
         typedFloor.push_back(millisSince(start));
 
         PatientListQuery next = search;
@@ -353,16 +390,25 @@ void BM_PatientsScreen(benchmark::State &state)
         screen.nextPageButton()->click();
         shown(screen, next);
         paged.push_back(millisSince(start));
+        counted(screen);
+        pagedCounted.push_back(millisSince(start));
         start = BenchClock::now();
-        benchmark::DoNotOptimize(rawListStatement(bare, next));
+        benchmark::DoNotOptimize(rawPageStatement(bare, next));
         pagedFloor.push_back(millisSince(start));
     }
     reportBesideFloor(state, open, openFloor);
     state.counters["open_p95_ms"] = bench::percentile95(open);
+    state.counters["open_count_p95_ms"] = bench::percentile95(openCounted);
     state.counters["type_p95_ms"] = bench::percentile95(typed);
+    state.counters["type_count_p95_ms"] = bench::percentile95(typedCounted);
     state.counters["type_floor_p95_ms"] = bench::percentile95(typedFloor);
     state.counters["page_p95_ms"] = bench::percentile95(paged);
+    state.counters["page_count_p95_ms"] = bench::percentile95(pagedCounted);
     state.counters["page_floor_p95_ms"] = bench::percentile95(pagedFloor);
+    // The middle rounds beside the tail, for a loaded machine.
+    state.counters["open_median_ms"] = bench::median(open);
+    state.counters["type_median_ms"] = bench::median(typed);
+    state.counters["page_median_ms"] = bench::median(paged);
 }
 
 void registerPatientBenchmarks()
@@ -381,6 +427,17 @@ void registerPatientBenchmarks()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(
         "BM_PatientListQuery/names_first_page", BM_PatientListQuery, PatientListQuery{})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_PatientListPage/names_first_page", BM_PatientListPage, PatientListQuery{})
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "BM_PatientListPage/search_name", BM_PatientListPage, searchFor("رضا"))
+        ->Unit(benchmark::kMillisecond);
+    PatientListQuery secondPage = searchFor("رضا");
+    secondPage.page = 2;
+    benchmark::RegisterBenchmark(
+        "BM_PatientListPage/search_name_page2", BM_PatientListPage, secondPage)
         ->Unit(benchmark::kMillisecond);
     // Typed with an Arabic yeh, as a keyboard without the Persian layout gives it; nobody has it.
     benchmark::RegisterBenchmark(

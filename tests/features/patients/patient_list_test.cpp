@@ -392,6 +392,62 @@ TEST_F(PatientListTest, PagesClampAndDefaultTo25)
     }
 }
 
+TEST_F(PatientListTest, AFullPageIsReadAheadOfItsCountAndAShortOneCountsItself)
+{
+    std::vector<Seed> seeds;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 26; ++i)
+        ids.push_back(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toStdString());
+    for (int i = 0; i < 26; ++i)
+        seeds.push_back(
+            {ids[std::size_t(i)].c_str(), i < 13 ? "رضا" : "بیمار", "نمونه", std::nullopt, "1"});
+    seed(seeds);
+    struct Case
+    {
+        const char *name;
+        QString search;
+        int page;
+        int perPage;
+        bool counted;
+        // What the page alone knows: its total and page count when counted, the page shown.
+        int total;
+        int pageCount;
+        int shownPage;
+        int rows;
+        // The count read apart.
+        int count;
+    } cases[] = {
+        {"a full first page", {}, 1, 25, false, 0, 1, 1, 25, 26},
+        {"a short last page", {}, 2, 25, true, 26, 2, 2, 1, 26},
+        {"a page past the end, counted to find the last", {}, 7, 25, true, 26, 2, 2, 1, 26},
+        {"a last page just full", {}, 2, 13, false, 0, 1, 2, 13, 26},
+        {"a search that fills a page", QStringLiteral("رضا"), 1, 13, false, 0, 1, 1, 13, 13},
+        {"a search on one short page", QStringLiteral("رضا"), 1, 25, true, 13, 1, 1, 13, 13},
+        {"a search with no match", QStringLiteral("کیمیا"), 1, 25, true, 0, 1, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        PatientListQuery query;
+        query.search = c.search;
+        query.page = c.page;
+        query.perPage = c.perPage;
+        const PatientListPage ahead = await(repository().pageAhead(query));
+        EXPECT_EQ(ahead.counted, c.counted) << c.name;
+        EXPECT_EQ(ahead.total, c.total) << c.name;
+        EXPECT_EQ(ahead.pageCount, c.pageCount) << c.name;
+        EXPECT_EQ(ahead.page, c.shownPage) << c.name;
+        EXPECT_EQ(int(ahead.items.size()), c.rows) << c.name;
+        // The count apart, joined to the page, gives the page with its count.
+        const PatientListPage counted = await(repository().page(query));
+        EXPECT_EQ(ahead.items, counted.items) << c.name;
+        EXPECT_EQ(counted.total, c.count) << c.name;
+        EXPECT_EQ(await(repository().count(query)), c.count) << c.name;
+        if (!ahead.counted) {
+            EXPECT_EQ(patientListPageCounted(ahead, c.count, patientListPageSize(query)), counted)
+                << c.name;
+        }
+    }
+}
+
 TEST_F(PatientListTest, AFragmentManyPatientsShareIsPagedInNameOrderAsAFewAre)
 {
     // Enough namesakes that the page is read by walking the name order, and others between
@@ -473,6 +529,31 @@ TEST_F(PatientListProvidersTest, TheListPageFollowsWritesToPatientsAndTheirBalan
         c.execute("UPDATE patients SET server_deleted_at = 9 WHERE id = 'p3'");
     }));
     EXPECT_EQ(idsOf(settled(member)), (std::vector<QString>{"p1", "p2"}));
+}
+
+TEST_F(PatientListProvidersTest, ThePageComesAheadOfTheCountAndBothFollowANewPatient)
+{
+    seedClinic();
+    PatientListQuery query;
+    query.perPage = 2;
+    const auto page = patientsListProvider(query);
+    const auto count = patientsCountProvider(patientListCountQuery(query));
+    const PatientListPage first = settled(page);
+    EXPECT_FALSE(first.counted) << "a full page";
+    EXPECT_EQ(idsOf(first), (std::vector<QString>{"p5", "p1"}));
+    EXPECT_EQ(settled(count), 5);
+
+    seed({{"p6", "آ", "آ", std::nullopt, "6"}});
+    EXPECT_EQ(settled(count), 6);
+    EXPECT_EQ(idsOf(settled(page)), (std::vector<QString>{"p6", "p5"}))
+        << "the new patient comes first in the order of names";
+    summary("s5", "p2", 40, 0);
+    PatientListQuery owing = query;
+    owing.balance = PatientBalanceFilter::hasBalance;
+    const auto owingCount = patientsCountProvider(patientListCountQuery(owing));
+    EXPECT_EQ(settled(owingCount), 3);
+    summary("s6", "p4", 10, 0);
+    EXPECT_EQ(settled(owingCount), 4) << "a balance written later counts the patient";
 }
 
 TEST_F(PatientListProvidersTest, OnePatientReloadsOnlyForWritesThatMayTouchIt)

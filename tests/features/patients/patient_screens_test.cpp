@@ -15,6 +15,7 @@
 #include "features/patients/presentation/patient_slideover.h"
 #include "features/patients/presentation/patients_screen.h"
 #include "features/patients/presentation/patients_table.h"
+#include "support/manual_gate.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <stdexcept>
+
 namespace navira {
 namespace {
 
@@ -34,14 +37,27 @@ namespace texts = patients_texts;
 class PatientScreensTest : public PatientScreensFixture
 {
 public:
-    PatientsScreen *showPatients(const QString &location = QStringLiteral("/patients"))
+    // Shown once the page is on screen with its count, or (`counted` false) before it.
+    PatientsScreen *showPatients(const QString &location = QStringLiteral("/patients"),
+                                 bool counted = true)
     {
         auto *screen = qobject_cast<PatientsScreen *>(page(location));
         ui.show(screen, {1280, 900});
-        waitLoaded(screen);
+        if (counted)
+            waitLoaded(screen);
+        else
+            waitShown(screen);
         return screen;
     }
+    // Waits until the table shows the query's page and the page its count.
     void waitLoaded(PatientsScreen *screen)
+    {
+        waitShown(screen);
+        ui.waitUntil([screen] { return screen->view().page.counted; });
+        ui.settle();
+    }
+    // Waits until the table shows the query's page, counted or not.
+    void waitShown(PatientsScreen *screen)
     {
         ui.waitUntil([screen] {
             return screen->view().load == PatientsLoad::loaded
@@ -49,6 +65,41 @@ public:
                    && screen->table()->model()->rows().size() == screen->view().page.items.size();
         });
         ui.settle();
+    }
+    // Every count of the list waits for the test: let go (its real count read then) or failed.
+    // These counts do not follow writes: a test reads one again by hand.
+    void holdCounts()
+    {
+        // The family as its base: the override of every member, not of one provider.
+        const state::NotifierFamily<PatientCountNotifier, PatientListQuery> &counts
+            = patientsCountProvider;
+        container.overrideWith(
+            counts, [gates = m_countGates](state::Ref &ref, const PatientListQuery &q) {
+                auto repository = ref.watch(patientListRepositoryProvider);
+                return std::make_unique<PatientCountNotifier>([gates, repository, q] {
+                    gates->push_back(std::make_shared<testing::ManualGate<bool>>());
+                    return heldCount(gates->back(), repository, q);
+                });
+            });
+    }
+    // Opens (or fails) the counts held so far; how many there were.
+    int releaseCounts(bool read = true)
+    {
+        const auto held = std::exchange(*m_countGates, {});
+        for (const auto &gate : held) {
+            if (read)
+                gate->open(true);
+            else
+                gate->fail(std::make_exception_ptr(std::runtime_error("count failed")));
+        }
+        return int(held.size());
+    }
+    static QCoro::Task<int> heldCount(std::shared_ptr<testing::ManualGate<bool>> gate,
+                                      std::shared_ptr<PatientListRepository> repository,
+                                      PatientListQuery query)
+    {
+        co_await *gate;
+        co_return co_await repository->count(std::move(query));
     }
     // Waits until the list shows the query's page afresh.
     void waitFor(PatientsScreen *screen, const std::function<bool(const PatientsView &)> &done)
@@ -73,6 +124,29 @@ public:
                           view->headerCheckboxRect().center());
     }
     PatientSlideoverBody *panel() const { return ui.window()->findChild<PatientSlideoverBody *>(); }
+    // The registration form's names and mobile typed in, then Enter in the mobile.
+    static void sendByKeys(PatientRegisterForm *form,
+                           const char *first,
+                           const char *last,
+                           const char *mobile)
+    {
+        form->fields()->firstName()->input()->setFocus();
+        type(form->fields()->firstName()->input(), texts::text(first));
+        form->fields()->lastName()->input()->setFocus();
+        type(form->fields()->lastName()->input(), texts::text(last));
+        form->fields()->phone()->input()->setFocus();
+        type(form->fields()->phone()->input(), texts::text(mobile));
+        key(form->fields()->phone()->input(), Qt::Key_Return);
+    }
+    // The header's count as it reads for `number` (Persian digits).
+    static QString countText(const char *number)
+    {
+        return texts::text(number) + QLatin1Char(' ') + texts::text(texts::kCountUnit);
+    }
+
+private:
+    std::shared_ptr<std::vector<std::shared_ptr<testing::ManualGate<bool>>>> m_countGates
+        = std::make_shared<std::vector<std::shared_ptr<testing::ManualGate<bool>>>>();
 };
 
 TEST_F(PatientScreensTest, TheRouteSearchesAndAnotherQueryIsAFreshPage)
@@ -119,6 +193,115 @@ TEST_F(PatientScreensTest, TypingJumpsToPageOneAndPageSizesClampThePage)
     waitLoaded(screen);
     EXPECT_EQ(screen->view().query.page, 1) << "every edit of the search returns to page one";
     EXPECT_EQ(screen->view().query.search, QStringLiteral("2"));
+}
+
+TEST_F(PatientScreensTest, AFullPageShowsBeforeItsCountWhichThenFillsTheHeaderAndPager)
+{
+    holdCounts();
+    seedPatients(30);
+    PatientsScreen *screen = showPatients(QStringLiteral("/patients"), false);
+    // The rows are on screen while the count is still read: no total, the page number alone,
+    // and the next page offered by the full page.
+    EXPECT_EQ(screen->table()->model()->rows().size(), 25u);
+    EXPECT_FALSE(screen->view().page.counted);
+    EXPECT_FALSE(screen->countLabel()->isVisible());
+    EXPECT_TRUE(screen->footer()->isVisible());
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱"));
+    EXPECT_TRUE(screen->nextPageButton()->isEnabled());
+    EXPECT_FALSE(screen->previousPageButton()->isEnabled());
+
+    // Paged before the count arrived: the short last page tells its count itself.
+    QTest::mouseClick(screen->nextPageButton(), Qt::LeftButton);
+    waitShown(screen);
+    EXPECT_EQ(screen->view().page.items.size(), 5u);
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۲ / ۲"));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۳۰"));
+    EXPECT_TRUE(screen->countLabel()->isVisible());
+    EXPECT_FALSE(screen->nextPageButton()->isEnabled());
+
+    // Back on the full page, still uncounted, until the count is let go.
+    QTest::mouseClick(screen->previousPageButton(), Qt::LeftButton);
+    waitShown(screen);
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱"));
+    EXPECT_FALSE(screen->countLabel()->isVisible());
+    EXPECT_EQ(releaseCounts(), 1) << "one count for the pages of one query";
+    ui.waitUntil([screen] { return screen->view().page.counted; });
+    ui.settle();
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
+    EXPECT_TRUE(screen->countLabel()->isVisible());
+    EXPECT_EQ(screen->countLabel()->text(), countText("۳۰"));
+    EXPECT_TRUE(screen->nextPageButton()->isEnabled());
+
+    // Another search is a count of its own: the last total is not shown beside its page.
+    screen->searchField()->setFocus();
+    type(screen->searchField(), texts::text("م"));
+    waitShown(screen);
+    EXPECT_EQ(screen->view().query.search, texts::text("م"));
+    EXPECT_FALSE(screen->view().page.counted);
+    EXPECT_FALSE(screen->countLabel()->isVisible());
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱"));
+    EXPECT_EQ(releaseCounts(), 1);
+    ui.waitUntil([screen] { return screen->view().page.counted; });
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
+}
+
+TEST_F(PatientScreensTest, ACountThatFailsLeavesThePageAndItsPager)
+{
+    holdCounts();
+    seedPatients(30);
+    PatientsScreen *screen = showPatients(QStringLiteral("/patients"), false);
+    EXPECT_EQ(releaseCounts(false), 1);
+    ui.settle();
+    EXPECT_EQ(screen->view().load, PatientsLoad::loaded);
+    EXPECT_EQ(screen->retryButton(), nullptr) << "no error state over the page";
+    EXPECT_EQ(screen->table()->model()->rows().size(), 25u);
+    EXPECT_FALSE(screen->countLabel()->isVisible());
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱"));
+    ASSERT_TRUE(screen->nextPageButton()->isEnabled());
+    QTest::mouseClick(screen->nextPageButton(), Qt::LeftButton);
+    waitShown(screen);
+    EXPECT_EQ(screen->view().page.items.size(), 5u);
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۲ / ۲"));
+
+    // Back on the full page, uncounted; the count read again (as a later write reads it) joins.
+    QTest::mouseClick(screen->previousPageButton(), Qt::LeftButton);
+    waitShown(screen);
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱"));
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET server_deleted_at = 1700000000 WHERE id = 'p-30'");
+    }));
+    container.notifier(patientsCountProvider(patientListCountQuery(screen->view().query)))
+        .refresh();
+    EXPECT_EQ(releaseCounts(), 1);
+    ui.waitUntil([screen] { return screen->view().page.counted; });
+    ui.settle();
+    EXPECT_EQ(screen->countLabel()->text(), countText("۲۹"));
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
+}
+
+TEST_F(PatientScreensTest, ARegisteredPatientRefreshesThePageAndItsCount)
+{
+    seedPatients(50);
+    PatientsScreen *screen = showPatients();
+    EXPECT_EQ(screen->countLabel()->text(), countText("۵۰"));
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۲"));
+
+    QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
+    ui.waitUntil([this] { return ui.window()->findChild<PatientRegisterForm *>() != nullptr; });
+    ui.settle();
+    PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
+    sendByKeys(form, "آرش", "احمدی", "۰۹۱۲۷۶۵۴۳۲۱");
+    ui.waitUntil([this] { return panel() != nullptr && panel()->view().item.has_value(); });
+
+    // The page and its count both follow: the new patient first in the order of names, and
+    // one more page.
+    waitFor(screen, [](const PatientsView &v) {
+        return v.page.counted && v.page.total == 51 && !v.page.items.empty()
+               && v.page.items.front().displayName == texts::text("آرش احمدی");
+    });
+    EXPECT_EQ(screen->table()->model()->rows().front().displayName, texts::text("آرش احمدی"));
+    EXPECT_EQ(screen->countLabel()->text(), countText("۵۱"));
+    EXPECT_EQ(screen->pageLabel()->text(), texts::text("۱ / ۳"));
 }
 
 TEST_F(PatientScreensTest, AClampedPageIsWrittenBackAfterTheFrame)
@@ -328,13 +511,7 @@ TEST_F(PatientScreensTest, AReusedMobileClosesWithThatPatientAndOffersNoUndo)
     };
     QCoro::Task<> running = open();
     ui.settle();
-    form->fields()->firstName()->input()->setFocus();
-    type(form->fields()->firstName()->input(), texts::text("مراجع"));
-    form->fields()->lastName()->input()->setFocus();
-    type(form->fields()->lastName()->input(), texts::text("دیگر"));
-    form->fields()->phone()->input()->setFocus();
-    type(form->fields()->phone()->input(), texts::text("٠٩١٢١٠٠٠٠٠١"));
-    key(form->fields()->phone()->input(), Qt::Key_Return);
+    sendByKeys(form, "مراجع", "دیگر", "٠٩١٢١٠٠٠٠٠١");
     ui.waitUntil([&] { return done; });
     EXPECT_EQ(answer, QStringLiteral("p-01"));
     EXPECT_TRUE(actionRows().empty()) << "nothing queued, so no undo";

@@ -322,5 +322,50 @@ TEST(PatientListQueryTest, PagingDefaultsAndClamps)
     }
 }
 
+TEST(PatientListQueryTest, ACountJoinsThePageReadAheadOfIt)
+{
+    // A full page read ahead of its count offers a next page; the count then tells how many.
+    PatientListPage ahead;
+    ahead.items.resize(10);
+    ahead.page = 2;
+    ahead.counted = false;
+    EXPECT_TRUE(patientListHasNextPage(ahead));
+    struct Case
+    {
+        int count;
+        int total;
+        int pageCount;
+        bool next;
+    } cases[] = {
+        {45, 45, 5, true},
+        {20, 20, 2, false},
+        // Read across a change the page has not caught up with: the page's rows bound it.
+        {3, 20, 2, false},
+    };
+    for (const Case &c : cases) {
+        const PatientListPage page = patientListPageCounted(ahead, c.count, 10);
+        EXPECT_TRUE(page.counted) << c.count;
+        EXPECT_EQ(page.total, c.total) << c.count;
+        EXPECT_EQ(page.pageCount, c.pageCount) << c.count;
+        EXPECT_EQ(page.page, 2) << c.count;
+        EXPECT_EQ(page.items.size(), 10u) << c.count;
+        EXPECT_EQ(patientListHasNextPage(page), c.next) << c.count;
+    }
+
+    // The pages, sizes and orders of one search share a count; its filters do not.
+    PatientListQuery query;
+    query.search = QStringLiteral("رضا");
+    query.status = QStringLiteral("ACTIVE");
+    PatientListQuery paged = query;
+    paged.page = 4;
+    paged.perPage = 50;
+    paged.sort = PatientSort{PatientSortField::balance, SortDirection::desc};
+    EXPECT_EQ(patientListCountQuery(paged), patientListCountQuery(query));
+    EXPECT_EQ(patientListCountQuery(paged), query);
+    PatientListQuery other = query;
+    other.age = PatientAgeFilter::minor;
+    EXPECT_NE(patientListCountQuery(other), patientListCountQuery(query));
+}
+
 }  // namespace
 }  // namespace navira

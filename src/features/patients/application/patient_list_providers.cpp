@@ -22,7 +22,24 @@ QSet<QString> patientListSideTables()
 QCoro::Task<PatientListPage> loadPatientPage(std::shared_ptr<PatientListRepository> repository,
                                              PatientListQuery query)
 {
-    co_return co_await repository->page(std::move(query));
+    co_return co_await repository->pageAhead(std::move(query));
+}
+
+QCoro::Task<int> loadPatientCount(std::shared_ptr<PatientListRepository> repository,
+                                  PatientListQuery query)
+{
+    co_return co_await repository->count(std::move(query));
+}
+
+// Loads again after a write to the patients or the tables a listed patient is built from.
+template<typename Notifier>
+void refreshOnListWrites(state::Ref &ref, Notifier *notifier)
+{
+    QSet<QString> tables = patientListSideTables();
+    tables.insert(db::tableName<db::PatientsTable>());
+    watchTables(ref, *ref.watch(db::localDatabaseProvider), std::move(tables), [notifier] {
+        notifier->refresh();
+    });
 }
 
 QCoro::Task<std::optional<PatientListItem>> loadPatientItem(
@@ -52,14 +69,19 @@ const state::AutoDisposeNotifierFamily<PatientListNotifier, PatientListQuery> pa
         auto repository = ref.watch(patientListRepositoryProvider);
         auto notifier = std::make_unique<PatientListNotifier>(
             [repository, query] { return loadPatientPage(repository, query); });
-        QSet<QString> tables = patientListSideTables();
-        tables.insert(db::tableName<db::PatientsTable>());
-        watchTables(
-            ref, *ref.watch(db::localDatabaseProvider), std::move(tables), [raw = notifier.get()] {
-                raw->refresh();
-            });
+        refreshOnListWrites(ref, notifier.get());
         return notifier;
     }};
+
+const state::AutoDisposeNotifierFamily<PatientCountNotifier, PatientListQuery>
+    patientsCountProvider{
+        "patientsCountProvider", [](state::Ref &ref, const PatientListQuery &query) {
+            auto repository = ref.watch(patientListRepositoryProvider);
+            auto notifier = std::make_unique<PatientCountNotifier>(
+                [repository, query] { return loadPatientCount(repository, query); });
+            refreshOnListWrites(ref, notifier.get());
+            return notifier;
+        }};
 
 const state::AutoDisposeNotifierFamily<PatientItemNotifier, QString> patientListItemProvider{
     "patientListItemProvider", [](state::Ref &ref, const QString &patientId) {

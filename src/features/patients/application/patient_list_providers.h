@@ -22,6 +22,7 @@
 namespace navira {
 
 using PatientListNotifier = state::AsyncNotifier<PatientListPage>;
+using PatientCountNotifier = state::AsyncNotifier<int>;
 using PatientItemNotifier = state::AsyncNotifier<std::optional<PatientListItem>>;
 using CanonicalPatientIdNotifier = state::AsyncNotifier<QString>;
 using PatientTherapistRoster = state::AsyncValue<std::vector<TherapistDemo>>;
@@ -29,11 +30,18 @@ using PatientTherapistRoster = state::AsyncValue<std::vector<TherapistDemo>>;
 // The list query over the container's database.
 extern const state::Provider<std::shared_ptr<PatientListRepository>> patientListRepositoryProvider;
 
-// The page of the patients list that a query asks for, with the total and the clamped page.
-// Reloads after a write to the patients, their receivable summaries or the clinic connections;
-// a retry invalidates it. Members end when no screen follows them.
+// The page of the patients list that a query asks for, read ahead of its count
+// (PatientListRepository::pageAhead): a full page comes uncounted, and patientsCountProvider
+// gives its total. Reloads after a write to the patients, their receivable summaries or the
+// clinic connections; a retry invalidates it. Members end when no screen follows them.
 extern const state::AutoDisposeNotifierFamily<PatientListNotifier, PatientListQuery>
     patientsListProvider;
+
+// How many patients pass a query's filters and search; keyed by patientListCountQuery(query), so
+// that the pages and orders of one search share their count. Reloads after the same writes as
+// the page, keeping its last value meanwhile.
+extern const state::AutoDisposeNotifierFamily<PatientCountNotifier, PatientListQuery>
+    patientsCountProvider;
 
 // One patient as the list shows it, or none when it is not listable (deleted, of another clinic,
 // not on this workstation). Reloads only after writes that may touch that patient, or any

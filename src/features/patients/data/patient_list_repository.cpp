@@ -346,7 +346,45 @@ const QString &PatientListRepository::pageStatement(sql::Connection &c, const St
                                                                                 : text.sql;
 }
 
+namespace {
+
+int countWith(sql::Connection &c,
+              const PatientListRepository::Statement &text,
+              const PatientListQuery &query)
+{
+    sql::Statement count = c.prepare(text.countSql);
+    PatientListRepository::bindFilters(count, text, query);
+    return count.step() ? int(std::min<qint64>(count.int64(0), std::numeric_limits<int>::max()))
+                        : 0;
+}
+
+}  // namespace
+
+QCoro::Task<PatientListPage> PatientListRepository::pageAhead(PatientListQuery query) const
+{
+    return m_database->read([query](sql::Connection &c) { return pageAheadIn(c, query); });
+}
+
+QCoro::Task<int> PatientListRepository::count(PatientListQuery query) const
+{
+    return m_database->read([query](sql::Connection &c) { return countIn(c, query); });
+}
+
+int PatientListRepository::countIn(sql::Connection &c, const PatientListQuery &query)
+{
+    return countWith(c, statementFor(query), query);
+}
+
 PatientListPage PatientListRepository::pageIn(sql::Connection &c, const PatientListQuery &query)
+{
+    PatientListPage out = pageAheadIn(c, query);
+    if (!out.counted)
+        out = patientListPageCounted(std::move(out), countIn(c, query), patientListPageSize(query));
+    return out;
+}
+
+PatientListPage PatientListRepository::pageAheadIn(sql::Connection &c,
+                                                   const PatientListQuery &query)
 {
     const Statement text = statementFor(query);
     const int size = patientListPageSize(query);
@@ -360,21 +398,24 @@ PatientListPage PatientListRepository::pageIn(sql::Connection &c, const PatientL
         while (statement.step())
             out.items.push_back(itemOf(statement));
     };
-    // The page first, walked in its order and stopped at its last row, then the count: a page
-    // that ends short is the last one and gives the count itself, so a search that matches a
-    // few patients never counts them.
+    // Walked in its order and stopped at its last row. A page that ends short is the last one
+    // and gives the count itself, so a search that matches a few patients is never counted; an
+    // empty first page is a count of none.
     readPage(wanted);
+    out.page = wanted;
     if (!out.items.empty() && qsizetype(out.items.size()) < size) {
         out.total = int(std::min<qint64>(qint64(wanted - 1) * size + qint64(out.items.size()),
                                          std::numeric_limits<int>::max()));
     } else if (out.items.empty() && wanted == 1) {
         out.total = 0;
+    } else if (!out.items.empty()) {
+        // A full page: its count is read apart.
+        out.counted = false;
+        return out;
     } else {
-        sql::Statement count = c.prepare(text.countSql);
-        bindFilters(count, text, query);
-        out.total = count.step() ? int(count.int64(0)) : 0;
+        // Past the last page, the last page is shown: the count tells which it is.
+        out.total = countWith(c, text, query);
     }
-    // Past the last page, the last page is shown.
     out.pageCount = patientListPageCount(out.total, size);
     out.page = patientListClampedPage(wanted, out.pageCount);
     if (out.page != wanted)

@@ -22,8 +22,18 @@ class PatientListRepository
 public:
     explicit PatientListRepository(std::shared_ptr<db::LocalDatabase> database);
 
+    // The page with its count.
     QCoro::Task<PatientListPage> page(PatientListQuery query) const;
     static PatientListPage pageIn(sql::Connection &c, const PatientListQuery &query);
+    // The page alone, walked in its order and stopped at its last row. It is counted only when
+    // the read tells the count by itself: a page that ends short is the last one, and a page past
+    // the end is counted to find the last page, which it shows instead. A full page is left
+    // uncounted (counted false): count() gives its total apart, so the page need not wait for it.
+    QCoro::Task<PatientListPage> pageAhead(PatientListQuery query) const;
+    static PatientListPage pageAheadIn(sql::Connection &c, const PatientListQuery &query);
+    // How many patients pass the query's filters and search (its order and page aside).
+    QCoro::Task<int> count(PatientListQuery query) const;
+    static int countIn(sql::Connection &c, const PatientListQuery &query);
 
     // The listable patients among `ids`, as the list shows them (the slide-over's patient, the
     // file numbers of a selection across pages); an identifier not listed is left out. In no

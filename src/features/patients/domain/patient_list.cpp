@@ -7,6 +7,7 @@
 #include "features/patients/patients_texts.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -133,6 +134,30 @@ int patientListPageCount(int total, int pageSize)
 int patientListClampedPage(int page, int pageCount)
 {
     return std::clamp(page, 1, std::max(pageCount, 1));
+}
+
+PatientListQuery patientListCountQuery(const PatientListQuery &query)
+{
+    PatientListQuery counted = query;
+    counted.sort.reset();
+    counted.page = 1;
+    counted.perPage = kPatientListDefaultPerPage;
+    return counted;
+}
+
+PatientListPage patientListPageCounted(PatientListPage page, int total, int pageSize)
+{
+    const qint64 shown = qint64(page.page - 1) * pageSize + qint64(page.items.size());
+    page.total
+        = int(std::min<qint64>(std::max<qint64>(total, shown), std::numeric_limits<int>::max()));
+    page.pageCount = patientListPageCount(page.total, pageSize);
+    page.counted = true;
+    return page;
+}
+
+bool patientListHasNextPage(const PatientListPage &page)
+{
+    return !page.counted || page.page < page.pageCount;
 }
 
 QString patientListSearchKey(const QString &search)

@@ -88,12 +88,15 @@ struct PatientListQuery
 struct PatientListPage
 {
     std::vector<PatientListItem> items;
-    // How many patients passed the filters and the search.
+    // How many patients passed the filters and the search (0 while not counted).
     int total = 0;
-    // At least 1.
+    // At least 1 (1 while not counted).
     int pageCount = 1;
     // The page shown, after clamping.
     int page = 1;
+    // Whether total and pageCount are known. A page read ahead of its count is not, unless the
+    // read told the count itself; such a page is always full, so a next page may follow it.
+    bool counted = true;
 
     bool operator==(const PatientListPage &) const = default;
 };
@@ -103,6 +106,15 @@ int patientListPageSize(const PatientListQuery &query);
 // The page count of `total` items and the query's page clamped into it.
 int patientListPageCount(int total, int pageSize);
 int patientListClampedPage(int page, int pageCount);
+// The query a count of its matches is keyed by: its filters and search, on page 1 of the default
+// size in the name order (a count does not depend on the order or the page).
+PatientListQuery patientListCountQuery(const PatientListQuery &query);
+// `page` with the count read apart from it, for pages of `pageSize`. A count below what the page
+// itself shows was read across a change the page has not caught up with yet: the page's own
+// rows bound it from below until both are read again.
+PatientListPage patientListPageCounted(PatientListPage page, int total, int pageSize);
+// Whether a page follows `page`: before the count, a full page may have one.
+bool patientListHasNextPage(const PatientListPage &page);
 
 // The search key a query is matched in, and the phone term of its fallback (empty when the text
 // is not phone-shaped).

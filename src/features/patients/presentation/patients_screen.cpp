@@ -355,9 +355,23 @@ void PatientsScreen::bind()
 void PatientsScreen::followList()
 {
     m_followedQuery = m_view.query;
+    // Another search or filter has another count: the one followed so far is let go.
+    if (m_countQuery && *m_countQuery != patientListCountQuery(m_followedQuery)) {
+        m_countSubscription = state::Subscription();
+        m_countQuery.reset();
+    }
     m_listSubscription = container().listen(patientsListProvider(m_followedQuery),
                                             [this](auto &&...) { applyList(); });
     applyList();
+}
+
+void PatientsScreen::followCount(const PatientListQuery &countQuery)
+{
+    if (m_countQuery == countQuery)
+        return;
+    m_countQuery = countQuery;
+    m_countSubscription = container().listen(patientsCountProvider(countQuery),
+                                             [this](auto &&...) { applyList(); });
 }
 
 void PatientsScreen::applyList()
@@ -368,6 +382,17 @@ void PatientsScreen::applyList()
     if (list.value()) {
         next.load = PatientsLoad::loaded;
         next.page = *list.value();
+        // The page is shown at once; its count, read after it, joins it when it arrives. A
+        // count that failed leaves the page uncounted (no total, the next page offered).
+        if (!next.page.counted) {
+            const PatientListQuery countQuery = patientListCountQuery(m_followedQuery);
+            followCount(countQuery);
+            const state::AsyncValue<int> &count
+                = container().read(patientsCountProvider(countQuery));
+            if (count.value() && !count.hasError())
+                next.page = patientListPageCounted(
+                    next.page, *count.value(), patientListPageSize(m_followedQuery));
+        }
     } else if (list.hasError()) {
         next.load = PatientsLoad::failed;
     } else if (m_view.load != PatientsLoad::loaded) {
@@ -420,7 +445,7 @@ void PatientsScreen::render(const PatientsView &view)
     m_register->setVisible(view.mayRegister);
     if (m_register->parentWidget())
         m_register->parentWidget()->setVisible(view.mayRegister);
-    m_count->setVisible(view.load == PatientsLoad::loaded);
+    m_count->setVisible(view.load == PatientsLoad::loaded && view.page.counted);
     m_count->setText(PersianNumerals::toPersian(view.page.total) + QLatin1Char(' ')
                      + texts::text(texts::kCountUnit));
     renderFilters(view);
@@ -532,7 +557,13 @@ void PatientsScreen::renderBody(const PatientsView &view)
     if (view.load == PatientsLoad::failed) {
         if (!m_error) {
             m_error = DeskErrorState::message(
-                [this] { container().notifier(patientsListProvider(m_followedQuery)).refresh(); },
+                [this] {
+                    container().notifier(patientsListProvider(m_followedQuery)).refresh();
+                    // A count that failed beside the page is read again with it.
+                    if (m_countQuery
+                        && container().read(patientsCountProvider(*m_countQuery)).hasError())
+                        container().notifier(patientsCountProvider(*m_countQuery)).refresh();
+                },
                 texts::text(texts::kLoadFailedMessage),
                 this);
             m_body->addWidget(m_error);
@@ -567,13 +598,17 @@ void PatientsScreen::renderTable(const PatientsView &view)
 
 void PatientsScreen::renderFooter(const PatientsView &view)
 {
-    m_footer->setVisible(view.page.total > 0);
+    // An uncounted page is a full one: the footer shows, with the page number alone until the
+    // count tells how many pages there are.
+    m_footer->setVisible(view.page.counted ? view.page.total > 0 : true);
     for (std::size_t i = 0; i < m_perPage.size(); ++i)
         m_perPage[i]->setChecked(kPageSizes[i] == patientListPageSize(view.query));
-    m_pageLabel->setText(PersianNumerals::toPersian(view.page.page)
-                         + texts::text(texts::kPageSeparator)
-                         + PersianNumerals::toPersian(view.page.pageCount));
-    m_next->setEnabled(view.page.page < view.page.pageCount);
+    QString pages = PersianNumerals::toPersian(view.page.page);
+    if (view.page.counted)
+        pages
+            += texts::text(texts::kPageSeparator) + PersianNumerals::toPersian(view.page.pageCount);
+    m_pageLabel->setText(pages);
+    m_next->setEnabled(patientListHasNextPage(view.page));
     m_previous->setEnabled(view.page.page > 1);
 }
 

@@ -36,7 +36,9 @@ struct PatientsView
 {
     PatientsLoad load = PatientsLoad::loading;
     PatientListQuery query;
-    // The page the list gave for the query (the page clamped into its count).
+    // The page the list gave for the query (the page clamped into its count), with the count
+    // once it is known: a full page is shown before its count arrives (page.counted false), the
+    // count and the page total hidden meanwhile and the next page offered.
     PatientListPage page;
     // The therapist filter's entries; empty while the roster is not loaded.
     std::vector<TherapistDemo> roster;
@@ -73,6 +75,8 @@ public:
     QAbstractButton *nextPageButton() const;
     QAbstractButton *previousPageButton() const;
     QLabel *pageLabel() const { return m_pageLabel; }
+    // "N مورد" beside the title, shown once the count is known.
+    QLabel *countLabel() const { return m_count; }
     QWidget *footer() const { return m_footer; }
     PatientsTable *table() const { return m_table; }
     // The retry of the error state, when it shows.
@@ -93,6 +97,7 @@ private:
     void renderFooter(const PatientsView &view);
     void renderBody(const PatientsView &view);
     void followList();
+    void followCount(const PatientListQuery &countQuery);
     void applyList();
     void setSelection(const PatientSelection &selection);
     void scheduleClampWriteBack(int shownPage);
@@ -102,6 +107,10 @@ private:
     bool m_bound = false;
     state::Subscription m_listSubscription;
     PatientListQuery m_followedQuery;
+    // The count of the followed query's matches, followed once a page came without it; kept
+    // while the filters and the search stay, so paging and sorting do not count again.
+    state::Subscription m_countSubscription;
+    std::optional<PatientListQuery> m_countQuery;
     ScopedTimer m_copiedTimer;
 
     QWidget *m_header = nullptr;
