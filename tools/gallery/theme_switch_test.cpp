@@ -66,6 +66,13 @@ const char *const kSwitchedPages[] = {
     "payments-today",
     "payments-today-empty",
     "day-grid-reschedule",
+    "painted-grid",
+    "month-view-holidays",
+    "patient-documents-section",
+    "series-card-course",
+    "series-card-family",
+    "payment-receipt-panel",
+    "payment-receipt-provisional",
 };
 
 struct SwitchCase
