@@ -73,6 +73,9 @@ const char *const kSwitchedPages[] = {
     "series-card-family",
     "payment-receipt-panel",
     "payment-receipt-provisional",
+    "booking-slideover-free",
+    "booking-slideover-family",
+    "appointment-take-payment-counter",
 };
 
 struct SwitchCase
