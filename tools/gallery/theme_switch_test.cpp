@@ -76,6 +76,9 @@ const char *const kSwitchedPages[] = {
     "booking-slideover-free",
     "booking-slideover-family",
     "appointment-take-payment-counter",
+    "shift-closeout-loading",
+    "payments-all-truncated",
+    "payments-no-results",
 };
 
 struct SwitchCase
