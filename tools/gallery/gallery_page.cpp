@@ -6,7 +6,10 @@
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_toast.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFrame>
 
 #include <algorithm>
@@ -26,6 +29,33 @@ void setGalleryWindowBackground(QWidget &window, bool dark)
     QPalette pal = window.palette();
     pal.setColor(QPalette::Window, DeskColors::forDarkMode(dark).deskBg());
     window.setPalette(pal);
+}
+
+// Qt's own animations (a line edit's clear button fading in) run on the wall clock, not on the
+// run's hand-driven frames: the picture waits for them to settle, whatever the machine's speed.
+bool qtFadesSettled(const QWidget &window)
+{
+    for (const QAbstractAnimation *animation : window.findChildren<QAbstractAnimation *>()) {
+        if (animation->state() == QAbstractAnimation::Running && animation->totalDuration() > 0)
+            return false;
+    }
+    // The clear button's fade may have no parent to be found by: its opacity tells.
+    for (const QWidget *button : window.findChildren<QWidget *>()) {
+        if (!button->inherits("QLineEditIconButton") || !button->isVisible())
+            continue;
+        const double opacity = button->property("opacity").toDouble();
+        if (opacity > 0.0 && opacity < 1.0)
+            return false;
+    }
+    return true;
+}
+
+void settleQtFades(const QWidget &window)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!qtFadesSettled(window) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 }  // namespace
@@ -71,6 +101,8 @@ void showGalleryPage(const GalleryPage &page,
             focused->clearFocus();
             ctx.advanceMs(20);
         }
+        settleQtFades(window);
+        ctx.advanceMs(0);
         look(window);
         closeAllDeskOverlays(&window);
         ctx.advanceMs(400);

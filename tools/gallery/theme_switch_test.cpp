@@ -66,6 +66,19 @@ const char *const kSwitchedPages[] = {
     "payments-today",
     "payments-today-empty",
     "day-grid-reschedule",
+    "painted-grid",
+    "month-view-holidays",
+    "patient-documents-section",
+    "series-card-course",
+    "series-card-family",
+    "payment-receipt-panel",
+    "payment-receipt-provisional",
+    "booking-slideover-free",
+    "booking-slideover-family",
+    "appointment-take-payment-counter",
+    "shift-closeout-loading",
+    "payments-all-truncated",
+    "payments-no-results",
 };
 
 struct SwitchCase

@@ -405,7 +405,8 @@ void DeskPaintedGrid::paintEvent(QPaintEvent *)
         if (!area.intersects(visible))
             continue;
         const DeskGridItem &item = m_items[std::size_t(i)];
-        QColor fill = item.tone;
+        const QColor tone = item.themeTone ? (colors.*item.themeTone)() : item.tone;
+        QColor fill = tone;
         fill.setAlphaF(i == m_hovered ? 0.22f : 0.14f);
         QPainterPath shape;
         shape.addRoundedRect(
@@ -415,7 +416,7 @@ void DeskPaintedGrid::paintEvent(QPaintEvent *)
         p.save();
         p.setClipPath(shape);
         const int barX = rtl ? area.right() + 1 - kGridToneBar : area.left();
-        p.fillRect(QRect(barX, area.top(), kGridToneBar, area.height()), item.tone);
+        p.fillRect(QRect(barX, area.top(), kGridToneBar, area.height()), tone);
         p.restore();
 
         const QRect text = area.adjusted(10, 6, -10, -6);

@@ -4,6 +4,8 @@
 // it shows, with its own hit-testing, keyboard focus between items and an accessible item per
 // item for screen readers.
 
+#include "core/theme/desk_colors.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QColor>
@@ -26,6 +28,9 @@ struct DeskGridItem
     QColor tone;
     // What a screen reader says; the two lines when empty.
     QString accessibleName{};
+    // The theme's tone, when set, instead of `tone`: taken at each paint, so the item follows a
+    // live theme switch.
+    DeskTone themeTone = nullptr;
 };
 
 class DeskPaintedGrid : public QAbstractScrollArea

@@ -92,7 +92,6 @@ NAVIRA_GALLERY_PAGE(
     900,
     460)
 {
-    const DeskColors colors(ctx.window);
     const AppThemeData &theme = AppTheme::current();
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
@@ -106,7 +105,7 @@ NAVIRA_GALLERY_PAGE(
     for (const char *name : therapists) {
         auto *label = new QLabel(QString::fromUtf8(name));
         label->setFixedWidth(kColumn);
-        deskStyleLabel(label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextMuted());
+        deskStyleLabel(label, deskStyleAt(theme.labelMedium, 12, 600), &DeskColors::deskTextMuted);
         heads->addWidget(label);
     }
     heads->addStretch(1);
@@ -122,18 +121,22 @@ NAVIRA_GALLERY_PAGE(
         return PersianNumerals::toPersian(QString::fromLatin1(from)) + QStringLiteral(" تا ")
                + PersianNumerals::toPersian(QString::fromLatin1(to));
     };
-    const QColor booked = colors.deskAccent();
-    const QColor arrived = colors.deskSuccess();
-    const QColor waiting = colors.deskCaution();
+    // The theme's tones, not colours taken now: the items follow a live switch.
+    const DeskTone booked = &DeskColors::deskAccent;
+    const DeskTone arrived = &DeskColors::deskSuccess;
+    const DeskTone waiting = &DeskColors::deskCaution;
+    const auto item = [](QRect rect, const char *title, QString subtitle, DeskTone tone) {
+        return DeskGridItem{rect, QString::fromUtf8(title), std::move(subtitle), {}, {}, tone};
+    };
     std::vector<DeskGridItem> items = {
-        {at(0, 0, 45), QStringLiteral("مریم احمدی"), hours("09:00", "09:45"), arrived},
-        {at(0, 60, 45), QStringLiteral("علی رضایی"), hours("10:00", "10:45"), booked},
-        {at(0, 120, 90), QStringLiteral("سارا کریمی"), hours("11:00", "12:30"), booked},
-        {at(1, 30, 60), QStringLiteral("حسین محمدی"), hours("09:30", "10:30"), waiting},
-        {at(1, 105, 45), QStringLiteral("زهرا موسوی"), hours("10:45", "11:30"), booked},
-        {at(2, 0, 30), QStringLiteral("رضا حسینی"), hours("09:00", "09:30"), arrived},
-        {at(2, 45, 60), QStringLiteral("نرگس جعفری"), hours("09:45", "10:45"), booked},
-        {at(2, 150, 45), QStringLiteral("امیر فراهانی"), hours("11:30", "12:15"), waiting},
+        item(at(0, 0, 45), "مریم احمدی", hours("09:00", "09:45"), arrived),
+        item(at(0, 60, 45), "علی رضایی", hours("10:00", "10:45"), booked),
+        item(at(0, 120, 90), "سارا کریمی", hours("11:00", "12:30"), booked),
+        item(at(1, 30, 60), "حسین محمدی", hours("09:30", "10:30"), waiting),
+        item(at(1, 105, 45), "زهرا موسوی", hours("10:45", "11:30"), booked),
+        item(at(2, 0, 30), "رضا حسینی", hours("09:00", "09:30"), arrived),
+        item(at(2, 45, 60), "نرگس جعفری", hours("09:45", "10:45"), booked),
+        item(at(2, 150, 45), "امیر فراهانی", hours("11:30", "12:15"), waiting),
     };
     auto *grid = new DeskPaintedGrid;
     grid->setItems(std::move(items), QSize(3 * kColumn + 2 * kGap, 4 * kHour));

@@ -168,13 +168,12 @@ void PatientDocumentsSection::render(const PatientDocumentsView &view)
     m_rows = nullptr;
     m_note = m_blocked = nullptr;
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
 
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(0, 0, 0, 0);
     headerRow->addWidget(
-        deskPlainLabel(texts::kDocuments, theme.labelLarge, colors.deskTextLabel(), header));
+        deskPlainLabel(texts::kDocuments, theme.labelLarge, &DeskColors::deskTextLabel, header));
     headerRow->addStretch(1);
     if (view.mayAdd) {
         auto *add = new DeskGlyphButton(NvGlyphId::Plus, texts::kAddDocument, 16, header);
@@ -194,7 +193,7 @@ void PatientDocumentsSection::render(const PatientDocumentsView &view)
                              : view.clinicRead == ClinicDocumentsRead::loading || !view.local
                                  ? texts::kReading
                                  : texts::kNoDocuments;
-        m_note = deskPlainLabel(line, theme.bodySmall, colors.deskTextMuted(), this);
+        m_note = deskPlainLabel(line, theme.bodySmall, &DeskColors::deskTextMuted, this);
         m_column->addWidget(m_note);
         return;
     }
@@ -211,13 +210,14 @@ void PatientDocumentsSection::render(const PatientDocumentsView &view)
         m_rows, &DocumentRowsView::actionClicked, this, [this](int index) { discardAt(index); });
     m_column->addWidget(m_rows);
     if (waiting) {
-        m_blocked = deskPlainLabel(texts::kBlockedLine, theme.bodySmall, colors.deskWarn(), this);
+        m_blocked
+            = deskPlainLabel(texts::kBlockedLine, theme.bodySmall, &DeskColors::deskWarn, this);
         m_blocked->setWordWrap(true);
         m_column->addWidget(m_blocked);
     }
     if (view.clinicRead == ClinicDocumentsRead::failed) {
         m_note = deskPlainLabel(
-            texts::kClinicListFailedBeside, theme.bodySmall, colors.deskWarn(), this);
+            texts::kClinicListFailedBeside, theme.bodySmall, &DeskColors::deskWarn, this);
         m_note->setWordWrap(true);
         m_column->addWidget(m_note);
     }

@@ -390,7 +390,8 @@ void PaymentReceiptPanel::rebuild()
         column->addStretch(1);
         return;
     }
-    // Paper in both themes: white with dark text.
+    // Paper in both themes: white with dark text. Its quieter lines still read at 4.5:1 and more
+    // on the white (a lighter grey such as #777 falls just short).
     const QColor ink(0x11, 0x11, 0x11);
     const QColor muted(0x55, 0x55, 0x55);
     const QString currency = m_view.clinic.currency;
@@ -473,7 +474,7 @@ void PaymentReceiptPanel::rebuild()
     auto *bottomRule = new QFrame(sheet);
     bottomRule->setFrameShape(QFrame::HLine);
     paper->addWidget(bottomRule);
-    paper->addWidget(panelLabel(item->printDisclosure(), 11, 500, QColor(0x77, 0x77, 0x77), sheet));
+    paper->addWidget(panelLabel(item->printDisclosure(), 11, 500, muted, sheet));
     column->addWidget(new DeskCard(sheet, QMargins(24, 20, 24, 20), QColor(Qt::white), m_content));
     column->addStretch(1);
 }

@@ -158,7 +158,6 @@ void AppointmentSeriesCard::rebuild()
     m_cancelFromHere = nullptr;
     m_cancelWhole = nullptr;
 
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     m_content = new QWidget(this);
     layout()->addWidget(m_content);
@@ -177,17 +176,23 @@ void AppointmentSeriesCard::rebuild()
     if (m_view.failed) {
         m_heading = m_input.isSeries() ? seriesCourseHeading(m_input.seriesIndex, 0)
                                        : series_texts::kFamilyVisit;
-        outer->addWidget(deskPlainLabel(m_heading, headingStyle, colors.deskTextStrong()));
+        outer->addWidget(deskPlainLabel(m_heading, headingStyle, &DeskColors::deskTextStrong));
         return;
     }
 
     auto *card = new QFrame(m_content);
     card->setObjectName(QStringLiteral("seriesFamilyCard"));
-    card->setStyleSheet(
-        QStringLiteral(
-            "#seriesFamilyCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-            .arg(colors.deskAccentBg().name(QColor::HexArgb),
-                 colors.deskAccentBorder().name(QColor::HexArgb)));
+    // The accent tint in the theme in force, also after a live switch.
+    const auto tintCard = [card] {
+        const DeskColors colors(card);
+        card->setStyleSheet(
+            QStringLiteral(
+                "#seriesFamilyCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                .arg(colors.deskAccentBg().name(QColor::HexArgb),
+                     colors.deskAccentBorder().name(QColor::HexArgb)));
+    };
+    tintCard();
+    deskFollowTheme(card, tintCard);
     outer->addWidget(card);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 12, 14, 12);
@@ -195,11 +200,11 @@ void AppointmentSeriesCard::rebuild()
 
     if (!m_input.isSeries()) {
         m_heading = series_texts::kFamilyVisit;
-        column->addWidget(deskPlainLabel(m_heading, headingStyle, colors.deskTextStrong()));
+        column->addWidget(deskPlainLabel(m_heading, headingStyle, &DeskColors::deskTextStrong));
         for (const LinkedVisitEntry &entry :
              linkedVisitEntriesOf(m_view.family, m_input.appointmentId)) {
             auto *button = new DeskGlyphButton(NvGlyphId::External, entry.line, 14);
-            button->setColor(colors.deskAccent());
+            button->setTone(&DeskColors::deskAccent);
             button->setAccessibleName(entry.line);
             if (entry.appointmentId) {
                 connect(button, &QAbstractButton::clicked, this, [this, id = *entry.appointmentId] {
@@ -217,13 +222,13 @@ void AppointmentSeriesCard::rebuild()
     m_heading = course.heading;
     m_lines = course.lines;
     m_bold = course.bold;
-    column->addWidget(deskPlainLabel(m_heading, headingStyle, colors.deskTextStrong()));
+    column->addWidget(deskPlainLabel(m_heading, headingStyle, &DeskColors::deskTextStrong));
     for (qsizetype i = 0; i < course.lines.size(); ++i) {
         const bool bold = course.bold[std::size_t(i)];
         QLabel *line
             = deskPlainLabel(course.lines[i],
                              bold ? deskStyleAt(theme.bodySmall, 12, 700) : theme.bodySmall,
-                             bold ? colors.deskTextStrong() : colors.deskTextBody());
+                             bold ? &DeskColors::deskTextStrong : &DeskColors::deskTextBody);
         column->addWidget(line);
     }
     auto *buttons = new QHBoxLayout;
@@ -240,7 +245,7 @@ void AppointmentSeriesCard::rebuild()
     m_cancelFromHere = fromHere;
     m_cancelWhole = whole;
     QLabel *hint = deskPlainLabel(
-        series_texts::kCourseHint, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted());
+        series_texts::kCourseHint, deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextMuted);
     hint->setWordWrap(true);
     column->addWidget(hint);
 }

@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -784,6 +785,13 @@ bool BookingSlotChips::event(QEvent *event)
         else
             QToolTip::hideText();
         return true;
+    }
+    // The hints follow the width the chips wrap in: a new width makes the layouts ask again, or
+    // they keep the height of a narrower first pass (a scroll bar on a panel whose content fits).
+    if (event->type() == QEvent::Resize) {
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            updateGeometry();
     }
     return QWidget::event(event);
 }

@@ -18,9 +18,11 @@
 #include "features/schedule/domain/appointment_panel_rules.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -123,6 +125,9 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     connect(m_amount->input(), &QLineEdit::returnPressed, this, [this] { submit(); });
     amount->addWidget(m_amount);
     m_amountLine = paymentLine(m_amountBox);
+    // Its colour tells an error; a style sheet's polish (the panel it opens in) puts back the
+    // palette the line was first polished with, so the colour is given again after one.
+    m_amountLine->installEventFilter(this);
     amount->addWidget(m_amountLine);
     QLabel *full = paymentLine(m_amountBox);
     full->setText(panel_texts::kCounterMustBeFull);
@@ -168,12 +173,12 @@ TakePaymentPanel::TakePaymentPanel(state::ProviderContainer &container,
     refresh();
     // The credit box, its lines and the submit button were coloured for the theme the panel
     // opened in: a live switch recolours them (light lines stayed on the light box).
-    deskFollowTheme(this, [this] {
+    deskFollowTheme(this, [this, full] {
         const DeskColors now(this);
         m_creditBox->setStyleSheet(
             QStringLiteral("#takePaymentCredit { background: %1; border-radius: 8px; }")
                 .arg(now.deskAccentBg().name(QColor::HexArgb)));
-        for (QLabel *line : {m_creditTitle, m_creditLine, m_creditNote, m_summary})
+        for (QLabel *line : {m_creditTitle, m_creditLine, m_creditNote, full, m_summary})
             deskStyleLabel(
                 line, deskStyleAt(AppTheme::current().bodySmall, 12), now.deskTextMuted());
         m_submit->setColors(now.deskAccent(), now.deskSurface());
@@ -214,6 +219,14 @@ void TakePaymentPanel::refresh()
     m_summary->setText(summary);
     m_summary->setVisible(!summary.isEmpty());
     m_submit->setEnabled(d.canSubmit);
+}
+
+bool TakePaymentPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_amountLine && event->type() == QEvent::StyleChange)
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
+    return DeskOverlayScreen::eventFilter(watched, event);
 }
 
 void TakePaymentPanel::submit()

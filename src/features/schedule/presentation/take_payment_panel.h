@@ -54,6 +54,9 @@ public:
 
     void submit();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refresh();
 

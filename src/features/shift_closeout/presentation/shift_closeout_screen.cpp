@@ -344,7 +344,12 @@ ShiftCloseoutScreen::ShiftCloseoutScreen(state::ProviderContainer &container, QW
 
     rebuild();
     // The cards took the colours of the theme they were drawn in: a live switch draws them again.
-    deskFollowTheme(this, [this] { rebuild(); });
+    // The loading placeholder paints in the theme in force and stays: made anew, it would hide
+    // for its delay and restart its shimmer.
+    deskFollowTheme(this, [this] {
+        if (m_view.report.value() || m_view.report.hasError())
+            rebuild();
+    });
 }
 
 void ShiftCloseoutScreen::bind()

@@ -438,6 +438,22 @@ TEST_F(AppointmentPanelTest, AFailingCommandOfTheMenuShowsItsToast)
     EXPECT_TRUE(actionsOfType("CheckInAppointment").empty());
 }
 
+// The panel's style sheet, met when the form opens, puts back the palette its lines were first
+// polished with: an amount already wrong when the form opens still reads as an error.
+TEST_F(AppointmentPanelTest, TheTakePaymentAmountLineKeepsTheErrorColourThroughOpening)
+{
+    auto *pay = new TakePaymentPanel(container, 450'000, std::nullopt);
+    pay->amountField()->setText(QStringLiteral("449000"));
+    DeskSlideoverOptions options;
+    options.footer = pay->footer();
+    pay->openPanel(ui.window(), texts::kTakePaymentTitle, options);
+    ui.settle();
+    ui.advanceMs(600);
+    EXPECT_EQ(pay->amountLine()->text(), texts::kAmountMustBeFull);
+    EXPECT_EQ(pay->amountLine()->palette().color(QPalette::WindowText),
+              DeskColors(pay).deskDanger());
+}
+
 TEST_F(AppointmentPanelTest, TheTakePaymentPanelTakesOnlyTheExactAmount)
 {
     seedToday("apt-5");

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -549,6 +550,31 @@ TEST_F(BookingTimeEngineTest, TheMonthStepsAndTodayReturns)
     EXPECT_EQ(engine->selectedDay(), kEngineToday);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_FALSE(reports.back().has_value());  // slot mode, nothing picked
+}
+
+// The chips' height follows the width they wrap in: a row made wider gives the layouts their
+// shorter height at once, or a panel laid out narrow first keeps a scroll bar it does not need.
+TEST(BookingSlotChipsTest, AWiderRowGivesTheLayoutsTheShorterHeight)
+{
+    QWidget host;
+    auto *column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *chips = new BookingSlotChips(&host);
+    column->addWidget(chips);
+    std::vector<BookingChip> shown;
+    for (int i = 0; i < 8; ++i)
+        shown.push_back({DaySlotView{}, QStringLiteral("۰۹:۴%1").arg(i), {}, false, true});
+    chips->setChips(shown);
+    host.resize(140, 600);
+    host.show();
+    QApplication::processEvents();
+    const int narrow = host.minimumSizeHint().height();
+
+    host.resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(chips->width(), 900);
+    EXPECT_LT(host.minimumSizeHint().height(), narrow);
+    EXPECT_EQ(host.minimumSizeHint().height(), chips->heightForWidth(900));
 }
 
 }  // namespace

@@ -327,7 +327,6 @@ FrontDeskMonthView::FrontDeskMonthView(state::ProviderContainer &container, QWid
     : QWidget(parent), m_container(container)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -339,7 +338,7 @@ FrontDeskMonthView::FrontDeskMonthView(state::ProviderContainer &container, QWid
     m_previous = monthGlyphButton(NvGlyphId::Prev, texts::kPreviousMonth, header);
     m_next = monthGlyphButton(NvGlyphId::Next, texts::kNextMonth, header);
     m_month = deskPlainLabel(
-        QString(), deskStyleAt(theme.titleMedium, 16, 700), colors.deskTextStrong(), header);
+        QString(), deskStyleAt(theme.titleMedium, 16, 700), &DeskColors::deskTextStrong, header);
     m_month->setMinimumWidth(110);
     m_month->setAlignment(Qt::AlignCenter);
     m_today = deskButton(texts::kToday, DeskButtonKind::text, header);
@@ -349,14 +348,15 @@ FrontDeskMonthView::FrontDeskMonthView(state::ProviderContainer &container, QWid
     row->addWidget(m_today);
     row->addStretch(1);
     auto *totalIcon = new NvIcon(NvGlyphId::Booked, header);
-    totalIcon->setColor(colors.deskTextMuted());
+    deskSetIconTone(totalIcon, &DeskColors::deskTextMuted);
     m_totalIcon = totalIcon;
-    m_total = deskPlainLabel(QString(), theme.bodyMedium, colors.deskTextBody(), header);
+    m_total = deskPlainLabel(QString(), theme.bodyMedium, &DeskColors::deskTextBody, header);
+    // The closed days in the theme's danger red: the grid's fixed red reads too dim on the dark
+    // background for a line of text.
     auto *closedIcon = new NvIcon(NvGlyphId::Cancelled, header);
-    closedIcon->setColor(QColor::fromRgba(kMonthClosedRed));
+    deskSetIconTone(closedIcon, &DeskColors::deskDanger);
     m_closedIcon = closedIcon;
-    m_closed
-        = deskPlainLabel(QString(), theme.bodyMedium, QColor::fromRgba(kMonthClosedRed), header);
+    m_closed = deskPlainLabel(QString(), theme.bodyMedium, &DeskColors::deskDanger, header);
     row->addWidget(m_totalIcon);
     row->addWidget(m_total);
     row->addSpacing(10);
