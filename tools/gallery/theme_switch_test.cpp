@@ -85,6 +85,14 @@ const char *const kSwitchedPages[] = {
     "settings-change-pin-error",
     "settings-change-pin-locked",
     "settings-update-control",
+    "shell-frame",
+    "shell-frame-offline",
+    "shell-menus",
+    "shell-palette",
+    "shell-palette-empty",
+    "shell-shortcuts-help",
+    "shell-sync-strip",
+    "outbox-status-chip",
 };
 
 struct SwitchCase

@@ -186,7 +186,6 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
 ShellMenuRow::ShellMenuRow(NvGlyphId glyph, double glyphSize, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
 {
-    const DeskColors colors(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(34);
@@ -195,11 +194,13 @@ ShellMenuRow::ShellMenuRow(NvGlyphId glyph, double glyphSize, const QString &tex
     row->setSpacing(8);
     m_icon = new NvIcon(glyph, this);
     m_icon->setIconSize(glyphSize);
-    m_icon->setColor(colors.deskTextMuted());
+    deskSetIconTone(m_icon, &DeskColors::deskTextMuted);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_text = new DeskElidedText(
-        text, deskStyleAt(AppTheme::current().labelMedium, 13, 500), colors.deskTextBody(), this);
+    m_text = new DeskElidedText(text,
+                                deskStyleAt(AppTheme::current().labelMedium, 13, 500),
+                                &DeskColors::deskTextBody,
+                                this);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     setAccessibleName(text);
 }
@@ -233,7 +234,6 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
                              QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setMinimumWidth(204);
     auto *column = new QVBoxLayout(this);
@@ -248,17 +248,22 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
     head->addWidget(
         sidebarNameBlock(
             new DeskElidedText(
-                name, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong()),
-            new DeskElidedText(role, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted()),
+                name, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong),
+            new DeskElidedText(
+                role, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted),
             this),
         1);
     column->addLayout(head);
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, colors.deskBorderSoft());
-    divider->setPalette(palette);
+    const auto paintDivider = [divider] {
+        QPalette palette = divider->palette();
+        palette.setColor(QPalette::Window, DeskColors(divider).deskBorderSoft());
+        divider->setPalette(palette);
+    };
+    paintDivider();
+    deskFollowTheme(divider, paintDivider);
     column->addWidget(divider);
     m_theme = new ShellMenuRow(NvGlyphId::Dark, 16, shell_texts::kDarkMode, this);
     column->addWidget(m_theme);
