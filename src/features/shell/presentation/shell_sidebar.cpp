@@ -313,7 +313,6 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
                            QWidget *parent)
     : QWidget(parent), m_container(container), m_hooks(std::move(hooks)), m_path(currentPath)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setFixedWidth(kWidth);
     // Toasts stand beside the sidebar, never over its links.
@@ -327,9 +326,10 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     headRow->setContentsMargins(4, 4, 4, 4);
     headRow->setSpacing(10);
     headRow->addWidget(new SidebarLogoTile(header), 0, Qt::AlignVCenter);
-    m_clinic
-        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_location = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+    m_clinic = new DeskElidedText(
+        {}, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong);
+    m_location
+        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted);
     headRow->addWidget(sidebarNameBlock(m_clinic, m_location, header), 1);
     connect(header, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.go)
@@ -351,13 +351,13 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     userRow->setSpacing(8);
     m_avatar = new ShellAvatar(user);
     userRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
-    m_userName
-        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_role = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+    m_userName = new DeskElidedText(
+        {}, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong);
+    m_role = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted);
     userRow->addWidget(sidebarNameBlock(m_userName, m_role, user), 1);
     auto *select = new NvIcon(NvGlyphId::Select, user);
     select->setIconSize(14);
-    select->setColor(colors.deskTextDim());
+    deskSetIconTone(select, &DeskColors::deskTextDim);
     select->setAttribute(Qt::WA_TransparentForMouseEvents);
     userRow->addWidget(select, 0, Qt::AlignVCenter);
     connect(user, &QAbstractButton::clicked, this, &ShellSidebar::toggleUserMenu);
@@ -374,11 +374,11 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     lockRow->addStretch(1);
     auto *lockGlyph = new NvIcon(NvGlyphId::Lock, lockButton);
     lockGlyph->setIconSize(15);
-    lockGlyph->setColor(colors.deskTextBody());
+    deskSetIconTone(lockGlyph, &DeskColors::deskTextBody);
     lockGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     lockRow->addWidget(lockGlyph, 0, Qt::AlignVCenter);
     auto *lockText = new DeskElidedText(
-        shell_texts::kLock, deskStyleAt(theme.labelMedium, 13, 600), colors.deskTextBody());
+        shell_texts::kLock, deskStyleAt(theme.labelMedium, 13, 600), &DeskColors::deskTextBody);
     lockRow->addWidget(lockText, 0, Qt::AlignVCenter);
     lockRow->addStretch(1);
     connect(lockButton, &QAbstractButton::clicked, this, [this] {
@@ -388,17 +388,8 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     m_lockButton = lockButton;
     column->addWidget(new NvHost(lockButton));
 
-    // The colours handed to the labels and glyphs when they were made follow a theme switch; the
-    // entries are made again in the new theme.
-    deskFollowTheme(this, [this, select, lockGlyph, lockText] {
-        const DeskColors now(this);
-        m_clinic->setColor(now.deskTextStrong());
-        m_location->setColor(now.deskTextMuted());
-        m_userName->setColor(now.deskTextStrong());
-        m_role->setColor(now.deskTextMuted());
-        select->setColor(now.deskTextDim());
-        lockGlyph->setColor(now.deskTextBody());
-        lockText->setColor(now.deskTextBody());
+    // The entries are made again in the new theme.
+    deskFollowTheme(this, [this] {
         refreshNav(true);
         update();
     });
