@@ -66,6 +66,8 @@ void showGalleryPage(const GalleryPage &page,
                      const std::function<void(QWidget &window)> &look)
 {
     const bool builtDark = switched ? !dark : dark;
+    // A caret that blinks on the wall clock would be caught in either phase: it stays drawn.
+    QApplication::setCursorFlashTime(0);
     AppTheme::apply(builtDark ? AppTheme::dark() : AppTheme::light());
     ManualTickerSource frames;
     ManualClock clock;

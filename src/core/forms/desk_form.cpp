@@ -18,8 +18,8 @@ DeskForm::DeskForm(QWidget *parent) : QWidget(parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(12);
-    m_errorLine = deskPlainLabel(
-        QString(), AppTheme::current().bodyMedium, DeskColors(this).deskDanger(), this);
+    m_errorLine
+        = deskPlainLabel(QString(), AppTheme::current().bodyMedium, &DeskColors::deskDanger, this);
     m_errorLine->setObjectName(QStringLiteral("deskFormError"));
     m_errorLine->setWordWrap(true);
     m_errorLine->hide();

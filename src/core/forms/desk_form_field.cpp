@@ -6,6 +6,8 @@
 #include "core/widgets/desk_buttons.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,6 +105,12 @@ DeskFormField::DeskFormField(const QString &label, DeskFieldOptions options, QWi
     if (m_options.masked) {
         m_input->setEchoMode(QLineEdit::Password);
         m_input->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+        // The line edit reads its password character only on a style change, and the style
+        // sees this sheet only once the edit is polished: without both, the style's own
+        // character shows until the theme is first switched.
+        m_input->ensurePolished();
+        QEvent styleChange(QEvent::StyleChange);
+        QCoreApplication::sendEvent(m_input, &styleChange);
         hints |= Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
     }
     m_input->setInputMethodHints(hints);

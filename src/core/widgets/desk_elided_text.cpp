@@ -25,6 +25,15 @@ DeskElidedText::DeskElidedText(const QString &text,
     setAccessibleName(text);
 }
 
+DeskElidedText::DeskElidedText(const QString &text,
+                               const DeskTextStyle &style,
+                               DeskTone tone,
+                               QWidget *parent)
+    : DeskElidedText(text, style, QColor(), parent)
+{
+    m_tone = tone;
+}
+
 void DeskElidedText::setText(const QString &text)
 {
     if (text == m_text)
@@ -38,8 +47,14 @@ void DeskElidedText::setText(const QString &text)
 
 void DeskElidedText::setColor(const QColor &color)
 {
+    m_tone = nullptr;
     m_color = color;
     update();
+}
+
+QColor DeskElidedText::color() const
+{
+    return m_tone ? (DeskColors(this).*m_tone)() : m_color;
 }
 
 QString DeskElidedText::shownText() const
@@ -62,7 +77,7 @@ void DeskElidedText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setFont(m_font);
-    p.setPen(m_color);
+    p.setPen(color());
     // Not absolute: the line starts at the start side of the layout, also when it begins with
     // digits or Latin letters.
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shownText());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 
 #include <QColor>
 #include <QFont>
@@ -21,10 +22,15 @@ public:
                    const DeskTextStyle &style,
                    const QColor &color,
                    QWidget *parent = nullptr);
+    // The same in the theme's `tone`, which it keeps through a live theme switch.
+    DeskElidedText(const QString &text,
+                   const DeskTextStyle &style,
+                   DeskTone tone,
+                   QWidget *parent = nullptr);
     void setText(const QString &text);
     void setColor(const QColor &color);
     QString text() const { return m_text; }
-    QColor color() const { return m_color; }
+    QColor color() const;
     // The text as it is drawn at the current width.
     QString shownText() const;
     QSize sizeHint() const override;
@@ -40,6 +46,8 @@ private:
     QString m_text;
     QFont m_font;
     QColor m_color;
+    // Until a colour is given, the text is drawn in this tone of the theme in force.
+    DeskTone m_tone = nullptr;
     int m_lineHeight = 20;
 };
 

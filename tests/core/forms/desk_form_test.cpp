@@ -228,6 +228,8 @@ TEST_F(DeskFormTest, NumberFieldsTakeDigitsOfEveryKindAndGiveAscii)
     EXPECT_EQ(password->value(), QStringLiteral(" a b "));
     EXPECT_EQ(password->input()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(pin->input()->echoMode(), QLineEdit::Password);
+    // Masked in the desk's own bullet from the start, not only once the theme has been switched.
+    EXPECT_EQ(password->input()->displayText(), QString(5, QChar(0x2022)));
 }
 
 TEST_F(DeskFormTest, EnterSubmitsOncePerPressAndPressesAFocusedButton)

@@ -95,12 +95,11 @@ void settingsGalleryScreen(GalleryContext &ctx, bool owner)
 // A settings page faded behind a dialog.
 void settingsGalleryBehind(GalleryContext &ctx)
 {
-    const DeskColors colors(ctx.window);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     auto *title = new QLabel(QStringLiteral("تنظیمات"));
     deskStyleLabel(
-        title, deskStyleAt(AppTheme::current().titleLarge, 20, 700), colors.deskTextStrong());
+        title, deskStyleAt(AppTheme::current().titleLarge, 20, 700), &DeskColors::deskTextStrong);
     column->addWidget(title);
     column->addStretch(1);
 }
@@ -174,7 +173,6 @@ NAVIRA_GALLERY_PAGE(settings_update_control,
                     860)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
@@ -206,7 +204,7 @@ NAVIRA_GALLERY_PAGE(settings_update_control,
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(8);
         auto *label = new QLabel(QString::fromLatin1(s.name));
-        deskStyleLabel(label, theme.labelMedium, colors.deskTextMuted());
+        deskStyleLabel(label, theme.labelMedium, &DeskColors::deskTextMuted);
         label->setLayoutDirection(Qt::LeftToRight);
         rows->addWidget(label);
         auto *control = new UpdateControl({});

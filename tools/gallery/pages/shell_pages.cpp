@@ -39,27 +39,20 @@ public:
     state::ProviderContainer container;
 };
 
-QLabel *shellGalleryText(const QString &text, const DeskTextStyle &style, const QColor &color)
-{
-    auto *label = new QLabel(text);
-    deskStyleLabel(label, style, color);
-    return label;
-}
-
 // The window's page under an overlay: a title and a few lines of the day.
 void shellPageBehind(GalleryContext &ctx)
 {
-    const DeskColors colors(ctx.window);
     const AppThemeData &theme = AppTheme::current();
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
-    column->addWidget(shellGalleryText(QStringLiteral("میز پذیرش"),
-                                       deskStyleAt(theme.titleMedium, 18, 700),
-                                       colors.deskTextStrong()));
+    column->addWidget(deskPlainLabel(QStringLiteral("میز پذیرش"),
+                                     deskStyleAt(theme.titleMedium, 18, 700),
+                                     &DeskColors::deskTextStrong));
     for (const SamplePatient &p : kSamplePatients)
-        column->addWidget(shellGalleryText(
-            p.name + QStringLiteral(" — ") + p.therapist, theme.bodyMedium, colors.deskTextBody()));
+        column->addWidget(deskPlainLabel(p.name + QStringLiteral(" — ") + p.therapist,
+                                         theme.bodyMedium,
+                                         &DeskColors::deskTextBody));
     column->addStretch(1);
 }
 

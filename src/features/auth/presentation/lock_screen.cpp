@@ -82,11 +82,12 @@ QString lockIdentifierDisplay(const QString &identifier)
     return isEmailIdentifier(identifier) ? identifier : PhoneFormat::display(identifier);
 }
 
-QLabel *lockLabel(const QString &text, const DeskTextStyle &style, const QColor &color)
+// A label in the theme's `tone`, which it keeps through a live theme switch.
+QLabel *lockLabel(const QString &text, const DeskTextStyle &style, DeskTone tone)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
-    deskStyleLabel(label, style, color);
+    deskStyleLabel(label, style, tone);
     return label;
 }
 
@@ -116,7 +117,6 @@ LockScreen::LockScreen(LockScreenEvents events,
 {
     setObjectName(QStringLiteral("lockScreen"));
     setAutoFillBackground(true);
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
 
     auto *row = new QHBoxLayout(this);
@@ -135,12 +135,12 @@ LockScreen::LockScreen(LockScreenEvents events,
     brandColumn->addSpacing(12);
     auto *subtitle = lockLabel(lockScreenText(lock_texts::kDeskSubtitle),
                                deskStyleAt(theme.titleMedium, 16, 500),
-                               colors.deskTextSubtle());
+                               &DeskColors::deskTextSubtle);
     subtitle->setAlignment(Qt::AlignCenter);
     brandColumn->addWidget(subtitle);
     brandColumn->addSpacing(28);
     m_clinicLine
-        = lockLabel(QString(), deskStyleAt(theme.bodyLarge, 15, 600), colors.deskTextStrong());
+        = lockLabel(QString(), deskStyleAt(theme.bodyLarge, 15, 600), &DeskColors::deskTextStrong);
     m_clinicLine->setObjectName(QStringLiteral("lockClinicLine"));
     m_clinicLine->setAlignment(Qt::AlignCenter);
     brandColumn->addWidget(m_clinicLine);
@@ -155,7 +155,7 @@ LockScreen::LockScreen(LockScreenEvents events,
     m_syncDot->setTextFormat(Qt::PlainText);
     m_syncDot->setFixedSize(8, 8);
     syncRow->addWidget(m_syncDot);
-    m_syncText = lockLabel(QString(), theme.bodySmall, colors.deskTextSubtle());
+    m_syncText = lockLabel(QString(), theme.bodySmall, &DeskColors::deskTextSubtle);
     m_syncText->setObjectName(QStringLiteral("lockSyncText"));
     m_syncText->setWordWrap(false);
     syncRow->addWidget(m_syncText);
@@ -168,9 +168,13 @@ LockScreen::LockScreen(LockScreenEvents events,
     rule->setObjectName(QStringLiteral("lockPaneRule"));
     rule->setFixedWidth(1);
     rule->setAutoFillBackground(true);
-    QPalette rulePalette = rule->palette();
-    rulePalette.setColor(QPalette::Window, colors.deskBorder());
-    rule->setPalette(rulePalette);
+    const auto paintRule = [rule] {
+        QPalette rulePalette = rule->palette();
+        rulePalette.setColor(QPalette::Window, DeskColors(rule).deskBorder());
+        rule->setPalette(rulePalette);
+    };
+    paintRule();
+    deskFollowTheme(rule, paintRule);
     row->addWidget(rule);
 
     // Step side: the card centred in its half.
@@ -187,16 +191,16 @@ LockScreen::LockScreen(LockScreenEvents events,
     card->setContentsMargins(0, 0, 0, 0);
     card->setSpacing(12);
     m_heading
-        = lockLabel(QString(), deskStyleAt(theme.titleLarge, 20, 700), colors.deskTextStrong());
+        = lockLabel(QString(), deskStyleAt(theme.titleLarge, 20, 700), &DeskColors::deskTextStrong);
     m_heading->setObjectName(QStringLiteral("lockHeading"));
     card->addWidget(m_heading);
-    m_subheading = lockLabel(QString(), theme.bodyMedium, colors.deskTextSubtle());
+    m_subheading = lockLabel(QString(), theme.bodyMedium, &DeskColors::deskTextSubtle);
     m_subheading->setObjectName(QStringLiteral("lockSubheading"));
     card->addWidget(m_subheading);
     m_paneHolder = new QWidget(m_card);
     m_paneHolder->setObjectName(QStringLiteral("lockPane"));
     card->addWidget(m_paneHolder);
-    m_error = lockLabel(QString(), theme.bodyMedium, colors.deskDanger());
+    m_error = lockLabel(QString(), theme.bodyMedium, &DeskColors::deskDanger);
     m_error->setObjectName(QStringLiteral("lockError"));
     m_error->setAccessibleName(QStringLiteral("lockError"));
     m_errorHome = new QVBoxLayout;
@@ -217,6 +221,8 @@ LockScreen::LockScreen(LockScreenEvents events,
     row->addWidget(stepSide, 1);
 
     refresh();
+    // The sync dot's colour is written into its style sheet.
+    deskFollowTheme(this, [this] { refreshBrand(); });
 }
 
 LockScreen::~LockScreen() = default;
@@ -638,7 +644,7 @@ void LockScreen::buildRevokedPane(QVBoxLayout *pane)
     const AppThemeData &theme = AppTheme::current();
     auto *notice = lockLabel(lockScreenText(lock_texts::kRevokedNotice),
                              deskStyleAt(theme.bodyLarge, 15, 600),
-                             DeskColors(this).deskTextStrong());
+                             &DeskColors::deskTextStrong);
     notice->setObjectName(QStringLiteral("lockRevokedNotice"));
     pane->addWidget(notice);
     // The error line sits between the notice and the button.
@@ -649,8 +655,7 @@ void LockScreen::buildRevokedPane(QVBoxLayout *pane)
     });
     disableWhileBusy(clear);
     // The card's error line goes between the notice and the button here.
-    m_paneError
-        = lockLabel(QString(), AppTheme::current().bodyMedium, DeskColors(this).deskDanger());
+    m_paneError = lockLabel(QString(), AppTheme::current().bodyMedium, &DeskColors::deskDanger);
     m_paneError->setObjectName(QStringLiteral("lockRevokedError"));
     pane->addWidget(m_paneError);
     pane->addWidget(clear);
@@ -659,11 +664,10 @@ void LockScreen::buildRevokedPane(QVBoxLayout *pane)
 void LockScreen::buildLoadingPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     pane->addWidget(new DeskProgressRing(28, 3, m_paneHolder), 0, Qt::AlignHCenter);
     auto *title = lockLabel(lockScreenText(lock_texts::kLoadingTitle),
                             deskStyleAt(theme.titleMedium, 17, 700),
-                            colors.deskTextStrong());
+                            &DeskColors::deskTextStrong);
     title->setAlignment(Qt::AlignCenter);
     pane->addWidget(title);
     const QString location = m_state.setup ? m_state.setup->locationName : QString();
@@ -671,7 +675,7 @@ void LockScreen::buildLoadingPane(QVBoxLayout *pane)
                                ? lockScreenText(lock_texts::kLoadingGeneric)
                                : lockScreenText(lock_texts::kLoadingLocationPrefix) + location
                                      + lockScreenText(lock_texts::kLoadingLocationSuffix);
-    auto *line = lockLabel(detail, theme.bodyMedium, colors.deskTextSubtle());
+    auto *line = lockLabel(detail, theme.bodyMedium, &DeskColors::deskTextSubtle);
     line->setObjectName(QStringLiteral("lockLoadingDetail"));
     line->setAlignment(Qt::AlignCenter);
     pane->addWidget(line);
@@ -727,7 +731,7 @@ QLineEdit *LockScreen::addPasswordField(const QString &label, bool withEye)
     auto *eye
         = new DeskGlyphButton(m_passwordShown ? NvGlyphId::Hide : NvGlyphId::View, QString(), 18);
     eye->setObjectName(QStringLiteral("lockPasswordEye"));
-    eye->setColor(DeskColors(this).deskTextSubtle());
+    eye->setTone(&DeskColors::deskTextSubtle);
     eye->setToolTip(
         lockScreenText(m_passwordShown ? lock_texts::kHidePassword : lock_texts::kShowPassword));
     connect(eye, &QAbstractButton::clicked, this, [this, eye, input] {
@@ -755,7 +759,7 @@ OtpPinInput *LockScreen::addPinInput(bool autofocus, bool submitsOnCompletion)
 {
     auto *caption = lockLabel(lockScreenText(lock_texts::kPinCaption),
                               AppTheme::current().labelLarge,
-                              DeskColors(this).deskTextLabel());
+                              &DeskColors::deskTextLabel);
     caption->setAlignment(Qt::AlignCenter);
     m_form->addWidget(caption);
     std::function<void()> completion;
@@ -776,7 +780,6 @@ OtpPinInput *LockScreen::addPinInput(bool autofocus, bool submitsOnCompletion)
 void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
 
     // The form first, so the switch follows its busy flag; it sits under the switch.
     addForm(nullptr, [this] {
@@ -828,7 +831,7 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
                             + lockIsolatedLtr(lockIdentifierDisplay(m_state.otpSentIdentifier))
                             + lockScreenText(lock_texts::kCodeSentSuffix),
                         theme.bodyMedium,
-                        colors.deskTextBody());
+                        &DeskColors::deskTextBody);
         sent->setObjectName(QStringLiteral("lockCodeSentTo"));
         sentRow->addWidget(sent, 1);
         auto *edit = deskButton(lockScreenText(lock_texts::kEdit), DeskButtonKind::text);
@@ -875,8 +878,12 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 
     auto *rule = new QFrame;
     rule->setFixedHeight(1);
-    rule->setStyleSheet(
-        QStringLiteral("background: %1; border: none;").arg(colors.deskBorder().name()));
+    const auto paintRule = [rule] {
+        rule->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                                .arg(DeskColors(rule).deskBorder().name()));
+    };
+    paintRule();
+    deskFollowTheme(rule, paintRule);
     pane->addWidget(rule);
 
     const bool hasSaved = !m_state.knownUsers.empty();
@@ -888,13 +895,13 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
     if (!hasSaved) {
         auto *note = lockLabel(lockScreenText(lock_texts::kOfflineNeedsOnline),
                                theme.bodySmall,
-                               colors.deskTextMuted());
+                               &DeskColors::deskTextMuted);
         note->setObjectName(QStringLiteral("lockOfflineNote"));
         note->setAlignment(Qt::AlignCenter);
         pane->addWidget(note);
     }
-    auto *terms
-        = lockLabel(lockScreenText(lock_texts::kTerms), theme.bodySmall, colors.deskTextMuted());
+    auto *terms = lockLabel(
+        lockScreenText(lock_texts::kTerms), theme.bodySmall, &DeskColors::deskTextMuted);
     terms->setAlignment(Qt::AlignCenter);
     pane->addWidget(terms);
 }
@@ -902,26 +909,25 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
 void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     const QString identifier = m_state.signedInUser ? m_state.signedInUser->identifier : QString();
     auto *who = lockLabel(
         lockIsolatedLtr(identifier.isEmpty() ? QString() : lockIdentifierDisplay(identifier)),
         theme.bodyMedium,
-        colors.deskTextSubtle());
+        &DeskColors::deskTextSubtle);
     who->setObjectName(QStringLiteral("lockSignedInIdentifier"));
     pane->addWidget(who);
     addForm(pane, [this] { lockFire(m_events.saveOfflinePasswordAfterOtp, m_password.text()); });
     m_focusAfterBuild = addPasswordField(lockScreenText(lock_texts::kOfflinePasswordLabel), false);
     m_focusAfterFailure = m_focusAfterBuild;
-    m_form->addWidget(lockLabel(
-        lockScreenText(lock_texts::kOfflinePasswordNote), theme.bodySmall, colors.deskTextMuted()));
+    m_form->addWidget(lockLabel(lockScreenText(lock_texts::kOfflinePasswordNote),
+                                theme.bodySmall,
+                                &DeskColors::deskTextMuted));
     addSubmitButton(lockScreenText(lock_texts::kContinue), "lockContinue");
 }
 
 void LockScreen::buildClinicPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     int index = 0;
     for (const ClinicSummary &clinic : m_state.clinicOptions) {
         auto *button = deskButton(QString(), DeskButtonKind::outlined);
@@ -931,15 +937,15 @@ void LockScreen::buildClinicPane(QVBoxLayout *pane)
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(16, 0, 16, 0);
         auto *name = lockLabel(
-            clinic.name, deskStyleAt(theme.bodyLarge, 14, 600), colors.deskTextStrong());
+            clinic.name, deskStyleAt(theme.bodyLarge, 14, 600), &DeskColors::deskTextStrong);
         name->setWordWrap(false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(name, 1);
         QStringList roles;
         for (const QString &role : clinic.roles.split(QLatin1Char(','), Qt::SkipEmptyParts))
             roles.append(roleLabelFa(role));
-        auto *role
-            = lockLabel(roles.join(QStringLiteral("، ")), theme.bodySmall, colors.deskTextMuted());
+        auto *role = lockLabel(
+            roles.join(QStringLiteral("، ")), theme.bodySmall, &DeskColors::deskTextMuted);
         role->setWordWrap(false);
         role->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(role);
@@ -1000,12 +1006,12 @@ void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
         inner->addStretch(1);
         auto *glyph = new NvIcon(NvGlyphId::Biometric);
         glyph->setIconSize(18);
-        glyph->setColor(DeskColors(this).deskAccent());
+        deskSetIconTone(glyph, &DeskColors::deskAccent);
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(glyph);
         auto *label = lockLabel(lockScreenText(lock_texts::kBiometric),
                                 AppTheme::current().labelLarge,
-                                DeskColors(this).deskTextStrong());
+                                &DeskColors::deskTextStrong);
         label->setWordWrap(false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         inner->addWidget(label);
@@ -1030,9 +1036,8 @@ void LockScreen::buildPinPromptPane(QVBoxLayout *pane)
 void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
-    pane->addWidget(lockLabel(lockScreenText(lock_texts::kSavedAccount),
-                              theme.labelLarge,
-                              DeskColors(this).deskTextLabel()));
+    pane->addWidget(lockLabel(
+        lockScreenText(lock_texts::kSavedAccount), theme.labelLarge, &DeskColors::deskTextLabel));
     auto *accounts = new QComboBox;
     accounts->setObjectName(QStringLiteral("lockSavedAccount"));
     accounts->setAccessibleName(lockScreenText(lock_texts::kSavedAccount));

@@ -92,7 +92,6 @@ void UpdateControl::rebuild()
     m_spinner = nullptr;
 
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,17 +100,20 @@ void UpdateControl::rebuild()
     row->setSpacing(8);
     column->addLayout(row);
 
-    auto addStatus = [&](const QString &text, bool busy, const QColor &color) {
+    auto addStatus = [&](const QString &text, bool busy, DeskTone tone) {
         if (busy) {
             m_spinner = new DeskProgressRing(14, 1.75, m_content);
-            m_spinner->setColor(colors.deskAccent());
+            DeskProgressRing *spinner = m_spinner;
+            spinner->setColor(DeskColors(spinner).deskAccent());
+            deskFollowTheme(spinner,
+                            [spinner] { spinner->setColor(DeskColors(spinner).deskAccent()); });
             row->addWidget(m_spinner);
         }
         m_status = new QLabel(text, m_content);
         m_status->setTextFormat(Qt::PlainText);
         m_status->setWordWrap(true);
         m_status->setObjectName(QStringLiteral("updateStatus"));
-        deskStyleLabel(m_status, theme.bodyMedium, color);
+        deskStyleLabel(m_status, theme.bodyMedium, tone);
         row->addWidget(m_status, 1);
     };
     auto addButton = [&](const char *label, bool filled) {
@@ -129,10 +131,10 @@ void UpdateControl::rebuild()
             row->addStretch(1);
             break;
         case UpdateStatus::checking:
-            addStatus(updateText(settings_texts::kChecking), true, colors.deskTextBody());
+            addStatus(updateText(settings_texts::kChecking), true, &DeskColors::deskTextBody);
             break;
         case UpdateStatus::upToDate:
-            addStatus(updateText(settings_texts::kUpToDate), false, colors.deskTextBody());
+            addStatus(updateText(settings_texts::kUpToDate), false, &DeskColors::deskTextBody);
             addButton(settings_texts::kCheckAgain, false);
             break;
         case UpdateStatus::available: {
@@ -141,7 +143,7 @@ void UpdateControl::rebuild()
             addStatus(updateText(settings_texts::kReleasePrefix) + version
                           + updateText(settings_texts::kReleaseSuffix),
                       false,
-                      colors.deskTextStrong());
+                      &DeskColors::deskTextStrong);
             addButton(settings_texts::kUpdate, true);
             const QString notes = m_state.manifest && m_state.manifest->notesFa
                                       ? m_state.manifest->notesFa->trimmed()
@@ -150,22 +152,22 @@ void UpdateControl::rebuild()
                 m_notes = new QLabel(notes, m_content);
                 m_notes->setTextFormat(Qt::PlainText);
                 m_notes->setWordWrap(true);
-                deskStyleLabel(m_notes, theme.bodySmall, colors.deskTextMuted());
+                deskStyleLabel(m_notes, theme.bodySmall, &DeskColors::deskTextMuted);
                 column->addWidget(m_notes);
             }
             break;
         }
         case UpdateStatus::downloading:
-            addStatus(updateText(settings_texts::kDownloading), true, colors.deskTextBody());
+            addStatus(updateText(settings_texts::kDownloading), true, &DeskColors::deskTextBody);
             break;
         case UpdateStatus::installing:
-            addStatus(updateText(settings_texts::kInstalling), true, colors.deskTextBody());
+            addStatus(updateText(settings_texts::kInstalling), true, &DeskColors::deskTextBody);
             break;
         case UpdateStatus::error: {
             const QString message = m_state.message && !m_state.message->trimmed().isEmpty()
                                         ? *m_state.message
                                         : updateText(settings_texts::kUpdateFailed);
-            addStatus(message, false, colors.deskDanger());
+            addStatus(message, false, &DeskColors::deskDanger);
             m_status->setAccessibleDescription(message);
             addButton(settings_texts::kTryAgain, false);
             break;

@@ -48,7 +48,6 @@ class PaletteRecentRow : public QAbstractButton
 public:
     PaletteRecentRow(const QString &text, QWidget *parent) : QAbstractButton(parent)
     {
-        const DeskColors colors(this);
         setText(text);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(text);
@@ -59,10 +58,9 @@ public:
         icon->setIconSize(16);
         deskSetIconTone(icon, &DeskColors::deskTextMuted);
         row->addWidget(icon);
-        auto *label
-            = new DeskElidedText(text, AppTheme::current().bodyMedium, colors.deskTextBody(), this);
+        auto *label = new DeskElidedText(
+            text, AppTheme::current().bodyMedium, &DeskColors::deskTextBody, this);
         row->addWidget(label, 1);
-        deskFollowTheme(label, [label] { label->setColor(DeskColors(label).deskTextBody()); });
         for (QWidget *child : {static_cast<QWidget *>(icon), static_cast<QWidget *>(label)})
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -113,7 +111,6 @@ public:
                      QWidget *parent)
         : QAbstractButton(parent), m_index(index), m_onHover(std::move(onHover))
     {
-        const DeskColors colors(this);
         const AppThemeData &theme = AppTheme::current();
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(hit.title);
@@ -125,23 +122,16 @@ public:
         row->addWidget(m_icon, 0, Qt::AlignVCenter);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
-        auto *title = new DeskElidedText(
-            hit.title, deskStyleAt(theme.bodyMedium, 13, 600), colors.deskTextStrong(), this);
-        lines->addWidget(title);
-        DeskElidedText *subtitle = nullptr;
+        lines->addWidget(new DeskElidedText(
+            hit.title, deskStyleAt(theme.bodyMedium, 13, 600), &DeskColors::deskTextStrong, this));
         if (!hit.subtitle.isEmpty()) {
-            subtitle = new DeskElidedText(
-                hit.subtitle, deskStyleAt(theme.labelMedium, 12), colors.deskTextMuted(), this);
-            lines->addWidget(subtitle);
+            lines->addWidget(new DeskElidedText(hit.subtitle,
+                                                deskStyleAt(theme.labelMedium, 12),
+                                                &DeskColors::deskTextMuted,
+                                                this));
         }
-        // The row's colours were picked in the theme in force: pick them again on a switch.
-        deskFollowTheme(this, [this, title, subtitle] {
-            const DeskColors now(this);
-            title->setColor(now.deskTextStrong());
-            if (subtitle)
-                subtitle->setColor(now.deskTextMuted());
-            setHighlighted(m_highlighted);
-        });
+        // The icon's colour was picked in the theme in force: pick it again on a switch.
+        deskFollowTheme(this, [this] { setHighlighted(m_highlighted); });
         row->addLayout(lines, 1);
         for (QWidget *child : findChildren<QWidget *>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -42,7 +42,6 @@ class TopSearchButton : public QAbstractButton
 public:
     explicit TopSearchButton(QWidget *parent = nullptr) : QAbstractButton(parent)
     {
-        const DeskColors colors(this);
         setCursor(Qt::PointingHandCursor);
         // A click leaves the keyboard with the page (its keys keep working once a menu or
         // dialog opened from here closes); Tab still reaches it.
@@ -56,12 +55,12 @@ public:
         row->setSpacing(8);
         auto *glyph = new NvIcon(NvGlyphId::Search, this);
         glyph->setIconSize(16);
-        glyph->setColor(colors.deskTextDim());
+        deskSetIconTone(glyph, &DeskColors::deskTextDim);
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(glyph, 0, Qt::AlignVCenter);
         row->addWidget(new DeskElidedText(shell_texts::kTopSearchPlaceholder,
                                           deskStyleAt(AppTheme::current().bodyMedium, 13),
-                                          colors.deskTextDim(),
+                                          &DeskColors::deskTextDim,
                                           this),
                        1,
                        Qt::AlignVCenter);

@@ -88,7 +88,6 @@ protected:
 QuickCreateRow::QuickCreateRow(const QuickCreateItem &item, QWidget *parent)
     : QAbstractButton(parent), m_item(item)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -98,15 +97,15 @@ QuickCreateRow::QuickCreateRow(const QuickCreateItem &item, QWidget *parent)
     row->setSpacing(10);
     auto *glyph = new NvIcon(item.glyph, this);
     glyph->setIconSize(16);
-    glyph->setColor(colors.deskTextMuted());
+    deskSetIconTone(glyph, &DeskColors::deskTextMuted);
     glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(new DeskElidedText(
-        item.label, deskStyleAt(theme.labelMedium, 12, 600), colors.deskTextStrong(), this));
+        item.label, deskStyleAt(theme.labelMedium, 12, 600), &DeskColors::deskTextStrong, this));
     texts->addWidget(new DeskElidedText(
-        item.hint, deskStyleAt(theme.bodySmall, 11), colors.deskTextMuted(), this));
+        item.hint, deskStyleAt(theme.bodySmall, 11), &DeskColors::deskTextMuted, this));
     row->addLayout(texts, 1);
     auto *chip = new KbdChip(item.keyLabel(), this);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -186,7 +186,6 @@ void SidebarNavItem::paintEvent(QPaintEvent *)
 ShellMenuRow::ShellMenuRow(NvGlyphId glyph, double glyphSize, const QString &text, QWidget *parent)
     : QAbstractButton(parent)
 {
-    const DeskColors colors(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(34);
@@ -195,11 +194,13 @@ ShellMenuRow::ShellMenuRow(NvGlyphId glyph, double glyphSize, const QString &tex
     row->setSpacing(8);
     m_icon = new NvIcon(glyph, this);
     m_icon->setIconSize(glyphSize);
-    m_icon->setColor(colors.deskTextMuted());
+    deskSetIconTone(m_icon, &DeskColors::deskTextMuted);
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    m_text = new DeskElidedText(
-        text, deskStyleAt(AppTheme::current().labelMedium, 13, 500), colors.deskTextBody(), this);
+    m_text = new DeskElidedText(text,
+                                deskStyleAt(AppTheme::current().labelMedium, 13, 500),
+                                &DeskColors::deskTextBody,
+                                this);
     row->addWidget(m_text, 1, Qt::AlignVCenter);
     setAccessibleName(text);
 }
@@ -233,7 +234,6 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
                              QWidget *parent)
     : QWidget(parent), m_container(container)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setMinimumWidth(204);
     auto *column = new QVBoxLayout(this);
@@ -248,17 +248,22 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
     head->addWidget(
         sidebarNameBlock(
             new DeskElidedText(
-                name, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong()),
-            new DeskElidedText(role, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted()),
+                name, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong),
+            new DeskElidedText(
+                role, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted),
             this),
         1);
     column->addLayout(head);
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, colors.deskBorderSoft());
-    divider->setPalette(palette);
+    const auto paintDivider = [divider] {
+        QPalette palette = divider->palette();
+        palette.setColor(QPalette::Window, DeskColors(divider).deskBorderSoft());
+        divider->setPalette(palette);
+    };
+    paintDivider();
+    deskFollowTheme(divider, paintDivider);
     column->addWidget(divider);
     m_theme = new ShellMenuRow(NvGlyphId::Dark, 16, shell_texts::kDarkMode, this);
     column->addWidget(m_theme);
@@ -308,7 +313,6 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
                            QWidget *parent)
     : QWidget(parent), m_container(container), m_hooks(std::move(hooks)), m_path(currentPath)
 {
-    const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
     setFixedWidth(kWidth);
     // Toasts stand beside the sidebar, never over its links.
@@ -322,9 +326,10 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     headRow->setContentsMargins(4, 4, 4, 4);
     headRow->setSpacing(10);
     headRow->addWidget(new SidebarLogoTile(header), 0, Qt::AlignVCenter);
-    m_clinic
-        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_location = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+    m_clinic = new DeskElidedText(
+        {}, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong);
+    m_location
+        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted);
     headRow->addWidget(sidebarNameBlock(m_clinic, m_location, header), 1);
     connect(header, &QAbstractButton::clicked, this, [this] {
         if (m_hooks.go)
@@ -346,13 +351,13 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     userRow->setSpacing(8);
     m_avatar = new ShellAvatar(user);
     userRow->addWidget(m_avatar, 0, Qt::AlignVCenter);
-    m_userName
-        = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 13, 700), colors.deskTextStrong());
-    m_role = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), colors.deskTextMuted());
+    m_userName = new DeskElidedText(
+        {}, deskStyleAt(theme.labelMedium, 13, 700), &DeskColors::deskTextStrong);
+    m_role = new DeskElidedText({}, deskStyleAt(theme.labelMedium, 11), &DeskColors::deskTextMuted);
     userRow->addWidget(sidebarNameBlock(m_userName, m_role, user), 1);
     auto *select = new NvIcon(NvGlyphId::Select, user);
     select->setIconSize(14);
-    select->setColor(colors.deskTextDim());
+    deskSetIconTone(select, &DeskColors::deskTextDim);
     select->setAttribute(Qt::WA_TransparentForMouseEvents);
     userRow->addWidget(select, 0, Qt::AlignVCenter);
     connect(user, &QAbstractButton::clicked, this, &ShellSidebar::toggleUserMenu);
@@ -369,11 +374,11 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     lockRow->addStretch(1);
     auto *lockGlyph = new NvIcon(NvGlyphId::Lock, lockButton);
     lockGlyph->setIconSize(15);
-    lockGlyph->setColor(colors.deskTextBody());
+    deskSetIconTone(lockGlyph, &DeskColors::deskTextBody);
     lockGlyph->setAttribute(Qt::WA_TransparentForMouseEvents);
     lockRow->addWidget(lockGlyph, 0, Qt::AlignVCenter);
     auto *lockText = new DeskElidedText(
-        shell_texts::kLock, deskStyleAt(theme.labelMedium, 13, 600), colors.deskTextBody());
+        shell_texts::kLock, deskStyleAt(theme.labelMedium, 13, 600), &DeskColors::deskTextBody);
     lockRow->addWidget(lockText, 0, Qt::AlignVCenter);
     lockRow->addStretch(1);
     connect(lockButton, &QAbstractButton::clicked, this, [this] {
@@ -383,17 +388,8 @@ ShellSidebar::ShellSidebar(state::ProviderContainer &container,
     m_lockButton = lockButton;
     column->addWidget(new NvHost(lockButton));
 
-    // The colours handed to the labels and glyphs when they were made follow a theme switch; the
-    // entries are made again in the new theme.
-    deskFollowTheme(this, [this, select, lockGlyph, lockText] {
-        const DeskColors now(this);
-        m_clinic->setColor(now.deskTextStrong());
-        m_location->setColor(now.deskTextMuted());
-        m_userName->setColor(now.deskTextStrong());
-        m_role->setColor(now.deskTextMuted());
-        select->setColor(now.deskTextDim());
-        lockGlyph->setColor(now.deskTextBody());
-        lockText->setColor(now.deskTextBody());
+    // The entries are made again in the new theme.
+    deskFollowTheme(this, [this] {
         refreshNav(true);
         update();
     });

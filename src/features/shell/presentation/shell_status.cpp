@@ -225,7 +225,7 @@ MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QW
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     m_text = shellBannerLabel(this, colors.deskWarn());
     row->addWidget(m_text, 1);
-    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, colors.deskWarn(), this);
+    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, &DeskColors::deskWarn, this);
     row->addWidget(m_acknowledge, 0, Qt::AlignVCenter);
     deskFollowTheme(this, [this, glyph] {
         const DeskColors now(this);

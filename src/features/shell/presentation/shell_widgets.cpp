@@ -28,10 +28,15 @@ ShellIconButton::ShellIconButton(NvGlyphId glyph, double glyphSize, bool outline
     m_icon->setColor(DeskColors(this).deskTextMuted());
     m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_icon, 0, Qt::AlignCenter);
+    deskFollowTheme(this, [this] {
+        if (!m_glyphColorGiven)
+            m_icon->setColor(DeskColors(this).deskTextMuted());
+    });
 }
 
 void ShellIconButton::setGlyphColor(const QColor &color)
 {
+    m_glyphColorGiven = true;
     m_icon->setColor(color);
 }
 
@@ -109,8 +114,8 @@ void ShellIconButton::paintEvent(QPaintEvent *)
     p.drawText(pill, Qt::AlignCenter, *m_badge);
 }
 
-ShellTextButton::ShellTextButton(const QString &text, const QColor &color, QWidget *parent)
-    : QAbstractButton(parent), m_color(color)
+ShellTextButton::ShellTextButton(const QString &text, DeskTone tone, QWidget *parent)
+    : QAbstractButton(parent), m_tone(tone)
 {
     setText(text);
     setAccessibleName(text);
@@ -129,10 +134,11 @@ QSize ShellTextButton::sizeHint() const
 
 void ShellTextButton::paintEvent(QPaintEvent *)
 {
+    const QColor color = (DeskColors(this).*m_tone)();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse() || isDown()) {
-        QColor tint = m_color;
+        QColor tint = color;
         tint.setAlphaF(0.10);
         p.setPen(Qt::NoPen);
         p.setBrush(tint);
@@ -140,7 +146,7 @@ void ShellTextButton::paintEvent(QPaintEvent *)
     }
     if (hasFocus())
         deskPaintFocusRing(p, rect(), 6);
-    p.setPen(m_color);
+    p.setPen(color);
     p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

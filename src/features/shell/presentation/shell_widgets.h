@@ -4,6 +4,7 @@
 // and corner badge, and the text button.
 
 #include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_elided_text.h"
 #include "core/widgets/nv_glyphs.h"
@@ -40,23 +41,25 @@ protected:
 
 private:
     NvIcon *m_icon = nullptr;
+    // Until a colour is given, the glyph is in the muted tone, which follows a live switch.
+    bool m_glyphColorGiven = false;
     bool m_outlined = false;
     std::optional<QString> m_badge;
 };
 
-// A text button drawn in one colour, semi-bold, with the hover tint and the focus ring.
+// A text button drawn in one theme tone, semi-bold, with the hover tint and the focus ring.
 class ShellTextButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    ShellTextButton(const QString &text, const QColor &color, QWidget *parent = nullptr);
+    ShellTextButton(const QString &text, DeskTone tone, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QColor m_color;
+    DeskTone m_tone;
 };
 
 // The ground of a pressable row or button: the hover tint while pointed at or pressed, an

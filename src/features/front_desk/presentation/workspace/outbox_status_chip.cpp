@@ -10,7 +10,6 @@
 #include "features/outbox_review/application/outbox_review_providers.h"
 #include "foundation/router/router.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +29,9 @@ OutboxStatusChip::OutboxStatusChip(state::ProviderContainer *container, QWidget 
     m_label = deskPlainLabel(QString(), AppTheme::current().labelMedium, QColor(), this);
     row->addWidget(m_icon);
     row->addWidget(m_label);
+    // Also once the style sheet has polished the label again after the switch, which puts back
+    // the palette it was first polished with.
+    deskFollowTheme(this, [this] { restyle(); });
     hide();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_container) {
@@ -78,13 +80,6 @@ void OutboxStatusChip::restyle()
 QSize OutboxStatusChip::sizeHint() const
 {
     return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
-}
-
-void OutboxStatusChip::changeEvent(QEvent *event)
-{
-    QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        restyle();
 }
 
 void OutboxStatusChip::paintEvent(QPaintEvent *)
