@@ -66,6 +66,17 @@ const char *const kSwitchedPages[] = {
     "payments-today",
     "payments-today-empty",
     "day-grid-reschedule",
+    "add-document-dialog",
+    "day-note-modal",
+    "form-dialog-errors",
+    "form-panel-busy",
+    "patient-call-dialog",
+    "waitlist-contact-dialog",
+    "waitlist-decline-dialog",
+    "waitlist-offer-dialog",
+    "waitlist-screen",
+    "outbox-pick-new-time",
+    "date-picker",
 };
 
 struct SwitchCase
