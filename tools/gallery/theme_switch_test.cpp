@@ -77,6 +77,11 @@ const char *const kSwitchedPages[] = {
     "waitlist-screen",
     "outbox-pick-new-time",
     "date-picker",
+    "front-desk-jump",
+    "front-desk-notes",
+    "front-desk-pulse",
+    "day-grid-slot-menu",
+    "appointment-context-menu",
 };
 
 struct SwitchCase
