@@ -106,6 +106,22 @@ const char *const kSwitchedPages[] = {
     "shell-shortcuts-help",
     "shell-sync-strip",
     "outbox-status-chip",
+    "add-document-dialog",
+    "day-note-modal",
+    "form-dialog-errors",
+    "form-panel-busy",
+    "patient-call-dialog",
+    "waitlist-contact-dialog",
+    "waitlist-decline-dialog",
+    "waitlist-offer-dialog",
+    "waitlist-screen",
+    "outbox-pick-new-time",
+    "date-picker",
+    "front-desk-jump",
+    "front-desk-notes",
+    "front-desk-pulse",
+    "day-grid-slot-menu",
+    "appointment-context-menu",
 };
 
 struct SwitchCase

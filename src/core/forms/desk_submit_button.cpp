@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_progress_ring.h"
 
 namespace navira {
@@ -16,6 +17,15 @@ DeskSubmitButton::DeskSubmitButton(const QString &text, const char *variant, QWi
     m_ring = new DeskProgressRing(18, 2, this);
     m_ring->setObjectName(QStringLiteral("deskSubmitBusy"));
     m_ring->hide();
+    deskFollowTheme(this, [this] { colourRing(); });
+}
+
+void DeskSubmitButton::colourRing()
+{
+    // Light on a filled button's colour, muted on an outlined or text button.
+    m_ring->setColor(property("deskVariant").toString() == QLatin1String("filled")
+                         ? AppTheme::current().primaryOnDark
+                         : DeskColors(this).deskTextMuted());
 }
 
 void DeskSubmitButton::setBusy(bool busy)
@@ -26,10 +36,7 @@ void DeskSubmitButton::setBusy(bool busy)
     setEnabled(!busy);
     setText(busy ? QString() : m_label);
     setAccessibleName(m_label);
-    // Light on a filled button's colour, muted on an outlined or text button.
-    m_ring->setColor(property("deskVariant").toString() == QLatin1String("filled")
-                         ? AppTheme::current().primaryOnDark
-                         : DeskColors(this).deskTextMuted());
+    colourRing();
     placeRing();
     m_ring->setVisible(busy);
 }

@@ -29,6 +29,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void colourRing();
     void placeRing();
 
     QString m_label;

@@ -77,19 +77,77 @@ void deskFollowTheme(QWidget *widget, std::function<void()> restyle)
     new DeskThemeFollower(widget, std::move(restyle));
 }
 
+void deskAccentCheckedChip(QPushButton *chip)
+{
+    const auto style = [chip] {
+        const DeskColors colors(chip);
+        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
+                                           " border-color: %1; }")
+                                .arg(colors.deskAccent().name(), colors.deskSurface().name()));
+    };
+    style();
+    deskFollowTheme(chip, style);
+}
+
 void deskSetIconTone(NvIcon *icon, DeskTone tone)
 {
     icon->setColor((DeskColors(icon).*tone)());
     deskFollowTheme(icon, [icon, tone] { icon->setColor((DeskColors(icon).*tone)()); });
 }
 
-void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)
+namespace {
+
+void applyLabelStyle(QLabel *label, const DeskTextStyle &style, const QColor &color)
 {
     // Desk labels show data and server texts: never read as markup.
     label->setTextFormat(Qt::PlainText);
     DeskTextStyle s = style;
     s.color = color;
     s.applyTo(label);
+}
+
+// The style and tone a label was last given; one per label, so a label restyled as its content
+// changes keeps one follower, and the last style given wins after a switch.
+class DeskLabelTone : public QObject
+{
+public:
+    explicit DeskLabelTone(QLabel *label) : QObject(label), m_label(label)
+    {
+        setObjectName(kName);
+        deskFollowTheme(label, [this] {
+            if (m_tone)
+                applyLabelStyle(m_label, m_style, (DeskColors(m_label).*m_tone)());
+        });
+    }
+
+    static DeskLabelTone *of(QLabel *label)
+    {
+        // Found by name: the class has no meta-object of its own for a typed search.
+        return static_cast<DeskLabelTone *>(
+            label->findChild<QObject *>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+    void set(const DeskTextStyle &style, DeskTone tone)
+    {
+        m_style = style;
+        m_tone = tone;
+    }
+
+private:
+    static constexpr QLatin1StringView kName{"deskLabelTone"};
+    QLabel *m_label;
+    DeskTextStyle m_style;
+    DeskTone m_tone = nullptr;
+};
+
+}  // namespace
+
+void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color)
+{
+    // A colour given outright is the owner's to keep: a tone given before no longer applies.
+    if (DeskLabelTone *toned = DeskLabelTone::of(label))
+        toned->set(style, nullptr);
+    applyLabelStyle(label, style, color);
 }
 
 QLabel *deskPlainLabel(const QString &text,
@@ -104,9 +162,11 @@ QLabel *deskPlainLabel(const QString &text,
 
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, DeskTone tone)
 {
-    deskStyleLabel(label, style, (DeskColors(label).*tone)());
-    deskFollowTheme(
-        label, [label, style, tone] { deskStyleLabel(label, style, (DeskColors(label).*tone)()); });
+    DeskLabelTone *toned = DeskLabelTone::of(label);
+    if (!toned)
+        toned = new DeskLabelTone(label);
+    toned->set(style, tone);
+    applyLabelStyle(label, style, (DeskColors(label).*tone)());
 }
 
 QLabel *deskPlainLabel(const QString &text,

@@ -30,6 +30,10 @@ enum class DeskButtonKind { filled, outlined, text };
 // a dialog's default button (Enter belongs to the form, not to whichever button came first).
 QPushButton *deskButton(const QString &text, DeskButtonKind kind, QWidget *parent = nullptr);
 
+// Gives a checkable outlined `chip` the accent fill and the surface's text while checked, in the
+// theme in force and again after every live theme switch.
+void deskAccentCheckedChip(QPushButton *chip);
+
 // A filled button: the label in `foreground` on `background`, radius 8, in the label-large style.
 class DeskFilledButton : public QAbstractButton
 {
@@ -111,8 +115,9 @@ void deskSetIconTone(NvIcon *icon, DeskTone tone);
 // Also makes the label plain text: the one helper a label may get its text format from.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);
 
-// Gives `label` the style in the theme's `tone` now and again after every live theme switch
-// (once per label; a label whose colour changes with its content is restyled by its owner).
+// Gives `label` the style in the theme's `tone` now and again after every live theme switch.
+// A label whose colour changes with its content is given its tone again each time: the last
+// style given, in a tone or a colour, is the one a switch keeps.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, DeskTone tone);
 
 // A plain-text label in the style and colour (texts from the data are never read as markup).

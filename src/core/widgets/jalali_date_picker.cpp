@@ -204,7 +204,6 @@ JalaliDatePickerDialog::JalaliDatePickerDialog(QDate initial,
     const JalaliDate j = PersianDateTime::toJalali(initial);
     m_visibleAnchor = jalaliFirstOfMonth(j.year, j.month);
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setMaximumWidth(340);
 
     auto *column = new QVBoxLayout(this);
@@ -216,16 +215,22 @@ JalaliDatePickerDialog::JalaliDatePickerDialog(QDate initial,
     auto *prev = new DeskGlyphButton(NvGlyphId::Prev, QString(), 18, this);
     prev->setToolTip(WidgetTexts::kPrevMonth);
     prev->setAccessibleName(WidgetTexts::kPrevMonth);
-    prev->setColor(theme.icon);
     m_prev = prev;
     auto *next = new DeskGlyphButton(NvGlyphId::Next, QString(), 18, this);
     next->setToolTip(WidgetTexts::kNextMonth);
     next->setAccessibleName(WidgetTexts::kNextMonth);
-    next->setColor(theme.icon);
     m_next = next;
     m_title = new QLabel(this);
     m_title->setAlignment(Qt::AlignCenter);
-    deskStyleLabel(m_title, theme.titleMedium, theme.scheme.onSurface);
+    // The month's name and the arrows are in the theme's own colours, not the desk's tones.
+    const auto styleHeader = [this, prev, next] {
+        const AppThemeData &now = AppTheme::current();
+        prev->setColor(now.icon);
+        next->setColor(now.icon);
+        deskStyleLabel(m_title, now.titleMedium, now.scheme.onSurface);
+    };
+    styleHeader();
+    deskFollowTheme(this, styleHeader);
     header->addWidget(hostedGlyphButton(prev));
     header->addWidget(m_title, 1);
     header->addWidget(hostedGlyphButton(next));
@@ -237,7 +242,7 @@ JalaliDatePickerDialog::JalaliDatePickerDialog(QDate initial,
     for (int c = 0; c < 7; ++c) {
         auto *label = new QLabel(weekdayInitials()[size_t(c)], this);
         label->setAlignment(Qt::AlignCenter);
-        deskStyleLabel(label, theme.labelMedium, colors.deskTextDim());
+        deskStyleLabel(label, theme.labelMedium, &DeskColors::deskTextDim);
         weekdays->addWidget(label, 0, c);
     }
     column->addLayout(weekdays);

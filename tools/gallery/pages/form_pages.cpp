@@ -38,15 +38,15 @@ QString formGalleryText(const char *text)
 void formGalleryBehind(GalleryContext &ctx, const char *title)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(ctx.window);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(12);
-    column->addWidget(deskPlainLabel(
-        formGalleryText(title), deskStyleAt(theme.titleLarge, 20, 700), colors.deskTextStrong()));
+    column->addWidget(deskPlainLabel(formGalleryText(title),
+                                     deskStyleAt(theme.titleLarge, 20, 700),
+                                     &DeskColors::deskTextStrong));
     column->addWidget(deskPlainLabel(formGalleryText("۱۲ نوبت امروز، ۳ نوبت در انتظار پذیرش"),
                                      theme.bodyMedium,
-                                     colors.deskTextMuted()));
+                                     &DeskColors::deskTextMuted));
     column->addStretch(1);
 }
 
@@ -63,7 +63,7 @@ public:
         column->setSpacing(0);
         column->addWidget(deskPlainLabel(formGalleryText("مراجع جدید"),
                                          deskStyleAt(theme.titleMedium, 15),
-                                         DeskColors(this).deskTextStrong(),
+                                         &DeskColors::deskTextStrong,
                                          this));
         column->addSpacing(16);
         form = new DeskForm(this);

@@ -237,7 +237,7 @@ NAVIRA_GALLERY_PAGE(front_desk_pulse,
         QStringLiteral("زمانشان گذشته ولی هنوز تکمیل، عدم حضور یا لغو نشده\u200Cاند."),
         pulse->attention().overdue,
         QStringLiteral("Asia/Tehran"),
-        pulse->overdueChip()->ink());
+        [pulse] { return pulse->overdueChip()->ink(); });
     placeUnder(ctx, panel, pulse->overdueChip());
     ctx.advanceMs(200);
 }

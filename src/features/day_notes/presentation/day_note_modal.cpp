@@ -31,10 +31,8 @@ namespace {
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    return deskPlainLabel(text,
-                          deskStyleAt(AppTheme::current().labelLarge, 13),
-                          DeskColors(parent).deskTextLabel(),
-                          parent);
+    return deskPlainLabel(
+        text, deskStyleAt(AppTheme::current().labelLarge, 13), &DeskColors::deskTextLabel, parent);
 }
 
 // Keeps a multi-line field to `limit` characters: what goes beyond (typed or pasted) is cut,
@@ -55,7 +53,6 @@ DayNoteModal::DayNoteModal(state::ProviderContainer &container, QDate today, QWi
     : DeskOverlayScreen(container, parent), m_day(today), m_visibility(kDayNoteVisibleToBranch)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::kDayNote);
     setFixedWidth(460);
 
@@ -65,7 +62,7 @@ DayNoteModal::DayNoteModal(state::ProviderContainer &container, QDate today, QWi
 
     auto *header = new QHBoxLayout;
     header->addWidget(deskPlainLabel(
-        texts::kDayNote, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+        texts::kDayNote, deskStyleAt(theme.titleMedium, 15), &DeskColors::deskTextStrong, this));
     header->addStretch(1);
     auto *close = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, this);
     close->setToolTip(texts::kClose);
@@ -93,9 +90,9 @@ DayNoteModal::DayNoteModal(state::ProviderContainer &container, QDate today, QWi
     m_body->setMaximumHeight(line * 5 + 16);
     column->addWidget(m_body);
     auto *under = new QHBoxLayout;
-    m_error = deskPlainLabel(QString(), theme.bodySmall, colors.deskDanger(), this);
+    m_error = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskDanger, this);
     m_error->hide();
-    m_count = deskPlainLabel(QString(), theme.bodySmall, colors.deskTextMuted(), this);
+    m_count = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskTextMuted, this);
     under->addWidget(m_error, 1);
     under->addStretch(0);
     under->addWidget(m_count);

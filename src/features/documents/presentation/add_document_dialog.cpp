@@ -159,7 +159,6 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
                                                     : std::move(patientName))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::kAddDocument);
     setMaximumWidth(460);
     setMinimumWidth(420);
@@ -169,8 +168,10 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    header->addWidget(deskPlainLabel(
-        texts::kAddDocument, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+    header->addWidget(deskPlainLabel(texts::kAddDocument,
+                                     deskStyleAt(theme.titleMedium, 15),
+                                     &DeskColors::deskTextStrong,
+                                     this));
     header->addStretch(1);
     auto *close = new DeskGlyphButton(NvGlyphId::Close, QString(), 18, this);
     close->setToolTip(texts::kClose);
@@ -181,14 +182,14 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
     column->addSpacing(4);
     QLabel *forLine = deskPlainLabel(texts::kForPrefix + m_patientName + texts::kForSuffix,
                                      theme.bodySmall,
-                                     colors.deskTextMuted(),
+                                     &DeskColors::deskTextMuted,
                                      this);
     forLine->setWordWrap(true);
     column->addWidget(forLine);
     column->addSpacing(14);
 
     column->addWidget(deskPlainLabel(
-        texts::kDocumentType, deskStyleAt(theme.labelLarge, 13), colors.deskTextLabel(), this));
+        texts::kDocumentType, deskStyleAt(theme.labelLarge, 13), &DeskColors::deskTextLabel, this));
     column->addSpacing(6);
     auto *chips = new QGridLayout;
     chips->setHorizontalSpacing(6);
@@ -224,7 +225,7 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
     column->addLayout(pickers);
     column->addSpacing(8);
 
-    m_error = deskPlainLabel(QString(), theme.bodySmall, colors.deskDanger(), this);
+    m_error = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskDanger, this);
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
@@ -245,10 +246,10 @@ AddDocumentDialog::AddDocumentDialog(state::ProviderContainer &container,
 
     auto *noteCaption = new QHBoxLayout;
     noteCaption->addWidget(deskPlainLabel(
-        texts::kNote, deskStyleAt(theme.labelLarge, 13), colors.deskTextLabel(), this));
+        texts::kNote, deskStyleAt(theme.labelLarge, 13), &DeskColors::deskTextLabel, this));
     noteCaption->addStretch(1);
     noteCaption->addWidget(
-        deskPlainLabel(texts::kOptional, theme.bodySmall, colors.deskTextMuted(), this));
+        deskPlainLabel(texts::kOptional, theme.bodySmall, &DeskColors::deskTextMuted, this));
     column->addLayout(noteCaption);
     column->addSpacing(6);
     m_note = new QPlainTextEdit(this);

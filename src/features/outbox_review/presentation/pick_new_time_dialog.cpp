@@ -40,20 +40,21 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     : DeskOverlayScreen(container, parent), m_rebook(std::move(rebook))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(t::kPickAnotherTime);
     setFixedWidth(kContentWidth + 48);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(10);
-    column->addWidget(deskPlainLabel(
-        t::kPickAnotherTime, deskStyleAt(theme.titleMedium, 15), colors.deskTextStrong(), this));
+    column->addWidget(deskPlainLabel(t::kPickAnotherTime,
+                                     deskStyleAt(theme.titleMedium, 15),
+                                     &DeskColors::deskTextStrong,
+                                     this));
     if (!m_rebook.patientDisplayName.isEmpty()) {
         m_previous
             = deskPlainLabel(m_rebook.patientDisplayName + t::kPreviousTime
                                  + PersianDateTime::jalaliDateTimeIsolated(m_rebook.previousStart),
                              theme.bodyMedium,
-                             colors.deskTextSubtle(),
+                             &DeskColors::deskTextSubtle,
                              this);
         column->addWidget(m_previous);
     }
@@ -75,13 +76,13 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     m_chips->setMinimumHeight(160);
     m_chips->setAccessibleName(t::kFieldTime);
     column->addWidget(m_chips);
-    m_status = deskPlainLabel(QString(), theme.bodyMedium, colors.deskTextMuted(), this);
+    m_status = deskPlainLabel(QString(), theme.bodyMedium, &DeskColors::deskTextMuted, this);
     m_status->setWordWrap(true);
     column->addWidget(m_status);
     m_progress = new DeskProgressRing(20, 2.5, this);
     column->addWidget(m_progress, 0, Qt::AlignHCenter);
     column->addWidget(
-        deskPlainLabel(t::kCheckedAfterSync, theme.bodySmall, colors.deskTextMuted(), this));
+        deskPlainLabel(t::kCheckedAfterSync, theme.bodySmall, &DeskColors::deskTextMuted, this));
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
@@ -180,16 +181,15 @@ void PickNewTimeDialog::rebuild()
     else
         m_chips->clearSelection();
 
-    const DeskColors colors(this);
     m_chips->setVisible(m_times == Times::chips);
     m_progress->setVisible(m_times == Times::loading);
     m_status->setVisible(m_times == Times::failed || m_times == Times::none);
     if (m_times == Times::failed) {
         m_status->setText(t::kSlotsFailed);
-        deskStyleLabel(m_status, AppTheme::current().bodyMedium, colors.deskDanger());
+        deskStyleLabel(m_status, AppTheme::current().bodyMedium, &DeskColors::deskDanger);
     } else if (m_times == Times::none) {
         m_status->setText(t::kNoFreeTime);
-        deskStyleLabel(m_status, AppTheme::current().bodyMedium, colors.deskTextMuted());
+        deskStyleLabel(m_status, AppTheme::current().bodyMedium, &DeskColors::deskTextMuted);
     }
     m_save->setEnabled(m_selected.has_value());
 }

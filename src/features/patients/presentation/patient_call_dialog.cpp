@@ -37,13 +37,12 @@ using namespace std::chrono_literals;
 QLabel *callSectionLabel(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(
-        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+        text, AppTheme::current().labelMedium, &DeskColors::deskTextLabel, parent);
 }
 
 QLabel *callCaptionLabel(const QString &text, QWidget *parent)
 {
-    return deskPlainLabel(
-        text, AppTheme::current().bodySmall, DeskColors(parent).deskTextMuted(), parent);
+    return deskPlainLabel(text, AppTheme::current().bodySmall, &DeskColors::deskTextMuted, parent);
 }
 
 void callCapPlainText(QPlainTextEdit *edit, int limit)
@@ -66,7 +65,6 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
     , m_zone(resolveLocation(container.notifier(clinicTimezoneProvider).zoneOrDefault()))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::text(texts::kCallTitle));
     setFixedWidth(420 + 48);
 
@@ -75,7 +73,7 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
     column->setSpacing(6);
     column->addWidget(deskPlainLabel(texts::text(texts::kCallTitle),
                                      deskStyleAt(theme.titleMedium, 15),
-                                     colors.deskTextStrong(),
+                                     &DeskColors::deskTextStrong,
                                      this));
     column->addWidget(callCaptionLabel(texts::text(texts::kCallSubtitle), this));
     column->addSpacing(10);
@@ -91,9 +89,14 @@ PatientCallDialog::PatientCallDialog(state::ProviderContainer &container,
             = deskButton(patientCallOutcomeLabel(outcome), DeskButtonKind::outlined, this);
         chip->setCheckable(true);
         chip->setAccessibleName(patientCallOutcomeLabel(outcome));
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: #109385; color: %1;"
-                                           " border-color: #109385; }")
-                                .arg(colors.deskSurface().name()));
+        const auto styleChip = [chip] {
+            chip->setStyleSheet(
+                QStringLiteral("QPushButton:checked { background: #109385; color: %1;"
+                               " border-color: #109385; }")
+                    .arg(DeskColors(chip).deskSurface().name()));
+        };
+        styleChip();
+        deskFollowTheme(chip, styleChip);
         connect(chip, &QAbstractButton::clicked, this, [this, outcome] { setOutcome(outcome); });
         m_chips.push_back(chip);
         chips->addWidget(chip, chipIndex / 3, chipIndex % 3);

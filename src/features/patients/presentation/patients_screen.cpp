@@ -161,14 +161,7 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
         QPushButton *chip
             = deskButton(PersianNumerals::toPersian(size), DeskButtonKind::outlined, m_footer);
         chip->setCheckable(true);
-        const auto chipColours = [chip] {
-            const DeskColors now(chip);
-            chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
-                                               " border-color: %1; }")
-                                    .arg(now.deskAccent().name(), now.deskSurface().name()));
-        };
-        chipColours();
-        deskFollowTheme(chip, chipColours);
+        deskAccentCheckedChip(chip);
         chip->setAccessibleName(texts::text(texts::kPerPage) + QLatin1Char(' ')
                                 + PersianNumerals::toPersian(size));
         connect(chip, &QAbstractButton::clicked, this, [this, size] {

@@ -297,50 +297,57 @@ QMenu *appointmentContextMenu(QWidget *parent, const std::vector<AppointmentMenu
 {
     auto *menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("appointmentContextMenu"));
-    const DeskColors colors(parent);
-    const AppThemeData &theme = AppTheme::current();
-    menu->setFont(theme.bodyMedium.font());
-    // Entries 40 px high (12 + the 16 px glyph + 12), dividers 16 px, in the theme's colours.
-    menu->setStyleSheet(
-        QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 10px;"
-                       " padding: 6px 0; }"
-                       "QMenu::item { color: %3; padding: 12px 16px; min-width: 180px; }"
-                       "QMenu::item:selected { background: %4; }"
-                       "QMenu::item:disabled { color: %5; }"
-                       "QMenu::separator { height: 1px; background: %2; margin: 7px 0; }"
-                       "QMenu::icon { padding-left: 12px; padding-right: 12px; }")
-            .arg(colors.deskSurface().name(),
-                 colors.deskBorder().name(),
-                 colors.deskTextBody().name(),
-                 colors.deskHover().name(QColor::HexArgb),
-                 colors.deskTextDim().name()));
-    const auto glyphIcon = [&colors](AppointmentCommand command) {
-        const auto pixmapOf = [command](const QColor &color) {
-            constexpr int kSide = 16;
-            constexpr qreal kScale = 2;
-            QPixmap pixmap(QSize(kSide, kSide) * kScale);
-            pixmap.setDevicePixelRatio(kScale);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
-            nvPaintGlyph(painter, QRectF(0, 0, kSide, kSide), nvGlyph(glyphOf(command)), color);
-            return pixmap;
-        };
-        QIcon icon;
-        icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Normal);
-        icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Active);
-        icon.addPixmap(pixmapOf(colors.deskTextDim()), QIcon::Disabled);
-        return icon;
-    };
+    menu->setFont(AppTheme::current().bodyMedium.font());
     for (const AppointmentMenuEntry &entry : entries) {
         if (!entry.command) {
             menu->addSeparator();
             continue;
         }
-        QAction *action = menu->addAction(glyphIcon(*entry.command), commandLabel(*entry.command));
+        QAction *action = menu->addAction(commandLabel(*entry.command));
         action->setEnabled(entry.enabled);
         action->setData(int(*entry.command));
     }
+    // The sheet and the glyphs in the theme's colours, again after a live switch.
+    const auto styleMenu = [menu] {
+        const DeskColors colors(menu);
+        // Entries 40 px high (12 + the 16 px glyph + 12), dividers 16 px.
+        menu->setStyleSheet(
+            QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 10px;"
+                           " padding: 6px 0; }"
+                           "QMenu::item { color: %3; padding: 12px 16px; min-width: 180px; }"
+                           "QMenu::item:selected { background: %4; }"
+                           "QMenu::item:disabled { color: %5; }"
+                           "QMenu::separator { height: 1px; background: %2; margin: 7px 0; }"
+                           "QMenu::icon { padding-left: 12px; padding-right: 12px; }")
+                .arg(colors.deskSurface().name(),
+                     colors.deskBorder().name(),
+                     colors.deskTextBody().name(),
+                     colors.deskHover().name(QColor::HexArgb),
+                     colors.deskTextDim().name()));
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const auto command = AppointmentCommand(action->data().toInt());
+            const auto pixmapOf = [command](const QColor &color) {
+                constexpr int kSide = 16;
+                constexpr qreal kScale = 2;
+                QPixmap pixmap(QSize(kSide, kSide) * kScale);
+                pixmap.setDevicePixelRatio(kScale);
+                pixmap.fill(Qt::transparent);
+                QPainter painter(&pixmap);
+                painter.setRenderHint(QPainter::Antialiasing);
+                nvPaintGlyph(painter, QRectF(0, 0, kSide, kSide), nvGlyph(glyphOf(command)), color);
+                return pixmap;
+            };
+            QIcon icon;
+            icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Normal);
+            icon.addPixmap(pixmapOf(colors.deskTextSubtle()), QIcon::Active);
+            icon.addPixmap(pixmapOf(colors.deskTextDim()), QIcon::Disabled);
+            action->setIcon(icon);
+        }
+    };
+    styleMenu();
+    deskFollowTheme(menu, styleMenu);
     return menu;
 }
 

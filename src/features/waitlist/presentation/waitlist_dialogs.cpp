@@ -33,14 +33,14 @@ QLabel *dialogTitle(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(text,
                           deskStyleAt(AppTheme::current().titleMedium, 15),
-                          DeskColors(parent).deskTextStrong(),
+                          &DeskColors::deskTextStrong,
                           parent);
 }
 
 QLabel *dialogMuted(const QString &text, QWidget *parent)
 {
-    QLabel *label = deskPlainLabel(
-        text, AppTheme::current().bodySmall, DeskColors(parent).deskTextMuted(), parent);
+    QLabel *label
+        = deskPlainLabel(text, AppTheme::current().bodySmall, &DeskColors::deskTextMuted, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -48,7 +48,7 @@ QLabel *dialogMuted(const QString &text, QWidget *parent)
 QLabel *dialogFieldLabel(const QString &text, QWidget *parent)
 {
     return deskPlainLabel(
-        text, AppTheme::current().labelMedium, DeskColors(parent).deskTextLabel(), parent);
+        text, AppTheme::current().labelMedium, &DeskColors::deskTextLabel, parent);
 }
 
 // Two lines of text, at most 500 characters.
@@ -148,14 +148,13 @@ WaitlistOfferDialog::WaitlistOfferDialog(state::ProviderContainer &container,
     : DeskOverlayScreen(container, parent), m_candidate(std::move(candidate))
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::kOfferTitle);
     QVBoxLayout *column = dialogColumn(this);
     column->addWidget(dialogTitle(texts::kOfferTitle, this));
     DeskTextStyle bold = theme.bodyMedium;
     bold.axisWeight = 700;
     column->addWidget(deskPlainLabel(
-        waitlistSlotDateTime(m_candidate.slot.startAt), bold, colors.deskTextStrong(), this));
+        waitlistSlotDateTime(m_candidate.slot.startAt), bold, &DeskColors::deskTextStrong, this));
     if (therapistName && !therapistName->trimmed().isEmpty())
         column->addWidget(dialogMuted(therapistName->trimmed(), this));
     column->addSpacing(6);
@@ -166,18 +165,16 @@ WaitlistOfferDialog::WaitlistOfferDialog(state::ProviderContainer &container,
         QPushButton *chip = deskButton(
             PersianNumerals::toPersian(hours) + texts::kHours, DeskButtonKind::outlined, this);
         chip->setCheckable(true);
-        chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
-                                           " border-color: %1; }")
-                                .arg(colors.deskAccent().name(), colors.deskSurface().name()));
+        deskAccentCheckedChip(chip);
         connect(chip, &QAbstractButton::clicked, this, [this, hours] { chooseHours(hours); });
         m_chips.push_back(chip);
         chips->addWidget(chip);
     }
     chips->addStretch(1);
     column->addLayout(chips);
-    m_deadline = deskPlainLabel(QString(), theme.bodyMedium, colors.deskTextBody(), this);
+    m_deadline = deskPlainLabel(QString(), theme.bodyMedium, &DeskColors::deskTextBody, this);
     column->addWidget(m_deadline);
-    m_contenders = deskPlainLabel(QString(), theme.bodySmall, colors.deskWarn(), this);
+    m_contenders = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskWarn, this);
     m_contenders->setWordWrap(true);
     if (!contenders.empty()) {
         QStringList names;
@@ -274,11 +271,10 @@ void WaitlistContactDialog::refresh()
     m_noteLabel->setText(declined ? texts::kDeclineReason : texts::kNotes);
     m_note->setAccessibleName(m_noteLabel->text());
     const bool missing = waitlistContactNeedsNote(contact);
-    const DeskColors colors(this);
     m_hint->setText(missing ? texts::kDeclinedNeedsReason : texts::kOptional);
     deskStyleLabel(m_hint,
                    AppTheme::current().bodySmall,
-                   missing ? colors.deskDanger() : colors.deskTextMuted());
+                   missing ? &DeskColors::deskDanger : &DeskColors::deskTextMuted);
     m_hint->setVisible(!declined || missing);
     m_submit->setEnabled(!missing);
 }

@@ -43,21 +43,12 @@ QLabel *formHelper(const QString &text, QWidget *parent)
     return deskPlainLabel(text, AppTheme::current().bodySmall, &DeskColors::deskTextMuted, parent);
 }
 
-void styleFormChip(QPushButton *chip)
-{
-    const DeskColors colors(chip);
-    chip->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: %2;"
-                                       " border-color: %1; }")
-                            .arg(colors.deskAccent().name(), colors.deskSurface().name()));
-}
-
 QPushButton *formChip(const QString &label, QWidget *parent)
 {
     QPushButton *chip = deskButton(label, DeskButtonKind::outlined, parent);
     chip->setCheckable(true);
     chip->setAccessibleName(label);
-    styleFormChip(chip);
-    deskFollowTheme(chip, [chip] { styleFormChip(chip); });
+    deskAccentCheckedChip(chip);
     return chip;
 }
 

@@ -22,24 +22,56 @@ namespace navira {
 
 namespace texts = waitlist_texts;
 
+// The badges' looks in the theme in force, taken once for all rows and again after a switch.
+struct WaitlistLooks
+{
+    std::vector<DeskBadge::Look> priorities;
+    DeskBadge::Look notSent;
+    DeskBadge::Look cancelMark;
+
+    static WaitlistLooks of(const QWidget *context)
+    {
+        WaitlistLooks looks;
+        for (const QString &code : kWaitlistPriorities)
+            looks.priorities.push_back(waitlistPriorityLook(code, context));
+        looks.notSent = waitlistNotSentLook(context);
+        looks.cancelMark.label = QString();
+        looks.cancelMark.color = DeskColors(context).deskTextMuted();
+        looks.cancelMark.background = QColor(Qt::transparent);
+        looks.cancelMark.glyph = NvGlyphId::Delete;
+        looks.cancelMark.semanticLabel = texts::kCancelTooltip;
+        return looks;
+    }
+};
+
 // The list's table; remembers which column a press landed on, so that a click on the cancel mark
 // cancels and a click anywhere else (or Enter) opens the entry.
 class WaitlistTable : public DeskTable<WaitlistEntry>
 {
 public:
     WaitlistTable(WaitlistScreen *screen, QWidget *parent)
-        : WaitlistTable(screen, parent, std::make_shared<bool>(false))
+        : WaitlistTable(screen,
+                        parent,
+                        std::make_shared<bool>(false),
+                        std::make_shared<WaitlistLooks>(WaitlistLooks::of(parent)))
     {}
     void setMayCancel(bool may) { *m_mayCancel = may; }
 
 private:
-    WaitlistTable(WaitlistScreen *screen, QWidget *parent, std::shared_ptr<bool> mayCancel)
-        : DeskTable<WaitlistEntry>(columnsFor(parent, mayCancel), {}, parent)
+    WaitlistTable(WaitlistScreen *screen,
+                  QWidget *parent,
+                  std::shared_ptr<bool> mayCancel,
+                  const std::shared_ptr<WaitlistLooks> &looks)
+        : DeskTable<WaitlistEntry>(columnsFor(parent, mayCancel, looks), {}, parent)
         , m_screen(screen)
         , m_mayCancel(std::move(mayCancel))
     {
         connect(view(), &QAbstractItemView::pressed, this, [this](const QModelIndex &index) {
             m_pressedColumn = index.isValid() ? index.column() : -1;
+        });
+        deskFollowTheme(this, [this, looks, parent] {
+            *looks = WaitlistLooks::of(parent);
+            view()->viewport()->update();
         });
     }
 
@@ -55,26 +87,16 @@ protected:
             m_screen->openEntry(entry);
     }
 
-    static std::vector<DeskColumn<WaitlistEntry>> columnsFor(const QWidget *context,
-                                                             std::shared_ptr<bool> mayCancel)
+    static std::vector<DeskColumn<WaitlistEntry>> columnsFor(
+        const QWidget *context,
+        std::shared_ptr<bool> mayCancel,
+        const std::shared_ptr<WaitlistLooks> &looks)
     {
-        const DeskColors colors(context);
-        const DeskBadge::Look notSent = waitlistNotSentLook(context);
-        // Looks are taken now: a change of theme builds the screen again.
-        std::vector<DeskBadge::Look> priorities;
-        for (const QString &code : kWaitlistPriorities)
-            priorities.push_back(waitlistPriorityLook(code, context));
-        DeskBadge::Look cancelMark;
-        cancelMark.label = QString();
-        cancelMark.color = colors.deskTextMuted();
-        cancelMark.background = QColor(Qt::transparent);
-        cancelMark.glyph = NvGlyphId::Delete;
-        cancelMark.semanticLabel = texts::kCancelTooltip;
         return {{texts::kColumnPriority,
-                 [priorities, context](const WaitlistEntry &e) {
+                 [looks, context](const WaitlistEntry &e) {
                      const qsizetype known = kWaitlistPriorities.indexOf(e.priority);
                      if (known >= 0)
-                         return DeskListCell::badge(priorities[std::size_t(known)]);
+                         return DeskListCell::badge(looks->priorities[std::size_t(known)]);
                      return DeskListCell::badge(waitlistPriorityLook(e.priority, context));
                  },
                  0,
@@ -99,16 +121,16 @@ protected:
                  [](const WaitlistEntry &e) { return DeskListCell(waitlistRowSummary(e)); },
                  4},
                 {texts::kColumnStatus,
-                 [notSent](const WaitlistEntry &e) {
+                 [looks](const WaitlistEntry &e) {
                      if (e.syncState != u"clean")
-                         return DeskListCell::badge(notSent);
+                         return DeskListCell::badge(looks->notSent);
                      return DeskListCell::badge(waitlistStatusLook(e.status));
                  },
                  0,
                  120},
                 {QString(),
-                 [mayCancel, cancelMark](const WaitlistEntry &) {
-                     return *mayCancel ? DeskListCell::badge(cancelMark) : DeskListCell();
+                 [mayCancel, looks](const WaitlistEntry &) {
+                     return *mayCancel ? DeskListCell::badge(looks->cancelMark) : DeskListCell();
                  },
                  0,
                  40},
@@ -127,7 +149,6 @@ WaitlistScreen::WaitlistScreen(state::ProviderContainer &container, QWidget *par
     : DeskScreen(container, parent)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(texts::kTitle);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 20);
@@ -137,9 +158,9 @@ WaitlistScreen::WaitlistScreen(state::ProviderContainer &container, QWidget *par
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(
-        deskPlainLabel(texts::kTitle, theme.titleLarge, colors.deskTextStrong(), this));
+        deskPlainLabel(texts::kTitle, theme.titleLarge, &DeskColors::deskTextStrong, this));
     titles->addWidget(
-        deskPlainLabel(texts::kSubtitle, theme.bodySmall, colors.deskTextMuted(), this));
+        deskPlainLabel(texts::kSubtitle, theme.bodySmall, &DeskColors::deskTextMuted, this));
     header->addLayout(titles);
     header->addStretch(1);
     auto *add = new DeskGlyphButton(NvGlyphId::PatientAdd, texts::kAdd, 16, this);

@@ -60,7 +60,6 @@ DeskGlyphButton *iconButton(NvGlyphId glyph, const QString &label, QWidget *pare
 DayNotesPanel::DayNotesPanel(QWidget *parent) : QWidget(parent)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setFixedWidth(kNotesPanelWidth);
     setAccessibleName(texts::kDayNote);
 
@@ -68,9 +67,9 @@ DayNotesPanel::DayNotesPanel(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(8);
     column->addWidget(deskPlainLabel(
-        texts::kDayNote, deskStyleAt(theme.titleMedium, 14), colors.deskTextStrong(), this));
+        texts::kDayNote, deskStyleAt(theme.titleMedium, 14), &DeskColors::deskTextStrong, this));
 
-    m_empty = deskPlainLabel(texts::kNoNotes, theme.bodySmall, colors.deskTextDim(), this);
+    m_empty = deskPlainLabel(texts::kNoNotes, theme.bodySmall, &DeskColors::deskTextDim, this);
     column->addWidget(m_empty);
 
     m_model = new QStandardItemModel(this);
@@ -110,7 +109,7 @@ DayNotesPanel::DayNotesPanel(QWidget *parent) : QWidget(parent)
     row->addWidget(hostedGlyphButton(m_submit));
     row->addWidget(m_cancelEdit);
     inputColumn->addLayout(row);
-    m_count = deskPlainLabel(QString(), theme.bodySmall, colors.deskTextMuted(), m_inputRow);
+    m_count = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskTextMuted, m_inputRow);
     inputColumn->addWidget(m_count);
     column->addWidget(m_inputRow);
 

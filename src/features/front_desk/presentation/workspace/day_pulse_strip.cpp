@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -38,17 +39,16 @@ QString isolated(const QString &text)
 PulseListPanel::PulseListPanel(const QString &explanation,
                                const std::vector<AppointmentDemo> &appointments,
                                const QString &zone,
-                               const QColor &timeColor,
+                               std::function<QColor()> timeColor,
                                QWidget *parent)
     : QWidget(parent)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setFixedWidth(kPulsePanelWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(8);
-    auto *why = deskPlainLabel(explanation, theme.bodySmall, colors.deskTextBody(), this);
+    auto *why = deskPlainLabel(explanation, theme.bodySmall, &DeskColors::deskTextBody, this);
     why->setWordWrap(true);
     column->addWidget(why);
 
@@ -60,7 +60,6 @@ PulseListPanel::PulseListPanel(const QString &explanation,
             = PersianNumerals::toPersian(a.clinicStartHm(zone).value_or(texts::kNoValue));
         auto *item = new QStandardItem(isolated(time) + QStringLiteral("  ") + a.patientName);
         item->setData(a.id, kIdRole);
-        item->setForeground(timeColor);
         m_model->appendRow(item);
     }
     m_list = new QListView(this);
@@ -76,6 +75,13 @@ PulseListPanel::PulseListPanel(const QString &explanation,
     };
     connect(m_list, &QAbstractItemView::clicked, this, choose);
     connect(m_list, &QAbstractItemView::activated, this, choose);
+    const auto colourTimes = [this, timeColor = std::move(timeColor)] {
+        const QColor ink = timeColor();
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            m_model->item(row)->setForeground(ink);
+    };
+    colourTimes();
+    deskFollowTheme(this, colourTimes);
 }
 
 void PulseListPanel::paintEvent(QPaintEvent *)
@@ -214,11 +220,12 @@ void DayPulseStrip::toggleChip(PulseChip *chip)
     popup->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new PulseListPanel(overdue ? texts::kPulseOverdueWhy : texts::kPulseUnpaidWhy,
-                                     overdue ? m_attention.overdue : m_attention.unpaid,
-                                     m_view.zone,
-                                     chip->ink(),
-                                     popup);
+    auto *panel = new PulseListPanel(
+        overdue ? texts::kPulseOverdueWhy : texts::kPulseUnpaidWhy,
+        overdue ? m_attention.overdue : m_attention.unpaid,
+        m_view.zone,
+        [chip = QPointer<PulseChip>(chip)] { return chip ? chip->ink() : QColor(); },
+        popup);
     layout->addWidget(panel);
     connect(panel, &PulseListPanel::appointmentChosen, this, [this](const QString &id) {
         if (onOpenAppointment)

@@ -34,7 +34,8 @@ struct DayPulseView
     bool operator==(const DayPulseView &) const = default;
 };
 
-// A chip's popover: the explanation, then at most the first eight appointments of its list.
+// A chip's popover: the explanation, then at most the first eight appointments of its list, their
+// times in `timeColor` (read again after a live theme switch: the chip's ink follows the theme).
 class PulseListPanel : public QWidget
 {
     Q_OBJECT
@@ -45,7 +46,7 @@ public:
     PulseListPanel(const QString &explanation,
                    const std::vector<AppointmentDemo> &appointments,
                    const QString &zone,
-                   const QColor &timeColor,
+                   std::function<QColor()> timeColor,
                    QWidget *parent = nullptr);
 
     QListView *list() const { return m_list; }

@@ -23,12 +23,24 @@ namespace ft = front_desk_texts;
 
 namespace {
 
+// The colour of an entry's glyph: a theme tone (read as it is painted, so it follows a live
+// switch) or, without one, a colour of its own.
+struct SlotMenuTint
+{
+    DeskTone tone = nullptr;
+    QColor color;
+};
+
 // One entry: glyph, title over subtitle and the key chip; announced as one button.
 class SlotMenuEntry : public QAbstractButton
 {
 public:
-    SlotMenuEntry(
-        NvGlyphId glyph, QColor tint, QString title, QString subtitle, QChar key, QWidget *parent)
+    SlotMenuEntry(NvGlyphId glyph,
+                  SlotMenuTint tint,
+                  QString title,
+                  QString subtitle,
+                  QChar key,
+                  QWidget *parent)
         : QAbstractButton(parent)
         , m_glyph(glyph)
         , m_tint(tint)
@@ -64,7 +76,10 @@ protected:
                 }(),
                 colors.deskHover());
         const double glyphX = rtl ? area.right() - 12 - 20 : area.left() + 12;
-        nvPaintGlyph(p, QRectF(glyphX, area.center().y() - 10, 20, 20), nvGlyph(m_glyph), m_tint);
+        nvPaintGlyph(p,
+                     QRectF(glyphX, area.center().y() - 10, 20, 20),
+                     nvGlyph(m_glyph),
+                     m_tint.tone ? (colors.*m_tint.tone)() : m_tint.color);
         const QRectF text
             = rtl ? QRectF(area.left() + 44, area.top(), area.width() - 44 - 44, area.height())
                   : QRectF(area.left() + 44, area.top(), area.width() - 44 - 44, area.height());
@@ -90,7 +105,7 @@ protected:
 
 private:
     NvGlyphId m_glyph;
-    QColor m_tint;
+    SlotMenuTint m_tint;
     QString m_title;
     QString m_subtitle;
     QChar m_key;
@@ -131,7 +146,6 @@ EmptySlotMenu::EmptySlotMenu(state::ProviderContainer &container,
     : DeskOverlayScreen(container, parent), m_permissions(permissions)
 {
     const AppThemeData &theme = AppTheme::current();
-    const DeskColors colors(this);
     setAccessibleName(title);
     setFixedWidth(kMaxWidth);
     setFocusPolicy(Qt::StrongFocus);
@@ -139,12 +153,12 @@ EmptySlotMenu::EmptySlotMenu(state::ProviderContainer &container,
     column->setContentsMargins(16, 18, 16, 14);
     column->setSpacing(4);
     auto *heading = deskPlainLabel(
-        title, deskStyleAt(theme.titleMedium, 15, 700), colors.deskTextStrong(), this);
+        title, deskStyleAt(theme.titleMedium, 15, 700), &DeskColors::deskTextStrong, this);
     column->addWidget(heading);
     column->addSpacing(8);
     const auto add = [&](EmptySlotAction action,
                          NvGlyphId glyph,
-                         QColor tint,
+                         SlotMenuTint tint,
                          const QString &name,
                          const QString &note,
                          QChar key) {
@@ -156,21 +170,21 @@ EmptySlotMenu::EmptySlotMenu(state::ProviderContainer &container,
     if (permissions.appointment)
         add(EmptySlotAction::appointment,
             NvGlyphId::Booked,
-            colors.deskAccent(),
+            {&DeskColors::deskAccent, {}},
             ft::kSlotNewAppointment,
             ft::kSlotNewAppointmentNote,
             QLatin1Char('N'));
     if (permissions.walkIn)
         add(EmptySlotAction::walkIn,
             NvGlyphId::PatientAdd,
-            QColor::fromRgba(0xFF1B9E4Bu),
+            {nullptr, QColor::fromRgba(0xFF1B9E4Bu)},
             ft::kSlotWalkIn,
             ft::kSlotWalkInNote,
             QLatin1Char('W'));
     if (permissions.blockTime)
         add(EmptySlotAction::blockTime,
             NvGlyphId::Block,
-            colors.deskCaution(),
+            {&DeskColors::deskCaution, {}},
             ft::kSlotBlockTime,
             ft::kSlotBlockTimeNote,
             QLatin1Char('X'));
@@ -183,19 +197,25 @@ EmptySlotMenu::EmptySlotMenu(state::ProviderContainer &container,
         auto *icon = new QLabel(hint);
         icon->setFixedSize(16, 16);
         icon->setTextFormat(Qt::PlainText);
-        QPixmap pixmap(32, 32);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        {
+        const auto paintIcon = [icon] {
+            QPixmap pixmap(32, 32);
+            pixmap.setDevicePixelRatio(2);
+            pixmap.fill(Qt::transparent);
             QPainter p(&pixmap);
             p.setRenderHint(QPainter::Antialiasing);
-            nvPaintGlyph(p, QRectF(0, 0, 16, 16), nvGlyph(NvGlyphId::Info), colors.deskTextMuted());
-        }
-        icon->setPixmap(pixmap);
+            nvPaintGlyph(p,
+                         QRectF(0, 0, 16, 16),
+                         nvGlyph(NvGlyphId::Info),
+                         DeskColors(icon).deskTextMuted());
+            p.end();
+            icon->setPixmap(pixmap);
+        };
+        paintIcon();
+        deskFollowTheme(icon, paintIcon);
         row->addWidget(icon);
         row->addWidget(deskPlainLabel(ft::kSlotOfflineHint,
                                       deskStyleAt(theme.labelMedium, 12),
-                                      colors.deskTextMuted(),
+                                      &DeskColors::deskTextMuted,
                                       hint),
                        1);
         column->addWidget(hint);

@@ -24,6 +24,13 @@ namespace {
 
 const QColor kFridayRed = QColor::fromRgba(0xFFDC2626u);
 
+// Fridays' red, lighter on the dark surface so it still reads there.
+QColor fridayRed(const QWidget *widget)
+{
+    const DeskColors colors(widget);
+    return colors.isDarkMode() ? colors.deskDanger() : kFridayRed;
+}
+
 // One day of the calendar: its number, the anchor filled with the accent, today outlined,
 // the neighbouring months' days greyed and Fridays red.
 class JumpDayCell : public QAbstractButton
@@ -76,11 +83,11 @@ protected:
             p.setBrush(colors.deskHover());
             p.drawRoundedRect(box, 8, 8);
         }
-        QColor ink = m_cell.friday ? kFridayRed : colors.deskTextBody();
+        const QColor friday = fridayRed(this);
+        QColor ink = m_cell.friday ? friday : colors.deskTextBody();
         if (m_cell.outside)
-            ink = m_cell.friday
-                      ? QColor(kFridayRed.red(), kFridayRed.green(), kFridayRed.blue(), 110)
-                      : colors.deskTextDim();
+            ink = m_cell.friday ? QColor(friday.red(), friday.green(), friday.blue(), 110)
+                                : colors.deskTextDim();
         if (m_anchor)
             ink = Qt::white;
         QFont font = deskStyleAt(AppTheme::current().bodyMedium, 13, m_bold ? 700 : 400).font();
@@ -108,7 +115,6 @@ JumpToDateMenu::JumpToDateMenu(QDate anchor, QDate today, QWidget *parent)
     setLayoutDirection(Qt::RightToLeft);
     setFixedWidth(kWidth);
     setAccessibleName(front_desk_texts::kJumpToDate);
-    const DeskColors colors(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
@@ -124,7 +130,7 @@ JumpToDateMenu::JumpToDateMenu(QDate anchor, QDate today, QWidget *parent)
     m_next = next;
     m_title = deskPlainLabel(QString(),
                              deskStyleAt(AppTheme::current().titleMedium, 14, 600),
-                             colors.deskTextStrong(),
+                             &DeskColors::deskTextStrong,
                              this);
     m_title->setAlignment(Qt::AlignCenter);
     header->addWidget(hostedGlyphButton(previous));
@@ -147,10 +153,15 @@ JumpToDateMenu::JumpToDateMenu(QDate anchor, QDate today, QWidget *parent)
                                  QStringLiteral("پ"),
                                  QStringLiteral("ج")};
     for (int d = 0; d < 7; ++d) {
-        auto *initial = deskPlainLabel(initials[d],
-                                       deskStyleAt(AppTheme::current().labelMedium, 12, 600),
-                                       d == 6 ? kFridayRed : colors.deskTextMuted(),
-                                       this);
+        const DeskTextStyle style = deskStyleAt(AppTheme::current().labelMedium, 12, 600);
+        QLabel *initial = nullptr;
+        if (d == 6) {
+            initial = deskPlainLabel(initials[d], style, fridayRed(this), this);
+            deskFollowTheme(
+                initial, [initial, style] { deskStyleLabel(initial, style, fridayRed(initial)); });
+        } else {
+            initial = deskPlainLabel(initials[d], style, &DeskColors::deskTextMuted, this);
+        }
         initial->setAlignment(Qt::AlignCenter);
         days->addWidget(initial, 0, d);
     }
