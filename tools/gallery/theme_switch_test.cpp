@@ -20,119 +20,15 @@
 namespace navira::gallery {
 namespace {
 
-// The pages of the widgets that once kept the colours of the theme they were made in.
-const char *const kSwitchedPages[] = {
-    "block-time-range",
-    "block-time-invalid",
-    "outbox-conflict-panel",
-    "outbox-review",
-    "settings-owner",
-    "appointment-panel-scheduled",
-    "waitlist-detail-candidates",
-    "patients-list",
-    "shift-closeout-settled",
-    "patient-panel-adult",
-    "waitlist-form",
-    "booking-slideover-slot",
-    "front-desk-filters",
-    "shell-clock",
-    "header-badges",
-    "front-desk-day",
-    "states",
-    "table-empty-error",
-    "skeletons-card",
-    "booking-slideover-series",
-    "bulk-shift-setup",
-    "bulk-shift-preview-soft",
-    "bulk-shift-preview-local",
-    "bulk-shift-done",
-    "walk-in-register",
-    "walk-in-book",
-    "walk-in-done",
-    "appointment-no-show-dialog",
-    "appointment-cancel-dialog",
-    "appointment-cancel-dialog-offline",
-    "appointment-swap-dialog",
-    "payment-detail-pending",
-    "payment-detail-synced",
-    "payment-detail-review",
-    "patient-edit-panel",
-    "patient-register-panel",
-    "patient-deposit-ready",
-    "patient-deposit-offline",
-    "patient-deposit-retry",
-    "payments-all",
-    "payments-empty",
-    "payments-today",
-    "payments-today-empty",
-    "day-grid-reschedule",
-    "painted-grid",
-    "month-view-holidays",
-    "patient-documents-section",
-    "series-card-course",
-    "series-card-family",
-    "payment-receipt-panel",
-    "payment-receipt-provisional",
-    "booking-slideover-free",
-    "booking-slideover-family",
-    "appointment-take-payment-counter",
-    "shift-closeout-loading",
-    "payments-all-truncated",
-    "payments-no-results",
-    "lock-clinic-choice",
-    "lock-loading",
-    "lock-location-choice",
-    "lock-offline-password",
-    "lock-offline-signin",
-    "lock-online-code-sent",
-    "lock-online-identifier-error",
-    "lock-online-offline-error",
-    "lock-online-password",
-    "lock-pin-cooldown",
-    "lock-pin-error",
-    "lock-pin-prompt",
-    "lock-pin-server-unreached",
-    "lock-revoked",
-    "lock-setup-pin",
-    "settings-change-pin",
-    "settings-change-pin-error",
-    "settings-change-pin-locked",
-    "settings-update-control",
-    "shell-frame",
-    "shell-frame-offline",
-    "shell-menus",
-    "shell-palette",
-    "shell-palette-empty",
-    "shell-shortcuts-help",
-    "shell-sync-strip",
-    "outbox-status-chip",
-    "add-document-dialog",
-    "day-note-modal",
-    "form-dialog-errors",
-    "form-panel-busy",
-    "patient-call-dialog",
-    "waitlist-contact-dialog",
-    "waitlist-decline-dialog",
-    "waitlist-offer-dialog",
-    "waitlist-screen",
-    "outbox-pick-new-time",
-    "date-picker",
-    "front-desk-jump",
-    "front-desk-notes",
-    "front-desk-pulse",
-    "day-grid-slot-menu",
-    "appointment-context-menu",
-};
-
 struct SwitchCase
 {
-    const char *page;
+    std::string page;
     bool dark;  // the theme switched to
 };
 
 std::string switchCaseName(const ::testing::TestParamInfo<SwitchCase> &info)
 {
-    std::string name = std::string(info.param.page) + (info.param.dark ? "_to_dark" : "_to_light");
+    std::string name = info.param.page + (info.param.dark ? "_to_dark" : "_to_light");
     std::replace(name.begin(), name.end(), '-', '_');
     return name;
 }
@@ -140,9 +36,11 @@ std::string switchCaseName(const ::testing::TestParamInfo<SwitchCase> &info)
 std::vector<SwitchCase> switchCases()
 {
     std::vector<SwitchCase> cases;
-    for (const char *page : kSwitchedPages) {
+    // Every page of the gallery: a widget made later that keeps the colours of the theme it was
+    // made in fails here without being listed first.
+    for (const GalleryPage &page : galleryPages()) {
         for (const bool dark : {false, true})
-            cases.push_back({page, dark});
+            cases.push_back({page.name.toStdString(), dark});
     }
     return cases;
 }
@@ -205,7 +103,7 @@ protected:
 TEST_P(GalleryThemeSwitchTest, TheSwitchedPageLooksAsTheOneBuiltInThatThemeAndItsTextsRead)
 {
     const SwitchCase c = GetParam();
-    const GalleryPage page = pageNamed(QString::fromLatin1(c.page));
+    const GalleryPage page = pageNamed(QString::fromStdString(c.page));
     ASSERT_TRUE(page.build) << c.page;
 
     QImage fresh;
