@@ -7,6 +7,7 @@
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
 #include "core/screen/desk_feature_registry.h"
+#include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "features/front_desk/front_desk_db_fixture.h"
 #include "features/front_desk/front_desk_feature.h"
@@ -422,6 +423,21 @@ TEST_F(WeekMonthViewTest, ClickingAMonthDayOpensItInTheDayViewAndAWeekRowOpensIt
     ui.settle();
     EXPECT_EQ(container.read(frontDeskWorkspaceProvider).anchor, QDate(2026, 3, 15));
     EXPECT_EQ(week->content().weekStart, QDate(2026, 3, 14));
+}
+
+// Fridays' names and holidays' labels are small text in the closed-day red: it reads at WCAG AA on
+// the month's cells, a Friday's muted one too, in either theme.
+TEST(MonthDayGridColourTest, TheClosedDayRedReadsOnTheCellsInEitherTheme)
+{
+    for (const bool dark : {false, true}) {
+        const DeskColors colors = DeskColors::forDarkMode(dark);
+        const QColor red = MonthDayGrid::closedDayColor(colors);
+        for (const QColor &behind : {colors.deskSurface(), colors.deskSurfaceMuted()}) {
+            EXPECT_GE(deskContrastRatio(red, behind), kDeskTextContrast)
+                << (dark ? "dark " : "light ") << red.name().toStdString() << " on "
+                << behind.name().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -184,10 +184,18 @@ void MonthDayGrid::keyPressEvent(QKeyEvent *event)
     DeskPaintedGrid::keyPressEvent(event);
 }
 
+QColor MonthDayGrid::closedDayColor(const DeskColors &colors)
+{
+    // The closed-day red reads on the light cells only; on the dark ones it falls to about 3:1, so
+    // the dark theme's own danger tone names Fridays and holidays there.
+    return colors.isDarkMode() ? colors.deskDanger() : QColor::fromRgba(kMonthClosedRed);
+}
+
 void MonthDayGrid::paintEvent(QPaintEvent *)
 {
     const DeskColors colors(this);
     const bool dark = colors.isDarkMode();
+    const QColor closedRed = closedDayColor(colors);
     const AppThemeData &theme = AppTheme::current();
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const Qt::LayoutDirection direction = layoutDirection();
@@ -210,7 +218,7 @@ void MonthDayGrid::paintEvent(QPaintEvent *)
                   -verticalScrollBar()->value(),
                   right - left,
                   kWeekdayRowHeight);
-        p.setPen(d == 6 ? QColor::fromRgba(kMonthClosedRed)
+        p.setPen(d == 6 ? closedRed
                         : QColor::fromRgba(dark ? kMonthWeekdayDark : kMonthWeekdayLight));
         p.drawText(box, names[std::size_t(d)], monthTextOption(Qt::AlignCenter, direction));
     }
@@ -287,7 +295,7 @@ void MonthDayGrid::paintEvent(QPaintEvent *)
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             option.setTextDirection(direction);
             p.setFont(smallFont);
-            p.setPen(QColor::fromRgba(kMonthClosedRed));
+            p.setPen(closedRed);
             p.save();
             p.setClipRect(labelBox);
             p.drawText(labelBox, text, option);

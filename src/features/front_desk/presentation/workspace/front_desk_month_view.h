@@ -13,6 +13,7 @@
 #include "features/front_desk/domain/month_schedule.h"
 #include "foundation/state/provider_container.h"
 
+#include <QColor>
 #include <QDate>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +27,8 @@ class QLabel;
 class QStackedWidget;
 
 namespace navira {
+
+class DeskColors;
 
 // One cell as the grid draws it.
 struct MonthDayCell
@@ -50,6 +53,9 @@ public:
     static constexpr int kCellMinimumHeight = 84;
 
     explicit MonthDayGrid(QWidget *parent = nullptr);
+
+    // The red that names Fridays and holidays in the theme of `colors`.
+    static QColor closedDayColor(const DeskColors &colors);
 
     void setCells(std::vector<MonthDayCell> cells);
     const std::vector<MonthDayCell> &cells() const { return m_cells; }
