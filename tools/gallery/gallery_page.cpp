@@ -132,14 +132,7 @@ void GalleryContext::advanceMs(int ms) const
 QWidget *gallerySurface(QWidget *parent)
 {
     auto *surface = new QFrame(parent);
-    surface->setAutoFillBackground(true);
-    const auto fill = [surface] {
-        QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window, DeskColors(surface).deskSurface());
-        surface->setPalette(palette);
-    };
-    fill();
-    deskFollowTheme(surface, fill);
+    deskFillInTone(surface, &DeskColors::deskSurface);
     return surface;
 }
 

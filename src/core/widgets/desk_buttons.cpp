@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPushButton>
 
 namespace navira {
@@ -93,6 +94,18 @@ void deskSetIconTone(NvIcon *icon, DeskTone tone)
 {
     icon->setColor((DeskColors(icon).*tone)());
     deskFollowTheme(icon, [icon, tone] { icon->setColor((DeskColors(icon).*tone)()); });
+}
+
+void deskFillInTone(QWidget *widget, DeskTone tone)
+{
+    widget->setAutoFillBackground(true);
+    const auto fill = [widget, tone] {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::Window, (DeskColors(widget).*tone)());
+        widget->setPalette(palette);
+    };
+    fill();
+    deskFollowTheme(widget, fill);
 }
 
 namespace {

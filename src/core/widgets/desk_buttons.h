@@ -111,6 +111,10 @@ void deskFollowTheme(QWidget *widget, std::function<void()> restyle);
 // Gives `icon` the theme's `tone` now and again after every live theme switch.
 void deskSetIconTone(NvIcon *icon, DeskTone tone);
 
+// Fills `widget`'s background with the theme's `tone` now and again after every live theme
+// switch: a rule, a divider or a plain surface.
+void deskFillInTone(QWidget *widget, DeskTone tone);
+
 // Gives `label` the style in `color`.
 // Also makes the label plain text: the one helper a label may get its text format from.
 void deskStyleLabel(QLabel *label, const DeskTextStyle &style, const QColor &color);

@@ -167,14 +167,7 @@ LockScreen::LockScreen(LockScreenEvents events,
     auto *rule = new QWidget(this);
     rule->setObjectName(QStringLiteral("lockPaneRule"));
     rule->setFixedWidth(1);
-    rule->setAutoFillBackground(true);
-    const auto paintRule = [rule] {
-        QPalette rulePalette = rule->palette();
-        rulePalette.setColor(QPalette::Window, DeskColors(rule).deskBorder());
-        rule->setPalette(rulePalette);
-    };
-    paintRule();
-    deskFollowTheme(rule, paintRule);
+    deskFillInTone(rule, &DeskColors::deskBorder);
     row->addWidget(rule);
 
     // Step side: the card centred in its half.

@@ -215,14 +215,7 @@ CommandPaletteDialog::CommandPaletteDialog(state::ProviderContainer &container,
 
     auto *divider = new QWidget(this);
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    const auto colorDivider = [divider] {
-        QPalette dividerPalette = divider->palette();
-        dividerPalette.setColor(QPalette::Window, DeskColors(divider).deskBorderSoft());
-        divider->setPalette(dividerPalette);
-    };
-    colorDivider();
-    deskFollowTheme(divider, colorDivider);
+    deskFillInTone(divider, &DeskColors::deskBorderSoft);
     column->addWidget(divider);
 
     m_scroll = new QScrollArea(this);

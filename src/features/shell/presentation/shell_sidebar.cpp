@@ -256,14 +256,7 @@ UserMenuPanel::UserMenuPanel(state::ProviderContainer &container,
     column->addLayout(head);
     auto *divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    const auto paintDivider = [divider] {
-        QPalette palette = divider->palette();
-        palette.setColor(QPalette::Window, DeskColors(divider).deskBorderSoft());
-        divider->setPalette(palette);
-    };
-    paintDivider();
-    deskFollowTheme(divider, paintDivider);
+    deskFillInTone(divider, &DeskColors::deskBorderSoft);
     column->addWidget(divider);
     m_theme = new ShellMenuRow(NvGlyphId::Dark, 16, shell_texts::kDarkMode, this);
     column->addWidget(m_theme);
