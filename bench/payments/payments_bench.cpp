@@ -10,7 +10,8 @@
 //
 // BM_PaymentsPage times the page as the user meets it, on the desk's own database object and
 // providers: the first opening after unlock (the mirror opened afresh and warmed as the desk
-// warms it, the list read, the table filled and the page's first paint), an opening later in the
+// warms it, the list's newest rows read, the table filled and the page's first paint; and apart,
+// until the whole list is held for search and totals), an opening later in the
 // day (the list already read: the table and its paint), and one key typed into its search (the
 // filter over the whole list and the repaint). Each round unlocks afresh; the process's first
 // round is reported apart. Beside each step, its floor in the same round: the step's statements
@@ -146,33 +147,54 @@ sql::Connection &paymentsMirror()
 const PaymentStaffNames kBenchStaff{{QStringLiteral("user-1"), QStringLiteral("سارا کریمی")},
                                     {QStringLiteral("user-2"), QStringLiteral("مهدی فراهانی")}};
 
-// The page's statements bare: the count, the newest rows, the names and the outbox rows with
-// their appointments, each stepped reading one column.
-std::size_t rawOpenStatements(sql::Connection &c)
+// Statements prepared and stepped bare, each reading one column; the rows stepped.
+std::size_t stepBare(sql::Connection &c, std::initializer_list<const char *> texts)
 {
     std::size_t rows = 0;
-    const auto step = [&rows, &c](const char *text) {
+    for (const char *text : texts) {
         sql::Statement statement = c.prepare(QString::fromLatin1(text));
         while (statement.step()) {
             benchmark::DoNotOptimize(statement.text(0));
             ++rows;
         }
-    };
-    step(
-        "SELECT count(*) FROM local_payment_records WHERE clinic_id IN (SELECT clinic_id FROM "
-        "clinic_connections WHERE is_active = 1) AND server_deleted_at IS NULL");
-    step(
-        "SELECT * FROM local_payment_records WHERE clinic_id IN (SELECT clinic_id FROM "
-        "clinic_connections WHERE is_active = 1) AND server_deleted_at IS NULL ORDER BY "
-        "received_at DESC LIMIT 10000");
-    step(
-        "SELECT id, display_name FROM patients WHERE id IN (SELECT DISTINCT patient_id FROM "
-        "local_payment_records)");
-    step(
-        "SELECT o.*, a.patient_display_name FROM sync_outbox o JOIN appointments a ON a.id = "
-        "o.entity_id WHERE o.action_type = 'RecordAppointmentCounterPayment' AND o.status <> "
-        "'discarded'");
+    }
     return rows;
+}
+
+constexpr const char *kBareCounterPayments
+    = "SELECT o.*, a.patient_display_name FROM sync_outbox o JOIN appointments a ON a.id = "
+      "o.entity_id WHERE o.action_type = 'RecordAppointmentCounterPayment' AND o.status <> "
+      "'discarded'";
+
+// The page's statements bare: the count, the newest rows, the names and the outbox rows with
+// their appointments.
+std::size_t rawOpenStatements(sql::Connection &c)
+{
+    return stepBare(
+        c,
+        {"SELECT count(*) FROM local_payment_records WHERE clinic_id IN (SELECT clinic_id FROM "
+         "clinic_connections WHERE is_active = 1) AND server_deleted_at IS NULL",
+         "SELECT * FROM local_payment_records INDEXED BY local_payment_records_received_idx "
+         "WHERE clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND "
+         "server_deleted_at IS NULL ORDER BY received_at DESC LIMIT 10000",
+         "SELECT id, display_name FROM patients WHERE id IN (SELECT DISTINCT patient_id FROM "
+         "local_payment_records)",
+         kBareCounterPayments});
+}
+
+// The statements of the list's preview bare: the newest rows, their patients' names and the
+// outbox rows with their appointments.
+std::size_t rawPreviewStatements(sql::Connection &c)
+{
+    return stepBare(
+        c,
+        {"SELECT * FROM local_payment_records INDEXED BY local_payment_records_received_idx "
+         "WHERE clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND "
+         "server_deleted_at IS NULL ORDER BY received_at DESC LIMIT 128",
+         "SELECT id, display_name FROM patients WHERE id IN (SELECT patient_id FROM "
+         "local_payment_records INDEXED BY local_payment_records_received_idx "
+         "ORDER BY received_at DESC LIMIT 128)",
+         kBareCounterPayments});
 }
 
 void BM_PaymentsOpen(benchmark::State &state)
@@ -311,6 +333,21 @@ void waitUntilShownAndPaint(PaymentsScreen &screen, const std::vector<PaymentLis
     benchmark::DoNotOptimize(screen.grab());
 }
 
+// Until the page holds the whole list (its count, totals and search), after its preview.
+void waitUntilWholeList(PaymentsScreen &screen)
+{
+    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
+    const auto whole = [&screen] {
+        const PaymentMirrorPage *page = screen.view().list.value();
+        return !screen.view().list.isLoading() && page && !page->preview;
+    };
+    while (!whole()) {
+        if (PaymentsBenchClock::now() > deadline)
+            throw std::runtime_error("the page did not receive the whole list");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+}
+
 // The floor's paint: a plain table of the same rows' texts, at the page's size.
 void paintPlainTable(const std::vector<PaymentListItem> &rows)
 {
@@ -354,8 +391,8 @@ void BM_PaymentsPage(benchmark::State &state)
     const std::vector<PaymentListItem> openRows = paymentsTabRows(bareList, {}).rows;
     const std::vector<PaymentListItem> typedRows = paymentsTabRows(bareList, typedTab).rows;
 
-    std::vector<double> firstOpen, warmOpen, key;
-    std::vector<double> firstOpenFloor, warmOpenFloor, keyFloor;
+    std::vector<double> firstOpen, firstWhole, warmOpen, key;
+    std::vector<double> firstOpenFloor, firstWholeFloor, warmOpenFloor, keyFloor;
     double processFirst = -1;
     for (auto _ : state) {
         desk.lock();
@@ -363,7 +400,8 @@ void BM_PaymentsPage(benchmark::State &state)
         state::ProviderContainer container;
         overridePaymentsWorld(container, desk);
 
-        // The first opening after unlock: nothing read yet.
+        // The first opening after unlock: nothing read yet. The user waits for the first page
+        // shown; search, totals and the count wait for the whole list, timed apart.
         auto start = PaymentsBenchClock::now();
         auto screen = std::make_unique<PaymentsScreen>(container, QString());
         screen->resize(kPageSize);
@@ -371,15 +409,23 @@ void BM_PaymentsPage(benchmark::State &state)
         screen->show();
         waitUntilShownAndPaint(*screen, openRows);
         const double opened = millisSince(start);
+        waitUntilWholeList(*screen);
+        const double whole = millisSince(start);
+        start = PaymentsBenchClock::now();
+        benchmark::DoNotOptimize(rawPreviewStatements(bare));
+        paintPlainTable(firstRows(bareList.items, 25));
+        const double openedFloor = millisSince(start);
         start = PaymentsBenchClock::now();
         benchmark::DoNotOptimize(rawOpenStatements(bare));
         paintPlainTable(firstRows(bareList.items, 25));
-        const double openedFloor = millisSince(start);
+        const double wholeFloor = millisSince(start);
         if (processFirst < 0) {
             processFirst = opened;
         } else {
             firstOpen.push_back(opened);
             firstOpenFloor.push_back(openedFloor);
+            firstWhole.push_back(whole);
+            firstWholeFloor.push_back(wholeFloor);
         }
 
         // Opened again later: the list is held; the page and its paint remain.
@@ -418,6 +464,9 @@ void BM_PaymentsPage(benchmark::State &state)
     reportBesideFloor(state, firstOpen, firstOpenFloor);
     state.counters["first_open_p95_ms"] = bench::percentile95(firstOpen);
     state.counters["first_open_floor_p95_ms"] = bench::percentile95(firstOpenFloor);
+    state.counters["first_whole_p95_ms"] = bench::percentile95(firstWhole);
+    state.counters["first_whole_floor_p95_ms"] = bench::percentile95(firstWholeFloor);
+    state.counters["first_whole_median_ms"] = bench::median(firstWhole);
     state.counters["warm_open_p95_ms"] = bench::percentile95(warmOpen);
     state.counters["warm_open_floor_p95_ms"] = bench::percentile95(warmOpenFloor);
     state.counters["key_p95_ms"] = bench::percentile95(key);

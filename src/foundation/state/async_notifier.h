@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace navira::state {
@@ -21,6 +22,13 @@ namespace navira::state {
 //
 // The loader must not capture the notifier: it is a plain function returning a task over what it
 // needs (a repository by shared pointer, the arguments by value).
+//
+// A notifier may also have a preview: a cheaper load of the first part of what the loader reads,
+// for a screen that can show that part while the whole is still read. It starts just before the
+// loader whenever no data is held (the database runs its jobs in the order given, so it lands
+// first) and shows as Loading with its value until the load lands. A preview that fails or lands
+// after the load is dropped, and a failed load keeps no preview as its last data. What needs the
+// whole tells a preview's value apart by its own type.
 template<typename T>
 class AsyncNotifier : public StateNotifier<AsyncValue<T>>
 {
@@ -34,31 +42,42 @@ public:
         refresh();
     }
 
+    AsyncNotifier(Loader loader, Loader preview, QObject *parent = nullptr)
+        : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading(), parent)
+        , m_loader(std::move(loader))
+        , m_preview(std::move(preview))
+    {
+        refresh();
+    }
+
     // Loads again (the table-watch and sync-refresh hooks call this).
     void refresh()
     {
         const std::uint64_t generation = ++m_generation;
+        const bool previewWanted = m_preview && (!this->state().hasValue() || m_previewShown);
         if (!this->state().isLoading())
             this->setState(AsyncValue<T>::loading(this->state().valueOrNothing()));
+        if (previewWanted)
+            startPreview(generation);
         QCoro::Task<T> work;
         try {
             work = m_loader();
         } catch (...) {
-            this->setState(
-                AsyncValue<T>::error(std::current_exception(), this->state().valueOrNothing()));
+            fail(std::current_exception());
             return;
         }
         runGuarded(
             this,
             std::move(work),
             [this, generation](T value) {
-                if (generation == m_generation)
-                    this->setState(AsyncValue<T>::data(std::move(value)));
+                if (generation != m_generation)
+                    return;
+                m_previewShown = false;
+                this->setState(AsyncValue<T>::data(std::move(value)));
             },
             [this, generation](std::exception_ptr failure) {
                 if (generation == m_generation)
-                    this->setState(
-                        AsyncValue<T>::error(std::move(failure), this->state().valueOrNothing()));
+                    fail(std::move(failure));
             });
     }
 
@@ -71,12 +90,45 @@ protected:
     void setData(T value)
     {
         ++m_generation;
+        m_previewShown = false;
         this->setState(AsyncValue<T>::data(std::move(value)));
     }
 
 private:
+    void startPreview(std::uint64_t generation)
+    {
+        QCoro::Task<T> work;
+        try {
+            work = m_preview();
+        } catch (...) {
+            return;
+        }
+        runGuarded(
+            this,
+            std::move(work),
+            [this, generation](T value) {
+                if (generation != m_generation || !this->state().isLoading())
+                    return;
+                m_previewShown = true;
+                this->setState(AsyncValue<T>::loading(std::move(value)));
+            },
+            [](std::exception_ptr) {});
+    }
+
+    void fail(std::exception_ptr failure)
+    {
+        std::optional<T> kept;
+        if (!m_previewShown)
+            kept = this->state().valueOrNothing();
+        m_previewShown = false;
+        this->setState(AsyncValue<T>::error(std::move(failure), std::move(kept)));
+    }
+
     Loader m_loader;
+    Loader m_preview;
     std::uint64_t m_generation = 0;
+    // The state's value is the preview's, not a load's.
+    bool m_previewShown = false;
 };
 
 }  // namespace navira::state

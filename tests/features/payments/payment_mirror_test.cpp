@@ -321,6 +321,66 @@ TEST_F(PaymentMirrorTest, TheListHoldsTheNewestTenThousand)
     EXPECT_TRUE(p.truncated);
 }
 
+TEST_F(PaymentMirrorTest, APreviewIsTheNewestRowsWithTheCounterPaymentsNewerThanItsOldest)
+{
+    const auto fill = [this](int count) {
+        write([count](sql::Connection &c) {
+            c.execute("DELETE FROM local_payment_records");
+            db::LocalPaymentRecord row = record("x");
+            for (int i = 0; i < count; ++i) {
+                row.id = QStringLiteral("bulk-%1").arg(i);
+                row.receivedAt = Instant::fromUnixSeconds(
+                    mirrorAt("2026-03-01T00:00:00Z").toUnixSeconds() + qint64(i) * 60);
+                db::insert<db::LocalPaymentRecordsTable>(c, row);
+            }
+        });
+    };
+    const auto preview = [this] {
+        return await(
+            repository->preview({{QStringLiteral("user-1"), QStringLiteral("سارا کریمی")}}));
+    };
+    // A row at each of the preview's ends: the oldest row read (bulk-72 of 200) at 01:12.
+    fill(200);
+    queueCounterPayment("act-new",
+                        "queued",
+                        "apt-1",
+                        R"({"amount":1,"method":"CASH"})",
+                        {},
+                        "2026-03-01T09:00:00Z");
+    queueCounterPayment("act-tied",
+                        "queued",
+                        "apt-1",
+                        R"({"amount":2,"method":"CASH"})",
+                        {},
+                        "2026-03-01T01:12:00Z");
+    queueCounterPayment("act-inside",
+                        "queued",
+                        "apt-1",
+                        R"({"amount":3,"method":"CASH"})",
+                        {},
+                        "2026-03-01T01:12:01Z");
+    const PaymentMirrorPage p = preview();
+    EXPECT_TRUE(p.preview);
+    EXPECT_EQ(p.totalCount, 0) << "a preview is not counted";
+    ASSERT_EQ(p.items.size(), 130u);
+    EXPECT_EQ(p.items.front().id, QStringLiteral("act-new"));
+    EXPECT_EQ(p.items[1].id, QStringLiteral("bulk-199"));
+    EXPECT_EQ(p.items[p.items.size() - 2].id, QStringLiteral("act-inside"));
+    // A counter payment at the oldest row's time may fall behind rows not read: left to the list.
+    EXPECT_EQ(p.items.back().id, QStringLiteral("bulk-72"));
+    EXPECT_FALSE(p.items[1].searchKey.isEmpty()) << "a preview's rows show as the list's do";
+    const PaymentMirrorPage whole = page();
+    EXPECT_FALSE(whole.preview);
+    for (std::size_t i = 0; i < p.items.size(); ++i)
+        EXPECT_EQ(p.items[i], whole.items[i]) << "row " << i;
+
+    // Rows that end inside the preview are the whole list: counted, and not a preview.
+    fill(128 - 1);
+    const PaymentMirrorPage small = preview();
+    EXPECT_FALSE(small.preview);
+    EXPECT_EQ(small, page());
+}
+
 TEST(PaymentClinicDayTest, TheClinicZoneDecidesTheDay)
 {
     PaymentListItem late;

@@ -261,6 +261,70 @@ TEST_F(PaymentsScreenTest, PagesMoveByClicksAndThePageSizeByKeys)
     EXPECT_EQ(screen->table()->rows().size(), 5u);
 }
 
+TEST_F(PaymentsScreenTest, TheNewestRowsShowFirstAndTheWholeListBringsCountTotalsAndSearch)
+{
+    await(database->write([](sql::Connection &c) {
+        for (int i = 0; i < 200; ++i) {
+            testing::LocalPaymentRecordRowBuilder{}
+                .id(QStringLiteral("bulk-%1").arg(i, 3, 10, QLatin1Char('0')))
+                .patientId(QString::fromLatin1(i == 3 ? "patient-2" : "patient-1"))
+                .amount(10'000)
+                .method(QStringLiteral("CASH"))
+                .receivedAt(Instant::fromUnixSeconds(1'772'300'000 + i * 60))
+                .receivedByUserId(QStringLiteral("user-1"))
+                .allocationJson(QStringLiteral("[]"))
+                .insertInto(c);
+        }
+    }));
+    std::vector<state::AsyncValue<PaymentMirrorPage>> states;
+    const auto heard = container.listen(paymentsListProvider,
+                                        [&states](const auto &next) { states.push_back(next); });
+    PaymentsScreen *screen = open(QStringLiteral("/payments"));
+    ui.waitUntil([screen] { return !screen->view().list.isLoading(); });
+    // The preview landed first, as Loading with the newest rows; then the whole list.
+    ASSERT_GE(states.size(), 2u);
+    const state::AsyncValue<PaymentMirrorPage> &previewed = states[states.size() - 2];
+    ASSERT_TRUE(previewed.isLoading());
+    ASSERT_NE(previewed.value(), nullptr);
+    EXPECT_TRUE(previewed.value()->preview);
+    EXPECT_EQ(previewed.value()->items.size(), 128u);
+    EXPECT_FALSE(states.back().value()->preview);
+    EXPECT_EQ(states.back().value()->items.size(), 200u);
+
+    // What the page shows of the preview: whole pages of the newest rows, no count or total.
+    PaymentsView early = screen->view();
+    early.list = previewed;
+    screen->render(early);
+    ui.settle();
+    ASSERT_TRUE(screen->table()->isVisible());
+    EXPECT_EQ(screen->table()->rows().size(), 25u);
+    EXPECT_EQ(screen->table()->rows().front().id, QStringLiteral("bulk-199"));
+    EXPECT_EQ(screen->pageLabel()->text(), QStringLiteral("صفحه ۱"));
+    EXPECT_TRUE(screen->countLabel()->text().isEmpty());
+    EXPECT_FALSE(screen->totalBadge()->isVisible());
+    EXPECT_FALSE(screen->printButton()->isEnabled());
+    QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+    ui.settle();
+    EXPECT_EQ(screen->pageLabel()->text(), QStringLiteral("صفحه ۲"));
+    EXPECT_EQ(screen->table()->rows().front().id, QStringLiteral("bulk-174"));
+    EXPECT_TRUE(screen->previousButton()->isEnabled());
+
+    // A search needs the whole list: the page waits for it, then filters it.
+    screen->searchBox()->setFocus();
+    typeInto(screen->searchBox(), QStringLiteral("نگار"));
+    ui.settle();
+    EXPECT_FALSE(screen->table()->isVisible());
+    PaymentsView whole = screen->view();
+    whole.list = states.back();
+    screen->render(whole);
+    ui.settle();
+    ASSERT_TRUE(screen->table()->isVisible());
+    EXPECT_EQ(rowIds(screen->table()), QStringList{QStringLiteral("bulk-003")});
+    EXPECT_EQ(screen->countLabel()->text(), QStringLiteral("۱ پرداخت"));
+    EXPECT_TRUE(screen->totalBadge()->isVisible());
+    EXPECT_TRUE(screen->printButton()->isEnabled());
+}
+
 TEST_F(PaymentsScreenTest, ARowOpensItsDetailAndTheProvisionalReceiptPrints)
 {
     addPayment(QStringLiteral("p1"), "patient-1", 120'000, screenAt("2026-03-01T06:00:00Z"));

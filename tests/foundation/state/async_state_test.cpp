@@ -73,6 +73,39 @@ TEST(AsyncNotifierTest, FailuresKeepTheLastDataAndOnlyTheNewestCounts)
     EXPECT_EQ(*notifier.state().value(), 7);
 }
 
+TEST(AsyncNotifierTest, APreviewShowsUntilTheLoadLandsAndOnlyWhileNoDataIsHeld)
+{
+    GatedLoads loads;
+    GatedLoads previews;
+    AsyncNotifier<int> notifier(loads.loader(), previews.loader());
+    ASSERT_EQ(previews.gates.size(), 1u) << "nothing is held yet: the preview starts";
+
+    previews.gates[0]->open(5);
+    EXPECT_EQ(notifier.state(), AsyncValue<int>::loading(5));
+    loads.gates[0]->open(50);
+    EXPECT_EQ(notifier.state(), AsyncValue<int>::data(50));
+
+    notifier.refresh();
+    EXPECT_EQ(previews.gates.size(), 1u) << "data is held: a refresh shows it, not a preview";
+    loads.gates[1]->open(60);
+    EXPECT_EQ(notifier.state(), AsyncValue<int>::data(60));
+
+    // A load that fails after its preview was shown keeps no preview as its last data.
+    AsyncNotifier<int> failing(loads.loader(), previews.loader());
+    previews.gates[1]->open(7);
+    loads.gates[2]->fail(std::make_exception_ptr(std::runtime_error("offline")));
+    ASSERT_TRUE(failing.state().hasError());
+    EXPECT_FALSE(failing.state().hasValue());
+
+    // Nothing held after the failure: the retry previews again, and a preview that lands after
+    // its load is dropped.
+    failing.refresh();
+    ASSERT_EQ(previews.gates.size(), 3u);
+    loads.gates[3]->open(70);
+    previews.gates[2]->open(8);
+    EXPECT_EQ(failing.state(), AsyncValue<int>::data(70));
+}
+
 TEST(AsyncNotifierTest, ALoadFinishingAfterDisposalTouchesNothing)
 {
     GatedLoads loads;

@@ -177,6 +177,18 @@ NAVIRA_GALLERY_PAGE(payments_all_truncated,
     paymentsGalleryScreen(ctx, view);
 }
 
+NAVIRA_GALLERY_PAGE(payments_preview,
+                    "پرداخت\u200Cها: نخستین ردیف\u200Cها پیش از خواندن همهٔ فهرست",
+                    1280,
+                    900)
+{
+    PaymentsView view = paymentsGalleryView(paymentsGalleryItems(), 0, false);
+    PaymentMirrorPage preview = *view.list.value();
+    preview.preview = true;
+    view.list = state::AsyncValue<PaymentMirrorPage>::loading(preview);
+    paymentsGalleryScreen(ctx, view);
+}
+
 NAVIRA_GALLERY_PAGE(payments_empty, "پرداخت\u200Cها: هنوز پرداختی نیست", 1280, 640)
 {
     paymentsGalleryScreen(ctx, paymentsGalleryView({}, 0, false));

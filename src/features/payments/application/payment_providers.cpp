@@ -19,6 +19,12 @@ QCoro::Task<PaymentMirrorPage> loadPaymentPage(std::shared_ptr<PaymentMirrorRepo
     co_return co_await repository->page(std::move(staff));
 }
 
+QCoro::Task<PaymentMirrorPage> loadPaymentPreview(
+    std::shared_ptr<PaymentMirrorRepository> repository, PaymentStaffNames staff)
+{
+    co_return co_await repository->preview(std::move(staff));
+}
+
 QCoro::Task<std::optional<PaymentListItem>> loadPaymentItem(
     std::shared_ptr<PaymentMirrorRepository> repository,
     std::optional<PaymentListItem> listed,
@@ -75,8 +81,11 @@ const state::NotifierProvider<PaymentListNotifier> paymentsListProvider{
     "paymentsListProvider", [](state::Ref &ref) {
         auto repository = ref.watch(paymentMirrorRepositoryProvider);
         PaymentStaffNames staff = ref.watch(deviceStaffNamesProvider);
+        // The first screen needs only the newest rows: they are read and shown first, while a
+        // busy clinic's ten thousand are still read.
         auto notifier = std::make_unique<PaymentListNotifier>(
-            [repository, staff] { return loadPaymentPage(repository, staff); });
+            [repository, staff] { return loadPaymentPage(repository, staff); },
+            [repository, staff] { return loadPaymentPreview(repository, staff); });
         watchTables(ref,
                     *ref.watch(db::localDatabaseProvider),
                     db::tableNames<db::SyncOutboxTable, db::ClinicConnectionsTable>(),
@@ -96,8 +105,9 @@ const state::Provider<PaymentsToday> paymentsTodayProvider{
                 return std::nullopt;
             return paymentsOnClinicDay(page.items, zone, *today);
         };
+        // The list's preview holds only its newest rows: the day may go on past them.
         const std::optional<std::vector<PaymentListItem>> kept
-            = list.value() ? todayOf(*list.value()) : std::nullopt;
+            = list.value() && !list.value()->preview ? todayOf(*list.value()) : std::nullopt;
         if (list.hasError())
             return PaymentsToday::error(list.error(), kept);
         if (list.isLoading() || !kept)

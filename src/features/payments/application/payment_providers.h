@@ -37,7 +37,7 @@ PaymentStaffNames deviceStaffNames(const std::vector<OfflineUserCredential> &acc
 
 // The merged list, newest first, at most 10,000. Reads again after every write to the outbox or
 // the clinic connections and after every sync refresh; a write to the payment rows alone waits
-// for the refresh.
+// for the refresh. While nothing is held, its preview (the newest rows) shows as Loading first.
 extern const state::NotifierProvider<PaymentListNotifier> paymentsListProvider;
 
 // The items of the list received on the clinic's today; follows the list, the clinic's date

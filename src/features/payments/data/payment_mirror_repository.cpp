@@ -102,13 +102,20 @@ std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
 // The columns of a payment row the list reads (its item, its deduplication keys and its patient),
 // read into a record whose other fields stay empty: a busy clinic lists ten thousand rows, and
 // the rest of each, its allocation text above all, would be read for nothing.
+// The rows are walked newest first through the index of their times and the walk stops at the
+// limit: left to itself the planner takes the index of live rows, which matches the filter
+// exactly, and then sorts every payment of the clinic to find the newest.
 constexpr const char *kListedPayments
     = "SELECT id, sync_state, patient_id, appointment_id, billing_invoice_id, amount, "
       "credit_amount, kind, method, received_at, received_by_user_id, reference_code, "
       "card_last_four, note, server_payment_request_id, server_billing_receipt_id "
-      "FROM local_payment_records WHERE clinic_id IN "
+      "FROM local_payment_records INDEXED BY local_payment_records_received_idx WHERE clinic_id IN "
       "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
       "AND server_deleted_at IS NULL ORDER BY received_at DESC LIMIT ?1";
+
+// A list read up to `mirrorLimit` mirror rows: the whole list at the list's limit, its preview
+// below it (unless the rows end first, when what was read is the whole list).
+PaymentMirrorPage listIn(sql::Connection &c, const PaymentStaffNames &staff, int mirrorLimit);
 
 class ListedPaymentReader
 {
@@ -181,6 +188,12 @@ QCoro::Task<PaymentMirrorPage> PaymentMirrorRepository::page(PaymentStaffNames s
         [staff = std::move(staff)](sql::Connection &c) { return pageIn(c, staff); });
 }
 
+QCoro::Task<PaymentMirrorPage> PaymentMirrorRepository::preview(PaymentStaffNames staff) const
+{
+    return m_database->read(
+        [staff = std::move(staff)](sql::Connection &c) { return previewIn(c, staff); });
+}
+
 QCoro::Task<std::optional<PaymentListItem>> PaymentMirrorRepository::byId(
     QString id, PaymentStaffNames staff) const
 {
@@ -197,6 +210,19 @@ QCoro::Task<PaymentClinicContext> PaymentMirrorRepository::clinicContext() const
 PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
                                                   const PaymentStaffNames &staff)
 {
+    return listIn(c, staff, kPaymentListLimit);
+}
+
+PaymentMirrorPage PaymentMirrorRepository::previewIn(sql::Connection &c,
+                                                     const PaymentStaffNames &staff)
+{
+    return listIn(c, staff, kPaymentPreviewRows);
+}
+
+namespace {
+
+PaymentMirrorPage listIn(sql::Connection &c, const PaymentStaffNames &staff, int mirrorLimit)
+{
     const std::vector<db::SyncOutboxData> open = openCounterPayments(c);
     // The newest rows are read one at a time into their items (a busy clinic lists ten thousand,
     // and holding every column of each at once costs more than the reading); what deduplication
@@ -206,8 +232,8 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
     std::vector<PaymentListItem> mirrorItems;
     std::vector<PaymentMirrorKeys> keys;
     std::vector<QString> patientIds;
-    mirrorItems.reserve(std::size_t(kPaymentListLimit) + open.size());
-    sql::Statement rows = c.query(kListedPayments, qint64(kPaymentListLimit));
+    mirrorItems.reserve(std::size_t(mirrorLimit) + open.size());
+    sql::Statement rows = c.query(kListedPayments, qint64(mirrorLimit));
     std::optional<ListedPaymentReader> reader;
     while (rows.step()) {
         if (!reader)
@@ -217,10 +243,12 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
         patientIds.push_back(row.patientId);
         mirrorItems.push_back(paymentItemFromRecord(row, std::nullopt, staff));
     }
-    // A list that ends before its limit is every live payment: only a full one is counted, and
-    // then through the index of just the live ones.
+    // Rows that end before the limit are every live payment. A preview that did not reach their
+    // end is not counted; a full list is, through the index of just the live ones.
+    const bool rowsEnded = qint64(keys.size()) < qint64(mirrorLimit);
+    const bool preview = !rowsEnded && mirrorLimit < kPaymentListLimit;
     const qint64 mirrorCount
-        = qint64(keys.size()) < qint64(kPaymentListLimit)
+        = rowsEnded || preview
               ? qint64(keys.size())
               : c.queryValue(
                      "SELECT count(*) FROM local_payment_records "
@@ -252,8 +280,12 @@ PaymentMirrorPage PaymentMirrorRepository::pageIn(sql::Connection &c,
         if (item && item->clientActionId)
             counterItems.push_back(std::move(*item));
     }
+    if (preview)
+        return previewPaymentPage(std::move(mirrorItems), std::move(counterItems));
     return mergePaymentPage(mirrorCount, std::move(mirrorItems), std::move(counterItems));
 }
+
+}  // namespace
 
 std::optional<PaymentListItem> PaymentMirrorRepository::byIdIn(sql::Connection &c,
                                                                const QString &id,

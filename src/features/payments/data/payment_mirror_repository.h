@@ -22,12 +22,16 @@ public:
     explicit PaymentMirrorRepository(std::shared_ptr<db::LocalDatabase> database);
 
     QCoro::Task<PaymentMirrorPage> page(PaymentStaffNames staff) const;
+    // The list's newest part (PaymentMirrorPage::preview), or the whole list when the mirror
+    // holds no more rows than a preview reads.
+    QCoro::Task<PaymentMirrorPage> preview(PaymentStaffNames staff) const;
     // A counter payment by its client action identifier, else a mirror row by its id (a row
     // deleted on the server is found too); none when neither holds it.
     QCoro::Task<std::optional<PaymentListItem>> byId(QString id, PaymentStaffNames staff) const;
     QCoro::Task<PaymentClinicContext> clinicContext() const;
 
     static PaymentMirrorPage pageIn(sql::Connection &connection, const PaymentStaffNames &staff);
+    static PaymentMirrorPage previewIn(sql::Connection &connection, const PaymentStaffNames &staff);
     static std::optional<PaymentListItem> byIdIn(sql::Connection &connection,
                                                  const QString &id,
                                                  const PaymentStaffNames &staff);

@@ -196,9 +196,10 @@ PaymentListItem counterPaymentItem(const db::SyncOutboxData &row,
     return item;
 }
 
-PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
-                                   std::vector<PaymentListItem> mirrorItems,
-                                   std::vector<PaymentListItem> counterItems)
+namespace {
+
+std::vector<PaymentListItem> mergeNewestFirst(std::vector<PaymentListItem> mirrorItems,
+                                              std::vector<PaymentListItem> counterItems)
 {
     const auto newestFirst = [](const PaymentListItem &a, const PaymentListItem &b) {
         return b.receivedAt < a.receivedAt;
@@ -209,18 +210,46 @@ PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
     if (!std::is_sorted(mirrorItems.begin(), mirrorItems.end(), newestFirst))
         std::stable_sort(mirrorItems.begin(), mirrorItems.end(), newestFirst);
     std::stable_sort(counterItems.begin(), counterItems.end(), newestFirst);
-    const qint64 counterCount = qint64(counterItems.size());
     std::vector<PaymentListItem> all = std::move(mirrorItems);
     const auto mirrored = std::ptrdiff_t(all.size());
     all.insert(all.end(),
                std::make_move_iterator(counterItems.begin()),
                std::make_move_iterator(counterItems.end()));
     std::inplace_merge(all.begin(), all.begin() + mirrored, all.end(), newestFirst);
+    return all;
+}
+
+}  // namespace
+
+PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
+                                   std::vector<PaymentListItem> mirrorItems,
+                                   std::vector<PaymentListItem> counterItems)
+{
+    const qint64 counterCount = qint64(counterItems.size());
+    std::vector<PaymentListItem> all
+        = mergeNewestFirst(std::move(mirrorItems), std::move(counterItems));
     if (all.size() > std::size_t(kPaymentListLimit))
         all.resize(std::size_t(kPaymentListLimit));
     PaymentMirrorPage page;
     page.totalCount = mirrorCount + counterCount;
     page.truncated = mirrorCount > kPaymentListLimit || page.totalCount > kPaymentListLimit;
+    fillPaymentSearchKeys(all);
+    page.items = std::move(all);
+    return page;
+}
+
+PaymentMirrorPage previewPaymentPage(std::vector<PaymentListItem> mirrorItems,
+                                     std::vector<PaymentListItem> counterItems)
+{
+    std::vector<PaymentListItem> all
+        = mergeNewestFirst(std::move(mirrorItems), std::move(counterItems));
+    // Mirror items carry no client action id. After the oldest of them may come rows not read,
+    // and the merge puts a row before a counter payment of the same time: the cut falls there.
+    const auto lastMirrored = std::find_if(
+        all.rbegin(), all.rend(), [](const auto &item) { return !item.clientActionId; });
+    all.erase(lastMirrored.base(), all.end());
+    PaymentMirrorPage page;
+    page.preview = true;
     fillPaymentSearchKeys(all);
     page.items = std::move(all);
     return page;

@@ -23,6 +23,9 @@ namespace navira {
 
 // The newest payments a list holds.
 inline constexpr int kPaymentListLimit = 10'000;
+// The mirror rows a list's preview reads: the largest page (100) with rows to spare, so the
+// first pages and the pager's next are shown before the whole list is read.
+inline constexpr int kPaymentPreviewRows = 128;
 inline constexpr const char *kCounterPaymentActionType = "RecordAppointmentCounterPayment";
 
 // The items of a list page, held once: the page passes from its database job through the
@@ -65,6 +68,10 @@ struct PaymentMirrorPage
     // Mirror rows in scope (before de-duplication) plus the counter payments added.
     qint64 totalCount = 0;
     bool truncated = false;
+    // Only the newest items, read ahead of the whole list so that its first screen shows at once:
+    // no count, and nothing that needs the whole list (search, filters, totals, today's payments,
+    // the printout) may read it.
+    bool preview = false;
 
     bool operator==(const PaymentMirrorPage &) const = default;
 };
@@ -134,6 +141,12 @@ PaymentSaveState counterPaymentSaveState(const QString &outboxStatus);
 PaymentMirrorPage mergePaymentPage(qint64 mirrorCount,
                                    std::vector<PaymentListItem> mirrorItems,
                                    std::vector<PaymentListItem> counterItems);
+
+// The preview of a list whose mirror rows go on past those read (newest first): the merge of the
+// rows read and the counter payments, up to the oldest row read, as a counter payment older than
+// it may belong behind rows not read.
+PaymentMirrorPage previewPaymentPage(std::vector<PaymentListItem> mirrorItems,
+                                     std::vector<PaymentListItem> counterItems);
 
 // The items received on a clinic day ("YYYY-MM-DD" in `zone`), in list order.
 std::vector<PaymentListItem> paymentsOnClinicDay(const std::vector<PaymentListItem> &items,

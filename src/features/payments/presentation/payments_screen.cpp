@@ -392,6 +392,18 @@ void PaymentsScreen::showAllTab(const PaymentsView &view)
         m_allContent->setCurrentWidget(m_failure);
         return;
     }
+    const PaymentsTabState &state = view.tab;
+    // A preview shows the newest rows in their own order, whole pages of them, and nothing that
+    // needs the whole list: any other view waits for it.
+    const std::size_t firstRow
+        = std::size_t(std::max(state.page - 1, 0)) * std::size_t(std::max(state.pageSize, 1));
+    const std::size_t endRow = firstRow + std::size_t(std::max(state.pageSize, 1));
+    if (page->preview
+        && (!state.filter.isEmpty() || state.sort != PaymentSort::newest
+            || page->items.size() < endRow)) {
+        m_allContent->setCurrentWidget(m_loading);
+        return;
+    }
     m_allContent->setCurrentWidget(m_loadedPage);
     const QString currency = view.clinic.currency;
     if (m_columnsCurrency != currency || m_table->model()->columnCount() == 0) {
@@ -405,8 +417,14 @@ void PaymentsScreen::showAllTab(const PaymentsView &view)
         m_table = table;
         m_columnsCurrency = currency;
     }
-    const PaymentsTabState &state = view.tab;
-    const PaymentsTabRows rows = paymentsTabRows(*page, state);
+    PaymentsTabRows rows;
+    if (page->preview) {
+        rows.page = state.page;
+        rows.rows.assign(page->items.begin() + std::ptrdiff_t(firstRow),
+                         page->items.begin() + std::ptrdiff_t(endRow));
+    } else {
+        rows = paymentsTabRows(*page, state);
+    }
 
     if (m_search->text() != state.filter.search) {
         const QSignalBlocker quiet(m_search);
@@ -427,7 +445,7 @@ void PaymentsScreen::showAllTab(const PaymentsView &view)
     showChip(m_fromChip, m_fromClear, payments_texts::kFromDate, state.filter.from);
     showChip(m_toChip, m_toClear, payments_texts::kToDate, state.filter.to);
 
-    m_total->setVisible(!rows.grandTotal || *rows.grandTotal > 0);
+    m_total->setVisible(!page->preview && (!rows.grandTotal || *rows.grandTotal > 0));
     m_total->setText(MoneyFormat::sum(rows.grandTotal, currency)
                      + screenText(payments_texts::kTotalInFilter));
     m_print->setEnabled(!rows.sorted.empty());
@@ -474,11 +492,19 @@ void PaymentsScreen::showAllTab(const PaymentsView &view)
     m_table->setRows(rows.rows);
     m_table->show();
     m_pager->show();
+    m_previous->setEnabled(rows.page >= 2);
+    if (page->preview) {
+        // Until the whole list is read its count is unknown: the page's number alone, and "next"
+        // offered while the preview holds more rows.
+        m_countLabel->clear();
+        m_pageLabel->setText(screenText(payments_texts::kPageWord) + plainCount(rows.page));
+        m_next->setEnabled(page->items.size() > endRow);
+        return;
+    }
     m_countLabel->setText(plainCount(qint64(rows.sorted.size()))
                           + screenText(payments_texts::kPaymentsUnit));
     m_pageLabel->setText(screenText(payments_texts::kPageWord) + plainCount(rows.page)
                          + screenText(payments_texts::kOfWord) + plainCount(rows.pageCount));
-    m_previous->setEnabled(rows.page >= 2);
     m_next->setEnabled(rows.page < rows.pageCount);
 }
 
@@ -509,7 +535,7 @@ void PaymentsScreen::pickDate(bool to)
 void PaymentsScreen::printReconciliation()
 {
     const PaymentMirrorPage *page = m_view.list.value();
-    if (!page)
+    if (!page || page->preview)
         return;
     const PaymentsTabRows rows = paymentsTabRows(*page, m_view.tab);
     if (rows.sorted.empty())

@@ -58,10 +58,12 @@ constexpr const char *kAppointmentsByManyMatches
                "ORDER BY a.start_at DESC LIMIT 8";
 // The payer's name comes from the patient rows of the active clinic, deleted or not, so a
 // deleted patient's name still labels the payment. The received-time index gives the newest
-// first without sorting, so the walk below reads only as far as its eighth match.
+// first without sorting, so the walk below reads only as far as its eighth match; it is named,
+// as the planner would rather take the index of live payments and sort them all.
 constexpr const char *kRecentPayments
     = "SELECT r.id, coalesce(p.display_name, ''), r.amount, r.method, r.received_at, "
       "r.reference_code, r.card_last_four FROM local_payment_records r "
+      "INDEXED BY local_payment_records_received_idx "
       "LEFT JOIN patients p ON p.id = r.patient_id AND p.clinic_id IN "
       "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
       "WHERE " NAVIRA_PALETTE_LIVE_IN_SCOPE("r") " ORDER BY r.received_at DESC LIMIT ?1";
