@@ -45,22 +45,37 @@ protected:
             return std::nullopt;
         return grid()->blocks().front();
     }
-    // A quarter hour of the first column after every live appointment in it, still ahead of now.
-    std::optional<Instant> freeStartAfterTheColumn(const FrontDeskDayGrid::Block &first) const
+    // The first quarter hour, at least a quarter hour ahead of now, at which the therapist has
+    // half an hour free on the server: later in the day, or on a later one when the clinic's day
+    // is nearly over (the test runs at any hour).
+    std::optional<Instant> freeStartFor(const QString &therapistId) const
     {
-        int target = 0;
-        for (const FrontDeskDayGrid::Block &other : grid()->blocks())
-            if (other.column == first.column && countsTowardColumnLoad(other.appointment.rawStatus))
-                target = std::max(target, other.laneEndMinute);
-        // Not before the next quarter hour from now.
-        const Instant firstStart = *first.appointment.startInstant();
-        const auto sinceFirst
-            = std::chrono::duration_cast<std::chrono::minutes>(SystemClock().now() - firstStart);
-        target = std::max(target, first.startMinute + int(sinceFirst.count()) + 1);
-        target = (target + 14) / 15 * 15 + 15;
-        if (target + 30 > 24 * 60)
-            return std::nullopt;
-        return *first.appointment.startInstant() + std::chrono::minutes(target - first.startMinute);
+        std::vector<std::pair<Instant, Instant>> busy;
+        for (const auto &row : m_clinic->records("appointments")) {
+            const std::string status = row.value("status", std::string());
+            if (QString::fromStdString(row.value("therapist_profile_id", std::string()))
+                    != therapistId
+                || status.rfind("CANCELLED", 0) == 0 || status == "RESCHEDULED"
+                || status == "NO_SHOW")
+                continue;
+            const auto from
+                = Instant::parseIso(QString::fromStdString(row.value("start_at", std::string())));
+            const auto to
+                = Instant::parseIso(QString::fromStdString(row.value("end_at", std::string())));
+            if (from && to)
+                busy.emplace_back(*from, *to);
+        }
+        constexpr qint64 kQuarter = 15 * 60;
+        qint64 at = (SystemClock().now().toUnixSeconds() / kQuarter + 2) * kQuarter;
+        for (int step = 0; step < 7 * 96; ++step, at += kQuarter) {
+            const Instant from = Instant::fromUnixSeconds(at);
+            const Instant to = Instant::fromUnixSeconds(at + 30 * 60);
+            if (std::none_of(busy.begin(), busy.end(), [&](const auto &other) {
+                    return other.first < to && from < other.second;
+                }))
+                return from;
+        }
+        return std::nullopt;
     }
 
     // The patient's panel, opened as the palette and the list open it.
@@ -102,7 +117,7 @@ TEST_F(DeskPatientSummaryTest, TheNextAppointmentFollowsABookingAndItsCancellati
         return;
     const std::optional<FrontDeskDayGrid::Block> first = firstColumnBlock();
     ASSERT_TRUE(first);
-    const std::optional<Instant> start = freeStartAfterTheColumn(*first);
+    const std::optional<Instant> start = freeStartFor(first->appointment.therapistId);
     ASSERT_TRUE(start);
     ASSERT_GT(*start, SystemClock().now());
 

@@ -471,6 +471,7 @@ void DeskOverlayHost::push(DeskOverlayRoute *route)
     route->setGeometry(rect());
     route->show();
     route->raise();
+    DeskToastHost::raiseCards(parentWidget());
 }
 
 void DeskOverlayHost::updateVisibility()
@@ -481,8 +482,10 @@ void DeskOverlayHost::updateVisibility()
         return !r->isClosed() || r->isVisible();
     });
     setVisible(any);
-    if (any)
+    if (any) {
         raise();
+        DeskToastHost::raiseCards(parentWidget());
+    }
 }
 
 bool DeskOverlayHost::eventFilter(QObject *watched, QEvent *event)
@@ -492,9 +495,11 @@ bool DeskOverlayHost::eventFilter(QObject *watched, QEvent *event)
         for (DeskOverlayRoute *route : routes())
             route->setGeometry(rect());
     } else if (watched == parentWidget() && event->type() == QEvent::ChildAdded) {
-        // Pages added to the window later stay beneath the open routes.
-        if (isVisible())
+        // Pages added to the window later stay beneath the open routes (and the toasts over them).
+        if (isVisible()) {
             raise();
+            DeskToastHost::raiseCards(parentWidget());
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -535,6 +536,31 @@ DeskToastHost::DeskToastHost(QWidget *child, DeskToastController *controller, QW
 DeskToastHost::~DeskToastHost()
 {
     disconnect(m_connection);
+    // The layer is the window's child; a host that goes before its window takes it along.
+    delete m_layer.data();
+}
+
+QWidget *DeskToastHost::cardLayer()
+{
+    QWidget *top = window();
+    if (!m_layer) {
+        m_layer = new QWidget(top);
+        m_layer->setObjectName(QString::fromLatin1(kCardLayerName));
+    } else if (m_layer->parentWidget() != top) {
+        m_layer->setParent(top);
+    }
+    return m_layer;
+}
+
+void DeskToastHost::raiseCards(QWidget *window)
+{
+    if (!window)
+        return;
+    if (auto *layer = window->findChild<QWidget *>(QString::fromLatin1(kCardLayerName),
+                                                   Qt::FindDirectChildrenOnly)) {
+        if (layer->isVisible())
+            layer->raise();
+    }
 }
 
 std::vector<DeskToastCard *> DeskToastHost::cards() const
@@ -576,7 +602,7 @@ void DeskToastHost::sync()
     for (const DeskToastData &t : list) {
         if (m_cards.contains(t.id))
             continue;
-        auto *card = new DeskToastCard(t, m_controller, this);
+        auto *card = new DeskToastCard(t, m_controller, cardLayer());
         connect(card, &DeskToastCard::entryMoved, this, &DeskToastHost::relayout);
         m_cards.insert(t.id, card);
     }
@@ -592,6 +618,10 @@ void DeskToastHost::sync()
     for (DeskToastCard *card : cards()) {
         card->raise();
         card->show();
+    }
+    if (m_layer) {
+        m_layer->setVisible(!m_order.empty());
+        m_layer->raise();
     }
 }
 
@@ -629,6 +659,8 @@ void DeskToastHost::relayout()
     const int inset = startInset();
     int y = kEdge;
     const int maxWidth = std::max(0, width() - 2 * kEdge - inset);
+    std::vector<std::pair<DeskToastCard *, QRect>> placed;
+    QRect bounds;
     for (DeskToastCard *card : cards()) {
         const int w = std::clamp(std::max(card->sizeHint().width(), kPreferredCardWidth),
                                  300,
@@ -639,9 +671,19 @@ void DeskToastHost::relayout()
         const int slide = int((1 - entry) * 0.2 * h);
         const int x
             = layoutDirection() == Qt::RightToLeft ? width() - kEdge - inset - w : kEdge + inset;
-        card->setGeometry(x, y - slide, w, h);
+        placed.emplace_back(card, QRect(x, y - slide, w, h));
+        bounds |= placed.back().second;
         y += h + kGap;
     }
+    // The layer covers the cards and no more: the window's clicks elsewhere reach what is below.
+    QWidget *layer = cardLayer();
+    layer->setGeometry(bounds.translated(mapTo(layer->parentWidget(), QPoint(0, 0))));
+    QRegion cardsOnly;
+    for (const auto &[card, area] : placed) {
+        card->setGeometry(area.translated(-bounds.topLeft()));
+        cardsOnly += card->geometry();
+    }
+    layer->setMask(cardsOnly);
 }
 
 }  // namespace navira

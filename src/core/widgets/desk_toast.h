@@ -197,7 +197,10 @@ private:
 
 // Shows `child` and, over it, the visible toasts of `controller` (the application's when none).
 // The cards keep clear of the widgets inside `child` that carry the property kKeepClear (the
-// sidebar's links): they stand beside such a strip along the start edge, not over it.
+// sidebar's links): they stand beside such a strip along the start edge, not over it. They stand
+// over the window's dialogs and side panels too: a refused panel, a saved change and an undo offer
+// are told while a panel is open. So they live in a layer of their own, a child of the window
+// just as big as the cards, which the overlays raise again over themselves (raiseCards).
 class DeskToastHost : public QWidget
 {
     Q_OBJECT
@@ -216,16 +219,23 @@ public:
     std::vector<DeskToastCard *> cards() const;
     DeskToastCard *card(int id) const;
 
+    // Puts the cards of `window`'s toast host back over everything else in it.
+    static void raiseCards(QWidget *window);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr const char *kCardLayerName = "deskToastCards";
+
     void sync();
     void relayout();
+    QWidget *cardLayer();
     // The width along the start edge that the cards leave free.
     int startInset() const;
 
     QPointer<QWidget> m_child;
+    QPointer<QWidget> m_layer;
     QPointer<DeskToastController> m_controller;
     QHash<int, QPointer<DeskToastCard>> m_cards;
     std::vector<int> m_order;

@@ -120,7 +120,8 @@ TEST_F(DeskFocusTest, ToastsStandBesideTheSidebarNotOverItsLinks)
 {
     const int id = m_toasts.show(QStringLiteral("پیام"), DeskToastVariant::info);
     advanceMs(500);
-    const QRect card = m_window->card(id)->geometry();
+    const DeskToastCard *shown = m_window->card(id);
+    const QRect card(shown->mapTo(m_window.get(), QPoint(0, 0)), shown->size());
     EXPECT_LE(card.right(), m_sidebar->geometry().left() - DeskToastHost::kEdge + 1);
     EXPECT_GT(card.width(), 0);
 }

@@ -102,6 +102,16 @@ TEST_F(DeskOverlayTest, AThirdPanelIsRefusedWithTheToastAndTheCountFallsOnEveryC
     ASSERT_EQ(m_toasts.state().size(), 1u);
     EXPECT_EQ(m_toasts.state().back().message, QStringLiteral("اول پنل باز را ببندید"));
     EXPECT_EQ(m_toasts.state().back().variant, DeskToastVariant::error);
+    // The refusal is told over the two open panels, and stays over a panel opened after it.
+    const int refusal = m_toasts.state().back().id;
+    const auto cardOnTop = [this, refusal] {
+        DeskToastCard *card = m_window->card(refusal);
+        if (!card)
+            return false;
+        QWidget *shown = m_window->childAt(card->mapTo(m_window.get(), card->rect().center()));
+        return shown == card || card->isAncestorOf(shown);
+    };
+    EXPECT_TRUE(cardOnTop());
 
     // Closing by the close button, the barrier, Esc and a result each lower the count.
     m_frames.advance(420);
@@ -115,6 +125,7 @@ TEST_F(DeskOverlayTest, AThirdPanelIsRefusedWithTheToastAndTheCountFallsOnEveryC
         = pushDeskSlideover(m_window.get(), new QLabel, QStringLiteral("پرداخت"));
     ASSERT_TRUE(again);
     m_frames.advance(420);
+    EXPECT_TRUE(cardOnTop());
     clickAt(again, QPoint(5, 300));
     EXPECT_EQ(deskOpenPanelCount(), before + 1);
 

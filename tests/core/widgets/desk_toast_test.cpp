@@ -69,7 +69,8 @@ TEST_F(DeskToastTest, AFifthToastPushesOutTheOldest)
     for (size_t i = 1; i < cards.size(); ++i)
         EXPECT_GT(cards[i]->y(), cards[i - 1]->y());
     advanceMs(DeskToastCard::kEntryMs);
-    EXPECT_EQ(cards.front()->geometry().right(), m_host->width() - DeskToastHost::kEdge - 1);
+    EXPECT_EQ(cards.front()->mapTo(m_host.get(), QPoint(cards.front()->width() - 1, 0)).x(),
+              m_host->width() - DeskToastHost::kEdge - 1);
 }
 
 TEST_F(DeskToastTest, DurationsFollowTheVariantUnlessGiven)

@@ -70,7 +70,11 @@ void pageBehind(GalleryContext &ctx, const QString &title)
 
 }  // namespace
 
-NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشته", 980, 560)
+namespace {
+
+// The window as the desk's root holds it: a page under the toast host. The page's column and
+// the controller the toasts are shown through.
+std::pair<DeskToastController *, QVBoxLayout *> toastStage(GalleryContext &ctx)
 {
     auto *controller = new DeskToastController(ctx.window);
     auto *inner = new QWidget;
@@ -79,6 +83,25 @@ NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشت
     column->addWidget(new DeskToastHost(inner, controller));
     auto *page = new QVBoxLayout(inner);
     page->setContentsMargins(24, 20, 24, 20);
+    return {controller, page};
+}
+
+// A countdown toast that offers to undo a change or send it at once.
+void showUndoToast(DeskToastController &controller, const QString &title)
+{
+    DeskToastOptions undo;
+    undo.title = title;
+    undo.duration = std::chrono::milliseconds(30000);
+    undo.actions = {{undo_texts::kUndoAction, {}}, {undo_texts::kSendNowAction, {}}};
+    controller.show(
+        QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید."), DeskToastVariant::warning, undo);
+}
+
+}  // namespace
+
+NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشته", 980, 560)
+{
+    auto [controller, page] = toastStage(ctx);
     page->addStretch(1);
     page->addWidget(galleryText(QStringLiteral("محتوای صفحه زیر اعلان‌ها"),
                                 AppTheme::current().bodyMedium,
@@ -93,18 +116,30 @@ NAVIRA_GALLERY_PAGE(toasts, "اعلان‌ها: چهار نوع در یک پشت
         QStringLiteral("مریم احمدی، ۳۰ اسفند ۱۴۰۳، ساعت ۱۰:۳۰"), DeskToastVariant::success, saved);
     controller->show(QStringLiteral("همگام‌سازی با سرور انجام شد."),
                      DeskToastVariant::info);
-    DeskToastOptions undo;
-    undo.title = QStringLiteral("لغو نوبت");
-    undo.duration = std::chrono::milliseconds(30000);
-    undo.actions = {{undo_texts::kUndoAction, {}}, {undo_texts::kSendNowAction, {}}};
-    controller->show(
-        QStringLiteral("تا ۳۰ ثانیه می\u200Cتوانید برگردانید."), DeskToastVariant::warning, undo);
+    showUndoToast(*controller, QStringLiteral("لغو نوبت"));
     DeskToastOptions failed;
     failed.title = QStringLiteral("ذخیره نشد");
     failed.requestId = QStringLiteral("req-01J9Z4K7QW3M8X2V5N6B");
     controller->show(QStringLiteral("ارتباط با سرور برقرار نشد. دوباره تلاش کنید."),
                      DeskToastVariant::error,
                      failed);
+}
+
+NAVIRA_GALLERY_PAGE(toast_over_panel, "اعلان بازگرداندن روی پنل باز", 1100, 620)
+{
+    auto [controller, page] = toastStage(ctx);
+    page->addWidget(galleryText(QStringLiteral("نوبت‌های امروز"),
+                                AppTheme::current().titleMedium,
+                                &DeskColors::deskTextStrong));
+    page->addStretch(1);
+    pushDeskSlideover(ctx.window,
+                      galleryText(QStringLiteral("مریم احمدی، ۳۰ اسفند ۱۴۰۳، ساعت ۱۰:۳۰"),
+                                  AppTheme::current().bodyMedium,
+                                  &DeskColors::deskTextMuted),
+                      QStringLiteral("نوبت"));
+    ctx.advanceMs(500);
+    showUndoToast(*controller, QStringLiteral("پذیرش مراجع"));
+    ctx.advanceMs(500);
 }
 
 NAVIRA_GALLERY_PAGE(confirm_primary, "تأیید: لحن اصلی", 900, 520)
