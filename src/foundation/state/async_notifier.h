@@ -36,11 +36,8 @@ public:
     using Loader = std::function<QCoro::Task<T>()>;
 
     explicit AsyncNotifier(Loader loader, QObject *parent = nullptr)
-        : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading(), parent)
-        , m_loader(std::move(loader))
-    {
-        refresh();
-    }
+        : AsyncNotifier(std::move(loader), Loader(), parent)
+    {}
 
     AsyncNotifier(Loader loader, Loader preview, QObject *parent = nullptr)
         : StateNotifier<AsyncValue<T>>(AsyncValue<T>::loading(), parent)
