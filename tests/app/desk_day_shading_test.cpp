@@ -24,13 +24,20 @@ class DeskDayShadingTest : public ComposedDeskTest
 protected:
     FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
 
-    // The working bands the seeded weekly windows give each therapist on a clinic day: the
-    // starts stepped from the opening while a whole slot fits before the closing.
+    // The working bands the seeded weekly windows of the desk's location give each therapist on
+    // a clinic day: the starts stepped from the opening while a whole slot fits before the
+    // closing. A therapist who works that weekday at another location is not shaded here.
     std::map<QString, Bands> windowBandsOn(QDate day) const
     {
+        const std::string location
+            = mirrorValue(
+                  QStringLiteral("SELECT location_id FROM clinic_connections WHERE is_active = 1"))
+                  .toText()
+                  .toStdString();
         std::map<QString, Bands> bands;
         for (const auto &row : m_clinic->records("therapist_availability_windows")) {
-            if (row.value("weekday", -1) != day.dayOfWeek() - 1)
+            if (row.value("weekday", -1) != day.dayOfWeek() - 1
+                || row.value("location_id", std::string()) != location)
                 continue;
             const int first = *parseClockMinutes(
                 QString::fromStdString(row.value("start_time", std::string())));
