@@ -144,6 +144,9 @@ TEST_F(AppointmentPanelEndToEndTest, APaymentUndoneThenACancellationReachesTheSe
     advance(10s);
     QAbstractButton *undo = undoButton();
     ASSERT_NE(undo, nullptr);
+    // The offer stands over the open panel: a click there reaches it, not the panel.
+    QWidget *shown = ui.window()->childAt(undo->mapTo(ui.window(), undo->rect().center()));
+    EXPECT_TRUE(shown == undo || undo->isAncestorOf(shown));
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil([&] { return actionsOfType("RecordAppointmentCounterPayment").empty(); });
     EXPECT_FALSE(appointment(id)->isPaid);
