@@ -59,9 +59,10 @@ QCoro::Task<std::optional<QString>> MirrorClinicTimeSource::readReferenceCache(
     ClinicConnectionScope scope, QString key)
 {
     const std::shared_ptr<db::LocalDatabase> database = m_database;
-    co_return co_await database->read([scope, key](sql::Connection &c) {
+    auto readRow = [scope, key](sql::Connection &c) {
         return db::ReferenceCacheRepository::readIn(c, key, scope.clinicId, scope.locationId);
-    });
+    };
+    co_return co_await database->read(std::move(readRow));
 }
 
 std::shared_ptr<ClinicTimeSource> makeMirrorClinicTimeSource(state::Ref &ref)

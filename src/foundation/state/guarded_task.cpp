@@ -17,7 +17,8 @@ QCoro::Task<> runGuardedWork(QPointer<QObject> owner, std::unique_ptr<GuardedWor
 {
     std::exception_ptr failure;
     try {
-        co_await GuardedWorkAwait{*work};
+        GuardedWorkAwait finished{*work};
+        co_await finished;
     } catch (...) {
         failure = std::current_exception();
     }

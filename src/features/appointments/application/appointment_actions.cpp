@@ -406,8 +406,9 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     request.method = code;
     request.note = trimmedOrNone(note);
     // One key per attempt: a retry after a lost answer is the same attempt.
-    request.idempotencyKey = co_await m_with.creditAttempts->keyFor(
-        appointmentId, {scope.clinicId, scope.actorUserId}, m_with.newId, now());
+    const db::PendingMoneyOwner owner{scope.clinicId, scope.actorUserId};
+    request.idempotencyKey
+        = co_await m_with.creditAttempts->keyFor(appointmentId, owner, m_with.newId, now());
     std::optional<QString> reference;
     bool refused = false;
     bool keepKey = false;

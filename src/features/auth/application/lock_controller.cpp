@@ -66,7 +66,8 @@ LockController::~LockController() = default;
 
 QCoro::Task<> LockController::startupDecided()
 {
-    co_await StartupAwaiter{this};
+    StartupAwaiter decided{this};
+    co_await decided;
 }
 
 void LockController::StartupAwaiter::await_suspend(std::coroutine_handle<> handle)

@@ -132,9 +132,10 @@ QCoro::Task<std::optional<PatientCreditDepositRequest>> PatientCreditPendingDepo
 
 QCoro::Task<> PatientCreditPendingDeposits::keep(PatientCreditDepositRequest request)
 {
+    const db::PendingMoneyOwner owner{request.clinicId, request.userId};
     co_await m_requests.keep(db::PendingMoneyKind::creditDeposit,
                              request.patientId,
-                             {request.clinicId, request.userId},
+                             owner,
                              depositJson(request),
                              m_clock->now());
 }
