@@ -29,10 +29,17 @@ endfunction()
 
 # Our own code builds with strict warnings; third-party code does not get these.
 # GCC 12 reports false -Wrestrict hits inside libstdc++'s string code at -O2/-O3; keep them
-# visible but not fatal.
+# visible but not fatal. In a unity batch GCC takes each source for a header it includes and
+# reports every type of a source's unnamed namespace that a function of its own holds (a logging
+# category in a coroutine's frame) as -Wsubobject-linkage; built alone, as the shipped presets
+# build, the same source is clean.
 function(navira_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
                                              $<$<CXX_COMPILER_ID:GNU>:-Wno-error=restrict>)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
 
 # Target name for the current folder: src/foundation/sql -> foundation_sql.
@@ -132,6 +139,8 @@ endfunction()
 #                   CTest starts the costly entries first, so that no core idles at the tail
 #                   while one long program runs alone. Later runs use CTest's record of times.
 #   TIMEOUT seconds for each entry (default 300 for a case, 900 for a program or shard)
+# With the cache variable NAVIRA_TEST_PROGRAMS (a list of program names, as the `gcc-asan`
+# preset sets it), only the programs named there are built and run.
 function(navira_test)
     cmake_parse_arguments(T "CASE_PROCESSES" "NAME;SHARDS;COST;TIMEOUT" "DEPS;LABELS;SEPARATE"
                           ${ARGN})
@@ -151,7 +160,14 @@ function(navira_test)
         message(FATAL_ERROR "${T_NAME}: CASE_PROCESSES runs every case alone already")
     endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "*.cpp" "*.h")
-    add_executable(${T_NAME} ${sources})
+    # A build that runs only some programs (NAVIRA_TEST_PROGRAMS) still declares the others, so
+    # that their folders' own lines about them hold, but builds and runs none of them.
+    if(DEFINED NAVIRA_TEST_PROGRAMS AND NOT T_NAME IN_LIST NAVIRA_TEST_PROGRAMS)
+        add_executable(${T_NAME} EXCLUDE_FROM_ALL ${sources})
+        set_target_properties(${T_NAME} PROPERTIES NAVIRA_TEST_SKIPPED TRUE)
+    else()
+        add_executable(${T_NAME} ${sources})
+    endif()
     target_link_libraries(${T_NAME} PRIVATE tests_support ${T_DEPS})
     navira_strict_warnings(${T_NAME})
     navira_fold_mocs_into_unity(${T_NAME})
@@ -171,6 +187,10 @@ endfunction()
 # folder adds a second set of runs with PREFIX and extra ENVIRONMENT (another time zone, say).
 function(navira_test_runs target)
     cmake_parse_arguments(R "" "PREFIX" "ENVIRONMENT" ${ARGN})
+    get_target_property(skipped ${target} NAVIRA_TEST_SKIPPED)
+    if(skipped)
+        return()
+    endif()
     foreach(property IN ITEMS LABELS CASE_PROCESSES SHARDS SEPARATE COST TIMEOUT DATA)
         get_target_property(${property} ${target} NAVIRA_TEST_${property})
         if(NOT ${property})
