@@ -404,12 +404,12 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                 const ServerInstant end = start + std::chrono::minutes(therapist.slotMinutes);
                 const std::string slotId = demoSeedId(std::string("slot|") + therapist.key + "|"
                                                       + formatServerInstant(start));
-                // Today the first three sessions are always booked (two done, the third in
-                // the waiting room) and the last is left free, so every day a desk starts on
-                // has the day it is tried on.
+                // Today the first four sessions are always booked (two done, the third in the
+                // waiting room, the fourth not yet confirmed) and the last is left free, so every
+                // day a desk starts on has the day it is tried on.
                 const bool drawn = offset <= 7 && random.below(100) < 60;
                 const bool last = minute + 2 * therapist.slotMinutes > therapist.endMinute;
-                const bool booked = offset == 0 ? (drawn || index < 3) && !last : drawn;
+                const bool booked = offset == 0 ? (drawn || index < 4) && !last : drawn;
                 Json slot{{"id", slotId},
                           {"location_id", locationId},
                           {"therapist_profile_id", therapistId},
@@ -431,9 +431,9 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                              : roll < 85 ? "NO_SHOW"
                                          : "CANCELLED_BY_PATIENT";
                 else if (offset == 0)
-                    status = index < 2                 ? "COMPLETED"
-                             : index == 2 || roll < 50 ? "CONFIRMED"
-                                                       : "SCHEDULED";
+                    status = index < 2                                ? "COMPLETED"
+                             : index == 2 || (index > 3 && roll < 50) ? "CONFIRMED"
+                                                                      : "SCHEDULED";
                 else
                     status = roll < 10   ? "CANCELLED_BY_PATIENT"
                              : roll < 45 ? "CONFIRMED"

@@ -1,7 +1,7 @@
 // The demo clinic laid out around each day of a week as its today: whatever day a run starts on,
 // each branch works that day by its weekly windows, and today holds what the desk's tests are
-// tried on (sessions done, a patient waiting, a session still to be paid, a free slot), with
-// sessions on the days on either side.
+// tried on (sessions done, a patient waiting, one still to be confirmed, one still to be paid, a
+// free slot), with sessions on the days on either side.
 #include "support/fake_clinic_server/demo_clinic_seed.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ struct DayAtBranch
     int tomorrow = 0;
     int done = 0;
     int waiting = 0;
+    int toConfirm = 0;
     int unpaidToCome = 0;
     int freeSlots = 0;
 };
@@ -51,6 +52,7 @@ DayAtBranch dayAtBranch(const DemoClinicSeed &seed, sys_days today, const std::s
         const bool toCome = status == "SCHEDULED" || status == "CONFIRMED";
         day.done += status == "COMPLETED" ? 1 : 0;
         day.waiting += toCome && row.contains("checked_in_at") ? 1 : 0;
+        day.toConfirm += status == "SCHEDULED" && !row.contains("checked_in_at") ? 1 : 0;
         day.unpaidToCome
             += toCome && row["amount_paid"].get<int>() < row["final_amount"].get<int>() ? 1 : 0;
     }
@@ -73,6 +75,7 @@ TEST(DemoClinicSeedTest, EveryDayOfTheWeekIsATodayWithItsSessionsAtEachBranch)
             EXPECT_GT(day.tomorrow, 0);
             EXPECT_GT(day.done, 0);
             EXPECT_GT(day.waiting, 0);
+            EXPECT_GT(day.toConfirm, 0);
             EXPECT_GT(day.unpaidToCome, 0);
             EXPECT_GT(day.freeSlots, 0);
         }
