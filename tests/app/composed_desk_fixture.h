@@ -2,8 +2,14 @@
 
 // The desk as the entry point composes it (startDesk: the features' own registration and provider
 // graph), pointed at the fake clinic server over real HTTP, with only the outside world replaced:
-// the server address, timers that fire when the test says so and the platform plug-ins. A test
-// signs in, reaches today's front desk and then uses keys and clicks on the real widgets.
+// the server address, the workstation clock, timers that fire when the test says so and the
+// platform plug-ins. A test signs in, reaches today's front desk and then uses keys and clicks on
+// the real widgets.
+//
+// The desk and the fake clinic share one clock (WorldClock): the real one moved so that a run
+// starts at kWorldClinicMinute of the clinic's date today, whatever the hour of the machine, so
+// no case depends on the hour it runs at. NAVIRA_TEST_CLINIC_DATE starts the run on another
+// clinic date instead: "2026-12-18", or a weekday ("friday": the next one from today).
 #include "app/desk_root_view.h"
 #include "app/desk_startup.h"
 #include "core/db/local_database_providers.h"
@@ -21,7 +27,9 @@
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shell/presentation/command_palette_dialog.h"
+#include "foundation/time/clock.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/fake_clinic_server/clinic_time.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -30,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -38,6 +47,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,11 +59,29 @@
 
 namespace navira::app {
 
+// The system clock moved by a fixed amount: time runs on in real time from wherever the test
+// placed it. Read from the desk's and the fake clinic's threads alike.
+class WorldClock final : public Clock
+{
+public:
+    Instant now() const override
+    {
+        return Instant::fromMicros(SystemClock().now().micros() + m_shift.load());
+    }
+    void placeAt(Instant at) { m_shift.store(at.micros() - SystemClock().now().micros()); }
+
+private:
+    std::atomic<qint64> m_shift{0};
+};
+
 class ComposedDeskTest : public ::testing::Test
 {
 protected:
     static constexpr int kWaitMs = 60000;  // a bound for network answers under sanitizers
     static constexpr const char *kPin = "482913";
+    // Where a run starts on the clinic's wall clock: mid-morning, with the day's first sessions
+    // done and later ones to come.
+    static constexpr int kWorldClinicMinute = 11 * 60;
 
     ComposedDeskTest()
     {
@@ -84,8 +114,58 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_viewActive);
+        if (!m_worldPlaced) {
+            const std::optional<std::chrono::sys_days> day = clinicDateOfRun();
+            ASSERT_TRUE(day) << "NAVIRA_TEST_CLINIC_DATE names neither a date nor a weekday: "
+                             << qEnvironmentVariable("NAVIRA_TEST_CLINIC_DATE").toStdString();
+            placeWorldAt(*day, kWorldClinicMinute);
+        }
         ASSERT_TRUE(m_server.start());
-        m_clinic = std::make_unique<test::FakeClinic>(m_server);
+        test::FakeClinicOptions options;
+        options.clock = [world = m_world] {
+            return test::ServerInstant(std::chrono::milliseconds(world->now().toMillis()));
+        };
+        m_clinic = std::make_unique<test::FakeClinic>(m_server, std::move(options));
+    }
+
+    // Places the world's clock at a wall time (minutes after midnight) of a clinic date; from a
+    // test's constructor, the fake clinic is seeded around that date.
+    void placeWorldAt(std::chrono::sys_days clinicDate, int minuteOfDay)
+    {
+        placeWorldAt(Instant::fromMillis(
+            test::clinicWallTime(clinicDate, minuteOfDay).time_since_epoch().count()));
+    }
+    void placeWorldAt(Instant at)
+    {
+        m_world->placeAt(at);
+        m_worldPlaced = true;
+    }
+    Instant worldNow() const { return m_world->now(); }
+    // The fake clinic's date now.
+    std::chrono::sys_days clinicDateNow() const
+    {
+        return test::clinicDayOf(
+            test::ServerInstant(std::chrono::milliseconds(worldNow().toMillis())));
+    }
+    // The clinic date today, or the one NAVIRA_TEST_CLINIC_DATE names; none for a name that is
+    // neither an ISO date nor an English weekday.
+    static std::optional<std::chrono::sys_days> clinicDateOfRun()
+    {
+        const std::chrono::sys_days today = test::clinicDayOf(test::systemServerNow());
+        const QString asked = qEnvironmentVariable("NAVIRA_TEST_CLINIC_DATE").trimmed().toLower();
+        if (asked.isEmpty())
+            return today;
+        if (const QDate date = QDate::fromString(asked, Qt::ISODate); date.isValid())
+            return std::chrono::sys_days(std::chrono::year(date.year())
+                                         / std::chrono::month(unsigned(date.month()))
+                                         / std::chrono::day(unsigned(date.day())));
+        static constexpr std::array<const char *, 7> kWeekdays{
+            "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+        for (int weekday = 0; weekday < 7; ++weekday)
+            if (asked == QLatin1String(kWeekdays[std::size_t(weekday)]))
+                return today
+                       + std::chrono::days((weekday - test::mondayBasedWeekday(today) + 7) % 7);
+        return std::nullopt;
     }
 
     // The entry point's start-up, pointed at the fake clinic, with timers fired by hand.
@@ -98,6 +178,7 @@ protected:
                 ApiClientSettings{QUrl(QString::fromStdString(m_server.baseUrl() + "/v1")),
                                   QByteArrayLiteral("2.0.0+8"),
                                   QStringLiteral("desk-composed")});
+            container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(m_world));
             container.overrideWithValue(timerSourceProvider,
                                         std::shared_ptr<TimerSource>(m_timers));
         };
@@ -477,6 +558,8 @@ protected:
     std::unique_ptr<test::FakeClinic> m_clinic;
     platform::PlatformChannels m_channels;
     platform::testing::PlatformFakes m_fakes{m_channels};
+    std::shared_ptr<WorldClock> m_world = std::make_shared<WorldClock>();
+    bool m_worldPlaced = false;
     ManualClock m_clock{SystemClock().now()};
     std::shared_ptr<ManualTimerSource> m_timers = std::make_shared<ManualTimerSource>(m_clock);
     QWidget *m_view = new QWidget;

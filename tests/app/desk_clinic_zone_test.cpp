@@ -20,8 +20,8 @@ class DeskClinicZoneTest : public ComposedDeskTest
 // the first sync brings its zone; the day's blocks stand at the clinic's wall times.
 TEST_F(DeskClinicZoneTest, TodayTheServerTimeAndTheBlocksFollowTheClinicsZone)
 {
-    const auto todayIn = [](const QString &zoneName) {
-        return ZonedDateTime(SystemClock().now(), lookupTimeZone(zoneName)).date();
+    const auto todayIn = [this](const QString &zoneName) {
+        return ZonedDateTime(worldNow(), lookupTimeZone(zoneName)).date();
     };
     const QDate tehranToday = todayIn(QStringLiteral("Asia/Tehran"));
     QString zone = QStringLiteral("Pacific/Kiritimati");

@@ -66,7 +66,7 @@ protected:
                 busy.emplace_back(*from, *to);
         }
         constexpr qint64 kQuarter = 15 * 60;
-        qint64 at = (SystemClock().now().toUnixSeconds() / kQuarter + 2) * kQuarter;
+        qint64 at = (worldNow().toUnixSeconds() / kQuarter + 2) * kQuarter;
         for (int step = 0; step < 7 * 96; ++step, at += kQuarter) {
             const Instant from = Instant::fromUnixSeconds(at);
             const Instant to = Instant::fromUnixSeconds(at + 30 * 60);
@@ -119,7 +119,7 @@ TEST_F(DeskPatientSummaryTest, TheNextAppointmentFollowsABookingAndItsCancellati
     ASSERT_TRUE(first);
     const std::optional<Instant> start = freeStartFor(first->appointment.therapistId);
     ASSERT_TRUE(start);
-    ASSERT_GT(*start, SystemClock().now());
+    ASSERT_GT(*start, worldNow());
 
     // A patient the server sent, with no appointment ahead.
     QString patientId;

@@ -42,6 +42,10 @@
   source_guards.py awaits [FILE...]   no statement that awaits (co_await) builds an aggregate
                                       temporary: a braced list or Type{...} with members, or a
                                       lambda that copies captures (g++ 12 destroys each twice)
+  source_guards.py files              no tracked image (png, jpg, jpeg, gif, webp, bmp) outside
+                                      docs/images/ and the tests' own fixture folders (a folder
+                                      named data, fixtures or testdata under tests/), and no
+                                      tracked file over 2 MiB: renders and dumps stay out of git
   source_guards.py all                every guard but includes (which needs a build)
   source_guards.py selftest           shows that each guard refuses a deliberately bad file
 
@@ -96,6 +100,73 @@ def tracked_sources(root):
     # A tracked file deleted in the working tree is no longer part of what is built.
     return [f for f in out.splitlines()
             if f.endswith(SOURCE_SUFFIXES) and os.path.exists(os.path.join(root, f))]
+
+
+# What a tracked file may be: an image only where the documentation or a test keeps its own
+# pictures, and nothing so large that it is a render, a dump or a build product.
+IMAGE_SUFFIXES = (".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp")
+IMAGE_FOLDERS = ("docs/images/",)
+TEST_FIXTURE_FOLDERS = ("data", "fixtures", "testdata")
+MAX_TRACKED_BYTES = 2 * 1024 * 1024
+
+
+def tracked_files(root):
+    out = subprocess.run(["git", "-C", root, "ls-files", "-z"],
+                         capture_output=True, check=True).stdout
+    return [f for f in out.decode("utf-8", "surrogateescape").split("\0") if f]
+
+
+def image_allowed(rel):
+    if rel.startswith(IMAGE_FOLDERS):
+        return True
+    folders = rel.split("/")[:-1]
+    return bool(folders) and folders[0] == "tests" and any(
+        folder in TEST_FIXTURE_FOLDERS for folder in folders[1:])
+
+
+def check_tracked_files(root):
+    """No tracked image outside docs/images/ and the tests' fixture folders, and no tracked file
+    over MAX_TRACKED_BYTES (what a gallery run into a stray folder leaves, say)."""
+    ok = True
+    for rel in tracked_files(root):
+        if rel.lower().endswith(IMAGE_SUFFIXES) and not image_allowed(rel):
+            print(f"{rel}: an image outside docs/images/ and the tests' fixture folders "
+                  "(data/, fixtures/, testdata/); a render to remove?")
+            ok = False
+        path = os.path.join(root, rel)
+        # A tracked file deleted in the working tree is on its way out.
+        if os.path.lexists(path) and os.lstat(path).st_size > MAX_TRACKED_BYTES:
+            print(f"{rel}: {os.lstat(path).st_size} bytes, over the {MAX_TRACKED_BYTES} a tracked "
+                  "file may have")
+            ok = False
+    return ok
+
+
+def selftest_tracked_files(scratch, write):
+    """The file guard passes the documentation's pictures, the tests' fixtures and a file of the
+    largest size allowed, and refuses a render anywhere else and a file over that size."""
+    def refuses(rel, text="x"):
+        write(rel, text)
+        with contextlib.redirect_stdout(io.StringIO()):
+            refused = not check_tracked_files(scratch)
+        os.remove(os.path.join(scratch, rel))
+        subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", "--", rel], check=True)
+        return refused
+
+    allowed = {
+        "docs/images/front-desk.png": "x",
+        "tests/core/printing/data/receipt.png": "x",
+        "tests/features/documents/fixtures/scan.JPG": "x",
+        "tests/support/testdata/logo.gif": "x",
+        "tools/startup_order/order.txt": "x" * MAX_TRACKED_BYTES,
+    }
+    results = [(f"files: {rel} passes", not refuses(rel, text)) for rel, text in allowed.items()]
+    for rel in ("--help/shell-frame-light.png", "shot.png", "tools/gallery/pages/toasts-dark.webp",
+                "docs/front-desk.jpeg", "tests/app/render.bmp", "src/data/icon.png"):
+        results.append((f"a bad file is refused: files ({rel})", refuses(rel)))
+    results.append(("a bad file is refused: files (over the size allowed)",
+                     refuses("tests/support/data/dump.json", "x" * (MAX_TRACKED_BYTES + 1))))
+    return results
 
 
 def worker_count():
@@ -1265,7 +1336,7 @@ def selftest():
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w", encoding="utf-8") as handle:
                 handle.write(text)
-            subprocess.run(["git", "-C", scratch, "add", rel], check=True)
+            subprocess.run(["git", "-C", scratch, "add", "--", rel], check=True)
 
         def run_both():
             files = tracked_sources(scratch)
@@ -1283,6 +1354,7 @@ def selftest():
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
         results.extend(selftest_nonjoiner(write, scratch, lambda: tracked_sources(scratch)))
         results.extend(selftest_awaited_temporaries(scratch, write))
+        results.extend(selftest_tracked_files(scratch, write))
     results.append(("a source that leans on its batch for an include is refused",
                     selftest_includes()))
     for name, passed in results:
@@ -1416,7 +1488,7 @@ def selftest_structure():
 
 def main(argv):
     commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "portable", "seams",
-                "awaits", "all",
+                "awaits", "files", "all",
                 "includes", "selftest", "windows-sources")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
@@ -1467,6 +1539,9 @@ def main(argv):
         ok = check_seams(ROOT, files) and ok
     if command in ("awaits", "all"):
         ok = check_awaited_temporaries(ROOT, files) and ok
+    # The whole tree, whatever files were named.
+    if command in ("files", "all"):
+        ok = check_tracked_files(ROOT) and ok
     return 0 if ok else 1
 
 

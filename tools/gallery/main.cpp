@@ -1,4 +1,4 @@
-// gallery [folder] [--only name,name...] [--switched]
+// gallery [folder] [--only name,name...] [--switched] | --help
 // Renders every registered page of the shared components (and of the screens that add theirs)
 // offscreen, in the light and the dark theme, to <folder>/<page>-light.png and -dark.png, and
 // writes <folder>/index.html that shows them side by side. A few pages are also built in one
@@ -83,6 +83,13 @@ bool writeGalleryIndex(const QString &folder,
     return true;
 }
 
+constexpr const char *kUsage
+    = "usage: gallery [folder] [--only name,name...] [--switched]\n"
+      "  folder      where the pictures and index.html go (default: ./gallery)\n"
+      "  --only      render only the named pages\n"
+      "  --switched  render every page also after a live switch of the theme\n"
+      "  --help      show this and render nothing\n";
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -92,17 +99,36 @@ int main(int argc, char **argv)
     QApplication::setLayoutDirection(Qt::RightToLeft);
     navira::engine::loadBundledFonts();
 
+    // Only a plain argument names the folder: an option it does not know (a mistyped one, or
+    // one of another program) is refused rather than taken for a folder to fill with pictures.
     QString folder = QStringLiteral("gallery");
+    bool folderGiven = false;
     QStringList only;
     bool switchEvery = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QStringLiteral("--switched"))
+        const auto refuse = [](const char *what, const QString &argument) {
+            std::fprintf(stderr, "gallery: %s: %s\n%s", what, qPrintable(argument), kUsage);
+            return 2;
+        };
+        if (arg == QStringLiteral("--help") || arg == QStringLiteral("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == QStringLiteral("--switched")) {
             switchEvery = true;
-        else if (arg == QStringLiteral("--only") && i + 1 < argc)
+        } else if (arg == QStringLiteral("--only")) {
+            if (i + 1 >= argc)
+                return refuse("--only needs the names of pages", arg);
             only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        else
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            return refuse("unknown option", arg);
+        } else if (folderGiven) {
+            return refuse("one folder only, not also", arg);
+        } else {
             folder = arg;
+            folderGiven = true;
+        }
     }
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "could not create %s\n", qPrintable(folder));

@@ -37,10 +37,11 @@ public:
     }
     ~DeskActorFixture() override { await(database->close()); }
 
+    // A wait that gives up drains the mirror's worker before the test unwinds.
     template<typename T>
-    static T await(QCoro::Task<T> task)
+    T await(QCoro::Task<T> task)
     {
-        return testing::waitForTask(std::move(task));
+        return testing::waitForTaskThenDrain(std::move(task), *database);
     }
 
     // A snapshot valid until `expires` (ISO text) with the given scope and token version.

@@ -33,7 +33,7 @@ public:
     template<typename Fn>
     void write(Fn fn)
     {
-        waitForTask(database->write(std::move(fn)));
+        waitForTaskThenDrain(database->write(std::move(fn)), *database);
     }
     // The active connection of clinic A at location A, and an inactive one of clinic B.
     void connectTwoClinics()

@@ -49,19 +49,23 @@ public:
         qint64 createdAt = 0;
     };
 
+    // One transaction of rows made here: the job owns them, since a wait that gives up leaves
+    // it running while the caller's texts go.
     void seed(const std::vector<Seed> &seeds)
     {
-        await(database->write([seeds](sql::Connection &c) {
-            for (const Seed &s : seeds) {
-                const QString first = QString::fromUtf8(s.first);
-                const QString last = QString::fromUtf8(s.last);
-                const QString name = patientDisplayName(first, last);
-                const QString file = QString::fromUtf8(s.file);
-                const auto at = [](std::optional<qint64> t) -> std::optional<Instant> {
-                    if (!t)
-                        return std::nullopt;
-                    return Instant::fromUnixSeconds(1'700'000'000 + *t * 3600);
-                };
+        std::vector<Patients::Row> rows;
+        rows.reserve(seeds.size());
+        for (const Seed &s : seeds) {
+            const QString first = QString::fromUtf8(s.first);
+            const QString last = QString::fromUtf8(s.last);
+            const QString name = patientDisplayName(first, last);
+            const QString file = QString::fromUtf8(s.file);
+            const auto at = [](std::optional<qint64> t) -> std::optional<Instant> {
+                if (!t)
+                    return std::nullopt;
+                return Instant::fromUnixSeconds(1'700'000'000 + *t * 3600);
+            };
+            rows.push_back(
                 testing::PatientRowBuilder{}
                     .id(QString::fromLatin1(s.id))
                     .clinicId(QStringLiteral("clinic-1"))
@@ -82,8 +86,11 @@ public:
                     .nextAppointmentAt(at(s.nextAt))
                     .localCreatedAt(*at(s.createdAt))
                     .searchText(patientSearchText(name, s.phone.value_or(QString()), file, {}))
-                    .insertInto(c);
-            }
+                    .build());
+        }
+        await(database->transaction([rows = std::move(rows)](sql::Connection &c) {
+            for (const Patients::Row &row : rows)
+                db::insert<Patients>(c, row);
         }));
     }
 

@@ -54,6 +54,8 @@ struct SeedTherapist
     int basePrice;  // toman
 };
 
+// Each branch has a therapist on every day of the week, Friday (the weekly holiday) too, as
+// clinics here keep a Friday clinic: the desk finds its today booked whatever day it starts on.
 constexpr std::array<SeedTherapist, 5> kSeedTherapists{{
     {"t1",
      "سارا",
@@ -86,7 +88,7 @@ constexpr std::array<SeedTherapist, 5> kSeedTherapists{{
      "بازی‌درمانی",
      "#C2721E",
      0,
-     {6, 1, 3, -1, -1, -1, -1},
+     {6, 1, 3, 4, -1, -1, -1},
      10 * 60,
      16 * 60,
      45,
@@ -110,7 +112,7 @@ constexpr std::array<SeedTherapist, 5> kSeedTherapists{{
      "گفتاردرمانی",
      "#C24B5A",
      1,
-     {6, 1, 3, -1, -1, -1, -1},
+     {6, 1, 2, 3, 4, -1, -1},
      15 * 60,
      20 * 60,
      45,
@@ -402,7 +404,12 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                 const ServerInstant end = start + std::chrono::minutes(therapist.slotMinutes);
                 const std::string slotId = demoSeedId(std::string("slot|") + therapist.key + "|"
                                                       + formatServerInstant(start));
-                const bool booked = offset <= 7 && random.below(100) < 60;
+                // Today the first four sessions are always booked (two done, the third in the
+                // waiting room, the fourth not yet confirmed) and the last is left free, so every
+                // day a desk starts on has the day it is tried on.
+                const bool drawn = offset <= 7 && random.below(100) < 60;
+                const bool last = minute + 2 * therapist.slotMinutes > therapist.endMinute;
+                const bool booked = offset == 0 ? (drawn || index < 4) && !last : drawn;
                 Json slot{{"id", slotId},
                           {"location_id", locationId},
                           {"therapist_profile_id", therapistId},
@@ -424,9 +431,9 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                              : roll < 85 ? "NO_SHOW"
                                          : "CANCELLED_BY_PATIENT";
                 else if (offset == 0)
-                    status = index < 2                 ? "COMPLETED"
-                             : index == 2 || roll < 50 ? "CONFIRMED"
-                                                       : "SCHEDULED";
+                    status = index < 2                                ? "COMPLETED"
+                             : index == 2 || (index > 3 && roll < 50) ? "CONFIRMED"
+                                                                      : "SCHEDULED";
                 else
                     status = roll < 10   ? "CANCELLED_BY_PATIENT"
                              : roll < 45 ? "CONFIRMED"
