@@ -383,13 +383,19 @@ public:
                       })).size());
     }
 
+    // The server's records whose field holds the value (and whose second field holds its own).
     std::size_t serverRecordsWhere(const std::string &collection,
                                    const std::string &field,
-                                   const std::string &value)
+                                   const std::string &value,
+                                   const std::string &andField = {},
+                                   const std::string &andValue = {})
     {
         std::size_t count = 0;
         for (const Json &record : clinic->records(collection))
-            count += record.value(field, Json()) == value ? 1 : 0;
+            count += record.value(field, Json()) == value
+                             && (andField.empty() || record.value(andField, Json()) == andValue)
+                         ? 1
+                         : 0;
         return count;
     }
 
@@ -414,8 +420,12 @@ public:
         EXPECT_EQ(serverRecordsWhere("patients", "phone", mix.phone), 1u);
         EXPECT_EQ(serverRecordsWhere("appointments", "start_at", mix.startAt), 1u);
         EXPECT_EQ(serverRecordsWhere("day_notes", "body", mix.noteBody), 1u);
-        EXPECT_EQ(serverRecordsWhere(
-                      "appointments", "start_at", busyAppointment["start_at"].get<std::string>()),
+        // Another therapist may well be booked at the same time: the clash is the busy one's.
+        EXPECT_EQ(serverRecordsWhere("appointments",
+                                     "start_at",
+                                     busyAppointment["start_at"].get<std::string>(),
+                                     "therapist_profile_id",
+                                     busyAppointment["therapist_profile_id"].get<std::string>()),
                   1u)
             << "the clashing bookings were never applied";
 
