@@ -191,7 +191,7 @@ TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)
         action("rejected-1", "rejected").insertInto(c);
         action("blocked-1", "blocked").attemptCount(32).nextRetryAt(clock->now()).insertInto(c);
     });
-    const auto refusal = [](auto task) {
+    const auto refusal = [this](auto task) {
         try {
             await(std::move(task));
         } catch (const OutboxActionException &e) {
