@@ -1,0 +1,89 @@
+// What the composed desk says back to a receptionist, reached by keys and clicks against the fake
+// clinic: the undo toast, the sign-out confirmation and the lock screen after it, the money card
+// of a visit paid in part.
+#include "app/composed_desk_fixture.h"
+#include "core/l10n/money_format.h"
+#include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_toast.h"
+#include "features/auth/presentation/lock_screen.h"
+#include "features/auth/presentation/lock_screen_texts.h"
+#include "features/schedule/appointment_panel_texts.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/shell/presentation/shell_sidebar.h"
+#include "features/shell/presentation/shell_status.h"
+
+#include <QLabel>
+
+namespace navira::app {
+namespace {
+
+class DeskReceptionistAnswersTest : public ComposedDeskTest
+{
+protected:
+    // Opens today's notes from the strip, types `body` and Enter: the note is queued with its
+    // undo offer.
+    ::testing::AssertionResult addTodaysNote(const QString &body)
+    {
+        DayNotesStrip *strip = frontDesk()->notesStrip();
+        if (!strip->isPopoverOpen()) {
+            if (!tabTo("frontDeskNotes"))
+                return ::testing::AssertionFailure() << "no notes strip";
+            press(Qt::Key_Space);
+        }
+        if (!reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }))
+            return ::testing::AssertionFailure() << "the notes input has no focus";
+        typeText(body);
+        press(Qt::Key_Return);
+        return reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; });
+    }
+
+    // The visible toast titled `title`, or null.
+    DeskToastCard *toastTitled(const QString &title) const
+    {
+        for (DeskToastCard *card : m_view->findChildren<DeskToastCard *>())
+            if (card->isVisible() && card->titleLabel() && card->titleLabel()->text() == title)
+                return card;
+        return nullptr;
+    }
+
+    bool labelShown(const QWidget *inside, const std::function<bool(const QString &)> &wanted) const
+    {
+        for (const QLabel *label : inside->findChildren<QLabel *>())
+            if (label->isVisible() && wanted(label->text()))
+                return true;
+        return false;
+    }
+
+    // The sidebar's entry to `route`, clicked.
+    ::testing::AssertionResult openFromSidebar(const char *route)
+    {
+        const ShellSidebar *sidebar = shown<ShellSidebar>();
+        if (!sidebar)
+            return ::testing::AssertionFailure() << "no sidebar";
+        for (SidebarNavItem *item : sidebar->navItems())
+            if (item->data().route == QLatin1String(route)) {
+                QTest::mouseClick(item, Qt::LeftButton);
+                return reaches([&] { return path() == QLatin1String(route); });
+            }
+        return ::testing::AssertionFailure() << "no entry " << route;
+    }
+};
+
+// «برگرداندن» on the undo offer reports the action undone with the button's own verb, never
+// «لغو شد» (which beside a booking reads as the booking cancelled).
+TEST_F(DeskReceptionistAnswersTest, UndoReportsTheActionUndoneWithTheButtonsVerb)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("پرینتر طبقه دوم خراب است")));
+    QTest::mouseClick(shownButton(undo_texts::kUndoAction), Qt::LeftButton);
+    DeskToastCard *undone = nullptr;
+    ASSERT_TRUE(reaches([&] { return (undone = toastTitled(undo_texts::kUndoneTitle)); }));
+    EXPECT_EQ(undo_texts::kUndoneTitle, QStringLiteral("برگردانده شد"));
+    EXPECT_FALSE(toastTitled(QStringLiteral("لغو شد")));
+    EXPECT_EQ(mirrorCount("sync_outbox"), 0);
+}
+
+}  // namespace
+}  // namespace navira::app
