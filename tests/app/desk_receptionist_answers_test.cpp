@@ -85,5 +85,63 @@ TEST_F(DeskReceptionistAnswersTest, UndoReportsTheActionUndoneWithTheButtonsVerb
     EXPECT_EQ(mirrorCount("sync_outbox"), 0);
 }
 
+// Sign-out with an unsent action: the confirmation opens on «انصراف», so Enter and Esc keep the
+// desk and its queue; only «خروج» reached on purpose signs out, and the lock screen then tells no
+// pending change, since the wipe took it.
+TEST_F(DeskReceptionistAnswersTest, SignOutWithUnsentWorkDefaultsToCancelAndLeavesNoPendingCount)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("بیمهٔ تکمیلی از فردا فعال است")));
+    ASSERT_TRUE(reaches([&] { return sync().pendingCount == 1; }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(openFromSidebar(desk_paths::kSettings));
+    SettingsScreen *settings = nullptr;
+    ASSERT_TRUE(reaches([&] { return (settings = shown<SettingsScreen>()) != nullptr; }));
+
+    const auto askToSignOut = [&]() -> DeskConfirmDialog * {
+        settings = shown<SettingsScreen>();
+        if (!settings)
+            return nullptr;
+        QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+        DeskConfirmDialog *confirm = nullptr;
+        waitFor([&] {
+            confirm = shown<DeskConfirmDialog>();
+            return confirm && focused() == confirm->cancelButton();
+        });
+        return confirm;
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        DeskConfirmDialog *confirm = askToSignOut();
+        ASSERT_TRUE(confirm);
+        ASSERT_EQ(focused(), confirm->cancelButton()) << "the focus starts on «انصراف»";
+        EXPECT_TRUE(labelShown(confirm, [](const QString &text) {
+            return text.startsWith(QStringLiteral("۱ اقدام هنوز همگام نشده است"));
+        }));
+        press(key);
+        ASSERT_TRUE(reaches([&] { return !shown<DeskConfirmDialog>(); }));
+        EXPECT_FALSE(root().lockState().isLocked);
+        EXPECT_EQ(path(), QLatin1String(desk_paths::kSettings));
+        EXPECT_EQ(mirrorCount("sync_outbox"), 1);
+    }
+
+    DeskConfirmDialog *confirm = askToSignOut();
+    ASSERT_TRUE(confirm);
+    for (int step = 0; step < 4 && focused() != confirm->confirmButton(); ++step)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), confirm->confirmButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    LockScreen *lock = root().lockScreen();
+    ASSERT_TRUE(lock);
+    const QString pending = QString::fromUtf8(lock_texts::kPendingSuffix);
+    EXPECT_TRUE(reaches([&] {
+        return !labelShown(lock, [&](const QString &text) { return text.contains(pending); });
+    })) << "the lock screen still counts a change the wipe took";
+    EXPECT_EQ(sync().pendingCount, 0);
+}
+
 }  // namespace
 }  // namespace navira::app
