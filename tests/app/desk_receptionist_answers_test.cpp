@@ -143,5 +143,54 @@ TEST_F(DeskReceptionistAnswersTest, SignOutWithUnsentWorkDefaultsToCancelAndLeav
     EXPECT_EQ(sync().pendingCount, 0);
 }
 
+// A visit paid in part: the card's headline says so with what remains, above the line that tells
+// what was received of the whole.
+TEST_F(DeskReceptionistAnswersTest, AVisitPaidInPartReadsAsPartlyPaidWithWhatRemains)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+    ASSERT_TRUE(unpaid) << "the demo clinic has unpaid visits today";
+    const QString id = unpaid->block.appointment.id;
+    auto row = m_clinic->record("appointments", id.toStdString());
+    ASSERT_TRUE(row);
+    const qint64 whole = row->value("final_amount", qint64(0));
+    ASSERT_GT(whole, 1);
+    const qint64 received = whole / 2;
+    (*row)["amount_paid"] = received;
+    (*row)["is_paid"] = false;
+    m_clinic->injectUpsert("appointments", *row);
+
+    // «همگام‌سازی» in the status strip pulls the payment.
+    const SyncStatusStrip *strip = shown<SyncStatusStrip>();
+    ASSERT_TRUE(strip);
+    QTest::mouseClick(strip->syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        return mirrorValue(
+                   QStringLiteral("SELECT amount_paid FROM appointments WHERE id = '%1'").arg(id))
+                       .toInt64()
+                   == received
+               && syncedAndIdle();
+    }));
+    const auto block
+        = std::find_if(frontDesk()->dayGrid()->blocks().begin(),
+                       frontDesk()->dayGrid()->blocks().end(),
+                       [&](const FrontDeskDayGrid::Block &b) { return b.appointment.id == id; });
+    ASSERT_NE(block, frontDesk()->dayGrid()->blocks().end());
+    AppointmentSlideoverBody *panel = openPanelByClick(*block);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(reaches([&] { return panel->moneyCard() && panel->moneyCard()->isVisible(); }));
+    namespace texts = appointment_panel_texts;
+    const QString headline = texts::kPartlyPaid + QStringLiteral("، ")
+                             + MoneyFormat::toman(whole - received) + texts::kRemaining;
+    const QString detail = MoneyFormat::toman(received) + texts::kReceivedOf
+                           + MoneyFormat::toman(whole) + texts::kReceived;
+    EXPECT_TRUE(labelShown(panel->moneyCard(), [&](const QString &t) { return t == headline; }));
+    EXPECT_TRUE(labelShown(panel->moneyCard(), [&](const QString &t) { return t == detail; }));
+    EXPECT_FALSE(labelShown(panel->moneyCard(),
+                            [&](const QString &t) { return t.startsWith(texts::kUnpaid); }));
+}
+
 }  // namespace
 }  // namespace navira::app
