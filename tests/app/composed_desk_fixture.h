@@ -463,6 +463,20 @@ protected:
         return mirrorValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             .toInt64();
     }
+    // The client action id of the outbox's action of that type once one is queued; empty when
+    // none came in time.
+    QString queuedActionId(const char *actionType)
+    {
+        QString id;
+        waitFor([&] {
+            id = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT client_action_id FROM"
+                                            " sync_outbox WHERE action_type = '%1'), '')")
+                                 .arg(QLatin1String(actionType)))
+                     .toText();
+            return !id.isEmpty();
+        });
+        return id;
+    }
     // One value of the mirror.
     sql::Value mirrorValue(const QString &query) const
     {

@@ -3174,6 +3174,31 @@ void FakeClinic::setClinicTimezone(const std::string &zone)
     }
 }
 
+void FakeClinic::addTherapists(std::size_t location, int count)
+{
+    static const char *const kFirst[]
+        = {"مریم", "علی‌رضا", "سید محمدحسین", "نگار", "امیرعباس", "زهرا"};
+    static const char *const kLast[] = {"رحیمی",
+                                        "شریعت‌پناهی",
+                                        "کاظمی",
+                                        "حسین‌زاده‌اصفهانی",
+                                        "نوری",
+                                        "میرزاخانی"};
+    std::lock_guard lock(m_impl->mutex);
+    DemoClinicSeed &seed = m_impl->seed;
+    Json &reference = seed.referenceData.at(seed.locations.at(location)["id"].get<std::string>());
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "extra|" + std::to_string(location) + "|" + std::to_string(i);
+        const std::string first = kFirst[i % 6];
+        const std::string last = kLast[(i / 6 + i) % 6];
+        reference["therapists"].push_back(Json{{"id", demoSeedId("therapist|" + key)},
+                                               {"display_name", "دکتر " + first + " " + last},
+                                               {"short_name", last},
+                                               {"first_name", first},
+                                               {"is_active", true}});
+    }
+}
+
 std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)
 {
     std::lock_guard lock(m_impl->mutex);
