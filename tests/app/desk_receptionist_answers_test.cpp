@@ -3,6 +3,7 @@
 // of a visit paid in part.
 #include "app/composed_desk_fixture.h"
 #include "core/l10n/money_format.h"
+#include "core/printing/private_print_service.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_toast.h"
 #include "features/auth/presentation/lock_screen.h"
@@ -12,6 +13,8 @@
 #include "features/shell/presentation/shell_sidebar.h"
 #include "features/shell/presentation/shell_status.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace navira::app {
@@ -190,6 +193,32 @@ TEST_F(DeskReceptionistAnswersTest, AVisitPaidInPartReadsAsPartlyPaidWithWhatRem
     EXPECT_TRUE(labelShown(panel->moneyCard(), [&](const QString &t) { return t == detail; }));
     EXPECT_FALSE(labelShown(panel->moneyCard(),
                             [&](const QString &t) { return t.startsWith(texts::kUnpaid); }));
+}
+
+// Printing on a desktop where no browser takes the page: the receptionist is told, with the
+// address shown and a button that copies it.
+TEST_F(DeskReceptionistAnswersTest, APrintNoBrowserOpenedIsToldWithTheAddressToCopy)
+{
+    m_fakes.urlLauncher.result = false;
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(frontDesk()->printButton(), Qt::LeftButton);
+    const QString title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
+    DeskToastCard *toast = nullptr;
+    ASSERT_TRUE(reaches([&] { return (toast = toastTitled(title)) != nullptr; }));
+    ASSERT_EQ(m_fakes.urlLauncher.launched.size(), 1u);
+    const QString address = QString::fromStdString(m_fakes.urlLauncher.launched.front());
+    EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(toast->messageLabel()->text().contains(address));
+    QAbstractButton *copy = nullptr;
+    for (QAbstractButton *action : toast->actionButtons())
+        if (action->text() == QString::fromUtf8(PrivatePrintService::kCopyAddress))
+            copy = action;
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_TRUE(reaches([&] { return QGuiApplication::clipboard()->text() == address; }));
 }
 
 }  // namespace
