@@ -19,6 +19,7 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/manual_timer_source.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -462,6 +464,36 @@ protected:
     {
         return mirrorValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             .toInt64();
+    }
+    // The patient's name typed into the picker, and its row clicked once the search has answered.
+    ::testing::AssertionResult pickPatient(PatientPicker *picker, const QString &patientId)
+    {
+        const QString name
+            = mirrorValue(QStringLiteral("SELECT display_name FROM patients WHERE id = '%1'")
+                              .arg(patientId))
+                  .toText();
+        QTest::mouseClick(picker->queryField(), Qt::LeftButton);
+        if (!reaches([&] { return focused() == picker->queryField(); }))
+            return ::testing::AssertionFailure() << "the picker has no focus";
+        typeText(name);
+        m_clock.advance(std::chrono::seconds(1));
+        int row = -1;
+        if (!waitFor([&] {
+                const auto &options = picker->options();
+                const auto found = std::find_if(options.begin(), options.end(), [&](const auto &o) {
+                    return o.id == patientId;
+                });
+                row = found == options.end() ? -1 : int(found - options.begin());
+                return !picker->isLoading() && row >= 0;
+            }))
+            return ::testing::AssertionFailure() << "the picker does not list the patient";
+        QTest::mouseClick(picker->optionsList()->viewport(),
+                          Qt::LeftButton,
+                          Qt::NoModifier,
+                          picker->optionsList()
+                              ->visualRect(picker->optionsList()->model()->index(row, 0))
+                              .center());
+        return ::testing::AssertionSuccess();
     }
     // The client action id of the outbox's action of that type once one is queued; empty when
     // none came in time.
