@@ -116,12 +116,7 @@ protected:
     void signInToTodaysFrontDesk()
     {
         startTheDesk();
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
-        ASSERT_TRUE(tabTo("lockIdentifier"));
-        type(QStringLiteral("admin@ava-clinic.example"));
-        ASSERT_TRUE(tabTo("lockPassword"));
-        type(QString::fromLatin1(test::kDemoPassword));
-        press(Qt::Key_Return);
+        ASSERT_TRUE(signInOnline());
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
         ASSERT_TRUE(pressButton("lockClinic0"));
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
@@ -142,6 +137,21 @@ protected:
             press(Qt::Key_Escape);
             ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
         }
+    }
+
+    // The online sign-in as the clinic's admin, by password, once the lock screen asks for it.
+    ::testing::AssertionResult signInOnline()
+    {
+        if (!reaches([&] { return phaseIs(LockPhase::onlineLogin); }))
+            return ::testing::AssertionFailure() << "no online sign-in: " << where();
+        if (!tabTo("lockIdentifier"))
+            return ::testing::AssertionFailure() << "no identifier field";
+        type(QStringLiteral("admin@ava-clinic.example"));
+        if (!tabTo("lockPassword"))
+            return ::testing::AssertionFailure() << "no password field";
+        type(QString::fromLatin1(test::kDemoPassword));
+        press(Qt::Key_Return);
+        return ::testing::AssertionSuccess();
     }
 
     // Turns the event loop until `done`; zero-delay timers of the desk fire on the way.

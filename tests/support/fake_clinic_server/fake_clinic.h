@@ -30,6 +30,10 @@ struct FakeClinicOptions
     std::chrono::seconds oneTimeCodeLifetime{5 * 60};
     // Routes under /dev-control/ that let a developer script the scenarios below over HTTP.
     bool controlRoutes = false;
+    // Keeps the registered devices in this file, read at start and written on every change, so
+    // a restart forgets none of them, as a real server forgets none (a desk set up before it
+    // goes on under its device). Empty: kept in memory only.
+    std::string deviceFile = {};
 };
 
 // What the next push answers instead of its verdicts.
