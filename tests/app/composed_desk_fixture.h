@@ -25,6 +25,7 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/clock.h"
@@ -41,6 +42,7 @@
 #include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -195,12 +197,7 @@ protected:
     void signInToTodaysFrontDesk()
     {
         startTheDesk();
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
-        ASSERT_TRUE(tabTo("lockIdentifier"));
-        type(QStringLiteral("admin@ava-clinic.example"));
-        ASSERT_TRUE(tabTo("lockPassword"));
-        type(QString::fromLatin1(test::kDemoPassword));
-        press(Qt::Key_Return);
+        ASSERT_TRUE(signInOnline());
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
         ASSERT_TRUE(pressButton("lockClinic0"));
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
@@ -221,6 +218,21 @@ protected:
             press(Qt::Key_Escape);
             ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
         }
+    }
+
+    // The online sign-in as the clinic's admin, by password, once the lock screen asks for it.
+    ::testing::AssertionResult signInOnline()
+    {
+        if (!reaches([&] { return phaseIs(LockPhase::onlineLogin); }))
+            return ::testing::AssertionFailure() << "no online sign-in: " << where();
+        if (!tabTo("lockIdentifier"))
+            return ::testing::AssertionFailure() << "no identifier field";
+        type(QStringLiteral("admin@ava-clinic.example"));
+        if (!tabTo("lockPassword"))
+            return ::testing::AssertionFailure() << "no password field";
+        type(QString::fromLatin1(test::kDemoPassword));
+        press(Qt::Key_Return);
+        return ::testing::AssertionSuccess();
     }
 
     // Turns the event loop until `done`; zero-delay timers of the desk fire on the way.
@@ -543,6 +555,50 @@ protected:
     {
         return mirrorValue(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))
             .toInt64();
+    }
+    // The patient's name typed into the picker, and its row clicked once the search has answered.
+    ::testing::AssertionResult pickPatient(PatientPicker *picker, const QString &patientId)
+    {
+        const QString name
+            = mirrorValue(QStringLiteral("SELECT display_name FROM patients WHERE id = '%1'")
+                              .arg(patientId))
+                  .toText();
+        QTest::mouseClick(picker->queryField(), Qt::LeftButton);
+        if (!reaches([&] { return focused() == picker->queryField(); }))
+            return ::testing::AssertionFailure() << "the picker has no focus";
+        typeText(name);
+        m_clock.advance(std::chrono::seconds(1));
+        int row = -1;
+        if (!waitFor([&] {
+                const auto &options = picker->options();
+                const auto found = std::find_if(options.begin(), options.end(), [&](const auto &o) {
+                    return o.id == patientId;
+                });
+                row = found == options.end() ? -1 : int(found - options.begin());
+                return !picker->isLoading() && row >= 0;
+            }))
+            return ::testing::AssertionFailure() << "the picker does not list the patient";
+        QTest::mouseClick(picker->optionsList()->viewport(),
+                          Qt::LeftButton,
+                          Qt::NoModifier,
+                          picker->optionsList()
+                              ->visualRect(picker->optionsList()->model()->index(row, 0))
+                              .center());
+        return ::testing::AssertionSuccess();
+    }
+    // The client action id of the outbox's action of that type once one is queued; empty when
+    // none came in time.
+    QString queuedActionId(const char *actionType)
+    {
+        QString id;
+        waitFor([&] {
+            id = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT client_action_id FROM"
+                                            " sync_outbox WHERE action_type = '%1'), '')")
+                                 .arg(QLatin1String(actionType)))
+                     .toText();
+            return !id.isEmpty();
+        });
+        return id;
     }
     // One value of the mirror.
     sql::Value mirrorValue(const QString &query) const

@@ -38,6 +38,9 @@ struct DesktopBootstrapHooks
     Step clearPrivatePrintJobs;
     // Deletes every staged document and the staged-file key; logs its failures, never throws.
     Step evictStagedFiles;
+    // Told once the wipe has committed, so what shows the outbox's counts (the sync chip, the
+    // lock screen's facts) reads them again from the empty mirror. Its failure is logged only.
+    Step wiped;
     // The offline-account store's invalidation of a stale saved account of the user, for this
     // token version. Empty: the repository has no store and skips the step.
     std::function<QCoro::Task<>(QString userId, qint64 tokenVersion)> invalidateOfflineCredential;

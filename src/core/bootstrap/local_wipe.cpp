@@ -124,6 +124,11 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
     // After the commit: a wipe that fails leaves the staged documents with the rows that name
     // them. The eviction logs its own failures and never stops the wipe.
     co_await runHook(m_hooks.evictStagedFiles);
+    try {
+        co_await runHook(m_hooks.wiped);
+    } catch (const std::exception &) {
+        qCWarning(lcMirrorWipe) << "telling the wipe to the sync counts failed";
+    }
 }
 
 }  // namespace navira

@@ -5,6 +5,7 @@
 #include "foundation/router/route_table.h"
 #include "foundation/state/provider_container.h"
 
+#include <QDate>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace navira {
@@ -60,6 +62,8 @@ struct DeskQuickCreateStart
     ZonedDateTime now;
     // Today's therapist columns (may be empty); empty for entries that do not wait for them.
     std::vector<DeskTherapistColumn> therapists;
+    // The day the front desk shows when the entry is chosen over it; none elsewhere.
+    std::optional<QDate> shownDay = std::nullopt;
 };
 
 // The flow of one quick-create entry, brought by the feature that owns it. The shell keeps the

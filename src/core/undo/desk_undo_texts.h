@@ -10,8 +10,9 @@ inline const QString kOfferMessage = QStringLiteral("تا ۳۰ ثانیه می\u
 // Not "لغو": beside a cancelled appointment that reads as cancelling it again.
 inline const QString kUndoAction = QStringLiteral("برگرداندن");
 inline const QString kSendNowAction = QStringLiteral("باشه، ارسال شود");
-inline const QString kUndoneTitle = QStringLiteral("لغو شد");
-inline const QString kRefusedTitle = QStringLiteral("دیگر قابل لغو نیست");
+// The same verb as the button: "لغو شد" beside a booking reads as the booking cancelled.
+inline const QString kUndoneTitle = QStringLiteral("برگردانده شد");
+inline const QString kRefusedTitle = QStringLiteral("دیگر برگرداندنی نیست");
 inline const QString kRefusedMessage
     = QStringLiteral("برای تغییر آن باید اقدام تازه\u200Cای ثبت کنید.");
 

@@ -220,8 +220,11 @@ DeskConfirmDialog::DeskConfirmDialog(const QString &confirmLabelText,
         m_confirm->setColors(
             tone, deskContrastRatio(white, tone) >= deskContrastRatio(ink, tone) ? white : ink);
     });
-    // Enter confirms, however the dialog was opened (a button, a key, a context menu).
-    markDeskDefaultButton(m_confirm);
+    // Enter answers with the default, however the dialog was opened (a button, a key, a context
+    // menu): it confirms, unless confirming destroys something, when one stray Enter must not
+    // (the focus starts on «انصراف» and the confirm button is reached by Tab or the pointer).
+    markDeskDefaultButton(m_tone == DeskConfirmTone::danger ? static_cast<QAbstractButton *>(cancel)
+                                                            : m_confirm);
     // In the right-to-left row the end edge is the left one: cancel, then confirm after it.
     buttons->addWidget(cancel);
     buttons->addWidget(m_confirm);

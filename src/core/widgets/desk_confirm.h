@@ -71,7 +71,8 @@ struct DeskConfirm
     static constexpr int kMaxWidth = 448;
 
     // Opens the dialog over `context`'s window (barrier black at 32 %). True only when the
-    // confirm button was pressed; "انصراف", the barrier and Esc answer false.
+    // confirm button was pressed; "انصراف", the barrier and Esc answer false. Enter presses the
+    // confirm button, or "انصراف" when the tone is danger.
     static QCoro::Task<bool> show(QWidget *context,
                                   const QString &confirmLabel,
                                   const QString &title,

@@ -67,6 +67,10 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
                 OfflineCredentialStore credentials(storage);
                 co_await credentials.invalidate(std::move(userId), tokenVersion);
             };
+            // The lock screen after a sign-out tells no pending change the wipe took.
+            hooks.wiped = [owner]() -> QCoro::Task<> {
+                co_await owner->notifier(syncControllerProvider).refreshCounts();
+            };
             return hooks;
         });
         // Sign-out waits for the unlock run and then for a running sync before the wipe.

@@ -1,7 +1,9 @@
 #include "features/front_desk/front_desk_feature.h"
 
 #include "core/navigation/desk_routes.h"
+#include "core/navigation/router_providers.h"
 #include "features/appointments/application/front_desk_providers.h"
+#include "features/front_desk/application/workspace_providers.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/shell/application/quick_create.h"
 #include "foundation/state/provider_container.h"
@@ -62,6 +64,16 @@ void registerDeskFeature_features_front_desk(DeskFeatureRegistry &registry)
         state::ProviderContainer *bound = &container;
         container.overrideWith(quickCreateTherapistsProvider, [bound](state::Ref &) {
             return QuickCreateTherapistSource([bound] { return todaysTherapistColumns(*bound); });
+        });
+        container.overrideWith(quickCreateShownDayProvider, [bound](state::Ref &) {
+            return QuickCreateShownDay([bound]() -> std::optional<QDate> {
+                const auto router = bound->read(routerProvider);
+                const QString path = router ? router->currentLocation().path() : QString();
+                if (path != QLatin1String(desk_paths::kFrontDesk)
+                    && path != QLatin1String(desk_paths::kSchedule))
+                    return std::nullopt;
+                return bound->read(frontDeskWorkspaceProvider).anchor;
+            });
         });
     });
 }

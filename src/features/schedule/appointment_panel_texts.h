@@ -53,6 +53,9 @@ inline const QString kCommandFailed = QStringLiteral("انجام نشد");
 // The money card.
 inline const QString kUnpaid = QStringLiteral("پرداخت نشده");
 inline const QString kPaid = QStringLiteral("پرداخت شد");
+// A part received: what is still due follows, then kRemaining.
+inline const QString kPartlyPaid = QStringLiteral("بخشی پرداخت شده");
+inline const QString kRemaining = QStringLiteral(" مانده");
 inline const QString kReceivedOf = QStringLiteral(" از ");
 inline const QString kReceived = QStringLiteral(" دریافت شده");
 

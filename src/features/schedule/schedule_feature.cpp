@@ -152,14 +152,15 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
              walkInFlow(
                  start.context, start.container, start.now.date(), therapistsOf(start.therapists));
          }});
-    // No preselection: the first therapist, today, 09:00 to 10:00.
+    // No preselection: the first therapist, 09:00 to 10:00 of the day the front desk shows (a
+    // block is planned for the day in view), else today.
     registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::blockTime),
                              [](const DeskQuickCreateStart &start) {
                                  const BlockTimeDialogOpener open
                                      = start.container.read(blockTimeDialogOpenerProvider);
                                  open(start.context,
                                       therapistsOf(start.therapists),
-                                      start.now.date(),
+                                      start.shownDay.value_or(start.now.date()),
                                       std::nullopt,
                                       std::nullopt);
                              }});

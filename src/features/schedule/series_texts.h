@@ -55,6 +55,11 @@ inline const QString kSeriesDraftStoredMessage
     = QStringLiteral("با برگشت اتصال، همین\u200Cجا یادآوری می\u200Cشود.");
 inline const QString kFamilyBooked = QStringLiteral("ویزیت خانوادگی ثبت شد");
 inline const QString kFamilyBookedSuffix = QStringLiteral(" نوبت پیوندخورده");
+// When the booked appointments are: "<count>: <day>، ساعت ۱۰:۰۰ و ۱۰:۴۵".
+inline const QString kBookedOn = QStringLiteral(": ");
+inline const QString kBookedFrom = QStringLiteral("، از ");
+inline const QString kBookedAt = QStringLiteral("، ساعت ");
+inline const QString kBookedTimesJoin = QStringLiteral(" و ");
 inline const QString kFamilyPartBefore = QStringLiteral("نوبت ");
 inline const QString kFamilyPartBooked = QStringLiteral(" ثبت شد؛ نوبت ");
 inline const QString kFamilyPartFailed = QStringLiteral(" ثبت نشد؛ دستی رزرو کنید.");

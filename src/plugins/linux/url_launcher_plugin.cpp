@@ -2,8 +2,8 @@
 #include "plugins/linux/channel_plugin.h"
 #include "plugins/linux/dialog_inputs.h"
 #include "plugins/linux/linux_plugins.h"
+#include "plugins/linux/web_address_opener.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 namespace navira::plugins {
@@ -28,7 +28,8 @@ protected:
             throw platform::PlatformError(platform::kErrorInvalidArgument,
                                           "only http and https addresses are opened");
         }
-        co_return Json(QDesktopServices::openUrl(url));
+        const bool opened = co_await openWebAddress(url);
+        co_return Json(opened);
     }
 };
 

@@ -239,5 +239,37 @@ TEST_F(DeskFocusTest, EnterConfirmsEvenWhenTheFocusWentBeneathTheConfirmation)
     EXPECT_FALSE(*answer);
 }
 
+// A confirmation that destroys something opens on «انصراف»: Enter and Esc answer no, and only
+// the confirm button reached on purpose answers yes.
+TEST_F(DeskFocusTest, ADestructiveConfirmationDefaultsToCancel)
+{
+    DeskConfirmOptions options;
+    options.tone = DeskConfirmTone::danger;
+    // Return, Enter and Esc answer no; Tab to the confirm button and Return answer yes.
+    const std::pair<std::vector<Qt::Key>, bool> cases[] = {
+        {{Qt::Key_Return}, false},
+        {{Qt::Key_Enter}, false},
+        {{Qt::Key_Escape}, false},
+        {{Qt::Key_Tab, Qt::Key_Return}, true},
+    };
+    for (const auto &[keys, expected] : cases) {
+        std::optional<bool> answer;
+        auto task = keepFocusAnswer(
+            DeskConfirm::show(
+                m_window.get(), QStringLiteral("خروج"), QStringLiteral("خروج؟"), options),
+            answer);
+        advanceMs(420);
+        auto *dialog = qobject_cast<DeskConfirmDialog *>(host()->openRoutes().front()->page());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(deskDefaultButton(dialog), dialog->cancelButton());
+        EXPECT_EQ(focused(), dialog->cancelButton());
+        for (const Qt::Key key : keys)
+            press(key);
+        ASSERT_TRUE(answer.has_value()) << keys.size();
+        EXPECT_EQ(*answer, expected) << keys.back();
+        advanceMs(400);
+    }
+}
+
 }  // namespace
 }  // namespace navira

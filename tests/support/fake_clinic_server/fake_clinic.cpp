@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -385,6 +386,48 @@ struct FakeClinic::Impl
             out += pair;
         }
         return out;
+    }
+
+    // The device registry in the options' file, when one is named; a missing or damaged file
+    // reads as none.
+    void loadDevices()
+    {
+        if (options.deviceFile.empty())
+            return;
+        std::ifstream in(options.deviceFile);
+        const Json list = in ? Json::parse(in, nullptr, false) : Json();
+        if (!list.is_array())
+            return;
+        for (const Json &device : list) {
+            if (!device.is_object() || textOr(device, "id").empty())
+                continue;
+            devices.push_back(Device{textOr(device, "id"),
+                                     textOr(device, "device_token"),
+                                     textOr(device, "user_id"),
+                                     device.value("revoked", false),
+                                     device.value("wipe_required", false)});
+        }
+    }
+    // Written whole beside the file and renamed over it: a reader sees the old or the new list.
+    void saveDevices() const
+    {
+        if (options.deviceFile.empty())
+            return;
+        Json list = Json::array();
+        for (const Device &device : devices)
+            list.push_back(Json{{"id", device.id},
+                                {"device_token", device.deviceToken},
+                                {"user_id", device.userId},
+                                {"revoked", device.revoked},
+                                {"wipe_required", device.wipeRequired}});
+        const std::string next = options.deviceFile + ".next";
+        {
+            std::ofstream out(next, std::ios::trunc);
+            out << list.dump();
+            if (!out)
+                return;
+        }
+        std::rename(next.c_str(), options.deviceFile.c_str());
     }
 
     std::string newServerId()
@@ -880,6 +923,7 @@ struct FakeClinic::Impl
         if (!found) {
             devices.push_back(Device{newServerId(), token, caller.account->userId});
             found = &devices.back();
+            saveDevices();
         }
         return success(Json{{"id", found->id},
                             {"platform", "WINDOWS_DESKTOP"},
@@ -2717,6 +2761,7 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
                 device.wipeRequired = body.value("wipe_required", false);
             }
         }
+        saveDevices();
     } else if (command == "change-scope") {
         for (const DemoAccount &account : seed.accounts) {
             const std::string userId = textOr(body, "user_id");
@@ -2782,6 +2827,7 @@ FakeClinic::FakeClinic(FakeClinicServer &server, FakeClinicOptions options)
 {
     m_impl->options = std::move(options);
     m_impl->server = &server;
+    m_impl->loadDevices();
     m_impl->seed = buildDemoClinicSeed(clinicDayOf(m_impl->now()));
     for (const SeedRecord &record : m_impl->seed.records)
         m_impl->store(record.collection, record.row);
@@ -3051,6 +3097,7 @@ DeskWorkstation FakeClinic::setUpWorkstation(const DemoAccount &account,
     if (workstation.deviceId.empty()) {
         m_impl->devices.push_back(Impl::Device{m_impl->newServerId(), deviceToken, account.userId});
         workstation.deviceId = m_impl->devices.back().id;
+        m_impl->saveDevices();
     }
     return workstation;
 }
@@ -3171,6 +3218,31 @@ void FakeClinic::setClinicTimezone(const std::string &zone)
     for (auto &[locationId, reference] : seed.referenceData) {
         reference["clinic"]["timezone"] = zone;
         reference["location"]["timezone"] = zone;
+    }
+}
+
+void FakeClinic::addTherapists(std::size_t location, int count)
+{
+    static const char *const kFirst[]
+        = {"مریم", "علی‌رضا", "سید محمدحسین", "نگار", "امیرعباس", "زهرا"};
+    static const char *const kLast[] = {"رحیمی",
+                                        "شریعت‌پناهی",
+                                        "کاظمی",
+                                        "حسین‌زاده‌اصفهانی",
+                                        "نوری",
+                                        "میرزاخانی"};
+    std::lock_guard lock(m_impl->mutex);
+    DemoClinicSeed &seed = m_impl->seed;
+    Json &reference = seed.referenceData.at(seed.locations.at(location)["id"].get<std::string>());
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "extra|" + std::to_string(location) + "|" + std::to_string(i);
+        const std::string first = kFirst[i % 6];
+        const std::string last = kLast[(i / 6 + i) % 6];
+        reference["therapists"].push_back(Json{{"id", demoSeedId("therapist|" + key)},
+                                               {"display_name", "دکتر " + first + " " + last},
+                                               {"short_name", last},
+                                               {"first_name", first},
+                                               {"is_active", true}});
     }
 }
 

@@ -30,6 +30,10 @@ struct FakeClinicOptions
     std::chrono::seconds oneTimeCodeLifetime{5 * 60};
     // Routes under /dev-control/ that let a developer script the scenarios below over HTTP.
     bool controlRoutes = false;
+    // Keeps the registered devices in this file, read at start and written on every change, so
+    // a restart forgets none of them, as a real server forgets none (a desk set up before it
+    // goes on under its device). Empty: kept in memory only.
+    std::string deviceFile = {};
 };
 
 // What the next push answers instead of its verdicts.
@@ -122,6 +126,9 @@ public:
     // The clinic and its locations keep this zone in the records sent from now on (the demo
     // calendar itself stays laid out in Tehran time).
     void setClinicTimezone(const std::string &zone);
+    // The location's reference data lists `count` more therapists (with names of varied length,
+    // no calendar of their own), for a desk whose clinic is larger than the demo's.
+    void addTherapists(std::size_t location, int count);
     // Runs on the server's thread before every protocol request is answered, outside the
     // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
     // must let its requests go before the server stops. An empty function removes it.

@@ -1,9 +1,12 @@
 // The clinic server stand-in for local runs, with the seeded demo clinic:
 //   fake_clinic_server [--port N] [--password TEXT] [--otp-code DIGITS] [--dev-controls]
+//                      [--device-file PATH]
 // The port defaults to 8787, the password and one-time code to the demo settings. Prints
 // "fake clinic server listening on http://127.0.0.1:N" once it accepts connections, then the
 // demo accounts, and serves until SIGINT or SIGTERM. --dev-controls adds the scenario routes
-// under /dev-control/ (expire tokens, revoke the device, fail the next push, ...).
+// under /dev-control/ (expire tokens, revoke the device, fail the next push, ...). --device-file
+// keeps the registered devices across restarts, so a desk set up against an earlier run of the
+// server goes on under its device.
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/fake_clinic_server/fake_clinic_server.h"
 
@@ -65,6 +68,10 @@ bool parseArguments(int argc, char **argv, ServerArguments &out)
             if (value.size() < 8)
                 return false;
             out.clinic.password = value;
+        } else if (optionValue(argc, argv, i, "--device-file", value)) {
+            if (value.empty())
+                return false;
+            out.clinic.deviceFile = value;
         } else if (optionValue(argc, argv, i, "--otp-code", value)) {
             if (value.size() != 6 || value.find_first_not_of("0123456789") != std::string::npos)
                 return false;
@@ -84,7 +91,7 @@ int main(int argc, char **argv)
     if (!parseArguments(argc, argv, arguments)) {
         std::fprintf(stderr,
                      "usage: fake_clinic_server [--port N] [--password TEXT (8+ characters)] "
-                     "[--otp-code 6-DIGITS] [--dev-controls]\n");
+                     "[--otp-code 6-DIGITS] [--dev-controls] [--device-file PATH]\n");
         return 2;
     }
 

@@ -228,8 +228,15 @@ std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row)
         return std::nullopt;
     MoneyCardView card;
     card.paid = row.isPaid;
-    card.headline = (row.isPaid ? panel_texts::kPaid : panel_texts::kUnpaid) + l10n_texts::kJoin
-                    + MoneyFormat::toman(row.finalAmount);
+    // A part received reads as such, with what is still due; the line below tells the whole.
+    const bool partly = !row.isPaid && row.amountPaid >= 1 && row.amountPaid < row.finalAmount;
+    if (partly)
+        card.headline = panel_texts::kPartlyPaid + l10n_texts::kJoin
+                        + MoneyFormat::toman(row.finalAmount - row.amountPaid)
+                        + panel_texts::kRemaining;
+    else
+        card.headline = (row.isPaid ? panel_texts::kPaid : panel_texts::kUnpaid) + l10n_texts::kJoin
+                        + MoneyFormat::toman(row.finalAmount);
     if (row.isPaid) {
         QStringList parts;
         if (notBlank(row.paymentMethod))

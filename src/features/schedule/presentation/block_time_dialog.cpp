@@ -7,6 +7,8 @@
 #include "core/time/persian_date_time.h"
 #include "core/time/server_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_flow_layout.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
@@ -114,8 +116,10 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
 
     // 1. The therapist.
     column->addWidget(new ApptFieldLabel(t::kBlockTherapist, true));
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(6);
+    // The chips wrap: in one row a clinic's therapists made the dialog wider than itself and
+    // pushed its other fields and «بلاک» out of sight.
+    auto *chips = new QWidget(body);
+    auto *chipRows = new DeskFlowLayout(chips, 6);
     for (const TherapistDemo &therapist : m_therapists) {
         auto *chip = new ApptChoiceChip(therapist.name, therapist.id == m_state.therapistId);
         chip->setProperty("therapistId", therapist.id);
@@ -124,10 +128,9 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
             refresh();
         });
         m_chips.push_back(chip);
-        chips->addWidget(chip);
+        chipRows->addWidget(chip);
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chips);
 
     // 2. The date.
     column->addWidget(new ApptFieldLabel(t::kBlockDate, true));
@@ -181,6 +184,7 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     // 5. The reason.
     column->addWidget(new ApptFieldLabel(t::kBlockReason, false, true));
     m_reason = new QLineEdit(body);
+    m_reason->setObjectName(QStringLiteral("blockTimeReason"));
     m_reason->setAccessibleName(t::kBlockReason);
     apptInputDecoration(m_reason, t::kBlockReasonHint);
     connect(m_reason, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -197,6 +201,9 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     // 7. The footer.
     m_footer = new ApptDialogFooter(
         t::kBlockPrimary, [this] { submit(); }, &DeskColors::deskCaution);
+    // Enter that no field takes (the reason's line) blocks the range while it may be sent; a
+    // focused chip or picker is pressed itself.
+    markDeskDefaultButton(m_footer->primaryButton());
     column->addWidget(m_footer);
 
     m_shell = new ApptDialogShell(t::kBlockTitle, std::nullopt, body, kApptDialogWidth);

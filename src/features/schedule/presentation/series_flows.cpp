@@ -7,7 +7,9 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
+#include "core/time/calendar_month.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/server_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_toast.h"
@@ -35,10 +37,78 @@ namespace {
 
 constexpr int kReminderWidth = 440;
 
-void showSeriesCreated(QWidget *view, const AppointmentSeriesCommit &commit, int requested)
+// The day and the times of `starts` in the clinic's zone, as a booking's toast tells them:
+// "<day>، ساعت ۱۰:۰۰ و ۱۰:۴۵"; empty without starts.
+QString bookedWhen(state::ProviderContainer &container, const std::vector<Instant> &starts)
 {
-    DeskSaveToast::show(
-        view, series_texts::kSeriesCreated, seriesCommitSummary(commit.bookedCount(), requested));
+    if (starts.empty())
+        return {};
+    const std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
+    QStringList times;
+    for (const Instant start : starts)
+        times << PersianNumerals::toPersian(
+            serverTime->inServerZone(start).time().toString(QStringLiteral("HH:mm")));
+    return jalaliDayLabel(serverTime->inServerZone(starts.front()).date()) + series_texts::kBookedAt
+           + times.join(series_texts::kBookedTimesJoin);
+}
+
+void showSeriesCreated(QWidget *view,
+                       state::ProviderContainer &container,
+                       const AppointmentSeriesCommit &commit,
+                       int requested)
+{
+    std::vector<Instant> first;
+    for (const SeriesOccurrence &occurrence : commit.occurrences)
+        if (occurrence.appointmentId && (first.empty() || occurrence.startAt < first.front()))
+            first = {occurrence.startAt};
+    QString summary = seriesCommitSummary(commit.bookedCount(), requested);
+    if (!first.empty())
+        summary += series_texts::kBookedFrom + bookedWhen(container, first);
+    DeskSaveToast::show(view, series_texts::kSeriesCreated, summary);
+}
+
+QCoro::Task<qint64> countMirrored(const std::shared_ptr<db::LocalDatabase> &database,
+                                  QStringList ids)
+{
+    return database->read([ids](sql::Connection &c) {
+        qint64 held = 0;
+        for (const QString &id : ids)
+            held += c.queryValue(QStringLiteral("SELECT COUNT(*) FROM appointments WHERE id = ?"),
+                                 id)
+                        .value_or(sql::Value(qint64(0)))
+                        .toInt64();
+        return held;
+    });
+}
+
+// What the server made directly (outside the outbox) is pulled into the mirror at once, so the
+// grid, the palette and the outbox show it without a manual refresh. A run already under way
+// may have pulled before the server made it: one more run follows then. A pull that fails
+// leaves it to the next sync.
+QCoro::Task<> pullMade(state::ProviderContainer &container, QStringList ids)
+{
+    if (ids.isEmpty())
+        co_return;
+    SyncController &sync = container.notifier(syncControllerProvider);
+    const std::shared_ptr<db::LocalDatabase> database = container.read(db::localDatabaseProvider);
+    for (int run = 0; run < 2; ++run) {
+        try {
+            co_await sync.syncNow();
+            if (co_await countMirrored(database, ids) == ids.size())
+                co_return;
+        } catch (const std::exception &) {
+            co_return;
+        }
+    }
+}
+
+QStringList madeIds(const AppointmentSeriesCommit &commit)
+{
+    QStringList ids;
+    for (const SeriesOccurrence &occurrence : commit.occurrences)
+        if (occurrence.appointmentId && !occurrence.appointmentId->isEmpty())
+            ids << *occurrence.appointmentId;
+    return ids;
 }
 
 // The slots once they have loaded (the last data while they reload); their failure is raised.
@@ -138,9 +208,11 @@ QCoro::Task<bool> offerStoredSeries(QWidget *context, state::ProviderContainer &
         // again, not made twice.
         const AppointmentSeriesCommit commit = co_await api->create(*stored);
         co_await api->clearDraft();
+        const QStringList made = madeIds(commit);
+        co_await pullMade(container, made);
         if (view) {
             refreshScheduleProviders(container);
-            showSeriesCreated(view, commit, stored->count);
+            showSeriesCreated(view, container, commit, stored->count);
         }
     } catch (...) {
         if (view)
@@ -181,9 +253,11 @@ QCoro::Task<> bookSeriesOf(QWidget *context,
     try {
         const AppointmentSeriesCommit commit = co_await api->create(request);
         co_await api->clearDraft();
+        const QStringList made = madeIds(commit);
+        co_await pullMade(container, made);
         if (view) {
             refreshScheduleProviders(container);
-            showSeriesCreated(view, commit, request.count);
+            showSeriesCreated(view, container, commit, request.count);
         }
         co_return;
     } catch (...) {
@@ -229,6 +303,8 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
                              zone,
                              std::move(busy));
     QStringList booked;
+    QStringList createdIds;
+    std::vector<Instant> starts;
     QStringList failed;
     for (const PatientOption &member : members) {
         const std::optional<FamilyVisitLayout::Place> found = layout.next();
@@ -250,7 +326,9 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
         request.notes = draft.notes;
         bool made = false;
         try {
-            co_await api->createLinkedAppointment(request);
+            const QString id = co_await api->createLinkedAppointment(request);
+            if (!id.isEmpty())
+                createdIds << id;
             made = true;
         } catch (...) {
             made = false;
@@ -258,10 +336,12 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
         if (made) {
             layout.booked(place);
             booked << member.displayName;
+            starts.push_back(place.startAt);
         } else {
             failed << member.displayName;
         }
     }
+    co_await pullMade(container, createdIds);
     if (view)
         refreshScheduleProviders(container);
     if (!failed.isEmpty()) {
@@ -273,10 +353,11 @@ QCoro::Task<> bookFamilyVisitOf(QWidget *context,
                       + series_texts::kFamilyPartBooked + names + series_texts::kFamilyPartFailed);
     }
     if (view)
-        DeskSaveToast::show(
-            view,
-            series_texts::kFamilyBooked,
-            PersianNumerals::toPersian(booked.size()) + series_texts::kFamilyBookedSuffix);
+        DeskSaveToast::show(view,
+                            series_texts::kFamilyBooked,
+                            PersianNumerals::toPersian(booked.size())
+                                + series_texts::kFamilyBookedSuffix + series_texts::kBookedOn
+                                + bookedWhen(container, starts));
 }
 
 }  // namespace navira

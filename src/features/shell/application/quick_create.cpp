@@ -25,6 +25,11 @@ const state::Provider<QuickCreateTherapistSource> quickCreateTherapistsProvider{
         return QuickCreateTherapistSource{};
     }};
 
+const state::Provider<QuickCreateShownDay> quickCreateShownDayProvider{
+    "quickCreateShownDayProvider", [](state::Ref &) {
+        return QuickCreateShownDay{};
+    }};
+
 QString quickCreateIntentName(QuickCreateIntent intent)
 {
     switch (intent) {
@@ -73,12 +78,16 @@ void invokeQuickCreate(QWidget *context,
         entry->start({container, context, serverTime->serverNow(), {}});
         return;
     }
+    // The day on screen as the entry is chosen, not after the therapists have come.
+    const QuickCreateShownDay &shownDayOf = container.read(quickCreateShownDayProvider);
+    const std::optional<QDate> shownDay = shownDayOf ? shownDayOf() : std::nullopt;
     state::ProviderContainer *owner = &container;
     state::runGuarded(
         context,
         quickCreateTherapists(container.read(quickCreateTherapistsProvider)),
-        [context, owner, serverTime, start = entry->start](QuickCreateTherapists therapists) {
-            start({*owner, context, serverTime->serverNow(), std::move(therapists)});
+        [context, owner, serverTime, shownDay, start = entry->start](
+            QuickCreateTherapists therapists) {
+            start({*owner, context, serverTime->serverNow(), std::move(therapists), shownDay});
         });
 }
 

@@ -8,10 +8,12 @@
 #include "foundation/state/provider_container.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -27,6 +29,11 @@ using QuickCreateTherapists = std::vector<DeskTherapistColumn>;
 // are none.
 using QuickCreateTherapistSource = std::function<QCoro::Task<QuickCreateTherapists>()>;
 extern const state::Provider<QuickCreateTherapistSource> quickCreateTherapistsProvider;
+
+// The day the front desk shows while it is the page on screen, read when an entry is chosen; the
+// front desk binds it. None elsewhere and until then.
+using QuickCreateShownDay = std::function<std::optional<QDate>()>;
+extern const state::Provider<QuickCreateShownDay> quickCreateShownDayProvider;
 
 // The name under which the feature that owns an entry's flow adds it to the feature registry
 // (DeskFeatureRegistry::addQuickCreate): "appointment", "walkIn", "blockTime" or "dayNote". An

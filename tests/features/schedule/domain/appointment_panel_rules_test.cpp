@@ -276,7 +276,8 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
         {"part received",
          [](db::Appointment &r) { r.amountPaid = 200'000; },
          MoneyCardView{false,
-                       texts::kUnpaid + QStringLiteral("، ") + amount,
+                       texts::kPartlyPaid + QStringLiteral("، ") + MoneyFormat::toman(250'000)
+                           + texts::kRemaining,
                        MoneyFormat::toman(200'000) + texts::kReceivedOf + amount + texts::kReceived,
                        true}},
         {"paid by card",
@@ -303,7 +304,8 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
              r.amountPaid = 100'000;
          },
          MoneyCardView{false,
-                       texts::kUnpaid + QStringLiteral("، ") + amount,
+                       texts::kPartlyPaid + QStringLiteral("، ") + MoneyFormat::toman(350'000)
+                           + texts::kRemaining,
                        MoneyFormat::toman(100'000) + texts::kReceivedOf + amount + texts::kReceived,
                        false}},
         {"no patient",

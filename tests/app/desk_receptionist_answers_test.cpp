@@ -1,0 +1,225 @@
+// What the composed desk says back to a receptionist, reached by keys and clicks against the fake
+// clinic: the undo toast, the sign-out confirmation and the lock screen after it, the money card
+// of a visit paid in part.
+#include "app/composed_desk_fixture.h"
+#include "core/l10n/money_format.h"
+#include "core/printing/private_print_service.h"
+#include "core/widgets/desk_confirm.h"
+#include "core/widgets/desk_toast.h"
+#include "features/auth/presentation/lock_screen.h"
+#include "features/auth/presentation/lock_screen_texts.h"
+#include "features/schedule/appointment_panel_texts.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/shell/presentation/shell_sidebar.h"
+#include "features/shell/presentation/shell_status.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+
+namespace navira::app {
+namespace {
+
+class DeskReceptionistAnswersTest : public ComposedDeskTest
+{
+protected:
+    // Opens today's notes from the strip, types `body` and Enter: the note is queued with its
+    // undo offer.
+    ::testing::AssertionResult addTodaysNote(const QString &body)
+    {
+        DayNotesStrip *strip = frontDesk()->notesStrip();
+        if (!strip->isPopoverOpen()) {
+            if (!tabTo("frontDeskNotes"))
+                return ::testing::AssertionFailure() << "no notes strip";
+            press(Qt::Key_Space);
+        }
+        if (!reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }))
+            return ::testing::AssertionFailure() << "the notes input has no focus";
+        typeText(body);
+        press(Qt::Key_Return);
+        return reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; });
+    }
+
+    // The visible toast titled `title`, or null.
+    DeskToastCard *toastTitled(const QString &title) const
+    {
+        for (DeskToastCard *card : m_view->findChildren<DeskToastCard *>())
+            if (card->isVisible() && card->titleLabel() && card->titleLabel()->text() == title)
+                return card;
+        return nullptr;
+    }
+
+    bool labelShown(const QWidget *inside, const std::function<bool(const QString &)> &wanted) const
+    {
+        for (const QLabel *label : inside->findChildren<QLabel *>())
+            if (label->isVisible() && wanted(label->text()))
+                return true;
+        return false;
+    }
+
+    // The sidebar's entry to `route`, clicked.
+    ::testing::AssertionResult openFromSidebar(const char *route)
+    {
+        const ShellSidebar *sidebar = shown<ShellSidebar>();
+        if (!sidebar)
+            return ::testing::AssertionFailure() << "no sidebar";
+        for (SidebarNavItem *item : sidebar->navItems())
+            if (item->data().route == QLatin1String(route)) {
+                QTest::mouseClick(item, Qt::LeftButton);
+                return reaches([&] { return path() == QLatin1String(route); });
+            }
+        return ::testing::AssertionFailure() << "no entry " << route;
+    }
+};
+
+// «برگرداندن» on the undo offer reports the action undone with the button's own verb, never
+// «لغو شد» (which beside a booking reads as the booking cancelled).
+TEST_F(DeskReceptionistAnswersTest, UndoReportsTheActionUndoneWithTheButtonsVerb)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("پرینتر طبقه دوم خراب است")));
+    QTest::mouseClick(shownButton(undo_texts::kUndoAction), Qt::LeftButton);
+    DeskToastCard *undone = nullptr;
+    ASSERT_TRUE(reaches([&] { return (undone = toastTitled(undo_texts::kUndoneTitle)); }));
+    EXPECT_EQ(undo_texts::kUndoneTitle, QStringLiteral("برگردانده شد"));
+    EXPECT_FALSE(toastTitled(QStringLiteral("لغو شد")));
+    EXPECT_EQ(mirrorCount("sync_outbox"), 0);
+}
+
+// Sign-out with an unsent action: the confirmation opens on «انصراف», so Enter and Esc keep the
+// desk and its queue; only «خروج» reached on purpose signs out, and the lock screen then tells no
+// pending change, since the wipe took it.
+TEST_F(DeskReceptionistAnswersTest, SignOutWithUnsentWorkDefaultsToCancelAndLeavesNoPendingCount)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("بیمهٔ تکمیلی از فردا فعال است")));
+    ASSERT_TRUE(reaches([&] { return sync().pendingCount == 1; }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(openFromSidebar(desk_paths::kSettings));
+    SettingsScreen *settings = nullptr;
+    ASSERT_TRUE(reaches([&] { return (settings = shown<SettingsScreen>()) != nullptr; }));
+
+    const auto askToSignOut = [&]() -> DeskConfirmDialog * {
+        settings = shown<SettingsScreen>();
+        if (!settings)
+            return nullptr;
+        QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+        DeskConfirmDialog *confirm = nullptr;
+        waitFor([&] {
+            confirm = shown<DeskConfirmDialog>();
+            return confirm && focused() == confirm->cancelButton();
+        });
+        return confirm;
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        DeskConfirmDialog *confirm = askToSignOut();
+        ASSERT_TRUE(confirm);
+        ASSERT_EQ(focused(), confirm->cancelButton()) << "the focus starts on «انصراف»";
+        EXPECT_TRUE(labelShown(confirm, [](const QString &text) {
+            return text.startsWith(QStringLiteral("۱ اقدام هنوز همگام نشده است"));
+        }));
+        press(key);
+        ASSERT_TRUE(reaches([&] { return !shown<DeskConfirmDialog>(); }));
+        EXPECT_FALSE(root().lockState().isLocked);
+        EXPECT_EQ(path(), QLatin1String(desk_paths::kSettings));
+        EXPECT_EQ(mirrorCount("sync_outbox"), 1);
+    }
+
+    DeskConfirmDialog *confirm = askToSignOut();
+    ASSERT_TRUE(confirm);
+    for (int step = 0; step < 4 && focused() != confirm->confirmButton(); ++step)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), confirm->confirmButton());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    LockScreen *lock = root().lockScreen();
+    ASSERT_TRUE(lock);
+    const QString pending = QString::fromUtf8(lock_texts::kPendingSuffix);
+    EXPECT_TRUE(reaches([&] {
+        return !labelShown(lock, [&](const QString &text) { return text.contains(pending); });
+    })) << "the lock screen still counts a change the wipe took";
+    EXPECT_EQ(sync().pendingCount, 0);
+}
+
+// A visit paid in part: the card's headline says so with what remains, above the line that tells
+// what was received of the whole.
+TEST_F(DeskReceptionistAnswersTest, AVisitPaidInPartReadsAsPartlyPaidWithWhatRemains)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+    ASSERT_TRUE(unpaid) << "the demo clinic has unpaid visits today";
+    const QString id = unpaid->block.appointment.id;
+    auto row = m_clinic->record("appointments", id.toStdString());
+    ASSERT_TRUE(row);
+    const qint64 whole = row->value("final_amount", qint64(0));
+    ASSERT_GT(whole, 1);
+    const qint64 received = whole / 2;
+    (*row)["amount_paid"] = received;
+    (*row)["is_paid"] = false;
+    m_clinic->injectUpsert("appointments", *row);
+
+    // «همگام‌سازی» in the status strip pulls the payment.
+    const SyncStatusStrip *strip = shown<SyncStatusStrip>();
+    ASSERT_TRUE(strip);
+    QTest::mouseClick(strip->syncButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        return mirrorValue(
+                   QStringLiteral("SELECT amount_paid FROM appointments WHERE id = '%1'").arg(id))
+                       .toInt64()
+                   == received
+               && syncedAndIdle();
+    }));
+    const auto block
+        = std::find_if(frontDesk()->dayGrid()->blocks().begin(),
+                       frontDesk()->dayGrid()->blocks().end(),
+                       [&](const FrontDeskDayGrid::Block &b) { return b.appointment.id == id; });
+    ASSERT_NE(block, frontDesk()->dayGrid()->blocks().end());
+    AppointmentSlideoverBody *panel = openPanelByClick(*block);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(reaches([&] { return panel->moneyCard() && panel->moneyCard()->isVisible(); }));
+    namespace texts = appointment_panel_texts;
+    const QString headline = texts::kPartlyPaid + QStringLiteral("، ")
+                             + MoneyFormat::toman(whole - received) + texts::kRemaining;
+    const QString detail = MoneyFormat::toman(received) + texts::kReceivedOf
+                           + MoneyFormat::toman(whole) + texts::kReceived;
+    EXPECT_TRUE(labelShown(panel->moneyCard(), [&](const QString &t) { return t == headline; }));
+    EXPECT_TRUE(labelShown(panel->moneyCard(), [&](const QString &t) { return t == detail; }));
+    EXPECT_FALSE(labelShown(panel->moneyCard(),
+                            [&](const QString &t) { return t.startsWith(texts::kUnpaid); }));
+}
+
+// Printing on a desktop where no browser takes the page: the receptionist is told, with the
+// address shown and a button that copies it.
+TEST_F(DeskReceptionistAnswersTest, APrintNoBrowserOpenedIsToldWithTheAddressToCopy)
+{
+    m_fakes.urlLauncher.result = false;
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(frontDesk()->printButton(), Qt::LeftButton);
+    const QString title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
+    DeskToastCard *toast = nullptr;
+    ASSERT_TRUE(reaches([&] { return (toast = toastTitled(title)) != nullptr; }));
+    ASSERT_EQ(m_fakes.urlLauncher.launched.size(), 1u);
+    const QString address = QString::fromStdString(m_fakes.urlLauncher.launched.front());
+    EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:")));
+    EXPECT_TRUE(toast->messageLabel()->text().contains(address));
+    QAbstractButton *copy = nullptr;
+    for (QAbstractButton *action : toast->actionButtons())
+        if (action->text() == QString::fromUtf8(PrivatePrintService::kCopyAddress))
+            copy = action;
+    ASSERT_TRUE(copy);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_TRUE(reaches([&] { return QGuiApplication::clipboard()->text() == address; }));
+}
+
+}  // namespace
+}  // namespace navira::app
