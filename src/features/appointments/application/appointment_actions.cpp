@@ -58,9 +58,10 @@ QCoro::Task<QString> CreditPaymentAttempts::keyFor(QString appointmentId,
     co_return *attemptKeyOf(fresh);
 }
 
-QCoro::Task<> CreditPaymentAttempts::settle(QString appointmentId)
+QCoro::Task<> CreditPaymentAttempts::settle(QString appointmentId, db::PendingMoneyOwner owner)
 {
-    co_await m_requests.drop(db::PendingMoneyKind::creditPayment, std::move(appointmentId));
+    co_await m_requests.drop(
+        db::PendingMoneyKind::creditPayment, std::move(appointmentId), std::move(owner));
 }
 
 QCoro::Task<std::optional<QString>> CreditPaymentAttempts::openKey(QString appointmentId,
@@ -406,8 +407,9 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     request.method = code;
     request.note = trimmedOrNone(note);
     // One key per attempt: a retry after a lost answer is the same attempt.
-    request.idempotencyKey = co_await m_with.creditAttempts->keyFor(
-        appointmentId, {scope.clinicId, scope.actorUserId}, m_with.newId, now());
+    const db::PendingMoneyOwner owner{scope.clinicId, scope.actorUserId};
+    request.idempotencyKey
+        = co_await m_with.creditAttempts->keyFor(appointmentId, owner, m_with.newId, now());
     std::optional<QString> reference;
     bool refused = false;
     bool keepKey = false;
@@ -421,10 +423,10 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     }
     if (refused) {
         if (!keepKey)
-            co_await m_with.creditAttempts->settle(appointmentId);
+            co_await m_with.creditAttempts->settle(appointmentId, owner);
         throw CreditPaymentRefused(refusal, keepKey);
     }
-    co_await m_with.creditAttempts->settle(appointmentId);
+    co_await m_with.creditAttempts->settle(appointmentId, owner);
     co_await m_store.writeSettledPayment(appointmentId, code, now());
     requestDeskSyncInBackground(m_with.syncRequest);
     co_return reference;
