@@ -52,6 +52,19 @@ class DeskPanelEntryPointsTest : public ComposedDeskTest
 protected:
     FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
 
+    // Today's front desk after the sign-in, and a block there that may still be paid, its patient
+    // left without credit so the whole amount is taken at the counter.
+    std::optional<UnpaidBlock> signInAtAnUnpaidBlockWithoutCredit()
+    {
+        signInToTodaysFrontDesk();
+        if (HasFatalFailure())
+            return std::nullopt;
+        std::optional<UnpaidBlock> unpaid = unpaidBlock();
+        if (unpaid)
+            m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
+        return unpaid;
+    }
+
     // The client action of the given type queued for the entity, once it is in the outbox.
     QString queuedAction(const QString &entityId, const QString &actionType)
     {
@@ -573,13 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
 // cash payment of the appointment once.
 TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServerOnce)
 {
-    signInToTodaysFrontDesk();
+    const std::optional<UnpaidBlock> unpaid = signInAtAnUnpaidBlockWithoutCredit();
     if (HasFatalFailure())
         return;
-    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
     ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
-    // No credit to offer: the whole amount is taken at the counter.
-    m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
     const QString id = unpaid->block.appointment.id;
     const auto paymentsOf = [&] {
         std::vector<Json> out;
@@ -613,12 +623,10 @@ TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServe
 // and the shift close-out keep it as money to return until it is marked given back.
 TEST_F(DeskPanelEntryPointsTest, CashTakenForAVisitAnotherDeskCancelledStaysMoneyToReturn)
 {
-    signInToTodaysFrontDesk();
+    const std::optional<UnpaidBlock> unpaid = signInAtAnUnpaidBlockWithoutCredit();
     if (HasFatalFailure())
         return;
-    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
     ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
-    m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
     const QString id = unpaid->block.appointment.id;
     Json cancelled = *m_clinic->record("appointments", id.toStdString());
     cancelled["status"] = "CANCELLED_BY_CLINIC";
