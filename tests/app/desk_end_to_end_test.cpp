@@ -52,6 +52,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -508,6 +509,44 @@ protected:
         return testing::waitForTask(
             AppointmentActionStore(container().read(db::localDatabaseProvider)).appointment(id));
     }
+    // A walk-in registered and booked in a free quarter hour after every live appointment of the
+    // first column; the booking waits for the registration.
+    std::pair<PatientRegistrationResult, CreatedAppointment> bookAWalkIn(const QString &phone)
+    {
+        std::pair<PatientRegistrationResult, CreatedAppointment> made;
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        EXPECT_FALSE(grid->blocks().empty());
+        if (grid->blocks().empty())
+            return made;
+        const FrontDeskDayGrid::Block first = grid->blocks().front();
+        int target = 0;
+        for (const FrontDeskDayGrid::Block &other : grid->blocks())
+            if (other.column == first.column && countsTowardColumnLoad(other.appointment.rawStatus))
+                target = std::max(target, other.laneEndMinute);
+        target = (target + 14) / 15 * 15 + 15;
+        EXPECT_LE(target + 30, 24 * 60);
+        const Instant start
+            = *first.appointment.startInstant() + std::chrono::minutes(target - first.startMinute);
+
+        PatientRegistrationInput walkIn;
+        walkIn.firstName = QStringLiteral("نگار");
+        walkIn.lastName = QStringLiteral("امینی");
+        walkIn.phone = phone;
+        made.first = testing::waitForTask(createWalkInPatient(*actions(), walkIn));
+        EXPECT_FALSE(made.first.actionId.isEmpty());
+        AppointmentBooking booking;
+        booking.patientId = made.first.patientId;
+        booking.patientDisplayName = QStringLiteral("نگار امینی");
+        booking.patientFileNumber = made.first.fileNumber;
+        booking.therapistId = first.appointment.therapistId;
+        booking.startAt = start;
+        booking.durationMinutes = 30;
+        booking.clientGeneratedSlot = true;
+        booking.priceLeftToServer = true;
+        booking.dependsOnActionIds = {made.first.actionId};
+        made.second = testing::waitForTask(actions()->createAppointment(booking));
+        return made;
+    }
     // One more run of sync: the server's copies come down again.
     void pullAgain()
     {
@@ -670,38 +709,9 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInsPanelFollowsTheServersIdAcrossSync
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    // A free quarter hour after every live appointment of the first column.
-    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
-    ASSERT_FALSE(grid->blocks().empty());
-    const FrontDeskDayGrid::Block first = grid->blocks().front();
-    int target = 0;
-    for (const FrontDeskDayGrid::Block &other : grid->blocks())
-        if (other.column == first.column && countsTowardColumnLoad(other.appointment.rawStatus))
-            target = std::max(target, other.laneEndMinute);
-    target = (target + 14) / 15 * 15 + 15;
-    ASSERT_LE(target + 30, 24 * 60);
-    const Instant start
-        = *first.appointment.startInstant() + std::chrono::minutes(target - first.startMinute);
-
-    PatientRegistrationInput walkIn;
-    walkIn.firstName = QStringLiteral("نگار");
-    walkIn.lastName = QStringLiteral("امینی");
-    walkIn.phone = QStringLiteral("09127771234");
-    const PatientRegistrationResult registered
-        = testing::waitForTask(createWalkInPatient(*actions(), walkIn));
-    ASSERT_FALSE(registered.actionId.isEmpty());
-    AppointmentBooking booking;
-    booking.patientId = registered.patientId;
-    booking.patientDisplayName = QStringLiteral("نگار امینی");
-    booking.patientFileNumber = registered.fileNumber;
-    booking.therapistId = first.appointment.therapistId;
-    booking.startAt = start;
-    booking.durationMinutes = 30;
-    booking.clientGeneratedSlot = true;
-    booking.priceLeftToServer = true;
-    booking.dependsOnActionIds = {registered.actionId};
-    const CreatedAppointment created = testing::waitForTask(actions()->createAppointment(booking));
-
+    const auto [registered, created] = bookAWalkIn(QStringLiteral("09127771234"));
+    if (HasFatalFailure())
+        return;
     AppointmentSlideoverBody *panel = openPanel(created.appointmentId);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(sent({registered.actionId, created.actionId}));
@@ -731,6 +741,69 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInsPanelFollowsTheServersIdAcrossSync
     ASSERT_TRUE(sent({confirm}));
     EXPECT_EQ(m_clinic->record("appointments", serverId)->value("status", std::string()),
               "CONFIRMED");
+}
+
+// A walk-in's registration reaches the server but its answer is lost, and the re-send right
+// after finds the server unreachable. The next run's pull brings the patient under the server's
+// id before the replayed answer maps the desk's copy onto it: the patient is listed once, and the
+// booking waiting behind the registration reaches the server under the server's patient.
+TEST_F(DeskServerAnswersEndToEndTest, AWalkInWhoseRegistrationAnswerIsLostIsListedOnceAndBooked)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::string push = "/v1" + wire::kOfflinePushPath.toStdString();
+    const auto pushes = std::make_shared<std::atomic<int>>(0);
+    m_clinic->failNextPush(test::PushFault::DropAfterApplying);
+    m_clinic->setAnswerRewrite(
+        [push, pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path == push && ++*pushes == 2)
+                reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
+        });
+    const auto walkIn = bookAWalkIn(QStringLiteral("09127775678"));
+    if (HasFatalFailure())
+        return;
+    const PatientRegistrationResult &registered = walkIn.first;
+    const CreatedAppointment &created = walkIn.second;
+    const QString localPatient = registered.patientId;
+    const auto statusOf = [&](const QString &action) {
+        return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT status FROM sync_outbox WHERE"
+                                          " client_action_id = '%1'), '')")
+                               .arg(action))
+            .toText();
+    };
+    ASSERT_TRUE(reaches([&] {
+        for (auto *button : m_view->findChildren<QAbstractButton *>())
+            if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                button->click();
+        return statusOf(registered.actionId) == u"failed" && !syncRunning();
+    })) << where();
+    m_clinic->setAnswerRewrite({});
+
+    const std::string serverPatient = m_clinic->actionVerdict(registered.actionId.toStdString())
+                                          ->value("entity_id", std::string());
+    ASSERT_FALSE(serverPatient.empty()) << "the server holds the registration";
+    ASSERT_TRUE(reaches([&] {
+        if (!syncRunning())
+            testing::waitForTask(container().notifier(syncControllerProvider).syncNow());
+        return m_clinic->actionVerdict(created.actionId.toStdString()).has_value();
+    })) << where();
+
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COALESCE((SELECT server_id FROM sync_id_maps"
+                                         " WHERE local_id = '%1'), '')")
+                              .arg(localPatient))
+                  .toText(),
+              QString::fromStdString(serverPatient));
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COUNT(*) FROM patients WHERE id IN ('%1', '%2')")
+                              .arg(localPatient, QString::fromStdString(serverPatient)))
+                  .toInt64(),
+              1)
+        << "listed once";
+    const std::string serverAppointment = m_clinic->actionVerdict(created.actionId.toStdString())
+                                              ->value("entity_id", std::string());
+    const auto booked = m_clinic->record("appointments", serverAppointment);
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(booked->value("patient_id", std::string()), serverPatient);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,8 @@
 #include "core/widgets/desk_table.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"
+#include "features/outbox_review/application/outbox_review_providers.h"
+#include "features/payments/application/payment_providers.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "features/schedule/appointment_panel_texts.h"
@@ -21,6 +23,7 @@
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/schedule/presentation/walk_in_slideover.h"
+#include "features/shift_closeout/application/shift_closeout_providers.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,6 +51,19 @@ class DeskPanelEntryPointsTest : public ComposedDeskTest
 {
 protected:
     FrontDeskDayGrid *grid() const { return frontDesk()->dayGrid(); }
+
+    // Today's front desk after the sign-in, and a block there that may still be paid, its patient
+    // left without credit so the whole amount is taken at the counter.
+    std::optional<UnpaidBlock> signInAtAnUnpaidBlockWithoutCredit()
+    {
+        signInToTodaysFrontDesk();
+        if (HasFatalFailure())
+            return std::nullopt;
+        std::optional<UnpaidBlock> unpaid = unpaidBlock();
+        if (unpaid)
+            m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
+        return unpaid;
+    }
 
     // The client action of the given type queued for the entity, once it is in the outbox.
     QString queuedAction(const QString &entityId, const QString &actionType)
@@ -570,13 +586,10 @@ INSTANTIATE_TEST_SUITE_P(
 // cash payment of the appointment once.
 TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServerOnce)
 {
-    signInToTodaysFrontDesk();
+    const std::optional<UnpaidBlock> unpaid = signInAtAnUnpaidBlockWithoutCredit();
     if (HasFatalFailure())
         return;
-    const std::optional<UnpaidBlock> unpaid = unpaidBlock();
     ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
-    // No credit to offer: the whole amount is taken at the counter.
-    m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
     const QString id = unpaid->block.appointment.id;
     const auto paymentsOf = [&] {
         std::vector<Json> out;
@@ -602,6 +615,72 @@ TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServe
     ASSERT_EQ(payments.size(), paymentsBefore + 1);
     EXPECT_EQ(textOf(payments.back(), "method"), "CASH") << payments.back().dump();
     EXPECT_EQ(payments.back().value("amount", std::int64_t(0)), unpaid->due);
+}
+
+// Two desks: the other desk cancels the visit on the server while this one, not synced since,
+// takes its money in cash from the panel. The server refuses the payment; once the conflict is
+// settled with the server's version the cash is still in this desk's drawer: the payments list
+// and the shift close-out keep it as money to return until it is marked given back.
+TEST_F(DeskPanelEntryPointsTest, CashTakenForAVisitAnotherDeskCancelledStaysMoneyToReturn)
+{
+    const std::optional<UnpaidBlock> unpaid = signInAtAnUnpaidBlockWithoutCredit();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(unpaid) << "the demo clinic books unpaid appointments today";
+    const QString id = unpaid->block.appointment.id;
+    Json cancelled = *m_clinic->record("appointments", id.toStdString());
+    cancelled["status"] = "CANCELLED_BY_CLINIC";
+    m_clinic->injectUpsert("appointments", cancelled);
+
+    TakePaymentPanel *payment = openTakePayment(
+        unpaid->block, [](TakePaymentPanel *panel) { return panel->submitButton()->isEnabled(); });
+    ASSERT_NE(payment, nullptr);
+    QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+    const QString action = queuedAction(id, QStringLiteral("RecordAppointmentCounterPayment"));
+    ASSERT_FALSE(action.isEmpty()) << "nothing was queued";
+    const auto listed = [&]() -> std::optional<PaymentListItem> {
+        const PaymentMirrorPage *page = container().read(paymentsListProvider).value();
+        if (!page)
+            return std::nullopt;
+        for (const PaymentListItem &item : page->items)
+            if (item.id == action)
+                return item;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(sendAllNow([&] {
+        const auto item = listed();
+        return item && item->saveState.kind == PaymentSaveKind::needsReview;
+    }));
+
+    const QString conflict
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT id FROM sync_conflicts WHERE"
+                                     " client_action_id = '%1'), '')")
+                          .arg(action))
+              .toText();
+    ASSERT_FALSE(conflict.isEmpty());
+    testing::waitForTask(
+        container()
+            .read(outboxActionServiceProvider)
+            ->resolveConflict(conflict, std::nullopt, QStringLiteral("keep_server")),
+        std::chrono::milliseconds(kWaitMs));
+
+    ASSERT_TRUE(reaches([&] {
+        const auto item = listed();
+        return item && item->saveState.kind == PaymentSaveKind::toReturn;
+    })) << "the refused payment is listed as money to return";
+    EXPECT_EQ(listed()->amount, unpaid->due);
+    ASSERT_TRUE(reaches([&] {
+        const ShiftCloseoutReport *report = container().read(shiftCloseoutReportProvider).value();
+        return report && report->payments.toReturnCount == 1;
+    })) << "and stays open work in the shift close-out";
+
+    EXPECT_TRUE(testing::waitForTask(
+        markPaymentMoneyReturned(container().read(paymentMirrorRepositoryProvider),
+                                 container().read(db::localDatabaseProvider),
+                                 container().read(clockProvider),
+                                 action),
+        std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(reaches([&] { return !listed(); })) << "given back, it leaves the list";
 }
 
 // ---- The payment openers -------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/db/reference_cache_repository.h"
 #include "core/db/server_rows/server_record.h"
 #include "core/db/server_rows/server_row_mappers.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/table_operations.h"
 
@@ -35,6 +36,7 @@ void markServerDeleted(sql::Connection &connection,
     row.syncState = QStringLiteral("deleted");
     row.localUpdatedAt = now;
     db::update<D>(connection, row, db::Where<D>::eq(D::id, id));
+    db::forgetSkippedServerRecord(connection, D::kEntityName, id);
 }
 
 // A file has no deletion marking: the server's copy of it goes from the mirror. A file this

@@ -5,8 +5,8 @@
 // so its retry must send the same request under the same idempotency key, also after the program
 // ended in between. They are kept in the mirror (rows of the reference cache under keys of their
 // own, never touched by a reference-data reset), so the sign-out wipe takes them with everything
-// else of the session; each is tagged with its clinic and the person who sent it, and offered to
-// nobody else.
+// else of the session; each is kept under its clinic and the person who sent it, offered to
+// nobody else and never replaced by another person's request for the same subject.
 
 #include "core/db/local_database.h"
 #include "foundation/json/json.h"
@@ -48,14 +48,20 @@ public:
                                        PendingMoneyOwner owner,
                                        json::Json fresh,
                                        Instant now);
-    // Keeps the request for the subject, replacing any other.
+    // Keeps the request for the subject by `owner`, replacing the owner's earlier one; another
+    // person's stays.
     QCoro::Task<> keep(PendingMoneyKind kind,
                        QString subjectId,
                        PendingMoneyOwner owner,
                        json::Json request,
                        Instant now);
-    // The request got a verdict: nothing is pending for the subject any more.
-    QCoro::Task<> drop(PendingMoneyKind kind, QString subjectId);
+    // The owner's request got a verdict: nothing of theirs is pending for the subject any more.
+    QCoro::Task<> drop(PendingMoneyKind kind, QString subjectId, PendingMoneyOwner owner);
+    // Whether another person of the owner's clinic keeps a request for the subject whose outcome
+    // is still unknown.
+    QCoro::Task<bool> heldByAnother(PendingMoneyKind kind,
+                                    QString subjectId,
+                                    PendingMoneyOwner owner);
 
 private:
     std::shared_ptr<LocalDatabase> m_database;

@@ -40,7 +40,8 @@ struct PreparedRevertStep
     QString id;
     bool deletes = false;
     bool whole = true;
-    QStringList columns;  // quoted
+    bool hasDeletionTime = false;  // the table records the server's deletion time
+    QStringList columns;           // quoted
     std::vector<sql::Value> values;
 };
 
@@ -54,6 +55,7 @@ PreparedRevertStep prepareRevertStep(const RevertStep &step)
     prepared.table = quotedName(table->name);
     prepared.id = step.id;
     prepared.whole = step.whole;
+    prepared.hasDeletionTime = table->columnIndex(u"server_deleted_at").has_value();
     if (!step.row) {
         prepared.deletes = true;
         return prepared;
@@ -78,23 +80,41 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
         return;
     // The server's revision only moves forward: a row put back keeps a newer revision that a
     // verdict or a server write gave it meanwhile, so no later page is mistaken for news.
+    // A deletion is the server's alone: a row the server deleted meanwhile stays deleted, and
+    // stays marked so, whatever the captured row says; nothing local ever undeletes a row.
     const QString revision = quotedName("server_revision");
+    const QString deletedAt = quotedName("server_deleted_at");
+    const QString syncState = quotedName("sync_state");
     QStringList assignments;
+    std::vector<int> binds;
     for (const QString &column : step.columns) {
-        if (column == revision)
+        if (column == revision) {
             assignments << QStringLiteral(
                                "%1 = CASE WHEN %1 IS NOT NULL AND (? IS NULL OR %1 > ?)"
                                " THEN %1 ELSE ? END")
                                .arg(column);
-        else
+            binds.push_back(3);
+        } else if (column == deletedAt) {
+            assignments << QStringLiteral("%1 = %1").arg(column);
+            binds.push_back(0);
+        } else if (column == syncState) {
+            const QString deletedRow = step.hasDeletionTime
+                                           ? QStringLiteral("%1 IS NOT NULL OR ").arg(deletedAt)
+                                           : QString();
+            assignments << QStringLiteral(
+                               "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' ELSE ? END")
+                               .arg(column, deletedRow);
+            binds.push_back(1);
+        } else {
             assignments << column + QStringLiteral(" = ?");
+            binds.push_back(1);
+        }
     }
     auto update = connection.prepare(
         QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(step.table, assignments.join(u", ")));
     int index = 0;
     for (qsizetype i = 0; i < step.columns.size(); ++i) {
-        const int binds = step.columns[i] == revision ? 3 : 1;
-        for (int b = 0; b < binds; ++b)
+        for (int b = 0; b < binds[std::size_t(i)]; ++b)
             update.bindValue(++index, step.values[std::size_t(i)]);
     }
     update.bindText(++index, QStringView(step.id));

@@ -4,6 +4,7 @@
 #include "core/db/typed/column.h"
 #include "core/db/typed/table_operations.h"
 #include "core/sync/desktop_action_contract.h"
+#include "core/sync/outbox_repository.h"
 
 #include <QLoggingCategory>
 
@@ -92,7 +93,7 @@ void replaceIdMapPrimaryKey(sql::Connection &connection,
     if (!connection.queryValue(exists, localId))
         return;
     // A delta brought the server's copy first: it stands, the local copy goes (the mapping was
-    // checked to delete no row with an unsynced change).
+    // checked to delete no row that another open action holds).
     if (connection.queryValue(exists, serverId)) {
         connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key), localId);
         return;
@@ -127,13 +128,19 @@ void replaceIdMapJson(sql::Connection &connection,
         connection.execute(update, text, rowid);
 }
 
-bool idMapRowIsClean(sql::Connection &connection, const db::TableInfo &table, const QString &id)
+// Whether the desk row may give way to the server's copy: it is settled, or the only change it
+// holds is the one of the action whose replayed verdict maps it (the create the server applied
+// before, whose copy a pull brought first). A fresh acceptance cannot name a copy the mirror
+// already holds: that is another record, and a row with changes is never merged into it. Another
+// open action on the row keeps it in every case.
+bool idMapRowMayGo(sql::Connection &connection,
+                   const db::TableInfo &table,
+                   const QString &id,
+                   const QString &clientActionId,
+                   bool replayed)
 {
-    bool hasSyncState = false;
-    for (const db::ColumnSpec &column : table.columns)
-        hasSyncState = hasSyncState || column.sqlName == "sync_state";
     // A table without the sync bookkeeping cannot show that its row is settled.
-    if (!hasSyncState)
+    if (!table.columnIndex(u"sync_state"))
         return false;
     const std::optional<sql::Value> state
         = connection.queryValue(QStringLiteral("SELECT sync_state FROM %1 WHERE %2 = ? LIMIT 1")
@@ -141,12 +148,17 @@ bool idMapRowIsClean(sql::Connection &connection, const db::TableInfo &table, co
                                          db::quoteIdentifier(table.primaryKeyColumn().sqlName)),
                                 id);
     const QString text = state && !state->isNull() ? state->toText() : QString();
-    return text == u"clean" || text == u"deleted";
+    if (text == u"clean" || text == u"deleted")
+        return true;
+    return replayed && !OutboxRepository::heldByAnotherOpenActionIn(connection, id, clientActionId);
 }
 
-// False when applying the mapping would delete a desk row that still holds an unsynced change:
-// the server's identifier already names another row of the same table.
-bool idMapDeletesOnlyCleanRows(sql::Connection &connection, const SyncIdMapping &mapping)
+// False when applying the mapping would delete a desk row that still holds a change of another
+// open action: the server's identifier already names another row of the same table.
+bool idMapDeletesOnlySettledRows(sql::Connection &connection,
+                                 const SyncIdMapping &mapping,
+                                 const QString &clientActionId,
+                                 bool replayed)
 {
     if (mapping.localId == mapping.serverId)
         return true;
@@ -160,7 +172,7 @@ bool idMapDeletesOnlyCleanRows(sql::Connection &connection, const SyncIdMapping 
                                         db::quoteIdentifier(table.primaryKeyColumn().sqlName));
         if (connection.queryValue(exists, mapping.localId)
             && connection.queryValue(exists, mapping.serverId)
-            && !idMapRowIsClean(connection, table, mapping.localId))
+            && !idMapRowMayGo(connection, table, mapping.localId, clientActionId, replayed))
             return false;
     }
     return true;
@@ -209,15 +221,16 @@ QCoro::Task<QString> IdMapRepository::canonicalize(QString localId)
 void IdMapRepository::applyMappingsIn(sql::Connection &connection,
                                       const QString &clientActionId,
                                       Instant mappedAt,
-                                      const QList<SyncIdMapping> &mappings)
+                                      const QList<SyncIdMapping> &mappings,
+                                      bool replayed)
 {
     if (mappings.isEmpty())
         return;
     connection.transaction([&](sql::Connection &c) {
         for (const SyncIdMapping &mapping : mappings) {
-            if (!idMapDeletesOnlyCleanRows(c, mapping)) {
+            if (!idMapDeletesOnlySettledRows(c, mapping, clientActionId, replayed)) {
                 qCWarning(lcIdMaps) << "identifier map entry skipped: its server identifier is"
-                                    << "taken and the desk row has unsynced changes";
+                                    << "taken and another open action holds the desk row";
                 continue;
             }
             db::SyncIdMapsCompanion row;

@@ -47,12 +47,15 @@ public:
 
     // The same inside the caller's transaction (the result application of the outbox). A mapping
     // whose server identifier is already taken by a row of the mirror replaces the desk's row
-    // only while that row has no unsynced change; otherwise the whole mapping is skipped and
-    // logged, and both rows stay.
+    // only while that row has no unsynced change, or when `replayed` (the server had applied the
+    // action before this answer, so a pull could bring its copy first) and no open action but
+    // this one holds the row; otherwise the whole mapping is skipped and logged, and both rows
+    // stay.
     static void applyMappingsIn(sql::Connection &connection,
                                 const QString &clientActionId,
                                 Instant mappedAt,
-                                const QList<SyncIdMapping> &mappings);
+                                const QList<SyncIdMapping> &mappings,
+                                bool replayed = false);
     static QString canonicalizeIn(sql::Connection &connection, const QString &localId);
 
     // A column a mapping rewrites: a table's own key (the record itself) or a column whose values

@@ -62,23 +62,6 @@ std::optional<QString> nonBlankResultText(const Json &object, const char *key)
     return text;
 }
 
-// Whether an action other than `clientActionId` that has not ended yet holds the record: its
-// change is still unsent (or unresolved), so the record keeps its unsynced mark until it ends.
-bool heldByAnotherOpenAction(sql::Connection &connection,
-                             const QString &entityId,
-                             const QString &clientActionId)
-{
-    return connection
-        .queryValue(
-            "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND status NOT IN "
-            "('accepted', 'adjusted', 'discarded') AND (entity_id = ?2 OR (action_type = "
-            "'BulkShiftAppointments' AND instr(payload_json, '\"' || ?2 || '\"') > 0)) "
-            "LIMIT 1",
-            clientActionId,
-            entityId)
-        .has_value();
-}
-
 // The verdict is about the action's own record (`entityId`, of the row's entity type): whatever
 // else the verdict names is left alone.
 void applyEntityOutcome(sql::Connection &connection,
@@ -128,7 +111,7 @@ void applyEntityOutcome(sql::Connection &connection,
             return;
         QStringList movable;
         for (const QString &id : bulkIds) {
-            if (!heldByAnotherOpenAction(connection, id, row.clientActionId))
+            if (!OutboxRepository::heldByAnotherOpenActionIn(connection, id, row.clientActionId))
                 movable << id;
         }
         DesktopBootstrapRepository::applyBulkShiftOutcomeIn(
@@ -142,7 +125,8 @@ void applyEntityOutcome(sql::Connection &connection,
         return;
     }
     const bool held
-        = entityId && heldByAnotherOpenAction(connection, *entityId, row.clientActionId);
+        = entityId
+          && OutboxRepository::heldByAnotherOpenActionIn(connection, *entityId, row.clientActionId);
     DesktopBootstrapRepository::applyPushSnapshotIn(connection,
                                                     row.clinicId,
                                                     entityId,
@@ -272,7 +256,11 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
             before ? json::tryParse(before->payloadJson.toUtf8()).value_or(Json()) : Json());
         const QList<SyncIdMapping> mappings = IdMapRepository::mappingsCreatedBy(before, result);
         if (!mappings.isEmpty())
-            IdMapRepository::applyMappingsIn(c, result.clientActionId, now, mappings);
+            IdMapRepository::applyMappingsIn(c,
+                                             result.clientActionId,
+                                             now,
+                                             mappings,
+                                             result.status == SyncPushStatus::duplicateReplay);
         const std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         const std::optional<db::SyncOutboxData> &row = after ? after : before;
 
@@ -315,6 +303,21 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
         // verdict leaves the record clean.
         applyHeldServerVersions(c, now);
     });
+}
+
+bool OutboxRepository::heldByAnotherOpenActionIn(sql::Connection &connection,
+                                                 const QString &entityId,
+                                                 const QString &clientActionId)
+{
+    return connection
+        .queryValue(
+            "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND status NOT IN "
+            "('accepted', 'adjusted', 'discarded') AND (entity_id = ?2 OR (action_type = "
+            "'BulkShiftAppointments' AND instr(payload_json, '\"' || ?2 || '\"') > 0)) "
+            "LIMIT 1",
+            clientActionId,
+            entityId)
+        .has_value();
 }
 
 }  // namespace navira

@@ -155,6 +155,12 @@ public:
                                  Instant now);
     static std::optional<db::SyncOutboxData> actionOrNull(sql::Connection &connection,
                                                           const QString &clientActionId);
+    // Whether an action other than `clientActionId` that has not ended yet holds the record
+    // `entityId` (its own record, or one a bulk shift names): its change is still unsent or
+    // unresolved.
+    static bool heldByAnotherOpenActionIn(sql::Connection &connection,
+                                          const QString &entityId,
+                                          const QString &clientActionId);
     // The row status a verdict ends in ("rejected" before the preferences rule).
     static QString outboxStatusFor(SyncPushStatus status);
     // The stored object key of an uploaded file in a snapshot, or none.

@@ -3,9 +3,26 @@
 #include "core/time/time_errors.h"
 #include "core/time/zoned_wall_clock.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 namespace navira {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcClinicZone, "navira.time.zone")
+
+bool resolvesAsTimeZone(const QString &zoneName)
+{
+    try {
+        lookupTimeZone(zoneName);
+        return true;
+    } catch (const UnknownTimeZoneException &) {
+        return false;
+    }
+}
+
+}  // namespace
 
 const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSourceProvider{
     "clinicTimeSourceProvider", [](state::Ref &) {
@@ -49,8 +66,26 @@ QCoro::Task<> ClinicTimezoneNotifier::load(std::shared_ptr<ClinicTimeSource> sou
         zone = self && self->state() ? *self->state() : kDefaultClinicZoneName;
     }
     // Only the newest read may set the zone.
-    if (self && self->m_generation == generation)
-        self->setState(zone);
+    if (!self || self->m_generation != generation)
+        co_return;
+    // One zone for the whole desk: a name this workstation's time-zone database does not know
+    // is never published, or the server time (which refuses it) and every reader of the name
+    // (which would fall back to Tehran) would disagree about "today" and about the instant of
+    // a wall time. The zone last known stays; Tehran only when none ever was.
+    if (!resolvesAsTimeZone(zone)) {
+        // A notifier made anew (the provider read again) knows no zone of its own yet: the
+        // process's server time holds the one in force.
+        const QString kept = self->state() ? *self->state() : ServerTime::process().zoneName();
+        if (self->m_refusedZone != zone) {
+            self->m_refusedZone = zone;
+            qCWarning(lcClinicZone)
+                << "the clinic's time zone is unknown on this workstation; keeping" << kept;
+        }
+        zone = kept;
+    } else {
+        self->m_refusedZone.clear();
+    }
+    self->setState(zone);
 }
 
 ServerClockOffsetNotifier::ServerClockOffsetNotifier(std::shared_ptr<ClinicTimeSource> source)

@@ -36,7 +36,9 @@ extern const state::Provider<std::shared_ptr<ClinicTimeSource>> clinicTimeSource
 // The clinic's zone name, none while it is first read (readers use "Asia/Tehran" meanwhile).
 // Read again after every change of the connection rows and every sync run that reached the
 // server, keeping the last zone meanwhile, so a sign-in or the first sync moves the desk to its
-// clinic's zone while nothing else changes on a read that finds the same one.
+// clinic's zone while nothing else changes on a read that finds the same one. Only a zone this
+// workstation's time-zone database knows is published: a clinic record naming another keeps the
+// zone last known ("Asia/Tehran" when none was), with one warning per such name.
 class ClinicTimezoneNotifier : public state::StateNotifier<std::optional<QString>>
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ private:
 
     std::shared_ptr<ClinicTimeSource> m_source;
     quint64 m_generation = 0;
+    // The unknown name last warned about, so a name is told once, not at every sync run.
+    QString m_refusedZone;
 };
 
 // The server clock offset of the active connection; zero without one. Read again after every

@@ -237,5 +237,9 @@ inline constexpr const char *kNoActiveClinic = "کلینیک فعالی انتخ
 inline constexpr const char *kDepositPendingRetry
     = "نتیجه\u0654 پرداخت قبلی این مراجع مشخص نشد. همان پرداخت با همان شناسه دوباره فرستاده "
       "می\u200Cشود تا دوبار ثبت نشود.";
+// Shown when a colleague's deposit for this patient is still waiting for its outcome.
+inline constexpr const char *kDepositOthersAwaiting
+    = "پرداخت دیگری که همکار شما برای این مراجع ثبت کرده هنوز در انتظار نتیجه است. پیش از "
+      "پرداخت تازه با او هماهنگ کنید تا مبلغ دوبار ثبت نشود.";
 
 }  // namespace navira::patients_texts

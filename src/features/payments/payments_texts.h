@@ -10,6 +10,12 @@ inline constexpr const char *kStatePending = "در انتظار ارسال";
 inline constexpr const char *kStateNeedsReview = "نیاز به بررسی";
 inline constexpr const char *kDetailNeedsReview = "این پرداخت با نسخهٔ آنلاین تعارض دارد.";
 inline constexpr const char *kDetailPending = "روی این دستگاه ثبت شد؛ در صف ارسال";
+// A counter payment the server refused, its conflict closed with the server's version: the money
+// taken is still at the desk.
+inline constexpr const char *kStateToReturn = "وجه برگشتی";
+inline constexpr const char *kDetailToReturn
+    = "سرور این پرداخت را نپذیرفت؛ وجه دریافتی باید به مراجع برگردانده شود.";
+inline constexpr const char *kMarkReturned = "وجه برگردانده شد";
 // Followed by the receipt reference.
 inline constexpr const char *kDetailReceiptPrefix = "رسید ";
 

@@ -39,6 +39,7 @@ inline constexpr const char *kRowOverdue = "نوبت گذشته و بدون تع
 inline constexpr const char *kRowUnpaid = "نوبت انجام\u200Cشدهٔ پرداخت\u200Cنشده";
 inline constexpr const char *kRowConflicts = "تعارض باز در صندوق ارسال";
 inline constexpr const char *kRowRejected = "اقدام ردشده";
+inline constexpr const char *kRowMoneyToReturn = "وجه پرداخت ردشده که باید برگردد";
 inline constexpr const char *kOverdueHeading = "نوبت\u200Cهای بدون تعیین وضعیت";
 inline constexpr const char *kUnpaidHeading = "انجام\u200Cشده\u200Cهای پرداخت\u200Cنشده";
 inline constexpr const char *kColumnTime = "ساعت";

@@ -224,6 +224,13 @@ std::vector<ServerRuleCase> serverRuleCases()
               {"due_date", "2026-03-08T00:00:00Z"}},
          "status"},
         {"payments", "local_payment_records", Json{{"id", "r-1"}}, "note"},
+        {"waitlist_entries", "waitlist_entries", Json{{"id", "r-1"}, {"patient_id", "p"}}, "notes"},
+        {"availability_exceptions",
+         "availability_exceptions",
+         Json{{"id", "r-1"},
+              {"therapist_profile_id", "t"},
+              {"exception_date", "2026-03-01T00:00:00Z"}},
+         "reason"},
     };
 }
 

@@ -146,6 +146,51 @@ TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
     }
 }
 
+// A deletion is the server's alone: a row it deleted after the capture stays deleted and marked
+// so, whatever state a verdict left it in; a live row takes the captured state.
+TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
+{
+    struct Case
+    {
+        std::optional<qint64> deletedAt;
+        const char *state;
+        const char *after;
+    };
+    const Case cases[] = {
+        {1'700'000'000, "deleted", "deleted"},
+        {1'700'000'000, "conflicted", "deleted"},
+        {std::nullopt, "dirty", "clean"},
+    };
+    using Appointments = db::AppointmentsTable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.state);
+        await(database->write([&](sql::Connection &connection) {
+            db::deleteWhere<Appointments>(connection);
+            testing::AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-1"))
+                .status(QStringLiteral("CONFIRMED"))
+                .insertInto(connection);
+            connection.execute(
+                "UPDATE appointments SET sync_state = ?, server_deleted_at = ? WHERE id = 'apt-1'",
+                QString::fromLatin1(c.state),
+                c.deletedAt);
+        }));
+        const json::Json captured{
+            {"status", "SCHEDULED"}, {"sync_state", "clean"}, {"server_deleted_at", nullptr}};
+        apply(DeskRevert(
+            {RevertStep{QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, true}}));
+
+        const auto row = await(database->read([](sql::Connection &connection) {
+            return db::selectOne<Appointments>(
+                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
+        }));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, u"SCHEDULED");
+        EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
+        EXPECT_EQ(row->serverDeletedAt.has_value(), c.deletedAt.has_value());
+    }
+}
+
 TEST_F(DeskRevertTest, EmptyAndAbsentRecipes)
 {
     const DeskRevert none = capture({QStringLiteral("nope"), QStringLiteral("gone")});

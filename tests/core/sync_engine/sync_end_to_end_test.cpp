@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 namespace navira {
 namespace {
@@ -486,6 +487,47 @@ TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
     ASSERT_TRUE(mapped.has_value());
     EXPECT_TRUE(clinic->record("appointments", mapped->serverId.toStdString()).has_value());
     EXPECT_EQ(mirrorValue("appointments", "sync_state", mapped->serverId), QStringLiteral("clean"));
+}
+
+// The server applies a new patient but its answer is lost and the re-send right after finds it
+// unreachable. The next run's pull brings the patient under the server's id before the replayed
+// verdict maps the desk's copy onto it: the desk holds the patient once, and the booking waiting
+// behind it reaches the server under the server's id.
+TEST_F(SyncEndToEndTest, ACreateWhoseServerCopyArrivedFirstIsMappedOntoIt)
+{
+    const QString local = QStringLiteral("local-patient-11");
+    addLocalRow("patients", patientId, local);
+    const QString patient = queuePatient("local-patient-11", "09120000811");
+    const QString booking = queueBooking("local-appt-11", "local-patient-11", {patient});
+    clinic->failNextPush(test::PushFault::DropAfterApplying);
+    const auto pushes = std::make_shared<std::atomic<int>>(0);
+    clinic->setAnswerRewrite(
+        [pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path == kFakePushPath && ++*pushes == 2)
+                reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
+        });
+    await(engine->syncNow());
+    ASSERT_EQ(row(patient)->status, QStringLiteral("failed"));
+    ASSERT_EQ(row(booking)->status, QStringLiteral("queued"));
+    clinic->setAnswerRewrite({});
+
+    clock->advance(std::chrono::minutes(1));
+    await(engine->syncNow());
+
+    EXPECT_EQ(row(patient)->status, QStringLiteral("accepted"));
+    EXPECT_EQ(responseOf(*row(patient))["status"], "duplicate_replay");
+    const auto mapped = idMapOf(local);
+    ASSERT_TRUE(mapped.has_value());
+    EXPECT_FALSE(mirrorValue("patients", "id", local)) << "the desk's copy gave way";
+    EXPECT_EQ(mirrorValue("patients", "sync_state", mapped->serverId), QStringLiteral("clean"));
+    const QString booked = row(booking)->status;
+    EXPECT_TRUE(booked == u"accepted" || booked == u"adjusted") << booked.toStdString();
+    const auto appointment = idMapOf(QStringLiteral("local-appt-11"));
+    ASSERT_TRUE(appointment.has_value());
+    const auto stored = clinic->record("appointments", appointment->serverId.toStdString());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((*stored)["patient_id"], mapped->serverId.toStdString());
+    EXPECT_EQ(mirrorValue("appointments", "patient_id", appointment->serverId), mapped->serverId);
 }
 
 TEST_F(SyncEndToEndTest, ActionsLeftPushingAreLookedUpBeforeThePullAndUnknownOnesGoAgain)

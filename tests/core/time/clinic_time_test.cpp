@@ -1,5 +1,7 @@
 #include "core/time/clinic_time.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/zoned_date_time.h"
+#include "core/time/zoned_wall_clock.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/task_outcome.h"
 #include "time_test_support.h"
@@ -317,11 +319,11 @@ TEST_F(ClinicTimeProvidersTest, ServerTimeFollowsTheProvidersAndServesThePlainFu
         EXPECT_EQ(serverTime->clockOffset(), Duration::zero());
         EXPECT_TRUE(serverNow().isUtc());
 
-        // A zone the time-zone database does not know keeps the one in force.
+        // A zone the time-zone database does not know keeps the one in force, everywhere.
         source->cache[{QStringLiteral("c9/l9"), kClinicReferenceKey}]
             = QStringLiteral("{\"timezone\":\"Atlantis/Capital\"}");
         container.invalidate(clinicTimezoneProvider);
-        EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Atlantis/Capital"));
+        EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("UTC"));
         EXPECT_EQ(serverTime->zoneName(), QStringLiteral("UTC"));
         EXPECT_EQ(&ServerTime::process(), serverTime.get());
 
@@ -332,6 +334,56 @@ TEST_F(ClinicTimeProvidersTest, ServerTimeFollowsTheProvidersAndServesThePlainFu
     }
     EXPECT_EQ(ServerTime::process().zoneName(), QStringLiteral("Asia/Tehran"));
     EXPECT_EQ(ServerTime::process().clockOffset(), Duration::zero());
+}
+
+int g_zoneWarnings = 0;
+
+void countZoneWarnings(QtMsgType type, const QMessageLogContext &context, const QString &)
+{
+    if (type == QtWarningMsg && context.category
+        && QByteArray(context.category) == QByteArrayLiteral("navira.time.zone"))
+        ++g_zoneWarnings;
+}
+
+// A clinic record naming a zone this workstation's database lacks never splits the desk: every
+// reader of the zone and the server time stay on the zone last known (Tehran when none ever
+// was), so "today" and the instant of a booking's wall time agree with the server time; one
+// warning for each such name.
+TEST_F(ClinicTimeProvidersTest, AnUnknownZoneKeepsTheLastKnownOneForTheWholeDesk)
+{
+    g_zoneWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countZoneWarnings);
+    const auto setZone = [this](const char *zone) {
+        source->cache[{QStringLiteral("c1/l1"), kClinicReferenceKey}]
+            = QStringLiteral("{\"timezone\":\"%1\"}").arg(QLatin1String(zone));
+        emit source->referenceRefreshed();
+    };
+    source->active = ClinicConnectionScope{QStringLiteral("c1"), QStringLiteral("l1")};
+    source->cache[{QStringLiteral("c1/l1"), kClinicReferenceKey}]
+        = QStringLiteral("{\"timezone\":\"Atlantis/Capital\"}");
+    container.overrideWithValue(clinicTimeSourceProvider,
+                                std::shared_ptr<ClinicTimeSource>(source));
+    EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Asia/Tehran"));
+    const std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
+
+    setZone("Europe/Berlin");
+    ASSERT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Europe/Berlin"));
+    setZone("Atlantis/Capital");
+    setZone("Atlantis/Capital");
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(container.read(clinicTimezoneProvider), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(serverTime->zoneName(), QStringLiteral("Europe/Berlin"));
+    // 22:59 UTC on 20 March is 23:59 in Berlin: still the 20th, for "today" and the server time.
+    EXPECT_EQ(container.read(clinicTodayProvider), QStringLiteral("2025-03-20"));
+    EXPECT_EQ(serverNow().date(), QDate(2025, 3, 20));
+    // A booking at 10:00 is composed in the zone the server time shows it in.
+    const std::optional<Instant> booked = composeZonedInstant(
+        u"2025-03-21", u"10:00", container.notifier(clinicTimezoneProvider).zoneOrDefault());
+    ASSERT_TRUE(booked);
+    EXPECT_EQ(*booked, at("2025-03-21T09:00:00Z"));
+    EXPECT_EQ(ZonedDateTime(*booked, serverTime->zone()).minuteOfDay(), 10 * 60);
+    EXPECT_EQ(g_zoneWarnings, 2) << "once when no zone was known, once after Berlin";
 }
 
 }  // namespace

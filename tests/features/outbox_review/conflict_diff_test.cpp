@@ -42,7 +42,7 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
         "location_id": "loc-1",
         "status": "SCHEDULED",
         "amount": 450000,
-        "payment_method": "CARD",
+        "payment_method": "CARD_TERMINAL",
         "session_goal": "جلسه ۲",
         "is_paid": true
     })");
@@ -54,7 +54,7 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
         "location_id": "loc-9",
         "status": "CANCELLED_BY_CLINIC",
         "final_amount": "450000",
-        "payment_method": "CARD",
+        "payment_method": "CARD_TERMINAL",
         "notes": "جلسه 2",
         "is_paid": false
     })");
@@ -90,8 +90,8 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
         {t::kFieldEnd, QStringLiteral("۱۰:۴۵"), QStringLiteral("۱۰:۴۵"), ConflictFieldState::same},
         {t::kFieldAmount, std::nullopt, std::nullopt, ConflictFieldState::same},
         {t::kFieldPaymentMethod,
-         QStringLiteral("CARD"),
-         QStringLiteral("CARD"),
+         domain_texts::kMethodCardTerminal,
+         domain_texts::kMethodCardTerminal,
          ConflictFieldState::same},
         {t::kFieldNote,
          QStringLiteral("جلسه ۲"),
@@ -116,6 +116,30 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
             EXPECT_EQ(rows[i].online, expected[i].online);
         }
     }
+}
+
+// A counter payment refused on an appointment the server holds closed: "mine" is the money taken,
+// its amount and method, and paid; the server's side is the appointment.
+TEST_F(ConflictDiffTest, ACounterPaymentShowsTheMoneyTaken)
+{
+    const Json mine = Json::parse(R"({"amount": 1500000, "method": "CASH"})");
+    const Json online = Json::parse(R"({"status": "CANCELLED_BY_CLINIC", "final_amount": 1500000,
+                                        "payment_method": null, "is_paid": false})");
+    const Json mirror = Json::parse(R"({"status": "CANCELLED_BY_CLINIC", "is_paid": false,
+                                        "payment_method": null})");
+    const std::vector<ConflictFieldDiff> rows = buildConflictDiff(mine, online, mirror, {});
+    const ConflictFieldDiff *paid = rowLabelled(rows, t::kFieldPaid);
+    ASSERT_TRUE(paid);
+    EXPECT_EQ(paid->mine, t::kYes);
+    EXPECT_EQ(paid->online, t::kNo);
+    const ConflictFieldDiff *method = rowLabelled(rows, t::kFieldPaymentMethod);
+    ASSERT_TRUE(method);
+    EXPECT_EQ(method->mine, domain_texts::kMethodCash);
+    EXPECT_EQ(method->online, std::nullopt);
+    const ConflictFieldDiff *amount = rowLabelled(rows, t::kFieldAmount);
+    ASSERT_TRUE(amount);
+    EXPECT_TRUE(amount->mine && amount->mine->contains(QStringLiteral("۱٬۵۰۰٬۰۰۰")))
+        << amount->mine.value_or(QString()).toStdString();
 }
 
 TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)

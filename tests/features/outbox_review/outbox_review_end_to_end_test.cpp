@@ -153,6 +153,30 @@ public:
         return {};
     }
 
+    // Confirms the appointment with the review open (its toasts offer the undo); the
+    // confirmation waits in its undo window.
+    QString confirmWithUndoOffered(const QString &appointment)
+    {
+        openReview();
+        const std::shared_ptr<AppointmentActions> actions
+            = container.read(appointmentActionsProvider);
+        const QString confirmation = await(actions->markConfirmed(appointment));
+        ui.settle();
+        return confirmation;
+    }
+
+    // Presses the undo offer and waits until the action is withdrawn.
+    void undoFromTheOffer(const QString &action)
+    {
+        QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
+        ASSERT_TRUE(undo);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        ui.waitUntil([&] {
+            ui.settle();
+            return !row(action);
+        });
+    }
+
     // Another workstation cancels the appointment on the server; returns the new revision.
     std::int64_t cancelOnTheServer(const QString &appointment)
     {
@@ -448,13 +472,9 @@ TEST_F(OutboxReviewEndToEndTest, ARefusedConfirmationIsClosedAndStuckActionsAreS
 TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
 {
     await(controller().initialised());
-    // The window whose toasts offer the undo.
-    openReview();
     const QString appointment = scheduledAppointment();
     ASSERT_FALSE(appointment.isEmpty());
-    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
-    const QString confirmation = await(actions->markConfirmed(appointment));
-    ui.settle();
+    const QString confirmation = confirmWithUndoOffered(appointment);
     const std::int64_t cancelled = cancelOnTheServer(appointment);
 
     // A run inside the undo window: the confirmation waits, the pull passes its dirty row by.
@@ -465,13 +485,7 @@ TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
     ASSERT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
     ASSERT_EQ(storedCursor(), QString::number(clinic->headRevision()));
 
-    QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
-    ASSERT_TRUE(undo);
-    QTest::mouseClick(undo, Qt::LeftButton);
-    ui.waitUntil([&] {
-        ui.settle();
-        return !row(confirmation);
-    });
+    undoFromTheOffer(confirmation);
 
     EXPECT_EQ(mirrorValue("appointments", "status", appointment),
               QStringLiteral("CANCELLED_BY_PATIENT"));
@@ -685,6 +699,63 @@ TEST_F(OutboxReviewEndToEndTest, AConflictWithUnreadableOptionsIsShownAndCanBeCl
     EXPECT_FALSE(openConflictOf(first));
     EXPECT_FALSE(mirrorValue("appointments", "id", firstAppointment))
         << "the booking never reached the server: it goes with its action";
+}
+
+// The server deletes an appointment while this desk's confirmation of it waits in its undo
+// window; the pulls hold back its cancellation, then mark the row deleted. The undo puts the desk's
+// columns back but never the row itself: it stays deleted, and marked so, off the grid.
+TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAServerDeletionLeavesTheAppointmentDeleted)
+{
+    await(controller().initialised());
+    const QString appointment = scheduledAppointment();
+    ASSERT_FALSE(appointment.isEmpty());
+    const QString confirmation = confirmWithUndoOffered(appointment);
+    // First a change the pull must hold back, then the deletion: the version held back is older
+    // than the deletion and never brings the row back.
+    cancelOnTheServer(appointment);
+    await(controller().setSyncEnabled(true));
+    await(controller().syncNow());
+    ui.settle();
+    ASSERT_GT(clinic->injectDeletion("appointments", appointment.toStdString()), 0);
+    await(controller().syncNow());
+    ui.settle();
+    ASSERT_EQ(row(confirmation)->status, u"queued");
+    ASSERT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("deleted"));
+
+    undoFromTheOffer(confirmation);
+
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("SCHEDULED"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("deleted"));
+    EXPECT_TRUE(mirrorValue("appointments", "server_deleted_at", appointment));
+}
+
+// The same for a refused confirmation closed in the review after the server deleted the row.
+TEST_F(OutboxReviewEndToEndTest, ADiscardAfterAServerDeletionLeavesTheAppointmentDeleted)
+{
+    await(controller().initialised());
+    clinic->rejectActionsOfType("ConfirmAppointment");
+    const QString appointment = scheduledAppointment();
+    ASSERT_FALSE(appointment.isEmpty());
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const QString refused = await(actions->markConfirmed(appointment));
+    syncAfterUndoWindows();
+    ASSERT_EQ(row(refused)->status, u"rejected");
+    clinic->rejectActionsOfType("");
+    ASSERT_GT(clinic->injectDeletion("appointments", appointment.toStdString()), 0);
+    await(controller().syncNow());
+    ui.settle();
+    ASSERT_TRUE(mirrorValue("appointments", "server_deleted_at", appointment));
+
+    const std::shared_ptr<OutboxReviewRepository> review
+        = container.read(outboxReviewRepositoryProvider);
+    ASSERT_TRUE(await(review->discardRejectedAction(
+                          refused, QStringLiteral("user-1"), QStringLiteral("دستی بررسی شد")))
+                    .reverted);
+
+    EXPECT_EQ(row(refused)->status, u"discarded");
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("SCHEDULED"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("deleted"));
+    EXPECT_TRUE(mirrorValue("appointments", "server_deleted_at", appointment));
 }
 
 }  // namespace

@@ -375,6 +375,46 @@ TEST_F(PatientServerTest, APendingDepositIsOfferedOnlyToWhoSentItAndGoesWithTheS
     EXPECT_EQ(pendingMoneyRows(), 0);
 }
 
+// Two receptionists at one desk: A's deposit has an unknown outcome when B takes the desk over
+// and deposits for the same patient. B is told of A's deposit, B's own never takes its place,
+// and A still finds hers, with her key, when she is back.
+TEST_F(PatientServerTest, AColleaguesPendingDepositIsToldOfAndNeverReplaced)
+{
+    const QString patient = QString::fromStdString(patientId);
+    const std::shared_ptr<PatientCreditPendingDeposits> pending
+        = container.read(patientCreditPendingDepositsProvider);
+    const std::optional<db::PendingMoneyOwner> first = await(activeCreditOwner(container));
+    ASSERT_TRUE(first);
+    const PatientCreditDepositRequest hers{patient,
+                                           first->clinicId,
+                                           40000,
+                                           QStringLiteral("CASH"),
+                                           std::nullopt,
+                                           QStringLiteral("key-of-a"),
+                                           first->userId};
+    await(pending->keep(hers));
+    EXPECT_FALSE(await(pending->othersAwaiting(patient))) << "her own is no colleague's";
+
+    DeskActorRepository actors(database, clock);
+    await(actors.establishOnlineActor(first->clinicId, QStringLiteral("نفر دیگر"), "other-user"));
+    EXPECT_TRUE(await(pending->othersAwaiting(patient)));
+    ui.show(new QWidget, {1100, 800});
+    PatientCreditDepositPanel *panel = openDeposit(patient);
+    ui.waitUntil([panel] { return panel->othersBanner()->isVisibleTo(panel); });
+    EXPECT_FALSE(panel->frozen());
+    PatientCreditDepositRequest his = hers;
+    his.userId = QStringLiteral("other-user");
+    his.idempotencyKey = QStringLiteral("key-of-b");
+    await(pending->keep(his));
+    EXPECT_EQ(await(pending->pendingFor(patient)), his);
+    await(pending->drop(patient));
+    EXPECT_FALSE(await(pending->pendingFor(patient)));
+
+    await(actors.establishOnlineActor(first->clinicId, QStringLiteral("نفر اول"), first->userId));
+    EXPECT_EQ(await(pending->pendingFor(patient)), hers);
+    EXPECT_FALSE(await(pending->othersAwaiting(patient)));
+}
+
 TEST_F(PatientServerTest, CreditReadsOfflineOrWithoutAClinicGiveNoBalance)
 {
     const QString patient = QString::fromStdString(patientId);

@@ -9,8 +9,11 @@
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"
 #include "features/appointments/application/appointment_actions.h"
+#include "features/outbox_review/application/outbox_action_service.h"
 #include "features/payments/application/payment_providers.h"
+#include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
+#include "features/shift_closeout/domain/shift_closeout_report.h"
 
 #include <QTabBar>
 #include <QTest>
@@ -63,6 +66,51 @@ public:
         return count;
     }
 
+    AppointmentActions appointmentActions()
+    {
+        AppointmentActions::Collaborators with;
+        with.database = database;
+        with.pipeline = pipeline;
+        with.clock = clock;
+        with.serverTime = std::make_shared<ServerTime>(clock);
+        with.syncRequest = [] {
+            return noPaymentSyncRequest();
+        };
+        with.newId = [] {
+            return QStringLiteral("unused");
+        };
+        return AppointmentActions(std::move(with));
+    }
+
+    // The payments page over this fixture's mirror, shown.
+    PaymentsScreen *openPayments()
+    {
+        container.overrideWithValue(db::localDatabaseProvider, database);
+        container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
+        container.overrideWithValue(deviceStaffNamesProvider, PaymentStaffNames{});
+        ui.installToastSink(container);
+        auto *screen = new PaymentsScreen(container, QString());
+        screen->bind();
+        ui.show(screen);
+        return screen;
+    }
+
+    // The page's items of the appointment at this amount.
+    static std::vector<PaymentListItem> listedOn(const PaymentsScreen *screen,
+                                                 const std::string &appointment,
+                                                 qint64 amount)
+    {
+        std::vector<PaymentListItem> found;
+        if (const PaymentMirrorPage *page = screen->view().list.value()) {
+            for (const PaymentListItem &item : page->items) {
+                if (item.appointmentId == QString::fromStdString(appointment)
+                    && item.amount == amount && item.method == u"CASH")
+                    found.push_back(item);
+            }
+        }
+        return found;
+    }
+
     state::ProviderContainer container;
     testing::DeskScreenFixture ui;
     std::shared_ptr<DeskActionPipeline> pipeline;
@@ -75,40 +123,15 @@ TEST_F(PaymentSyncTest, AnOfflineCounterPaymentShowsUnsentThenOnceAsTheServersRo
     const auto &[appointment, due] = *unpaid;
     const std::size_t before = serverPaymentsFor(appointment);
 
-    AppointmentActions::Collaborators with;
-    with.database = database;
-    with.pipeline = pipeline;
-    with.clock = clock;
-    with.serverTime = std::make_shared<ServerTime>(clock);
-    with.syncRequest = [] {
-        return noPaymentSyncRequest();
-    };
-    with.newId = [] {
-        return QStringLiteral("unused");
-    };
-    AppointmentActions actions(std::move(with));
+    AppointmentActions actions = appointmentActions();
     const QString actionId = await(actions.recordPayment(due,
                                                          QString::fromStdString(appointment),
                                                          QStringLiteral("CASH"),
                                                          QStringLiteral("پرداخت در پذیرش")));
 
-    container.overrideWithValue(db::localDatabaseProvider, database);
-    container.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(clock));
-    container.overrideWithValue(deviceStaffNamesProvider, PaymentStaffNames{});
-    ui.installToastSink(container);
-    auto *screen = new PaymentsScreen(container, QString());
-    screen->bind();
-    ui.show(screen);
+    PaymentsScreen *screen = openPayments();
     const auto listed = [&]() {
-        std::vector<PaymentListItem> found;
-        if (const PaymentMirrorPage *page = screen->view().list.value()) {
-            for (const PaymentListItem &item : page->items) {
-                if (item.appointmentId == QString::fromStdString(appointment) && item.amount == due
-                    && item.method == u"CASH")
-                    found.push_back(item);
-            }
-        }
-        return found;
+        return listedOn(screen, appointment, due);
     };
     ui.waitUntil([&] { return listed().size() == 1; });
     EXPECT_EQ(listed()[0].id, actionId);
@@ -145,6 +168,75 @@ TEST_F(PaymentSyncTest, AnOfflineCounterPaymentShowsUnsentThenOnceAsTheServersRo
             pushedPayments += action["action_type"] == "RecordAppointmentCounterPayment";
     }
     EXPECT_EQ(pushedPayments, 1);
+}
+
+// Two desks: one closes the visit on the server while the other, not yet synced, takes its money
+// in cash. The server refuses the payment as a conflict; settled with the server's version, the
+// cash is still in this desk's drawer: the payments page and the shift close-out keep it as money
+// to give back until the receptionist marks it returned.
+TEST_F(PaymentSyncTest, ARefusedPaymentKeptForTheServerStaysMoneyToReturnUntilMarked)
+{
+    const auto unpaid = unpaidAppointment();
+    ASSERT_TRUE(unpaid) << "the demo clinic has no unpaid appointment";
+    const auto &[appointment, due] = *unpaid;
+    json::Json closed = *clinic->record("appointments", appointment);
+    closed["status"] = "CANCELLED_BY_CLINIC";
+    clinic->injectUpsert("appointments", closed);
+
+    AppointmentActions actions = appointmentActions();
+    const QString actionId = await(
+        actions.recordPayment(due, QString::fromStdString(appointment), QStringLiteral("CASH")));
+    clock->advance(std::chrono::seconds(31));
+    const SyncRunSummary pushed = await(engine->syncNow());
+    ASSERT_EQ(pushed.conflicted, 1);
+    EXPECT_EQ(serverPaymentsFor(appointment), 0u);
+
+    PaymentsScreen *screen = openPayments();
+    const auto listed = [&]() {
+        return listedOn(screen, appointment, due);
+    };
+    ui.waitUntil([&] { return listed().size() == 1; });
+    EXPECT_EQ(listed()[0].saveState.kind, PaymentSaveKind::needsReview);
+
+    // «نسخهٔ آنلاین بماند», as the review sends it.
+    const QString conflictId = await(database->read([actionId](sql::Connection &c) {
+        const auto id
+            = c.queryValue("SELECT id FROM sync_conflicts WHERE client_action_id = ?", actionId);
+        return id ? id->toText() : QString();
+    }));
+    ASSERT_FALSE(conflictId.isEmpty());
+    OutboxActionService review(
+        std::make_shared<OutboxReviewRepository>(database, clock),
+        realOutbox,
+        std::make_shared<DesktopConnectionApi>(client, QByteArrayLiteral("2.0.0+8"), clock),
+        clock);
+    await(review.resolveConflict(conflictId, std::nullopt, QStringLiteral("keep_server")));
+    await(engine->syncNow());
+    raiseSyncRefresh(container);
+
+    ui.waitUntil([&] {
+        const auto now = listed();
+        return now.size() == 1 && now[0].saveState.kind == PaymentSaveKind::toReturn;
+    });
+    const PaymentListItem owed = listed()[0];
+    EXPECT_EQ(owed.id, actionId);
+    EXPECT_FALSE(owed.canPrint());
+    const CloseoutPayments closeout = CloseoutPayments::of(listed());
+    EXPECT_EQ(closeout.toReturnCount, 1);
+    EXPECT_EQ(closeout.grandTotal, 0) << "money to give back is not takings";
+
+    // The detail's button marks it given back, and it leaves the list.
+    QCoro::Task<> detailShown = openPaymentDetailSlideover(container, screen, actionId);
+    PaymentDetailPanel *detail = nullptr;
+    ui.waitUntil([&] {
+        detail = ui.window()->findChild<PaymentDetailPanel *>();
+        return detail && detail->markReturnedButton();
+    });
+    QTest::mouseClick(detail->markReturnedButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return listed().empty(); });
+    EXPECT_FALSE(await(markPaymentMoneyReturned(
+        container.read(paymentMirrorRepositoryProvider), database, clock, actionId)))
+        << "marked once";
 }
 
 }  // namespace

@@ -155,6 +155,23 @@ TEST(ShiftCloseoutReportTest, MoneyLeavesOutReviewAndCountsWhatIsNotSynced)
     EXPECT_EQ(report.payments.pendingCount, 3);
 }
 
+// Cash taken for a payment the server refused is still in the drawer: it is open work until given
+// back, and never part of the takings.
+TEST(ShiftCloseoutReportTest, MoneyToReturnIsOpenWorkAndNoTakings)
+{
+    CloseoutInputs inputs = troubledCloseoutInputs();
+    const ShiftCloseoutReport before = ShiftCloseoutReport::of(inputs);
+    inputs.payments.push_back(
+        testing::closeoutPayment("p-owed", 1'500'000, "CASH", PaymentSaveKind::toReturn));
+    const ShiftCloseoutReport report = ShiftCloseoutReport::of(inputs);
+    EXPECT_EQ(report.payments.toReturnCount, 1);
+    EXPECT_EQ(report.openItemCount(), before.openItemCount() + 1);
+    EXPECT_EQ(report.payments.grandTotal, before.payments.grandTotal);
+    EXPECT_EQ(report.payments.methodTotals, before.payments.methodTotals);
+    EXPECT_TRUE(buildShiftCloseoutHtml(report).contains(
+        QString::fromUtf8(shift_closeout_texts::kRowMoneyToReturn)));
+}
+
 TEST(ShiftCloseoutReportTest, TheSaveIdentifierNamesClinicLocationAndDay)
 {
     EXPECT_EQ(shiftCloseoutSaveId(QStringLiteral("c1"), QDate(2026, 5, 5), std::nullopt),

@@ -71,6 +71,35 @@ public:
         }));
     }
 
+    // The waitlist page as the router makes it, shown.
+    WaitlistScreen *openWaitlist()
+    {
+        router::RouteTable routes(registry.routes());
+        QWidget *page
+            = registry.makePage({container,
+                                 routes.match(router::Location::parse(QStringLiteral("/waitlist"))),
+                                 nullptr});
+        ui.show(page, {1280, 900});
+        return qobject_cast<WaitlistScreen *>(page);
+    }
+
+    // The entry the opened waitlist page lists first.
+    std::optional<WaitlistEntry> firstListedEntry()
+    {
+        WaitlistScreen *screen = openWaitlist();
+        if (!screen || !eventually([&] { return !screen->view().entries.empty(); }))
+            return std::nullopt;
+        return screen->view().entries.front();
+    }
+
+    db::WaitlistEntry storedEntry(const QString &id)
+    {
+        using Entries = db::WaitlistEntriesTable;
+        return *await(database->read([id](sql::Connection &c) {
+            return db::selectOne<Entries>(c, db::Where<Entries>::eq(Entries::id, id));
+        }));
+    }
+
     std::vector<db::SyncOutboxData> waitlistActions()
     {
         using Outbox = db::SyncOutboxTable;
@@ -107,11 +136,7 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
 {
     SyncController &controller = container.notifier(syncControllerProvider);
     await(controller.initialised());
-    router::RouteTable routes(registry.routes());
-    QWidget *page = registry.makePage(
-        {container, routes.match(router::Location::parse(QStringLiteral("/waitlist"))), nullptr});
-    ui.show(page, {1280, 900});
-    auto *screen = qobject_cast<WaitlistScreen *>(page);
+    WaitlistScreen *screen = openWaitlist();
     ASSERT_NE(screen, nullptr);
     ASSERT_TRUE(eventually([&] { return screen->addButton()->isVisibleTo(screen); }));
     const int listedBefore = int(screen->view().entries.size());
@@ -241,14 +266,9 @@ TEST_F(WaitlistEndToEndTest, ACancelLeavesALoggedCallAndItsUndoBringsTheEntryBac
 {
     SyncController &controller = container.notifier(syncControllerProvider);
     await(controller.initialised());
-    router::RouteTable routes(registry.routes());
-    QWidget *page = registry.makePage(
-        {container, routes.match(router::Location::parse(QStringLiteral("/waitlist"))), nullptr});
-    ui.show(page, {1280, 900});
-    auto *screen = qobject_cast<WaitlistScreen *>(page);
-    ASSERT_NE(screen, nullptr);
-    ASSERT_TRUE(eventually([&] { return !screen->view().entries.empty(); }));
-    const WaitlistEntry entry = screen->view().entries.front();
+    const std::optional<WaitlistEntry> first = firstListedEntry();
+    ASSERT_TRUE(first);
+    const WaitlistEntry entry = *first;
     const std::shared_ptr<WaitlistRepository> waitlist = container.read(waitlistRepositoryProvider);
 
     await(waitlist->logContact(entry.id,
@@ -285,6 +305,45 @@ TEST_F(WaitlistEndToEndTest, ACancelLeavesALoggedCallAndItsUndoBringsTheEntryBac
     EXPECT_EQ(calls, 1);
     EXPECT_NE(clinic->record("waitlist_entries", entry.id.toStdString())->value("status", ""),
               "CANCELLED");
+}
+
+// A cancel waits in its undo window while a colleague books the entry on the server and a run
+// pulls that. The undo ends with what the server holds, the booking, not with the entry as it
+// was before the cancel under the server's newest revision.
+TEST_F(WaitlistEndToEndTest, AnUndoAfterAPullShowsTheColleaguesBooking)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    const std::optional<WaitlistEntry> first = firstListedEntry();
+    ASSERT_TRUE(first);
+    const WaitlistEntry entry = *first;
+    const std::shared_ptr<WaitlistRepository> waitlist = container.read(waitlistRepositoryProvider);
+
+    await(waitlist->cancelEntry(entry.id, QStringLiteral("منصرف شد")));
+    ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 1; }));
+    Json booked = *clinic->record("waitlist_entries", entry.id.toStdString());
+    booked["status"] = "BOOKED";
+    const std::int64_t revision = clinic->injectUpsert("waitlist_entries", booked);
+
+    // A run inside the undo window: the cancel waits and the pull finds the entry changed here.
+    await(controller.setSyncEnabled(true));
+    await(controller.syncNow());
+    ui.settle();
+    ASSERT_EQ(waitlistActions().front().status, u"queued");
+    ASSERT_EQ(storedEntry(entry.id).status, QStringLiteral("CANCELLED"));
+
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        undo = buttonLabelled(undo_texts::kUndoAction);
+        return undo != nullptr;
+    }));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return waitlistActions().empty(); }));
+
+    const db::WaitlistEntry after = storedEntry(entry.id);
+    EXPECT_EQ(after.status, QStringLiteral("BOOKED"));
+    EXPECT_EQ(after.syncState, QStringLiteral("clean"));
+    EXPECT_EQ(after.serverRevision, revision);
 }
 
 }  // namespace

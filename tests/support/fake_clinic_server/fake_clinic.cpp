@@ -1348,6 +1348,18 @@ struct FakeClinic::Impl
                 // A counter payment names its appointment as the action's record.
                 if (!row.contains("appointment_id") && !entityId.empty())
                     row["appointment_id"] = entityId;
+                // A visit already cancelled or missed (another desk closed it) takes no money.
+                if (const Entity *visit = find("appointments", textOr(row, "appointment_id"));
+                    visit && !overrideConflicts) {
+                    const std::string status = visit->row.value("status", "");
+                    if (status.rfind("CANCELLED", 0) == 0 || status == "NO_SHOW")
+                        return conflictVerdict(action,
+                                               rule,
+                                               caller,
+                                               locationId,
+                                               "appointment_already_terminal",
+                                               visit->row);
+                }
                 // The server's own copy: its receipt is itself, under a display reference.
                 row["server_billing_receipt_id"] = serverId;
                 row["reference_code"] = "RC-" + serverId.substr(0, 8);

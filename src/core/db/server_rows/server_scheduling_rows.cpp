@@ -146,7 +146,9 @@ void upsertServerAvailabilityExceptions(sql::Connection &connection,
     using R = ServerRecord;
     using D = AvailabilityExceptionsTable;
     using C = AvailabilityExceptionsCompanion;
-    ServerRowMapping<D> m({"availability_exceptions"}, ServerRowGuard::None);
+    // A block this desk has not sent yet, or whose undo window is open, keeps the desk's copy: an
+    // undo would otherwise put the old row back over the server's newer one and call it clean.
+    ServerRowMapping<D> m({"availability_exceptions"}, ServerRowGuard::SyncState);
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
         .column(&C::therapistProfileId, {"therapist_profile_id"}, &R::text, RequiredField{})
         .column(&C::exceptionDate, {"exception_date"}, &R::date, RequiredField{})
@@ -193,7 +195,9 @@ void upsertServerWaitlistEntries(sql::Connection &connection,
     using R = ServerRecord;
     using D = WaitlistEntriesTable;
     using C = WaitlistEntriesCompanion;
-    ServerRowMapping<D> m({"waitlist_entries"}, ServerRowGuard::None);
+    // An entry holding an unsent change keeps it; the server's version waits (held back, not
+    // lost) until the change is sent, undone or discarded.
+    ServerRowMapping<D> m({"waitlist_entries"}, ServerRowGuard::SyncState);
     m.column(&C::id, {"id"}, &R::text, RequiredField{})
         .column(&C::patientId, {"patient_id"}, &R::text, RequiredField{})
         .serverEnvelope()

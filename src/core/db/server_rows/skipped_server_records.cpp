@@ -169,6 +169,18 @@ void applySkippedServerRecords(sql::Connection &connection, Instant now)
     }
 }
 
+void forgetSkippedServerRecord(sql::Connection &connection,
+                               std::string_view table,
+                               const QString &id)
+{
+    if (!skippedRecordsTableExists(connection))
+        return;
+    connection.execute(
+        "DELETE FROM skipped_server_records WHERE table_name = ?1 AND record_id = ?2",
+        nameText(table),
+        id);
+}
+
 void clearSkippedServerRecords(sql::Connection &connection)
 {
     if (!skippedRecordsTableExists(connection))

@@ -41,6 +41,12 @@ void rememberSkippedServerRecord(sql::Connection &connection,
 // outdated is dropped, the others stay. Runs in the caller's transaction.
 void applySkippedServerRecords(sql::Connection &connection, Instant now);
 
+// Drops the version kept for one row: the server deleted the row after sending it, and a kept
+// version written later would bring the row back to life.
+void forgetSkippedServerRecord(sql::Connection &connection,
+                               std::string_view table,
+                               const QString &id);
+
 // Empties the table (the local wipe).
 void clearSkippedServerRecords(sql::Connection &connection);
 

@@ -58,9 +58,10 @@ QCoro::Task<QString> CreditPaymentAttempts::keyFor(QString appointmentId,
     co_return *attemptKeyOf(fresh);
 }
 
-QCoro::Task<> CreditPaymentAttempts::settle(QString appointmentId)
+QCoro::Task<> CreditPaymentAttempts::settle(QString appointmentId, db::PendingMoneyOwner owner)
 {
-    co_await m_requests.drop(db::PendingMoneyKind::creditPayment, std::move(appointmentId));
+    co_await m_requests.drop(
+        db::PendingMoneyKind::creditPayment, std::move(appointmentId), std::move(owner));
 }
 
 QCoro::Task<std::optional<QString>> CreditPaymentAttempts::openKey(QString appointmentId,
@@ -422,10 +423,10 @@ QCoro::Task<std::optional<QString>> AppointmentActions::recordCreditPayment(
     }
     if (refused) {
         if (!keepKey)
-            co_await m_with.creditAttempts->settle(appointmentId);
+            co_await m_with.creditAttempts->settle(appointmentId, owner);
         throw CreditPaymentRefused(refusal, keepKey);
     }
-    co_await m_with.creditAttempts->settle(appointmentId);
+    co_await m_with.creditAttempts->settle(appointmentId, owner);
     co_await m_store.writeSettledPayment(appointmentId, code, now());
     requestDeskSyncInBackground(m_with.syncRequest);
     co_return reference;

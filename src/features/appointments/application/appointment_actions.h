@@ -49,7 +49,7 @@ public:
                                 std::function<QString()> newKey,
                                 Instant now);
     // The attempt got a definite answer: the next payment is a new attempt.
-    QCoro::Task<> settle(QString appointmentId);
+    QCoro::Task<> settle(QString appointmentId, db::PendingMoneyOwner owner);
     QCoro::Task<std::optional<QString>> openKey(QString appointmentId, db::PendingMoneyOwner owner);
 
 private:

@@ -536,6 +536,15 @@ QCoro::Task<> OutboxReviewRepository::markConflictResolution(QString conflictId,
         db::SyncOutboxCompanion discarded;
         discarded.status = QStringLiteral("discarded");
         discarded.updatedAtLocal = now;
+        // Cash or a card payment the server refused is still in this desk's drawer: the row
+        // stays as money to return until someone marks it given back.
+        if (action && action->actionType == u"RecordAppointmentCounterPayment") {
+            Json owed = Json::object();
+            owed["money_to_return"] = true;
+            owed["kept_server_by_user_id"] = json::utf8(userId);
+            owed["kept_server_at"] = json::utf8(db::utcIsoText(now));
+            discarded.serverResponseJson = json::qstring(json::dump(owed));
+        }
         db::update<Outbox>(
             c, discarded, db::Where<Outbox>::eq(Outbox::clientActionId, conflict->clientActionId));
         if (!action)

@@ -1,6 +1,7 @@
 #include "features/outbox_review/domain/conflict_diff.h"
 
 #include "core/domain/appointment_status_ui.h"
+#include "core/domain/payment_method_label.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/persian_date_time.h"
@@ -41,7 +42,8 @@ const std::vector<FieldRule> &fieldRules()
         {{"final_amount", "amount", "amount_paid", "base_price"},
          &t::kFieldAmount,
          ConflictValueKind::money},
-        {{"payment_method"}, &t::kFieldPaymentMethod, ConflictValueKind::text},
+        // A counter payment's own record names its method "method".
+        {{"payment_method", "method"}, &t::kFieldPaymentMethod, ConflictValueKind::method},
         {{"notes", "session_goal"}, &t::kFieldNote, ConflictValueKind::text},
         {{"is_paid"}, &t::kFieldPaid, ConflictValueKind::boolean},
     };
@@ -153,6 +155,8 @@ std::optional<QString> formatValue(const Json &value,
             return plain;
         case ConflictValueKind::text:
             return PersianNumerals::toPersian(plain);
+        case ConflictValueKind::method:
+            return paymentMethodLabelFa(plain);
         case ConflictValueKind::automatic:
             if (value.is_boolean())
                 return value.get<bool>() ? t::kYes : t::kNo;
@@ -218,11 +222,28 @@ ConflictFieldDiff conflictDiffRow(const QString &label,
     return row;
 }
 
-std::vector<ConflictFieldDiff> buildConflictDiff(const Json &localSnapshot,
+namespace {
+
+// A counter payment's own record is the money taken: an amount and a method, paid by being
+// there. Its "mine" side reads as paid, beside the appointment the server holds.
+Json withCounterPaymentPaid(const Json &localSnapshot)
+{
+    if (!localSnapshot.is_object() || !member(localSnapshot, "amount")
+        || !member(localSnapshot, "method") || member(localSnapshot, "is_paid"))
+        return localSnapshot;
+    Json paid = localSnapshot;
+    paid["is_paid"] = true;
+    return paid;
+}
+
+}  // namespace
+
+std::vector<ConflictFieldDiff> buildConflictDiff(const Json &snapshotOfMine,
                                                  const Json &serverSnapshot,
                                                  const Json &currentMirror,
                                                  const ConflictNames &names)
 {
+    const Json localSnapshot = withCounterPaymentPaid(snapshotOfMine);
     std::vector<ConflictFieldDiff> rows;
     for (const FieldRule &field : fieldRules()) {
         const char *mineKey = firstPresent(localSnapshot, field.keys);

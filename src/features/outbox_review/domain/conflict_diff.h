@@ -16,7 +16,7 @@ namespace navira {
 
 enum class ConflictFieldState { same, changed, onlyYours, onlyTheirs };
 
-enum class ConflictValueKind { named, time, status, money, boolean, text, automatic };
+enum class ConflictValueKind { named, time, status, money, boolean, text, method, automatic };
 
 struct ConflictFieldDiff
 {

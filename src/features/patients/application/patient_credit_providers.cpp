@@ -142,7 +142,21 @@ QCoro::Task<> PatientCreditPendingDeposits::keep(PatientCreditDepositRequest req
 
 QCoro::Task<> PatientCreditPendingDeposits::drop(QString patientId)
 {
-    co_await m_requests.drop(db::PendingMoneyKind::creditDeposit, std::move(patientId));
+    const std::optional<db::PendingMoneyOwner> owner = co_await ownerOf(m_database, m_clock);
+    if (!owner)
+        co_return;
+    co_await m_requests.drop(db::PendingMoneyKind::creditDeposit, std::move(patientId), *owner);
+}
+
+QCoro::Task<bool> PatientCreditPendingDeposits::othersAwaiting(QString patientId)
+{
+    if (!m_database)
+        co_return false;
+    const std::optional<db::PendingMoneyOwner> owner = co_await ownerOf(m_database, m_clock);
+    if (!owner)
+        co_return false;
+    co_return co_await m_requests.heldByAnother(
+        db::PendingMoneyKind::creditDeposit, std::move(patientId), *owner);
 }
 
 const state::Provider<std::shared_ptr<PatientCreditPendingDeposits>>

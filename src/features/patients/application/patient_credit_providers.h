@@ -45,6 +45,9 @@ public:
     virtual QCoro::Task<std::optional<PatientCreditDepositRequest>> pendingFor(QString patientId);
     virtual QCoro::Task<> keep(PatientCreditDepositRequest request);
     virtual QCoro::Task<> drop(QString patientId);
+    // Whether a deposit for the patient kept by another person of the clinic still awaits its
+    // outcome (theirs to settle: it is never offered or replaced here).
+    virtual QCoro::Task<bool> othersAwaiting(QString patientId);
 
 private:
     db::PendingMoneyRequests m_requests;

@@ -89,6 +89,11 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
                                     &DeskColors::deskWarnBg,
                                     this);
     column->addWidget(m_pendingBanner);
+    m_othersBanner = depositBanner(texts::text(texts::kDepositOthersAwaiting),
+                                   &DeskColors::deskWarn,
+                                   &DeskColors::deskWarnBg,
+                                   this);
+    column->addWidget(m_othersBanner);
 
     column->addWidget(depositCaptionLabel(texts::text(texts::kDepositMethod), this));
     auto *tiles = new QHBoxLayout;
@@ -156,6 +161,12 @@ PatientCreditDepositPanel::PatientCreditDepositPanel(state::ProviderContainer &c
             // Not knowing whether a deposit waits, a new one could charge twice: none is sent.
             DeskSaveToast::showFailure(this, failure);
         });
+    // A colleague's deposit whose outcome is unknown stays theirs; this person is told of it.
+    run(container.read(patientCreditPendingDepositsProvider)->othersAwaiting(m_patientId),
+        [this](bool awaiting) {
+            m_othersAwaiting = awaiting;
+            refresh();
+        });
     refresh();
 }
 
@@ -191,6 +202,7 @@ void PatientCreditDepositPanel::refresh()
     const bool locked = m_busy || m_frozen.has_value();
     m_offlineBanner->setVisible(m_offline);
     m_pendingBanner->setVisible(m_frozen.has_value() && !m_busy);
+    m_othersBanner->setVisible(m_othersAwaiting && !m_frozen.has_value() && !m_busy);
     // The chosen method stays marked while the request is frozen.
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         m_tiles[i]->setChecked(QLatin1String(kMethodTiles[i].code) == m_method);

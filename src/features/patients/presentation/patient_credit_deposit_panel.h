@@ -47,6 +47,8 @@ public:
 
     QWidget *offlineBanner() const { return m_offlineBanner; }
     QWidget *pendingBanner() const { return m_pendingBanner; }
+    // Shown while a colleague's deposit for the patient awaits its outcome.
+    QWidget *othersBanner() const { return m_othersBanner; }
     const std::vector<QAbstractButton *> &methodTiles() const { return m_tiles; }
     MoneyInputField *moneyField() const { return m_money; }
     QLineEdit *amountEdit() const;
@@ -74,6 +76,8 @@ private:
     std::optional<PatientCreditDepositRequest> m_frozen;
     QWidget *m_offlineBanner = nullptr;
     QWidget *m_pendingBanner = nullptr;
+    QWidget *m_othersBanner = nullptr;
+    bool m_othersAwaiting = false;
     std::vector<QAbstractButton *> m_tiles;
     MoneyInputField *m_money = nullptr;
     QLineEdit *m_note = nullptr;

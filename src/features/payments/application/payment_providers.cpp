@@ -3,6 +3,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/sync_tables.h"
+#include "core/session/desk_actor_repository.h"
 #include "core/state/table_watch.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
@@ -159,6 +160,18 @@ QCoro::Task<QString> printPaymentReconciliation(std::shared_ptr<PrivatePrintServ
     const QString html = buildPaymentReconciliationHtml(
         items, clinicName, totalCount, truncated, currency, preparedAt);
     co_return co_await service->openPrivatePrintHtml(html);
+}
+
+QCoro::Task<bool> markPaymentMoneyReturned(std::shared_ptr<PaymentMirrorRepository> repository,
+                                           std::shared_ptr<db::LocalDatabase> database,
+                                           std::shared_ptr<const Clock> clock,
+                                           QString clientActionId)
+{
+    DeskActorRepository actors(database, clock);
+    const std::optional<DeskActor> actor = co_await actors.resolveActor();
+    const QString userId = actor ? actor->userId : QString();
+    co_return co_await repository->markMoneyReturned(
+        std::move(clientActionId), userId, clock->now());
 }
 
 }  // namespace navira

@@ -3,7 +3,7 @@
 // What the payment screens, the detail and the printouts read: the merged list of the mirror's
 // payments and the counter payments waiting in the outbox, today's part of it, one payment by
 // identifier, the clinic's names and currency and the staff names known on this workstation.
-// All of them only read; none writes the database.
+// They only read, but for the one mark of money given back.
 
 #include "core/printing/private_print_service.h"
 #include "features/payments/data/payment_mirror_repository.h"
@@ -48,6 +48,13 @@ extern const state::Provider<PaymentsToday> paymentsTodayProvider;
 extern const state::AutoDisposeNotifierFamily<PaymentItemNotifier, QString> paymentByIdProvider;
 
 extern const state::NotifierProvider<PaymentClinicContextNotifier> paymentClinicContextProvider;
+
+// Marks the money of a refused counter payment (its client action identifier) given back to the
+// patient by the acting person, now; false when it was not waiting.
+QCoro::Task<bool> markPaymentMoneyReturned(std::shared_ptr<PaymentMirrorRepository> repository,
+                                           std::shared_ptr<db::LocalDatabase> database,
+                                           std::shared_ptr<const Clock> clock,
+                                           QString clientActionId);
 
 // Build the page and hand it to the private print service; the job's page file. Failures of
 // either step reach the caller.

@@ -5,6 +5,7 @@
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/patient_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/db/utc_iso_text.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/time/clinic_time.h"
 #include "foundation/json/json.h"
@@ -23,14 +24,20 @@ using Outbox = db::SyncOutboxTable;
 using Patients = db::PatientsTable;
 using Connections = db::ClinicConnectionsTable;
 
+// A closed counter payment stays listed while the money it took is still to be given back (the
+// server refused it and its conflict was closed with the server's version).
+constexpr const char *kListedCounterPayments
+    = "SELECT * FROM sync_outbox WHERE clinic_id IN "
+      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND action_type = ?1 "
+      "AND (status <> 'discarded' OR (CASE WHEN json_valid(server_response_json) THEN "
+      "json_extract(server_response_json, '$.money_to_return') = 1 AND "
+      "json_extract(server_response_json, '$.money_returned_at') IS NULL ELSE 0 END))";
+
 std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
 {
-    return db::select<Outbox>(
-        c,
-        activeClinicScope<Outbox>(Outbox::clinicId)
-            && db::Where<Outbox>::eq(Outbox::actionType,
-                                     QString::fromLatin1(kCounterPaymentActionType))
-            && db::Where<Outbox>::ne(Outbox::status, QStringLiteral("discarded")));
+    sql::Statement statement
+        = c.query(kListedCounterPayments, QString::fromLatin1(kCounterPaymentActionType));
+    return db::readRows<Outbox>(statement);
 }
 
 // The patient names on the appointments of the given counter payments that are in the active
@@ -302,6 +309,36 @@ std::optional<PaymentListItem> PaymentMirrorRepository::byIdIn(sql::Connection &
     if (!row)
         return std::nullopt;
     return paymentItemFromRecord(*row, patientNameOf(c, row->patientId), staff);
+}
+
+QCoro::Task<bool> PaymentMirrorRepository::markMoneyReturned(QString clientActionId,
+                                                             QString userId,
+                                                             Instant at) const
+{
+    return m_database->write(
+        [id = std::move(clientActionId), user = std::move(userId), at](sql::Connection &c) {
+            return markMoneyReturnedIn(c, id, user, at);
+        });
+}
+
+bool PaymentMirrorRepository::markMoneyReturnedIn(sql::Connection &c,
+                                                  const QString &clientActionId,
+                                                  const QString &userId,
+                                                  Instant at)
+{
+    return c.execute(
+               "UPDATE sync_outbox SET server_response_json = json_set(server_response_json, "
+               "'$.money_returned_at', ?1, '$.money_returned_by_user_id', ?2), "
+               "updated_at_local = ?3 WHERE client_action_id = ?4 AND action_type = ?5 AND "
+               "status = 'discarded' AND json_valid(server_response_json) AND "
+               "json_extract(server_response_json, '$.money_to_return') = 1 AND "
+               "json_extract(server_response_json, '$.money_returned_at') IS NULL",
+               db::utcIsoText(at),
+               userId,
+               at.toUnixSeconds(),
+               clientActionId,
+               QString::fromLatin1(kCounterPaymentActionType))
+           > 0;
 }
 
 PaymentClinicContext PaymentMirrorRepository::clinicContextIn(sql::Connection &c)

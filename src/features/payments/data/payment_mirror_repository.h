@@ -29,7 +29,14 @@ public:
     // deleted on the server is found too); none when neither holds it.
     QCoro::Task<std::optional<PaymentListItem>> byId(QString id, PaymentStaffNames staff) const;
     QCoro::Task<PaymentClinicContext> clinicContext() const;
+    // Records that the money of a refused counter payment (a client action identifier) was given
+    // back, by whom and when: the payment leaves the list. False when no such payment waits.
+    QCoro::Task<bool> markMoneyReturned(QString clientActionId, QString userId, Instant at) const;
 
+    static bool markMoneyReturnedIn(sql::Connection &connection,
+                                    const QString &clientActionId,
+                                    const QString &userId,
+                                    Instant at);
     static PaymentMirrorPage pageIn(sql::Connection &connection, const PaymentStaffNames &staff);
     static PaymentMirrorPage previewIn(sql::Connection &connection, const PaymentStaffNames &staff);
     static std::optional<PaymentListItem> byIdIn(sql::Connection &connection,

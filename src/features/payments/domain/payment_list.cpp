@@ -102,9 +102,16 @@ bool PaymentListItem::isFinal() const
 
 bool PaymentListItem::canPrint() const
 {
-    if (saveState.kind == PaymentSaveKind::needsReview)
+    if (saveState.kind == PaymentSaveKind::needsReview
+        || saveState.kind == PaymentSaveKind::toReturn)
         return false;
     return isFinal() || presentText(clientActionId);
+}
+
+bool PaymentListItem::countsAsReceived() const
+{
+    return saveState.kind != PaymentSaveKind::needsReview
+           && saveState.kind != PaymentSaveKind::toReturn;
 }
 
 QString PaymentListItem::printTitle() const
@@ -475,7 +482,7 @@ std::optional<qint64> paymentsGrandTotal(const std::vector<const PaymentListItem
 {
     MoneySum total;
     for (const PaymentListItem *item : items) {
-        if (item->saveState.kind != PaymentSaveKind::needsReview)
+        if (item->countsAsReceived())
             addCashPart(total, *item);
     }
     return total.total();
@@ -486,7 +493,7 @@ PaymentMethodTotals paymentsMethodTotals(const std::vector<PaymentListItem> &ite
     std::vector<std::pair<QString, MoneySum>> perMethod;
     MoneySum credit;
     for (const PaymentListItem &item : items) {
-        if (item.saveState.kind == PaymentSaveKind::needsReview)
+        if (!item.countsAsReceived())
             continue;
         auto found = std::find_if(perMethod.begin(), perMethod.end(), [&item](const auto &entry) {
             return entry.first == item.method;

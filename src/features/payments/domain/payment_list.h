@@ -17,7 +17,8 @@
 
 namespace navira {
 
-enum class PaymentSaveKind { pending, synced, needsReview };
+// toReturn: money taken at the desk for a payment the server refused, still to be given back.
+enum class PaymentSaveKind { pending, synced, needsReview, toReturn };
 
 struct PaymentSaveState
 {
@@ -73,6 +74,8 @@ struct PaymentListItem
     // Synced with a reference: the page is a receipt, not a provisional sheet.
     bool isFinal() const;
     bool canPrint() const;
+    // Money the clinic keeps: not a payment needing review, nor one to give back.
+    bool countsAsReceived() const;
     QString printTitle() const;
     QString printDisclosure() const;
     // Asked for only when canPrint() holds.

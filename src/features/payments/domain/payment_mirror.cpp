@@ -1,5 +1,6 @@
 #include "features/payments/domain/payment_mirror.h"
 
+#include "features/payments/payments_texts.h"
 #include "foundation/json/json.h"
 
 #include <QDateTime>
@@ -170,6 +171,12 @@ std::optional<CounterPaymentAction> readCounterPaymentAction(const db::SyncOutbo
 
 PaymentSaveState counterPaymentSaveState(const QString &outboxStatus)
 {
+    // A closed counter payment is listed only while its money is still to be given back.
+    if (outboxStatus == u"discarded")
+        return PaymentSaveState{PaymentSaveKind::toReturn,
+                                QString::fromUtf8(payments_texts::kStateToReturn),
+                                StatusColorRole::error,
+                                QString::fromUtf8(payments_texts::kDetailToReturn)};
     return derivePaymentSaveState(QStringLiteral("pending"), outboxStatus, std::nullopt);
 }
 

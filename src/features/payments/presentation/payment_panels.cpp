@@ -1,5 +1,6 @@
 #include "features/payments/presentation/payment_panels.h"
 
+#include "core/db/local_database_providers.h"
 #include "core/errors/desk_error_message.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/money_words.h"
@@ -338,6 +339,22 @@ void PaymentDetailPanel::rebuild()
     auto *close = deskButton(panelText(payments_texts::kClose), DeskButtonKind::text, m_content);
     connect(close, &QAbstractButton::clicked, this, [this] { closeOverlay(); });
     actions->addWidget(m_print);
+    m_markReturned = nullptr;
+    if (item->saveState.kind == PaymentSaveKind::toReturn && item->clientActionId) {
+        m_markReturned = deskButton(
+            panelText(payments_texts::kMarkReturned), DeskButtonKind::filled, m_content);
+        m_markReturned->setAccessibleName(panelText(payments_texts::kMarkReturned));
+        const QString action = *item->clientActionId;
+        connect(m_markReturned, &QAbstractButton::clicked, this, [this, action] {
+            m_markReturned->setEnabled(false);
+            run(markPaymentMoneyReturned(container().read(paymentMirrorRepositoryProvider),
+                                         container().read(db::localDatabaseProvider),
+                                         container().read(clockProvider),
+                                         action),
+                [this](bool) { closeOverlay(); });
+        });
+        actions->addWidget(m_markReturned);
+    }
     actions->addStretch(1);
     actions->addWidget(close);
     column->addLayout(actions);

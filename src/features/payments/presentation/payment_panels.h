@@ -70,6 +70,8 @@ public:
 
     QAbstractButton *printButton() const { return m_print; }
     QAbstractButton *appointmentLink() const { return m_appointment; }
+    // Shown for a refused payment whose money is still at the desk.
+    QAbstractButton *markReturnedButton() const { return m_markReturned; }
 
 protected:
     void rebuild() override;
@@ -77,6 +79,7 @@ protected:
 private:
     QAbstractButton *m_print = nullptr;
     QAbstractButton *m_appointment = nullptr;
+    QAbstractButton *m_markReturned = nullptr;
 };
 
 class PaymentReceiptPanel : public PaymentPanelScreen

@@ -195,6 +195,7 @@ void PaymentsScreen::buildAllTab(QWidget *tab)
     m_stateBox->addItem(screenText(payments_texts::kStatePending), int(PaymentSaveKind::pending));
     m_stateBox->addItem(screenText(payments_texts::kStateNeedsReview),
                         int(PaymentSaveKind::needsReview));
+    m_stateBox->addItem(screenText(payments_texts::kStateToReturn), int(PaymentSaveKind::toReturn));
     connect(m_stateBox, &QComboBox::activated, this, [this](int index) {
         PaymentsTabState next = m_view.tab;
         const int value = m_stateBox->itemData(index).toInt();

@@ -147,7 +147,12 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
                     + countRow(t::kRowOverdue, qint64(attention.overdue.size()))
                     + countRow(t::kRowUnpaid, qint64(attention.unpaid.size()))
                     + countRow(t::kRowConflicts, report.conflictCount)
-                    + countRow(t::kRowRejected, report.rejectedCount) + QStringLiteral("</table>");
+                    + countRow(t::kRowRejected, report.rejectedCount)
+                    // Rare, so told only when there is any.
+                    + (report.payments.toReturnCount > 0
+                           ? countRow(t::kRowMoneyToReturn, report.payments.toReturnCount)
+                           : QString())
+                    + QStringLiteral("</table>");
         if (!attention.overdue.empty())
             appointmentRows(page, t::kOverdueHeading, attention.overdue, report.timeZone);
         if (!attention.unpaid.empty())

@@ -113,8 +113,10 @@ CloseoutPayments CloseoutPayments::of(std::vector<PaymentListItem> items)
     CloseoutPayments payments;
     payments.grandTotal = paymentsGrandTotal(items);
     payments.methodTotals = paymentsMethodTotals(items);
-    for (const PaymentListItem &item : items)
+    for (const PaymentListItem &item : items) {
         payments.pendingCount += item.saveState.kind != PaymentSaveKind::synced ? 1 : 0;
+        payments.toReturnCount += item.saveState.kind == PaymentSaveKind::toReturn ? 1 : 0;
+    }
     payments.items = std::move(items);
     return payments;
 }
@@ -162,7 +164,7 @@ CloseoutSyncState ShiftCloseoutReport::verdict() const
 qint64 ShiftCloseoutReport::openItemCount() const
 {
     return qint64(attention.overdue.size()) + qint64(attention.unpaid.size()) + conflictCount
-           + rejectedCount;
+           + rejectedCount + payments.toReturnCount;
 }
 
 bool ShiftCloseoutReport::isClean() const

@@ -35,6 +35,8 @@ struct CloseoutPayments
     PaymentMethodTotals methodTotals;
     // Items not yet synced (pending or needing review).
     qint64 pendingCount = 0;
+    // Payments the server refused whose money is still to be given back: open until marked.
+    qint64 toReturnCount = 0;
 
     bool operator==(const CloseoutPayments &) const = default;
 

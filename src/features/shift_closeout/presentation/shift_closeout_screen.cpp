@@ -617,6 +617,19 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
                        review,
                        toOutbox);
             }
+            for (const PaymentListItem &payment : report.payments.items) {
+                if (payment.saveState.kind != PaymentSaveKind::toReturn)
+                    continue;
+                addRow(NvGlyphId::Alert,
+                       closeoutRed(),
+                       payment.patientName.value_or(QString()) + l10n_texts::kJoin
+                           + MoneyFormat::toman(payment.amount),
+                       closeoutScreenText(t::kRowMoneyToReturn),
+                       [this] {
+                           if (const auto router = container().read(routerProvider))
+                               router->go(QString::fromLatin1(desk_paths::kPayments));
+                       });
+            }
             const auto openAppointment = [this](const QString &id) {
                 return [this, id] {
                     if (const auto registry = container().read(deskFeatureRegistryProvider))

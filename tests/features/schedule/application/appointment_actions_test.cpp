@@ -760,5 +760,27 @@ TEST_F(AppointmentActionsTest, UnpayableReasonsComeInTheirOrder)
               schedule_texts::kNotPayable);
 }
 
+// A credit payment whose answer is unknown stays the attempt of the person who sent it: another
+// person's payment on the same appointment is an attempt of its own, and settling that one leaves
+// the first one's key in place.
+TEST_F(AppointmentActionsTest, CreditPaymentAttemptsAreEachSendersOwn)
+{
+    CreditPaymentAttempts attempts(database);
+    const QString appointment = QStringLiteral("appt-credit");
+    const db::PendingMoneyOwner first{QStringLiteral("clinic-1"), QStringLiteral("user-a")};
+    const db::PendingMoneyOwner second{QStringLiteral("clinic-1"), QStringLiteral("user-b")};
+    int made = 0;
+    const auto newKey = [&made] {
+        return QStringLiteral("key-%1").arg(++made);
+    };
+    const QString hers = await(attempts.keyFor(appointment, first, newKey, Instant()));
+    const QString his = await(attempts.keyFor(appointment, second, newKey, Instant()));
+    EXPECT_NE(hers, his);
+    EXPECT_EQ(await(attempts.keyFor(appointment, first, newKey, Instant())), hers);
+    await(attempts.settle(appointment, second));
+    EXPECT_EQ(await(attempts.openKey(appointment, first)), hers);
+    EXPECT_FALSE(await(attempts.openKey(appointment, second)));
+}
+
 }  // namespace
 }  // namespace navira
