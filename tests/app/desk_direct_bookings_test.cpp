@@ -9,6 +9,8 @@
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/series_texts.h"
 
+#include <QLabel>
+
 #include <map>
 #include <set>
 

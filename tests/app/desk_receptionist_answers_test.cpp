@@ -12,6 +12,7 @@
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/presentation/shell_sidebar.h"
 #include "features/shell/presentation/shell_status.h"
+#include "features/shell/presentation/shell_widgets.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,6 +4,7 @@
 #include "app/composed_desk_fixture.h"
 #include "features/shell/presentation/shell_sidebar.h"
 #include "features/shell/presentation/shell_status.h"
+#include "features/shell/presentation/shell_widgets.h"
 
 namespace navira::app {
 namespace {
