@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <stdexcept>
+#include <string_view>
 
 namespace navira::db {
 
@@ -181,10 +182,11 @@ void LocalDatabase::forwardChanges(const sql::CommittedChanges &changes)
         = QString::fromUtf8(kReferenceCacheTable.data(), qsizetype(kReferenceCacheTable.size()));
     announced.tables.remove(referenceCache);
     announced.keys.remove(referenceCache);
-    const QString skipped = QString::fromUtf8(kSkippedServerRecordsTable.data(),
-                                              qsizetype(kSkippedServerRecordsTable.size()));
-    announced.tables.remove(skipped);
-    announced.keys.remove(skipped);
+    for (std::string_view quiet : {kSkippedServerRecordsTable, kServerRereadMarksTable}) {
+        const QString name = QString::fromUtf8(quiet.data(), qsizetype(quiet.size()));
+        announced.tables.remove(name);
+        announced.keys.remove(name);
+    }
     if (announced.isEmpty())
         return;
     emit tablesChanged(announced.tables);

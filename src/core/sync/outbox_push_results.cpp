@@ -1,7 +1,7 @@
 #include "core/bootstrap/bootstrap_privacy_guard.h"
 #include "core/bootstrap/desktop_bootstrap_repository.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/typed/table_operations.h"
-#include "core/sync/desk_revert.h"
 #include "core/sync/id_map_repository.h"
 #include "core/sync/outbox_repository.h"
 
@@ -62,6 +62,16 @@ std::optional<QString> nonBlankResultText(const Json &object, const char *key)
     return text;
 }
 
+// The server accepted the desk's change of the record `id`: a version of it held back while the
+// change was unsent came before that change, and written now it would undo the change here. The
+// verdict's copy of the record stands in for it; without one, the record is read again from the
+// server, which holds both.
+void settleHeldVersion(sql::Connection &connection, const QString &id, bool verdictCarriesRecord)
+{
+    if (db::dropSkippedServerRecordsOf(connection, id) && !verdictCarriesRecord)
+        db::markServerRecordForReread(connection, id);
+}
+
 // The verdict is about the action's own record (`entityId`, of the row's entity type): whatever
 // else the verdict names is left alone.
 void applyEntityOutcome(sql::Connection &connection,
@@ -111,6 +121,7 @@ void applyEntityOutcome(sql::Connection &connection,
             return;
         QStringList movable;
         for (const QString &id : bulkIds) {
+            settleHeldVersion(connection, id, false);
             if (!OutboxRepository::heldByAnotherOpenActionIn(connection, id, row.clientActionId))
                 movable << id;
         }
@@ -124,6 +135,10 @@ void applyEntityOutcome(sql::Connection &connection,
                 connection, *entityId, OutboxRepository::serverObjectKey(result.serverSnapshot));
         return;
     }
+    if (entityId)
+        settleHeldVersion(connection,
+                          *entityId,
+                          result.serverSnapshot.is_object() && !result.serverSnapshot.empty());
     const bool held
         = entityId
           && OutboxRepository::heldByAnotherOpenActionIn(connection, *entityId, row.clientActionId);
@@ -299,9 +314,8 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
                        .arg(result.clientActionId);
         if (result.conflict)
             upsertResultConflict(c, row, entityId, result);
-        // A server version held back while this action's change was unsent lands once the
-        // verdict leaves the record clean.
-        applyHeldServerVersions(c, now);
+        // No version held back is written here: an accepted change outdates it, and a refused
+        // one leaves the record for the outbox review, whose undo or discard writes it.
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/sync/outbox_repository.h"
 
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/typed/table_operations.h"
 #include "core/db/utc_iso_text.h"
 #include "core/sync/desktop_action_contract.h"
@@ -483,6 +484,16 @@ QCoro::Task<> OutboxRepository::recoverInterruptedPushes()
             "updated_at_local = ? WHERE status = 'pushing'",
             outboxSeconds(now));
     });
+}
+
+QCoro::Task<bool> OutboxRepository::recordsAwaitReread()
+{
+    return m_database->read([](sql::Connection &c) { return db::serverRecordsAwaitReread(c); });
+}
+
+QCoro::Task<> OutboxRepository::clearRereadMarks()
+{
+    return m_database->write([](sql::Connection &c) { db::clearServerRereadMarks(c); });
 }
 
 QCoro::Task<qint64> OutboxRepository::requeueStuckActions()

@@ -116,6 +116,10 @@ public:
     QCoro::Task<std::vector<db::SyncOutboxData>> pushingActions();
     // Rows still claimed after their results were looked up become due at once.
     QCoro::Task<> recoverInterruptedPushes();
+    // Whether an accepted verdict left records to be read again from the server, and the
+    // clearing of those marks once they were.
+    QCoro::Task<bool> recordsAwaitReread();
+    QCoro::Task<> clearRereadMarks();
     QCoro::Task<qint64> requeueStuckActions();
     QCoro::Task<qint64> resetTransientBackoff();
     QCoro::Task<qint64> discardStaleUiPreferenceRows();

@@ -307,6 +307,14 @@ QCoro::Task<> DesktopSyncApiTransport::recoverCounterPayments(QString clinicId,
     }
 }
 
+QCoro::Task<qint64> DesktopSyncApiTransport::reread()
+{
+    const auto connection = co_await activeConnection();
+    if (!connection)
+        co_return 0;
+    co_return co_await pullPages(*connection, false, QString());
+}
+
 QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
 {
     const auto connection = co_await activeConnection();

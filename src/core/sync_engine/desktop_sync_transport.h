@@ -54,6 +54,9 @@ public:
     // A full pull from the empty cursor that leaves the stored cursor alone, then the server's
     // manifest and permission snapshot; the number of mirror rows the manifest removed.
     virtual QCoro::Task<qint64> reconcile() = 0;
+    // A full pull from the empty cursor that leaves the stored cursor alone: the server's copy
+    // of every record, written where the overwrite rule lets it; the number of records pulled.
+    virtual QCoro::Task<qint64> reread() = 0;
 };
 
 // The transport over the shared HTTP client. It keeps nothing between calls: the active
@@ -84,6 +87,7 @@ public:
                                                                    QString accessToken
                                                                    = {}) override;
     QCoro::Task<qint64> reconcile() override;
+    QCoro::Task<qint64> reread() override;
 
     // Before the server's payment records reach the mirror: the server's verdict on every
     // counter payment of the clinic that the outbox still waits on, applied. Nothing happens

@@ -259,7 +259,38 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         if (retryDue || m_stopped)
             break;
     }
+    if (!m_stopped && !summary.offline)
+        co_await rereadMarkedRecords();
     co_return summary;
+}
+
+QCoro::Task<> SyncEngine::rereadMarkedRecords()
+{
+    const bool marked = co_await m_outbox->recordsAwaitReread();
+    if (!marked)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await m_transport->reread();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_await m_outbox->clearRereadMarks();
+        co_return;
+    }
+    if (const auto revoked = deviceRevocationOf(failure)) {
+        co_await handleRevocation(revoked->wipeRequired());
+        co_return;
+    }
+    if (isSyncHandOverError(failure)) {
+        stop();
+        std::rethrow_exception(failure);
+    }
+    // Unreachable now: the marks stay for the next run.
+    if (isOfflineError(failure))
+        co_return;
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<qint64> SyncEngine::reconcileNow()

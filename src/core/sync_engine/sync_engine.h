@@ -31,8 +31,9 @@ struct SyncRunSummary
 };
 
 // One sync run on request: settle what an earlier run left half-sent, pull the server's changes,
-// then push the outbox in batches and apply the verdicts. It keeps no schedule and does not
-// guard against overlapping runs; the sync controller does both.
+// then push the outbox in batches, apply the verdicts and read again the records they left
+// without the server's copy. It keeps no schedule and does not guard against overlapping runs;
+// the sync controller does both.
 class SyncEngine
 {
 public:
@@ -70,6 +71,9 @@ public:
 private:
     QCoro::Task<> recoverInterruptedPushes();
     QCoro::Task<> handleRevocation(bool wipeRequired);
+    // Records an accepted verdict left without the server's copy (a version of them held back
+    // was dropped) are read again at the end of the run.
+    QCoro::Task<> rereadMarkedRecords();
 
     std::shared_ptr<OutboxRepository> m_outbox;
     std::shared_ptr<SyncPushResultWriter> m_results;

@@ -466,6 +466,55 @@ TEST_F(SyncEndToEndTest, ARecordKeepsItsUnsyncedMarkWhileAnotherOpenActionHoldsI
               QStringLiteral("desk goal"));
 }
 
+// A colleague changes an appointment on the server while this desk's confirmation of it is unsent:
+// the pull holds the colleague's version back. The server accepts the confirmation with a verdict
+// that carries neither the record nor its revision. The version held back is older than the
+// accepted change and never lands over it; the record is read again and holds both changes.
+TEST_F(SyncEndToEndTest, AnAcceptedVerdictWithoutTheRecordReadsItAgainInsteadOfAHeldVersion)
+{
+    const QString appointment = QString::fromStdString(appointmentId);
+    await(database->write([=](sql::Connection &c) {
+        c.execute("UPDATE appointments SET status = 'CONFIRMED', sync_state = 'dirty' WHERE id = ?",
+                  appointment);
+    }));
+    const QString confirmation = queueConfirmation(appointmentId.c_str());
+    Json changed = *clinic->record("appointments", appointmentId);
+    changed["session_goal"] = "colleague goal";
+    clinic->injectUpsert("appointments", changed);
+    const std::string actionId = confirmation.toStdString();
+    clinic->setAnswerRewrite(
+        [actionId](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path != kFakePushPath || reply.status != 200)
+                return;
+            Json body = Json::parse(reply.body);
+            for (Json &result : body["data"]["results"]) {
+                if (result.value("client_action_id", "") != actionId)
+                    continue;
+                result.erase("server_snapshot");
+                result.erase("server_revision");
+            }
+            reply.body = body.dump();
+        });
+
+    await(engine->syncNow());
+    clinic->setAnswerRewrite({});
+
+    ASSERT_EQ(row(confirmation)->status, u"accepted");
+    const Json stored = *clinic->record("appointments", appointmentId);
+    ASSERT_EQ(stored["status"], "CONFIRMED");
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("colleague goal"));
+    EXPECT_EQ(mirrorValue("appointments", "server_revision", appointment),
+              QString::number(stored["server_revision"].get<std::int64_t>()));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+
+    // Nothing is left to read again: the next run pulls from its cursor only.
+    server.clearRequests();
+    await(engine->syncNow());
+    EXPECT_EQ(requestsTo(kFakeDeltaPath).size(), 1u);
+}
+
 TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
 {
     const QString booking = queueBooking("local-appt-8");

@@ -44,13 +44,22 @@ bool outdatedBy(const std::optional<qint64> &kept, const std::optional<qint64> &
 }
 
 // A file opened through a migration of its own (a test's, an older build's) may lack the table.
-bool skippedRecordsTableExists(sql::Connection &connection)
+bool tableExists(sql::Connection &connection, std::string_view name)
 {
     return connection
-        .queryValue(
-            "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
-            "'skipped_server_records' LIMIT 1")
+        .queryValue("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 LIMIT 1",
+                    nameText(name))
         .has_value();
+}
+
+bool skippedRecordsTableExists(sql::Connection &connection)
+{
+    return tableExists(connection, kSkippedServerRecordsTable);
+}
+
+bool rereadMarksTableExists(sql::Connection &connection)
+{
+    return tableExists(connection, kServerRereadMarksTable);
 }
 
 }  // namespace
@@ -68,6 +77,10 @@ void createSkippedServerRecordsTable(sql::Connection &connection)
         "  server_revision INTEGER,\n"
         "  actor_user_id TEXT,\n"
         "  PRIMARY KEY (table_name, record_id)\n"
+        ")");
+    connection.execute(
+        "CREATE TABLE IF NOT EXISTS server_records_to_reread (\n"
+        "  record_id TEXT NOT NULL PRIMARY KEY\n"
         ")");
 }
 
@@ -181,8 +194,37 @@ void forgetSkippedServerRecord(sql::Connection &connection,
         id);
 }
 
+bool dropSkippedServerRecordsOf(sql::Connection &connection, const QString &id)
+{
+    if (!skippedRecordsTableExists(connection))
+        return false;
+    connection.execute("DELETE FROM skipped_server_records WHERE record_id = ?1", id);
+    return connection.changes() > 0;
+}
+
+void markServerRecordForReread(sql::Connection &connection, const QString &id)
+{
+    createSkippedServerRecordsTable(connection);
+    connection.execute("INSERT OR IGNORE INTO server_records_to_reread (record_id) VALUES (?1)",
+                       id);
+}
+
+bool serverRecordsAwaitReread(sql::Connection &connection)
+{
+    if (!rereadMarksTableExists(connection))
+        return false;
+    return connection.queryValue("SELECT 1 FROM server_records_to_reread LIMIT 1").has_value();
+}
+
+void clearServerRereadMarks(sql::Connection &connection)
+{
+    if (rereadMarksTableExists(connection))
+        connection.execute("DELETE FROM server_records_to_reread");
+}
+
 void clearSkippedServerRecords(sql::Connection &connection)
 {
+    clearServerRereadMarks(connection);
     if (!skippedRecordsTableExists(connection))
         return;
     connection.execute("DELETE FROM skipped_server_records");

@@ -3,9 +3,11 @@
 // Server versions the overwrite rule held back. A delta page or a bootstrap brings the server's
 // copy of a record while the mirror's row holds an unsent local change; the rule keeps the local
 // row, and the sync cursor moves past that version. When the row is clean again without the
-// server's copy (an undo, a discarded action, a verdict that did not carry the record), the
-// version held back is the newest the server sent, and no later page repeats it: it is kept here
-// and written once the row may take it.
+// server's copy (an undo, a discarded action), the version held back is the newest the server
+// sent, and no later page repeats it: it is kept here and written once the row may take it. Once
+// the server accepts the desk's own change of the row instead, a version held back is older than
+// what the server holds and is dropped; when that verdict did not carry the record, the row is
+// marked to be read again from the server, which holds both changes.
 //
 // The table holds clinic data and is emptied by the local wipe. Its writes are not announced to
 // table watchers: nothing shows it.
@@ -22,8 +24,9 @@
 namespace navira::db {
 
 inline constexpr std::string_view kSkippedServerRecordsTable = "skipped_server_records";
+inline constexpr std::string_view kServerRereadMarksTable = "server_records_to_reread";
 
-// Makes the table when it is missing.
+// Makes the table, and the table of re-read marks, when they are missing.
 void createSkippedServerRecordsTable(sql::Connection &connection);
 
 // Keeps the record the rule refused for the row `id` of `table`, read from `collection`, with
@@ -47,7 +50,17 @@ void forgetSkippedServerRecord(sql::Connection &connection,
                                std::string_view table,
                                const QString &id);
 
-// Empties the table (the local wipe).
+// The server accepted the desk's change of the row `id` (record identifiers are unique across
+// tables): every version kept for it came before that change and is dropped. True when one was.
+bool dropSkippedServerRecordsOf(sql::Connection &connection, const QString &id);
+
+// Marks the row `id` to be read again from the server, whose copy now holds a change this mirror
+// never received; the next sync run reads the server's records once more and clears the marks.
+void markServerRecordForReread(sql::Connection &connection, const QString &id);
+bool serverRecordsAwaitReread(sql::Connection &connection);
+void clearServerRereadMarks(sql::Connection &connection);
+
+// Empties the table and the re-read marks (the local wipe).
 void clearSkippedServerRecords(sql::Connection &connection);
 
 }  // namespace navira::db
