@@ -7,9 +7,15 @@
 #include "core/session/permission_snapshot.h"
 #include "core/time/clinic_time.h"
 
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <chrono>
+
 namespace navira::bootstrap_rows {
 
 namespace {
+Q_LOGGING_CATEGORY(lcBootstrapRows, "navira.bootstrap.rows")
 using Connections = db::ClinicConnectionsTable;
 }  // namespace
 
@@ -80,7 +86,19 @@ void cacheServerClock(sql::Connection &connection,
                       const QString &clinicId,
                       const QString &locationId)
 {
-    const qint64 offset = (serverTime - receivedAt).count();
+    const Duration measured = serverTime - receivedAt;
+    if (!isPlausibleServerClockOffset(measured)) {
+        // The offset measured before stays. Said once: every page of such a server says it again.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            qCWarning(lcBootstrapRows).noquote()
+                << QStringLiteral(
+                       "server clock %1 hours away from this workstation's refused; "
+                       "the offset measured before stays")
+                       .arg(std::chrono::duration_cast<std::chrono::hours>(measured).count());
+        return;
+    }
+    const qint64 offset = measured.count();
     db::ReferenceCacheRepository::upsertIn(connection,
                                            kServerClockOffsetKey,
                                            clinicId,

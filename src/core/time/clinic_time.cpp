@@ -24,13 +24,19 @@ QString clinicTimezoneFromReference(const std::optional<QString> &payload)
     return zone.isEmpty() ? kDefaultClinicZoneName : zone;
 }
 
+bool isPlausibleServerClockOffset(Duration offset)
+{
+    return offset <= kMaxServerClockOffset && offset >= -kMaxServerClockOffset;
+}
+
 Duration parseServerClockOffset(const std::optional<QString> &text)
 {
     if (!text)
         return Duration::zero();
     bool ok = false;
     const qint64 micros = text->toLongLong(&ok);
-    return ok ? Duration(micros) : Duration::zero();
+    return ok && isPlausibleServerClockOffset(Duration(micros)) ? Duration(micros)
+                                                                : Duration::zero();
 }
 
 QCoro::Task<QString> readClinicTimezone(ClinicTimeSource &source)

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace navira {
@@ -58,8 +59,15 @@ inline const QString kServerClockOffsetKey = QStringLiteral("server_clock_offset
 // malformed payload, JSON null, a number). The name is not looked up here.
 QString clinicTimezoneFromReference(const std::optional<QString> &payload);
 
+// A server clock further than this from the workstation's is not believed: a page dated in
+// another year would stamp check-ins and payments there.
+inline constexpr Duration kMaxServerClockOffset = std::chrono::hours(24);
+
+// Whether a measured offset lies within kMaxServerClockOffset either way.
+bool isPlausibleServerClockOffset(Duration offset);
+
 // A stored offset entry: a decimal whole number of microseconds (server minus workstation);
-// absent or unparsable text counts as zero.
+// absent or unparsable text, and an offset beyond kMaxServerClockOffset, count as zero.
 Duration parseServerClockOffset(const std::optional<QString> &text);
 
 // The clinic zone name: from the active connection, else the most recently connected one, else

@@ -6,12 +6,14 @@
 #include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"
 #include "core/db/local_database_providers.h"
+#include "core/db/utc_iso_text.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/sync_engine/sync_engine.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/sync_engine/sync_mirror_adapters.h"
+#include "core/time/clinic_time.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
 #include "foundation/time/manual_timer_source.h"
@@ -513,6 +515,52 @@ TEST_F(SyncEndToEndTest, AnAcceptedVerdictWithoutTheRecordReadsItAgainInsteadOfA
     server.clearRequests();
     await(engine->syncNow());
     EXPECT_EQ(requestsTo(kFakeDeltaPath).size(), 1u);
+}
+
+// The server clock offset follows the pages' server time, within a day of the workstation's
+// clock: a page dated 9999 leaves the offset measured before, and so do pages a day and more off.
+TEST_F(SyncEndToEndTest, AServerClockFarFromTheWorkstationsLeavesTheOffsetMeasuredBefore)
+{
+    const auto storedOffset = [&] {
+        return await(database->read([](sql::Connection &c) {
+            return c
+                .queryValue("SELECT payload_json FROM desktop_reference_cache WHERE cache_key = ?",
+                            kServerClockOffsetKey)
+                .value_or(sql::Value())
+                .toText();
+        }));
+    };
+    const auto dateDeltaPages = [&](std::string serverTime) {
+        clinic->setAnswerRewrite(
+            [serverTime](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path != kFakeDeltaPath || reply.status != 200)
+                    return;
+                Json body = Json::parse(reply.body);
+                body["data"]["server_time"] = serverTime;
+                reply.body = body.dump();
+            });
+    };
+    // A page whose server time is 90 seconds ahead of the workstation's.
+    const Instant now = clock->now();
+    dateDeltaPages(db::utcIsoText(now + std::chrono::seconds(90)).toStdString());
+    await(engine->syncNow());
+    ASSERT_EQ(storedOffset(), QStringLiteral("90000000"));
+
+    const std::string farOff[] = {
+        "9999-12-31T00:00:00Z",
+        db::utcIsoText(now + std::chrono::hours(25)).toStdString(),
+        db::utcIsoText(now - std::chrono::hours(25)).toStdString(),
+    };
+    for (const std::string &serverTime : farOff) {
+        SCOPED_TRACE(serverTime);
+        dateDeltaPages(serverTime);
+        await(engine->syncNow());
+        EXPECT_EQ(storedOffset(), QStringLiteral("90000000"));
+    }
+    clinic->setAnswerRewrite({});
+    EXPECT_EQ(parseServerClockOffset(QString::number(qint64(25) * 3600 * 1000 * 1000)),
+              Duration::zero())
+        << "an offset stored by an older build is not believed either";
 }
 
 TEST_F(SyncEndToEndTest, APushAppliedButUnansweredIsSettledOnceAsAReplay)
