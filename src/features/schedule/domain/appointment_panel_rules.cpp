@@ -101,6 +101,13 @@ bool isActiveAppointment(const db::Appointment &row)
            && !row.completedAt && !row.cancelledAt;
 }
 
+LocalSyncDemo panelSyncOf(const db::Appointment &row)
+{
+    if (row.localConflictLevel != u"NONE")
+        return LocalSyncDemo::conflict;
+    return row.syncState == u"clean" ? LocalSyncDemo::synced : LocalSyncDemo::pending;
+}
+
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
                                                  bool onClinicDay,
                                                  const DeskMayCheck &may)

@@ -7,6 +7,7 @@
 
 #include "core/db/tables/appointment_tables.h"
 #include "core/domain/appointment_status_ui.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "foundation/time/instant.h"
 
 #include <QString>
@@ -42,6 +43,11 @@ using DeskMayCheck = std::function<bool(const QString &actionType)>;
 // Scheduled or confirmed; a code the desk does not know counts as confirmed unless it names a
 // cancellation or the row has its completion or cancellation time.
 bool isActiveAppointment(const db::Appointment &row);
+
+// The panel's reading of the row's sync state, told in the workspace's badge words: a conflict
+// only while the row carries a conflict level; otherwise synced only when the row is clean, and
+// every other state (unsent, refused without a conflict, deleted by the server) is still pending.
+LocalSyncDemo panelSyncOf(const db::Appointment &row);
 
 // The panel's action buttons in their order; none for an appointment that is not active.
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,

@@ -689,9 +689,8 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
     m_headerLine = line;
     column->addWidget(panelLabel(line, theme.bodyMedium, colors.deskTextBody()));
     {
-        // The same sync badge as the day grid and the week list give this row.
-        const SyncBadgeMark mark
-            = appointmentSyncBadgeMark(localSyncDemoOf(row.syncState, row.localConflictLevel));
+        // The badge of the day grid and the week list, read by the panel's own rule.
+        const SyncBadgeMark mark = appointmentSyncBadgeMark(panelSyncOf(row));
         DeskBadge::Look sync;
         sync.dot = true;
         sync.label = mark.label;

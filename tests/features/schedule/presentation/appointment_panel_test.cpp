@@ -15,7 +15,10 @@
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_skeleton.h"
 #include "features/appointments/data/appointment_panel_repository.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/appointments/domain/appointments_texts.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
 #include "features/schedule/presentation/appointment_panel.h"
@@ -530,6 +533,48 @@ TEST_F(AppointmentPanelTest, ThePanelClosesWithAMessageWhenItsRowLeavesTheScope)
     ui.settle();
     ui.advanceMs(600);
     EXPECT_EQ(deskOpenPanelCount(), 0);
+}
+
+// The panel's sync badge: a conflict only while the row carries a conflict level; synced only
+// when the row is clean; a row the server deleted, or one refused without a conflict level, still
+// waits on sync.
+TEST_F(AppointmentPanelTest, TheSyncBadgeIsAConflictOnlyWithAConflictLevelAndSyncedOnlyWhenClean)
+{
+    struct Case
+    {
+        const char *id;
+        const char *syncState;
+        const char *conflictLevel;
+        LocalSyncDemo shown;
+    };
+    const Case cases[] = {
+        {"apt-s1", "clean", "NONE", LocalSyncDemo::synced},
+        {"apt-s2", "deleted", "NONE", LocalSyncDemo::pending},
+        {"apt-s3", "conflicted", "NONE", LocalSyncDemo::pending},
+        {"apt-s4", "rejected", "NONE", LocalSyncDemo::pending},
+        {"apt-s5", "dirty", "NONE", LocalSyncDemo::pending},
+        {"apt-s6", "conflicted", "SERVER", LocalSyncDemo::conflict},
+        {"apt-s7", "clean", "SERVER", LocalSyncDemo::conflict},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        seedToday(c.id, [&](db::Appointment &row) {
+            row.syncState = QString::fromLatin1(c.syncState);
+            row.localConflictLevel = QString::fromLatin1(c.conflictLevel);
+        });
+        AppointmentSlideoverBody *panel = openPanel(QString::fromLatin1(c.id));
+        ASSERT_NE(panel, nullptr);
+        QStringList shown;
+        for (const DeskBadge *badge : panel->findChildren<DeskBadge *>()) {
+            const QString name = badge->look().semanticLabel.value_or(badge->look().label);
+            if (name.startsWith(appointments_texts::kSyncBadgePrefix))
+                shown << badge->look().label;
+        }
+        EXPECT_EQ(shown, QStringList{appointmentSyncBadgeMark(c.shown).label});
+        closeAllDeskOverlays(ui.window());
+        ui.settle();
+        ui.advanceMs(600);
+    }
 }
 
 TEST_F(AppointmentPanelTest, OneCommitTouchingTheRowItsTrailAndHistoryReadsThePanelOnce)
