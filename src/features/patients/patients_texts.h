@@ -49,6 +49,8 @@ inline constexpr const char *kReferralClinic = "معرفی کلینیک";
 inline constexpr const char *kReferralFriendFamily = "دوست و آشنا";
 inline constexpr const char *kReferralAdvertisement = "تبلیغات";
 inline constexpr const char *kReferralOther = "سایر";
+// A stored source this desk's list does not name, shown when the server gave no label for it.
+inline constexpr const char *kReferralStoredUnlisted = "منبع ثبت\u200Cشده (خارج از فهرست)";
 
 // The patients screen.
 inline constexpr const char *kPatientsTitle = "مراجعان";

@@ -104,6 +104,13 @@ TEST(PatientFormRules, AnEditSendsOnlyWhatChanged)
     const PatientFormDraft same = PatientFormDraft::fromItem(item);
     EXPECT_EQ(patientEditDiff(same, item.primaryTherapistProfileId, item), PatientEditInput())
         << "the panel opened and saved unchanged sends nothing";
+    PatientListItem blankSource = item;
+    blankSource.referralSource = QString();
+    EXPECT_EQ(
+        patientEditDiff(
+            PatientFormDraft::fromItem(blankSource), item.primaryTherapistProfileId, blankSource),
+        PatientEditInput())
+        << "a blank stored source reads as a walk-in and is no change";
 
     struct Case
     {

@@ -138,6 +138,21 @@ public:
         type(form->fields()->phone()->input(), texts::text(mobile));
         key(form->fields()->phone()->input(), Qt::Key_Return);
     }
+    // The edit panel of `item` opened on the window; `done` and `saved` tell how it closed.
+    PatientEditForm *openEdit(const PatientListItem &item, bool &done, bool &saved)
+    {
+        auto *form = new PatientEditForm(container, item);
+        auto flow
+            = [](PatientEditForm *form, QWidget *window, bool &done, bool &saved) -> QCoro::Task<> {
+            form->bind();
+            const QVariant result = co_await form->showPanel(window, QStringLiteral("edit"));
+            saved = result.isValid() && result.toBool();
+            done = true;
+        };
+        QCoro::Task<> task = flow(form, ui.window(), done, saved);
+        ui.settle();
+        return form;
+    }
     // The header's count as it reads for `number` (Persian digits).
     static QString countText(const char *number)
     {
@@ -528,22 +543,9 @@ TEST_F(PatientScreensTest, TheEditPanelSendsTheDifferenceAndNothingWhenUnchanged
     const auto item = await(PatientListRepository(database).itemsWithIds({QStringLiteral("p-01")}));
     ASSERT_EQ(item.size(), 1u);
     ui.show(new QWidget);
-    const auto openEdit = [&](bool &done, bool &saved) {
-        auto *form = new PatientEditForm(container, item[0]);
-        auto flow
-            = [](PatientEditForm *form, QWidget *window, bool &done, bool &saved) -> QCoro::Task<> {
-            form->bind();
-            const QVariant result = co_await form->showPanel(window, QStringLiteral("edit"));
-            saved = result.isValid() && result.toBool();
-            done = true;
-        };
-        QCoro::Task<> task = flow(form, ui.window(), done, saved);
-        ui.settle();
-        return form;
-    };
     bool done = false;
     bool saved = false;
-    PatientEditForm *form = openEdit(done, saved);
+    PatientEditForm *form = openEdit(item[0], done, saved);
     EXPECT_EQ(form->fields()->phone(), nullptr) << "mobile and national id are not editable";
     EXPECT_EQ(form->fields()->nationalId(), nullptr);
     EXPECT_EQ(form->fields()->birthDate()->input()->text(), QStringLiteral("1385/01/01"));
@@ -558,7 +560,7 @@ TEST_F(PatientScreensTest, TheEditPanelSendsTheDifferenceAndNothingWhenUnchanged
     EXPECT_TRUE(actionRows().empty());
 
     done = false;
-    form = openEdit(done, saved);
+    form = openEdit(item[0], done, saved);
     form->fields()->firstName()->input()->setFocus();
     form->fields()->firstName()->input()->selectAll();
     type(form->fields()->firstName()->input(), texts::text("نگار"));
@@ -581,6 +583,64 @@ TEST_F(PatientScreensTest, TheEditPanelSendsTheDifferenceAndNothingWhenUnchanged
     EXPECT_EQ(actions[0].payloadJson.indexOf(QStringLiteral("primary_therapist")), -1)
         << "the therapist stays unless another entry is chosen";
     EXPECT_EQ(actions[0].payloadJson.indexOf(QStringLiteral("birth")), -1);
+}
+
+// A referral source the server stored and this desk's list does not name shows under the
+// server's label (a fixed text without one) and stays as it is through an edit of the name; a
+// source picked from the list replaces it.
+TEST_F(PatientScreensTest, AnUnlistedReferralSourceStaysUnlessAnotherIsPicked)
+{
+    seedPatients(2, [](int index, testing::PatientRowBuilder &row) {
+        row.referralSource(QStringLiteral("PODCAST"));
+        if (index == 1)
+            row.sourceLabelFa(texts::text("پادکست"));
+    });
+    const auto items = await(PatientListRepository(database).itemsWithIds(
+        {QStringLiteral("p-01"), QStringLiteral("p-02")}));
+    ASSERT_EQ(items.size(), 2u);
+    ui.show(new QWidget);
+    for (const PatientListItem &item : items) {
+        SCOPED_TRACE(item.id.toStdString());
+        const QString label = item.sourceLabelFa ? *item.sourceLabelFa
+                                                 : texts::text(texts::kReferralStoredUnlisted);
+        bool done = false;
+        bool saved = false;
+        PatientEditForm *form = openEdit(item, done, saved);
+        QComboBox *referral = form->fields()->referralBox();
+        EXPECT_EQ(referral->currentText(), label);
+        QLineEdit *first = form->fields()->firstName()->input();
+        first->setFocus();
+        first->selectAll();
+        type(first, texts::text("نگار"));
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+        ui.waitUntil([&] { return done; });
+        ASSERT_TRUE(saved);
+        const std::vector<db::SyncOutboxData> actions = actionRows();
+        ASSERT_FALSE(actions.empty());
+        EXPECT_EQ(actions.back().payloadJson.indexOf(QStringLiteral("referral_source")), -1)
+            << "the stored source is not replaced by a walk-in nobody chose";
+    }
+
+    // Another source picked by keys from the list is sent.
+    const auto edited
+        = await(PatientListRepository(database).itemsWithIds({QStringLiteral("p-01")}));
+    ASSERT_EQ(edited.size(), 1u);
+    bool done = false;
+    bool saved = false;
+    PatientEditForm *form = openEdit(edited[0], done, saved);
+    QComboBox *referral = form->fields()->referralBox();
+    referral->setFocus();
+    while (referral->currentText() != texts::text(texts::kReferralTelegram)
+           && referral->currentIndex() > 0)
+        key(referral, Qt::Key_Up);
+    ASSERT_EQ(referral->currentText(), texts::text(texts::kReferralTelegram));
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return done; });
+    ASSERT_TRUE(saved);
+    int sent = 0;
+    for (const db::SyncOutboxData &action : actionRows())
+        sent += action.payloadJson.contains(QStringLiteral("\"TELEGRAM\"")) ? 1 : 0;
+    EXPECT_EQ(sent, 1);
 }
 
 TEST_F(PatientScreensTest, ThePanelShowsActionsByPermissionAndCreditByState)

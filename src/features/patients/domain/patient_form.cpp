@@ -90,7 +90,10 @@ PatientEditInput patientEditDiff(const PatientFormDraft &draft,
         edit.primaryTherapistProfileId = therapistId.value_or(QString());
     if (draft.isMinor != item.isMinor)
         edit.isMinor = draft.isMinor;
-    const QString storedSource = item.referralSource.value_or(QStringLiteral("WALK_IN"));
+    // As the form read it: a blank stored source shows as a walk-in, and is no change.
+    QString storedSource = item.referralSource.value_or(QString());
+    if (storedSource.trimmed().isEmpty())
+        storedSource = QStringLiteral("WALK_IN");
     if (draft.referralSource != storedSource)
         edit.referralSource = draft.referralSource;
     edit.referralNote = changedText(draft.referralNote, item.referralNote);

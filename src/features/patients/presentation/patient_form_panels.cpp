@@ -292,7 +292,17 @@ PatientFormFields::PatientFormFields(DeskForm *form,
         const int index = draft.gender ? m_gender->findData(*draft.gender) : 0;
         m_gender->setCurrentIndex(std::max(0, index));
     }
-    const int source = m_referral->findData(draft.referralSource);
+    int source = m_referral->findData(draft.referralSource);
+    if (source < 0 && !draft.referralSource.trimmed().isEmpty()) {
+        // A source the server knows and this desk does not: kept as stored, under its own name,
+        // unless the receptionist picks another.
+        const QString label
+            = m_options.storedReferralLabel && !m_options.storedReferralLabel->trimmed().isEmpty()
+                  ? m_options.storedReferralLabel->trimmed()
+                  : texts::text(texts::kReferralStoredUnlisted);
+        m_referral->addItem(label, draft.referralSource);
+        source = m_referral->count() - 1;
+    }
     m_referral->setCurrentIndex(source >= 0 ? source
                                             : m_referral->findData(QStringLiteral("WALK_IN")));
     if (m_guardianRow) {
@@ -435,6 +445,7 @@ PatientEditForm::PatientEditForm(state::ProviderContainer &container,
     options.therapistLabel = texts::text(texts::kResponsibleTherapist);
     options.noTherapistLabel = texts::text(texts::kNoResponsibleTherapist);
     options.birthDateRule = formBirthDateRuleOf(container);
+    options.storedReferralLabel = m_item.sourceLabelFa;
     m_fields = new PatientFormFields(m_form, options, PatientFormDraft::fromItem(m_item), this);
     m_fields->setChosenTherapist(m_item.primaryTherapistProfileId);
     column->addWidget(m_form);

@@ -38,6 +38,9 @@ struct PatientFormOptions
     // The therapist choice before the referral source: its label and its "none" entry.
     std::optional<QString> therapistLabel{};
     QString noTherapistLabel{};
+    // The label of a stored referral source the form's list does not name (the server's label of
+    // it); a fixed text stands in without one. Such a source stays chosen until another is.
+    std::optional<QString> storedReferralLabel{};
     // The birth date's rule (a future date is refused against the clinic's today).
     std::function<std::optional<QString>(const QString &)> birthDateRule{};
 };
