@@ -2,6 +2,8 @@
 // clinic: the undo toast, the sign-out confirmation and the lock screen after it, the money card
 // of a visit paid in part.
 #include "app/composed_desk_fixture.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/pending_money_requests.h"
 #include "core/l10n/money_format.h"
 #include "core/printing/private_print_service.h"
 #include "core/widgets/desk_confirm.h"
@@ -145,6 +147,41 @@ TEST_F(DeskReceptionistAnswersTest, SignOutWithUnsentWorkDefaultsToCancelAndLeav
         return !labelShown(lock, [&](const QString &text) { return text.contains(pending); });
     })) << "the lock screen still counts a change the wipe took";
     EXPECT_EQ(sync().pendingCount, 0);
+}
+
+// A deposit whose outcome is unknown is kept in the mirror until its verdict, and the sign-out
+// wipe would drop it: the sign-out confirmation counts it, in Persian digits, and Esc keeps it.
+TEST_F(DeskReceptionistAnswersTest, TheSignOutConfirmationCountsADepositWhoseOutcomeIsUnknown)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const QString patient = mirrorValue(QStringLiteral("SELECT id FROM patients LIMIT 1")).toText();
+    ASSERT_FALSE(patient.isEmpty());
+    const db::PendingMoneyOwner owner{QString::fromStdString(m_clinic->clinicId()),
+                                      QString::fromStdString(m_clinic->administrator().userId)};
+    db::PendingMoneyRequests requests(container().read(db::localDatabaseProvider));
+    const json::Json deposit{{"amount", 500000}, {"method", "CASH"}};
+    testing::waitForTask(requests.keep(
+        db::PendingMoneyKind::creditDeposit, patient, owner, deposit, Instant::fromUnixSeconds(0)));
+    ASSERT_TRUE(openFromSidebar(desk_paths::kSettings));
+    SettingsScreen *settings = nullptr;
+    ASSERT_TRUE(reaches([&] { return (settings = shown<SettingsScreen>()) != nullptr; }));
+
+    QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+    DeskConfirmDialog *confirm = nullptr;
+    ASSERT_TRUE(reaches([&] { return (confirm = shown<DeskConfirmDialog>()) != nullptr; }));
+    EXPECT_TRUE(labelShown(confirm, [](const QString &text) {
+        return text.startsWith(QStringLiteral("۱ درخواست مالی"))
+               && text.contains(QStringLiteral("پاک می\u200Cشود"));
+    }));
+    EXPECT_FALSE(labelShown(confirm, [](const QString &text) {
+        return text.contains(QStringLiteral("اقدام هنوز همگام نشده"));
+    })) << "nothing of the outbox waits";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(reaches([&] { return !shown<DeskConfirmDialog>(); }));
+    EXPECT_FALSE(root().lockState().isLocked);
+    EXPECT_EQ(testing::waitForTask(requests.countAll()), 1);
 }
 
 // A visit paid in part: the card's headline says so with what remains, above the line that tells

@@ -197,4 +197,25 @@ QCoro::Task<bool> PendingMoneyRequests::heldByAnother(PendingMoneyKind kind,
     });
 }
 
+QCoro::Task<qint64> PendingMoneyRequests::countAll()
+{
+    return m_database->read([](sql::Connection &c) { return countAllIn(c); });
+}
+
+qint64 PendingMoneyRequests::countAllIn(sql::Connection &connection)
+{
+    const QString deposits = kindPrefix(PendingMoneyKind::creditDeposit);
+    const QString payments = kindPrefix(PendingMoneyKind::creditPayment);
+    return connection
+        .queryValue(
+            "SELECT count(*) FROM desktop_reference_cache WHERE substr(cache_key, 1, ?1) = ?2 "
+            "OR substr(cache_key, 1, ?3) = ?4",
+            qint64(deposits.size()),
+            deposits,
+            qint64(payments.size()),
+            payments)
+        .value_or(sql::Value(qint64(0)))
+        .toInt64();
+}
+
 }  // namespace navira::db

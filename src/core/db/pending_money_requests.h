@@ -63,6 +63,11 @@ public:
                                     QString subjectId,
                                     PendingMoneyOwner owner);
 
+    // Every request kept in the mirror whose outcome is unknown, whoever sent it: what the
+    // sign-out wipe would take.
+    QCoro::Task<qint64> countAll();
+    static qint64 countAllIn(sql::Connection &connection);
+
 private:
     std::shared_ptr<LocalDatabase> m_database;
 };

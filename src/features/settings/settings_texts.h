@@ -74,6 +74,9 @@ inline constexpr const char *kSignOutTitle = "خروج از حساب؟";
 inline constexpr const char *kSignOutDescription
     = "اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.";
 inline constexpr const char *kCancel = "انصراف";
+inline constexpr const char *kSignOutMoneySuffix
+    = " درخواست مالی (واریز یا پرداخت از اعتبار) هنوز نتیجهٔ معلومی ندارد و با خروج پیگیری "
+      "آن از این دستگاه پاک می\u200Cشود؛ اول نتیجه\u200Cاش را بررسی کنید.";
 inline constexpr const char *kSignOutUnsentSuffix
     = " اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی کنید.";
 

@@ -213,6 +213,8 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         qint64 pending;
         bool confirm;
         const char *warning;
+        qint64 money = 0;
+        const char *moneyWarning = nullptr;
     } cases[] = {
         {3,
          true,
@@ -223,13 +225,29 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
          false,
          "۵ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی "
          "کنید."},
+        {0,
+         false,
+         nullptr,
+         12,
+         "۱۲ درخواست مالی (واریز یا پرداخت از اعتبار) هنوز نتیجهٔ معلومی ندارد و با خروج پیگیری "
+         "آن از این دستگاه پاک می\u200Cشود؛ اول نتیجه\u200Cاش را بررسی کنید."},
+        {2,
+         false,
+         "۲ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی "
+         "کنید.",
+         1,
+         "۱ درخواست مالی (واریز یا پرداخت از اعتبار) هنوز نتیجهٔ معلومی ندارد و با خروج پیگیری "
+         "آن از این دستگاه پاک می\u200Cشود؛ اول نتیجه\u200Cاش را بررسی کنید."},
     };
     open();
     for (const auto &c : cases) {
         signOuts = 0;
         SyncSnapshot sync;
         sync.pendingCount = c.pending;
-        renderWith([&](SettingsView &view) { view.sync = sync; });
+        renderWith([&](SettingsView &view) {
+            view.sync = sync;
+            view.pendingMoneyCount = c.money;
+        });
         screen->signOutButton()->click();
         ui.settle();
         DeskConfirmDialog *dialog = confirmDialog();
@@ -242,9 +260,12 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         EXPECT_TRUE(texts.contains(
             QStringLiteral("اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.")));
         const bool warned = dialog->findChild<QWidget *>(QStringLiteral("deskConfirmWarnings"));
-        EXPECT_EQ(warned, c.warning != nullptr) << c.pending;
+        EXPECT_EQ(warned, c.warning != nullptr || c.moneyWarning != nullptr) << c.pending;
         if (c.warning) {
             EXPECT_TRUE(texts.contains(QString::fromUtf8(c.warning))) << c.pending;
+        }
+        if (c.moneyWarning) {
+            EXPECT_TRUE(texts.contains(QString::fromUtf8(c.moneyWarning))) << c.money;
         }
         EXPECT_EQ(signOuts, 0);
         if (c.confirm)

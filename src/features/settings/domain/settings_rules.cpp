@@ -57,4 +57,9 @@ std::optional<QString> installUnsentWarning(qint64 pendingCount)
     return unsentWarningWith(pendingCount, settings_texts::kInstallUnsentSuffix);
 }
 
+std::optional<QString> signOutPendingMoneyWarning(qint64 requestCount)
+{
+    return unsentWarningWith(requestCount, settings_texts::kSignOutMoneySuffix);
+}
+
 }  // namespace navira

@@ -42,5 +42,8 @@ QString settingsSyncStateLabel(DeskSyncState state);
 // none when nothing waits.
 std::optional<QString> signOutUnsentWarning(qint64 pendingCount);
 std::optional<QString> installUnsentWarning(qint64 pendingCount);
+// The warning shown before money requests whose outcome is unknown (a deposit, a payment from
+// clinic credit) would be dropped by the sign-out; none when there are none.
+std::optional<QString> signOutPendingMoneyWarning(qint64 requestCount);
 
 }  // namespace navira

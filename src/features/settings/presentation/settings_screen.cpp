@@ -1,6 +1,8 @@
 #include "features/settings/presentation/settings_screen.h"
 
 #include "core/config/app_config.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/pending_money_requests.h"
 #include "core/domain/role_label.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/session/desk_user_name.h"
@@ -81,13 +83,16 @@ QString settingsText(const char *text)
 // Sign-out after the confirmation; the context is used only before the question is answered.
 QCoro::Task<> confirmSignOut(QWidget *context,
                              qint64 pendingCount,
+                             qint64 pendingMoneyCount,
                              std::function<QCoro::Task<>()> clearStoredAuth)
 {
     DeskConfirmOptions options;
     options.description = settingsText(settings_texts::kSignOutDescription);
     options.tone = DeskConfirmTone::danger;
     if (const auto warning = signOutUnsentWarning(pendingCount))
-        options.warnings = {*warning};
+        options.warnings.push_back(*warning);
+    if (const auto warning = signOutPendingMoneyWarning(pendingMoneyCount))
+        options.warnings.push_back(*warning);
     const bool confirmed = co_await DeskConfirm::show(context,
                                                       settingsText(settings_texts::kSignOut),
                                                       settingsText(settings_texts::kSignOutTitle),
@@ -165,6 +170,7 @@ void SettingsScreen::bind(SettingsSources sources)
         });
     }
     if (follows(SettingsSources::workstation)) {
+        m_readsMirror = true;
         const AppConfig &config = appConfig();
         renderChanged([&](SettingsView &view) {
             view.appVersion = config.appVersion;
@@ -606,7 +612,16 @@ void SettingsScreen::openChangePin()
 
 void SettingsScreen::signOut()
 {
-    run(confirmSignOut(this, m_view.sync.pendingCount, m_events.clearStoredAuth));
+    if (!m_readsMirror) {
+        run(confirmSignOut(
+            this, m_view.sync.pendingCount, m_view.pendingMoneyCount, m_events.clearStoredAuth));
+        return;
+    }
+    db::PendingMoneyRequests requests(container().read(db::localDatabaseProvider));
+    run(requests.countAll(), [this](qint64 count) {
+        m_view.pendingMoneyCount = count;
+        run(confirmSignOut(this, m_view.sync.pendingCount, count, m_events.clearStoredAuth));
+    });
 }
 
 }  // namespace navira

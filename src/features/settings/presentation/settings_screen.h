@@ -37,6 +37,9 @@ struct SettingsView
     QString deviceLabel;
     DeskSettings settings = DeskSettings::defaults();
     UpdateUiState update;
+    // Money requests whose outcome is unknown, as last read from the mirror (read again when
+    // sign-out is pressed: their writes are announced to no watcher).
+    qint64 pendingMoneyCount = 0;
 
     bool operator==(const SettingsView &) const = default;
 };
@@ -123,6 +126,8 @@ private:
 
     SettingsSessionEvents m_events;
     SettingsView m_view;
+    // Bound to the mirror's workstation data: sign-out reads the pending money requests there.
+    bool m_readsMirror = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_cards = nullptr;
     QMenu *m_autoLockMenu = nullptr;
