@@ -66,6 +66,7 @@ inline const QString kEntityFile = QStringLiteral("سند");
 inline const QString kEntityDayNote = QStringLiteral("یادداشت روز");
 inline const QString kEntityBlock = QStringLiteral("بلاک زمان");
 inline const QString kEntityPreferences = QStringLiteral("تنظیمات میزکار");
+inline const QString kEntityWaitlist = QStringLiteral("فهرست انتظار");
 inline const QString kEntityOther = QStringLiteral("مورد");
 
 // Detail lines.
@@ -151,6 +152,17 @@ inline const QString kFieldPaymentMethod = QStringLiteral("روش پرداخت")
 inline const QString kFieldNote = QStringLiteral("یادداشت");
 inline const QString kFieldPaid = QStringLiteral("پرداخت شد");
 
+// The states of a bookable slot and of a waitlist entry, as a conflict may show them.
+inline const QString kSlotFree = QStringLiteral("آزاد");
+inline const QString kSlotHeld = QStringLiteral("نگه\u200Cداشته برای پیشنهاد");
+inline const QString kSlotBooked = QStringLiteral("رزرو شده");
+inline const QString kSlotBlocked = QStringLiteral("بسته");
+inline const QString kWaitlistActive = QStringLiteral("در فهرست انتظار");
+inline const QString kWaitlistContacted = QStringLiteral("تماس گرفته شده");
+inline const QString kWaitlistOffered = QStringLiteral("پیشنهاد داده شده");
+inline const QString kWaitlistDeclined = QStringLiteral("رد شده");
+inline const QString kWaitlistExpired = QStringLiteral("منقضی");
+
 // Why the server did not take an action as it was.
 inline const QString kWhyTimeOverlap = QStringLiteral("درمانگر در این بازه نوبت دیگری دارد.");
 inline const QString kWhyResourceOverlap = QStringLiteral("اتاق در این بازه قبلاً رزرو شده.");
@@ -163,6 +175,13 @@ inline const QString kWhySlotTaken
     = QStringLiteral("این بازه هم\u200Cزمان برای نوبت دیگری رزرو شد. زمان دیگری انتخاب کنید.");
 inline const QString kWhySlotRegenerated = QStringLiteral(
     "برنامهٔ درمانگر تغییر کرده و این بازه دیگر آزاد نیست. زمان دیگری انتخاب کنید.");
+// An offer from the waitlist has no new time to pick here: it is made again from the waitlist.
+inline const QString kWhyOfferSlotTaken = QStringLiteral(
+    "این بازه هم\u200Cزمان به نوبت یا پیشنهاد دیگری داده شد و پیشنهاد ثبت نشد. نسخهٔ آنلاین را "
+    "نگه دارید و از صفحهٔ فهرست انتظار بازهٔ آزاد دیگری به این مراجع پیشنهاد دهید.");
+inline const QString kWhyOfferSlotRegenerated = QStringLiteral(
+    "برنامهٔ درمانگر تغییر کرده و این بازه دیگر آزاد نیست. نسخهٔ آنلاین را نگه دارید و از "
+    "صفحهٔ فهرست انتظار بازهٔ آزاد دیگری به این مراجع پیشنهاد دهید.");
 inline const QString kWhyBulkShiftBlocked = QStringLiteral(
     "جابه\u200Cجایی گروهی انجام نشد: دست\u200Cکم یکی از نوبت\u200Cها جابه\u200Cجا نمی\u200Cشد. "
     "هیچ نوبتی جابه\u200Cجا نشده و برنامهٔ روز دست\u200Cنخورده است.");

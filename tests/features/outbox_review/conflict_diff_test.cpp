@@ -221,6 +221,17 @@ TEST_F(ConflictDiffTest, ExplanationsAndStatusLabels)
     EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_taken")), t::kWhySlotTaken);
     EXPECT_EQ(conflictExplanation(QStringLiteral("permission_revoked")), t::kWhyPermissionRevoked);
     EXPECT_EQ(conflictExplanation(QStringLiteral("PATIENT_DUPLICATE")), t::kWhyOther);
+    // A waitlist offer is made again from the waitlist, not by a new time picked here.
+    const QString entry = QStringLiteral("waitlist_entry");
+    EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_taken"), entry),
+              t::kWhyOfferSlotTaken);
+    EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_regenerated"), entry),
+              t::kWhyOfferSlotRegenerated);
+    EXPECT_EQ(conflictExplanation(QStringLiteral("appointment_slot_taken"),
+                                  QStringLiteral("appointment")),
+              t::kWhySlotTaken);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("held")), t::kSlotHeld);
+    EXPECT_EQ(conflictStatusFa(QStringLiteral("OFFERED")), t::kWaitlistOffered);
     EXPECT_EQ(conflictStatusFa(QStringLiteral("settled")), domain_texts::kStatusSettled);
     EXPECT_EQ(conflictStatusFa(QStringLiteral("Canceled")), domain_texts::kStatusCancelled);
     EXPECT_EQ(conflictStatusFa(QStringLiteral("NO_SHOW")), domain_texts::kNoShow);

@@ -10,6 +10,10 @@
 #include "core/db/tables/all_tables.h"
 #include "core/permissions/permission_providers.h"
 #include "core/undo/desk_undo_texts.h"
+#include "features/outbox_review/domain/outbox_item_lines.h"
+#include "features/outbox_review/outbox_review_texts.h"
+#include "features/outbox_review/presentation/conflict_panel.h"
+#include "features/outbox_review/presentation/outbox_screen.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/schedule_feature.h"
 #include "features/waitlist/application/waitlist_repository.h"
@@ -26,6 +30,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +349,70 @@ TEST_F(WaitlistEndToEndTest, AnUndoAfterAPullShowsTheColleaguesBooking)
     EXPECT_EQ(after.status, QStringLiteral("BOOKED"));
     EXPECT_EQ(after.syncState, QStringLiteral("clean"));
     EXPECT_EQ(after.serverRevision, revision);
+}
+
+// Another desk took the slot this desk offers while it is offline: the server answers the offer
+// with a conflict. The review names the patient on the row, shows the slot held for an offer,
+// offers no new time (the review books new times for bookings and moves only) and says what the
+// receptionist can do: keep the server's version and offer another slot from the waitlist.
+TEST_F(WaitlistEndToEndTest, AnOfferOnASlotTakenMeanwhileIsAConflictThatSaysWhatToDo)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    const std::optional<WaitlistEntry> first = firstListedEntry();
+    ASSERT_TRUE(first);
+    const WaitlistEntry entry = *first;
+    std::optional<Json> free;
+    for (const Json &slot : clinic->records("bookable_slots")) {
+        const auto start = Instant::parseIso(QString::fromStdString(slot.value("start_at", "")));
+        if (slot.value("status", "") == "free"
+            && slot.value("location_id", "") == locationId().toStdString() && start
+            && *start > clock->now() + 1h) {
+            free = slot;
+            break;
+        }
+    }
+    ASSERT_TRUE(free);
+    const std::shared_ptr<WaitlistRepository> waitlist = container.read(waitlistRepositoryProvider);
+    await(waitlist->offerSlot(
+        entry.id, clock->now() + 24h, QString::fromStdString((*free)["id"].get<std::string>())));
+    Json taken = *free;
+    taken["status"] = "held";
+    clinic->injectUpsert("bookable_slots", taken);
+
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    await(controller.syncNow());
+    ui.settle();
+    ASSERT_FALSE(waitlistActions().empty());
+    ASSERT_EQ(waitlistActions().front().status, u"conflicted");
+
+    auto *review = new OutboxScreen(container);
+    review->bind();
+    ui.show(review, {1200, 900});
+    ASSERT_TRUE(eventually([&] { return !review->conflictPanels().empty(); }));
+    ConflictPanel *panel = review->conflictPanels().front();
+    EXPECT_EQ(panel->explanation()->text(), outbox_texts::kWhyOfferSlotTaken);
+    EXPECT_FALSE(panel->explanation()->text().contains(QStringLiteral("زمان دیگری انتخاب کنید")));
+    EXPECT_EQ(panel->pickNewTimeButton(), nullptr);
+    std::optional<QString> slotState;
+    for (const ConflictFieldDiff &row : panel->diff()->rows()) {
+        if (row.label == outbox_texts::kFieldStatus)
+            slotState = row.online;
+    }
+    EXPECT_EQ(slotState, outbox_texts::kSlotHeld);
+    const auto patient = await(database->read([id = entry.patientId](sql::Connection &c) {
+        using Patients = db::PatientsTable;
+        return db::selectOne<Patients>(c, db::Where<Patients>::eq(Patients::id, id));
+    }));
+    const QString name = patient ? patient->displayName : entry.patientDisplayName;
+    ASSERT_FALSE(name.trimmed().isEmpty());
+    const QString named = outbox_texts::kEntityWaitlist + QStringLiteral(": ") + name;
+    // The conflict's row in the review's list reads "<entity>: <patient>".
+    ASSERT_EQ(review->view().snapshot.conflicts.size(), 1u);
+    const OutboxItemModel &item = review->view().snapshot.conflicts.front();
+    EXPECT_TRUE(outboxSubtitle(item, QDate(2026, 3, 1), QTimeZone::utc()).contains(named))
+        << outboxSubtitle(item, QDate(2026, 3, 1), QTimeZone::utc()).toStdString();
 }
 
 }  // namespace

@@ -1247,7 +1247,7 @@ struct FakeClinic::Impl
         Json result;
 
         if (collection == "waitlist_entries" || collection == "waitlist_contact_attempts")
-            return applyWaitlistAction(action, payload, entityId, caller, locationId);
+            return applyWaitlistAction(action, rule, payload, entityId, caller, locationId);
 
         if (rule.creates) {
             Json row = payload;
@@ -1575,6 +1575,7 @@ struct FakeClinic::Impl
     // stands, a decline, a requeue or a cancellation lets the slot go, and a contact attempt is a
     // record of its own under the entry (which stays the action's record).
     Json applyWaitlistAction(const Json &action,
+                             const ActionRule &rule,
                              const Json &payload,
                              const std::string &entityId,
                              const Caller &caller,
@@ -1641,9 +1642,13 @@ struct FakeClinic::Impl
 
         if (type == "OfferWaitlistSlot") {
             Entity *slot = find("bookable_slots", textOr(payload, "slot_id"));
-            if ((status != "ACTIVE" && status != "CONTACTED") || !slot
-                || slot->row.value("status", "") != "free")
+            if ((status != "ACTIVE" && status != "CONTACTED") || !slot)
                 return invalid();
+            // The slot was given away meanwhile (held for another offer, booked): a conflict, as
+            // for a booking on it.
+            if (slot->row.value("status", "") != "free")
+                return conflictVerdict(
+                    action, rule, caller, locationId, "appointment_slot_taken", slot->row);
             Json held = slot->row;
             held["status"] = "held";
             store("bookable_slots", held);

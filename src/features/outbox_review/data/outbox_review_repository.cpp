@@ -3,6 +3,7 @@
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/money_tables.h"
 #include "core/db/tables/patient_tables.h"
+#include "core/db/tables/waitlist_tables.h"
 #include "core/db/typed/table_operations.h"
 #include "core/db/utc_iso_text.h"
 #include "core/session/desk_actor_repository.h"
@@ -24,6 +25,7 @@ using Appointments = db::AppointmentsTable;
 using Patients = db::PatientsTable;
 using Payments = db::LocalPaymentRecordsTable;
 using Grants = db::DeskActorGrantsTable;
+using Waitlist = db::WaitlistEntriesTable;
 using json::Json;
 
 std::vector<db::SqlValue> sqlValues(const QStringList &ids)
@@ -49,6 +51,7 @@ QHash<QString, QString> entityLabels(sql::Connection &c,
     QStringList patientIds;
     QStringList appointmentIds;
     QStringList paymentIds;
+    QStringList waitlistIds;
     for (const db::SyncOutboxData &row : rows) {
         const QString id = row.entityId.value_or(QString());
         if (row.entityType == u"patient")
@@ -57,8 +60,23 @@ QHash<QString, QString> entityLabels(sql::Connection &c,
             addOnce(appointmentIds, id);
         else if (row.entityType == u"payment")
             addOnce(paymentIds, id);
+        else if (row.entityType == u"waitlist_entry")
+            addOnce(waitlistIds, id);
     }
     QHash<QString, QString> patientOf;
+    // An entry carries the name the server gave it, for a patient this mirror may not hold.
+    QHash<QString, QString> entryNames;
+    if (!waitlistIds.isEmpty()) {
+        for (const db::WaitlistEntry &e :
+             db::select<Waitlist>(c,
+                                  db::Where<Waitlist>::in(Waitlist::id, sqlValues(waitlistIds))
+                                      && activeClinicScope<Waitlist>(Waitlist::clinicId))) {
+            patientOf.insert(e.id, e.patientId);
+            addOnce(patientIds, e.patientId);
+            if (!e.patientDisplayName.trimmed().isEmpty())
+                entryNames.insert(e.id, e.patientDisplayName.trimmed());
+        }
+    }
     if (!appointmentIds.isEmpty()) {
         for (const db::Appointment &a : db::select<Appointments>(
                  c,
@@ -96,9 +114,12 @@ QHash<QString, QString> entityLabels(sql::Connection &c,
         QString patient;
         if (row.entityType == u"patient")
             patient = id;
-        else if (row.entityType == u"appointment" || row.entityType == u"payment")
+        else if (row.entityType == u"appointment" || row.entityType == u"payment"
+                 || row.entityType == u"waitlist_entry")
             patient = patientOf.value(id);
-        const QString name = names.value(patient).trimmed();
+        QString name = names.value(patient).trimmed();
+        if (name.isEmpty())
+            name = entryNames.value(id);
         if (!name.isEmpty())
             labels.insert(row.clientActionId, name);
     }

@@ -1,6 +1,7 @@
 #include "features/outbox_review/domain/conflict_diff.h"
 
 #include "core/domain/appointment_status_ui.h"
+#include "core/domain/domain_texts.h"
 #include "core/domain/payment_method_label.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
@@ -274,8 +275,14 @@ std::vector<ConflictFieldDiff> buildConflictDiff(const Json &snapshotOfMine,
     return rows;
 }
 
-QString conflictExplanation(const QString &type)
+QString conflictExplanation(const QString &type, const QString &entityType)
 {
+    if (entityType == u"waitlist_entry") {
+        if (type == u"appointment_slot_taken")
+            return t::kWhyOfferSlotTaken;
+        if (type == u"appointment_slot_regenerated")
+            return t::kWhyOfferSlotRegenerated;
+    }
     static const std::map<QString, const QString *> kTexts{
         {QStringLiteral("appointment_time_overlap"), &t::kWhyTimeOverlap},
         {QStringLiteral("appointment_resource_overlap"), &t::kWhyResourceOverlap},
@@ -296,7 +303,23 @@ QString conflictExplanation(const QString &type)
 
 QString conflictStatusFa(const QString &status)
 {
-    return statusCodeLabel(status);
+    const QString label = statusCodeLabel(status);
+    if (label != domain_texts::kUnknownCode)
+        return label;
+    // A slot's states come in lower case, a waitlist entry's in upper case.
+    static const std::map<QString, const QString *> kOthers{
+        {QStringLiteral("free"), &t::kSlotFree},
+        {QStringLiteral("held"), &t::kSlotHeld},
+        {QStringLiteral("booked"), &t::kSlotBooked},
+        {QStringLiteral("blocked"), &t::kSlotBlocked},
+        {QStringLiteral("ACTIVE"), &t::kWaitlistActive},
+        {QStringLiteral("CONTACTED"), &t::kWaitlistContacted},
+        {QStringLiteral("OFFERED"), &t::kWaitlistOffered},
+        {QStringLiteral("DECLINED"), &t::kWaitlistDeclined},
+        {QStringLiteral("EXPIRED"), &t::kWaitlistExpired},
+    };
+    const auto it = kOthers.find(status.trimmed());
+    return it != kOthers.end() ? *it->second : label;
 }
 
 }  // namespace navira

@@ -45,9 +45,12 @@ ConflictFieldDiff conflictDiffRow(const QString &label,
                                   ConflictValueKind kind,
                                   const ConflictNames &names = {});
 
-// The sentence that explains a conflict type.
-QString conflictExplanation(const QString &conflictType);
-// The Persian label of an appointment, payment or invoice status; unknown texts as given.
+// The sentence that explains a conflict type, for an action on a record of `entityType`: a
+// slot lost by a waitlist offer says what can be done from the waitlist, since the review
+// books a new time only for bookings and moves.
+QString conflictExplanation(const QString &conflictType, const QString &entityType = {});
+// The Persian label of an appointment, payment or invoice status, of a bookable slot's state and
+// of a waitlist entry's status; «نامشخص» for any other text.
 QString conflictStatusFa(const QString &status);
 // A date-time value, or an ISO-8601 text of at least 8 characters.
 std::optional<Instant> conflictTryDate(const json::Json &value);

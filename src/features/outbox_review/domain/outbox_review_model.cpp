@@ -136,6 +136,7 @@ OutboxConflictModel OutboxConflictModel::fromRow(const db::SyncConflict &row,
     OutboxConflictModel model;
     model.conflictId = row.id;
     model.conflictType = row.conflictType;
+    model.entityType = row.entityType;
     if (hidden)
         return model;
     model.localSnapshot = decodeOutboxObject(row.localSnapshotJson);
@@ -352,6 +353,8 @@ QString outboxEntityLabel(const QString &entityType)
         return t::kEntityBlock;
     if (entityType == u"ui_preferences")
         return t::kEntityPreferences;
+    if (entityType == u"waitlist_entry")
+        return t::kEntityWaitlist;
     return t::kEntityOther;
 }
 

@@ -50,6 +50,8 @@ struct OutboxConflictModel
 {
     QString conflictId;
     QString conflictType;
+    // The entity type of the action's record ("appointment", "waitlist_entry", ...).
+    QString entityType;
     json::Json localSnapshot = json::Json::object();
     json::Json serverSnapshot = json::Json::object();
     // The appointment's present local values; empty except for appointment actions.

@@ -165,8 +165,9 @@ ConflictPanel::ConflictPanel(const OutboxConflictModel &conflict,
     inside->setContentsMargins(14, 12, 14, 12);
     inside->setSpacing(8);
     m_explanation
-        = deskPlainLabel(conflict.optionsUnreadable ? t::kOptionsUnreadable
-                                                    : conflictExplanation(conflict.conflictType),
+        = deskPlainLabel(conflict.optionsUnreadable
+                             ? t::kOptionsUnreadable
+                             : conflictExplanation(conflict.conflictType, conflict.entityType),
                          theme.bodyMedium,
                          &DeskColors::deskTextBody,
                          box);
