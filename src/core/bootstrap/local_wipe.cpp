@@ -14,6 +14,11 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <thread>
+
 namespace navira {
 
 namespace {
@@ -74,6 +79,23 @@ void rebuildSearchIndexes(sql::Connection &connection)
         rebuild(name);
 }
 
+// A checkpoint that copies the whole log into the file and empties it. A connection that still
+// reads keeps its snapshot's pages in the log (SQLite then answers "busy" instead of waiting):
+// it is asked again until no reader is left, within `wait`.
+void checkpointWithoutReaders(sql::Connection &connection, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        const std::optional<sql::Value> busy
+            = connection.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (!busy || busy->toInt64() == 0)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw MirrorReadersHeldException();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 // Made outside the coroutine: a coroutine frame may not hold a lambda.
 QCoro::Task<> wipeTables(db::LocalDatabase &database)
 {
@@ -94,13 +116,13 @@ void wipeMirrorTables(sql::Connection &connection)
     rebuildSearchIndexes(connection);
 }
 
-void compactWipedMirror(sql::Connection &connection)
+void compactWipedMirror(sql::Connection &connection, std::chrono::milliseconds readerWait)
 {
     // The first checkpoint moves the wipe into the file, so the rewrite starts from it; the last
     // one empties the log of the rewritten pages (and of the old ones the log still held).
-    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    checkpointWithoutReaders(connection, readerWait);
     connection.execute("VACUUM");
-    connection.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    checkpointWithoutReaders(connection, readerWait);
 }
 
 QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
@@ -115,11 +137,17 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
     // The rows are gone once the transaction commits; what the rewrite removes are their bytes
     // in free pages and in the log. A rewrite that fails (a full disk) leaves a mirror that is
     // empty to every reader, so sign-out goes on and the next wipe tries again.
+    // Another connection still reading keeps the wiped rows' pages in the file and its log: the
+    // wipe is not done, and says so once the rest of it has run.
+    std::exception_ptr readersHeld;
     try {
         co_await compactFile(*m_database);
     } catch (const sql::SqlError &error) {
         qCWarning(lcMirrorWipe).noquote()
             << QStringLiteral("mirror compaction after the wipe failed: %1").arg(error.code());
+    } catch (const MirrorReadersHeldException &) {
+        qCWarning(lcMirrorWipe) << "mirror compaction after the wipe waited for a reader in vain";
+        readersHeld = std::current_exception();
     }
     // After the commit: a wipe that fails leaves the staged documents with the rows that name
     // them. The eviction logs its own failures and never stops the wipe.
@@ -129,6 +157,8 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
     } catch (const std::exception &) {
         qCWarning(lcMirrorWipe) << "telling the wipe to the sync counts failed";
     }
+    if (readersHeld)
+        std::rethrow_exception(readersHeld);
 }
 
 }  // namespace navira

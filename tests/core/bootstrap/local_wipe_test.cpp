@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace navira {
 namespace {
@@ -222,29 +225,35 @@ TEST_F(LocalWipeTest, NoPatientTextOutlivesTheWipeInAnyTableOfTheFile)
     EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
 }
 
-// The same wipe on a file without a cipher, whose bytes can be read as they are: no seeded text
-// stays in the file or its log.
+// A mirror file without a cipher, whose bytes can be read as they are, holding the seeded
+// patients in the file itself (the log checkpointed).
+void seedPlainMirror(sql::Connection &c)
+{
+    db::configureMirrorConnection(c);
+    db::migrateSchema(c);
+    c.transaction([](sql::Connection &t) {
+        for (int i = 0; i < kSeededPatients; ++i) {
+            const SeededPatient p = seededPatient(i);
+            testing::PatientRowBuilder{}
+                .firstName(p.name)
+                .lastName(QStringLiteral("Qorbanzad"))
+                .displayName(p.name + QStringLiteral(" Qorbanzad"))
+                .phone(p.phone)
+                .searchText(p.name + u' ' + p.phone)
+                .fileNumber(p.nationalId)
+                .insertInto(t);
+        }
+    });
+    c.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+// The same wipe on a file without a cipher: no seeded text stays in the file or its log.
 TEST_F(LocalWipeTest, NoPatientTextOutlivesTheWipeInTheFileBytes)
 {
     const QString path = folder.path() + QStringLiteral("/plain.sqlite");
     {
         sql::Connection c(path);
-        db::configureMirrorConnection(c);
-        db::migrateSchema(c);
-        c.transaction([](sql::Connection &t) {
-            for (int i = 0; i < kSeededPatients; ++i) {
-                const SeededPatient p = seededPatient(i);
-                testing::PatientRowBuilder{}
-                    .firstName(p.name)
-                    .lastName(QStringLiteral("Qorbanzad"))
-                    .displayName(p.name + QStringLiteral(" Qorbanzad"))
-                    .phone(p.phone)
-                    .searchText(p.name + u' ' + p.phone)
-                    .fileNumber(p.nationalId)
-                    .insertInto(t);
-            }
-        });
-        c.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+        seedPlainMirror(c);
         ASSERT_EQ(seededTextsIn(fileBytes(path)).size(), std::size_t(3 * kSeededPatients));
 
         c.transaction([](sql::Connection &t) { wipeMirrorTables(t); });
@@ -252,6 +261,55 @@ TEST_F(LocalWipeTest, NoPatientTextOutlivesTheWipeInTheFileBytes)
     }
     EXPECT_EQ(seededTextsIn(fileBytes(path)), std::set<std::string>());
     EXPECT_EQ(seededTextsIn(fileBytes(path + QStringLiteral("-wal"))), std::set<std::string>());
+}
+
+// Another connection has been reading the file since before the wipe. The compaction waits until
+// it lets go, and then no seeded text is left in the file or its log; a reader that does not let
+// go within the wait makes the compaction fail instead of passing for done with the bytes kept.
+TEST_F(LocalWipeTest, TheCompactionWaitsForAReaderAndNeverPassesForDoneWhileOneReads)
+{
+    for (const bool letsGo : {true, false}) {
+        SCOPED_TRACE(letsGo ? "the reader lets go" : "the reader holds on");
+        const QString path
+            = folder.path()
+              + (letsGo ? QStringLiteral("/waits.sqlite") : QStringLiteral("/held.sqlite"));
+        sql::Connection c(path);
+        seedPlainMirror(c);
+
+        std::promise<void> reading;
+        std::promise<void> release;
+        std::thread reader([&path, &reading, letsGo, done = release.get_future()]() mutable {
+            sql::Connection other(path);
+            other.execute("BEGIN");
+            other.queryValue("SELECT count(*) FROM patients");
+            reading.set_value();
+            if (letsGo)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            else
+                done.wait();
+            other.execute("COMMIT");
+        });
+        reading.get_future().wait();
+        c.transaction([](sql::Connection &t) { wipeMirrorTables(t); });
+        bool held = false;
+        try {
+            compactWipedMirror(c, letsGo ? kWipeReaderWait : std::chrono::milliseconds(100));
+        } catch (const MirrorReadersHeldException &) {
+            held = true;
+        }
+        release.set_value();
+        reader.join();
+
+        EXPECT_EQ(held, !letsGo);
+        if (letsGo) {
+            EXPECT_EQ(seededTextsIn(fileBytes(path)), std::set<std::string>());
+            EXPECT_EQ(seededTextsIn(fileBytes(path + QStringLiteral("-wal"))),
+                      std::set<std::string>());
+        } else {
+            EXPECT_FALSE(seededTextsIn(fileBytes(path)).empty())
+                << "what the compaction could not free is reported, not passed over";
+        }
+    }
 }
 
 TEST_F(LocalWipeTest, PrintJobsThatCannotBeClearedStopTheWipeBeforeAnyTable)
