@@ -86,16 +86,17 @@ TEST(ShellKeysTest, KeyTable)
     }
 }
 
+// Apart: a non-joiner keeps two Persian letters from joining into a word ("عر").
 TEST(SidebarModelTest, InitialsOfTheFirstTwoWords)
 {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("  علی   رضایی "), QStringLiteral("عر")},
+        {QStringLiteral("  علی   رضایی "), QStringLiteral("ع\u200Cر")},
         {QString(), QStringLiteral("؟")},
         {QStringLiteral(" \t "), QStringLiteral("؟")},
         {QStringLiteral("مینا"), QStringLiteral("م")},
-        {QStringLiteral("سید علی رضایی"), QStringLiteral("سع")},
+        {QStringLiteral("سید علی رضایی"), QStringLiteral("س\u200Cع")},
         // A letter with its combining mark stays whole.
-        {QStringLiteral("e\u0301mile zola"), QStringLiteral("e\u0301z")},
+        {QStringLiteral("e\u0301mile zola"), QStringLiteral("e\u0301\u200Cz")},
     };
     for (const auto &[name, expected] : cases) {
         SCOPED_TRACE(name.toStdString());

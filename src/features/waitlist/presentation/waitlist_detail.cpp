@@ -54,8 +54,7 @@ QString mismatchText(const WaitlistCandidate &candidate)
 
 QString candidateTime(const WaitlistCandidate &candidate)
 {
-    return waitlistSlotDateTime(candidate.slot.startAt) + texts::kUntilWord
-           + PersianDateTime::timeHm(candidate.endAtLocal().instant());
+    return waitlistSlotSpan(candidate.slot.startAt, candidate.endAtLocal().instant());
 }
 
 QString nameOr(const QString &name, const QString &fallback)
@@ -276,9 +275,9 @@ void WaitlistDetail::addStandingOffer(QVBoxLayout *column, const WaitlistEntry &
     inner->addWidget(waitlistHeading(texts::kOfferedSlot, m_offerCard, colors.deskTextStrong()));
     QString when = texts::kOfferedTimeUnknown;
     if (entry.offeredSlotStartAt) {
-        when = waitlistSlotDateTime(*entry.offeredSlotStartAt);
-        if (entry.offeredSlotEndAt)
-            when += texts::kUntilWord + PersianDateTime::timeHm(*entry.offeredSlotEndAt);
+        when = entry.offeredSlotEndAt
+                   ? waitlistSlotSpan(*entry.offeredSlotStartAt, *entry.offeredSlotEndAt)
+                   : waitlistSlotDateTime(*entry.offeredSlotStartAt);
     }
     inner->addWidget(deskPlainLabel(when, theme.bodyMedium, colors.deskTextBody(), m_offerCard));
     if (therapist && !therapist->trimmed().isEmpty())
