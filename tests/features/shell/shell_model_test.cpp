@@ -158,7 +158,7 @@ TEST(SidebarModelTest, EntriesFollowTheirPagesRuleAndOnlyConflictsCarryABadge)
     EXPECT_TRUE(rejectedOnly.at(0).alert);
 }
 
-TEST(SyncStatusTest, VisualTableOfTheNineRows)
+TEST(SyncStatusTest, VisualTableOfTheTenRows)
 {
     QWidget context;
     const DeskColors c = DeskColors::forDarkMode(false);
@@ -179,7 +179,9 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
     };
     const Case cases[] = {
         {snap(S::synced, 4), {"آنلاین — همگام", green, c.deskSuccess(), c.deskSuccessBg()}},
-        {snap(S::pending, 0), {"آنلاین — ۰ در انتظار", yellow, c.deskCaution(), c.deskCautionBg()}},
+        // Nothing waits during a run: the online look, never the amber of waiting work.
+        {snap(S::pending, 0), {"آنلاین — ۰ در انتظار", green, c.deskSuccess(), c.deskSuccessBg()}},
+        {snap(S::pending, 2), {"آنلاین — ۲ در انتظار", yellow, c.deskCaution(), c.deskCautionBg()}},
         {snap(S::offline, 0), {"آفلاین", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},
         {snap(S::offline, 3),
          {"آفلاین — ۳ تغییر محلی", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},

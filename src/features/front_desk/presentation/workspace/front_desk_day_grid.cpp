@@ -380,7 +380,16 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
     m_rendered = true;
     if (dayChanged)
         m_lastCentredDay.reset();
+    const bool densityChanged = m_ppm != pixelsPerMinuteOf(view.density);
     m_ppm = pixelsPerMinuteOf(view.density);
+    // A press outlives a new view of the same day at the same scale: syncs and the day's
+    // bookable times keep arriving (most of all as a day starts), and the release that follows
+    // still opens what was pressed. A block's press follows its appointment; a header's is
+    // dropped (the columns may have moved), and so is every press on another day.
+    const Press pressed = dayChanged || densityChanged ? Press{} : m_press;
+    const QString pressedAppointment = pressed.kind == Press::Kind::block
+                                           ? m_blocks[std::size_t(pressed.index)].appointment.id
+                                           : QString();
     m_press = {};
     m_longPress.cancel();
     cancelTooltip();
@@ -396,6 +405,13 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
     m_focus = {};
     clearAccessibleItems();
     layoutView();
+    if (pressed.kind == Press::Kind::free) {
+        m_press = pressed;
+    } else if (const int block = blockOf(pressedAppointment);
+               pressed.kind == Press::Kind::block && block >= 0) {
+        m_press = pressed;
+        m_press.index = block;
+    }
     if (const int block = blockOf(focusedAppointment);
         !focusedAppointment.isEmpty() && block >= 0) {
         m_focus = {Focus::Kind::block, m_blocks[std::size_t(block)].column, block, before.minute};
