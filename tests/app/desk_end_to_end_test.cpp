@@ -55,6 +55,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace navira::app {
@@ -344,7 +345,10 @@ TEST_F(DeskFrontDeskEndToEndTest, TheDayGridBooksFromFreeTimeAndMovesABlockOnThe
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(grid->viewport(), from + (to - from) * step / 10);
+    // The moving copy shows the time it lands on, not the one it left.
+    EXPECT_EQ(grid->dragMinute(), std::optional<int>(target));
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(grid->dragMinute(), std::nullopt);
     RescheduleConfirmDialog *dialog = nullptr;
     ASSERT_TRUE(reaches([&] {
         dialog = m_view->findChild<RescheduleConfirmDialog *>();

@@ -132,6 +132,11 @@ inline const QString kStatePushing = QStringLiteral("در حال ارسال");
 inline const QString kStateFailed = QStringLiteral("تلاش دوباره");
 inline const QString kStateBlocked = QStringLiteral("متوقف، بررسی کنید");
 inline const QString kOfferedSlot = QStringLiteral("نوبت پیشنهاد\u200Cشده");
+// A booked entry: the appointment it became, and the way to it.
+inline const QString kBookedSlot = QStringLiteral("نوبت رزروشده");
+inline const QString kBookedNote
+    = QStringLiteral("این درخواست به نوبت تبدیل شد و از لیست انتظار بیرون رفت.");
+inline const QString kOpenAppointment = QStringLiteral("باز کردن نوبت");
 inline const QString kOfferedTimeUnknown = QStringLiteral("زمان پیشنهاد\u200Cشده در دسترس نیست.");
 inline const QString kDeadlinePassed = QStringLiteral("مهلت گذشته");
 inline const QString kDeadlineUntil = QStringLiteral("مهلت تا ");

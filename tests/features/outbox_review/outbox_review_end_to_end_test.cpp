@@ -308,6 +308,17 @@ TEST_F(OutboxReviewEndToEndTest,
         return dialog->times() == PickNewTimeDialog::Times::chips;
     });
     EXPECT_FALSE(dialog->saveButton()->isEnabled());
+    // The time the server has just refused is not offered again.
+    const Instant refused = *Instant::parseIso(QString::fromStdString(taken["start_at"]));
+    for (const SlotCandidate &candidate : dialog->candidates())
+        EXPECT_NE(candidate.startAt, refused);
+    // The times are items to choose, by keys as by a click.
+    QListView *chips = dialog->chips();
+    chips->setFocus();
+    QTest::keyClick(chips, Qt::Key_End);
+    ASSERT_TRUE(dialog->selected().has_value());
+    EXPECT_EQ(dialog->selected()->startAt, dialog->candidates().back().startAt);
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
     const Instant freeStart = *Instant::parseIso(QString::fromStdString(free["start_at"]));
     int row = -1;
     for (std::size_t i = 0; i < dialog->candidates().size(); ++i) {
@@ -315,7 +326,6 @@ TEST_F(OutboxReviewEndToEndTest,
             row = int(i);
     }
     ASSERT_GE(row, 0);
-    QListView *chips = dialog->chips();
     QTest::mouseClick(chips->viewport(),
                       Qt::LeftButton,
                       {},

@@ -310,6 +310,7 @@ TEST(PatientDetails, GuardianSummariesAsThePanelReadsThem)
         EXPECT_EQ(patientGuardianLines(texts::text(c.json)), c.lines) << c.json;
 }
 
+// The two letters stay apart: a non-joiner between them, so "سا" never reads as a word.
 TEST(PatientDetails, InitialsTakeOneUserPerceivedCharacterOfEachName)
 {
     struct Case
@@ -319,8 +320,8 @@ TEST(PatientDetails, InitialsTakeOneUserPerceivedCharacterOfEachName)
         QString initials;
     };
     const Case cases[] = {
-        {texts::text(" سارا "), texts::text("احمدی"), texts::text("سا")},
-        {QStringLiteral("e\u0301mile"), QStringLiteral("zola"), QStringLiteral("e\u0301z")},
+        {texts::text(" سارا "), texts::text("احمدی"), texts::text("س\u200Cا")},
+        {QStringLiteral("e\u0301mile"), QStringLiteral("zola"), QStringLiteral("e\u0301\u200Cz")},
         {texts::text("\U0001F469\u200D\U0001F467 مادر"),
          QString(),
          texts::text("\U0001F469\u200D\U0001F467")},

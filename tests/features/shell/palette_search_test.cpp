@@ -207,7 +207,9 @@ TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
     EXPECT_EQ(hit.key, QStringLiteral("patient:p-rez"));
     EXPECT_EQ(hit.title, QStringLiteral("سارا رضایی"));
     // The file number as the desk writes it everywhere: Persian digits, left to right.
-    EXPECT_EQ(hit.subtitle, QStringLiteral("\u2066F-۱۰۴۲\u2069، \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
+    // Only left-to-right runs: a right-to-left mark leads the line, so the file number stands
+    // at its right, first.
+    EXPECT_EQ(hit.subtitle, QStringLiteral("\u200F\u2066F-۱۰۴۲\u2069، \u2066۰۹۱۲۱۲۳۴۵۶۷\u2069"));
     EXPECT_EQ(hit.glyph, NvGlyphId::Patients);
 }
 

@@ -86,16 +86,17 @@ TEST(ShellKeysTest, KeyTable)
     }
 }
 
+// Apart: a non-joiner keeps two Persian letters from joining into a word ("عر").
 TEST(SidebarModelTest, InitialsOfTheFirstTwoWords)
 {
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("  علی   رضایی "), QStringLiteral("عر")},
+        {QStringLiteral("  علی   رضایی "), QStringLiteral("ع\u200Cر")},
         {QString(), QStringLiteral("؟")},
         {QStringLiteral(" \t "), QStringLiteral("؟")},
         {QStringLiteral("مینا"), QStringLiteral("م")},
-        {QStringLiteral("سید علی رضایی"), QStringLiteral("سع")},
+        {QStringLiteral("سید علی رضایی"), QStringLiteral("س\u200Cع")},
         // A letter with its combining mark stays whole.
-        {QStringLiteral("e\u0301mile zola"), QStringLiteral("e\u0301z")},
+        {QStringLiteral("e\u0301mile zola"), QStringLiteral("e\u0301\u200Cz")},
     };
     for (const auto &[name, expected] : cases) {
         SCOPED_TRACE(name.toStdString());
@@ -157,7 +158,7 @@ TEST(SidebarModelTest, EntriesFollowTheirPagesRuleAndOnlyConflictsCarryABadge)
     EXPECT_TRUE(rejectedOnly.at(0).alert);
 }
 
-TEST(SyncStatusTest, VisualTableOfTheNineRows)
+TEST(SyncStatusTest, VisualTableOfTheTenRows)
 {
     QWidget context;
     const DeskColors c = DeskColors::forDarkMode(false);
@@ -178,7 +179,9 @@ TEST(SyncStatusTest, VisualTableOfTheNineRows)
     };
     const Case cases[] = {
         {snap(S::synced, 4), {"آنلاین — همگام", green, c.deskSuccess(), c.deskSuccessBg()}},
-        {snap(S::pending, 0), {"آنلاین — ۰ در انتظار", yellow, c.deskCaution(), c.deskCautionBg()}},
+        // Nothing waits during a run: the online look, never the amber of waiting work.
+        {snap(S::pending, 0), {"آنلاین — ۰ در انتظار", green, c.deskSuccess(), c.deskSuccessBg()}},
+        {snap(S::pending, 2), {"آنلاین — ۲ در انتظار", yellow, c.deskCaution(), c.deskCautionBg()}},
         {snap(S::offline, 0), {"آفلاین", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},
         {snap(S::offline, 3),
          {"آفلاین — ۳ تغییر محلی", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},

@@ -80,7 +80,7 @@ TEST(ShiftCloseoutPrintoutTest, FutureAppointmentsAloneOpenTheTableWithFourZeros
         "2026-03-01T17:00:00.000Z", QStringLiteral("کاوه شریفی"), "SCHEDULED")};
     inputs.payments.clear();
     const QString page = buildShiftCloseoutHtml(ShiftCloseoutReport::of(inputs));
-    EXPECT_EQ(page.count(QStringLiteral("<td class=\"num\">0</td>")), 4);
+    EXPECT_EQ(page.count(QStringLiteral("<td class=\"num\">۰</td>")), 4);
     EXPECT_FALSE(page.contains(QStringLiteral("<h2>نوبت\u200Cهای بدون تعیین وضعیت</h2>")));
     EXPECT_FALSE(page.contains(QStringLiteral("کاری باز نمانده است.")));
     // No payments: one empty row and a zero grand total.
@@ -89,14 +89,14 @@ TEST(ShiftCloseoutPrintoutTest, FutureAppointmentsAloneOpenTheTableWithFourZeros
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"num total\">۰ تومان</td>")));
 }
 
-TEST(ShiftCloseoutPrintoutTest, CountsAreLatinMoneyPersianAndDataIsText)
+TEST(ShiftCloseoutPrintoutTest, CountsAndMoneyArePersianAndDataIsText)
 {
     const QString page = troubledPage();
     EXPECT_TRUE(page.contains(QStringLiteral("<div class=\"band bad\">\n")));
     EXPECT_TRUE(page.contains(
-        QStringLiteral("<div class=\"muted\">در صف ارسال: 2، تعارض باز: 1، ردشده: 1، ")));
+        QStringLiteral("<div class=\"muted\">در صف ارسال: ۲، تعارض باز: ۱، ردشده: ۱، ")));
     EXPECT_TRUE(
-        page.contains(QStringLiteral("<p class=\"sub\">3 رسید هنوز با سرور همگام نشده است.</p>")));
+        page.contains(QStringLiteral("<p class=\"sub\">۳ رسید هنوز با سرور همگام نشده است.</p>")));
     EXPECT_TRUE(
         page.contains(QStringLiteral("<tr><td>نقد</td><td class=\"num\">۷۵۰٬۰۰۰ تومان</td></tr>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td class=\"num total\">۱٬۷۵۰٬۰۰۰ تومان</td>")));

@@ -325,14 +325,44 @@ TEST(WaitlistSummary, TheRowAndTheHeaderListOnlyWhatApplies)
     EXPECT_EQ(waitlistRowSummary(e),
               QStringLiteral("پیشنهاد: ۱۴۰۴/۱۲/۱۳ ۱۷:۰۰") + sep
                   + QStringLiteral("درمانگر: دکتر سارا احمدی") + sep
-                  + QStringLiteral("روزها: ش، دو") + sep + QStringLiteral("ساعت ۱۶:۰۰ تا ۱۹:۰۰")
-                  + sep + QStringLiteral("فقط عصرها"));
+                  + QStringLiteral("روزها: ش، دو") + sep
+                  + QStringLiteral("ساعت \u2066۱۶:۰۰–۱۹:۰۰\u2069") + sep
+                  + QStringLiteral("فقط عصرها"));
 
     WaitlistEntry plain = entry();
     plain.status = QStringLiteral("OFFERED");
     plain.preferredTimeStart = QStringLiteral("09:00");
     EXPECT_EQ(waitlistRowSummary(plain), QString()) << "no slot start, no end time";
     EXPECT_EQ(waitlistHeaderPreferences(plain), texts::kNoPreferredTherapist);
+}
+
+// Hours chosen as parts of the day read as those parts; any other hours as their span, start
+// first and read left to right.
+TEST(WaitlistSummary, HoursThatAreTheDaysPartsReadAsTheirNames)
+{
+    const struct
+    {
+        const char *from;
+        const char *to;
+        QString shown;
+    } cases[] = {
+        {"00:00", "12:00", QStringLiteral("صبح")},
+        {"12:00", "16:00", QStringLiteral("ظهر")},
+        {"16:00", "23:59", QStringLiteral("عصر")},
+        {"00:00", "16:00", QStringLiteral("صبح، ظهر")},
+        {"00:00", "23:59", QStringLiteral("صبح، ظهر، عصر")},
+        {"09:00", "12:00", QStringLiteral("ساعت \u2066۰۹:۰۰–۱۲:۰۰\u2069")},
+        {"00:00", "11:00", QStringLiteral("ساعت \u2066۰۰:۰۰–۱۱:۰۰\u2069")},
+        {"00:00:00", "12:00:00", QStringLiteral("صبح")},
+    };
+    for (const auto &c : cases) {
+        WaitlistEntry e = entry();
+        e.preferredTimeStart = QString::fromLatin1(c.from);
+        e.preferredTimeEnd = QString::fromLatin1(c.to);
+        EXPECT_EQ(waitlistHeaderPreferences(e),
+                  texts::kNoPreferredTherapist + texts::kSummarySeparator + c.shown)
+            << c.from << "-" << c.to;
+    }
 }
 
 TEST(WaitlistVocabulary, LabelsFallBackToTheCode)

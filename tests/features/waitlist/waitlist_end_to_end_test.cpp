@@ -263,6 +263,11 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
               QString::fromStdString(appointmentId));
     ASSERT_TRUE(eventually([&] { return detail->offerCard() == nullptr; }));
     EXPECT_EQ(detail->candidatesCard(), nullptr) << "a booked entry offers nothing more";
+    // The panel does not go empty: it shows what the entry became and leads to it.
+    ASSERT_TRUE(eventually([&] { return detail->bookedCard() != nullptr; }));
+    EXPECT_TRUE(detail->bookedCard()->isVisible());
+    ASSERT_NE(detail->openAppointmentButton(), nullptr);
+    EXPECT_TRUE(detail->openAppointmentButton()->isVisible());
 }
 
 // A call logged on an entry, then the entry cancelled and the cancel undone: the call is never

@@ -2750,6 +2750,8 @@ struct FakeClinic::Impl
     CannedReply control(const std::string &command,
                         const RecordedRequest &request,
                         const std::string &requestId);
+    // The location's reference data lists `count` more therapists (caller holds the lock).
+    void addTherapists(std::size_t location, int count);
 };
 
 // The development controls; the C++ scenario API goes through the same code.
@@ -2810,6 +2812,15 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
         pushFault = fault;
     } else if (command == "reject-actions") {
         rejectedActionType = textOr(body, "action_type");
+    } else if (command == "add-therapists") {
+        if (!body.contains("count") || !body["count"].is_number_integer() || body["count"] < 1
+            || body["count"] > 100)
+            return invalidField("count", requestId);
+        const Json location = body.value("location", Json(0));
+        if (!location.is_number_integer() || location.get<std::int64_t>() < 0
+            || location.get<std::uint64_t>() >= seed.locations.size())
+            return invalidField("location", requestId);
+        addTherapists(location.get<std::size_t>(), body["count"].get<int>());
     } else if (command == "fail-delta-page") {
         if (!body.contains("page") || !body["page"].is_number_integer() || body["page"] < 0)
             return invalidField("page", requestId);
@@ -3238,7 +3249,7 @@ void FakeClinic::setClinicTimezone(const std::string &zone)
     }
 }
 
-void FakeClinic::addTherapists(std::size_t location, int count)
+void FakeClinic::Impl::addTherapists(std::size_t location, int count)
 {
     static const char *const kFirst[]
         = {"مریم", "علی‌رضا", "سید محمدحسین", "نگار", "امیرعباس", "زهرا"};
@@ -3248,8 +3259,6 @@ void FakeClinic::addTherapists(std::size_t location, int count)
                                         "حسین‌زاده‌اصفهانی",
                                         "نوری",
                                         "میرزاخانی"};
-    std::lock_guard lock(m_impl->mutex);
-    DemoClinicSeed &seed = m_impl->seed;
     Json &reference = seed.referenceData.at(seed.locations.at(location)["id"].get<std::string>());
     for (int i = 0; i < count; ++i) {
         const std::string key = "extra|" + std::to_string(location) + "|" + std::to_string(i);
@@ -3261,6 +3270,12 @@ void FakeClinic::addTherapists(std::size_t location, int count)
                                                {"first_name", first},
                                                {"is_active", true}});
     }
+}
+
+void FakeClinic::addTherapists(std::size_t location, int count)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->addTherapists(location, count);
 }
 
 std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)

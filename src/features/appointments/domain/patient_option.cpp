@@ -1,5 +1,6 @@
 #include "features/appointments/domain/patient_option.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/file_number_format.h"
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
@@ -15,8 +16,8 @@ QString patientOptionSubtitle(const PatientOption &option)
     if (const auto file = FileNumberFormat::display(option.fileNumber, option.id))
         parts << *file;
     if (option.phone && !option.phone->trimmed().isEmpty())
-        parts << PhoneFormat::display(*option.phone);
-    return parts.join(l10n_texts::kJoin);
+        parts << BidiText::ltr(PhoneFormat::display(*option.phone));
+    return BidiText::joinedLine(parts);
 }
 
 }  // namespace navira

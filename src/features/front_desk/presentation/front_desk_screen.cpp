@@ -276,6 +276,7 @@ FrontDeskScreen::FrontDeskScreen(state::ProviderContainer &container,
         openFlow(int(FrontDeskFlow::createAppointment));
     });
     column->addWidget(m_toolbar);
+    m_toolbar->installEventFilter(this);
 
     m_body = new QStackedWidget(this);
     m_loading = new DeskScreenSkeleton(m_body);
@@ -533,6 +534,41 @@ void FrontDeskScreen::renderBody()
                     v.shadingSlots,
                     v.mayReschedule});
     m_body->setCurrentWidget(m_dayBody);
+}
+
+bool FrontDeskScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the toolbar lays its row out again: when a control came, went or changed its width,
+    // and when the toolbar changed its own.
+    if (watched == m_toolbar
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        fitToolbar();
+    return DeskScreen::eventFilter(watched, event);
+}
+
+void FrontDeskScreen::fitToolbar()
+{
+    QLayout *bar = m_toolbar->layout();
+    if (!bar || !m_pulse || !m_filters)
+        return;
+    // The widths are the controls' own measures, whatever mode they are in now, so the answer
+    // never flips back and forth as the modes change the layout.
+    const bool pulseShown = m_pulse->isVisibleTo(m_toolbar);
+    const bool filtersShown = m_filters->isVisibleTo(m_toolbar);
+    int others = bar->sizeHint().width();
+    if (pulseShown)
+        others -= m_pulse->sizeHint().width();
+    if (filtersShown)
+        others -= m_filters->sizeHint().width();
+    const int pulseFull = pulseShown ? m_pulse->fullWidth() : 0;
+    const int pulseCompact = pulseShown ? m_pulse->compactWidth() : 0;
+    const int filtersFull = filtersShown ? m_filters->fullWidth() : 0;
+    const int room = m_toolbar->contentsRect().width();
+    // First the pulse's chips lose their words, then the filters button its label.
+    const bool pulseShort = others + pulseFull + filtersFull > room;
+    const bool filtersShort = pulseShort && others + pulseCompact + filtersFull > room;
+    m_pulse->setCompact(pulseShort);
+    m_filters->setCompact(filtersShort);
 }
 
 void FrontDeskScreen::showEvent(QShowEvent *event)

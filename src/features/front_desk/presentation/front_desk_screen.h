@@ -116,12 +116,17 @@ public:
     FrontDeskMonthView *monthView() const { return m_month; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void followSnapshot();
     void renderToolbar();
+    // Where one row is short of room, the day pulse's chips show their counts alone and then the
+    // filters button its glyph alone: a chip that comes and goes (the outbox's) never moves the
+    // grid below.
+    void fitToolbar();
     int pagerLabelWidth(bool week);
     void renderBody();
 

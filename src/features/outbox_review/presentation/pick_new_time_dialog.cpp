@@ -15,10 +15,13 @@
 #include "core/time/server_time.h"
 
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +34,37 @@ namespace {
 
 constexpr int kContentWidth = 420;
 constexpr qint64 kPickAheadSeconds = 7776000;  // 90 days
+
+// Each start time as a chip that reads as something to choose: outlined, filled in the accent
+// once chosen, ringed while the keyboard is on it.
+class TimeChipDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const DeskColors colors(option.widget);
+        const bool chosen = option.state & QStyle::State_Selected;
+        const bool hovered = option.state & QStyle::State_MouseOver;
+        const QRectF box = QRectF(option.rect).adjusted(2.5, 2.5, -2.5, -2.5);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(chosen ? colors.deskAccent() : colors.deskBorderStrong(), 1));
+        painter->setBrush(chosen    ? colors.deskAccent()
+                          : hovered ? colors.deskHover()
+                                    : colors.deskSurface());
+        painter->drawRoundedRect(box, 8, 8);
+        if (option.state & QStyle::State_HasFocus && option.widget && option.widget->hasFocus())
+            deskPaintFocusRing(*painter, box.adjusted(-1.5, -1.5, 1.5, 1.5), 9);
+        painter->setPen(chosen ? colors.deskSurface() : colors.deskTextStrong());
+        painter->setFont(option.font);
+        painter->drawText(box, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -75,6 +109,10 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     m_chips->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_chips->setMinimumHeight(160);
     m_chips->setAccessibleName(t::kFieldTime);
+    m_chips->setItemDelegate(new TimeChipDelegate(m_chips));
+    m_chips->setMouseTracking(true);
+    m_chips->viewport()->setAutoFillBackground(false);
+    m_chips->setFrameShape(QFrame::NoFrame);
     column->addWidget(m_chips);
     m_status = deskPlainLabel(QString(), theme.bodyMedium, &DeskColors::deskTextMuted, this);
     m_status->setWordWrap(true);
@@ -102,6 +140,14 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     connect(m_chips, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         choose(index.row());
     });
+    // The arrow keys move the choice as a click does.
+    connect(m_chips->selectionModel(),
+            &QItemSelectionModel::currentChanged,
+            this,
+            [this](const QModelIndex &index) {
+                if (index.isValid() && m_chips->selectionModel()->isSelected(index))
+                    choose(index.row());
+            });
 
     const QDate previousDay = inServerZone(m_rebook.previousStart).date();
     m_day = initialDay(today(), previousDay);
@@ -158,6 +204,10 @@ void PickNewTimeDialog::rebuild()
                                            m_rebook.appointmentType,
                                            *windows.value(),
                                            time->syncedServerNow().instant());
+        // The time the server has just refused is no answer to its refusal.
+        std::erase_if(m_candidates, [this](const SlotCandidate &candidate) {
+            return candidate.startAt == m_rebook.previousStart;
+        });
         m_times = m_candidates.empty() ? Times::none : Times::chips;
     }
     if (m_selected

@@ -1,5 +1,6 @@
 #include "features/patients/domain/patient_details.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "features/patients/domain/patient_registration.h"
@@ -7,7 +8,6 @@
 #include "foundation/json/json.h"
 
 #include <QDateTime>
-#include <QTextBoundaryFinder>
 
 #include <string_view>
 #include <utility>
@@ -30,16 +30,6 @@ QString firstText(const json::Json &object, std::initializer_list<const char *> 
         }
     }
     return QString();
-}
-
-QString firstGrapheme(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QString();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    const qsizetype end = finder.toNextBoundary();
-    return trimmed.left(end > 0 ? end : 1);
 }
 
 }  // namespace
@@ -105,7 +95,7 @@ QStringList patientGuardianLines(const QString &summaryJson)
 
 QString patientInitials(const QString &firstName, const QString &lastName)
 {
-    const QString initials = firstGrapheme(firstName) + firstGrapheme(lastName);
+    const QString initials = BidiText::initials({firstName, lastName});
     return initials.isEmpty() ? QString::fromUtf8(texts::kUnknownInitials) : initials;
 }
 

@@ -1,5 +1,6 @@
 #include "features/schedule/domain/block_time_form.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/zoned_wall_clock.h"
@@ -66,8 +67,8 @@ QString blockConsequenceLine(const BlockTimeFormState &state,
     if (state.allDay)
         line += t::kBlockAllDaySuffix;
     else
-        line += QStringLiteral(" ") + PersianNumerals::toPersian(blockClockText(state.start))
-                + t::kBlockUntil + PersianNumerals::toPersian(blockClockText(state.end));
+        line += QStringLiteral(" ")
+                + BidiText::timeRange(blockClockText(state.start), blockClockText(state.end));
     return line + t::kBlockConsequence;
 }
 

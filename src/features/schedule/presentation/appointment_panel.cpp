@@ -2,6 +2,7 @@
 
 #include "core/db/desk_change_set.h"
 #include "core/db/tables/desk_tables.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/file_number_format.h"
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
@@ -678,14 +679,12 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
     // Date, time range and length.
     const ZonedWallParts start = zonedWallParts(row.startAt, m_view.zone);
     const ZonedWallParts end = zonedWallParts(row.endAt, m_view.zone);
-    QString line
-        = PersianDateTime::jalaliDate(QDate::fromString(start.date, QStringLiteral("yyyy-MM-dd")))
-          + l10n_texts::kJoin + QChar(0x2066)
-          + PersianNumerals::toPersian(start.time + QStringLiteral(" - ") + end.time)
-          + QChar(0x2069);
+    QStringList parts{BidiText::ltr(PersianDateTime::jalaliDate(
+                          QDate::fromString(start.date, QStringLiteral("yyyy-MM-dd")))),
+                      BidiText::timeRange(start.time, end.time)};
     if (const std::optional<qint64> minutes = appointmentMinutes(row.startAt, row.endAt))
-        line += l10n_texts::kJoin + PersianNumerals::toPersian(*minutes)
-                + panel_texts::kMinutesSuffix;
+        parts << PersianNumerals::toPersian(*minutes) + panel_texts::kMinutesSuffix;
+    const QString line = BidiText::joinedLine(parts);
     m_headerLine = line;
     column->addWidget(panelLabel(line, theme.bodyMedium, colors.deskTextBody()));
     {
@@ -748,10 +747,10 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
                                                     row.patientId.value_or(QString())))
         subtitle << *file;
     if (const auto phone = notBlankText(row.patientPhone))
-        subtitle << PhoneFormat::display(*phone);
+        subtitle << BidiText::ltr(PhoneFormat::display(*phone));
     if (!subtitle.isEmpty())
         who->addWidget(
-            panelLabel(subtitle.join(l10n_texts::kJoin), theme.bodySmall, colors.deskTextMuted()));
+            panelLabel(BidiText::joinedLine(subtitle), theme.bodySmall, colors.deskTextMuted()));
     patient->addLayout(who, 1);
     if (row.patientIsMinor) {
         DeskBadge::Look look;

@@ -1,6 +1,7 @@
 #include "features/schedule/presentation/booking_time_picker_panels.h"
 
 #include "core/forms/desk_form_field.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/time/zoned_wall_clock.h"
@@ -165,8 +166,8 @@ QString bookingSlotTooltip(const DaySlotView &view, const QString &clinicTz)
         const int minute = zonedWallParts(instant, clinicTz).minuteOfDay;
         return bookingTimeLabel(QTime(minute / 60, minute % 60));
     };
-    return bookingSlotStatusLabel(view.status) + texts::kJoin + wall(view.startAt)
-           + QStringLiteral("–") + wall(view.endAt());
+    return bookingSlotStatusLabel(view.status) + texts::kJoin
+           + BidiText::timeRange(wall(view.startAt), wall(view.endAt()));
 }
 
 bool isBookingLengthPreset(int minutes)

@@ -2,6 +2,7 @@
 
 #include "core/db/schema/search_schema.h"
 #include "core/domain/payment_method_label.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/file_number_format.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_search_normalizer.h"
@@ -195,7 +196,7 @@ QString paletteJoinNonEmpty(const QStringList &parts)
     for (const QString &part : parts)
         if (!part.isEmpty())
             kept.push_back(part);
-    return kept.join(shell_texts::kSubtitleSeparator);
+    return BidiText::rtlLine(kept.join(shell_texts::kSubtitleSeparator));
 }
 
 }  // namespace

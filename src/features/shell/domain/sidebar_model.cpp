@@ -1,24 +1,13 @@
 #include "features/shell/domain/sidebar_model.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "features/shell/shell_texts.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace navira {
-
-namespace {
-
-QString firstGrapheme(const QString &word)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? word.left(end) : QString();
-}
-
-}  // namespace
 
 ShellClinicLocation ShellClinicLocation::unset()
 {
@@ -44,9 +33,7 @@ QString initials(const QString &name)
 {
     static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
     const QStringList words = name.trimmed().split(kSpaces, Qt::SkipEmptyParts);
-    QString out;
-    for (qsizetype i = 0; i < words.size() && i < 2; ++i)
-        out += firstGrapheme(words[i]);
+    const QString out = BidiText::initials(words);
     return out.isEmpty() ? shell_texts::kNoInitials : out;
 }
 

@@ -96,6 +96,11 @@ SyncVisual syncVisual(const QWidget *context, const SyncSnapshot &snapshot)
         case DeskSyncState::synced:
             return {label, QColor::fromRgba(kStripDotSynced), c.deskSuccess(), c.deskSuccessBg()};
         case DeskSyncState::pending:
+            // A run under way with nothing waiting is no waiting: it keeps the online look.
+            if (snapshot.pendingCount < 1)
+                return {
+                    label, QColor::fromRgba(kStripDotSynced), c.deskSuccess(), c.deskSuccessBg()};
+            return {label, QColor::fromRgba(kStripDotPending), c.deskCaution(), c.deskCautionBg()};
         case DeskSyncState::stale:
             return {label, QColor::fromRgba(kStripDotPending), c.deskCaution(), c.deskCautionBg()};
         case DeskSyncState::offline:

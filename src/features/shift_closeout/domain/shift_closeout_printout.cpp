@@ -2,6 +2,7 @@
 
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/printing/print_page.h"
 #include "core/time/persian_date_time.h"
 #include "features/shift_closeout/shift_closeout_texts.h"
@@ -42,9 +43,10 @@ QString data(const QString &text)
     return PrintPage::isolated(text);
 }
 
-QString latin(qint64 count)
+// Counts as people read them on paper too: Persian digits.
+QString printedCount(qint64 value)
 {
-    return QString::number(count);
+    return PersianNumerals::toPersian(value);
 }
 
 void appointmentRows(QStringList &page,
@@ -104,11 +106,11 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
          << QStringLiteral("<div class=\"verdict\">") + u(t::kVerdictPrefix)
                 + esc(report.verdictLabel()) + QStringLiteral("</div>")
          << QStringLiteral("<div>") + esc(report.syncDisclosure()) + QStringLiteral("</div>")
-         << QStringLiteral("<div class=\"muted\">") + u(t::kPrintQueued) + latin(report.queuedCount)
-                + l10n_texts::kJoin + u(t::kPrintConflicts) + latin(report.conflictCount)
-                + l10n_texts::kJoin + u(t::kPrintRejected) + latin(report.rejectedCount)
-                + l10n_texts::kJoin + u(t::kPrintLastSync) + esc(report.lastSyncLabel)
-                + QStringLiteral("</div>")
+         << QStringLiteral("<div class=\"muted\">") + u(t::kPrintQueued)
+                + printedCount(report.queuedCount) + l10n_texts::kJoin + u(t::kPrintConflicts)
+                + printedCount(report.conflictCount) + l10n_texts::kJoin + u(t::kPrintRejected)
+                + printedCount(report.rejectedCount) + l10n_texts::kJoin + u(t::kPrintLastSync)
+                + esc(report.lastSyncLabel) + QStringLiteral("</div>")
          << QStringLiteral("</div>");
 
     page << QStringLiteral("<h2>") + u(t::kReceiptsToday) + QStringLiteral("</h2>")
@@ -130,7 +132,7 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
                 + QStringLiteral("</td></tr>")
          << QStringLiteral("</table>");
     if (report.payments.pendingCount > 0) {
-        page << QStringLiteral("<p class=\"sub\">") + latin(report.payments.pendingCount)
+        page << QStringLiteral("<p class=\"sub\">") + printedCount(report.payments.pendingCount)
                     + u(t::kPrintUnsyncedReceipts) + QStringLiteral("</p>");
     }
 
@@ -139,7 +141,7 @@ QString buildShiftCloseoutHtml(const ShiftCloseoutReport &report)
     if (report.openItemCount() > 0 || attention.decided != attention.total) {
         const auto countRow = [](const char *label, qint64 count) {
             return QStringLiteral("<tr><td>") + u(label) + QStringLiteral("</td><td class=\"num\">")
-                   + latin(count) + QStringLiteral("</td></tr>");
+                   + printedCount(count) + QStringLiteral("</td></tr>");
         };
         page << QStringLiteral("<table><tr><th>") + u(t::kColumnItem)
                     + QStringLiteral("</th><th class=\"num\">") + u(t::kColumnCount)

@@ -1,5 +1,6 @@
 #include "features/waitlist/domain/waitlist_entry.h"
 
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/persian_date_time.h"
 #include "features/waitlist/waitlist_texts.h"
@@ -36,13 +37,36 @@ QString trimmedOrEmpty(const std::optional<QString> &text)
     return text ? text->trimmed() : QString();
 }
 
-// "ساعت HH:mm تا HH:mm" in Persian digits when both ends are set.
+// The words of the day's parts when the hours are exactly the span of some following one
+// another ("صبح", "ظهر، عصر"): the form stores a part as its window, and "ساعت ۰۰:۰۰–۱۲:۰۰" is
+// not what the receptionist chose.
+std::optional<QString> dayPartWords(const QString &start, const QString &end)
+{
+    QStringList words;
+    QString reached;
+    for (const WaitlistDayPartWindow &window : waitlistDayParts()) {
+        const QString from = waitlistTimeText(window.start);
+        if (words.isEmpty() ? from != start : from != reached)
+            continue;
+        words << window.label;
+        reached = waitlistTimeText(window.end);
+        if (reached == end)
+            return words.join(texts::kListSeparator);
+    }
+    return std::nullopt;
+}
+
+// The day's parts by name when the hours are theirs, else "ساعت" and the span, both read in
+// Persian digits, when both ends are set.
 std::optional<QString> hoursPart(const WaitlistEntry &entry)
 {
     if (!entry.preferredTimeStart || !entry.preferredTimeEnd)
         return std::nullopt;
-    return texts::kHoursPrefix + PersianNumerals::toPersian(*entry.preferredTimeStart)
-           + texts::kUntilWord + PersianNumerals::toPersian(*entry.preferredTimeEnd);
+    const QString start = PersianNumerals::toLatin(entry.preferredTimeStart->trimmed());
+    const QString end = PersianNumerals::toLatin(entry.preferredTimeEnd->trimmed());
+    if (const std::optional<QString> words = dayPartWords(start.left(5), end.left(5)))
+        return words;
+    return texts::kHoursPrefix + BidiText::timeRange(start, end);
 }
 
 std::optional<QString> daysPart(const WaitlistEntry &entry)

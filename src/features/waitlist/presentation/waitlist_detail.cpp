@@ -1,6 +1,7 @@
 #include "features/waitlist/presentation/waitlist_detail.h"
 
 #include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
@@ -54,8 +55,7 @@ QString mismatchText(const WaitlistCandidate &candidate)
 
 QString candidateTime(const WaitlistCandidate &candidate)
 {
-    return waitlistSlotDateTime(candidate.slot.startAt) + texts::kUntilWord
-           + PersianDateTime::timeHm(candidate.endAtLocal().instant());
+    return waitlistSlotSpan(candidate.slot.startAt, candidate.endAtLocal().instant());
 }
 
 QString nameOr(const QString &name, const QString &fallback)
@@ -145,7 +145,8 @@ void WaitlistDetail::clear()
         m_content = nullptr;
     }
     m_missing = nullptr;
-    m_pendingCard = m_offerCard = m_candidatesCard = nullptr;
+    m_pendingCard = m_offerCard = m_candidatesCard = m_bookedCard = nullptr;
+    m_openAppointment = nullptr;
     m_pending = nullptr;
     m_exact = m_nearMisses = nullptr;
     m_contacts = nullptr;
@@ -200,6 +201,8 @@ void WaitlistDetail::render(const WaitlistDetailView &view)
         addStandingOffer(column, entry);
     else if (isWaitlistStatusActive(entry.status))
         addCandidates(column, entry);
+    else if (entry.status == u"BOOKED")
+        addBooked(column, entry);
     addContacts(column, entry);
     column->addStretch(1);
 }
@@ -262,6 +265,46 @@ void WaitlistDetail::addPending(QVBoxLayout *column)
     inner->addWidget(m_pending);
 }
 
+// Once converted, the entry leads to what it became: the time it was booked at and the
+// appointment itself, rather than a panel with nothing left on it.
+void WaitlistDetail::addBooked(QVBoxLayout *column, const WaitlistEntry &entry)
+{
+    const AppThemeData &theme = AppTheme::current();
+    const DeskColors colors(this);
+    m_bookedCard = card(column, colors.deskSuccessBg());
+    auto *inner = static_cast<QVBoxLayout *>(m_bookedCard->layout());
+    inner->addWidget(waitlistHeading(texts::kBookedSlot, m_bookedCard, colors.deskSuccess()));
+    if (entry.offeredSlotStartAt) {
+        const QString when
+            = entry.offeredSlotEndAt
+                  ? waitlistSlotSpan(*entry.offeredSlotStartAt, *entry.offeredSlotEndAt)
+                  : waitlistSlotDateTime(*entry.offeredSlotStartAt);
+        inner->addWidget(
+            deskPlainLabel(when, theme.bodyMedium, colors.deskTextBody(), m_bookedCard));
+    }
+    std::optional<QString> therapist = entry.offeredTherapistName;
+    if (!therapist && !entry.offeredTherapistProfileId.value_or(QString()).isEmpty())
+        therapist = therapistName(*entry.offeredTherapistProfileId);
+    if (therapist && !therapist->trimmed().isEmpty())
+        inner->addWidget(waitlistMutedLabel(texts::kTherapistPrefix + *therapist, m_bookedCard));
+    QLabel *note = waitlistMutedLabel(texts::kBookedNote, m_bookedCard);
+    note->setWordWrap(true);
+    inner->addWidget(note);
+    const QString appointmentId = entry.bookedAppointmentId.value_or(QString()).trimmed();
+    if (appointmentId.isEmpty())
+        return;
+    m_openAppointment = deskButton(texts::kOpenAppointment, DeskButtonKind::outlined, m_bookedCard);
+    connect(m_openAppointment, &QAbstractButton::clicked, this, [this, appointmentId] {
+        container()
+            .read(deskFeatureRegistryProvider)
+            ->openRecord(DeskRecordKind::appointment, container(), this, appointmentId);
+    });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_openAppointment);
+    buttons->addStretch(1);
+    inner->addLayout(buttons);
+}
+
 void WaitlistDetail::addStandingOffer(QVBoxLayout *column, const WaitlistEntry &entry)
 {
     const AppThemeData &theme = AppTheme::current();
@@ -276,9 +319,9 @@ void WaitlistDetail::addStandingOffer(QVBoxLayout *column, const WaitlistEntry &
     inner->addWidget(waitlistHeading(texts::kOfferedSlot, m_offerCard, colors.deskTextStrong()));
     QString when = texts::kOfferedTimeUnknown;
     if (entry.offeredSlotStartAt) {
-        when = waitlistSlotDateTime(*entry.offeredSlotStartAt);
-        if (entry.offeredSlotEndAt)
-            when += texts::kUntilWord + PersianDateTime::timeHm(*entry.offeredSlotEndAt);
+        when = entry.offeredSlotEndAt
+                   ? waitlistSlotSpan(*entry.offeredSlotStartAt, *entry.offeredSlotEndAt)
+                   : waitlistSlotDateTime(*entry.offeredSlotStartAt);
     }
     inner->addWidget(deskPlainLabel(when, theme.bodyMedium, colors.deskTextBody(), m_offerCard));
     if (therapist && !therapist->trimmed().isEmpty())

@@ -62,6 +62,8 @@ public:
     DeskTable<db::SyncOutboxData> *pendingTable() const { return m_pending; }
     QWidget *offerCard() const { return m_offerCard; }
     QWidget *candidatesCard() const { return m_candidatesCard; }
+    QWidget *bookedCard() const { return m_bookedCard; }
+    QAbstractButton *openAppointmentButton() const { return m_openAppointment; }
     DeskTable<WaitlistCandidate> *exactTable() const { return m_exact; }
     DeskTable<WaitlistCandidate> *nearMissTable() const { return m_nearMisses; }
     DeskTable<WaitlistContactAttempt> *contactsTable() const { return m_contacts; }
@@ -87,6 +89,7 @@ private:
     void addPending(QVBoxLayout *column);
     void addStandingOffer(QVBoxLayout *column, const WaitlistEntry &entry);
     void addCandidates(QVBoxLayout *column, const WaitlistEntry &entry);
+    void addBooked(QVBoxLayout *column, const WaitlistEntry &entry);
     void addContacts(QVBoxLayout *column, const WaitlistEntry &entry);
     std::optional<QString> therapistName(const QString &id) const;
 
@@ -100,6 +103,8 @@ private:
     DeskTable<db::SyncOutboxData> *m_pending = nullptr;
     QWidget *m_offerCard = nullptr;
     QWidget *m_candidatesCard = nullptr;
+    QWidget *m_bookedCard = nullptr;
+    QAbstractButton *m_openAppointment = nullptr;
     DeskTable<WaitlistCandidate> *m_exact = nullptr;
     DeskTable<WaitlistCandidate> *m_nearMisses = nullptr;
     DeskTable<WaitlistContactAttempt> *m_contacts = nullptr;

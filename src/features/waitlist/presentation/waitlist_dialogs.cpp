@@ -1,6 +1,7 @@
 #include "features/waitlist/presentation/waitlist_dialogs.h"
 
 #include "core/forms/desk_time_field.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
@@ -102,7 +103,15 @@ QVBoxLayout *dialogColumn(QWidget *dialog)
 
 QString waitlistSlotDateTime(Instant at)
 {
-    return PersianDateTime::jalaliDate(at) + texts::kDateTimeJoin + PersianDateTime::timeHm(at);
+    return BidiText::rtlLine(BidiText::ltr(PersianDateTime::jalaliDate(at)) + texts::kDateTimeJoin
+                             + BidiText::ltr(PersianDateTime::timeHm(at)));
+}
+
+QString waitlistSlotSpan(Instant start, Instant end)
+{
+    return BidiText::rtlLine(
+        BidiText::ltr(PersianDateTime::jalaliDate(start)) + texts::kDateTimeJoin
+        + BidiText::timeRange(PersianDateTime::timeHm(start), PersianDateTime::timeHm(end)));
 }
 
 WaitlistReasonDialog::WaitlistReasonDialog(state::ProviderContainer &container,

@@ -151,5 +151,7 @@ QCoro::Task<std::optional<WaitlistContactDraft>> askWaitlistContact(
 
 // "<Jalali date> — <HH:mm>" of an instant in the clinic zone.
 QString waitlistSlotDateTime(Instant at);
+// The day and the span of a slot: "date — start–end", the times read left to right.
+QString waitlistSlotSpan(Instant start, Instant end);
 
 }  // namespace navira

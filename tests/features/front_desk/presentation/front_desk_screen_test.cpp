@@ -7,6 +7,8 @@
 #include "core/permissions/permission_providers.h"
 #include "core/printing/print_providers.h"
 #include "core/session/desk_actor_fixture.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/nv_icon.h"
@@ -387,11 +389,45 @@ TEST_F(FrontDeskScreenTest, ThePulseCountsTheDecidedAndListsTheOverdue)
     EXPECT_TRUE(pulse->isVisible());
     EXPECT_EQ(pulse->summary()->text(), QChar(0x2066) + QStringLiteral("۲/۴") + QChar(0x2069));
     EXPECT_TRUE(pulse->overdueChip()->isVisible());
-    EXPECT_EQ(pulse->overdueChip()->text(), QStringLiteral("۱") + texts::kPulseOverdue);
+    // Its words (shown, or in its tooltip where the toolbar is short of room).
+    EXPECT_EQ(pulse->overdueChip()->accessibleName(), QStringLiteral("۱") + texts::kPulseOverdue);
     EXPECT_TRUE(pulse->unpaidChip()->isVisible()) << "completed and not paid";
     pulse->toggleChip(pulse->overdueChip());
     ASSERT_TRUE(pulse->openPanel());
     EXPECT_EQ(pulse->openPanel()->rowCount(), 1);
+}
+
+// The warning chips' text reads on their fill over the page (WCAG AA, 4.5:1) in either theme,
+// also after a live switch from the other one.
+TEST_F(FrontDeskScreenTest, ThePulseChipsReadInEitherThemeAndAfterALiveSwitch)
+{
+    snapshots->days[kTodayDate] = {
+        appointment("late", "t-1", "2026-12-22T05:30:00.000Z"),
+        appointment("done", "t-1", "2026-12-22T04:30:00.000Z", "COMPLETED"),
+    };
+    const struct
+    {
+        bool dark;
+        bool switched;
+    } cases[] = {{false, false}, {true, false}, {true, true}, {false, true}};
+    for (const auto &c : cases) {
+        AppTheme::apply(c.switched == c.dark ? AppTheme::light() : AppTheme::dark());
+        FrontDeskScreen *screen = open(QStringLiteral("/front-desk"));
+        if (c.switched) {
+            AppTheme::apply(c.dark ? AppTheme::dark() : AppTheme::light());
+            ui.settle();
+        }
+        DayPulseStrip *pulse = screen->pulseStrip();
+        const DeskColors colors = DeskColors::forDarkMode(c.dark);
+        for (const PulseChip *chip : {pulse->overdueChip(), pulse->unpaidChip()}) {
+            ASSERT_TRUE(chip->isVisible());
+            const QColor behind = deskColorOver(chip->fill(), colors.deskBg());
+            EXPECT_GE(deskContrastRatio(chip->ink(), behind), kDeskTextContrast)
+                << chip->text().toStdString() << (c.dark ? " dark" : " light")
+                << (c.switched ? " after a switch" : "");
+        }
+    }
+    AppTheme::apply(AppTheme::light());
 }
 
 TEST_F(FrontDeskScreenTest, TheNotesPopoverOpensByItselfOncePerRun)

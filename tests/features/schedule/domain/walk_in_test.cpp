@@ -262,7 +262,7 @@ TEST(BlockTimeRulesTest, TheSentenceNamesTheListedTherapistTheDateAndTheRange)
     BlockTimeFormState state = initialBlockTimeState(
         kBlockTherapists, QStringLiteral("t-1"), QDate(2026, 12, 24), QTime(10, 0), {});
     EXPECT_EQ(blockConsequenceLine(state, kBlockTherapists),
-              QStringLiteral("دکتر نرگس صالحی، ۱۴۰۵/۱۰/۰۳ ۱۰:۰۰ تا ۱۱:۰۰ بسته "
+              QStringLiteral("دکتر نرگس صالحی، ۱۴۰۵/۱۰/۰۳ \u2066۱۰:۰۰–۱۱:۰۰\u2069 بسته "
                              "می\u200Cشود و نوبت تازه نمی\u200Cپذیرد."));
     state.allDay = true;
     state.therapistId = QStringLiteral("t-gone");

@@ -187,8 +187,8 @@ TEST(BookingPickerTextsTest, LengthsTimesAndLabels)
     const Instant start = *Instant::parseIso(QStringLiteral("2026-12-22T07:00:00Z"));
     const DaySlotView view{start, 45, SlotStatus::booked, QStringLiteral("IN_PERSON"), {}, {}};
     EXPECT_EQ(bookingSlotTooltip(view, QStringLiteral("Asia/Tehran")),
-              pickerTexts::kStatusBooked + pickerTexts::kJoin + pickerFa("10:30")
-                  + QStringLiteral("–") + pickerFa("11:15"));
+              pickerTexts::kStatusBooked + pickerTexts::kJoin + QChar(0x2066) + pickerFa("10:30")
+                  + QStringLiteral("–") + pickerFa("11:15") + QChar(0x2069));
 }
 
 class BookingFreeTimeFieldsTest : public ::testing::Test

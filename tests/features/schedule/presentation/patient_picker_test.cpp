@@ -230,20 +230,21 @@ TEST(PatientOptionTest, TheSecondLineIsTheFileNumberAndThePhoneWhenThereIsOne)
                                      QStringLiteral("1204"),
                                      std::nullopt,
                                      false}),
-              QStringLiteral("\u2066۱۲۰۴\u2069"));
+              QStringLiteral("\u200F\u2066۱۲۰۴\u2069"));
     EXPECT_EQ(patientOptionSubtitle({QStringLiteral("p"),
                                      QStringLiteral("x"),
                                      QStringLiteral("1204"),
                                      QStringLiteral("  "),
                                      false}),
-              QStringLiteral("\u2066۱۲۰۴\u2069"));
+              QStringLiteral("\u200F\u2066۱۲۰۴\u2069"));
     const QString withPhone = patientOptionSubtitle({QStringLiteral("p"),
                                                      QStringLiteral("x"),
                                                      QStringLiteral("1204"),
                                                      QStringLiteral("+989121112233"),
                                                      false});
-    EXPECT_TRUE(withPhone.startsWith(QStringLiteral("\u2066۱۲۰۴\u2069، ")))
-        << withPhone.toStdString();
+    // Runs of digits only: a right-to-left mark leads, so the file number stands first, at the
+    // right, and the phone keeps its own order after it.
+    EXPECT_EQ(withPhone, QStringLiteral("\u200F\u2066۱۲۰۴\u2069، \u2066۰۹۱۲۱۱۱۲۲۳۳\u2069"));
     // An identifier standing where the clinic has given no number yet is not shown as one.
     EXPECT_EQ(patientOptionSubtitle({QStringLiteral("0192f3c4-5b6a-7d8e-9f01-23456789abcd"),
                                      QStringLiteral("x"),

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -51,6 +52,15 @@ TEST(FakeClinicProgramTest, PrintsTheDemoAccountsAndServesControlsOnlyWhenAsked)
         ASSERT_TRUE(delay && signIn);
         EXPECT_EQ(delay->status, controls ? 200 : 404);
         EXPECT_EQ(signIn->status, 200);
+        // More therapists for a larger clinic; a count or a location out of range is refused.
+        for (const auto &[body, status] : {std::pair{R"({"count":25})", 200},
+                                           std::pair{R"({"count":0})", 400},
+                                           std::pair{R"({"count":2,"location":9})", 400},
+                                           std::pair{R"({"count":2,"location":"first"})", 400}}) {
+            const auto more = client.Post("/dev-control/add-therapists", body, "application/json");
+            ASSERT_TRUE(more);
+            EXPECT_EQ(more->status, controls ? status : 404) << body;
+        }
 
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));

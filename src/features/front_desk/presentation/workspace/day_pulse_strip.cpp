@@ -26,7 +26,9 @@ namespace {
 constexpr int kPulsePanelWidth = 300;
 constexpr int kIdRole = Qt::UserRole + 1;
 const QColor kAllDoneInk(0xFF1B9E4B);
-const QColor kUnpaidInk(0xFFBF3636);
+// The light theme's strong red; the dark theme takes its own danger colour, which reads on the
+// dark danger fill where this red does not.
+const QColor kUnpaidInkLight(0xFFBF3636);
 
 // The left-to-right isolate keeps "3/5" in reading order inside right-to-left text.
 QString isolated(const QString &text)
@@ -191,19 +193,61 @@ void DayPulseStrip::render(const DayPulseView &view)
     m_summaryIcon->setToolTip(deskPlainToolTip(tip));
     m_summaryText->setAccessibleName(tip);
 
-    const auto chip = [](PulseChip *c, std::size_t count, const QString &suffix) {
-        c->setText(PersianNumerals::toPersian(qint64(count)) + suffix);
-        c->setAccessibleName(c->text());
-        c->setVisible(count > 0);
-        c->updateGeometry();
-    };
     m_overdue->setLook(NvGlyphId::History, colors.deskCaution(), colors.deskCautionBg());
-    m_unpaid->setLook(NvGlyphId::Unpaid, kUnpaidInk, colors.deskDangerBg());
-    chip(m_overdue, m_attention.overdue.size(), texts::kPulseOverdue);
-    chip(m_unpaid, m_attention.unpaid.size(), texts::kPulseUnpaid);
+    m_unpaid->setLook(NvGlyphId::Unpaid,
+                      colors.isDarkMode() ? colors.deskDanger() : kUnpaidInkLight,
+                      colors.deskDangerBg());
+    m_overdue->setVisible(!m_attention.overdue.empty());
+    m_unpaid->setVisible(!m_attention.unpaid.empty());
+    showChipTexts();
     if (m_popup)
         m_popup->close();
     show();
+}
+
+void DayPulseStrip::showChipTexts()
+{
+    const auto chip = [this](PulseChip *c, std::size_t count, const QString &suffix) {
+        const QString whole = PersianNumerals::toPersian(qint64(count)) + suffix;
+        c->setText(m_compact ? PersianNumerals::toPersian(qint64(count)) : whole);
+        c->setAccessibleName(whole);
+        c->setToolTip(m_compact ? deskPlainToolTip(whole) : QString());
+        c->updateGeometry();
+    };
+    chip(m_overdue, m_attention.overdue.size(), texts::kPulseOverdue);
+    chip(m_unpaid, m_attention.unpaid.size(), texts::kPulseUnpaid);
+}
+
+void DayPulseStrip::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    showChipTexts();
+}
+
+int DayPulseStrip::widthWith(const std::function<QString(const PulseChip *)> &text) const
+{
+    int width = layout()->sizeHint().width();
+    for (const PulseChip *chip : {m_overdue, m_unpaid}) {
+        if (chip->isVisibleTo(this))
+            width += chip->fontMetrics().horizontalAdvance(text(chip))
+                     - chip->fontMetrics().horizontalAdvance(chip->text());
+    }
+    return width;
+}
+
+int DayPulseStrip::fullWidth() const
+{
+    return widthWith([](const PulseChip *chip) { return chip->accessibleName(); });
+}
+
+int DayPulseStrip::compactWidth() const
+{
+    return widthWith([this](const PulseChip *chip) {
+        return PersianNumerals::toPersian(
+            qint64(chip == m_overdue ? m_attention.overdue.size() : m_attention.unpaid.size()));
+    });
 }
 
 void DayPulseStrip::toggleChip(PulseChip *chip)

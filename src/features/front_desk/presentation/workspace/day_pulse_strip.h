@@ -73,6 +73,7 @@ public:
     void setLook(NvGlyphId glyph, const QColor &ink, const QColor &fill);
     QSize sizeHint() const override;
     QColor ink() const { return m_ink; }
+    QColor fill() const { return m_fill; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -92,6 +93,14 @@ public:
     ~DayPulseStrip() override;
 
     void render(const DayPulseView &view);
+    // Compact: each warning chip shows its count alone (its words in its tooltip), so that the
+    // toolbar keeps one row where its other controls need the room.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    // The width the strip takes with its chips' words shown, and with their counts alone,
+    // whatever it shows now.
+    int fullWidth() const;
+    int compactWidth() const;
     const DayPulseView &view() const { return m_view; }
     const DayAttention &attention() const { return m_attention; }
 
@@ -114,6 +123,11 @@ private:
     QPointer<QWidget> m_popup;
     QPointer<PulseListPanel> m_panel;
     PulseChip *m_popupChip = nullptr;
+    bool m_compact = false;
+
+    void showChipTexts();
+    // The strip's width with each shown chip reading `text(chip)`.
+    int widthWith(const std::function<QString(const PulseChip *)> &text) const;
 };
 
 }  // namespace navira

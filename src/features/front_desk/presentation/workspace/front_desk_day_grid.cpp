@@ -380,7 +380,16 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
     m_rendered = true;
     if (dayChanged)
         m_lastCentredDay.reset();
+    const bool densityChanged = m_ppm != pixelsPerMinuteOf(view.density);
     m_ppm = pixelsPerMinuteOf(view.density);
+    // A press outlives a new view of the same day at the same scale: syncs and the day's
+    // bookable times keep arriving (most of all as a day starts), and the release that follows
+    // still opens what was pressed. A block's press follows its appointment; a header's is
+    // dropped (the columns may have moved), and so is every press on another day.
+    const Press pressed = dayChanged || densityChanged ? Press{} : m_press;
+    const QString pressedAppointment = pressed.kind == Press::Kind::block
+                                           ? m_blocks[std::size_t(pressed.index)].appointment.id
+                                           : QString();
     m_press = {};
     m_longPress.cancel();
     cancelTooltip();
@@ -396,6 +405,13 @@ void FrontDeskDayGrid::render(const FrontDeskDayGridView &view)
     m_focus = {};
     clearAccessibleItems();
     layoutView();
+    if (pressed.kind == Press::Kind::free) {
+        m_press = pressed;
+    } else if (const int block = blockOf(pressedAppointment);
+               pressed.kind == Press::Kind::block && block >= 0) {
+        m_press = pressed;
+        m_press.index = block;
+    }
     if (const int block = blockOf(focusedAppointment);
         !focusedAppointment.isEmpty() && block >= 0) {
         m_focus = {Focus::Kind::block, m_blocks[std::size_t(block)].column, block, before.minute};
@@ -1268,6 +1284,19 @@ void FrontDeskDayGrid::pickFree(const Hit &hit)
         column.therapist.id, m_view.day, hit.minute, wallInstant(m_view.day, hit.minute));
 }
 
+int FrontDeskDayGrid::landingMinute(const QPoint &pointer) const
+{
+    return snapGridMinute(pointer.y() - m_grabOffset.y() - dayY(0), m_ppm);
+}
+
+std::optional<int> FrontDeskDayGrid::dragMinute() const
+{
+    if (m_press.kind != Press::Kind::block || !m_press.moved
+        || !isDraggable(m_blocks[std::size_t(m_press.index)]))
+        return std::nullopt;
+    return landingMinute(m_dragPointer);
+}
+
 bool FrontDeskDayGrid::isDraggable(const Block &block) const
 {
     return block.flags.movable && m_view.mayReschedule;
@@ -1287,9 +1316,7 @@ void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
     if (column < 0 || column != dropColumn
         || m_columns[std::size_t(column)].therapist.id != block.appointment.therapistId)
         return;
-    const double top = pointer.y() - m_grabOffset.y() - dayY(0);
-    const int minute = snapGridMinute(top, m_ppm);
-    const std::optional<Instant> newStart = dropStart(block, minute);
+    const std::optional<Instant> newStart = dropStart(block, landingMinute(pointer));
     if (!newStart || block.appointment.startInstant() == newStart)
         return;
     emit rescheduleRequested(block.appointment, *newStart);
@@ -1794,8 +1821,15 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
             && isDraggable(m_blocks[std::size_t(m_press.index)])) {
             const QRectF area = blockRect(m_press.index);
             p.setRenderHint(QPainter::Antialiasing);
-            paintBlock(
-                p, m_press.index, QRectF(QPointF(m_dragPointer) - m_grabOffset, area.size()), 0.9);
+            const std::optional<int> landing = dragMinute();
+            const QStaticText landingTime
+                = staticLine(landing ? gridTimeText(*landing) : QString(), m_timeFont, false);
+            paintBlock(p,
+                       m_press.index,
+                       QRectF(QPointF(m_dragPointer) - m_grabOffset, area.size()),
+                       0.9,
+                       true,
+                       landing ? &landingTime : nullptr);
         }
         p.restore();
     }
@@ -2058,8 +2092,12 @@ void FrontDeskDayGrid::dropBlockRasters()
     m_rasterBytes = 0;
 }
 
-void FrontDeskDayGrid::paintBlock(
-    QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade)
+void FrontDeskDayGrid::paintBlock(QPainter &p,
+                                  int index,
+                                  const QRectF &area,
+                                  double opacity,
+                                  bool voidedShade,
+                                  const QStaticText *timeLine)
 {
     const BlockFace &face = faceOf(index);
     const Block &block = m_blocks[std::size_t(index)];
@@ -2099,7 +2137,8 @@ void FrontDeskDayGrid::paintBlock(
     row.skip(5);
     p.setFont(m_timeFont);
     p.setPen(m_colors.strong);
-    drawStatic(p, row.take(face.timeLine.size().width() + 1), face.timeLine, rtl);
+    const QStaticText &time = timeLine ? *timeLine : face.timeLine;
+    drawStatic(p, row.take(time.size().width() + 1), time, rtl);
     const QFont &name = m_nameFont;
     if (!block.geometry.full) {
         row.skip(6);

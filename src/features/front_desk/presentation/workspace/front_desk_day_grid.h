@@ -159,6 +159,9 @@ public:
     QPoint pointAt(int column, int minute) const;
     double dayY(int minute) const;
     Hit hitAt(const QPoint &viewportPoint) const;
+    // While a block is dragged: the minute its start would take if dropped now, which its moving
+    // copy shows as its time.
+    std::optional<int> dragMinute() const;
     ColumnPagerButtons pagerButtons() const;
     // The horizontal offset from the start edge, and its greatest value.
     int columnOffset() const;
@@ -279,13 +282,20 @@ private:
         bool operator==(const PaintColors &) const = default;
     };
 
+    // The minute a dragged block's start lands on under the pointer.
+    int landingMinute(const QPoint &pointer) const;
     void paintColumnBackground(QPainter &p, int column, const QRect &exposed);
     void paintDayLines(QPainter &p, const QRect &exposed);
     void paintColumn(QPainter &p, int column, const QRect &exposed);
     // `voidedShade`: a voided block is drawn at 55 % opacity here (false: its raster, which takes
     // that opacity as a whole when it is drawn).
-    void paintBlock(
-        QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade = true);
+    // `timeLine`: the time to show in place of the block's own (its moving copy's new time).
+    void paintBlock(QPainter &p,
+                    int index,
+                    const QRectF &area,
+                    double opacity,
+                    bool voidedShade = true,
+                    const QStaticText *timeLine = nullptr);
     // The block from its raster, made on first use: a repaint copies finished pixels instead of
     // laying out boxes, outlines, glyphs and texts again.
     void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
 #include "features/front_desk/front_desk_texts.h"
@@ -301,8 +302,24 @@ void FrontDeskFiltersButton::render(const FrontDeskFilters &filters,
     m_rooms = rooms;
     setText(filtersButtonLabel(filters));
     setAccessibleName(text());
+    setToolTip(m_compact ? deskPlainToolTip(text()) : QString());
     updateGeometry();
     update();
+}
+
+void FrontDeskFiltersButton::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    setToolTip(m_compact ? deskPlainToolTip(text()) : QString());
+    updateGeometry();
+    update();
+}
+
+int FrontDeskFiltersButton::fullWidth() const
+{
+    return fontMetrics().horizontalAdvance(text()) + 48;
 }
 
 FrontDeskFiltersPanel *FrontDeskFiltersButton::openPanel()
@@ -319,7 +336,7 @@ FrontDeskFiltersPanel *FrontDeskFiltersButton::openPanel()
 
 QSize FrontDeskFiltersButton::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(text()) + 48, 36};
+    return {m_compact ? kCompactWidth : fullWidth(), 36};
 }
 
 void FrontDeskFiltersButton::paintEvent(QPaintEvent *)
@@ -333,12 +350,12 @@ void FrontDeskFiltersButton::paintEvent(QPaintEvent *)
     p.setBrush(any ? colors.deskAccentBg() : colors.deskSurface());
     p.drawRoundedRect(area, 8, 8);
     const QColor ink = any ? colors.deskAccent() : colors.deskTextBody();
-    nvPaintGlyph(p,
-                 QRectF(width() - 28, (height() - 16) / 2.0, 16, 16),
-                 nvGlyph(NvGlyphId::Preferences),
-                 ink);
+    const double glyphLeft = m_compact ? (width() - 16) / 2.0 : width() - 28;
+    nvPaintGlyph(
+        p, QRectF(glyphLeft, (height() - 16) / 2.0, 16, 16), nvGlyph(NvGlyphId::Preferences), ink);
     p.setPen(ink);
-    p.drawText(QRect(10, 0, width() - 44, height()), Qt::AlignVCenter | Qt::AlignRight, text());
+    if (!m_compact)
+        p.drawText(QRect(10, 0, width() - 44, height()), Qt::AlignVCenter | Qt::AlignRight, text());
     if (hasFocus())
         deskPaintFocusRing(p, area, 8);
 }

@@ -74,6 +74,11 @@ public:
 
     FrontDeskFiltersPanel *openPanel();
     QSize sizeHint() const override;
+    // Compact: the glyph alone, its words in the tooltip, where the toolbar is short of room.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
+    int fullWidth() const;
+    static constexpr int kCompactWidth = 36;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -83,6 +88,7 @@ private:
     FrontDeskFilters m_filters;
     std::vector<TherapistDemo> m_therapists;
     QStringList m_rooms;
+    bool m_compact = false;
 };
 
 }  // namespace navira
