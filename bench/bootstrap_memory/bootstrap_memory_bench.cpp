@@ -25,6 +25,7 @@
 #include "foundation/json/answer_budget.h"
 #include "foundation/json/json.h"
 #include "support/bootstrap_sample_answer.h"
+#include "support/guarded_benchmark.h"
 #include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -210,7 +211,9 @@ void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
         state.SkipWithError(message.c_str());
     }
 }
-BENCHMARK(BM_DeskReadsBootstrapAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_DeskReadsBootstrapAnswer)
+    ->Iterations(navira::bench::iterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BareLibraryParse(benchmark::State &state)
 {
@@ -223,7 +226,9 @@ void BM_BareLibraryParse(benchmark::State &state)
     }
     report(state, *floor);
 }
-BENCHMARK(BM_BareLibraryParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_BareLibraryParse)
+    ->Iterations(navira::bench::iterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeskReadsHostileAnswers(benchmark::State &state)
 {
@@ -246,9 +251,9 @@ void BM_DeskReadsHostileAnswers(benchmark::State &state)
         state.SkipWithError(message.c_str());
     }
 }
-BENCHMARK(BM_DeskReadsHostileAnswers)
+NAVIRA_BENCHMARK(BM_DeskReadsHostileAnswers)
     ->DenseRange(0, 3)
-    ->Iterations(1)
+    ->Iterations(navira::bench::iterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -258,8 +263,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
         return measure(argv[2], QString::fromLocal8Bit(argv[3]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }
