@@ -48,12 +48,19 @@ namespace {
 using namespace navira;
 using json::Json;
 
-constexpr long long kBodyTarget = 20LL * 1000 * 1000;
+const long long kBodyTarget = navira::bench::sized(20LL * 1000 * 1000, 1000LL * 1000);
 // The desk holds a large answer once: its peak stays within a tenth of the library's own parse
 // of the same text (the body let go, the document moved, never copied).
 constexpr double kDeskBudget = 1.1;
 // And in absolute terms: a large answer's peak stays within eight times its body.
 constexpr double kDeskPerBodyByte = 8.0;
+
+// The smoke mode runs under the sanitizers, whose allocators change what memory costs, over a
+// body too small to measure: it proves the bench runs and leaves the verdicts to measuring runs.
+bool judgesMemory()
+{
+    return !navira::bench::smoke();
+}
 
 // The high-water mark of this process's own resident set.
 long long peakResidentBytes()
@@ -65,7 +72,7 @@ long long peakResidentBytes()
 // appointment is about 500 bytes, a patient about 270).
 std::string bootstrapAnswerText()
 {
-    constexpr int kAppointments = int(kBodyTarget / 560);
+    const int kAppointments = int(kBodyTarget / 560);
     return bench::bootstrapSampleAnswer(kAppointments / 3, kAppointments).dump();
 }
 
@@ -198,6 +205,8 @@ void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
     }
     report(state, *desk);
     state.counters["floor_per_body_byte"] = floor->perBodyByte();
+    if (!judgesMemory())
+        return;
     if (desk->perBodyByte() > kDeskPerBodyByte) {
         static std::string message;
         message = "over budget: " + std::to_string(desk->perBodyByte())
@@ -244,7 +253,7 @@ void BM_DeskReadsHostileAnswers(benchmark::State &state)
         return;
     }
     report(state, *desk);
-    if (desk->perBodyByte() > kDeskPerBodyByte) {
+    if (judgesMemory() && desk->perBodyByte() > kDeskPerBodyByte) {
         static std::string message;
         message = "over budget: " + std::to_string(desk->perBodyByte())
                   + " bytes per body byte against at most " + std::to_string(kDeskPerBodyByte);

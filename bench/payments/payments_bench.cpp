@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -403,11 +404,28 @@ void paintPlainTable(const std::vector<PaymentListItem> &rows)
 std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
                                          const std::vector<PaymentListItem> &expected)
 {
+    auto t0 = PaymentsBenchClock::now();
     auto screen = std::make_unique<PaymentsScreen>(container, QString());
+    double a = millisSince(t0);
     screen->resize(kPageSize);
     screen->bind();
+    double b = millisSince(t0);
     screen->show();
-    waitUntilShownAndPaint(*screen, expected);
+    double c = millisSince(t0);
+    {
+    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
+    while (screen->table()->rows() != expected) {
+        if (PaymentsBenchClock::now() > deadline)
+            throw std::runtime_error("the page did not show the expected rows");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    }
+    double d = millisSince(t0);
+    benchmark::DoNotOptimize(screen->grab());
+    double e = millisSince(t0);
+    benchmark::DoNotOptimize(screen->grab());
+    double f = millisSince(t0);
+    std::fprintf(stderr, "OPEN construct %.1f bind %.1f show %.1f rows %.1f grab %.1f grab2 %.1f\n", a, b, c, d, e, f);
     return screen;
 }
 

@@ -456,7 +456,8 @@ void BM_ResidentWithBusyMirror(benchmark::State &state)
     state.counters["page_cache_mb"] = double(busy->cacheKiB) / 1024.0;
     state.counters["budget_mb"] = budget / 1024.0;
     state.counters["busy_over_budget"] = double(busy->residentKiB) / budget;
-    if (double(busy->residentKiB) > budget)
+    // The smoke mode's sanitizers and small mirror measure nothing: no verdict there.
+    if (!bench::smoke() && double(busy->residentKiB) > budget)
         state.SkipWithError(
             "over budget: the busy mirror's resident set exceeds twice the empty "
             "one's plus its page cache");
