@@ -265,7 +265,22 @@ function(navira_test_runs target)
     endforeach()
 endfunction()
 
-# navira_bench(NAME name [DEPS ...]): a Google Benchmark program under bench/, never run by ctest.
+# navira_bench_smoke(target): with the tests, the bench program run once at its smallest
+# (NAVIRA_BENCH_SMOKE: a round or two over a small data set) as a CTest entry labelled
+# bench_smoke, which the tests' own run leaves out: a bench that can no longer run to its end
+# fails CI's smoke phase instead of the next measuring run.
+function(navira_bench_smoke target)
+    if(NOT NAVIRA_BUILD_TESTS)
+        return()
+    endif()
+    add_test(NAME "${target}_smoke" COMMAND ${target} --benchmark_color=false)
+    set_tests_properties("${target}_smoke" PROPERTIES
+        LABELS bench_smoke TIMEOUT 600
+        ENVIRONMENT "${NAVIRA_TEST_ENVIRONMENT};NAVIRA_BENCH_SMOKE=1")
+endfunction()
+
+# navira_bench(NAME name [DEPS ...]): a Google Benchmark program under bench/; ctest runs it only
+# in its smoke form (navira_bench_smoke).
 function(navira_bench)
     cmake_parse_arguments(B "" "NAME" "DEPS" ${ARGN})
     if(NOT B_NAME)
@@ -278,6 +293,7 @@ function(navira_bench)
     # The benches' shared measures (bench/support/).
     target_include_directories(${B_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
     navira_strict_warnings(${B_NAME})
+    navira_bench_smoke(${B_NAME})
 endfunction()
 
 # navira_use_project_moc(): every target below the top folder that runs AUTOMOC runs it through

@@ -18,6 +18,7 @@
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +39,7 @@ using bench::percentile95;
 using bench::reportBesideFloor;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kCreates = 100;
+const int kCreates = bench::sized(100, 10);
 constexpr int kShifted = 40;
 const Instant kBenchStart = Instant::fromUnixSeconds(1'780'000'000);
 // Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
@@ -48,7 +49,7 @@ const OutboxDraftScope kScope{QStringLiteral("clinic-1"),
                               QStringLiteral("device-1"),
                               QStringLiteral("user-1")};
 
-constexpr int kBusyAppointments = 50'000;
+const int kBusyAppointments = bench::sized(50'000, 2'000);
 
 // A mirror file with the active connection.
 std::unique_ptr<sql::Connection> openMirror(const QTemporaryDir &folder)
@@ -161,6 +162,15 @@ void floorOutboxRow(sql::Connection &c, const QString &id, const char *type, con
               QStringLiteral(R"({"steps":[]})"));
 }
 
+// The number of a round, counted over the whole process: every round of every benchmark writes
+// its rows into the one busy mirror, so each names its rows by its own round and no two rounds
+// (nor a repeated run) can write the same id.
+int nextRound()
+{
+    static int round = 0;
+    return ++round;
+}
+
 // 100 bookings one after another, each its own committed transaction, beside the same two
 // inserts committed alike.
 void BM_SequentialCreates(benchmark::State &state)
@@ -168,9 +178,8 @@ void BM_SequentialCreates(benchmark::State &state)
     sql::Connection *const mirror = &busyMirror();
     std::vector<double> measured;
     std::vector<double> floors;
-    static int run = 0;
     for (auto _ : state) {
-        ++run;
+        const int run = nextRound();
         OutboxRepository outbox(nullptr, std::make_shared<ManualClock>(kBenchStart));
         for (int i = 0; i < kCreates; ++i) {
             const AppointmentBooking booking = bookingAt(i);
@@ -186,7 +195,7 @@ void BM_SequentialCreates(benchmark::State &state)
 
             start = Clock::now();
             mirror->transaction([&](sql::Connection &c) {
-                const QString floorId = QStringLiteral("floor-apt-%1-%2").arg(run).arg(i);
+                const QString floorId = QStringLiteral("floor-create-%1-%2").arg(run).arg(i);
                 c.execute(kFloorAppointment,
                           floorId,
                           kScope.clinicId,
@@ -213,7 +222,9 @@ void BM_SequentialCreates(benchmark::State &state)
     reportBesideFloor(state, measured, floors);
     state.counters["creates"] = double(measured.size());
 }
-BENCHMARK(BM_SequentialCreates)->Unit(benchmark::kMillisecond)->Iterations(3);
+NAVIRA_BENCHMARK(BM_SequentialCreates)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(3));
 
 // One bulk shift of 40 appointments (the revert's read of each row, the lookup of unsent
 // bookings, one update of them all, one outbox row) beside the same statements committed alike.
@@ -222,14 +233,13 @@ void BM_BulkShift40(benchmark::State &state)
     sql::Connection *const mirror = &busyMirror();
     std::vector<double> measured;
     std::vector<double> floors;
-    static int run = 0;
     for (auto _ : state) {
-        ++run;
+        const int run = nextRound();
         OutboxRepository outbox(nullptr, std::make_shared<ManualClock>(kBenchStart));
         QStringList ids;
         mirror->transaction([&](sql::Connection &c) {
             for (int i = 0; i < kShifted; ++i) {
-                const QString id = QStringLiteral("apt-%1-%2").arg(run).arg(i);
+                const QString id = QStringLiteral("shift-%1-%2").arg(run).arg(i);
                 ids << id;
                 AppointmentActionStore::create(
                     kScope, id, bookingAt(i), QStringLiteral("دکتر رحیمی"), kBenchStart)
@@ -288,8 +298,10 @@ void BM_BulkShift40(benchmark::State &state)
     }
     reportBesideFloor(state, measured, floors);
 }
-BENCHMARK(BM_BulkShift40)->Unit(benchmark::kMillisecond)->Iterations(20);
+NAVIRA_BENCHMARK(BM_BulkShift40)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(20));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include "foundation/state/provider_container.h"
 #include "foundation/time/clock.h"
 
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/platform/platform_fakes.h"
 #include "support/schedule_mirror_sample.h"
@@ -296,7 +297,9 @@ void BM_DeltaPageUnderPanelsAndWeek(benchmark::State &state)
     }
     settleUntil([] { return true; });
 }
-BENCHMARK(BM_DeltaPageUnderPanelsAndWeek)->Unit(benchmark::kMillisecond)->Iterations(30);
+NAVIRA_BENCHMARK(BM_DeltaPageUnderPanelsAndWeek)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(30));
 
 }  // namespace
 
@@ -305,8 +308,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TimedApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

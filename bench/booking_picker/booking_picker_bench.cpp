@@ -11,6 +11,7 @@
 #include "features/schedule/domain/booking_month.h"
 
 #include "support/cached_slots_sample.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 
 #include <benchmark/benchmark.h>
@@ -139,8 +140,8 @@ void BM_BookingPickerMonth(benchmark::State &state)
     state.counters["days_with_free"] = freeDays;
     state.counters["chips_today"] = double(chips);
 }
-BENCHMARK(BM_BookingPickerMonth)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_BookingPickerMonth)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

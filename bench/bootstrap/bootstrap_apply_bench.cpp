@@ -13,6 +13,7 @@
 #include "core/network/wire_protocol.h"
 #include "foundation/sql/connection.h"
 #include "support/bootstrap_sample_answer.h"
+#include "support/guarded_benchmark.h"
 
 #include <benchmark/benchmark.h>
 
@@ -85,8 +86,8 @@ namespace {
 using namespace navira;
 using json::Json;
 
-constexpr int kBenchAppointments = 30'000;
-constexpr int kBenchPatients = 20'000;
+const int kBenchAppointments = navira::bench::sized(30'000, 1'000);
+const int kBenchPatients = navira::bench::sized(20'000, 1'000);
 const Instant kBenchNow = Instant::fromUnixSeconds(1'780'000'000);
 const QString kBenchDevice = QStringLiteral("dev-1");
 const QString kBenchLocation = QStringLiteral("loc-main");
@@ -158,7 +159,7 @@ void BM_ApplyBootstrap50k(benchmark::State &state)
     }
     state.counters["records"] = kBenchAppointments + kBenchPatients;
 }
-BENCHMARK(BM_ApplyBootstrap50k)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_ApplyBootstrap50k)->Unit(benchmark::kMillisecond);
 
 void BM_RawPreparedInsert50k(benchmark::State &state)
 {
@@ -188,7 +189,7 @@ void BM_RawPreparedInsert50k(benchmark::State &state)
     }
     state.counters["records"] = double(tables[0].rows.size() + tables[1].rows.size());
 }
-BENCHMARK(BM_RawPreparedInsert50k)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_RawPreparedInsert50k)->Unit(benchmark::kMillisecond);
 
 void BM_BootstrapPeakJson(benchmark::State &state)
 {
@@ -211,8 +212,10 @@ void BM_BootstrapPeakJson(benchmark::State &state)
     }
     state.counters["json_copies"] = copies;
 }
-BENCHMARK(BM_BootstrapPeakJson)->Unit(benchmark::kMillisecond)->Iterations(1);
+NAVIRA_BENCHMARK(BM_BootstrapPeakJson)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(1));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

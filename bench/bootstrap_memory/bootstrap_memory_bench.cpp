@@ -25,6 +25,7 @@
 #include "foundation/json/answer_budget.h"
 #include "foundation/json/json.h"
 #include "support/bootstrap_sample_answer.h"
+#include "support/guarded_benchmark.h"
 #include "support/resident_memory.h"
 
 #include <benchmark/benchmark.h>
@@ -47,12 +48,19 @@ namespace {
 using namespace navira;
 using json::Json;
 
-constexpr long long kBodyTarget = 20LL * 1000 * 1000;
+const long long kBodyTarget = navira::bench::sized(20LL * 1000 * 1000, 1000LL * 1000);
 // The desk holds a large answer once: its peak stays within a tenth of the library's own parse
 // of the same text (the body let go, the document moved, never copied).
 constexpr double kDeskBudget = 1.1;
 // And in absolute terms: a large answer's peak stays within eight times its body.
 constexpr double kDeskPerBodyByte = 8.0;
+
+// The smoke mode runs under the sanitizers, whose allocators change what memory costs, over a
+// body too small to measure: it proves the bench runs and leaves the verdicts to measuring runs.
+bool judgesMemory()
+{
+    return !navira::bench::smoke();
+}
 
 // The high-water mark of this process's own resident set.
 long long peakResidentBytes()
@@ -64,7 +72,7 @@ long long peakResidentBytes()
 // appointment is about 500 bytes, a patient about 270).
 std::string bootstrapAnswerText()
 {
-    constexpr int kAppointments = int(kBodyTarget / 560);
+    const int kAppointments = int(kBodyTarget / 560);
     return bench::bootstrapSampleAnswer(kAppointments / 3, kAppointments).dump();
 }
 
@@ -197,6 +205,8 @@ void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
     }
     report(state, *desk);
     state.counters["floor_per_body_byte"] = floor->perBodyByte();
+    if (!judgesMemory())
+        return;
     if (desk->perBodyByte() > kDeskPerBodyByte) {
         static std::string message;
         message = "over budget: " + std::to_string(desk->perBodyByte())
@@ -210,7 +220,9 @@ void BM_DeskReadsBootstrapAnswer(benchmark::State &state)
         state.SkipWithError(message.c_str());
     }
 }
-BENCHMARK(BM_DeskReadsBootstrapAnswer)->Iterations(1)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_DeskReadsBootstrapAnswer)
+    ->Iterations(navira::bench::iterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_BareLibraryParse(benchmark::State &state)
 {
@@ -223,7 +235,9 @@ void BM_BareLibraryParse(benchmark::State &state)
     }
     report(state, *floor);
 }
-BENCHMARK(BM_BareLibraryParse)->Iterations(1)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_BareLibraryParse)
+    ->Iterations(navira::bench::iterations(1))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeskReadsHostileAnswers(benchmark::State &state)
 {
@@ -239,16 +253,16 @@ void BM_DeskReadsHostileAnswers(benchmark::State &state)
         return;
     }
     report(state, *desk);
-    if (desk->perBodyByte() > kDeskPerBodyByte) {
+    if (judgesMemory() && desk->perBodyByte() > kDeskPerBodyByte) {
         static std::string message;
         message = "over budget: " + std::to_string(desk->perBodyByte())
                   + " bytes per body byte against at most " + std::to_string(kDeskPerBodyByte);
         state.SkipWithError(message.c_str());
     }
 }
-BENCHMARK(BM_DeskReadsHostileAnswers)
+NAVIRA_BENCHMARK(BM_DeskReadsHostileAnswers)
     ->DenseRange(0, 3)
-    ->Iterations(1)
+    ->Iterations(navira::bench::iterations(1))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -258,8 +272,5 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
         return measure(argv[2], QString::fromLocal8Bit(argv[3]));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "foundation/time/clock.h"
 
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 
 #include <benchmark/benchmark.h>
@@ -473,21 +474,31 @@ void BM_AssignLanes(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_DayGridViewportPaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_DayGridCanvasPaint)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_DayGridRefreshOneBlock)->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK(BM_DayGridDaySwitch)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_DayGridHoverRepaint)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_AssignLanes)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+NAVIRA_BENCHMARK(BM_DayGridViewportPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(navira::bench::minTime(1.0));
+NAVIRA_BENCHMARK(BM_DayGridCanvasPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(40));
+NAVIRA_BENCHMARK(BM_DayGridRefreshOneBlock)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(60));
+NAVIRA_BENCHMARK(BM_DayGridDaySwitch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(40));
+NAVIRA_BENCHMARK(BM_DayGridHoverRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(navira::bench::minTime(1.0));
+NAVIRA_BENCHMARK(BM_AssignLanes)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(navira::bench::minTime(0.5));
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = navira::bench::runBenchmarks(argc, argv);
     benchGrid().grid.reset();
-    return 0;
+    return status;
 }

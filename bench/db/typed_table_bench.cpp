@@ -11,6 +11,8 @@
 #include "foundation/sql/connection.h"
 #include "foundation/time/instant.h"
 
+#include "support/guarded_benchmark.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -31,7 +33,7 @@ namespace {
 
 using namespace navira::db;
 
-constexpr int kRows = 50'000;
+const int kRows = navira::bench::sized(50'000, 2'000);
 
 // The rows as the application holds them: text in QStrings, times as instants.
 struct OutboxFixtureRow
@@ -288,10 +290,16 @@ double fastestRun(const std::vector<double> &runs)
 {
     return runs.empty() ? 0.0 : *std::min_element(runs.begin(), runs.end());
 }
-BENCHMARK(BM_LayerUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
-BENCHMARK(BM_TypedUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
-BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
-BENCHMARK(BM_RawUpsertUtf8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+NAVIRA_BENCHMARK(BM_LayerUpsert)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastestRun);
+NAVIRA_BENCHMARK(BM_TypedUpsert)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastestRun);
+NAVIRA_BENCHMARK(BM_RawUpsert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastestRun);
+NAVIRA_BENCHMARK(BM_RawUpsertUtf8)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastestRun);
 
 bool hasFilterArgument(int argc, char **argv)
 {
@@ -341,8 +349,5 @@ int main(int argc, char **argv)
     // that depends on the heap's layout rather than on the code measured; keep them instead.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 256 << 20);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

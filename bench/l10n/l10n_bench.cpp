@@ -1,6 +1,8 @@
 #include "core/l10n/fa_collator.h"
 #include "core/l10n/persian_search_normalizer.h"
 
+#include "support/guarded_benchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -11,7 +13,7 @@
 
 namespace {
 
-constexpr int kNameCount = 100000;
+const int kNameCount = navira::bench::sized(100000, 2000);
 
 // A clinic's patient list: Persian first and last names, some typed on an Arabic keyboard
 // (ي, ك), some with a zero-width non-joiner or stray spaces, a few Latin ones and file numbers.
@@ -72,7 +74,7 @@ void BM_NormalizeNames(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kNameCount);
 }
-BENCHMARK(BM_NormalizeNames)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_NormalizeNames)->Unit(benchmark::kMillisecond);
 
 void BM_SortWithFaCollator(benchmark::State &state)
 {
@@ -84,7 +86,7 @@ void BM_SortWithFaCollator(benchmark::State &state)
         benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(BM_SortWithFaCollator)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_SortWithFaCollator)->Unit(benchmark::kMillisecond);
 
 // The way the desk sorts its lists: each name normalised once into its weights, then sorted
 // by those. The time includes building the keys and moving the names into their order.
@@ -98,7 +100,7 @@ void BM_SortByCollationKey(benchmark::State &state)
         benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(BM_SortByCollationKey)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_SortByCollationKey)->Unit(benchmark::kMillisecond);
 
 void BM_SortByCodePoint(benchmark::State &state)
 {
@@ -110,8 +112,8 @@ void BM_SortByCodePoint(benchmark::State &state)
         benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(BM_SortByCodePoint)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_SortByCodePoint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
+#include "core/l10n/money_format.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/outbox_repository.h"
 #include "features/appointments/data/patient_picker_repository.h"
@@ -29,6 +30,7 @@
 #include "features/patients/presentation/patients_table.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
 #include "support/platform/platform_fakes.h"
@@ -40,12 +42,20 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QStandardItemModel>
+#include <QString>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -60,7 +70,7 @@ using namespace navira::testing;
 const int kBenchPatients = [] {
     bool ok = false;
     const int wanted = qEnvironmentVariableIntValue("NAVIRA_BENCH_PATIENTS", &ok);
-    return ok && wanted > 0 ? wanted : 50'000;
+    return ok && wanted > 0 ? wanted : bench::sized(50'000, 2'000);
 }();
 const QString kClinic = QStringLiteral("clinic-1");
 const QStringList kReferrals = {QStringLiteral("WALK_IN"),
@@ -224,10 +234,9 @@ std::size_t rawPickerStatement(sql::Connection &c, const QString &query)
     return rows;
 }
 
-void BM_PatientPickerSearch(benchmark::State &state, const char *typed)
+void pickerBesideFloor(benchmark::State &state, const QString &query)
 {
     sql::Connection &c = listMirror();
-    const QString query = QString::fromUtf8(typed);
     std::vector<double> measured;
     std::vector<double> floors;
     std::size_t found = 0;
@@ -241,6 +250,79 @@ void BM_PatientPickerSearch(benchmark::State &state, const char *typed)
     }
     reportBesideFloor(state, measured, floors);
     state.counters["found"] = double(found);
+}
+
+void BM_PatientPickerSearch(benchmark::State &state, const char *typed)
+{
+    pickerBesideFloor(state, QString::fromUtf8(typed));
+}
+
+// A name nobody has, made of the three-letter runs the patients' search texts hold most often,
+// each run overlapping the last by two letters: every run of it is found in thousands of
+// patients, so the substring index has to walk them all before the runs' order rules each out.
+// The runs are taken greedily, commonest first, backing up where a path holds no new run, until
+// the name is six letters or more and no search text holds it.
+QString commonRunsNobodyHas(sql::Connection &c)
+{
+    std::vector<QString> texts;
+    std::map<QString, int> runs;
+    sql::Statement rows = c.query("SELECT search_text FROM patients");
+    while (rows.step()) {
+        texts.push_back(rows.text(0));
+        const QString &text = texts.back();
+        for (qsizetype i = 0; i + 3 <= text.size(); ++i) {
+            const QStringView run = QStringView(text).mid(i, 3);
+            if (std::all_of(run.begin(), run.end(), [](QChar ch) { return ch.isLetter(); }))
+                ++runs[run.toString()];
+        }
+    }
+    std::vector<std::pair<int, QString>> byCount;
+    for (const auto &[run, count] : runs)
+        byCount.emplace_back(count, run);
+    std::sort(byCount.begin(), byCount.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    const auto nobodyHas = [&texts](const QString &name) {
+        return std::none_of(texts.begin(), texts.end(), [&name](const QString &text) {
+            return text.contains(name);
+        });
+    };
+    std::vector<QString> used;
+    const std::function<std::optional<QString>(const QString &)> extend
+        = [&](const QString &name) -> std::optional<QString> {
+        if (name.size() >= 6 && nobodyHas(name))
+            return name;
+        if (name.size() >= 16)
+            return std::nullopt;
+        int tried = 0;
+        for (const auto &[count, run] : byCount) {
+            if (run.left(2) != name.right(2)
+                || std::find(used.begin(), used.end(), run) != used.end())
+                continue;
+            if (++tried > 4)
+                break;
+            used.push_back(run);
+            if (std::optional<QString> found = extend(name + run.back()))
+                return found;
+            used.pop_back();
+        }
+        return std::nullopt;
+    };
+    for (std::size_t first = 0; first < std::min<std::size_t>(8, byCount.size()); ++first) {
+        used = {byCount[first].second};
+        if (std::optional<QString> found = extend(byCount[first].second))
+            return *found;
+    }
+    throw std::runtime_error("no name of common runs that nobody has");
+}
+
+void BM_PatientPickerSearchCommonRuns(benchmark::State &state)
+{
+    static const QString name = commonRunsNobodyHas(listMirror());
+    pickerBesideFloor(state, name);
+    state.counters["letters"] = double(name.size());
+    if (state.counters["found"] != 0)
+        state.SkipWithError("the name made of common runs found a patient");
 }
 
 PatientListQuery searchFor(const char *typed)
@@ -323,15 +405,60 @@ void BM_Registration(benchmark::State &state)
     reportBesideFloor(state, measured, floors);
 }
 
+constexpr QSize kPatientsPageSize(1280, 800);
+
+// The floor's paint: a plain table of the same rows' texts, at the page's size.
+void paintPlainTable(const std::vector<PatientListItem> &rows)
+{
+    QStandardItemModel model(int(rows.size()), 11);
+    const auto optional = [](const std::optional<QString> &text) {
+        return new QStandardItem(text.value_or(QString()));
+    };
+    const auto when = [](const std::optional<Instant> &at) {
+        return new QStandardItem(at ? at->toIso() : QString());
+    };
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const PatientListItem &item = rows[std::size_t(r)];
+        model.setItem(r, 0, new QStandardItem(item.fileNumber));
+        model.setItem(r, 1, new QStandardItem(item.displayName));
+        model.setItem(r, 2, optional(item.phone));
+        model.setItem(r, 3, new QStandardItem(item.isMinor ? QStringLiteral("کودک") : QString()));
+        model.setItem(r, 4, optional(item.primaryTherapistName));
+        model.setItem(r, 5, new QStandardItem(item.status));
+        model.setItem(r, 6, new QStandardItem(MoneyFormat::grouped(item.balance)));
+        model.setItem(r, 7, when(item.lastAppointmentAt));
+        model.setItem(r, 8, when(item.nextAppointmentAt));
+        model.setItem(r, 9, new QStandardItem(item.createdAt.toIso()));
+        model.setItem(r, 10, new QStandardItem(item.syncState));
+    }
+    QTableView table;
+    table.setModel(&model);
+    table.resize(kPatientsPageSize);
+    table.show();
+    benchmark::DoNotOptimize(table.grab());
+}
+
 // The patients page over the desk's database: opened (the first page of the name order shown
-// in its table), a name typed into its search, and the next page; each step timed until the
-// table shows the rows, and apart until the page's count shows beside them. Beside each, the
-// floor: the page statement of that step's query stepped bare on a connection of the same
-// mirror (the count is read after the page, off its path). Each step should stay within 50 ms.
+// in its table and painted), a name typed into its search, and the next page; each step timed
+// until the table shows the rows and the page has painted them, and apart until the page's count
+// shows beside them. Beside each, the floor doing the same work bare: the page statement of that
+// step's query stepped on a connection of the same mirror (the count is read after the page, off
+// its path), and a plain table of the same rows made and painted at the page's size. Each step
+// should stay within 50 ms.
 void BM_PatientsScreen(benchmark::State &state)
 {
     static RegistrationDesk desk;
     sql::Connection &bare = listMirror();
+    // The rows each step shows, read ahead for the floor's paint.
+    const PatientListQuery searched = searchFor("رضا");
+    PatientListQuery searchedNext = searched;
+    searchedNext.page = 2;
+    const std::vector<PatientListItem> openRows
+        = PatientListRepository::pageAheadIn(bare, PatientListQuery{}).items;
+    const std::vector<PatientListItem> typedRows
+        = PatientListRepository::pageAheadIn(bare, searched).items;
+    const std::vector<PatientListItem> pagedRows
+        = PatientListRepository::pageAheadIn(bare, searchedNext).items;
     state::ProviderContainer container;
     container.overrideWithValue(db::localDatabaseProvider, desk.database);
     container.overrideWithValue(patientTherapistRosterProvider, PatientTherapistRoster::data({}));
@@ -353,6 +480,7 @@ void BM_PatientsScreen(benchmark::State &state)
         };
         while (!ownPageShown())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        benchmark::DoNotOptimize(screen.grab());
     };
     // Then its count, before the next step starts: the desk's reads run one at a time, and a
     // user does not act within the few milliseconds the count takes.
@@ -363,16 +491,19 @@ void BM_PatientsScreen(benchmark::State &state)
     for (auto _ : state) {
         auto start = BenchClock::now();
         PatientsScreen screen(container, QString());
+        screen.resize(kPatientsPageSize);
         screen.bind();
+        screen.show();
         shown(screen, PatientListQuery{});
         open.push_back(millisSince(start));
         counted(screen);
         openCounted.push_back(millisSince(start));
         start = BenchClock::now();
         benchmark::DoNotOptimize(rawPageStatement(bare, PatientListQuery{}));
+        paintPlainTable(openRows);
         openFloor.push_back(millisSince(start));
 
-        PatientListQuery search = searchFor("رضا");
+        const PatientListQuery search = searched;
         start = BenchClock::now();
         screen.searchField()->setText(search.search);
         emit screen.searchField()->textEdited(search.search);
@@ -382,10 +513,10 @@ void BM_PatientsScreen(benchmark::State &state)
         typedCounted.push_back(millisSince(start));
         start = BenchClock::now();
         benchmark::DoNotOptimize(rawPageStatement(bare, search));
+        paintPlainTable(typedRows);
         typedFloor.push_back(millisSince(start));
 
-        PatientListQuery next = search;
-        next.page = 2;
+        const PatientListQuery next = searchedNext;
         start = BenchClock::now();
         screen.nextPageButton()->click();
         shown(screen, next);
@@ -394,6 +525,7 @@ void BM_PatientsScreen(benchmark::State &state)
         pagedCounted.push_back(millisSince(start));
         start = BenchClock::now();
         benchmark::DoNotOptimize(rawPageStatement(bare, next));
+        paintPlainTable(pagedRows);
         pagedFloor.push_back(millisSince(start));
     }
     reportBesideFloor(state, open, openFloor);
@@ -409,44 +541,51 @@ void BM_PatientsScreen(benchmark::State &state)
     state.counters["open_median_ms"] = bench::median(open);
     state.counters["type_median_ms"] = bench::median(typed);
     state.counters["page_median_ms"] = bench::median(paged);
+    state.counters["open_floor_median_ms"] = bench::median(openFloor);
+    state.counters["type_floor_median_ms"] = bench::median(typedFloor);
+    state.counters["page_floor_median_ms"] = bench::median(pagedFloor);
 }
 
 void registerPatientBenchmarks()
 {
-    benchmark::RegisterBenchmark("BM_PatientsScreen/open_type_page", BM_PatientsScreen)
-        ->Iterations(30)
+    navira::bench::registerGuarded("BM_PatientsScreen/open_type_page", BM_PatientsScreen)
+        ->Iterations(navira::bench::iterations(30))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListQuery/search_name", BM_PatientListQuery, searchFor("رضا"))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListQuery/phone_fragment", BM_PatientListQuery, searchFor("0912"))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListQuery/filter_sort_page40", BM_PatientListQuery, filteredSortedPage40())
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListQuery/names_first_page", BM_PatientListQuery, PatientListQuery{})
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListPage/names_first_page", BM_PatientListPage, PatientListQuery{})
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListPage/search_name", BM_PatientListPage, searchFor("رضا"))
         ->Unit(benchmark::kMillisecond);
     PatientListQuery secondPage = searchFor("رضا");
     secondPage.page = 2;
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientListPage/search_name_page2", BM_PatientListPage, secondPage)
         ->Unit(benchmark::kMillisecond);
     // Typed with an Arabic yeh, as a keyboard without the Persian layout gives it; nobody has it.
-    benchmark::RegisterBenchmark(
+    navira::bench::registerGuarded(
         "BM_PatientPickerSearch/no_match", BM_PatientPickerSearch, "كيميايي زاده")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PatientPickerSearch/name", BM_PatientPickerSearch, "رضا")
+    navira::bench::registerGuarded("BM_PatientPickerSearch/name", BM_PatientPickerSearch, "رضا")
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Registration", BM_Registration)
-        ->Iterations(200)
+    // The substring index's worst case: every three-letter run common, the name nobody's.
+    navira::bench::registerGuarded("BM_PatientPickerSearch/no_match_common_runs",
+                                   BM_PatientPickerSearchCommonRuns)
+        ->Unit(benchmark::kMillisecond);
+    navira::bench::registerGuarded("BM_Registration", BM_Registration)
+        ->Iterations(navira::bench::iterations(200))
         ->Unit(benchmark::kMillisecond);
 }
 
@@ -459,8 +598,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerPatientBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

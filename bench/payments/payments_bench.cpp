@@ -30,6 +30,7 @@
 #include "features/payments/presentation/payments_screen.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
 #include "support/platform/platform_fakes.h"
@@ -46,6 +47,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -61,10 +63,10 @@ using namespace navira::testing;
 const int kBenchPayments = [] {
     bool ok = false;
     const int wanted = qEnvironmentVariableIntValue("NAVIRA_BENCH_PAYMENTS", &ok);
-    return ok && wanted > 0 ? wanted : 20'000;
+    return ok && wanted > 0 ? wanted : bench::sized(20'000, 1'000);
 }();
-constexpr int kBenchUnsent = 500;
-constexpr int kBenchPatientCount = 2'000;
+const int kBenchUnsent = bench::sized(500, 50);
+const int kBenchPatientCount = bench::sized(2'000, 200);
 const QString kPaymentsClinic = QStringLiteral("clinic-1");
 // Passed as a key only to exercise the cipher; a benchmark has no secret to keep.
 const QString kPaymentsBenchKey = QStringLiteral("cGF5bWVudHMtYmVuY2gta2V5LW5vdC1hLXNlY3JldC0w");
@@ -128,15 +130,26 @@ void fillPayments(sql::Connection &c)
     c.queryValue("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
-sql::Connection &paymentsMirror()
+QString paymentsMirrorPath()
 {
     static QTemporaryDir folder;
+    return folder.filePath(QStringLiteral("mirror.sqlite"));
+}
+
+// A connection to the bare mirror's file as the desk opens it.
+std::unique_ptr<sql::Connection> openPaymentsMirror()
+{
+    auto connection = std::make_unique<sql::Connection>(paymentsMirrorPath(), kPaymentsBenchKey);
+    db::configureMirrorConnection(*connection);
+    db::openSchema(*connection);
+    return connection;
+}
+
+sql::Connection &paymentsMirror()
+{
     static std::unique_ptr<sql::Connection> connection;
     if (!connection) {
-        connection = std::make_unique<sql::Connection>(
-            folder.filePath(QStringLiteral("mirror.sqlite")), kPaymentsBenchKey);
-        db::configureMirrorConnection(*connection);
-        db::openSchema(*connection);
+        connection = openPaymentsMirror();
         fillPayments(*connection);
         // The desk warms its mirror after unlock; the page is opened on a warmed mirror.
         db::warmMirrorIn(*connection, Instant::fromUnixSeconds(1'780'000'000));
@@ -267,6 +280,9 @@ struct PaymentsDesk
         = std::make_shared<ManualClock>(Instant::fromUnixSeconds(1'780'000'000));
     std::shared_ptr<db::LocalDatabase> database;
 
+    // The warm-up an unlock started and nobody waited for yet.
+    std::optional<QCoro::Task<db::MirrorWarmUp>> warming;
+
     PaymentsDesk()
     {
         unlock();
@@ -277,7 +293,15 @@ struct PaymentsDesk
     }
     ~PaymentsDesk() { lock(); }
 
+    // Unlocks and waits for the warm-up to finish.
     void unlock()
+    {
+        unlockAtOnce();
+        finishWarmUp();
+    }
+    // Unlocks and starts the warm-up as the desk does, without waiting for it: a read asked for
+    // now queues behind it on the database worker.
+    void unlockAtOnce()
     {
         db::LocalDatabaseEnvironment env;
         env.secureStorage = std::make_shared<platform::SecureStorage>(channels);
@@ -286,10 +310,17 @@ struct PaymentsDesk
         };
         env.clock = clock;
         database = std::make_shared<db::LocalDatabase>(std::move(env));
-        waitForTask(database->warmMirror(), std::chrono::minutes(1));
+        warming.emplace(database->warmMirror());
+    }
+    void finishWarmUp()
+    {
+        if (warming)
+            waitForTask(std::move(*warming), std::chrono::minutes(1));
+        warming.reset();
     }
     void lock()
     {
+        finishWarmUp();
         if (database)
             waitForTask(database->close());
         database.reset();
@@ -369,6 +400,35 @@ void paintPlainTable(const std::vector<PaymentListItem> &rows)
     benchmark::DoNotOptimize(table.grab());
 }
 
+// The page opened as the desk opens it, until it shows `expected` and has painted it.
+std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
+                                         const std::vector<PaymentListItem> &expected)
+{
+    auto t0 = PaymentsBenchClock::now();
+    auto screen = std::make_unique<PaymentsScreen>(container, QString());
+    double a = millisSince(t0);
+    screen->resize(kPageSize);
+    screen->bind();
+    double b = millisSince(t0);
+    screen->show();
+    double c = millisSince(t0);
+    {
+    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
+    while (screen->table()->rows() != expected) {
+        if (PaymentsBenchClock::now() > deadline)
+            throw std::runtime_error("the page did not show the expected rows");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    }
+    double d = millisSince(t0);
+    benchmark::DoNotOptimize(screen->grab());
+    double e = millisSince(t0);
+    benchmark::DoNotOptimize(screen->grab());
+    double f = millisSince(t0);
+    std::fprintf(stderr, "OPEN construct %.1f bind %.1f show %.1f rows %.1f grab %.1f grab2 %.1f\n", a, b, c, d, e, f);
+    return screen;
+}
+
 // The first page's rows of the list, newest first, as the floor paints them.
 std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items, std::size_t n)
 {
@@ -391,74 +451,93 @@ void BM_PaymentsPage(benchmark::State &state)
     const std::vector<PaymentListItem> openRows = paymentsTabRows(bareList, {}).rows;
     const std::vector<PaymentListItem> typedRows = paymentsTabRows(bareList, typedTab).rows;
 
-    std::vector<double> firstOpen, firstWhole, warmOpen, key;
-    std::vector<double> firstOpenFloor, firstWholeFloor, warmOpenFloor, keyFloor;
+    std::vector<double> firstOpen, firstWhole, warmOpen, key, atOnce;
+    std::vector<double> firstOpenFloor, firstWholeFloor, warmOpenFloor, keyFloor, atOnceFloor;
     double processFirst = -1;
     for (auto _ : state) {
-        desk.lock();
-        desk.unlock();
-        state::ProviderContainer container;
-        overridePaymentsWorld(container, desk);
+        // The page and its container go before the next unlock.
+        {
+            desk.lock();
+            desk.unlock();
+            state::ProviderContainer container;
+            overridePaymentsWorld(container, desk);
 
-        // The first opening after unlock: nothing read yet. The user waits for the first page
-        // shown; search, totals and the count wait for the whole list, timed apart.
-        auto start = PaymentsBenchClock::now();
-        auto screen = std::make_unique<PaymentsScreen>(container, QString());
-        screen->resize(kPageSize);
-        screen->bind();
-        screen->show();
-        waitUntilShownAndPaint(*screen, openRows);
-        const double opened = millisSince(start);
-        waitUntilWholeList(*screen);
-        const double whole = millisSince(start);
-        start = PaymentsBenchClock::now();
-        benchmark::DoNotOptimize(rawPreviewStatements(bare));
-        paintPlainTable(firstRows(bareList.items, 25));
-        const double openedFloor = millisSince(start);
-        start = PaymentsBenchClock::now();
-        benchmark::DoNotOptimize(rawOpenStatements(bare));
-        paintPlainTable(firstRows(bareList.items, 25));
-        const double wholeFloor = millisSince(start);
-        if (processFirst < 0) {
-            processFirst = opened;
-        } else {
-            firstOpen.push_back(opened);
-            firstOpenFloor.push_back(openedFloor);
-            firstWhole.push_back(whole);
-            firstWholeFloor.push_back(wholeFloor);
+            // The first opening after unlock: nothing read yet. The user waits for the first page
+            // shown; search, totals and the count wait for the whole list, timed apart.
+            auto start = PaymentsBenchClock::now();
+            auto screen = openPage(container, openRows);
+            const double opened = millisSince(start);
+            waitUntilWholeList(*screen);
+            const double whole = millisSince(start);
+            start = PaymentsBenchClock::now();
+            benchmark::DoNotOptimize(rawPreviewStatements(bare));
+            paintPlainTable(firstRows(bareList.items, 25));
+            const double openedFloor = millisSince(start);
+            start = PaymentsBenchClock::now();
+            benchmark::DoNotOptimize(rawOpenStatements(bare));
+            paintPlainTable(firstRows(bareList.items, 25));
+            const double wholeFloor = millisSince(start);
+            if (processFirst < 0) {
+                processFirst = opened;
+            } else {
+                firstOpen.push_back(opened);
+                firstOpenFloor.push_back(openedFloor);
+                firstWhole.push_back(whole);
+                firstWholeFloor.push_back(wholeFloor);
+            }
+
+            // Opened again later: the list is held; the page and its paint remain.
+            screen.reset();
+            start = PaymentsBenchClock::now();
+            screen = openPage(container, openRows);
+            warmOpen.push_back(millisSince(start));
+            start = PaymentsBenchClock::now();
+            paintPlainTable(firstRows(bareList.items, 25));
+            warmOpenFloor.push_back(millisSince(start));
+
+            // One key: the name typed in the search box, the list filtered and the page repainted.
+            start = PaymentsBenchClock::now();
+            screen->searchBox()->setText(typed);
+            waitUntilShownAndPaint(*screen, typedRows);
+            key.push_back(millisSince(start));
+            start = PaymentsBenchClock::now();
+            const QString needle = PersianSearchNormalizer::normalize(typed);
+            std::vector<PaymentListItem> kept;
+            for (std::size_t i = 0; i < haystacks.size() && kept.size() < 25; ++i) {
+                if (haystacks[i].contains(needle))
+                    kept.push_back(bareList.items[i]);
+            }
+            std::size_t matches = kept.size();
+            for (std::size_t i = 0; i < haystacks.size(); ++i)
+                matches += haystacks[i].contains(needle) ? 1 : 0;
+            benchmark::DoNotOptimize(matches);
+            paintPlainTable(kept);
+            keyFloor.push_back(millisSince(start));
         }
 
-        // Opened again later: the list is held; the page and its paint remain.
-        screen.reset();
-        start = PaymentsBenchClock::now();
-        screen = std::make_unique<PaymentsScreen>(container, QString());
-        screen->resize(kPageSize);
-        screen->bind();
-        screen->show();
-        waitUntilShownAndPaint(*screen, openRows);
-        warmOpen.push_back(millisSince(start));
-        start = PaymentsBenchClock::now();
-        paintPlainTable(firstRows(bareList.items, 25));
-        warmOpenFloor.push_back(millisSince(start));
-
-        // One key: the name typed in the search box, the list filtered and the page repainted.
-        start = PaymentsBenchClock::now();
-        screen->searchBox()->setText(typed);
-        waitUntilShownAndPaint(*screen, typedRows);
-        key.push_back(millisSince(start));
-        start = PaymentsBenchClock::now();
-        const QString needle = PersianSearchNormalizer::normalize(typed);
-        std::vector<PaymentListItem> kept;
-        for (std::size_t i = 0; i < haystacks.size() && kept.size() < 25; ++i) {
-            if (haystacks[i].contains(needle))
-                kept.push_back(bareList.items[i]);
+        // Opened the moment the desk unlocks: the page's reads queue behind the warm-up the
+        // unlock started, as in the desk when the user goes straight to the page.
+        {
+            desk.lock();
+            desk.unlockAtOnce();
+            state::ProviderContainer container;
+            overridePaymentsWorld(container, desk);
+            auto start = PaymentsBenchClock::now();
+            auto screen = openPage(container, openRows);
+            atOnce.push_back(millisSince(start));
+            waitUntilWholeList(*screen);
+            desk.finishWarmUp();
+            screen.reset();
+            // Its floor: the same warm-up on a connection opened afresh to the bare mirror (an
+            // empty page cache, as the desk's after unlock), then the preview's statements and
+            // the plain table's paint.
+            const std::unique_ptr<sql::Connection> fresh = openPaymentsMirror();
+            start = PaymentsBenchClock::now();
+            benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, desk.clock->now()));
+            benchmark::DoNotOptimize(rawPreviewStatements(*fresh));
+            paintPlainTable(firstRows(bareList.items, 25));
+            atOnceFloor.push_back(millisSince(start));
         }
-        std::size_t matches = kept.size();
-        for (std::size_t i = 0; i < haystacks.size(); ++i)
-            matches += haystacks[i].contains(needle) ? 1 : 0;
-        benchmark::DoNotOptimize(matches);
-        paintPlainTable(kept);
-        keyFloor.push_back(millisSince(start));
     }
     state.counters["process_first_open_ms"] = processFirst;
     reportBesideFloor(state, firstOpen, firstOpenFloor);
@@ -475,14 +554,24 @@ void BM_PaymentsPage(benchmark::State &state)
     state.counters["first_open_median_ms"] = bench::median(firstOpen);
     state.counters["warm_open_median_ms"] = bench::median(warmOpen);
     state.counters["key_median_ms"] = bench::median(key);
+    state.counters["at_once_open_p95_ms"] = bench::percentile95(atOnce);
+    state.counters["at_once_open_median_ms"] = bench::median(atOnce);
+    state.counters["at_once_floor_p95_ms"] = bench::percentile95(atOnceFloor);
+    state.counters["at_once_floor_median_ms"] = bench::median(atOnceFloor);
 }
 
 }  // namespace
 
 // Enough rounds that the 95th percentile is not simply the slowest one.
-BENCHMARK(BM_PaymentsPage)->Unit(benchmark::kMillisecond)->Iterations(21);
-BENCHMARK(BM_PaymentsOpen)->Unit(benchmark::kMillisecond)->Iterations(60);
-BENCHMARK(BM_PaymentsFilter)->Unit(benchmark::kMillisecond)->Iterations(60);
+NAVIRA_BENCHMARK(BM_PaymentsPage)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(21));
+NAVIRA_BENCHMARK(BM_PaymentsOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(60));
+NAVIRA_BENCHMARK(BM_PaymentsFilter)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(60));
 
 int main(int argc, char **argv)
 {
@@ -490,9 +579,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = navira::bench::runBenchmarks(argc, argv);
     paymentsDeskSlot().reset();
-    return 0;
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "foundation/sql/connection.h"
 
 #include "support/cached_slots_sample.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/schedule_mirror_sample.h"
 
@@ -37,7 +38,7 @@ using bench::percentile95;
 using bench::reportBesideFloor;
 using namespace navira::testing;
 
-constexpr int kBenchDays = bench::kScheduleMirrorDays;
+const int kBenchDays = bench::kScheduleMirrorDays;
 constexpr int kBenchSlots = 29'000;
 const QDate &kFirstDay = bench::kScheduleMirrorFirstDay;
 const QString &kZone = bench::kScheduleMirrorZone;
@@ -109,7 +110,7 @@ void BM_DaySnapshot(benchmark::State &state)
         return snapshot->appointments.size();
     });
 }
-BENCHMARK(BM_DaySnapshot)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_DaySnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_WeekRange(benchmark::State &state)
 {
@@ -122,7 +123,7 @@ void BM_WeekRange(benchmark::State &state)
         },
         FrontDeskSnapshotStatements::kRangeAppointmentsInWindow);
 }
-BENCHMARK(BM_WeekRange)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_WeekRange)->Unit(benchmark::kMillisecond);
 
 // What the month view reads: the 42 days' counts per clinic date and status, and the figures of
 // one status set from them.
@@ -140,7 +141,7 @@ void BM_MonthDayCounts(benchmark::State &state)
         },
         FrontDeskSnapshotStatements::kAppointmentStartsInWindow);
 }
-BENCHMARK(BM_MonthDayCounts)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_MonthDayCounts)->Unit(benchmark::kMillisecond);
 
 // For scale: the same counts through the whole range snapshot, every appointment built.
 void BM_MonthRangeWithCounts(benchmark::State &state)
@@ -152,7 +153,7 @@ void BM_MonthRangeWithCounts(benchmark::State &state)
         return range->appointments.size();
     });
 }
-BENCHMARK(BM_MonthRangeWithCounts)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_MonthRangeWithCounts)->Unit(benchmark::kMillisecond);
 
 // 30 therapists, two appointment types, 08:00-20:00 every clinic day until the slots run out.
 const std::vector<BookableSlot> &cachedSlots()
@@ -167,7 +168,7 @@ void BM_SlotIndexBuild(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(SlotIndex(cachedSlots(), kZone));
 }
-BENCHMARK(BM_SlotIndexBuild)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_SlotIndexBuild)->Unit(benchmark::kMillisecond);
 
 // What the booking time engine asks for: today and the next 42 days of one therapist and type.
 void BM_SlotCandidates43Days(benchmark::State &state)
@@ -197,7 +198,7 @@ void BM_SlotCandidates43Days(benchmark::State &state)
     reportBesideFloor(state, measured, floors);
     state.counters["candidates"] = double(found) / double(std::max<size_t>(1, measured.size()));
 }
-BENCHMARK(BM_SlotCandidates43Days)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_SlotCandidates43Days)->Unit(benchmark::kMillisecond);
 
 // For scale: the same 43 days by walking every cached slot each day, as without the index.
 void BM_SlotCandidates43DaysWithoutIndex(benchmark::State &state)
@@ -210,8 +211,10 @@ void BM_SlotCandidates43DaysWithoutIndex(benchmark::State &state)
             benchmark::DoNotOptimize(buildSlotCandidates(
                 kFirstDay.addDays(d), cachedSlots(), therapist, type, {}, kZone, now));
 }
-BENCHMARK(BM_SlotCandidates43DaysWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+NAVIRA_BENCHMARK(BM_SlotCandidates43DaysWithoutIndex)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(3));
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

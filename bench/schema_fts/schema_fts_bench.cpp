@@ -10,6 +10,7 @@
 #include "core/db/typed/table_operations.h"
 #include "core/l10n/persian_search_normalizer.h"
 #include "foundation/sql/connection.h"
+#include "support/guarded_benchmark.h"
 #include "support/persian_sample_names.h"
 
 #include <benchmark/benchmark.h>
@@ -26,7 +27,7 @@ namespace {
 using namespace navira::db;
 using navira::PersianSearchNormalizer;
 
-constexpr int kPatients = 100'000;
+const int kPatients = navira::bench::sized(100'000, 2'000);
 
 enum class Store { EncryptedFile, PlainFile, EncryptedFileDefaultCache, InMemory };
 
@@ -167,10 +168,10 @@ void registerSearchBenchmarks()
     for (const auto &[query, typed] : queries) {
         for (const auto &[store, storeName] : stores) {
             const std::string suffix = std::string("/") + query + "/" + storeName;
-            benchmark::RegisterBenchmark(
+            navira::bench::registerGuarded(
                 ("BM_FullTextPrefix" + suffix).c_str(), BM_FullTextPrefix, store, typed)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(
+            navira::bench::registerGuarded(
                 ("BM_LikeScan" + suffix).c_str(), BM_LikeScan, store, typed)
                 ->Unit(benchmark::kMillisecond);
         }
@@ -182,8 +183,5 @@ void registerSearchBenchmarks()
 int main(int argc, char **argv)
 {
     registerSearchBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

@@ -1,7 +1,8 @@
-// The command palette's search on a busy clinic's mirror (100,000 patients, 200,000 appointments
-// and 20,000 payments, on the encrypted file opened as the application opens it), beside its
-// floor: the palette's own statements run bare on the same connection (BM_PaletteBesideFloor
-// reports both p95s and their ratio, to stay within 2x), and a word typed one key at a time.
+// The command palette's search on a busy clinic's mirror (by default 100,000 patients, 200,000
+// appointments and 20,000 payments, on the encrypted file opened as the application opens it),
+// beside its floor: the palette's own statements run bare on the same connection
+// (BM_PaletteBesideFloor reports both p95s and their ratio, to stay within 2x), and a word typed
+// one key at a time.
 //
 // The palette reads the most recent payments once when it opens (and again after a data change)
 // and matches every key typed against them in memory: `BM_PaletteSearch` is a key typed while the
@@ -21,6 +22,7 @@
 #include "features/shell/data/palette_search_repository.h"
 #include "features/shell/palette_test_rows.h"
 #include "foundation/sql/connection.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
 #include "support/resident_memory.h"
@@ -32,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <sqlite3.h>
 
@@ -51,9 +54,15 @@ namespace {
 using namespace navira;
 using namespace navira::testing;
 
-constexpr int kBenchPatients = 100'000;
-constexpr int kBenchAppointments = 200'000;
-constexpr int kBenchPayments = 20'000;
+// 100,000 patients unless NAVIRA_BENCH_PALETTE_PATIENTS names another count (the scaling runs:
+// 10,000 to 200,000), with twice as many appointments.
+const int kBenchPatients = [] {
+    bool ok = false;
+    const int wanted = qEnvironmentVariableIntValue("NAVIRA_BENCH_PALETTE_PATIENTS", &ok);
+    return ok && wanted > 0 ? wanted : bench::sized(100'000, 2'000);
+}();
+const int kBenchAppointments = 2 * kBenchPatients;
+const int kBenchPayments = bench::sized(20'000, 1'000);
 
 const QStringList kBenchTherapists = {"دکتر نرگس صالحی",
                                       "دکتر کاوه مرادی",
@@ -447,7 +456,8 @@ void BM_ResidentWithBusyMirror(benchmark::State &state)
     state.counters["page_cache_mb"] = double(busy->cacheKiB) / 1024.0;
     state.counters["budget_mb"] = budget / 1024.0;
     state.counters["busy_over_budget"] = double(busy->residentKiB) / budget;
-    if (double(busy->residentKiB) > budget)
+    // The smoke mode's sanitizers and small mirror measure nothing: no verdict there.
+    if (!bench::smoke() && double(busy->residentKiB) > budget)
         state.SkipWithError(
             "over budget: the busy mirror's resident set exceeds twice the empty "
             "one's plus its page cache");
@@ -463,13 +473,13 @@ void registerPaletteBenchmarks()
         {"two_letter_inner", "ای"},
     };
     for (const auto &[name, typed] : queries) {
-        benchmark::RegisterBenchmark(
+        navira::bench::registerGuarded(
             (std::string("BM_PaletteSearch/") + name).c_str(), BM_PaletteSearch, typed)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
+        navira::bench::registerGuarded(
             (std::string("BM_PaletteBesideFloor/") + name).c_str(), BM_PaletteBesideFloor, typed)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
+        navira::bench::registerGuarded(
             (std::string("BM_PaletteSearchReadingPayments/") + name).c_str(),
             BM_PaletteSearchReadingPayments,
             typed)
@@ -477,26 +487,27 @@ void registerPaletteBenchmarks()
     }
     for (const auto &[name, typed] :
          {std::pair{"two_letter_prefix", "رض"}, std::pair{"phone_fragment", "0912100"}}) {
-        benchmark::RegisterBenchmark((std::string("BM_FirstSearchAfterOpening/") + name).c_str(),
-                                     BM_FirstSearchAfterOpening,
-                                     typed)
+        navira::bench::registerGuarded((std::string("BM_FirstSearchAfterOpening/") + name).c_str(),
+                                       BM_FirstSearchAfterOpening,
+                                       typed)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(navira::bench::iterations(5))
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(
+        navira::bench::registerGuarded(
             (std::string("BM_FirstSearchAfterOpening_Unwarmed/") + name).c_str(),
             BM_FirstSearchAfterOpening_Unwarmed,
             typed)
             ->UseManualTime()
-            ->Iterations(5)
+            ->Iterations(navira::bench::iterations(5))
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("BM_ResidentWithBusyMirror", BM_ResidentWithBusyMirror)
-        ->Iterations(1)
+    navira::bench::registerGuarded("BM_ResidentWithBusyMirror", BM_ResidentWithBusyMirror)
+        ->Iterations(navira::bench::iterations(1))
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PalettePaymentWindowRead", BM_PalettePaymentWindowRead)
+    navira::bench::registerGuarded("BM_PalettePaymentWindowRead", BM_PalettePaymentWindowRead)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_TypedKeystrokes/five_letter_word", BM_TypedKeystrokes, "رضایی")
+    navira::bench::registerGuarded(
+        "BM_TypedKeystrokes/five_letter_word", BM_TypedKeystrokes, "رضایی")
         ->Unit(benchmark::kMillisecond);
 }
 
@@ -508,8 +519,5 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--measure-resident") == 0)
         return measureResident(QString::fromLocal8Bit(argv[2]));
     registerPaletteBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

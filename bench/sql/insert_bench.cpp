@@ -3,6 +3,8 @@
 
 #include "foundation/sql/connection.h"
 
+#include "support/guarded_benchmark.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -17,7 +19,7 @@
 
 namespace {
 
-constexpr int kRowCount = 100'000;
+const int kRowCount = navira::bench::sized(100'000, 2'000);
 constexpr const char *kCreateSql
     = "CREATE TABLE patients (id TEXT PRIMARY KEY, visit_count INTEGER NOT NULL, name TEXT)";
 constexpr const char *kInsertSql = "INSERT INTO patients (id, visit_count, name) VALUES (?, ?, ?)";
@@ -173,11 +175,14 @@ void BM_RawSqliteApi(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_RawSqliteApi)->Arg(InMemory)->Arg(EncryptedFile)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerPreparedStatement)
+NAVIRA_BENCHMARK(BM_RawSqliteApi)->Arg(InMemory)->Arg(EncryptedFile)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_LayerPreparedStatement)
     ->Arg(InMemory)
     ->Arg(EncryptedFile)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayerExecutePerRow)->Arg(InMemory)->Arg(EncryptedFile)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_LayerExecutePerRow)
+    ->Arg(InMemory)
+    ->Arg(EncryptedFile)
+    ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

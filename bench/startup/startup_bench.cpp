@@ -9,6 +9,8 @@
 // counters, with their ratios.
 //
 // The desk is expected within twice the empty window, in time and in memory.
+#include "support/guarded_benchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -38,9 +40,9 @@ namespace {
 using StartupClock = std::chrono::steady_clock;
 
 // How long a started child is left alone before its resident memory is read.
-constexpr std::chrono::seconds kSettleTime{3};
+const std::chrono::seconds kSettleTime{navira::bench::sized(3, 1)};
 // Rounds of memory readings; one reading alone moves with what the machine's page cache holds.
-constexpr int kMemoryRounds = 5;
+const int kMemoryRounds = navira::bench::sized(5, 1);
 
 // One started child with its standard output on a pipe; ended with SIGKILL when it goes.
 class ProbeChild
@@ -250,19 +252,14 @@ void BM_StartToLockScreenBesideEmptyWindow(benchmark::State &state)
     state.counters["empty_idle_pss_MiB"] = emptyPssMedian;
     state.counters["pss_ratio"] = emptyPssMedian > 0 ? deskPssMedian / emptyPssMedian : 0;
 }
-BENCHMARK(BM_StartToLockScreenBesideEmptyWindow)
+NAVIRA_BENCHMARK(BM_StartToLockScreenBesideEmptyWindow)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(15);
+    ->Iterations(navira::bench::iterations(15));
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

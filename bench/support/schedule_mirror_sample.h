@@ -12,6 +12,8 @@
 #include "features/front_desk/front_desk_test_rows.h"
 #include "foundation/sql/connection.h"
 
+#include "support/guarded_benchmark.h"
+
 #include <QDate>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,10 +23,12 @@
 
 namespace navira::bench {
 
-inline constexpr int kScheduleMirrorAppointments = 50'000;
-inline constexpr int kScheduleMirrorPatients = 20'000;
+// The smoke mode keeps a day as full, over the nine weeks from the first day that the benches
+// show.
+inline const int kScheduleMirrorAppointments = sized(50'000, 15'300);
+inline const int kScheduleMirrorPatients = sized(20'000, 2'000);
 inline constexpr int kScheduleMirrorTherapists = 30;
-inline constexpr int kScheduleMirrorDays = 210;
+inline const int kScheduleMirrorDays = sized(210, 64);
 // Saturday 3 January 2026; Tehran keeps +03:30 all year.
 inline const QDate kScheduleMirrorFirstDay(2026, 1, 3);
 inline const QString kScheduleMirrorZone = QStringLiteral("Asia/Tehran");

@@ -8,6 +8,8 @@
 #include "core/sync/outbox_repository.h"
 #include "foundation/sql/connection.h"
 
+#include "support/guarded_benchmark.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -16,7 +18,7 @@ namespace {
 
 using namespace navira;
 
-constexpr int kOutboxRows = 10'000;
+const int kOutboxRows = navira::bench::sized(10'000, 500);
 constexpr int kChainLength = 10;
 const Instant kBenchStart = Instant::fromUnixSeconds(1'780'000'000);
 
@@ -72,7 +74,7 @@ void BM_NextPushBatch(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_NextPushBatch)->Unit(benchmark::kMicrosecond);
+NAVIRA_BENCHMARK(BM_NextPushBatch)->Unit(benchmark::kMicrosecond);
 
 void BM_RawIndexedSelectOf25(benchmark::State &state)
 {
@@ -91,8 +93,8 @@ void BM_RawIndexedSelectOf25(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_RawIndexedSelectOf25)->Unit(benchmark::kMicrosecond);
+NAVIRA_BENCHMARK(BM_RawIndexedSelectOf25)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include "core/sync_engine/sync_mirror_adapters.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/fsync_counting_vfs.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
@@ -41,7 +42,7 @@ namespace {
 using namespace navira;
 using BenchClock = std::chrono::steady_clock;
 
-constexpr int kQueuedActions = 1000;
+const int kQueuedActions = bench::sized(1000, 50);
 
 template<typename T>
 T benchAwait(QCoro::Task<T> task)
@@ -254,9 +255,9 @@ void BM_SyncRunPushing1000Actions(benchmark::State &state)
     state.counters["http_ms"] = httpMs;
     reportPerAction(state, rounds, counts);
 }
-BENCHMARK(BM_SyncRunPushing1000Actions)
+NAVIRA_BENCHMARK(BM_SyncRunPushing1000Actions)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(navira::bench::iterations(20))
     ->Unit(benchmark::kMillisecond);
 
 // The floor's statements: the claim and the settlement of one row, as the desk words them.
@@ -350,9 +351,9 @@ void BM_SyncRunFloorOneTransactionPerBatch(benchmark::State &state)
     }
     reportPerAction(state, rounds, counts);
 }
-BENCHMARK(BM_SyncRunFloorOneTransactionPerBatch)
+NAVIRA_BENCHMARK(BM_SyncRunFloorOneTransactionPerBatch)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(navira::bench::iterations(20))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -360,8 +361,5 @@ BENCHMARK(BM_SyncRunFloorOneTransactionPerBatch)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return navira::bench::runBenchmarks(argc, argv);
 }

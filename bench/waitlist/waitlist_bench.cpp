@@ -9,6 +9,7 @@
 #include "features/waitlist/domain/waitlist_matching.h"
 
 #include "support/cached_slots_sample.h"
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 
 #include <benchmark/benchmark.h>
@@ -102,8 +103,8 @@ void BM_WaitlistCandidates(benchmark::State &state)
     reportBesideFloor(state, measured, floors);
     state.counters["exact"] = double(exact);
 }
-BENCHMARK(BM_WaitlistCandidates)->Unit(benchmark::kMillisecond);
+NAVIRA_BENCHMARK(BM_WaitlistCandidates)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+NAVIRA_BENCHMARK_MAIN();

@@ -7,9 +7,9 @@
 //   BM_SwitchDayWeekMonthDay the workspace's body switched day -> week -> month -> day on the
 //                           50,000-appointment mirror: each view's snapshot read, rendered and
 //                           painted once (target 50 ms each), beside the same rows stepped
-//                           through with the bare statement and as many blocks as the view holds
-//                           (a block per appointment of the week, the day grid's blocks in view,
-//                           the month's 42 cells) painted with a bare QPainter
+//                           through with the bare statement and as many blocks as the view paints
+//                           (the week list's rows and day headers in view, the day grid's blocks
+//                           in view, the month's 42 cells) painted with a bare QPainter
 // and reports the 95th percentile of each with its floor and their ratio.
 
 #include "core/time/calendar_month.h"
@@ -22,6 +22,7 @@
 #include "foundation/state/provider_container.h"
 #include "foundation/time/clock.h"
 
+#include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/schedule_mirror_sample.h"
 
@@ -146,7 +147,9 @@ void BM_WeekOverlapMarking(benchmark::State &state)
     state.counters["marked_per_week"]
         = double(marked) / double(std::max<size_t>(1, measured.size()));
 }
-BENCHMARK(BM_WeekOverlapMarking)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+NAVIRA_BENCHMARK(BM_WeekOverlapMarking)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(navira::bench::minTime(0.5));
 
 // The workspace's three bodies, shown offscreen at a desk's size.
 struct Bodies
@@ -229,6 +232,17 @@ int blocksInView(const FrontDeskDayGrid &grid)
     return shown;
 }
 
+// The week list's items (its rows and day headers) that meet its viewport: what its paint draws
+// of a week however many appointments the week holds.
+int itemsInView(const DeskPaintedGrid &list)
+{
+    int shown = 0;
+    const QRect view = list.viewport()->rect();
+    for (int i = 0; i < int(list.items().size()); ++i)
+        shown += list.itemViewportRect(i).intersects(view) ? 1 : 0;
+    return shown;
+}
+
 void BM_SwitchDayWeekMonthDay(benchmark::State &state)
 {
     Bodies &b = bodies();
@@ -240,6 +254,7 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
     int offset = 0;
     qint64 dayBlocksShown = 0;
     qint64 weekBlocksShown = 0;
+    qint64 weekAppointments = 0;
     for (auto _ : state) {
         const QDate anchor = bench::kScheduleMirrorFirstDay.addDays(21 + offset);
         offset = (offset + 11) % 120;
@@ -297,7 +312,7 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
 
         // The floor of the same four shows.
         const int dayBlocks = blocksInView(*b.day);
-        const int weekBlocks = int(week.range->appointments.size());
+        const int weekBlocks = itemsInView(*b.week->list());
         timer.start();
         floorShow(image,
                   clinicDayWindow(time, anchor, anchor.addDays(1)),
@@ -326,6 +341,7 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
         floors.push_back(millisOf(timer));
         dayBlocksShown += dayBlocks;
         weekBlocksShown += weekBlocks;
+        weekAppointments += qint64(week.range->appointments.size());
     }
     reportBesideFloor(state, measured, floors);
     state.counters["day_p95_ms"] = percentile95(dayShows);
@@ -340,8 +356,12 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
         = double(dayBlocksShown) / double(std::max<size_t>(1, monthShows.size()));
     state.counters["week_blocks"]
         = double(weekBlocksShown) / double(std::max<size_t>(1, monthShows.size()));
+    state.counters["week_appointments"]
+        = double(weekAppointments) / double(std::max<size_t>(1, monthShows.size()));
 }
-BENCHMARK(BM_SwitchDayWeekMonthDay)->Unit(benchmark::kMillisecond)->Iterations(40);
+NAVIRA_BENCHMARK(BM_SwitchDayWeekMonthDay)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(navira::bench::iterations(40));
 
 }  // namespace
 
@@ -350,9 +370,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = navira::bench::runBenchmarks(argc, argv);
     bodiesHeld().reset();
-    return 0;
+    return status;
 }
