@@ -79,6 +79,7 @@ void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
     const std::weak_ptr<DeskUndoCoordinator> weak = weak_from_this();
     DeskToastOptions options;
     options.title = ticket.label;
+    options.undoOffer = true;
     options.duration = std::chrono::duration_cast<std::chrono::milliseconds>(kWindow);
     options.actions.push_back({undo_texts::kUndoAction, [weak, ticket] {
                                    if (const auto self = weak.lock())

@@ -12,15 +12,20 @@
 #include "core/widgets/nv_icon.h"
 #include "core/widgets/widget_texts.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QComboBox>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegion>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -116,6 +121,7 @@ int DeskToastController::show(const QString &message,
     data.actions = std::move(options.actions);
     data.requestId = std::move(options.requestId);
     data.selectableMessage = options.selectableMessage;
+    data.undoOffer = options.undoOffer;
     if (m_disposed)
         return id;
     auto next = state();
@@ -134,6 +140,32 @@ int DeskToastController::showToast(DeskToastVariant variant,
     if (action)
         options.actions.push_back(std::move(*action));
     return show(text, variant, std::move(options));
+}
+
+int DeskToastController::lastId()
+{
+    return toastIdCounter().load();
+}
+
+int DeskToastController::confirmAction(int since, const QString &title, std::optional<QString> line)
+{
+    auto next = state();
+    const auto offer = std::find_if(next.rbegin(), next.rend(), [since](const DeskToastData &t) {
+        return t.undoOffer && t.id > since;
+    });
+    if (offer == next.rend() || m_disposed) {
+        DeskToastOptions options;
+        options.title = title;
+        options.selectableMessage = true;
+        return show(line.value_or(QString()), DeskToastVariant::success, std::move(options));
+    }
+    // The offer keeps its id, buttons and time: only what it says grows.
+    offer->title = title;
+    if (line && !line->isEmpty())
+        offer->message = *line + QLatin1Char('\n') + offer->message;
+    const int id = offer->id;
+    setState(std::move(next));
+    return id;
 }
 
 void DeskToastController::dismiss(int id)
@@ -199,6 +231,14 @@ int DeskSaveToast::show(const QWidget *context,
     options.selectableMessage = true;
     return DeskToast::controllerFor(context).show(
         displayId.value_or(QString()), DeskToastVariant::success, std::move(options));
+}
+
+int DeskSaveToast::confirm(const QWidget *context,
+                           int since,
+                           const QString &title,
+                           std::optional<QString> displayId)
+{
+    return DeskToast::controllerFor(context).confirmAction(since, title, std::move(displayId));
 }
 
 int DeskSaveToast::showFailure(const QWidget *context,
@@ -418,6 +458,26 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
 
 DeskToastCard::~DeskToastCard() = default;
 
+void DeskToastCard::retell(const DeskToastData &data)
+{
+    if (data.title == m_data.title && data.message == m_data.message)
+        return;
+    m_data.title = data.title;
+    m_data.message = data.message;
+    if (m_title && data.title)
+        m_title->setText(*data.title);
+    if (m_message)
+        m_message->setText(data.message);
+    QStringList spoken;
+    if (m_title)
+        spoken << m_title->text();
+    if (m_message && !m_message->text().isEmpty())
+        spoken << m_message->text();
+    setAccessibleName(spoken.join(QStringLiteral(". ")));
+    QAccessibleEvent announce(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&announce);
+}
+
 QColor DeskToastCard::accent() const
 {
     return toastAccentOf(m_data.variant).pick(isDarkMode(parentWidget()));
@@ -549,6 +609,9 @@ QWidget *DeskToastHost::cardLayer()
     } else if (m_layer->parentWidget() != top) {
         m_layer->setParent(top);
     }
+    // The cards read in the desk's direction whatever the window's: the close button at the
+    // end, the glyph at the start.
+    m_layer->setLayoutDirection(layoutDirection());
     return m_layer;
 }
 
@@ -560,6 +623,13 @@ void DeskToastHost::raiseCards(QWidget *window)
                                                    Qt::FindDirectChildrenOnly)) {
         if (layer->isVisible())
             layer->raise();
+    }
+    // An overlay that opens may stand where the cards stand.
+    for (DeskToastHost *host : window->findChildren<DeskToastHost *>()) {
+        if (host->m_layer && !host->m_order.empty()) {
+            host->choosePlacement();
+            host->relayout();
+        }
     }
 }
 
@@ -600,8 +670,10 @@ void DeskToastHost::sync()
         }
     }
     for (const DeskToastData &t : list) {
-        if (m_cards.contains(t.id))
+        if (const auto shown = m_cards.value(t.id)) {
+            shown->retell(t);
             continue;
+        }
         auto *card = new DeskToastCard(t, m_controller, cardLayer());
         connect(card, &DeskToastCard::entryMoved, this, &DeskToastHost::relayout);
         m_cards.insert(t.id, card);
@@ -614,6 +686,9 @@ void DeskToastHost::sync()
                 m_keepClear.emplace_back(w);
         }
     }
+    for (DeskToastCard *card : cards())
+        card->ensurePolished();
+    choosePlacement();
     relayout();
     for (DeskToastCard *card : cards()) {
         card->raise();
@@ -630,6 +705,8 @@ void DeskToastHost::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (m_child)
         m_child->setGeometry(rect());
+    if (!m_order.empty())
+        choosePlacement();
     relayout();
 }
 
@@ -652,28 +729,122 @@ int DeskToastHost::startInset() const
     return inset;
 }
 
-void DeskToastHost::relayout()
+std::vector<QSize> DeskToastHost::cardSizes() const
 {
-    if (cards().empty())
-        return;
-    const int inset = startInset();
-    int y = kEdge;
-    const int maxWidth = std::max(0, width() - 2 * kEdge - inset);
-    std::vector<std::pair<DeskToastCard *, QRect>> placed;
-    QRect bounds;
+    const int maxWidth = std::max(0, width() - 2 * kEdge - startInset());
+    std::vector<QSize> sizes;
     for (DeskToastCard *card : cards()) {
         const int w = std::clamp(std::max(card->sizeHint().width(), kPreferredCardWidth),
                                  300,
                                  std::min(400, std::max(300, maxWidth)));
         const int h
             = card->hasHeightForWidth() ? card->heightForWidth(w) : card->sizeHint().height();
+        sizes.emplace_back(w, h);
+    }
+    return sizes;
+}
+
+QRect DeskToastHost::stackRect(Corner corner, const std::vector<QSize> &sizes) const
+{
+    int w = 0;
+    int h = 0;
+    for (const QSize &size : sizes) {
+        w = std::max(w, size.width());
+        h += size.height() + (h ? kGap : 0);
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool atEnd = corner == Corner::bottomEnd || corner == Corner::topEnd;
+    const bool atBottom = corner == Corner::bottomEnd || corner == Corner::bottomStart;
+    const int inset = atEnd ? 0 : startInset();
+    // The start is the right edge in right-to-left.
+    const bool onRight = rtl != atEnd;
+    const int x = onRight ? width() - kEdge - inset - w : kEdge + inset;
+    const int y = atBottom ? height() - kEdge - h : kEdge;
+    return QRect(x, y, w, h);
+}
+
+namespace {
+
+// A control a click is meant for: a field, a button, a choice.
+bool isControl(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
+           || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w)
+           || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+}  // namespace
+
+void DeskToastHost::choosePlacement()
+{
+    QWidget *top = window();
+    const std::vector<QSize> sizes = cardSizes();
+    if (!top || sizes.empty())
+        return;
+    // What a click can reach now: the open dialogs and side panels, whose barrier keeps the
+    // page beneath out of reach; the page when none is open.
+    std::vector<QWidget *> reachable;
+    std::vector<QRect> panels;
+    if (const DeskOverlayHost *overlays = DeskOverlayHost::find(top)) {
+        for (DeskOverlayRoute *route : overlays->openRoutes()) {
+            if (QWidget *page = route->page()) {
+                reachable.push_back(page);
+                panels.emplace_back(page->mapTo(top, QPoint(0, 0)), page->size());
+            }
+        }
+    }
+    if (reachable.empty() && m_child)
+        reachable.push_back(m_child);
+    std::vector<QRect> controls;
+    for (QWidget *area : reachable) {
+        for (QWidget *w : area->findChildren<QWidget *>()) {
+            if (!isControl(w) || !w->isVisible())
+                continue;
+            const QRect seen = w->visibleRegion().boundingRect();
+            if (!seen.isEmpty())
+                controls.emplace_back(seen.translated(w->mapTo(top, QPoint(0, 0))));
+        }
+    }
+    const QPoint origin = mapTo(top, QPoint(0, 0));
+    // A corner over no control wins, then one over no panel: the first such in order.
+    int best = -1;
+    int bestScore = 0;
+    for (const Corner corner :
+         {Corner::bottomEnd, Corner::topEnd, Corner::bottomStart, Corner::topStart}) {
+        const QRect area = stackRect(corner, sizes).translated(origin);
+        int score = 0;
+        for (const QRect &control : controls)
+            score += area.intersects(control) ? 1000 : 0;
+        for (const QRect &panel : panels)
+            score += area.intersects(panel) ? 1 : 0;
+        if (best < 0 || score < bestScore) {
+            best = int(corner);
+            bestScore = score;
+        }
+    }
+    m_corner = Corner(best);
+}
+
+void DeskToastHost::relayout()
+{
+    if (cards().empty())
+        return;
+    const std::vector<QSize> sizes = cardSizes();
+    const QRect stack = stackRect(m_corner, sizes);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const bool onRight = rtl != (m_corner == Corner::bottomEnd || m_corner == Corner::topEnd);
+    int y = stack.top();
+    std::vector<std::pair<DeskToastCard *, QRect>> placed;
+    QRect bounds;
+    std::size_t i = 0;
+    for (DeskToastCard *card : cards()) {
+        const QSize size = sizes[i++];
         const double entry = deskEaseOut(card->entryProgress());
-        const int slide = int((1 - entry) * 0.2 * h);
-        const int x
-            = layoutDirection() == Qt::RightToLeft ? width() - kEdge - inset - w : kEdge + inset;
-        placed.emplace_back(card, QRect(x, y - slide, w, h));
+        const int slide = int((1 - entry) * 0.2 * size.height());
+        const int x = onRight ? stack.right() + 1 - size.width() : stack.left();
+        placed.emplace_back(card, QRect(QPoint(x, y - slide), size));
         bounds |= placed.back().second;
-        y += h + kGap;
+        y += size.height() + kGap;
     }
     // The layer covers the cards and no more: the window's clicks elsewhere reach what is below.
     QWidget *layer = cardLayer();

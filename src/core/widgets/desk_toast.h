@@ -45,9 +45,15 @@ struct DeskToastData
     std::vector<DeskToastAction> actions{};
     std::optional<QString> requestId{};
     bool selectableMessage = false;
+    // An undo offer: the confirmation of the action that raised it joins it (confirmAction).
+    bool undoOffer = false;
 
-    // Ids are never reused, so one id is one toast.
-    bool operator==(const DeskToastData &other) const { return id == other.id; }
+    // Ids are never reused, so one id is one toast; what it says may still change (an undo offer
+    // joined by its action's confirmation).
+    bool operator==(const DeskToastData &other) const
+    {
+        return id == other.id && title == other.title && message == other.message;
+    }
 };
 
 struct DeskToastOptions
@@ -57,6 +63,7 @@ struct DeskToastOptions
     std::vector<DeskToastAction> actions{};
     std::optional<QString> requestId{};
     bool selectableMessage = false;
+    bool undoOffer = false;
 };
 
 // The visible toasts, oldest first; never more than kMaxVisible.
@@ -78,6 +85,13 @@ public:
     int showToast(DeskToastVariant variant,
                   const QString &text,
                   std::optional<DeskToastAction> action = std::nullopt);
+    // The newest id posted by any controller: taken before an action starts, it tells the toasts
+    // the action raised from those that were there already.
+    static int lastId();
+    // The success confirmation of an action begun when lastId() was `since`: one action, one
+    // toast. When the action raised an undo offer that still shows, the offer takes the
+    // confirmation's title and line above its own message; else a success toast is posted.
+    int confirmAction(int since, const QString &title, std::optional<QString> line = std::nullopt);
     // Removes the toast of that id; an unknown id, or any call after dispose(), changes nothing.
     void dismiss(int id);
     void dispose() { m_disposed = true; }
@@ -113,6 +127,12 @@ struct DeskSaveToast
     static int show(const QWidget *context,
                     const QString &title,
                     std::optional<QString> displayId = std::nullopt);
+    // The confirmation of an action begun when DeskToastController::lastId() was `since`: it joins
+    // the action's undo offer when there is one (DeskToastController::confirmAction).
+    static int confirm(const QWidget *context,
+                       int since,
+                       const QString &title,
+                       std::optional<QString> displayId = std::nullopt);
     // Titled "ذخیره نشد" unless given; the message and tracking id come from the error.
     static int showFailure(const QWidget *context,
                            const std::exception_ptr &error,
@@ -170,6 +190,9 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     QColor accent() const;
+    // Shows the texts of `data`, the same toast told anew (an undo offer joined by its action's
+    // confirmation).
+    void retell(const DeskToastData &data);
 
 signals:
     void entryMoved();
@@ -196,11 +219,14 @@ private:
 };
 
 // Shows `child` and, over it, the visible toasts of `controller` (the application's when none).
-// The cards keep clear of the widgets inside `child` that carry the property kKeepClear (the
-// sidebar's links): they stand beside such a strip along the start edge, not over it. They stand
-// over the window's dialogs and side panels too: a refused panel, a saved change and an undo offer
-// are told while a panel is open. So they live in a layer of their own, a child of the window
-// just as big as the cards, which the overlays raise again over themselves (raiseCards).
+// The cards stand where they take no click meant for a control: at the bottom end corner
+// (bottom left in right-to-left) unless that covers a field or a button of what can be used now
+// (the open dialogs and side panels, else the page), then at the other corners in turn; they keep
+// clear of the widgets inside `child` that carry the property kKeepClear (the sidebar's links).
+// They stand over the window's dialogs and side panels too: a refused panel, a saved change and
+// an undo offer are told while a panel is open. So they live in a layer of their own, a child of
+// the window just as big as the cards, which the overlays raise again over themselves
+// (raiseCards), choosing the corner again as they open.
 class DeskToastHost : public QWidget
 {
     Q_OBJECT
@@ -222,6 +248,10 @@ public:
     // Puts the cards of `window`'s toast host back over everything else in it.
     static void raiseCards(QWidget *window);
 
+    // The corners the cards may stand in, in the order they are tried.
+    enum class Corner { bottomEnd, topEnd, bottomStart, topStart };
+    Corner corner() const { return m_corner; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -230,6 +260,12 @@ private:
 
     void sync();
     void relayout();
+    // Chooses the corner again for what is on the window now.
+    void choosePlacement();
+    // The cards' sizes, in order, and the rectangle (in this widget) their column takes in a
+    // corner.
+    std::vector<QSize> cardSizes() const;
+    QRect stackRect(Corner corner, const std::vector<QSize> &sizes) const;
     QWidget *cardLayer();
     // The width along the start edge that the cards leave free.
     int startInset() const;
@@ -241,6 +277,7 @@ private:
     std::vector<int> m_order;
     // The strips to keep clear of, looked up when the toasts change, not on every frame.
     std::vector<QPointer<QWidget>> m_keepClear;
+    Corner m_corner = Corner::bottomEnd;
     QMetaObject::Connection m_connection;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <stdexcept>
@@ -64,13 +66,65 @@ TEST_F(DeskToastTest, AFifthToastPushesOutTheOldest)
     EXPECT_EQ(visibleIds(), std::vector<int>(ids.begin() + 1, ids.end()));
     ASSERT_EQ(m_host->cards().size(), 4u);
     EXPECT_EQ(m_host->cards().front()->toastId(), ids[1]);
-    // Oldest at the top, each card below the previous one, at the start (right) edge.
+    // Oldest at the top, each card below the previous one, in the bottom end (left) corner of a
+    // page without controls.
     const auto cards = m_host->cards();
     for (size_t i = 1; i < cards.size(); ++i)
         EXPECT_GT(cards[i]->y(), cards[i - 1]->y());
     advanceMs(DeskToastCard::kEntryMs);
-    EXPECT_EQ(cards.front()->mapTo(m_host.get(), QPoint(cards.front()->width() - 1, 0)).x(),
-              m_host->width() - DeskToastHost::kEdge - 1);
+    EXPECT_EQ(m_host->corner(), DeskToastHost::Corner::bottomEnd);
+    EXPECT_EQ(cards.front()->mapTo(m_host.get(), QPoint(0, 0)).x(), DeskToastHost::kEdge);
+    EXPECT_EQ(cards.back()->mapTo(m_host.get(), QPoint(0, cards.back()->height())).y(),
+              m_host->height() - DeskToastHost::kEdge);
+}
+
+// The cards leave a corner whose controls they would cover: a field in the bottom end corner
+// sends them to the top end one, and a button there too to the bottom start one.
+TEST_F(DeskToastTest, CardsStandInTheFirstCornerThatCoversNoControl)
+{
+    QWidget *page = m_host->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(page);
+    auto *field = new QLineEdit(page);
+    field->setGeometry(10, m_host->height() - 60, 300, 40);
+    field->show();
+    const int first = m_controller.show(QStringLiteral("پیام"), DeskToastVariant::info);
+    EXPECT_EQ(m_host->corner(), DeskToastHost::Corner::topEnd);
+    const QRect card(m_host->card(first)->mapTo(m_host.get(), QPoint(0, 0)),
+                     m_host->card(first)->size());
+    EXPECT_FALSE(card.intersects(field->geometry()));
+
+    auto *button = new QPushButton(QStringLiteral("ذخیره"), page);
+    button->setGeometry(30, 30, 120, 36);
+    button->show();
+    m_controller.show(QStringLiteral("پیام دوم"), DeskToastVariant::info);
+    EXPECT_EQ(m_host->corner(), DeskToastHost::Corner::bottomStart);
+}
+
+// An action's confirmation joins the undo offer the action raised: one toast, the offer's id
+// and buttons, the confirmation's title above the offer's line. Without an offer since the
+// action began it is a toast of its own.
+TEST_F(DeskToastTest, AnActionsConfirmationJoinsItsUndoOffer)
+{
+    const int before = DeskToastController::lastId();
+    DeskToastOptions offer;
+    offer.title = QStringLiteral("لغو نوبت");
+    offer.undoOffer = true;
+    offer.actions = {{QStringLiteral("برگرداندن"), {}}};
+    const int offered
+        = m_controller.show(QStringLiteral("تا ۳۰ ثانیه"), DeskToastVariant::success, offer);
+    const int confirmed = DeskSaveToast::confirm(
+        m_host.get(), before, QStringLiteral("نوبت لغو شد"), QStringLiteral("P-12"));
+    EXPECT_EQ(confirmed, offered);
+    EXPECT_EQ(visibleIds(), std::vector<int>{offered});
+    EXPECT_EQ(m_host->card(offered)->titleLabel()->text(), QStringLiteral("نوبت لغو شد"));
+    EXPECT_EQ(m_host->card(offered)->messageLabel()->text(), QStringLiteral("P-12\nتا ۳۰ ثانیه"));
+    EXPECT_EQ(m_host->card(offered)->actionButtons().size(), 1u);
+
+    // An offer from before the action is not its own.
+    const int later = DeskSaveToast::confirm(
+        m_host.get(), DeskToastController::lastId(), QStringLiteral("پرداخت ثبت شد"));
+    EXPECT_NE(later, offered);
+    EXPECT_EQ(visibleIds(), (std::vector<int>{offered, later}));
 }
 
 TEST_F(DeskToastTest, DurationsFollowTheVariantUnlessGiven)

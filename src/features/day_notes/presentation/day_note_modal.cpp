@@ -215,10 +215,11 @@ void DayNoteModal::submit()
     m_error->hide();
     m_error->clear();
     setSaving(true);
+    const int since = DeskToastController::lastId();
     run(
         container().read(dayNotesRepositoryProvider)->addDayNote(body, m_day, m_visibility),
-        [this](const QString &) {
-            DeskSaveToast::show(this, texts::kSaved);
+        [this, since](const QString &) {
+            DeskSaveToast::confirm(this, since, texts::kSaved);
             closeOverlay(true);
         },
         [this](std::exception_ptr failure) {

@@ -259,10 +259,11 @@ void PatientCallDialog::submit()
     if (m_busy)
         return;
     setBusy(true);
+    const int since = DeskToastController::lastId();
     run(
         container().read(patientActionsProvider)->logCall(m_patientId, pendingCall()),
-        [this](const QString &actionId) {
-            DeskSaveToast::show(this, texts::text(texts::kCallLogged), actionId);
+        [this, since](const QString &actionId) {
+            DeskSaveToast::confirm(this, since, texts::text(texts::kCallLogged), actionId);
             closeOverlay(true);
         },
         [this](std::exception_ptr failure) {

@@ -409,15 +409,17 @@ void PatientRegisterForm::submit()
     const PatientRegistrationInput input = draft.toInput(therapistId, therapistName);
     const std::optional<QString> typedFileNumber = input.fileNumber;
     formSetBusyControls(m_form, m_submit, m_cancel, true);
+    const int since = DeskToastController::lastId();
     run(
         container().read(patientActionsProvider)->registerPatient(input),
-        [this, typedFileNumber](const PatientRegistrationResult &result) {
+        [this, typedFileNumber, since](const PatientRegistrationResult &result) {
             formSetBusyControls(m_form, m_submit, m_cancel, false);
             if (result.reusedExisting)
                 DeskSaveToast::show(
                     this, texts::text(texts::kPatientAlreadyRegistered), result.fileNumber);
             else
-                DeskSaveToast::show(this, texts::text(texts::kPatientRegistered), typedFileNumber);
+                DeskSaveToast::confirm(
+                    this, since, texts::text(texts::kPatientRegistered), typedFileNumber);
             closeOverlay(result.patientId);
         },
         [this](std::exception_ptr failure) {

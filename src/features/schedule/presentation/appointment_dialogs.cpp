@@ -133,15 +133,17 @@ QCoro::Task<std::optional<db::Appointment>> readAppointment(state::ProviderConta
     co_return co_await repository->appointment(id);
 }
 
-// Refreshes every schedule view and confirms, while the calling view still exists.
+// Refreshes every schedule view and confirms, while the calling view still exists; the
+// confirmation joins the undo offer of the action begun when the newest toast was `since`.
 void committed(const QPointer<QWidget> &view,
                state::ProviderContainer &container,
+               int since,
                const QString &toast)
 {
     if (!view)
         return;
     refreshScheduleProviders(container);
-    DeskSaveToast::show(view, toast);
+    DeskSaveToast::confirm(view, since, toast);
 }
 
 QString hm(QTime time)
@@ -204,8 +206,9 @@ QCoro::Task<bool> openApptNoShowDialog(QWidget *context,
     if (!*result || !view)
         co_return false;
     const auto actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     co_await actions->markNoShow(appointmentId, **result);
-    committed(view, container, panel_texts::kNoShowSaved);
+    committed(view, container, since, panel_texts::kNoShowSaved);
     co_return true;
 }
 
@@ -385,8 +388,9 @@ QCoro::Task<bool> openApptCancelDialog(QWidget *context,
     if (!*result || !view)
         co_return false;
     const auto actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     co_await actions->cancel((*result)->actor, appointmentId, (*result)->reason);
-    committed(view, container, panel_texts::kCancelled);
+    committed(view, container, since, panel_texts::kCancelled);
     co_return true;
 }
 
@@ -540,13 +544,14 @@ QCoro::Task<bool> openApptRescheduleDialog(QWidget *context,
     if (!newStart)
         co_return false;
     const auto actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     co_await actions->reschedule(appointmentId,
                                  (*result)->minutes,
                                  *newStart,
                                  row->therapistProfileId,
                                  false,
                                  (*result)->reason);
-    committed(view, container, panel_texts::kRescheduled);
+    committed(view, container, since, panel_texts::kRescheduled);
     co_return true;
 }
 
@@ -652,8 +657,9 @@ QCoro::Task<bool> openApptSwapTherapistDialog(QWidget *context,
             view, panel_texts::kSwapConfirmLabel, panel_texts::kSwapConfirmTitle, options))
         co_return false;
     const auto actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     co_await actions->swapTherapist(appointmentId, (*result)->id);
-    committed(view, container, panel_texts::kSwapped);
+    committed(view, container, since, panel_texts::kSwapped);
     co_return true;
 }
 

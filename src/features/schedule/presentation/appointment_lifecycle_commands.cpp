@@ -40,10 +40,11 @@ QCoro::Task<bool> runLifecycleCommand(QWidget *context,
     }
     // The service is held for the call: the container may replace it meanwhile.
     const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     co_await call(*actions, appointmentId);
     if (view) {
         refreshScheduleProviders(container);
-        DeskSaveToast::show(view, done);
+        DeskSaveToast::confirm(view, since, done);
     }
     co_return true;
 }

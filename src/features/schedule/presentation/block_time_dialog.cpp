@@ -306,6 +306,7 @@ QCoro::Task<bool> openBlockTimeDialog(QWidget *context,
         reason = input.reason;
     const QString dateText = input.date.toString(QStringLiteral("yyyy-MM-dd"));
     const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    const int since = DeskToastController::lastId();
     try {
         co_await actions->blockTime(input.therapistId, dateText, input.allDay, start, end, reason);
     } catch (...) {
@@ -316,7 +317,7 @@ QCoro::Task<bool> openBlockTimeDialog(QWidget *context,
     }
     if (view) {
         refreshScheduleProviders(container);
-        DeskSaveToast::show(view, t::kBlocked);
+        DeskSaveToast::confirm(view, since, t::kBlocked);
     }
     co_return true;
 }

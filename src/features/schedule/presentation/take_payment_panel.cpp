@@ -270,6 +270,7 @@ QCoro::Task<bool> openApptTakePaymentDrawer(QWidget *context,
     if (!*result || !view)
         co_return false;
     const TakePaymentInput input = **result;
+    const int since = DeskToastController::lastId();
     try {
         const auto actions = container.read(appointmentActionsProvider);
         if (input.creditAmount < 1)
@@ -289,7 +290,7 @@ QCoro::Task<bool> openApptTakePaymentDrawer(QWidget *context,
     }
     if (view) {
         refreshScheduleProviders(container);
-        DeskSaveToast::show(view, panel_texts::kPaymentSaved);
+        DeskSaveToast::confirm(view, since, panel_texts::kPaymentSaved);
     }
     co_return true;
 }

@@ -695,16 +695,18 @@ void WalkInSlideoverBody::registerPatient()
     setError(std::nullopt);
     setBusy(true);
     const PatientRegistrationInput input = walkInRegistrationInput(patientFields());
+    const int since = DeskToastController::lastId();
     run(
         registerWalkIn(container().read(appointmentActionsProvider),
                        container().read(patientPickerRepositoryProvider),
                        container().read(db::localDatabaseProvider),
                        input),
-        [this](WalkInPatient patient) {
+        [this, since](WalkInPatient patient) {
             setBusy(false);
             refreshScheduleProviders(container());
-            DeskSaveToast::show(
+            DeskSaveToast::confirm(
                 this,
+                since,
                 patient.reused ? t::kAlreadyRegistered : t::kRegistered,
                 FileNumberFormat::display(patient.patient.fileNumber, patient.patient.id));
             showBookingStepFor(std::move(patient));

@@ -724,12 +724,13 @@ void ShiftCloseoutScreen::addHandoffNote()
     if (body.isEmpty() || m_busy || !report)
         return;
     setBusy(true);
+    const int since = DeskToastController::lastId();
     run(
         navira::addHandoffNote(container().read(dayNotesRepositoryProvider), body, report->day),
-        [this](const QString &) {
+        [this, since](const QString &) {
             m_handoffField->clear();
             refresh();
-            DeskSaveToast::show(this, closeoutScreenText(t::kNoteAdded));
+            DeskSaveToast::confirm(this, since, closeoutScreenText(t::kNoteAdded));
             setBusy(false);
         },
         [this](std::exception_ptr error) {

@@ -202,11 +202,13 @@ QCoro::Task<bool> openRescheduleConfirm(QWidget *context,
     QPointer<QWidget> alive(context);
     auto *dialog
         = new RescheduleConfirmDialog(container, std::move(appointment), newStart, std::move(move));
+    // The move is queued from inside the dialog: its undo offer comes after this toast.
+    const int since = DeskToastController::lastId();
     const QVariant answer = co_await dialog->showDialog(context);
     if (!answer.isValid() || !answer.toBool() || !alive)
         co_return false;
     refreshScheduleProviders(container);
-    DeskToast::success(alive.data(), ft::kRescheduled);
+    DeskSaveToast::confirm(alive.data(), since, ft::kRescheduled);
     co_return true;
 }
 
