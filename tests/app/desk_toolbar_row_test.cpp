@@ -64,12 +64,15 @@ TEST_F(DeskToolbarRowTest, AnUnsentActionsChipKeepsTheToolbarOnOneRowAndTheGridI
     // Where room was short, the day pulse and the filters button gave it: their words stay in
     // the tooltip and for the screen reader.
     DayPulseStrip *pulse = screen->pulseStrip();
-    for (const PulseChip *pulseChip : {pulse->overdueChip(), pulse->unpaidChip()})
-        if (pulseChip->isVisible() && pulse->isCompact())
+    for (const PulseChip *pulseChip : {pulse->overdueChip(), pulse->unpaidChip()}) {
+        if (pulseChip->isVisible() && pulse->isCompact()) {
             EXPECT_TRUE(pulseChip->accessibleName().startsWith(pulseChip->text()));
+        }
+    }
     FrontDeskFiltersButton *filters = screen->filtersButton();
-    if (filters->isCompact())
+    if (filters->isCompact()) {
         EXPECT_FALSE(filters->toolTip().isEmpty());
+    }
     EXPECT_FALSE(filters->accessibleName().isEmpty());
 }
 

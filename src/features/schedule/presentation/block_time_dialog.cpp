@@ -95,6 +95,10 @@ void openDateDialog(
     pick(view, current, first, last, std::move(chosen));
 }
 
+// Up to this many therapists the dialog keeps the usual width; more take the wide one.
+constexpr std::size_t kBlockNarrowTherapists = 8;
+constexpr double kBlockWideWidth = 640;
+
 }  // namespace
 
 BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
@@ -206,7 +210,11 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     markDeskDefaultButton(m_footer->primaryButton());
     column->addWidget(m_footer);
 
-    m_shell = new ApptDialogShell(t::kBlockTitle, std::nullopt, body, kApptDialogWidth);
+    // A large clinic's chips take many rows at the usual width, enough to push «بلاک» under the
+    // dialog's scroll bar on a 1024-pixel screen; wider, they wrap into far fewer.
+    const double width
+        = m_therapists.size() > kBlockNarrowTherapists ? kBlockWideWidth : kApptDialogWidth;
+    m_shell = new ApptDialogShell(t::kBlockTitle, std::nullopt, body, width);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);
