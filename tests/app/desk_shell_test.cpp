@@ -407,8 +407,10 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     auto *settings = qobject_cast<SettingsScreen *>(root->page());
     ASSERT_NE(settings, nullptr);
 
+    // The confirmation counts what the wipe would drop from the mirror first, so it opens
+    // once that read is answered.
     settings->signOutButton()->click();
-    settle();
+    waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
     DeskConfirmDialog *confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QStringList texts;
@@ -425,7 +427,7 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     settings = qobject_cast<SettingsScreen *>(root->page());
     ASSERT_NE(settings, nullptr);
     settings->signOutButton()->click();
-    settle();
+    waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
     confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     confirm->confirmButton()->click();
