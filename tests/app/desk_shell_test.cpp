@@ -407,7 +407,9 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     auto *settings = qobject_cast<SettingsScreen *>(root->page());
     ASSERT_NE(settings, nullptr);
 
+    // The confirmation opens once the money requests kept in the mirror are counted.
     settings->signOutButton()->click();
+    waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
     settle();
     DeskConfirmDialog *confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
@@ -425,6 +427,7 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     settings = qobject_cast<SettingsScreen *>(root->page());
     ASSERT_NE(settings, nullptr);
     settings->signOutButton()->click();
+    waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
     settle();
     confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
