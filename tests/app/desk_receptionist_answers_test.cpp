@@ -15,6 +15,7 @@
 #include "features/shell/presentation/shell_sidebar.h"
 #include "features/shell/presentation/shell_status.h"
 #include "features/shell/presentation/shell_widgets.h"
+#include "support/print_launcher.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -247,7 +248,10 @@ TEST_F(DeskReceptionistAnswersTest, APrintNoBrowserOpenedIsToldWithTheAddressToC
     DeskToastCard *toast = nullptr;
     ASSERT_TRUE(reaches([&] { return (toast = toastTitled(title)) != nullptr; }));
     ASSERT_EQ(m_fakes.urlLauncher.launched.size(), 1u);
-    const QString address = QString::fromStdString(m_fakes.urlLauncher.launched.front());
+    // The browser was handed the job's launcher file; the toast tells the address it leads to.
+    const QUrl launcher(QString::fromStdString(m_fakes.urlLauncher.launched.front()));
+    EXPECT_TRUE(launcher.isLocalFile());
+    const QString address = testing::followPrintLauncher(launcher).toString(QUrl::FullyEncoded);
     EXPECT_TRUE(address.startsWith(QStringLiteral("http://127.0.0.1:")));
     EXPECT_TRUE(toast->messageLabel()->text().contains(address));
     QAbstractButton *copy = nullptr;

@@ -407,10 +407,10 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     auto *settings = qobject_cast<SettingsScreen *>(root->page());
     ASSERT_NE(settings, nullptr);
 
-    // The confirmation counts what the wipe would drop from the mirror first, so it opens
-    // once that read is answered.
+    // The confirmation opens once the money requests kept in the mirror are counted.
     settings->signOutButton()->click();
     waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
+    settle();
     DeskConfirmDialog *confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     QStringList texts;
@@ -428,6 +428,7 @@ TEST_F(DeskShellTest, SignOutFromSettingsConfirmsThenWipes)
     ASSERT_NE(settings, nullptr);
     settings->signOutButton()->click();
     waitUntil([&] { return topPage<DeskConfirmDialog>() != nullptr; });
+    settle();
     confirm = topPage<DeskConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     confirm->confirmButton()->click();

@@ -8,7 +8,9 @@ namespace navira::platform {
 // An exclusive, non-blocking lock on a whole file, held through an open handle until this
 // object goes or the process ends; the system drops it then, also after a crash. The file and
 // its folder are created when missing; the file is never written, truncated or deleted. Each
-// platform locks with its own call: flock on Linux, LockFileEx on Windows.
+// platform locks with its own call: flock on Linux, LockFileEx on Windows. On Linux the file's
+// folder is locked as well: a lock file deleted while its holder runs (which Linux allows) leaves
+// the folder's lock in force, so no second holder gets in through a new file of that name.
 class InstanceLock
 {
 public:

@@ -60,10 +60,27 @@ std::optional<PrintRequestHead> parsePrintRequestHead(const QByteArray &head)
 
 }  // namespace
 
+// The launcher: a page of the job's private folder that sends the browser on to the address.
+// The address carries the job's one-time token; a program's command line is readable by other
+// users of the machine, a file of this user's own folder is not, so the browser is handed the
+// file. The address holds an IP, a port and a base64url token; it is escaped all the same.
+QByteArray launcherHtml(const QUrl &address)
+{
+    const QByteArray target = address.toString(QUrl::FullyEncoded).toHtmlEscaped().toUtf8();
+    return QByteArrayLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+               "<meta name=\"referrer\" content=\"no-referrer\">"
+               "<meta http-equiv=\"refresh\" content=\"0;url=")
+           + target + QByteArrayLiteral("\"></head><body><script>location.replace(\"") + target
+           + QByteArrayLiteral("\");</script></body></html>");
+}
+
 struct PrintJob
 {
     QString folder;
     QString file;
+    // What the browser is given: the launcher file in the job's folder, owner-only.
+    QUrl launcher;
     QByteArray path;       // "/" + token
     QByteArray authority;  // "127.0.0.1:" + port
     // The page itself stays in memory: it carries patients' names and payments, and nothing of
@@ -114,6 +131,8 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
         const QString root = registerRoot(options.supportFolder());
         if (!QDir().mkpath(root))
             throw std::runtime_error("the print jobs folder could not be created");
+        QFile::setPermissions(
+            root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         auto job = std::make_shared<PrintJob>();
         QTemporaryDir folder(QDir(root).filePath(QStringLiteral("job-XXXXXX")));
         if (!folder.isValid())
@@ -140,6 +159,15 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
             job->authority = "127.0.0.1:" + QByteArray::number(job->server->serverPort());
             address = QUrl(QStringLiteral("http://") + QString::fromLatin1(job->authority)
                            + QString::fromLatin1(job->path));
+            const QString launcherPath
+                = QDir(job->folder).filePath(QLatin1String(kLauncherFileName));
+            QFile launcher(launcherPath);
+            if (!launcher.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+                || launcher.write(launcherHtml(address)) < 0 || !launcher.flush())
+                throw std::runtime_error("the print launcher could not be written");
+            launcher.close();
+            job->launcher = QUrl::fromLocalFile(launcherPath);
 
             std::weak_ptr<Impl> weakSelf = weak_from_this();
             std::weak_ptr<PrintJob> weakJob = job;
@@ -263,7 +291,7 @@ QCoro::Task<QString> PrivatePrintService::openPrivatePrintHtml(QString html)
     const std::shared_ptr<PrintJob> job = impl->create(html, address);
     bool opened = false;
     try {
-        opened = co_await impl->options.openBrowser(address);
+        opened = co_await impl->options.openBrowser(job->launcher);
     } catch (...) {
         opened = false;
     }

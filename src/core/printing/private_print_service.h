@@ -20,7 +20,8 @@ struct PrivatePrintOptions
     std::function<QString()> supportFolder;
     // Runs each job's expiry.
     std::shared_ptr<TimerSource> timers;
-    // Opens the address in the default browser: true when the system took it.
+    // Opens the job's launcher file (a file:// address) in the default browser: true when the
+    // system took it.
     std::function<QCoro::Task<bool>(QUrl)> openBrowser;
     // Told the page's address when no browser fetched the page: the system refused the address,
     // or took it and nothing asked for the page within kOpenGrace (no browser installed). The
@@ -32,7 +33,9 @@ struct PrivatePrintOptions
 // Prints a feature's HTML page without a print engine of our own: the page is held in memory
 // (its job folder on the disk holds an empty marker file, never the page), served exactly once
 // from 127.0.0.1 behind an unguessable address and opened in the default browser, where a script
-// added to the page opens the print dialog.
+// added to the page opens the print dialog. The browser is handed a launcher file of the job's
+// owner-only folder that sends it on to the address: the address never passes through a command
+// line, which other users of the machine can read. The launcher goes with the job's folder.
 //
 // A job ends at the first of: its page served once, kJobLifetime passed, its browser not
 // opened, clearPrivatePrintJobs. Everything runs on the owning thread's event loop; creation and
@@ -47,6 +50,7 @@ public:
     static constexpr std::chrono::seconds kOpenGrace{20};
     static constexpr const char *kJobsFolderName = "print_jobs";
     static constexpr const char *kPageFileName = "print.html";
+    static constexpr const char *kLauncherFileName = "open.html";
 
     explicit PrivatePrintService(PrivatePrintOptions options);
     ~PrivatePrintService();

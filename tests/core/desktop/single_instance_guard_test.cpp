@@ -91,6 +91,28 @@ TEST_F(SingleInstanceGuardTest, ALockHeldElsewhereRefusesThisProcessUntilRelease
     EXPECT_TRUE(guard.acquire(lockFile()));
 }
 
+// The lock file deleted while its holder runs, in either process: the other one is still kept
+// out, as long as the holder runs.
+TEST_F(SingleInstanceGuardTest, ADeletedLockFileStillKeepsASecondDeskOut)
+{
+    {
+        SingleInstanceGuard guard;
+        ASSERT_TRUE(guard.acquire(lockFile()));
+        ASSERT_TRUE(QFile::remove(lockFile()));
+        LockHolder second(lockFile());
+        EXPECT_EQ(second.answer(), "refused");
+    }
+    {
+        LockHolder first(lockFile());
+        ASSERT_EQ(first.answer(), "held");
+        ASSERT_TRUE(QFile::remove(lockFile()));
+        SingleInstanceGuard guard;
+        EXPECT_FALSE(guard.acquire(lockFile()));
+        first.release();
+        EXPECT_TRUE(guard.acquire(lockFile())) << "once the holder ends, the desk starts";
+    }
+}
+
 TEST_F(SingleInstanceGuardTest, ALeftOverLockFileIsLockedAgainNotTruncated)
 {
     QDir().mkpath(QFileInfo(lockFile()).absolutePath());

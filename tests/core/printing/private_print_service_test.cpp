@@ -5,12 +5,14 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/platform/platform_fakes.h"
+#include "support/print_launcher.h"
 #include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
@@ -68,12 +70,18 @@ protected:
 
     QString jobsRoot() const { return QDir(support.path()).filePath(QStringLiteral("print_jobs")); }
 
-    // Opens a page and answers the file and the address the browser was given.
+    // Opens a page and answers the file and the address the browser reaches through what it was
+    // given.
     std::pair<QString, QUrl> open(const QString &html
                                   = QStringLiteral("<html><body>x</body></html>"))
     {
         const QString file = testing::waitForTask(service->openPrivatePrintHtml(html));
-        return {file, QUrl(QString::fromStdString(fakes.urlLauncher.launched.back()))};
+        return {file, testing::followPrintLauncher(launched())};
+    }
+
+    QUrl launched() const
+    {
+        return QUrl(QString::fromStdString(fakes.urlLauncher.launched.back()));
     }
 
     static std::string get(const QUrl &url, const std::string &host)
@@ -118,6 +126,30 @@ TEST_F(PrivatePrintTest, PageIsServedOnceThenGone)
     EXPECT_EQ(service->activeJobCount(), 0U);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).path()));
     EXPECT_EQ(get(url, hostOf(url)), "");
+}
+
+// The browser is handed a file, never the page's address: the address carries the one-time
+// token, and a program's command line is readable by every user of the machine. The file is the
+// owner's alone, in a folder that is the owner's alone, sends the browser on to the address, and
+// goes with the job once the page is served.
+TEST_F(PrivatePrintTest, TheBrowserIsHandedAPrivateLauncherFileNotTheAddress)
+{
+    const auto [file, url] = open();
+    const QUrl given = launched();
+    ASSERT_TRUE(given.isLocalFile()) << given.toString().toStdString();
+    const QString launcher = given.toLocalFile();
+    EXPECT_EQ(QFileInfo(launcher).path(), QFileInfo(file).path()) << "in the job's own folder";
+    EXPECT_EQ(QFileInfo(launcher).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const auto folderPermissions = QFileInfo(QFileInfo(file).path()).permissions();
+    EXPECT_FALSE(folderPermissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    EXPECT_FALSE(QFileInfo(jobsRoot()).permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    ASSERT_EQ(url.scheme(), QStringLiteral("http"));
+    EXPECT_FALSE(given.toString().contains(url.path().mid(1))) << "no token on the command line";
+
+    EXPECT_NE(get(url, hostOf(url)).find("200 OK"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(launcher)) << "the launcher goes with the served job";
 }
 
 TEST_F(PrivatePrintTest, OtherRequestsGet404AndLeaveTheJobOpen)

@@ -15,6 +15,7 @@
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shift_closeout/presentation/shift_closeout_screen.h"
 #include "features/shift_closeout/shift_closeout_texts.h"
+#include "support/print_launcher.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -205,7 +206,7 @@ TEST_F(ShiftCloseoutEndToEndTest, PendingWithAnUnsentPaymentThenSettledSavedAndP
     ui.waitUntil([&] { return toastTitled(texts::kPrinted).has_value(); });
     ASSERT_EQ(printed.size(), 1u);
     QNetworkAccessManager network;
-    QNetworkReply *reply = network.get(QNetworkRequest(printed[0]));
+    QNetworkReply *reply = network.get(QNetworkRequest(testing::followPrintLauncher(printed[0])));
     ui.waitUntil([&] { return reply->isFinished(); });
     const QString page = QString::fromUtf8(reply->readAll());
     reply->deleteLater();
