@@ -429,20 +429,31 @@ std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items
 // A desk session opens on the front desk: the front desk's page (its toolbar, the day grid with a
 // day of appointments) built, shown and painted at the page's size, then left while the desk
 // idles, as it does once the first unlocked page has shown, and the features' idle warm-ups run
-// (DeskRootView runs them a while after that page). The front desk is kept until the end of the
-// process, as the desk keeps its shell.
+// (DeskRootView runs them a while after that page). The front desk is kept until the benchmarks
+// end, as the desk keeps its shell.
+struct FrontDesk
+{
+    QTemporaryDir folder;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(
+        Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value());
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    state::ProviderContainer container;
+    std::unique_ptr<FrontDeskScreen> screen;
+};
+
+// Its widgets go before the application does.
+std::unique_ptr<FrontDesk> &frontDeskSlot()
+{
+    static std::unique_ptr<FrontDesk> desk;
+    return desk;
+}
+
 void showFrontDeskThenIdle()
 {
-    struct FrontDesk
-    {
-        QTemporaryDir folder;
-        std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(
-            Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value());
-        std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
-        state::ProviderContainer container;
-        std::unique_ptr<FrontDeskScreen> screen;
-    };
-    static FrontDesk desk;
+    if (frontDeskSlot())
+        return;
+    frontDeskSlot() = std::make_unique<FrontDesk>();
+    FrontDesk &desk = *frontDeskSlot();
     state::ProviderContainer &c = desk.container;
     c.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(desk.clock));
     c.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(desk.timers));
@@ -653,5 +664,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int status = navira::bench::runBenchmarks(argc, argv);
     paymentsDeskSlot().reset();
+    frontDeskSlot().reset();
     return status;
 }
