@@ -24,11 +24,20 @@
 #include "core/db/tables/all_tables.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_search_normalizer.h"
+#include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/time/server_time.h"
+#include "features/day_notes/application/day_notes_repository.h"
+#include "features/front_desk/application/workspace_providers.h"
+#include "features/front_desk/presentation/front_desk_screen.h"
+#include "features/outbox_review/application/outbox_review_providers.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/data/payment_mirror_repository.h"
+#include "features/payments/payments_feature.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "foundation/sql/connection.h"
+#include "foundation/time/manual_timer_source.h"
 #include "support/database/row_builders.h"
 #include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
@@ -47,7 +56,6 @@
 #include <QTemporaryDir>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -404,28 +412,11 @@ void paintPlainTable(const std::vector<PaymentListItem> &rows)
 std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
                                          const std::vector<PaymentListItem> &expected)
 {
-    auto t0 = PaymentsBenchClock::now();
     auto screen = std::make_unique<PaymentsScreen>(container, QString());
-    double a = millisSince(t0);
     screen->resize(kPageSize);
     screen->bind();
-    double b = millisSince(t0);
     screen->show();
-    double c = millisSince(t0);
-    {
-    const auto deadline = PaymentsBenchClock::now() + std::chrono::minutes(1);
-    while (screen->table()->rows() != expected) {
-        if (PaymentsBenchClock::now() > deadline)
-            throw std::runtime_error("the page did not show the expected rows");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    }
-    double d = millisSince(t0);
-    benchmark::DoNotOptimize(screen->grab());
-    double e = millisSince(t0);
-    benchmark::DoNotOptimize(screen->grab());
-    double f = millisSince(t0);
-    std::fprintf(stderr, "OPEN construct %.1f bind %.1f show %.1f rows %.1f grab %.1f grab2 %.1f\n", a, b, c, d, e, f);
+    waitUntilShownAndPaint(*screen, expected);
     return screen;
 }
 
@@ -435,8 +426,100 @@ std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items
     return {items.begin(), items.begin() + std::ptrdiff_t(std::min(n, items.size()))};
 }
 
+// A desk session opens on the front desk: the front desk's page (its toolbar, the day grid with a
+// day of appointments) built, shown and painted at the page's size, then left while the desk
+// idles, as it does once the first unlocked page has shown, and the features' idle warm-ups run
+// (DeskRootView runs them a while after that page). The front desk is kept until the benchmarks
+// end, as the desk keeps its shell.
+struct FrontDesk
+{
+    QTemporaryDir folder;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(
+        Instant::parseIso(QStringLiteral("2026-12-22T07:50:00Z")).value());
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(*clock);
+    state::ProviderContainer container;
+    std::unique_ptr<FrontDeskScreen> screen;
+};
+
+// Its widgets go before the application does.
+std::unique_ptr<FrontDesk> &frontDeskSlot()
+{
+    static std::unique_ptr<FrontDesk> desk;
+    return desk;
+}
+
+void showFrontDeskThenIdle()
+{
+    if (frontDeskSlot())
+        return;
+    frontDeskSlot() = std::make_unique<FrontDesk>();
+    FrontDesk &desk = *frontDeskSlot();
+    state::ProviderContainer &c = desk.container;
+    c.overrideWithValue(clockProvider, std::shared_ptr<const Clock>(desk.clock));
+    c.overrideWithValue(timerSourceProvider, std::shared_ptr<TimerSource>(desk.timers));
+    c.overrideWithValue(serverTimeProvider, std::make_shared<ServerTime>(desk.clock));
+    c.overrideWithValue(
+        workspacePrefsStoreProvider,
+        std::make_shared<const WorkspacePrefsStore>([path = desk.folder.path()] { return path; }));
+    c.overrideWith(deskMayProvider, [](state::Ref &, const QString &) { return true; });
+    c.overrideWith(
+        static_cast<const state::BasicFamily<state::detail::NotifierKind<DayNotesNotifier>, QDate>
+                        &>(dayNotesForDayProvider),
+        [](state::Ref &, const QDate &) {
+            return std::make_unique<DayNotesNotifier>(
+                []() -> QCoro::Task<std::vector<DayNote>> { co_return std::vector<DayNote>{}; });
+        });
+    c.overrideWith(outboxSnapshotProvider, [](state::Ref &) {
+        return std::make_unique<OutboxSnapshotNotifier>(
+            []() -> QCoro::Task<OutboxSnapshot> { co_return OutboxSnapshot{}; });
+    });
+
+    FrontDeskScreenView view;
+    view.anchor = QDate(2026, 12, 22);
+    view.today = view.anchor;
+    view.now = desk.clock->now();
+    view.prefs = WorkspacePrefs::loadedDefaults();
+    view.load = FrontDeskScreenView::Load::ready;
+    view.mayCreate = true;
+    auto snapshot = std::make_shared<FrontDeskSnapshot>();
+    snapshot->location = {QStringLiteral("loc-1"), QStringLiteral("شعبهٔ ونک")};
+    for (int t = 0; t < 5; ++t) {
+        snapshot->therapists.push_back({QStringLiteral("t-%1").arg(t),
+                                        bench::sampleDisplayName(t * 7),
+                                        QStringLiteral("اتاق %1").arg(t + 1),
+                                        0xFF14B8A6u});
+        for (int i = 0; i < 8; ++i) {
+            AppointmentDemo a;
+            a.id = QStringLiteral("a-%1-%2").arg(t).arg(i);
+            a.therapistId = QStringLiteral("t-%1").arg(t);
+            a.startAt = QStringLiteral("2026-12-22T%1:00:00.000Z").arg(4 + i, 2, 10, QChar('0'));
+            a.durationMin = 45;
+            a.patientName = bench::sampleDisplayName(t * 8 + i);
+            a.fileNumber = QString::number(1400 + t * 8 + i);
+            a.sessionGoal = QStringLiteral("گفتاردرمانی");
+            snapshot->appointments.push_back(a);
+        }
+    }
+    view.snapshot = snapshot;
+    desk.screen = std::make_unique<FrontDeskScreen>(c, std::nullopt, std::nullopt);
+    desk.screen->render(view);
+    desk.screen->resize(kPageSize);
+    desk.screen->show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(desk.screen->grab());
+
+    // The idle warm-ups the desk's features register, as the desk runs them.
+    DeskFeatureRegistry registry;
+    registerDeskFeature_features_payments(registry);
+    for (const auto &warmUp : registry.idleWarmUps()) {
+        warmUp(c);
+        QCoreApplication::processEvents();
+    }
+}
+
 void BM_PaymentsPage(benchmark::State &state)
 {
+    showFrontDeskThenIdle();
     PaymentsDesk &desk = paymentsDesk();
     sql::Connection &bare = paymentsMirror();
     const PaymentMirrorPage bareList = PaymentMirrorRepository::pageIn(bare, kBenchStaff);
@@ -581,5 +664,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int status = navira::bench::runBenchmarks(argc, argv);
     paymentsDeskSlot().reset();
+    frontDeskSlot().reset();
     return status;
 }

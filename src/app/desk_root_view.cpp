@@ -20,6 +20,9 @@
 #include <QGuiApplication>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <exception>
+
 namespace navira::app {
 namespace {
 
@@ -255,8 +258,35 @@ void DeskRootView::showCurrentPage()
             page = makeShellPlainPage(match.location.path());
         page = inShell(page, match.location.path());
         m_lockScreen = nullptr;
+        scheduleIdleWarmUps();
     }
     m_gate->setPage(page);
+}
+
+void DeskRootView::scheduleIdleWarmUps()
+{
+    // Once per process, a while after the first unlocked page (the front desk) has shown and
+    // its reads have settled; each warm-up in a turn of its own, so a key pressed meanwhile
+    // waits for one warm-up at the most.
+    static constexpr std::chrono::milliseconds kFirstWarmUpAfter{1500};
+    static constexpr std::chrono::milliseconds kBetweenWarmUps{100};
+    if (m_warmUpsArmed)
+        return;
+    m_warmUpsArmed = true;
+    const auto runNext = [this](const auto &self) -> void {
+        const auto &warmUps = m_deps.container->read(deskFeatureRegistryProvider)->idleWarmUps();
+        if (m_nextWarmUp >= warmUps.size())
+            return;
+        // What the user never waits for must never stop the desk either.
+        try {
+            warmUps[m_nextWarmUp++](*m_deps.container);
+        } catch (const std::exception &) {
+        }
+        m_warmUpTimer
+            = ScopedTimer(*m_timers, m_timers->singleShot(kBetweenWarmUps, [self] { self(self); }));
+    };
+    m_warmUpTimer = ScopedTimer(
+        *m_timers, m_timers->singleShot(kFirstWarmUpAfter, [runNext] { runNext(runNext); }));
 }
 
 QWidget *DeskRootView::inShell(QWidget *page, const QString &path)

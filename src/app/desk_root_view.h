@@ -12,10 +12,12 @@
 #include "foundation/state/provider_container.h"
 #include "foundation/state/state_notifier.h"
 #include "foundation/state/subscription.h"
+#include "foundation/time/timer_source.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -93,6 +95,7 @@ private:
     void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
     void applyTheme(DeskThemeMode mode);
     void permittedDestinationsChanged();
+    void scheduleIdleWarmUps();
 
     Deps m_deps;
     DeskLockEvents m_events;
@@ -109,6 +112,10 @@ private:
     SyncSnapshot m_sync;
     state::Subscription m_syncSubscription;
     QString m_pageKey;
+    // The features' idle warm-ups, armed by the first unlocked page and run one per turn.
+    ScopedTimer m_warmUpTimer;
+    std::size_t m_nextWarmUp = 0;
+    bool m_warmUpsArmed = false;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;
     // Set by an unlock whose person had no page but settings yet (their grants come with the

@@ -3,6 +3,7 @@
 #include "app/desk_sync_gate.h"
 #include "core/navigation/lock_status.h"
 #include "core/permissions/permission_providers.h"
+#include "core/screen/desk_feature_registry.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
@@ -15,8 +16,11 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <stdexcept>
 
 namespace navira::app {
 namespace {
@@ -165,6 +169,39 @@ TEST_F(DeskRootViewTest, IdleTimeLocksAndShowsTheLockScreen)
     EXPECT_EQ(locks, 1);
     EXPECT_EQ(path(), QStringLiteral("/lock"));
     EXPECT_FALSE(root->autoLock().isIdleTimerRunning());
+}
+
+TEST_F(DeskRootViewTest, TheFeaturesIdleWarmUpsRunOnceAWhileAfterTheFirstUnlockedPage)
+{
+    QStringList ran;
+    auto registry = std::make_shared<DeskFeatureRegistry>();
+    registry->addIdleWarmUp([&ran](state::ProviderContainer &) { ran << QStringLiteral("a"); });
+    registry->addIdleWarmUp([&ran](state::ProviderContainer &) {
+        ran << QStringLiteral("b");
+        throw std::runtime_error("a warm-up that fails");
+    });
+    registry->addIdleWarmUp([&ran](state::ProviderContainer &) { ran << QStringLiteral("c"); });
+    container.overrideWithValue(deskFeatureRegistryProvider,
+                                std::shared_ptr<const DeskFeatureRegistry>(registry));
+
+    // The lock screen is no page to warm up after.
+    timers.advance(minutes(1));
+    EXPECT_TRUE(ran.isEmpty());
+    unlock();
+    timers.advance(std::chrono::milliseconds(1400));
+    EXPECT_TRUE(ran.isEmpty());
+    // One per turn: a key pressed meanwhile waits for one at the most.
+    timers.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("a")});
+    // A failing one stops neither the desk nor the others.
+    timers.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+    // Once: a later unlock runs none again.
+    root->setLockState(rootTestState(true));
+    unlock();
+    timers.advance(minutes(1));
+    EXPECT_EQ(ran.size(), 3);
 }
 
 TEST_F(DeskRootViewTest, HiddenAfterTheGraceLocks)

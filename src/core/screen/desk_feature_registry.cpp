@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace navira {
 
@@ -135,6 +136,11 @@ bool DeskFeatureRegistry::openRecordMenu(DeskRecordKind kind,
         }
     }
     return false;
+}
+
+void DeskFeatureRegistry::addIdleWarmUp(std::function<void(state::ProviderContainer &)> warmUp)
+{
+    m_warmUps.push_back(std::move(warmUp));
 }
 
 void DeskFeatureRegistry::setUpProviders(state::ProviderContainer &container) const

@@ -115,6 +115,12 @@ public:
     void addRecordOpener(DeskRecordOpener opener);
     void addRecordMenu(DeskRecordMenu menu);
     void addProviderSetup(std::function<void(state::ProviderContainer &)> setup);
+    // Work a feature's page pays the first time it is built and painted in a process (the fonts
+    // and sizes its texts are shaped in, the style's icons, its table's layout), done instead
+    // while the desk idles after its first page, so the user's first opening of the page does not
+    // wait for it. A warm-up builds and paints its page offscreen without following any source:
+    // it never reads or writes the mirror.
+    void addIdleWarmUp(std::function<void(state::ProviderContainer &)> warmUp);
 
     // The patterns for the router, in order.
     QList<router::Route> routes() const;
@@ -137,6 +143,11 @@ public:
                         QPoint globalPosition) const;
     // Runs every set-up on the application's container, in registration order.
     void setUpProviders(state::ProviderContainer &container) const;
+    // The idle warm-ups, in registration order.
+    const std::vector<std::function<void(state::ProviderContainer &)>> &idleWarmUps() const
+    {
+        return m_warmUps;
+    }
 
 private:
     const DeskRoute *routeOf(const router::RouteMatch &match) const;
@@ -146,6 +157,7 @@ private:
     std::vector<DeskRecordOpener> m_recordOpeners;
     std::vector<DeskRecordMenu> m_recordMenus;
     std::vector<std::function<void(state::ProviderContainer &)>> m_setups;
+    std::vector<std::function<void(state::ProviderContainer &)>> m_warmUps;
 };
 
 // The registry the application filled at start, for what reads the features' entries while the

@@ -323,11 +323,18 @@ bool OutboxRepository::heldByAnotherOpenActionIn(sql::Connection &connection,
                                                  const QString &entityId,
                                                  const QString &clientActionId)
 {
+    // Two lookups, each answered from its own index (the record's actions by entity, the bulk
+    // shifts by their partial index): asked as one test with OR, they read the whole outbox at
+    // every verdict.
     return connection
         .queryValue(
-            "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND status NOT IN "
-            "('accepted', 'adjusted', 'discarded') AND (entity_id = ?2 OR (action_type = "
-            "'BulkShiftAppointments' AND instr(payload_json, '\"' || ?2 || '\"') > 0)) "
+            "SELECT 1 FROM sync_outbox WHERE entity_id = ?2 "
+            "AND client_action_id <> ?1 AND status NOT IN ('accepted', 'adjusted', 'discarded') "
+            "UNION ALL "
+            "SELECT 1 FROM sync_outbox "
+            "WHERE action_type = 'BulkShiftAppointments' AND client_action_id <> ?1 "
+            "AND status NOT IN ('accepted', 'adjusted', 'discarded') "
+            "AND instr(payload_json, '\"' || ?2 || '\"') > 0 "
             "LIMIT 1",
             clientActionId,
             entityId)

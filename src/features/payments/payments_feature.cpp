@@ -22,6 +22,8 @@ void registerDeskFeature_features_payments(DeskFeatureRegistry &registry)
              return deskPageKeyOf(u"payments",
                                   {match.queryParameter(QStringLiteral("q")).value_or(QString())});
          }});
+    registry.addIdleWarmUp(
+        [](state::ProviderContainer &container) { warmUpPaymentsScreen(container); });
     registry.addRecordOpener(
         {DeskRecordKind::payment,
          [](state::ProviderContainer &container, QWidget *context, const QString &id) {

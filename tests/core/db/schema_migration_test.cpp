@@ -87,6 +87,7 @@ const ExpectedIndex kExpectedIndexes[] = {
     {"patients_source_label_idx", "patients", {"source_label_fa"}},
     {"patients_listable_idx", "patients", {"clinic_id"}},
     {"local_payment_records_live_idx", "local_payment_records", {"clinic_id"}},
+    {"sync_outbox_bulk_shift_idx", "sync_outbox", {"client_action_id"}},
     {"desktop_reference_cache_scope_idx", "desktop_reference_cache", {"clinic_id", "location_id"}},
 };
 

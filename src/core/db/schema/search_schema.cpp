@@ -17,7 +17,7 @@ namespace navira::db {
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kIndexNames = {
+constexpr std::array<std::string_view, 22> kIndexNames = {
     "patients_search_text_idx",
     "appointments_window_idx",
     "appointments_patient_time_idx",
@@ -39,9 +39,10 @@ constexpr std::array<std::string_view, 21> kIndexNames = {
     "patients_source_label_idx",
     "patients_listable_idx",
     "local_payment_records_live_idx",
+    "sync_outbox_bulk_shift_idx",
 };
 
-constexpr std::array<const char *, 21> kIndexStatements = {
+constexpr std::array<const char *, 22> kIndexStatements = {
     "CREATE INDEX IF NOT EXISTS patients_search_text_idx ON patients(search_text)",
     "CREATE INDEX IF NOT EXISTS appointments_window_idx ON appointments(start_at, end_at)",
     "CREATE INDEX IF NOT EXISTS appointments_patient_time_idx ON appointments(patient_id, "
@@ -96,6 +97,10 @@ constexpr std::array<const char *, 21> kIndexStatements = {
     // end the list; this holds just them, so the count reads a small index, not every payment.
     "CREATE INDEX IF NOT EXISTS local_payment_records_live_idx ON local_payment_records(clinic_id) "
     "WHERE server_deleted_at IS NULL",
+    // Each verdict asks whether a bulk shift still unsent names its record; this holds just the
+    // bulk shifts, so the question reads them instead of every action the outbox ever held.
+    "CREATE INDEX IF NOT EXISTS sync_outbox_bulk_shift_idx ON sync_outbox(client_action_id) "
+    "WHERE action_type = 'BulkShiftAppointments'",
 };
 
 // A full-text table and the base table whose search text it mirrors. Both names are fixed here;

@@ -23,11 +23,13 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -91,6 +93,44 @@ PaymentsTabRows paymentsTabRows(const PaymentMirrorPage &page, const PaymentsTab
         out.rows.push_back(*out.sorted[i]);
     out.grandTotal = paymentsGrandTotal(out.sorted);
     return out;
+}
+
+void warmUpPaymentsScreen(state::ProviderContainer &container)
+{
+    // Rows of every method, with every digit in their amounts and times, and names holding each
+    // letter alone and at the start, middle and end of a word (the glyphs a list of names needs);
+    // never shown to anyone.
+    const QString letters = QStringLiteral("ابپتثجچحخدذرزژسشصضطظعغفقکگلمنوهیآئ");
+    std::vector<PaymentListItem> rows;
+    qint64 amount = 1'234'567'890;
+    for (qsizetype first = 0; first < letters.size(); first += 4) {
+        QStringList words;
+        for (const QChar letter : letters.mid(first, 4))
+            words << QString(3, letter) << QString(letter);
+        const auto &methods = paymentMethodVocabulary();
+        const PaymentMethodMeta &meta = methods[std::size_t(first / 4) % methods.size()];
+        PaymentListItem item;
+        item.id = QString::number(first);
+        item.method = QString::fromLatin1(meta.code);
+        item.amount = amount;
+        item.receivedAt = Instant::fromUnixSeconds(1'700'000'000 + amount % 86'400);
+        item.patientName = words.join(QLatin1Char(' '));
+        item.receivedByName = item.patientName;
+        item.referenceCode = QString::number(amount);
+        rows.push_back(std::move(item));
+        amount = amount / 10 + 987'654'321;
+    }
+    PaymentMirrorPage page;
+    page.totalCount = qint64(rows.size());
+    page.items = PaymentItems(std::move(rows));
+    PaymentsView view;
+    view.list = state::AsyncValue<PaymentMirrorPage>::data(std::move(page));
+
+    PaymentsScreen screen(container, QString());
+    screen.render(view);
+    screen.resize(1280, 800);
+    QImage image(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    static_cast<QWidget &>(screen).render(&image);
 }
 
 PaymentsScreen::PaymentsScreen(state::ProviderContainer &container,

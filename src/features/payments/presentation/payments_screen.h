@@ -133,6 +133,12 @@ private:
     QString m_columnsCurrency;
 };
 
+// Builds the page (following nothing, so nothing is read) with a page of sample rows, lays it out
+// and paints it offscreen once: what the first opening of the page in a process pays besides its
+// reads (its texts' fonts and shaping, the style's icons, its table's layout and glyphs), paid
+// while the desk idles (DeskFeatureRegistry::addIdleWarmUp).
+void warmUpPaymentsScreen(state::ProviderContainer &container);
+
 struct PaymentsTodayData
 {
     PaymentsToday today;
