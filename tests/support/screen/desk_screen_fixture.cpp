@@ -5,8 +5,14 @@
 #include "core/widgets/desk_services.h"
 #include "core/widgets/desk_wheel_guard.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QTimer>
+
+#include <chrono>
 
 namespace navira::testing {
 
@@ -83,8 +89,19 @@ void DeskScreenFixture::advanceMs(int ms)
 
 void DeskScreenFixture::waitUntil(const std::function<bool()> &done)
 {
-    while (!done())
+    // A state that never comes fails the case instead of holding the whole program until
+    // ctest's timeout: the loop wakes now and then to look at the clock, and the bound is far
+    // beyond any answer of a loaded machine.
+    QTimer wake;
+    wake.start(100);
+    const QDeadlineTimer deadline(std::chrono::minutes(3));
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            ADD_FAILURE() << "the awaited state did not come";
+            return;
+        }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 DeskOverlayRoute *DeskScreenFixture::topRoute() const
