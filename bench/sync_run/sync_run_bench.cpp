@@ -90,6 +90,14 @@ public:
         return m_inner->recoverActionResult(clientActionId, clinicId, deviceId, accessToken);
     }
     QCoro::Task<qint64> reconcile() override { return m_inner->reconcile(); }
+    // A re-read is a pull too: the desk waits on it the same way.
+    QCoro::Task<qint64> reread() override
+    {
+        const auto start = BenchClock::now();
+        const qint64 pulled = co_await m_inner->reread();
+        waited += BenchClock::now() - start;
+        co_return pulled;
+    }
 
     BenchClock::duration waited{};
 
