@@ -113,8 +113,11 @@ void DeskRootView::setLockState(const LockState &state)
     if ((!previousLocked || *previousLocked) && !state.isLocked) {
         m_frontDeskAfterGrants
             = !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk);
+        m_grantsSettling = true;
+        m_settlingRunSeen = false;
     } else if (state.isLocked) {
         m_frontDeskAfterGrants = false;
+        m_grantsSettling = false;
     }
 
     // The router follows whether the desk is locked; it moves the page when that changes.
@@ -140,6 +143,12 @@ void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
         m_shell->render({m_lockState, m_sync});
     m_syncSubscription = sync.listen([this](const SyncSnapshot &snapshot) {
         m_sync = snapshot;
+        if (m_grantsSettling) {
+            if (snapshot.activity != DeskSyncActivity::idle)
+                m_settlingRunSeen = true;
+            else if (m_settlingRunSeen)
+                m_grantsSettling = false;
+        }
         if (m_shell)
             m_shell->render({m_lockState, m_sync});
         if (m_lockScreen)
@@ -209,6 +218,15 @@ void DeskRootView::applyTheme(DeskThemeMode mode)
 
 void DeskRootView::permittedDestinationsChanged()
 {
+    // The grants being captured after an unlock took the front desk away: it comes back with
+    // them, as after an unlock without it.
+    // (The router may have moved to settings before this is told.)
+    const QString path = m_router->currentLocation().path();
+    if (m_grantsSettling && !m_lockState.isLocked
+        && !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk)
+        && (path == QLatin1String(desk_paths::kFrontDesk)
+            || path == QLatin1String(desk_paths::kSettings)))
+        m_frontDeskAfterGrants = true;
     if (!m_frontDeskAfterGrants || m_lockState.isLocked
         || m_router->currentLocation().path() != QLatin1String(desk_paths::kSettings))
         return;

@@ -122,6 +122,12 @@ private:
     // first clinic download after a set-up): once the grants open the front desk, the desk moves
     // there from the settings it landed on, unless the person has moved on meanwhile.
     bool m_frontDeskAfterGrants = false;
+    // From an unlock to the end of the sync run that follows it the acting person's grants are
+    // still being captured: the snapshot of whoever acted before, or one not yet valid, may stand
+    // for a moment. A front desk the grants take away in that time is given back (through
+    // m_frontDeskAfterGrants) when they open it again.
+    bool m_grantsSettling = false;
+    bool m_settlingRunSeen = false;
     state::Subscription m_permissionsSubscription;
 };
 

@@ -19,6 +19,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
@@ -55,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -442,6 +444,33 @@ protected:
                 return button;
         return nullptr;
     }
+
+    // Every toast the desk posts while it lives, by id, however short the toast's life: an
+    // action's toasts are counted from the click to its end.
+    class ToastWatch
+    {
+    public:
+        explicit ToastWatch(DeskToastController &toasts)
+            : m_toasts(toasts), m_since(DeskToastController::lastId())
+        {
+            m_connection = QObject::connect(&toasts, &state::NotifierBase::changed, [this] {
+                for (const DeskToastData &t : m_toasts.state())
+                    if (t.id > m_since)
+                        m_seen.insert(t.id);
+            });
+        }
+        ~ToastWatch() { QObject::disconnect(m_connection); }
+        ToastWatch(const ToastWatch &) = delete;
+        ToastWatch &operator=(const ToastWatch &) = delete;
+        std::size_t count() const { return m_seen.size(); }
+
+    private:
+        DeskToastController &m_toasts;
+        int m_since = 0;
+        std::set<int> m_seen;
+        QMetaObject::Connection m_connection;
+    };
+    DeskToastController &toasts() const { return DeskToast::controllerFor(m_view); }
 
     QWidget *focused() const { return QApplication::focusWidget(); }
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

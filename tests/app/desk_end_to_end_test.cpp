@@ -229,12 +229,15 @@ TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStr
     ASSERT_TRUE(reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }));
     const QString body = QStringLiteral("کلید اتاق ۳ پیش نگهبان است");
     typeText(body);
+    const ToastWatch watch(toasts());
     press(Qt::Key_Return);
     ASSERT_TRUE(reaches([&] {
         const auto &notes = strip->view().notes;
         return std::any_of(
             notes.begin(), notes.end(), [&](const DayNote &n) { return n.body == body; });
     }));
+    ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; }));
+    EXPECT_EQ(watch.count(), 1u) << "one toast per note";
     // "Send now" on the undo offer ends its window, and the sync that follows sends the note.
     ASSERT_TRUE(sendNow());
     ASSERT_TRUE(reaches([&] {

@@ -204,7 +204,7 @@ TEST_F(DeskEntryPointsTest, APaymentFromClinicCreditIsSettledOnTheServerOnce)
 
 // A free quarter hour's menu blocks the time: the grid stops shading it as free at once (from the
 // blocked time written here) and after the sync that sends it (from the server's slots), and the
-// server holds the block once.
+// server holds the block once. The undo offer is the block's one toast.
 TEST_F(DeskEntryPointsTest, TimeBlockedFromTheEmptySlotMenuLeavesTheFreeShadingAndSyncsOnce)
 {
     signInToTodaysFrontDesk();
@@ -235,10 +235,13 @@ TEST_F(DeskEntryPointsTest, TimeBlockedFromTheEmptySlotMenuLeavesTheFreeShadingA
     press(Qt::Key_X);
     BlockTimeDialog *dialog = nullptr;
     ASSERT_TRUE(reaches([&] { return (dialog = shown<BlockTimeDialog>()) != nullptr; }));
+    const ToastWatch watch(toasts());
     QTest::mouseClick(dialog->footer()->primaryButton(), Qt::LeftButton);
 
     // At once, from the row written here.
     ASSERT_TRUE(reaches([&] { return !freeAt(column, minute); }));
+    ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; }));
+    EXPECT_EQ(watch.count(), 1u) << "one toast per block";
     // Sent once; still blocked after the sync, from the server's own data.
     ASSERT_TRUE(sendNow());
     ASSERT_TRUE(reaches([&] {

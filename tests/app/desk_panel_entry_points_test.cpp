@@ -502,7 +502,7 @@ protected:
 };
 
 // The panel opened from the grid, its button, its dialog answered, «باشه، ارسال شود» on the undo
-// offer: the server holds the change, pushed once.
+// offer: the server holds the change, pushed once. The undo offer is the action's one toast.
 TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
 {
     const PanelCommandCase &c = GetParam();
@@ -516,6 +516,7 @@ TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
     AppointmentSlideoverBody *panel = openPanelByClick(target->block);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(reaches([&] { return panel->commandButton(c.command) != nullptr; }));
+    const ToastWatch watch(toasts());
     QTest::mouseClick(panel->commandButton(c.command), Qt::LeftButton);
     answer(c.answer, target->freeTherapist);
     if (HasFatalFailure())
@@ -524,6 +525,7 @@ TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
     const QString action = queuedAction(id, *commandActionType(c.command));
     ASSERT_FALSE(action.isEmpty()) << "nothing was queued";
     ASSERT_TRUE(sentOnce(action));
+    EXPECT_EQ(watch.count(), 1u) << "one toast per action";
     const std::string therapist
         = target->freeTherapist ? target->freeTherapist->id.toStdString() : std::string();
     EXPECT_TRUE(c.onServer(serverAppointment(id), therapist)) << serverAppointment(id).dump();
@@ -583,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // The panel's payment button, the amount due in cash, «باشه، ارسال شود»: the server records the
-// cash payment of the appointment once.
+// cash payment of the appointment once. The undo offer is the payment's one toast.
 TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServerOnce)
 {
     const std::optional<UnpaidBlock> unpaid = signInAtAnUnpaidBlockWithoutCredit();
@@ -606,11 +608,13 @@ TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServe
     EXPECT_FALSE(payment->creditBox()->isVisible());
     EXPECT_EQ(payment->state().method, QStringLiteral("CASH"));
     EXPECT_EQ(payment->state().amountDue, unpaid->due);
+    const ToastWatch watch(toasts());
     QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
 
     const QString action = queuedAction(id, QStringLiteral("RecordAppointmentCounterPayment"));
     ASSERT_FALSE(action.isEmpty()) << "nothing was queued";
     ASSERT_TRUE(sentOnce(action));
+    EXPECT_EQ(watch.count(), 1u) << "one toast per payment";
     const std::vector<Json> payments = paymentsOf();
     ASSERT_EQ(payments.size(), paymentsBefore + 1);
     EXPECT_EQ(textOf(payments.back(), "method"), "CASH") << payments.back().dump();

@@ -32,6 +32,7 @@ namespace {
 
 const char *const kOverlayHostName = "deskOverlayHost";
 const char *const kDefaultButtonProperty = "deskDefaultButton";
+const char *const kInitialFocusProperty = "deskInitialFocus";
 
 // Set while a route is destroyed with its window: nothing is left to hand the keyboard to.
 bool &overlayRouteDestroying()
@@ -252,6 +253,13 @@ void DeskOverlayRoute::focusPage()
     if (!m_page) {
         setFocus(Qt::PopupFocusReason);
         return;
+    }
+    for (QWidget *start : m_page->findChildren<QWidget *>()) {
+        if (start->property(kInitialFocusProperty).toBool() && start->isVisibleTo(m_page)
+            && start->isEnabled()) {
+            start->setFocus(Qt::PopupFocusReason);
+            return;
+        }
     }
     if (QAbstractButton *button = deskDefaultButton(m_page)) {
         button->setFocus(Qt::PopupFocusReason);
@@ -608,6 +616,11 @@ void deskReturnFocus(QWidget *window, QWidget *opener, bool openerByKeyboard)
 void markDeskDefaultButton(QAbstractButton *button)
 {
     button->setProperty(kDefaultButtonProperty, true);
+}
+
+void markDeskInitialFocus(QWidget *widget)
+{
+    widget->setProperty(kInitialFocusProperty, true);
 }
 
 QAbstractButton *deskDefaultButton(const QWidget *page)

@@ -95,8 +95,9 @@ public:
     // The widget that had the keyboard when the route opened; it takes it back when the route
     // closes (see deskReturnFocus).
     QWidget *opener() const { return m_opener; }
-    // Puts the keyboard inside the page: on its default button when it has one, else on its
-    // first widget that takes the focus, else on the route itself.
+    // Puts the keyboard inside the page: on the widget marked to start with (markDeskInitialFocus)
+    // when it has one, else on its default button, else on its first widget that takes the
+    // focus, else on the route itself.
     void focusPage();
 
 protected:
@@ -200,6 +201,9 @@ void deskWatchFocusArrivals();
 // the focused widget does not take presses it (a focused button is pressed itself), and it has
 // the focus when the overlay opens. Every confirmation has one.
 void markDeskDefaultButton(QAbstractButton *button);
+// Makes `widget` the one that has the focus when the dialog or panel it is shown in opens, ahead
+// of the default button, while it is visible and enabled: the field a form starts with.
+void markDeskInitialFocus(QWidget *widget);
 // The visible, enabled default button inside `page`, if any.
 QAbstractButton *deskDefaultButton(const QWidget *page);
 

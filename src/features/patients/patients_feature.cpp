@@ -41,12 +41,12 @@ void registerDeskFeature_features_patients(DeskFeatureRegistry &registry)
              openPatientSlideover(container, context, id);
          }});
     registry.addProviderSetup([](state::ProviderContainer &container) {
-        container.overrideWith(patientRegisterOpenerProvider,
-                               [&container](state::Ref &) -> PatientRegisterOpener {
-                                   return [&container](QWidget *context) {
-                                       return openPatientRegisterDialog(container, context);
-                                   };
-                               });
+        container.overrideWith(
+            patientRegisterOpenerProvider, [&container](state::Ref &) -> PatientRegisterOpener {
+                return [&container](QWidget *context, PatientRegisterStart start) {
+                    return openPatientRegisterDialog(container, context, std::move(start));
+                };
+            });
         // The take-payment panel offers the patient's clinic credit.
         state::ProviderContainer *bound = &container;
         container.overrideWith(patientCreditReaderProvider, [bound](state::Ref &) {

@@ -141,16 +141,20 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
                                QPoint position) {
                                 showAppointmentContextMenu(context, container, id, position);
                             }});
-    registry.addQuickCreate(
-        {quickCreateIntentName(QuickCreateIntent::appointment),
-         [](const DeskQuickCreateStart &start) {
-             createAppointmentFlow(
-                 start.context, start.container, start.now.date(), therapistsOf(start.therapists));
-         }});
+    // A booking and a walk-in open on the day the front desk shows, else today.
+    registry.addQuickCreate({quickCreateIntentName(QuickCreateIntent::appointment),
+                             [](const DeskQuickCreateStart &start) {
+                                 createAppointmentFlow(start.context,
+                                                       start.container,
+                                                       start.shownDay.value_or(start.now.date()),
+                                                       therapistsOf(start.therapists));
+                             }});
     registry.addQuickCreate(
         {quickCreateIntentName(QuickCreateIntent::walkIn), [](const DeskQuickCreateStart &start) {
-             walkInFlow(
-                 start.context, start.container, start.now.date(), therapistsOf(start.therapists));
+             walkInFlow(start.context,
+                        start.container,
+                        start.shownDay.value_or(start.now.date()),
+                        therapistsOf(start.therapists));
          }});
     // No preselection: the first therapist, 09:00 to 10:00 of the day the front desk shows (a
     // block is planned for the day in view), else today.

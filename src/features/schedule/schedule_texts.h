@@ -62,6 +62,9 @@ inline const QString kPatientClearLabel = QStringLiteral("حذف انتخاب م
 
 // The booking slide-over.
 inline const QString kBookingTitle = QStringLiteral("ثبت نوبت");
+// The registration opened from the booking's patient search goes back to the booking.
+inline const QString kRegisterThenBook
+    = QStringLiteral("پس از ثبت، رزرو همین نوبت ادامه می\u200Cیابد");
 inline const QString kModeSingle = QStringLiteral("یک جلسه");
 inline const QString kModeSeries = QStringLiteral("دورهٔ درمان");
 inline const QString kModeFamily = QStringLiteral("ویزیت خانوادگی");

@@ -9,7 +9,7 @@ const state::Provider<std::shared_ptr<PatientPickerRepository>> patientPickerRep
 
 const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider{
     "patientRegisterOpenerProvider", [](state::Ref &) -> PatientRegisterOpener {
-        return [](QWidget *) -> QCoro::Task<std::optional<QString>> {
+        return [](QWidget *, PatientRegisterStart) -> QCoro::Task<std::optional<QString>> {
             co_return std::nullopt;
         };
     }};

@@ -26,11 +26,22 @@ namespace navira {
 extern const state::Provider<std::shared_ptr<PatientPickerRepository>>
     patientPickerRepositoryProvider;
 
+// What a registration opened from a form starts with.
+struct PatientRegisterStart
+{
+    // What was typed in the patient search: a name goes into the name fields, a number into the
+    // mobile.
+    QString typed{};
+    // The panel's subtitle, telling what follows the registration; the panel's own when none.
+    std::optional<QString> subtitle{};
+};
+
 // Opens the new-patient panel over `context`'s window and completes with the id of the registered
 // patient (or of the active patient with the same mobile that registration reused), or none when
 // the panel closed without saving. The patients feature binds its panel here; unbound, nothing
 // opens and the answer is none.
-using PatientRegisterOpener = std::function<QCoro::Task<std::optional<QString>>(QWidget *context)>;
+using PatientRegisterOpener = std::function<QCoro::Task<std::optional<QString>>(
+    QWidget *context, PatientRegisterStart start)>;
 extern const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider;
 
 // Makes the patient picker control for a form of another feature (the waitlist's entry form):

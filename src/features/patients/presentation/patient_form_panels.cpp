@@ -3,6 +3,7 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/time/clinic_time_providers.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace navira {
@@ -383,6 +385,25 @@ PatientRegisterForm::PatientRegisterForm(state::ProviderContainer &container, QW
     });
 }
 
+void PatientRegisterForm::startFrom(const QString &typed)
+{
+    const QString text = typed.simplified();
+    if (text.isEmpty())
+        return;
+    // A search by mobile: digits (either script), spaces, dashes and a leading plus.
+    const QString latin = PersianNumerals::toLatin(text);
+    static const QRegularExpression phoneLike(QStringLiteral("^\\+?[0-9][0-9 \\-]*$"));
+    if (phoneLike.match(latin).hasMatch()) {
+        if (m_fields->phone())
+            m_fields->phone()->input()->setText(QString(latin).remove(QLatin1Char(' ')));
+        return;
+    }
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    m_fields->firstName()->input()->setText(space < 0 ? text : text.left(space));
+    if (space >= 0)
+        m_fields->lastName()->input()->setText(text.mid(space + 1));
+}
+
 void PatientRegisterForm::bind()
 {
     listen(patientTherapistRosterProvider, [this](auto &&...) {
@@ -525,12 +546,14 @@ void PatientEditForm::submit()
 }
 
 QCoro::Task<std::optional<QString>> openPatientRegisterDialog(state::ProviderContainer &container,
-                                                              QWidget *context)
+                                                              QWidget *context,
+                                                              PatientRegisterStart start)
 {
     auto *form = new PatientRegisterForm(container);
     form->bind();
+    form->startFrom(start.typed);
     DeskSlideoverOptions options;
-    options.subtitle = texts::text(texts::kRegisterSubtitle);
+    options.subtitle = start.subtitle.value_or(texts::text(texts::kRegisterSubtitle));
     options.width = kPanelWidth;
     const QVariant result
         = co_await form->showPanel(context, texts::text(texts::kRegisterTitle), options);

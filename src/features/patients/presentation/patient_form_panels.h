@@ -4,6 +4,7 @@
 // panels, and how other screens open them.
 
 #include "core/screen/desk_overlay_screen.h"
+#include "features/appointments/application/patient_picker_providers.h"
 #include "features/appointments/domain/appointment_demo.h"
 #include "features/patients/domain/patient_form.h"
 #include "features/patients/domain/patient_list.h"
@@ -112,6 +113,9 @@ public:
     DeskSubmitButton *submitButton() const { return m_submit; }
     QAbstractButton *cancelButton() const { return m_cancel; }
     void submit();
+    // Starts the fields from what was typed in a patient search: digits go into the mobile, words
+    // into the first name (the first word) and the last name (the rest).
+    void startFrom(const QString &typed);
 
 private:
     DeskForm *m_form = nullptr;
@@ -147,10 +151,12 @@ private:
     QAbstractButton *m_cancel = nullptr;
 };
 
-// Opens the registration panel over `context`'s window; the id of the registered or reused
-// patient, none when it closed otherwise (or two panels were open already).
+// Opens the registration panel over `context`'s window, its fields started from what was typed
+// and its subtitle as `start` says; the id of the registered or reused patient, none when it
+// closed otherwise (or two panels were open already).
 QCoro::Task<std::optional<QString>> openPatientRegisterDialog(state::ProviderContainer &container,
-                                                              QWidget *context);
+                                                              QWidget *context,
+                                                              PatientRegisterStart start = {});
 // Opens the edit panel; true when changes were saved.
 QCoro::Task<bool> openPatientEditSlideover(state::ProviderContainer &container,
                                            QWidget *context,

@@ -11,6 +11,7 @@
 #include "core/widgets/nv_icon.h"
 #include "features/schedule/presentation/booking_choice.h"
 #include "features/schedule/presentation/patient_picker.h"
+#include "features/schedule/schedule_texts.h"
 #include "features/schedule/series_texts.h"
 
 #include <QComboBox>
@@ -378,6 +379,7 @@ BookingFamilySection::BookingFamilySection(state::ProviderContainer &container,
                 m_steps.memberChosen(*chosen);
         });
     m_picker->setParent(this);
+    m_picker->setRegistrationSubtitle(schedule_texts::kRegisterThenBook);
     column->addWidget(m_picker);
     m_rows = new QWidget(this);
     auto *rows = new QVBoxLayout(m_rows);

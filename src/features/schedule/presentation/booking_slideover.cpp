@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/nv_icon.h"
 #include "features/appointments/application/slot_availability_providers.h"
@@ -59,6 +60,9 @@ BookingSlideoverBody::BookingSlideoverBody(state::ProviderContainer &container,
         });
     m_picker->setParent(this);
     column->addWidget(m_picker);
+    // A booking starts with its patient: the search has the keyboard when the panel opens.
+    markDeskInitialFocus(m_picker->queryField());
+    m_picker->setRegistrationSubtitle(schedule_texts::kRegisterThenBook);
 
     // 2. The mode.
     auto *modes = new QHBoxLayout;

@@ -450,15 +450,21 @@ void PatientPicker::startRegistration()
     setOpen(false);
     const PatientRegisterOpener opener = container().read(patientRegisterOpenerProvider);
     const auto repository = container().read(patientPickerRepositoryProvider);
-    auto registration = [](PatientRegisterOpener opener,
-                           std::shared_ptr<PatientPickerRepository> repository,
-                           QPointer<QWidget> context) -> QCoro::Task<std::optional<PatientOption>> {
-        const std::optional<QString> id = co_await opener(context.data());
+    PatientRegisterStart start;
+    start.typed = queryField()->text();
+    start.subtitle = m_registrationSubtitle;
+    auto registration
+        = [](PatientRegisterOpener opener,
+             std::shared_ptr<PatientPickerRepository> repository,
+             QPointer<QWidget> context,
+             PatientRegisterStart start) -> QCoro::Task<std::optional<PatientOption>> {
+        auto opened = opener(context.data(), std::move(start));
+        const std::optional<QString> id = co_await std::move(opened);
         if (!id || !context)
             co_return std::nullopt;
         co_return co_await repository->option(*id);
     };
-    run(registration(opener, repository, QPointer<QWidget>(this)),
+    run(registration(opener, repository, QPointer<QWidget>(this), std::move(start)),
         [this](std::optional<PatientOption> option) {
             // A patient the active clinic does not hold changes nothing.
             if (option && m_onChanged)

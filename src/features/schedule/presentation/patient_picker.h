@@ -76,8 +76,14 @@ public:
 
     // Chooses the option at `row` of the dropdown as a press on it does.
     void chooseRow(int row);
-    // A press on the register row.
+    // A press on the register row: the registration starts from the text typed in the search.
     void startRegistration();
+    // The registration panel's subtitle when the picker's form goes on after it (a booking);
+    // the panel's own when none.
+    void setRegistrationSubtitle(std::optional<QString> subtitle)
+    {
+        m_registrationSubtitle = std::move(subtitle);
+    }
 
 signals:
     // A search completed and its options are shown (for tests and the gallery).
@@ -101,6 +107,7 @@ private:
     bool m_open = false;
     bool m_loading = false;
     bool m_mayRegister = false;
+    std::optional<QString> m_registrationSubtitle;
 
     QWidget *m_searchBox = nullptr;
     DeskFormField *m_field = nullptr;

@@ -343,9 +343,13 @@ TEST_F(PatientPickerTest, TheRegisterRowSelectsThePatientRegistrationNamesAndIgn
     int opened = 0;
     container.overrideWithValue(
         patientRegisterOpenerProvider,
-        PatientRegisterOpener([&](QWidget *) -> QCoro::Task<std::optional<QString>> {
-            co_return answers[std::size_t(opened++)];
-        }));
+        PatientRegisterOpener(
+            [&](QWidget *, PatientRegisterStart start) -> QCoro::Task<std::optional<QString>> {
+                // What was typed in the search goes on into the registration.
+                EXPECT_TRUE(start.typed.endsWith(QStringLiteral("zz")))
+                    << start.typed.toStdString();
+                co_return answers[std::size_t(opened++)];
+            }));
     showPicker();
     for (int round = 0; round < 2; ++round) {
         picker->queryField()->setFocus();

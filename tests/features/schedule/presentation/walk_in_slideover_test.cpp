@@ -322,7 +322,8 @@ TEST_F(WalkInTest, ANewPersonIsRegisteredAndBookedOfflineUndoneDoneAgainAndSynce
     advance(5s);
     pressToastAction(bookingToastTitle(), undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreateAppointment").empty(); });
-    pressToastAction(QStringLiteral("ثبت مراجع"), undo_texts::kUndoAction);
+    // The registration's one toast is its undo offer, titled with what was done.
+    pressToastAction(t::kRegistered, undo_texts::kUndoAction);
     ui.waitUntil([&] { return actionsOf("CreatePatient").empty(); });
     EXPECT_FALSE(patientRow(patientId));
     QTest::mouseClick(body->closeButton(), Qt::LeftButton);

@@ -1,0 +1,116 @@
+// The booking panel of the composed desk, opened by keys against the fake clinic: it opens on the
+// day the desk shows with the keyboard in its patient search, and the name typed there goes on
+// into the registration of a new patient.
+#include "app/composed_desk_fixture.h"
+#include "core/forms/desk_form_field.h"
+#include "features/patients/patients_texts.h"
+#include "features/patients/presentation/patient_form_panels.h"
+#include "features/schedule/presentation/booking_slideover.h"
+#include "features/schedule/presentation/booking_time_engine.h"
+#include "features/schedule/schedule_texts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace navira::app {
+namespace {
+
+class DeskBookingPanelTest : public ComposedDeskTest
+{
+protected:
+    // The front desk moved a day on with the arrow key, then B: the booking panel, once it holds
+    // the keyboard.
+    BookingSlideoverBody *openBookingOnTheNextDay()
+    {
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        const QDate today = frontDesk()->view().today;
+        press(Qt::Key_Left);
+        if (!waitFor([&] { return frontDesk()->view().anchor == today.addDays(1); }))
+            return nullptr;
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_B);
+        BookingSlideoverBody *booking = nullptr;
+        waitFor([&] {
+            booking = shown<BookingSlideoverBody>();
+            return booking && focused() && booking->window()->isActiveWindow();
+        });
+        return booking;
+    }
+};
+
+// B over another day than today: the panel's calendar opens on that day, the patient search has
+// the keyboard, and Tab moves on inside the form, never to the panel's close button.
+TEST_F(DeskBookingPanelTest, BOpensOnTheShownDayWithTheKeyboardInThePatientSearch)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const QDate shownDay = frontDesk()->view().today.addDays(1);
+    BookingSlideoverBody *booking = openBookingOnTheNextDay();
+    ASSERT_TRUE(booking);
+    EXPECT_EQ(booking->timeEngine()->selectedDay(), shownDay);
+    ASSERT_TRUE(reaches([&] { return focused() == booking->patientPicker()->queryField(); }))
+        << (focused() ? focused()->metaObject()->className() : "nothing");
+    const auto *panel = qobject_cast<DeskSlideoverPanel *>(DeskOverlayRoute::of(booking)->page());
+    ASSERT_TRUE(panel);
+    press(Qt::Key_Tab);
+    EXPECT_NE(focused(), panel->closeButton());
+    EXPECT_TRUE(focused() && booking->isAncestorOf(focused()))
+        << (focused() ? focused()->metaObject()->className() : "nothing");
+}
+
+// A name the search does not find, then «ثبت مراجع»: the registration opens with the name in its
+// fields and says the booking goes on after it; registered with a mobile, the new patient is the
+// booking's, and the registration raised one toast.
+TEST_F(DeskBookingPanelTest, ANameNotFoundGoesOnIntoTheRegistrationAndBackToTheBooking)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    frontDesk()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_B);
+    BookingSlideoverBody *booking = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        booking = shown<BookingSlideoverBody>();
+        return booking && focused() == booking->patientPicker()->queryField();
+    }));
+    PatientPicker *picker = booking->patientPicker();
+    typeText(QStringLiteral("ترانه  صدری\u200Cنژاد "));
+    m_clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(reaches([&] {
+        return !picker->isLoading() && picker->options().empty() && picker->registerRow()
+               && picker->registerRow()->isVisible();
+    }));
+    QAbstractButton *registerButton = picker->registerRow()->findChild<QAbstractButton *>();
+    ASSERT_TRUE(registerButton);
+    QTest::mouseClick(registerButton, Qt::LeftButton);
+    PatientRegisterForm *form = nullptr;
+    ASSERT_TRUE(reaches([&] { return (form = shown<PatientRegisterForm>()) != nullptr; }));
+    EXPECT_EQ(form->fields()->firstName()->input()->text(), QStringLiteral("ترانه"));
+    EXPECT_EQ(form->fields()->lastName()->input()->text(), QStringLiteral("صدری\u200Cنژاد"));
+    const QWidget *panel = DeskOverlayRoute::of(form)->page();
+    const auto labelShown = [&](const QString &text) {
+        for (const QLabel *label : panel->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(labelShown(schedule_texts::kRegisterThenBook));
+    EXPECT_FALSE(labelShown(patients_texts::text(patients_texts::kRegisterSubtitle)));
+
+    QTest::mouseClick(form->fields()->phone()->input(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return focused() == form->fields()->phone()->input(); }));
+    type(QStringLiteral("09127778899"));
+    const ToastWatch watch(toasts());
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        const auto &patient = booking->formState().patient;
+        return !shown<PatientRegisterForm>() && patient
+               && patient->displayName.contains(QStringLiteral("ترانه"));
+    }));
+    ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; }));
+    EXPECT_EQ(watch.count(), 1u) << "one toast per registration";
+}
+
+}  // namespace
+}  // namespace navira::app
