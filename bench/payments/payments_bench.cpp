@@ -14,8 +14,11 @@
 // until the whole list is held for search and totals), an opening later in the
 // day (the list already read: the table and its paint), and one key typed into its search (the
 // filter over the whole list and the repaint). Each round unlocks afresh; the process's first
-// round is reported apart. Beside each step, its floor in the same round: the step's statements
-// stepped bare and a plain table of the same rows and size painted.
+// round, the first page opened after the front desk, is reported apart. A page opened the moment
+// the desk unlocks is timed too: its reads queue behind the unlock's opening and warm-up. Pages
+// open in one window after the front desk, as the desk's shell shows them. Beside each step, its
+// floor in the same round: the step's statements stepped bare (after opening and warming the file
+// for the page opened at unlock) and a plain table of the same rows painted in the same window.
 
 #include "core/db/local_database.h"
 #include "core/db/local_database_providers.h"
@@ -50,7 +53,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPixmap>
+#include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -352,6 +355,44 @@ PaymentsDesk &paymentsDesk()
 
 constexpr QSize kPageSize(1280, 800);
 
+// The desk's window: its pages take turns in one frame and paint into the window's own backing
+// store, made when the first page showed. A page opened as a window of its own would also pay for
+// a new window's backing store and a grab's pixmap, which the desk never does.
+struct DeskWindow
+{
+    QWidget window;
+    QStackedLayout *pages = new QStackedLayout(&window);
+
+    DeskWindow()
+    {
+        window.resize(kPageSize);
+        window.show();
+    }
+    // The page in the frame, painted at once as the window paints it.
+    void paint(QWidget *page)
+    {
+        if (pages->indexOf(page) < 0)
+            pages->addWidget(page);
+        pages->setCurrentWidget(page);
+        pages->activate();
+        window.repaint();
+    }
+};
+
+// Its widgets go before the application does.
+std::unique_ptr<DeskWindow> &deskWindowSlot()
+{
+    static std::unique_ptr<DeskWindow> window;
+    return window;
+}
+
+DeskWindow &deskWindow()
+{
+    if (!deskWindowSlot())
+        deskWindowSlot() = std::make_unique<DeskWindow>();
+    return *deskWindowSlot();
+}
+
 void overridePaymentsWorld(state::ProviderContainer &container, const PaymentsDesk &desk)
 {
     container.overrideWithValue(db::localDatabaseProvider, desk.database);
@@ -369,7 +410,7 @@ void waitUntilShownAndPaint(PaymentsScreen &screen, const std::vector<PaymentLis
             throw std::runtime_error("the page did not show the expected rows");
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     }
-    benchmark::DoNotOptimize(screen.grab());
+    deskWindow().paint(&screen);
 }
 
 // Until the page holds the whole list (its count, totals and search), after its preview.
@@ -403,9 +444,7 @@ void paintPlainTable(const std::vector<PaymentListItem> &rows)
     }
     QTableView table;
     table.setModel(&model);
-    table.resize(kPageSize);
-    table.show();
-    benchmark::DoNotOptimize(table.grab());
+    deskWindow().paint(&table);
 }
 
 // The page opened as the desk opens it, until it shows `expected` and has painted it.
@@ -413,9 +452,10 @@ std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
                                          const std::vector<PaymentListItem> &expected)
 {
     auto screen = std::make_unique<PaymentsScreen>(container, QString());
-    screen->resize(kPageSize);
     screen->bind();
-    screen->show();
+    DeskWindow &window = deskWindow();
+    window.pages->addWidget(screen.get());
+    window.pages->setCurrentWidget(screen.get());
     waitUntilShownAndPaint(*screen, expected);
     return screen;
 }
@@ -424,6 +464,14 @@ std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
 std::vector<PaymentListItem> firstRows(const std::vector<PaymentListItem> &items, std::size_t n)
 {
     return {items.begin(), items.begin() + std::ptrdiff_t(std::min(n, items.size()))};
+}
+
+// The floor of the page's first view: the preview's statements stepped bare on `c`, and the first
+// page of the list (newest first) painted as a plain table.
+void previewFloor(sql::Connection &c, const std::vector<PaymentListItem> &items)
+{
+    benchmark::DoNotOptimize(rawPreviewStatements(c));
+    paintPlainTable(firstRows(items, 25));
 }
 
 // A desk session opens on the front desk: the front desk's page (its toolbar, the day grid with a
@@ -503,10 +551,8 @@ void showFrontDeskThenIdle()
     view.snapshot = snapshot;
     desk.screen = std::make_unique<FrontDeskScreen>(c, std::nullopt, std::nullopt);
     desk.screen->render(view);
-    desk.screen->resize(kPageSize);
-    desk.screen->show();
+    deskWindow().paint(desk.screen.get());
     QCoreApplication::processEvents();
-    benchmark::DoNotOptimize(desk.screen->grab());
 
     // The idle warm-ups the desk's features register, as the desk runs them.
     DeskFeatureRegistry registry;
@@ -537,6 +583,7 @@ void BM_PaymentsPage(benchmark::State &state)
     std::vector<double> firstOpen, firstWhole, warmOpen, key, atOnce;
     std::vector<double> firstOpenFloor, firstWholeFloor, warmOpenFloor, keyFloor, atOnceFloor;
     double processFirst = -1;
+    double processFirstFloor = -1;
     for (auto _ : state) {
         // The page and its container go before the next unlock.
         {
@@ -553,8 +600,7 @@ void BM_PaymentsPage(benchmark::State &state)
             waitUntilWholeList(*screen);
             const double whole = millisSince(start);
             start = PaymentsBenchClock::now();
-            benchmark::DoNotOptimize(rawPreviewStatements(bare));
-            paintPlainTable(firstRows(bareList.items, 25));
+            previewFloor(bare, bareList.items);
             const double openedFloor = millisSince(start);
             start = PaymentsBenchClock::now();
             benchmark::DoNotOptimize(rawOpenStatements(bare));
@@ -562,6 +608,7 @@ void BM_PaymentsPage(benchmark::State &state)
             const double wholeFloor = millisSince(start);
             if (processFirst < 0) {
                 processFirst = opened;
+                processFirstFloor = openedFloor;
             } else {
                 firstOpen.push_back(opened);
                 firstOpenFloor.push_back(openedFloor);
@@ -611,18 +658,18 @@ void BM_PaymentsPage(benchmark::State &state)
             waitUntilWholeList(*screen);
             desk.finishWarmUp();
             screen.reset();
-            // Its floor: the same warm-up on a connection opened afresh to the bare mirror (an
-            // empty page cache, as the desk's after unlock), then the preview's statements and
-            // the plain table's paint.
-            const std::unique_ptr<sql::Connection> fresh = openPaymentsMirror();
+            // Its floor: the bare mirror opened afresh (as the unlock opens the desk's: an empty
+            // page cache) and warmed the same way, then the preview's statements and the plain
+            // table's paint.
             start = PaymentsBenchClock::now();
+            const std::unique_ptr<sql::Connection> fresh = openPaymentsMirror();
             benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, desk.clock->now()));
-            benchmark::DoNotOptimize(rawPreviewStatements(*fresh));
-            paintPlainTable(firstRows(bareList.items, 25));
+            previewFloor(*fresh, bareList.items);
             atOnceFloor.push_back(millisSince(start));
         }
     }
     state.counters["process_first_open_ms"] = processFirst;
+    state.counters["process_first_floor_ms"] = processFirstFloor;
     reportBesideFloor(state, firstOpen, firstOpenFloor);
     state.counters["first_open_p95_ms"] = bench::percentile95(firstOpen);
     state.counters["first_open_floor_p95_ms"] = bench::percentile95(firstOpenFloor);
@@ -665,5 +712,6 @@ int main(int argc, char **argv)
     const int status = navira::bench::runBenchmarks(argc, argv);
     paymentsDeskSlot().reset();
     frontDeskSlot().reset();
+    deskWindowSlot().reset();
     return status;
 }
