@@ -30,6 +30,7 @@
 #include "features/patients/presentation/patients_table.h"
 #include "foundation/sql/connection.h"
 #include "support/database/row_builders.h"
+#include "support/desk_window.h"
 #include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
@@ -42,7 +43,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QStandardItemModel>
 #include <QString>
 #include <QTableView>
@@ -407,6 +407,12 @@ void BM_Registration(benchmark::State &state)
 
 constexpr QSize kPatientsPageSize(1280, 800);
 
+// The desk's one window, where the page and the floor's table paint.
+bench::DeskWindow &deskWindow()
+{
+    return bench::deskWindow(kPatientsPageSize);
+}
+
 // The floor's paint: a plain table of the same rows' texts, at the page's size.
 void paintPlainTable(const std::vector<PatientListItem> &rows)
 {
@@ -433,9 +439,7 @@ void paintPlainTable(const std::vector<PatientListItem> &rows)
     }
     QTableView table;
     table.setModel(&model);
-    table.resize(kPatientsPageSize);
-    table.show();
-    benchmark::DoNotOptimize(table.grab());
+    deskWindow().paint(&table);
 }
 
 // The patients page over the desk's database: opened (the first page of the name order shown
@@ -480,7 +484,7 @@ void BM_PatientsScreen(benchmark::State &state)
         };
         while (!ownPageShown())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        benchmark::DoNotOptimize(screen.grab());
+        deskWindow().paint(&screen);
     };
     // Then its count, before the next step starts: the desk's reads run one at a time, and a
     // user does not act within the few milliseconds the count takes.
@@ -491,9 +495,8 @@ void BM_PatientsScreen(benchmark::State &state)
     for (auto _ : state) {
         auto start = BenchClock::now();
         PatientsScreen screen(container, QString());
-        screen.resize(kPatientsPageSize);
         screen.bind();
-        screen.show();
+        deskWindow().show(&screen);
         shown(screen, PatientListQuery{});
         open.push_back(millisSince(start));
         counted(screen);
@@ -598,5 +601,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     registerPatientBenchmarks();
-    return navira::bench::runBenchmarks(argc, argv);
+    const int status = navira::bench::runBenchmarks(argc, argv);
+    navira::bench::resetDeskWindow();
+    return status;
 }

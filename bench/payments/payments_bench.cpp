@@ -42,6 +42,7 @@
 #include "foundation/sql/connection.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/row_builders.h"
+#include "support/desk_window.h"
 #include "support/guarded_benchmark.h"
 #include "support/p95_beside_floor.h"
 #include "support/persian_sample_names.h"
@@ -53,7 +54,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -355,42 +355,9 @@ PaymentsDesk &paymentsDesk()
 
 constexpr QSize kPageSize(1280, 800);
 
-// The desk's window: its pages take turns in one frame and paint into the window's own backing
-// store, made when the first page showed. A page opened as a window of its own would also pay for
-// a new window's backing store and a grab's pixmap, which the desk never does.
-struct DeskWindow
+bench::DeskWindow &deskWindow()
 {
-    QWidget window;
-    QStackedLayout *pages = new QStackedLayout(&window);
-
-    DeskWindow()
-    {
-        window.resize(kPageSize);
-        window.show();
-    }
-    // The page in the frame, painted at once as the window paints it.
-    void paint(QWidget *page)
-    {
-        if (pages->indexOf(page) < 0)
-            pages->addWidget(page);
-        pages->setCurrentWidget(page);
-        pages->activate();
-        window.repaint();
-    }
-};
-
-// Its widgets go before the application does.
-std::unique_ptr<DeskWindow> &deskWindowSlot()
-{
-    static std::unique_ptr<DeskWindow> window;
-    return window;
-}
-
-DeskWindow &deskWindow()
-{
-    if (!deskWindowSlot())
-        deskWindowSlot() = std::make_unique<DeskWindow>();
-    return *deskWindowSlot();
+    return bench::deskWindow(kPageSize);
 }
 
 void overridePaymentsWorld(state::ProviderContainer &container, const PaymentsDesk &desk)
@@ -453,9 +420,7 @@ std::unique_ptr<PaymentsScreen> openPage(state::ProviderContainer &container,
 {
     auto screen = std::make_unique<PaymentsScreen>(container, QString());
     screen->bind();
-    DeskWindow &window = deskWindow();
-    window.pages->addWidget(screen.get());
-    window.pages->setCurrentWidget(screen.get());
+    deskWindow().show(screen.get());
     waitUntilShownAndPaint(*screen, expected);
     return screen;
 }
@@ -712,6 +677,6 @@ int main(int argc, char **argv)
     const int status = navira::bench::runBenchmarks(argc, argv);
     paymentsDeskSlot().reset();
     frontDeskSlot().reset();
-    deskWindowSlot().reset();
+    bench::resetDeskWindow();
     return status;
 }
