@@ -288,7 +288,7 @@ const std::vector<std::u16string> &barePaymentTexts()
 }
 
 // A key typed into the open palette (the payments window read at opening) beside the floor, in
-// the same iterations: the p95 of each and their ratio.
+// the same iterations: the p95 of each and their ratio, and the median of each.
 void BM_PaletteBesideFloor(benchmark::State &state, const char *typed)
 {
     sql::Connection &c = paletteMirror();
@@ -309,6 +309,8 @@ void BM_PaletteBesideFloor(benchmark::State &state, const char *typed)
         floors.push_back(bench::millisSince(start));
     }
     bench::reportBesideFloor(state, measured, floors);
+    state.counters["median_ms"] = bench::median(measured);
+    state.counters["floor_median_ms"] = bench::median(floors);
 }
 
 // A word typed one key at a time into the open palette: each key searches the text typed so far
@@ -355,6 +357,8 @@ void runFirstSearch(benchmark::State &state, const char *typed, bool warm)
     for (auto _ : state) {
         auto fresh = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
         if (warm) {
+            // The desk's own warm-up, which its worker runs at unlock while the unlock waits on
+            // the server (LocalDatabase::warmMirror): no key waits for it, so it is off the clock.
             const auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, kBenchNow));
             warmUps.push_back(bench::millisSince(start));

@@ -11,9 +11,11 @@ namespace navira::db {
 
 namespace {
 
-// A b-tree to read and the statement that visits every page of it: count(*) over a table, or
-// through a named index, walks the whole tree. Full-text data blocks are nearly a page each and
-// spill into an overflow page, which only reading the block itself brings in.
+// A b-tree to read and the statement that visits every page of it. A bare count(*) walks the
+// whole tree of a table read NOT INDEXED, but SQLite answers it from the table's smallest index
+// whatever INDEXED BY names: an index is walked by counting a column of its own (its first), which
+// only a scan of that index answers. Full-text data blocks are nearly a page each and spill into
+// an overflow page, which only reading the block itself brings in.
 struct WarmTarget
 {
     const char *object;
@@ -39,20 +41,24 @@ constexpr std::array<WarmTarget, 25> kWarmTargets{{
     {"appointments_match_content", "SELECT count(*) FROM appointments_match_content"},
     {"patients", "SELECT count(*) FROM patients NOT INDEXED"},
     {"patients_display_name_idx",
-     "SELECT count(*) FROM patients INDEXED BY patients_display_name_idx"},
-    {"patients_phone_idx", "SELECT count(*) FROM patients INDEXED BY patients_phone_idx"},
-    {"patients_payer_name_idx", "SELECT count(*) FROM patients INDEXED BY patients_payer_name_idx"},
+     "SELECT count(display_name) FROM patients INDEXED BY patients_display_name_idx"},
+    {"patients_phone_idx", "SELECT count(phone) FROM patients INDEXED BY patients_phone_idx"},
+    {"patients_payer_name_idx",
+     "SELECT count(id) FROM patients INDEXED BY patients_payer_name_idx"},
     {"patients_primary_therapist_idx",
-     "SELECT count(*) FROM patients INDEXED BY patients_primary_therapist_idx"},
+     "SELECT count(primary_therapist_profile_id) FROM patients "
+     "INDEXED BY patients_primary_therapist_idx"},
     {"appointments_window_idx",
-     "SELECT count(*) FROM appointments INDEXED BY appointments_window_idx"},
+     "SELECT count(start_at) FROM appointments INDEXED BY appointments_window_idx"},
     {"appointments_therapist_time_idx",
-     "SELECT count(*) FROM appointments INDEXED BY appointments_therapist_time_idx"},
+     "SELECT count(therapist_profile_id) FROM appointments "
+     "INDEXED BY appointments_therapist_time_idx"},
     {"local_payment_records_received_idx",
-     "SELECT count(*) FROM local_payment_records INDEXED BY local_payment_records_received_idx"},
+     "SELECT count(received_at) FROM local_payment_records "
+     "INDEXED BY local_payment_records_received_idx"},
     {"local_payment_records", "SELECT count(*) FROM local_payment_records NOT INDEXED"},
     {"local_payment_records_live_idx",
-     "SELECT count(*) FROM local_payment_records INDEXED BY local_payment_records_live_idx "
+     "SELECT count(clinic_id) FROM local_payment_records INDEXED BY local_payment_records_live_idx "
      "WHERE server_deleted_at IS NULL"},
 }};
 

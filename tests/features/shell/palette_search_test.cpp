@@ -103,8 +103,10 @@ TEST_F(PaletteSearchTest, FewerThanTwoNormalisedCharactersFindNothing)
 }
 
 // The desk warms the mirror after unlock: on a file opened afresh and warmed, the palette's first
-// searches find nearly every page in the page cache (what is left is read once per connection,
-// whatever the mirror's size), where without the warm-up they read the tables they go through.
+// searches (two letters tested in every indexed text, a name shared by hundreds walked in name
+// order, a phone fragment that scans the stored numbers and walks every payment, naming each
+// payer) find every page in the page cache, where without the warm-up they read the tables and
+// indexes they go through.
 TEST_F(PaletteSearchTest, AWarmedMirrorAnswersTheFirstSearchWithoutReadingTheFile)
 {
     const Instant now = LocalDatabaseFixture::clock.now();
@@ -151,7 +153,7 @@ TEST_F(PaletteSearchTest, AWarmedMirrorAnswersTheFirstSearchWithoutReadingTheFil
     const qint64 cold = filePagesOfSearches(false);
     const qint64 warmed = filePagesOfSearches(true);
     EXPECT_GT(cold, 100) << "a cold search reads the tables it goes through";
-    EXPECT_LT(warmed * 8, cold) << "the warmed searches read a few pages, not the tables";
+    EXPECT_EQ(warmed, 0) << "a warmed search read an index or table the warm-up left on disk";
 }
 
 TEST_F(PaletteSearchTest, PatientsByNamePrefixFileNumberOrAnyFormOfTheirPhone)
