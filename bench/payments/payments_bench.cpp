@@ -11,14 +11,14 @@
 // BM_PaymentsPage times the page as the user meets it, on the desk's own database object and
 // providers: the first opening after unlock (the mirror opened afresh and warmed as the desk
 // warms it, the list's newest rows read, the table filled and the page's first paint; and apart,
-// until the whole list is held for search and totals), an opening later in the
-// day (the list already read: the table and its paint), and one key typed into its search (the
-// filter over the whole list and the repaint). Each round unlocks afresh; the process's first
-// round, the first page opened after the front desk, is reported apart. A page opened the moment
-// the desk unlocks is timed too: its reads queue behind the unlock's opening and warm-up. Pages
-// open in one window after the front desk, as the desk's shell shows them. Beside each step, its
-// floor in the same round: the step's statements stepped bare (after opening and warming the file
-// for the page opened at unlock) and a plain table of the same rows painted in the same window.
+// until the whole list is held for search and totals), an opening later in the day (the list
+// already read: the table and its paint), and one key typed into its search (the filter over the
+// whole list and the repaint). Each round unlocks afresh; the process's first round, the first
+// page opened after the front desk, is reported apart. A page opened the moment the desk unlocks
+// is timed too: its reads queue behind the unlock's opening and a step of its warm-up. Pages open
+// in one window after the front desk, as the desk's shell shows them. Beside each step, its floor
+// in the same round: the step's statements stepped bare (after opening the file for the page
+// opened at unlock) and a plain table of the same rows painted in the same window.
 
 #include "core/db/local_database.h"
 #include "core/db/local_database_providers.h"
@@ -624,11 +624,10 @@ void BM_PaymentsPage(benchmark::State &state)
             desk.finishWarmUp();
             screen.reset();
             // Its floor: the bare mirror opened afresh (as the unlock opens the desk's: an empty
-            // page cache) and warmed the same way, then the preview's statements and the plain
-            // table's paint.
+            // page cache), then the preview's statements and the plain table's paint. The desk's
+            // warm-up runs in steps its reads pass between, so the page waits for one step of it.
             start = PaymentsBenchClock::now();
             const std::unique_ptr<sql::Connection> fresh = openPaymentsMirror();
-            benchmark::DoNotOptimize(db::warmMirrorIn(*fresh, desk.clock->now()));
             previewFloor(*fresh, bareList.items);
             atOnceFloor.push_back(millisSince(start));
         }

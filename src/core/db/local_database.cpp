@@ -98,7 +98,28 @@ LocalDatabase::~LocalDatabase() = default;
 QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
 {
     const Instant now = m_environment.clock->now();
-    return read([now](sql::Connection &c) { return warmMirrorIn(c, now); });
+    const auto start = [](sql::Connection &c) {
+        return startMirrorWarmUp(c);
+    };
+    const MirrorWarmUpStart started = co_await read(start);
+    MirrorWarmUp warmed;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t step = 0; step < mirrorWarmUpStepCount(); ++step) {
+            const auto warmStep = [now, step](sql::Connection &c) {
+                warmMirrorStep(c, now, step);
+            };
+            co_await read(warmStep);
+        }
+        if (pass > 0)
+            break;
+        const auto finish = [started, &warmed](sql::Connection &c) {
+            return finishMirrorWarmUp(c, started, warmed);
+        };
+        // A grown cache reads again what the smaller one let go.
+        if (!co_await read(finish))
+            break;
+    }
+    co_return warmed;
 }
 
 QCoro::Task<> LocalDatabase::ensureOpen()

@@ -107,7 +107,8 @@ public:
     }
 
     // Reads into the page cache what the first search and the first day view go through
-    // (warmMirrorIn), as one read job on the worker; opens the file when it is not open yet.
+    // (warmMirrorIn), a step per read job on the worker so that a read asked for meanwhile
+    // waits for one step; opens the file when it is not open yet.
     QCoro::Task<MirrorWarmUp> warmMirror();
 
     // The schema version this build brings the file to.

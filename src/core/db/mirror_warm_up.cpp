@@ -74,10 +74,6 @@ bool warmObjectExists(sql::Connection &connection, const char *name)
         .has_value();
 }
 
-}  // namespace
-
-namespace {
-
 qint64 warmPragma(sql::Connection &connection, const char *pragma)
 {
     const auto value = connection.queryValue(pragma);
@@ -91,35 +87,59 @@ qint64 warmCacheKiB(sql::Connection &connection, qint64 pageSize)
     return setting < 0 ? -setting : setting * pageSize / 1024;
 }
 
-void readWarmTargets(sql::Connection &connection, Instant now)
+}  // namespace
+
+std::size_t mirrorWarmUpStepCount()
 {
-    for (const WarmTarget &target : kWarmTargets) {
+    return kWarmTargets.size() + 1;
+}
+
+void warmMirrorStep(sql::Connection &connection, Instant now, std::size_t step)
+{
+    if (step < kWarmTargets.size()) {
+        const WarmTarget &target = kWarmTargets[step];
         if (warmObjectExists(connection, target.object))
             connection.queryValue(target.statement);
-    }
-    if (warmObjectExists(connection, "appointments_window_idx")) {
+    } else if (step == kWarmTargets.size()
+               && warmObjectExists(connection, "appointments_window_idx")) {
         connection.queryValue(kWarmAppointmentRows,
                               detail::storedSeconds(now - kWarmAppointmentReach),
                               detail::storedSeconds(now + kWarmAppointmentReach));
     }
 }
 
-}  // namespace
+MirrorWarmUpStart startMirrorWarmUp(sql::Connection &connection)
+{
+    return {connection.pageCacheMisses(),
+            std::max<qint64>(512, warmPragma(connection, "PRAGMA page_size"))};
+}
+
+bool finishMirrorWarmUp(sql::Connection &connection,
+                        const MirrorWarmUpStart &start,
+                        MirrorWarmUp &warmed)
+{
+    warmed
+        = {connection.pageCacheMisses() - start.misses, warmCacheKiB(connection, start.pageSize)};
+    const qint64 wantedKiB
+        = std::min(kMirrorPageCacheCeilingKiB, warmed.pagesRead * start.pageSize / 1024 * 5 / 4);
+    if (wantedKiB <= warmed.cacheKiB)
+        return false;
+    connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(wantedKiB));
+    warmed.cacheKiB = wantedKiB;
+    return true;
+}
 
 MirrorWarmUp warmMirrorIn(sql::Connection &connection, Instant now)
 {
-    const qint64 pageSize = std::max<qint64>(512, warmPragma(connection, "PRAGMA page_size"));
-    const qint64 before = connection.pageCacheMisses();
-    readWarmTargets(connection, now);
-    MirrorWarmUp warmed{connection.pageCacheMisses() - before, warmCacheKiB(connection, pageSize)};
-
-    const qint64 wantedKiB
-        = std::min(kMirrorPageCacheCeilingKiB, warmed.pagesRead * pageSize / 1024 * 5 / 4);
-    if (wantedKiB > warmed.cacheKiB) {
-        connection.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(wantedKiB));
-        readWarmTargets(connection, now);  // what the smaller cache let go
-        warmed.cacheKiB = wantedKiB;
-    }
+    const MirrorWarmUpStart start = startMirrorWarmUp(connection);
+    const auto readAll = [&] {
+        for (std::size_t step = 0; step < mirrorWarmUpStepCount(); ++step)
+            warmMirrorStep(connection, now, step);
+    };
+    readAll();
+    MirrorWarmUp warmed;
+    if (finishMirrorWarmUp(connection, start, warmed))
+        readAll();  // what the smaller cache let go
     return warmed;
 }
 

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <cstddef>
 
 namespace navira::db {
 
@@ -35,5 +36,23 @@ inline constexpr std::chrono::hours kWarmAppointmentReach{35 * 24};
 // done again, so the hot set stays in memory; the cache never shrinks here. Reads only, besides
 // the cache's size; a missing object (an older file) is skipped.
 MirrorWarmUp warmMirrorIn(sql::Connection &connection, Instant now);
+
+// The same warm-up in steps, each a short read of one tree, for a caller that runs them as jobs of
+// their own: a read asked for meanwhile (the page opened the moment the desk unlocks) then waits
+// for one step rather than the whole warm-up. startMirrorWarmUp before the steps (all of them, in
+// order, on one connection); finishMirrorWarmUp after them gives what they read and, when the
+// cache was too small to keep it, grows the cache and answers true: the steps are to run again.
+// Pages that reads run between the steps brought in count as the warm-up's.
+struct MirrorWarmUpStart
+{
+    qint64 misses = 0;
+    qint64 pageSize = 0;
+};
+std::size_t mirrorWarmUpStepCount();
+void warmMirrorStep(sql::Connection &connection, Instant now, std::size_t step);
+MirrorWarmUpStart startMirrorWarmUp(sql::Connection &connection);
+bool finishMirrorWarmUp(sql::Connection &connection,
+                        const MirrorWarmUpStart &start,
+                        MirrorWarmUp &warmed);
 
 }  // namespace navira::db

@@ -430,6 +430,29 @@ TEST_F(LocalDatabaseTest, AWarmUpGrowsASmallPageCacheToHoldWhatItRead)
     await(database->close());
 }
 
+// The warm-up runs at unlock, when the user may open a page at once: that page's read waits for
+// one step of it, not for the whole warm-up.
+TEST_F(LocalDatabaseTest, AReadAskedForDuringTheWarmUpIsAnsweredBeforeTheWarmUpEnds)
+{
+    auto database = makeDatabase();
+    await(database->write([](sql::Connection &c) {
+        c.transaction([](sql::Connection &t) {
+            for (int i = 0; i < 200; ++i)
+                navira::testing::PatientRowBuilder{}
+                    .id(QStringLiteral("p-%1").arg(i))
+                    .insertInto(t);
+        });
+    }));
+    QCoro::Task<MirrorWarmUp> warming = database->warmMirror();
+    const qint64 patients = await(database->read([](sql::Connection &c) {
+        return c.queryValue("SELECT count(*) FROM patients")->toInt64();
+    }));
+    EXPECT_EQ(patients, 200);
+    EXPECT_FALSE(warming.isReady());
+    EXPECT_GE(await(std::move(warming)).cacheKiB, 0);
+    await(database->close());
+}
+
 TEST_F(LocalDatabaseTest, EachTableAccessorGivesTheDatabasesOneTableObject)
 {
     auto db = makeDatabase();
