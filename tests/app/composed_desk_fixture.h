@@ -34,6 +34,7 @@
 #include "support/fake_clinic_server/clinic_time.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
+#include "support/screen/toast_watch.h"
 #include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
@@ -445,31 +446,7 @@ protected:
         return nullptr;
     }
 
-    // Every toast the desk posts while it lives, by id, however short the toast's life: an
-    // action's toasts are counted from the click to its end.
-    class ToastWatch
-    {
-    public:
-        explicit ToastWatch(DeskToastController &toasts)
-            : m_toasts(toasts), m_since(DeskToastController::lastId())
-        {
-            m_connection = QObject::connect(&toasts, &state::NotifierBase::changed, [this] {
-                for (const DeskToastData &t : m_toasts.state())
-                    if (t.id > m_since)
-                        m_seen.insert(t.id);
-            });
-        }
-        ~ToastWatch() { QObject::disconnect(m_connection); }
-        ToastWatch(const ToastWatch &) = delete;
-        ToastWatch &operator=(const ToastWatch &) = delete;
-        std::size_t count() const { return m_seen.size(); }
-
-    private:
-        DeskToastController &m_toasts;
-        int m_since = 0;
-        std::set<int> m_seen;
-        QMetaObject::Connection m_connection;
-    };
+    using ToastWatch = testing::ToastWatch;
     DeskToastController &toasts() const { return DeskToast::controllerFor(m_view); }
 
     QWidget *focused() const { return QApplication::focusWidget(); }
