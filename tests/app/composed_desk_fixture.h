@@ -15,6 +15,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
+#include "core/network/wire_protocol.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
@@ -38,6 +39,7 @@
 #include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -548,6 +550,26 @@ protected:
         return container().notifier(syncControllerProvider).isRunInFlight();
     }
 
+    // How many times the action was pushed to the server (an action that depends on it names it
+    // too: only the action itself counts).
+    std::size_t pushesOf(const QString &clientActionId) const
+    {
+        using Json = nlohmann::ordered_json;
+        const std::string wanted = "/v1" + wire::kOfflinePushPath.toStdString();
+        std::size_t count = 0;
+        for (const auto &request : m_server.requests()) {
+            if (request.path != wanted)
+                continue;
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (!body.is_object() || !body.contains("actions") || !body["actions"].is_array())
+                continue;
+            for (const Json &action : body["actions"]) {
+                const Json id = action.value("client_action_id", Json());
+                count += id.is_string() && id.get<std::string>() == clientActionId.toStdString();
+            }
+        }
+        return count;
+    }
     // The requests the server received on an API path ("/appointments/a-1/payments").
     std::size_t requestsTo(const QString &apiPath) const
     {
