@@ -15,6 +15,7 @@
 #include "core/db/local_database_providers.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
+#include "core/network/wire_protocol.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
@@ -34,9 +35,11 @@
 #include "support/fake_clinic_server/clinic_time.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
+#include "support/screen/toast_watch.h"
 #include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -445,31 +448,7 @@ protected:
         return nullptr;
     }
 
-    // Every toast the desk posts while it lives, by id, however short the toast's life: an
-    // action's toasts are counted from the click to its end.
-    class ToastWatch
-    {
-    public:
-        explicit ToastWatch(DeskToastController &toasts)
-            : m_toasts(toasts), m_since(DeskToastController::lastId())
-        {
-            m_connection = QObject::connect(&toasts, &state::NotifierBase::changed, [this] {
-                for (const DeskToastData &t : m_toasts.state())
-                    if (t.id > m_since)
-                        m_seen.insert(t.id);
-            });
-        }
-        ~ToastWatch() { QObject::disconnect(m_connection); }
-        ToastWatch(const ToastWatch &) = delete;
-        ToastWatch &operator=(const ToastWatch &) = delete;
-        std::size_t count() const { return m_seen.size(); }
-
-    private:
-        DeskToastController &m_toasts;
-        int m_since = 0;
-        std::set<int> m_seen;
-        QMetaObject::Connection m_connection;
-    };
+    using ToastWatch = testing::ToastWatch;
     DeskToastController &toasts() const { return DeskToast::controllerFor(m_view); }
 
     QWidget *focused() const { return QApplication::focusWidget(); }
@@ -571,6 +550,26 @@ protected:
         return container().notifier(syncControllerProvider).isRunInFlight();
     }
 
+    // How many times the action was pushed to the server (an action that depends on it names it
+    // too: only the action itself counts).
+    std::size_t pushesOf(const QString &clientActionId) const
+    {
+        using Json = nlohmann::ordered_json;
+        const std::string wanted = "/v1" + wire::kOfflinePushPath.toStdString();
+        std::size_t count = 0;
+        for (const auto &request : m_server.requests()) {
+            if (request.path != wanted)
+                continue;
+            const Json body = Json::parse(request.body, nullptr, false);
+            if (!body.is_object() || !body.contains("actions") || !body["actions"].is_array())
+                continue;
+            for (const Json &action : body["actions"]) {
+                const Json id = action.value("client_action_id", Json());
+                count += id.is_string() && id.get<std::string>() == clientActionId.toStdString();
+            }
+        }
+        return count;
+    }
     // The requests the server received on an API path ("/appointments/a-1/payments").
     std::size_t requestsTo(const QString &apiPath) const
     {

@@ -10,6 +10,7 @@
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"
 #include "features/front_desk/presentation/workspace/front_desk_week_view.h"
 #include "features/patients/patients_texts.h"
+#include "features/patients/presentation/patient_form_panels.h"
 #include "features/patients/presentation/patient_slideover.h"
 #include "features/patients/presentation/patients_screen.h"
 #include "features/patients/presentation/patients_table.h"
@@ -299,8 +300,9 @@ TEST_F(DeskEntryPointsTest, AWeekRowOpensItsPanelAndItsMenuByRightClickAndMenuKe
 }
 
 // A patient's row opens the patient panel headed by the patient's name and file number, read
-// before the panel fixes its header.
-TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFile)
+// before the panel fixes its header. Its edit shows one card, the save with its undo, and reaches
+// the server once.
+TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFileAndItsEditSyncsOnce)
 {
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
@@ -334,6 +336,30 @@ TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFile)
     ASSERT_TRUE(file);
     EXPECT_TRUE(texts.contains(QString::fromUtf8(patients_texts::kFilePrefix) + *file))
         << texts.join(u'|').toStdString();
+
+    PatientSlideoverBody *body = shown<PatientSlideoverBody>();
+    ASSERT_TRUE(reaches([&] { return body->editButton() && body->editButton()->isVisible(); }));
+    QTest::mouseClick(body->editButton(), Qt::LeftButton);
+    PatientEditForm *form = nullptr;
+    ASSERT_TRUE(reaches([&] { return (form = shown<PatientEditForm>()) != nullptr; }));
+    QLineEdit *lastName = form->fields()->lastName()->input();
+    QTest::mouseClick(lastName, Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return focused() == lastName; }));
+    lastName->selectAll();
+    const QString renamed = QStringLiteral("رحیمی‌پور");
+    typeText(renamed);
+    const ToastWatch watch(toasts());
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return !shown<PatientEditForm>(); }));
+    EXPECT_EQ(watch.count(), 1u) << "one toast for the edit";
+    const QString actionId = queuedActionId("UpdatePatient");
+    ASSERT_FALSE(actionId.isEmpty());
+    ASSERT_TRUE(sent({actionId}));
+    const std::optional<nlohmann::ordered_json> onServer
+        = m_clinic->record("patients", patient.id.toStdString());
+    ASSERT_TRUE(onServer);
+    EXPECT_EQ(QString::fromStdString(onServer->value("last_name", std::string())), renamed);
+    EXPECT_EQ(pushesOf(actionId), 1u);
 }
 
 // Ctrl+K, a patient's name and Enter on a result open that record's panel: the patient's own, and

@@ -5,7 +5,6 @@
 // holding the change once or the screen showing what was asked.
 #include "app/composed_desk_fixture.h"
 #include "core/forms/desk_form_field.h"
-#include "core/network/wire_protocol.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_table.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
@@ -78,24 +77,6 @@ protected:
             return !id.isEmpty();
         });
         return id;
-    }
-
-    // How many times the action was pushed to the server (an action that depends on it names it
-    // too: only the action itself counts).
-    std::size_t pushesOf(const QString &clientActionId) const
-    {
-        const std::string wanted = "/v1" + wire::kOfflinePushPath.toStdString();
-        std::size_t count = 0;
-        for (const auto &request : m_server.requests()) {
-            if (request.path != wanted)
-                continue;
-            const Json body = Json::parse(request.body, nullptr, false);
-            if (!body.is_object() || !body.contains("actions") || !body["actions"].is_array())
-                continue;
-            for (const Json &action : body["actions"])
-                count += textOf(action, "client_action_id") == clientActionId.toStdString();
-        }
-        return count;
     }
 
     // Presses «باشه، ارسال شود» on every undo offer on the screen until `done` and the desk's

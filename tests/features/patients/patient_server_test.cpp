@@ -4,6 +4,7 @@
 // holds the patient once, with the edit.
 
 #include "support/desk_fixture.h"
+#include "support/screen/toast_watch.h"
 
 #include "core/db/tables/all_tables.h"
 #include "core/forms/desk_form_field.h"
@@ -470,8 +471,10 @@ TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnc
     auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
     const QString localId = panel->view().item->id;
 
-    // Edit, then take the edit back inside its 30 seconds.
+    // Edit, then take the edit back inside its 30 seconds. Each edit shows one card: "saved",
+    // with the undo of the edit on it.
     const auto edit = [&](const QString &lastName) {
+        const testing::ToastWatch watch(ui.toastCards);
         QTest::mouseClick(panel->editButton(), Qt::LeftButton);
         ui.waitUntil([this] { return ui.window()->findChild<PatientEditForm *>() != nullptr; });
         ui.settle();
@@ -485,10 +488,11 @@ TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnc
         ui.waitUntil([editForm] { return editForm->isClosed(); });
         ui.waitUntil(
             [&] { return panel->view().item && panel->view().item->lastName == lastName; });
+        EXPECT_EQ(watch.count(), 1u) << "one toast for the edit";
     };
     edit(texts::text("کاظمی‌نژاد"));
     advance(5s);
-    QAbstractButton *undo = undoOf(texts::text(texts::kEditPatient));
+    QAbstractButton *undo = undoOf(texts::text(texts::kPatientSaved));
     ASSERT_NE(undo, nullptr);
     QTest::mouseClick(undo, Qt::LeftButton);
     ui.waitUntil(

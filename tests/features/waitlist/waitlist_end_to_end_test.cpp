@@ -10,6 +10,7 @@
 #include "core/db/tables/all_tables.h"
 #include "core/permissions/permission_providers.h"
 #include "core/undo/desk_undo_texts.h"
+#include "core/widgets/desk_toast.h"
 #include "features/outbox_review/domain/outbox_item_lines.h"
 #include "features/outbox_review/outbox_review_texts.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
@@ -24,15 +25,21 @@
 #include "features/waitlist/waitlist_feature.h"
 #include "features/waitlist/waitlist_texts.h"
 #include "foundation/router/route_table.h"
+#include "support/screen/toast_watch.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
 
 namespace navira {
 namespace {
@@ -126,6 +133,17 @@ public:
         return done();
     }
 
+    // Whether a toast on show carries an action's confirmation, as its title or its text.
+    bool toastSays(const QString &confirmation) const
+    {
+        for (const DeskToastData &toast : ui.toastCards.state()) {
+            if (toast.title.value_or(QString()).startsWith(confirmation)
+                || toast.message.startsWith(confirmation))
+                return true;
+        }
+        return false;
+    }
+
     void clickRow(DeskListFrame *table, int row, int column)
     {
         QAbstractItemView *view = table->view();
@@ -183,8 +201,11 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
     ASSERT_TRUE(form->patient());
     QTest::mouseClick(form->priorityChips()[0], Qt::LeftButton);
     ASSERT_TRUE(form->submitButton()->isEnabled());
+    std::optional<testing::ToastWatch> watch(std::in_place, ui.toastCards);
     QTest::mouseClick(form->submitButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return entriesOf(patient.id).size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistEntryForm>() == nullptr; }));
+    EXPECT_EQ(watch->count(), 1u) << "one toast for the entry added";
     const db::WaitlistEntry local = entriesOf(patient.id).front();
     EXPECT_EQ(local.priority, QStringLiteral("URGENT"));
     EXPECT_EQ(local.syncState, QStringLiteral("dirty"));
@@ -206,13 +227,16 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
     const WaitlistCandidate offered = detail->exactTable()->rows().front();
     clickRow(detail->exactTable(), 0, 0);
     ASSERT_TRUE(eventually([&] { return shown<WaitlistOfferDialog>() != nullptr; }));
+    watch.emplace(ui.toastCards);
     QTest::mouseClick(shown<WaitlistOfferDialog>()->offerButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return toastSays(texts::kOfferQueued); }));
     EXPECT_EQ(waitlistActions()[1].actionType, QStringLiteral("OfferWaitlistSlot"));
     ASSERT_TRUE(eventually(
         [&] { return detail->pendingTable() && detail->pendingTable()->rowCount() == 2; }));
     EXPECT_EQ(entriesOf(patient.id).front().status, QStringLiteral("ACTIVE"))
         << "an offer changes nothing until the server says so";
+    EXPECT_EQ(watch->count(), 1u) << "one toast for the offer";
 
     // The network is back: both go, and the panel follows the entry to the server's id.
     advance(31s);
@@ -230,8 +254,12 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
     // Booking it.
     QTest::mouseClick(detail->convertButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return buttonLabelled(texts::kConvertTitle) != nullptr; }));
+    watch.emplace(ui.toastCards);
     QTest::mouseClick(buttonLabelled(texts::kConvertTitle), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 3; }));
+    ASSERT_TRUE(eventually([&] { return toastSays(texts::kConvertQueued); }));
+    EXPECT_EQ(watch->count(), 1u) << "one toast for the booking";
+    watch.reset();
     const QString convertId = waitlistActions().back().clientActionId;
     EXPECT_EQ(waitlistActions().back().actionType, QStringLiteral("ConvertWaitlistEntry"));
     advance(31s);
@@ -270,8 +298,9 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
     EXPECT_TRUE(detail->openAppointmentButton()->isVisible());
 }
 
-// A call logged on an entry, then the entry cancelled and the cancel undone: the call is never
-// lost, the entry is back on the list, and the server gets the call and keeps the entry.
+// A call logged from an entry's panel, then the entry cancelled from the list and the cancel
+// undone: each shows one toast, the call is never lost, the entry is back on the list, and the
+// server gets the call and keeps the entry.
 TEST_F(WaitlistEndToEndTest, ACancelLeavesALoggedCallAndItsUndoBringsTheEntryBack)
 {
     SyncController &controller = container.notifier(syncControllerProvider);
@@ -279,14 +308,44 @@ TEST_F(WaitlistEndToEndTest, ACancelLeavesALoggedCallAndItsUndoBringsTheEntryBac
     const std::optional<WaitlistEntry> first = firstListedEntry();
     ASSERT_TRUE(first);
     const WaitlistEntry entry = *first;
-    const std::shared_ptr<WaitlistRepository> waitlist = container.read(waitlistRepositoryProvider);
+    WaitlistScreen *screen = shown<WaitlistScreen>();
+    ASSERT_NE(screen, nullptr);
 
-    await(waitlist->logContact(entry.id,
-                               {QStringLiteral("PHONE"),
-                                QStringLiteral("DECLINED"),
-                                QStringLiteral("فقط صبح‌ها")}));
+    // The call, from the panel: declined, with the note the outcome asks for.
+    clickRow(screen->table(), 0, WaitlistScreen::patient);
+    WaitlistDetail *detail = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        detail = shown<WaitlistDetail>();
+        return detail && detail->historyContactButton();
+    }));
+    QTest::mouseClick(detail->historyContactButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistContactDialog>() != nullptr; }));
+    WaitlistContactDialog *contact = shown<WaitlistContactDialog>();
+    contact->outcomeBox()->setCurrentIndex(
+        contact->outcomeBox()->findData(kWaitlistDeclinedOutcome));
+    contact->noteEdit()->setFocus();
+    type(contact->noteEdit(), QStringLiteral("فقط صبح‌ها"));
+    ASSERT_TRUE(contact->submitButton()->isEnabled());
+    std::optional<testing::ToastWatch> watch(std::in_place, ui.toastCards);
+    QTest::mouseClick(contact->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return toastSays(texts::kContactLogged); }));
+    EXPECT_EQ(watch->count(), 1u) << "one toast for the call";
+    QTest::keyClick(detail, Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistDetail>() == nullptr; }));
     advance(31s);  // the call's own undo offer is gone
-    await(waitlist->cancelEntry(entry.id, QStringLiteral("منصرف شد")));
+
+    // The cancel, from the list's mark, with its reason.
+    clickRow(screen->table(), 0, WaitlistScreen::cancel);
+    ASSERT_TRUE(eventually([&] { return shown<WaitlistReasonDialog>() != nullptr; }));
+    WaitlistReasonDialog *reason = shown<WaitlistReasonDialog>();
+    reason->reasonEdit()->setFocus();
+    type(reason->reasonEdit(), QStringLiteral("منصرف شد"));
+    ASSERT_TRUE(reason->confirmButton()->isEnabled());
+    watch.emplace(ui.toastCards);
+    QTest::mouseClick(reason->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return toastSays(texts::kCancelled); }));
+    EXPECT_EQ(watch->count(), 1u) << "one toast for the cancel";
+    watch.reset();
     ASSERT_TRUE(eventually([&] { return waitlistActions().size() == 2; }));
     EXPECT_EQ(waitlistActions()[0].actionType, QStringLiteral("LogWaitlistContact"));
     EXPECT_EQ(waitlistActions()[1].actionType, QStringLiteral("CancelWaitlistEntry"));

@@ -527,16 +527,18 @@ void PatientEditForm::submit()
         return;
     const PatientEditInput edit = pendingEdit();
     formSetBusyControls(m_form, m_submit, m_cancel, true);
+    const int since = DeskToastController::lastId();
     run(
         container().read(patientActionsProvider)->updatePatient(m_item.id, edit),
-        [this](const std::optional<QString> &actionId) {
+        [this, since](const std::optional<QString> &actionId) {
             formSetBusyControls(m_form, m_submit, m_cancel, false);
             if (!actionId) {
                 DeskSaveToast::show(this, texts::text(texts::kNothingToSave));
                 closeOverlay(false);
                 return;
             }
-            DeskSaveToast::show(this, texts::text(texts::kPatientSaved));
+            // The edit raised its undo offer: the confirmation joins it, one card.
+            DeskSaveToast::confirm(this, since, texts::text(texts::kPatientSaved));
             closeOverlay(true);
         },
         [this](std::exception_ptr failure) {

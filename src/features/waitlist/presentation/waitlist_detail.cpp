@@ -518,6 +518,17 @@ std::optional<QString> WaitlistDetail::therapistName(const QString &id) const
     return std::nullopt;
 }
 
+void WaitlistDetail::queued(int since,
+                            QCoro::Task<> action,
+                            const QString &done,
+                            std::optional<QString> line)
+{
+    // Each action raises its undo offer; its confirmation joins that card.
+    run(std::move(action), [this, since, done, line = std::move(line)] {
+        DeskSaveToast::confirm(this, since, done, line);
+    });
+}
+
 void WaitlistDetail::offerCandidate(const WaitlistCandidate &candidate)
 {
     if (!m_view.entry)
@@ -534,10 +545,13 @@ void WaitlistDetail::offerCandidate(const WaitlistCandidate &candidate)
         [this, slotId](std::optional<Instant> deadline) {
             if (!deadline)
                 return;
-            run(container()
-                    .read(waitlistRepositoryProvider)
-                    ->offerSlot(m_entryId, *deadline, slotId),
-                [this] { DeskToast::show(this, texts::kOfferQueued); });
+            const int since = DeskToastController::lastId();
+            queued(since,
+                   container()
+                       .read(waitlistRepositoryProvider)
+                       ->offerSlot(m_entryId, *deadline, slotId),
+                   texts::kOfferQueued,
+                   texts::kOfferQueuedLine);
         });
 }
 
@@ -546,8 +560,10 @@ void WaitlistDetail::logContact()
     run(askWaitlistContact(container(), this), [this](std::optional<WaitlistContactDraft> draft) {
         if (!draft)
             return;
-        run(container().read(waitlistRepositoryProvider)->logContact(m_entryId, *draft),
-            [this] { DeskToast::show(this, texts::kContactLogged); });
+        const int since = DeskToastController::lastId();
+        queued(since,
+               container().read(waitlistRepositoryProvider)->logContact(m_entryId, *draft),
+               texts::kContactLogged);
     });
 }
 
@@ -559,8 +575,10 @@ void WaitlistDetail::convert()
         [this](bool confirmed) {
             if (!confirmed)
                 return;
-            run(container().read(waitlistRepositoryProvider)->convertEntry(m_entryId),
-                [this] { DeskToast::show(this, texts::kConvertQueued); });
+            const int since = DeskToastController::lastId();
+            queued(since,
+                   container().read(waitlistRepositoryProvider)->convertEntry(m_entryId),
+                   texts::kConvertQueued);
         });
 }
 
@@ -578,8 +596,10 @@ void WaitlistDetail::requeue()
                 return;
             const std::optional<QString> given
                 = reason->isEmpty() ? std::nullopt : std::optional<QString>(*reason);
-            run(container().read(waitlistRepositoryProvider)->requeueEntry(m_entryId, given),
-                [this] { DeskToast::show(this, texts::kRequeueQueued); });
+            const int since = DeskToastController::lastId();
+            queued(since,
+                   container().read(waitlistRepositoryProvider)->requeueEntry(m_entryId, given),
+                   texts::kRequeueQueued);
         });
 }
 
@@ -595,8 +615,10 @@ void WaitlistDetail::decline()
         [this](std::optional<QString> reason) {
             if (!reason || reason->isEmpty())
                 return;
-            run(container().read(waitlistRepositoryProvider)->declineEntry(m_entryId, *reason),
-                [this] { DeskToast::show(this, texts::kDeclineQueued); });
+            const int since = DeskToastController::lastId();
+            queued(since,
+                   container().read(waitlistRepositoryProvider)->declineEntry(m_entryId, *reason),
+                   texts::kDeclineQueued);
         });
 }
 

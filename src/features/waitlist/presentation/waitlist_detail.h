@@ -92,6 +92,11 @@ private:
     void addBooked(QVBoxLayout *column, const WaitlistEntry &entry);
     void addContacts(QVBoxLayout *column, const WaitlistEntry &entry);
     std::optional<QString> therapistName(const QString &id) const;
+    // Runs an action begun when DeskToastController::lastId() was `since` and confirms it.
+    void queued(int since,
+                QCoro::Task<> action,
+                const QString &done,
+                std::optional<QString> line = std::nullopt);
 
     QString m_entryId;
     WaitlistDetailView m_view;

@@ -416,10 +416,12 @@ void WaitlistEntryForm::submit()
         return;
     m_saving = true;
     refresh();
+    const int since = DeskToastController::lastId();
     run(
         container().read(waitlistRepositoryProvider)->addEntry(pendingEntry()),
-        [this](const QString &) {
-            DeskToast::show(this, texts::kAdded);
+        [this, since](const QString &) {
+            // The entry's undo offer and this confirmation are one card.
+            DeskSaveToast::confirm(this, since, texts::kAdded);
             closeOverlay(true);
         },
         [this](std::exception_ptr failure) {

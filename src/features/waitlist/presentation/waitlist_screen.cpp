@@ -245,8 +245,11 @@ void WaitlistScreen::cancelEntry(const WaitlistEntry &entry)
         [this, id](std::optional<QString> reason) {
             if (!reason || reason->isEmpty())
                 return;
+            // A sent entry's cancellation raises an undo offer, which the confirmation joins; an
+            // unsent one is simply withdrawn and confirmed alone.
+            const int since = DeskToastController::lastId();
             run(container().read(waitlistRepositoryProvider)->cancelEntry(id, *reason),
-                [this] { DeskToast::show(this, texts::kCancelled); });
+                [this, since] { DeskSaveToast::confirm(this, since, texts::kCancelled); });
         });
 }
 
