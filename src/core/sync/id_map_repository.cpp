@@ -118,12 +118,12 @@ void replaceIdMapPrimaryKey(sql::Connection &connection,
     replaceIdMapValue(connection, table, table.primaryKeyColumn(), localId, serverId);
 }
 
-QString sendableRowsSql(QLatin1String status)
+QString sendableRowsSql()
 {
     QStringList quoted;
     for (std::string_view name : kSendableStatuses)
         quoted << QLatin1Char('\'') + idMapName(name) + QLatin1Char('\'');
-    return QStringLiteral("%1 IN (%2)").arg(status, quoted.join(QLatin1String(", ")));
+    return QStringLiteral("status IN (%1)").arg(quoted.join(QLatin1String(", ")));
 }
 
 bool idMapSendable(const QString &status)
@@ -150,10 +150,9 @@ QString idMapCandidatesSql(const IdMapJsonColumn &target, bool bulkShifts = fals
                + QStringLiteral(
                      " INDEXED BY sync_outbox_bulk_shift_idx "
                      "WHERE action_type = '%1' AND %2")
-                     .arg(bulkShift, sendableRowsSql(QLatin1String("status")));
+                     .arg(bulkShift, sendableRowsSql());
     return sql
-           + QStringLiteral(" WHERE %1 AND action_type <> '%2'")
-                 .arg(sendableRowsSql(QLatin1String("status")), bulkShift);
+           + QStringLiteral(" WHERE %1 AND action_type <> '%2'").arg(sendableRowsSql(), bulkShift);
 }
 
 bool idMapIsOneOf(std::string_view text, const std::vector<std::string> &ids)
