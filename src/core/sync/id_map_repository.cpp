@@ -8,8 +8,13 @@
 
 #include <QLoggingCategory>
 
+#include <QStringList>
+
+#include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace navira {
 
@@ -19,25 +24,32 @@ Q_LOGGING_CATEGORY(lcIdMaps, "navira.sync.idmaps")
 
 using json::Json;
 
-// The JSON texts of the sync tables that may name a record anywhere inside them, and which of
-// their rows can still matter (empty: all of them).
-struct IdMapJsonColumn
-{
-    std::string_view table;
-    std::string_view column;
-    std::string_view liveRows;
-};
 // A payload is read again only by a push: rows that can still be sent (queued, pushing, failed,
 // and blocked or conflicted rows, which the requeue puts back in the queue). Settled rows
 // (accepted, adjusted, rejected, discarded) are never sent again and the outbox keeps every one
 // of them, so they are left as they were sent; their entity_id is still re-keyed. The status
 // index reaches the live rows without reading the settled ones.
+constexpr std::array<std::string_view, 5> kSendableStatuses{
+    "queued", "pushing", "failed", "blocked", "conflicted"};
+
+// A bulk shift's payload names the appointments it moves, and a verdict asks the open ones
+// whether they hold its record: within a batch they are rewritten with each mapping, not at the
+// batch's end.
+constexpr std::string_view kBulkShiftAction = "BulkShiftAppointments";
+
+// The JSON texts of the sync tables that may name a record anywhere inside them, and whether
+// only the rows that can still be sent matter (else all of them).
+struct IdMapJsonColumn
+{
+    std::string_view table;
+    std::string_view column;
+    bool sendableOnly;
+};
+constexpr IdMapJsonColumn kOutboxPayloads{"sync_outbox", "payload_json", true};
 constexpr std::array<IdMapJsonColumn, 3> kIdMapJsonColumns{{
-    {"sync_outbox",
-     "payload_json",
-     "status IN ('queued', 'pushing', 'failed', 'blocked', 'conflicted')"},
-    {"sync_conflicts", "local_snapshot_json", ""},
-    {"sync_conflicts", "server_snapshot_json", ""},
+    kOutboxPayloads,
+    {"sync_conflicts", "local_snapshot_json", false},
+    {"sync_conflicts", "server_snapshot_json", false},
 }};
 
 QString idMapName(std::string_view name)
@@ -50,17 +62,22 @@ bool idMapSame(std::string_view declared, const QString &text)
     return !declared.empty() && text == QLatin1String(declared.data(), qsizetype(declared.size()));
 }
 
-bool rewriteIdMapJsonValue(Json &value, const std::string &localId, const std::string &serverId)
+// Each string value (not key) at any depth that a mapping names becomes the server's identifier;
+// the mappings apply in order, so a value one produces is mapped on by a later one.
+bool rewriteIdMapJsonValue(Json &value,
+                           const std::vector<std::pair<std::string, std::string>> &chain)
 {
     bool changed = false;
     if (value.is_string()) {
-        if (value.get_ref<const std::string &>() == localId) {
-            value = serverId;
-            changed = true;
+        for (const auto &[localId, serverId] : chain) {
+            if (value.get_ref<const std::string &>() == localId) {
+                value = serverId;
+                changed = true;
+            }
         }
     } else if (value.is_object() || value.is_array()) {
         for (Json &element : value) {
-            if (rewriteIdMapJsonValue(element, localId, serverId))
+            if (rewriteIdMapJsonValue(element, chain))
                 changed = true;
         }
     }
@@ -101,25 +118,129 @@ void replaceIdMapPrimaryKey(sql::Connection &connection,
     replaceIdMapValue(connection, table, table.primaryKeyColumn(), localId, serverId);
 }
 
-void replaceIdMapJson(sql::Connection &connection,
+QString sendableRowsSql()
+{
+    QStringList quoted;
+    for (std::string_view name : kSendableStatuses)
+        quoted << QLatin1Char('\'') + idMapName(name) + QLatin1Char('\'');
+    return QStringLiteral("status IN (%1)").arg(quoted.join(QLatin1String(", ")));
+}
+
+bool idMapSendable(const QString &status)
+{
+    for (std::string_view name : kSendableStatuses) {
+        if (idMapSame(name, status))
+            return true;
+    }
+    return false;
+}
+
+// The texts of one JSON column a rewrite may change: of the outbox, the rows that can still be
+// sent, either its bulk shifts (through their own index) or all the others.
+QString idMapCandidatesSql(const IdMapJsonColumn &target, bool bulkShifts = false)
+{
+    QString sql = QStringLiteral("SELECT rowid, %2 FROM %1")
+                      .arg(db::quoteIdentifier(idMapName(target.table)),
+                           db::quoteIdentifier(idMapName(target.column)));
+    if (!target.sendableOnly)
+        return sql;
+    const QString bulkShift = idMapName(kBulkShiftAction);
+    if (bulkShifts)
+        return sql
+               + QStringLiteral(
+                     " INDEXED BY sync_outbox_bulk_shift_idx "
+                     "WHERE action_type = '%1' AND %2")
+                     .arg(bulkShift, sendableRowsSql());
+    return sql
+           + QStringLiteral(" WHERE %1 AND action_type <> '%2'").arg(sendableRowsSql(), bulkShift);
+}
+
+bool idMapIsOneOf(std::string_view text, const std::vector<std::string> &ids)
+{
+    return std::find(ids.begin(), ids.end(), text) != ids.end();
+}
+
+// Whether the UTF-8 `text` holds one of `ids` as a whole JSON string (keys included), or is one:
+// only such a text can be changed by a rewrite. One pass over the text, whatever the number of
+// identifiers; a string written with escapes is decoded before it is compared.
+bool idMapNamesAnyOf(std::string_view text, const std::vector<std::string> &ids)
+{
+    if (idMapIsOneOf(text, ids))
+        return true;
+    for (std::size_t open = text.find('"'); open != std::string_view::npos;
+         open = text.find('"', open + 1)) {
+        std::size_t close = open + 1;
+        bool escaped = false;
+        while (close < text.size() && text[close] != '"') {
+            if (text[close] == '\\') {
+                escaped = true;
+                ++close;
+            }
+            ++close;
+        }
+        if (close >= text.size())
+            return false;
+        if (!escaped) {
+            if (idMapIsOneOf(text.substr(open + 1, close - open - 1), ids))
+                return true;
+        } else {
+            const std::optional<Json> decoded = json::tryParse(text.substr(open, close - open + 1));
+            if (decoded && decoded->is_string()
+                && idMapIsOneOf(decoded->get_ref<const std::string &>(), ids))
+                return true;
+        }
+        open = close;
+    }
+    return false;
+}
+
+// The UTF-8 local identifiers the mappings change.
+std::vector<std::string> idMapLocalIds(const QList<SyncIdMapping> &mappings)
+{
+    std::vector<std::string> ids;
+    for (const SyncIdMapping &mapping : mappings) {
+        if (mapping.localId != mapping.serverId)
+            ids.push_back(json::utf8(mapping.localId));
+    }
+    return ids;
+}
+
+// `text` rewritten for the mappings, or nothing when it does not change.
+std::optional<QString> idMapRewritten(const QByteArray &text,
+                                      const QList<SyncIdMapping> &mappings,
+                                      const std::vector<std::string> &localIds)
+{
+    if (!idMapNamesAnyOf(std::string_view(text.constData(), std::size_t(text.size())), localIds))
+        return std::nullopt;
+    const QString before = QString::fromUtf8(text);
+    QString after = IdMapRepository::rewriteJsonString(before, mappings);
+    if (after == before)
+        return std::nullopt;
+    return after;
+}
+
+// Rewrites the texts of one column that name any of the mappings' local identifiers: one read of
+// the column's candidate rows for all the mappings, one write per row that changes.
+void rewriteIdMapJson(sql::Connection &connection,
                       const IdMapJsonColumn &target,
-                      const QString &localId,
-                      const QString &serverId)
+                      const QList<SyncIdMapping> &mappings,
+                      bool bulkShifts = false)
 {
     const QString table = idMapName(target.table);
     const QString column = idMapName(target.column);
     db::checkedColumn(table, column);
+    const std::vector<std::string> localIds = idMapLocalIds(mappings);
+    if (localIds.empty())
+        return;
     std::vector<std::pair<qint64, QString>> changed;
     {
-        // instr, not LIKE: an exact substring, whatever the identifier holds.
-        auto statement = connection.query(
-            IdMapRepository::jsonCandidatesSql(target.table, target.column, target.liveRows),
-            localId);
+        auto statement = connection.query(idMapCandidatesSql(target, bulkShifts));
         while (statement.step()) {
-            const QString text = statement.text(1);
-            const QString rewritten = IdMapRepository::rewriteJsonString(text, localId, serverId);
-            if (rewritten != text)
-                changed.emplace_back(statement.int64(0), rewritten);
+            if (statement.isNull(1))
+                continue;
+            if (std::optional<QString> rewritten
+                = idMapRewritten(statement.get<QByteArray>(1), mappings, localIds))
+                changed.emplace_back(statement.int64(0), std::move(*rewritten));
         }
     }
     const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
@@ -186,8 +307,6 @@ void rewriteIdMapReferences(sql::Connection &connection, const SyncIdMapping &ma
                 replaceIdMapValue(connection, table, column, mapping.localId, mapping.serverId);
         }
     }
-    for (const IdMapJsonColumn &target : kIdMapJsonColumns)
-        replaceIdMapJson(connection, target, mapping.localId, mapping.serverId);
     for (const IdMapRepository::Reference &reference :
          IdMapRepository::referencesTo(mapping.entityType)) {
         if (reference.primaryKey)
@@ -222,10 +341,12 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
                                       const QString &clientActionId,
                                       Instant mappedAt,
                                       const QList<SyncIdMapping> &mappings,
-                                      bool replayed)
+                                      bool replayed,
+                                      DeferredIdRewrite *batch)
 {
     if (mappings.isEmpty())
         return;
+    DeferredIdRewrite applied;
     connection.transaction([&](sql::Connection &c) {
         for (const SyncIdMapping &mapping : mappings) {
             if (!idMapDeletesOnlySettledRows(c, mapping, clientActionId, replayed)) {
@@ -241,8 +362,40 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
             row.mappedAt = mappedAt;
             db::upsert<db::SyncIdMapsTable>(c, row);
             rewriteIdMapReferences(c, mapping);
+            rewriteIdMapJson(c, kOutboxPayloads, {mapping}, true);
+            applied.m_mappings << mapping;
         }
+        if (!batch)
+            applied.finish(c);
     });
+    // Only once they are all written: mappings rolled back here must not reach the batch's end.
+    if (batch)
+        batch->m_mappings << applied.m_mappings;
+}
+
+void DeferredIdRewrite::bringUpToDate(sql::Connection &connection,
+                                      std::optional<db::SyncOutboxData> &row) const
+{
+    if (!row || m_mappings.isEmpty() || !idMapSendable(row->status)
+        || idMapSame(kBulkShiftAction, row->actionType))
+        return;
+    std::optional<QString> rewritten
+        = idMapRewritten(row->payloadJson.toUtf8(), m_mappings, idMapLocalIds(m_mappings));
+    if (!rewritten)
+        return;
+    connection.execute("UPDATE sync_outbox SET payload_json = ? WHERE client_action_id = ?",
+                       *rewritten,
+                       row->clientActionId);
+    row->payloadJson = std::move(*rewritten);
+}
+
+void DeferredIdRewrite::finish(sql::Connection &connection)
+{
+    if (m_mappings.isEmpty())
+        return;
+    for (const IdMapJsonColumn &target : kIdMapJsonColumns)
+        rewriteIdMapJson(connection, target, m_mappings);
+    m_mappings.clear();
 }
 
 QList<SyncIdMapping> IdMapRepository::mappingsCreatedBy(
@@ -304,24 +457,12 @@ std::vector<IdMapRepository::Reference> IdMapRepository::referencesTo(const QStr
     return references;
 }
 
-QString IdMapRepository::jsonCandidatesSql(std::string_view table,
-                                           std::string_view column,
-                                           std::string_view liveRows)
-{
-    const QString name = db::quoteIdentifier(idMapName(table));
-    const QString text = db::quoteIdentifier(idMapName(column));
-    // instr, not LIKE: an exact substring, whatever the identifier holds.
-    QString sql = QStringLiteral("SELECT rowid, %2 FROM %1 WHERE ").arg(name, text);
-    if (!liveRows.empty())
-        sql += idMapName(liveRows) + QLatin1String(" AND ");
-    return sql + QStringLiteral("instr(%1, ?) > 0").arg(text);
-}
-
 QStringList IdMapRepository::jsonCandidateStatements()
 {
     QStringList statements;
     for (const IdMapJsonColumn &target : kIdMapJsonColumns)
-        statements << jsonCandidatesSql(target.table, target.column, target.liveRows);
+        statements << idMapCandidatesSql(target);
+    statements << idMapCandidatesSql(kOutboxPayloads, true);
     return statements;
 }
 
@@ -332,7 +473,29 @@ QString IdMapRepository::rewriteJsonString(const QString &text,
     std::optional<Json> decoded = json::tryParse(text.toUtf8());
     if (!decoded)
         return text == localId ? serverId : text;
-    if (!rewriteIdMapJsonValue(*decoded, json::utf8(localId), json::utf8(serverId)))
+    if (!rewriteIdMapJsonValue(*decoded, {{json::utf8(localId), json::utf8(serverId)}}))
+        return text;
+    return json::qstring(json::dump(*decoded));
+}
+
+QString IdMapRepository::rewriteJsonString(const QString &text,
+                                           const QList<SyncIdMapping> &mappings)
+{
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (const SyncIdMapping &mapping : mappings) {
+        if (mapping.localId != mapping.serverId)
+            chain.emplace_back(json::utf8(mapping.localId), json::utf8(mapping.serverId));
+    }
+    std::optional<Json> decoded = json::tryParse(text.toUtf8());
+    if (!decoded) {
+        QString rewritten = text;
+        for (const SyncIdMapping &mapping : mappings) {
+            if (rewritten == mapping.localId)
+                rewritten = mapping.serverId;
+        }
+        return rewritten;
+    }
+    if (!rewriteIdMapJsonValue(*decoded, chain))
         return text;
     return json::qstring(json::dump(*decoded));
 }

@@ -19,6 +19,30 @@
 
 namespace navira {
 
+// The JSON texts (outbox payloads that can still be sent, conflict snapshots) that name the
+// identifiers mapped during one push batch, rewritten once for all of the batch's mappings rather
+// than once per mapping: reading every queued payload at each accepted create made a long queue
+// cost its length squared. Until the batch ends, the texts its later verdicts read are kept
+// current: a bulk shift's payload (asked whether it holds a record) is rewritten with each
+// mapping, and each verdict's own row is brought up to date as it is read. Everything is
+// written in the batch's transaction.
+class DeferredIdRewrite
+{
+public:
+    // `row`, read for its verdict after the verdict's own mappings, with the mappings so far
+    // applied to its payload: written back when it changed and the row can still be sent, as
+    // the pass at the end would have done had the verdict not settled the row first.
+    void bringUpToDate(sql::Connection &connection, std::optional<db::SyncOutboxData> &row) const;
+    // Rewrites every payload that can still be sent and every conflict snapshot for all the
+    // mappings so far, in their order (one read of each live text, one write of each that
+    // changes), and forgets the mappings.
+    void finish(sql::Connection &connection);
+
+private:
+    friend class IdMapRepository;
+    QList<SyncIdMapping> m_mappings;
+};
+
 // The server's identifiers for records made on this workstation. A mapping is stored and then
 // every local reference to the local identifier is rewritten: the outbox and conflict rows (their
 // entity and the identifiers inside their JSON), the record's own key, and every declared column
@@ -51,11 +75,14 @@ public:
     // action before this answer, so a pull could bring its copy first) and no open action but
     // this one holds the row; otherwise the whole mapping is skipped and logged, and both rows
     // stay.
+    // With `batch`, the payloads and conflict snapshots are left to the batch's finish (see
+    // DeferredIdRewrite); without, they are rewritten before this returns.
     static void applyMappingsIn(sql::Connection &connection,
                                 const QString &clientActionId,
                                 Instant mappedAt,
                                 const QList<SyncIdMapping> &mappings,
-                                bool replayed = false);
+                                bool replayed = false,
+                                DeferredIdRewrite *batch = nullptr);
     static QString canonicalizeIn(sql::Connection &connection, const QString &localId);
 
     // A column a mapping rewrites: a table's own key (the record itself) or a column whose values
@@ -71,18 +98,18 @@ public:
     // columns, which name a record of any type, are not among them.
     static std::vector<Reference> referencesTo(const QString &entityType);
 
-    // The statements that find the JSON texts naming a mapped identifier, one per column, for
-    // the query-plan check.
+    // The statements that read the JSON texts a mapping may change (the batch's pass over each
+    // column, and the bulk shifts rewritten with each mapping), for the query-plan check.
     static QStringList jsonCandidateStatements();
-    static QString jsonCandidatesSql(std::string_view table,
-                                     std::string_view column,
-                                     std::string_view liveRows);
 
     // JSON text with every string value equal to `localId` (at any depth; keys untouched)
     // replaced; text that is not JSON is replaced only when it is exactly `localId`.
     static QString rewriteJsonString(const QString &text,
                                      const QString &localId,
                                      const QString &serverId);
+    // The same for several mappings, one after the other in their order, as separate rewrites
+    // would leave it.
+    static QString rewriteJsonString(const QString &text, const QList<SyncIdMapping> &mappings);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

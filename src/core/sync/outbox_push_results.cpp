@@ -237,8 +237,10 @@ void OutboxRepository::applyPushBatchIn(sql::Connection &connection,
     connection.transaction([&](sql::Connection &c) {
         for (const SyncPushRetry &retry : outcome.retries)
             markRetryIn(c, retry, now);
+        DeferredIdRewrite payloads;
         for (const SyncPushResult &verdict : outcome.verdicts)
-            applyPushResultIn(c, verdict, now);
+            applyPushResultIn(c, verdict, now, &payloads);
+        payloads.finish(c);
     });
 }
 
@@ -260,9 +262,12 @@ QCoro::Task<> OutboxRepository::applyPushResult(SyncPushResult result)
 
 void OutboxRepository::applyPushResultIn(sql::Connection &connection,
                                          const SyncPushResult &result,
-                                         Instant now)
+                                         Instant now,
+                                         DeferredIdRewrite *batch)
 {
     connection.transaction([&](sql::Connection &c) {
+        DeferredIdRewrite own;
+        DeferredIdRewrite &payloads = batch ? *batch : own;
         const std::optional<db::SyncOutboxData> before = actionOrNull(c, result.clientActionId);
         // Nothing of a verdict that carries clinical records is written, the raw verdict on the
         // outbox row included.
@@ -275,8 +280,12 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
                                              result.clientActionId,
                                              now,
                                              mappings,
-                                             result.status == SyncPushStatus::duplicateReplay);
-        const std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
+                                             result.status == SyncPushStatus::duplicateReplay,
+                                             &payloads);
+        std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
+        // Settled below, the row would be passed over by the rewrite at the batch's end: it takes
+        // the batch's mappings so far now, as every row that could still be sent does.
+        payloads.bringUpToDate(c, after);
         const std::optional<db::SyncOutboxData> &row = after ? after : before;
 
         // The verdict is about the action's own record: the row's entity (a create's identifier
@@ -316,6 +325,8 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
             upsertResultConflict(c, row, entityId, result);
         // No version held back is written here: an accepted change outdates it, and a refused
         // one leaves the record for the outbox review, whose undo or discard writes it.
+        if (!batch)
+            own.finish(c);
     });
 }
 

@@ -22,6 +22,8 @@
 
 namespace navira {
 
+class DeferredIdRewrite;
+
 // A push result that cannot be applied (a conflict for an action no outbox row holds).
 class SyncResultError : public std::invalid_argument
 {
@@ -147,10 +149,12 @@ public:
     // conflict. Any failure rolls all of it back and propagates; the row stays as it was.
     QCoro::Task<> applyPushResult(SyncPushResult result);
     // The same inside the caller's transaction, at a known instant. A result carrying a conflict
-    // for an action no row holds throws SyncResultError and writes nothing.
+    // for an action no row holds throws SyncResultError and writes nothing. Within a batch,
+    // `batch` gathers the payload rewrites of its mappings for the batch's end.
     static void applyPushResultIn(sql::Connection &connection,
                                   const SyncPushResult &result,
-                                  Instant now);
+                                  Instant now,
+                                  DeferredIdRewrite *batch = nullptr);
     // A batch's verdicts (in order) and retries in one transaction; any failure leaves every row
     // of the batch as it was.
     QCoro::Task<> applyPushBatch(SyncPushBatchOutcome outcome);

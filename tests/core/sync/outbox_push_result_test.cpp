@@ -4,6 +4,10 @@
 #include "core/db/table_registry.h"
 #include "core/sync/id_map_repository.h"
 
+#include <iterator>
+#include <tuple>
+#include <vector>
+
 namespace navira {
 namespace {
 
@@ -335,6 +339,113 @@ TEST_F(OutboxPushResultTest, OnlyPayloadsThatCanStillBeSentAreReKeyed)
     }
 }
 
+// One batch maps two created patients while other actions name both: each payload that can still
+// be sent is rewritten for both mappings in one write, the batch's own later row too (before its
+// verdict settles it); a row the batch settled before the mappings keeps what was sent.
+TEST_F(OutboxPushResultTest, ABatchRewritesEachPayloadNamingItsCreatedRecordsOnce)
+{
+    const char *namesBoth = R"({"patient_id":"p-local","family":[{"guardian":"q-local"}]})";
+    const char *mappedBoth = R"({"patient_id":"p-server","family":[{"guardian":"q-server"}]})";
+    const char *patient = R"({"first_name":"x","last_name":"y","phone":"0912"})";
+    const QString createP = enqueue(draft("CreatePatient", "patient", "p-local", patient));
+    const QString createQ = enqueue(draft("CreatePatient", "patient", "q-local", patient));
+    const struct
+    {
+        const char *name;
+        const char *status;
+        const char *payload;
+        const char *expected;
+        int writes;
+    } cases[] = {
+        {"settled by the batch before the mappings", "pushing", namesBoth, namesBoth, 0},
+        {"settled by the batch after the mappings", "pushing", namesBoth, mappedBoth, 1},
+        {"queued", "queued", namesBoth, mappedBoth, 1},
+        {"blocked", "blocked", namesBoth, mappedBoth, 1},
+        {"written with escapes",
+         "queued",
+         R"({"notes":"a \"p-local\" b","patient_id":"p\u002dlocal","guardian":"q-local"})",
+         R"({"notes":"a \"p-local\" b","patient_id":"p-server","guardian":"q-server"})",
+         1},
+        {"naming neither", "queued", R"({"notes":"p-local-ish"})", R"({"notes":"p-local-ish"})", 0},
+        {"settled before the batch", "accepted", namesBoth, namesBoth, 0},
+    };
+    std::vector<QString> ids;
+    for (const auto &c : cases) {
+        const QString id
+            = enqueue(draft("UpdatePatient", "patient", "p-local", R"({"notes":"t"})"));
+        setPayload(id, c.payload);
+        setStatus(id, c.status);
+        ids.push_back(id);
+    }
+    for (const QString &create : {createP, createQ})
+        setStatus(create, "pushing");
+    sql(QStringLiteral("CREATE TEMP TABLE payload_writes (client_action_id TEXT)"));
+    sql(
+        QStringLiteral("CREATE TEMP TRIGGER payload_written AFTER UPDATE OF payload_json ON "
+                       "main.sync_outbox BEGIN INSERT INTO payload_writes "
+                       "VALUES (new.client_action_id); END"));
+
+    SyncPushBatchOutcome batch;
+    batch.verdicts << result(ids[0], SyncPushStatus::accepted, "patient");
+    for (const auto &[create, local, server] :
+         {std::tuple{createP, "p-local", "p-server"}, std::tuple{createQ, "q-local", "q-server"}}) {
+        SyncPushResult accepted = result(create, SyncPushStatus::accepted, "patient");
+        accepted.idMap = {{QString::fromLatin1(local), QString::fromLatin1(server), "patient"}};
+        batch.verdicts << accepted;
+    }
+    batch.verdicts << result(ids[1], SyncPushStatus::accepted, "patient");
+    await(outbox->applyPushBatch(batch));
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(json::parse(row(ids[i])->payloadJson),
+                  json::parse(std::string_view(cases[i].expected)));
+        EXPECT_EQ(count(QStringLiteral(
+                            "SELECT COUNT(*) FROM payload_writes WHERE client_action_id = '%1'")
+                            .arg(ids[i])),
+                  cases[i].writes);
+    }
+    EXPECT_EQ(row(ids[1])->status, u"accepted");
+    EXPECT_EQ(row(createQ)->entityId, QStringLiteral("q-server"));
+}
+
+// A bulk shift still queued names an appointment created in the same batch: the shift learns the
+// server's identifier as the mapping is made, so the create's verdict sees the shift holding the
+// record, and the desk's unsent change is not overwritten by the server's copy.
+TEST_F(OutboxPushResultTest, ABulkShiftQueuedBehindACreateHoldsTheMappedRecord)
+{
+    seed(Json{{"appointments", Json::array({appointment("a-local")})}});
+    sql(
+        QStringLiteral("UPDATE appointments SET session_goal = 'desk goal', sync_state = 'dirty' "
+                       "WHERE id = 'a-local'"));
+    const QString create = enqueue(draft("CreateAppointment",
+                                         "appointment",
+                                         "a-local",
+                                         R"({"therapist_profile_id":"t","type":"IN_PERSON"})"));
+    const QString shift
+        = enqueue(draft("BulkShiftAppointments",
+                        "appointment",
+                        nullptr,
+                        R"({"appointment_ids":["a-local"],"shift_minutes":30,"reason":"r"})"));
+    setStatus(create, "pushing");
+
+    SyncPushResult accepted = result(create, SyncPushStatus::accepted, "appointment", "a-server");
+    accepted.idMap = {{QStringLiteral("a-local"), QStringLiteral("a-server"), "appointment"}};
+    Json copy = appointment("a-server");
+    copy["session_goal"] = "server goal";
+    accepted.serverSnapshot = Json{{"appointment", copy}};
+    SyncPushBatchOutcome batch;
+    batch.verdicts << accepted;
+    await(outbox->applyPushBatch(batch));
+
+    EXPECT_EQ(json::parse(row(shift)->payloadJson)["appointment_ids"], Json::array({"a-server"}));
+    EXPECT_EQ(text("SELECT session_goal FROM appointments WHERE id = 'a-server'"),
+              QStringLiteral("desk goal"));
+    EXPECT_EQ(text("SELECT sync_state FROM appointments WHERE id = 'a-server'"),
+              QStringLiteral("dirty"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM appointments WHERE id = 'a-local'"), 0);
+}
+
 TEST_F(OutboxPushResultTest, AnAcceptedAppointmentReKeysItsHistoryAndTheWaitlist)
 {
     seed(Json{
@@ -414,11 +525,12 @@ TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)
     EXPECT_TRUE(IdMapRepository::referencesTo(QStringLiteral("holiday")).empty());
 }
 
-// The statements every verdict runs on the tables that grow with each queued action or with the
-// clinic: storing the verdict by its key, finding the outbox payloads that name a mapped
-// identifier, and re-keying the rows that name it (one statement per column declared to name a
-// record: the outbox's and conflicts' entity, and every reference to a patient, an appointment
-// or any other record the desk creates). None may read its whole table.
+// The statements every verdict or batch runs on the tables that grow with each queued action or
+// with the clinic: storing the verdict by its key, reading the outbox payloads a mapping may
+// change (those that can still be sent, and the bulk shifts through their own index), and
+// re-keying the rows that name it (one statement per column declared to name a record: the
+// outbox's and conflicts' entity, and every reference to a patient, an appointment or any other
+// record the desk creates). None may read its whole table.
 TEST_F(OutboxPushResultTest, AVerdictFindsItsRowsThroughIndexes)
 {
     QStringList statements{
@@ -461,8 +573,12 @@ TEST_F(OutboxPushResultTest, AVerdictFindsItsRowsThroughIndexes)
         }));
         SCOPED_TRACE(statement.toStdString() + " -> " + plan.join(u" | ").toStdString());
         ASSERT_FALSE(plan.isEmpty());
-        for (const QString &line : plan)
-            EXPECT_FALSE(line.startsWith(u"SCAN ")) << "a whole table read per verdict";
+        for (const QString &line : plan) {
+            // The bulk shifts' partial index holds them alone: read whole, it reads only them.
+            EXPECT_FALSE(line.startsWith(u"SCAN ")
+                         && !line.endsWith(u"USING INDEX sync_outbox_bulk_shift_idx"))
+                << "a whole table read per verdict";
+        }
     }
 }
 

@@ -120,6 +120,44 @@ TEST_F(SyncEndToEndTest, AnAppointmentOfAPatientCreatedOfflineIsSentUnderThePati
               mapped->serverId.toStdString());
 }
 
+// Three patients created offline go in one batch, each with a booking waiting for it: the batch's
+// three mappings reach every booking, and each goes out under its own patient's server id.
+TEST_F(SyncEndToEndTest, PatientsMappedInOneBatchReachEveryBookingThatNamesThem)
+{
+    const char *locals[] = {"local-patient-a", "local-patient-b", "local-patient-c"};
+    const char *phones[] = {"09120000701", "09120000702", "09120000703"};
+    const char *starts[] = {"2031-02-04T05:30:00Z", "2031-02-05T05:30:00Z", "2031-02-06T05:30:00Z"};
+    const char *ends[] = {"2031-02-04T06:15:00Z", "2031-02-05T06:15:00Z", "2031-02-06T06:15:00Z"};
+    QStringList patients;
+    QStringList bookings;
+    for (int i = 0; i < 3; ++i)
+        patients << queuePatient(locals[i], phones[i]);
+    for (int i = 0; i < 3; ++i)
+        bookings << queueBooking(QStringLiteral("local-appt-of-%1").arg(i).toUtf8().constData(),
+                                 locals[i],
+                                 {patients[i]},
+                                 starts[i],
+                                 ends[i]);
+
+    const SyncRunSummary summary = await(engine->syncNow());
+
+    EXPECT_EQ(summary.rejected + summary.conflicted, 0);
+    const auto pushes = requestsTo(kFakePushPath);
+    ASSERT_EQ(pushes.size(), 2u) << "the patients go together, the bookings after them";
+    EXPECT_EQ(Json::parse(pushes[0].body)["actions"].size(), 3u);
+    const Json sent = Json::parse(pushes[1].body)["actions"];
+    ASSERT_EQ(sent.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(locals[i]);
+        const auto mapped = idMapOf(QString::fromLatin1(locals[i]));
+        ASSERT_TRUE(mapped.has_value());
+        EXPECT_EQ(sent[i]["client_action_id"], bookings[i].toStdString());
+        EXPECT_EQ(sent[i]["payload"]["patient_id"], mapped->serverId.toStdString());
+        const QString status = row(bookings[i])->status;
+        EXPECT_TRUE(status == u"accepted" || status == u"adjusted") << status.toStdString();
+    }
+}
+
 TEST_F(SyncEndToEndTest, ABookingThatOverlapsOneOnTheServerLeavesAnOpenConflict)
 {
     queueBooking("local-appt-3");
