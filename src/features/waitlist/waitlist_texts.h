@@ -90,7 +90,7 @@ inline const QString kCancelTitleClose = QStringLiteral("» از لیست انت
 inline const QString kCancelPermanent = QStringLiteral("لغو دائمی است.");
 inline const QString kCancelReason = QStringLiteral("دلیل لغو");
 inline const QString kCancelConfirm = QStringLiteral("لغو");
-inline const QString kCancelled = QStringLiteral("از لیست انتظار لغو شد");
+inline const QString kCancelled = QStringLiteral("از لیست انتظار لغو شد.");
 inline const QString kColumnPriority = QStringLiteral("اولویت");
 inline const QString kColumnPatient = QStringLiteral("مراجع");
 inline const QString kColumnPhone = QStringLiteral("تلفن");
@@ -118,7 +118,7 @@ inline const QString kWantedUntil = QStringLiteral("حداکثر تا تاریخ
 inline const QString kOptional = QStringLiteral("اختیاری");
 inline const QString kNotes = QStringLiteral("یادداشت");
 inline const QString kSubmit = QStringLiteral("ثبت");
-inline const QString kAdded = QStringLiteral("به لیست انتظار اضافه شد");
+inline const QString kAdded = QStringLiteral("به لیست انتظار اضافه شد.");
 
 // The detail panel.
 inline const QString kDetailSubtitle = QStringLiteral("مورد لیست انتظار");
@@ -148,21 +148,21 @@ inline const QString kConvertTitle = QStringLiteral("تبدیل به نوبت");
 inline const QString kConvertDescription = QStringLiteral(
     "نوبتِ پیشنهاد\u200Cشده برای مراجع ثبت می\u200Cشود و مورد از صف انتظار خارج "
     "می\u200Cشود.");
-inline const QString kConvertQueued = QStringLiteral("ثبت نوبت در صف ارسال قرار گرفت");
+inline const QString kConvertQueued = QStringLiteral("ثبت نوبت در صف ارسال قرار گرفت.");
 inline const QString kRequeue = QStringLiteral("بازگرداندن به لیست");
 inline const QString kRequeueTitle = QStringLiteral("بازگرداندن به لیست انتظار؟");
 inline const QString kRequeueMessage
     = QStringLiteral("نوبت نگه\u200Cداشته\u200Cشده آزاد می\u200Cشود و مراجع در لیست می\u200Cماند.");
 inline const QString kReason = QStringLiteral("دلیل");
 inline const QString kRequeueConfirm = QStringLiteral("بازگرداندن");
-inline const QString kRequeueQueued = QStringLiteral("بازگرداندن به لیست در صف ارسال قرار گرفت");
+inline const QString kRequeueQueued = QStringLiteral("بازگرداندن به لیست در صف ارسال قرار گرفت.");
 inline const QString kDecline = QStringLiteral("مراجع رد کرد");
 inline const QString kDeclineTitle = QStringLiteral("ثبت رد پیشنهاد؟");
 inline const QString kDeclineMessage = QStringLiteral(
     "مراجع از لیست انتظار خارج می\u200Cشود و نوبت نگه\u200Cداشته\u200Cشده آزاد "
     "می\u200Cشود.");
 inline const QString kDeclineReason = QStringLiteral("دلیل رد");
-inline const QString kDeclineQueued = QStringLiteral("رد پیشنهاد در صف ارسال قرار گرفت");
+inline const QString kDeclineQueued = QStringLiteral("رد پیشنهاد در صف ارسال قرار گرفت.");
 inline const QString kCandidatesHeading = QStringLiteral("نوبت\u200Cهای قابل پیشنهاد");
 inline const QString kLogContact = QStringLiteral("ثبت تماس");
 inline const QString kCandidatesNote
@@ -177,9 +177,9 @@ inline const QString kMismatchWeekday = QStringLiteral("خارج از روزها
 inline const QString kMismatchTime = QStringLiteral("خارج از ساعت ترجیحی");
 inline const QString kOfferThis = QStringLiteral("پیشنهاد این زمان");
 // The confirmations title the undo offer their action raised; a line says what is still to come.
-inline const QString kOfferQueued = QStringLiteral("پیشنهاد در صف ارسال قرار گرفت");
+inline const QString kOfferQueued = QStringLiteral("پیشنهاد در صف ارسال قرار گرفت.");
 inline const QString kOfferQueuedLine = QStringLiteral("نگه\u200Cداشتن نوبت و پیامک پس از ارسال.");
-inline const QString kContactLogged = QStringLiteral("تماس ثبت شد و برای ارسال در صف قرار گرفت");
+inline const QString kContactLogged = QStringLiteral("تماس ثبت شد و برای ارسال در صف قرار گرفت.");
 inline const QString kContactHistory = QStringLiteral("تاریخچه تماس\u200Cها");
 inline const QString kNoContacts = QStringLiteral("هنوز تماسی ثبت نشده");
 inline const QString kColumnTime = QStringLiteral("زمان");
