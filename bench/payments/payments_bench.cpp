@@ -610,8 +610,9 @@ void BM_PaymentsPage(benchmark::State &state)
             keyFloor.push_back(millisSince(start));
         }
 
-        // Opened the moment the desk unlocks: the page's reads queue behind the warm-up the
-        // unlock started, as in the desk when the user goes straight to the page.
+        // Opened the moment the desk unlocks: the page's reads queue behind the mirror's opening
+        // and a step of the warm-up the unlock started, as in the desk when the user goes straight
+        // to the page.
         {
             desk.lock();
             desk.unlockAtOnce();

@@ -467,18 +467,6 @@ QStringList IdMapRepository::jsonCandidateStatements()
 }
 
 QString IdMapRepository::rewriteJsonString(const QString &text,
-                                           const QString &localId,
-                                           const QString &serverId)
-{
-    std::optional<Json> decoded = json::tryParse(text.toUtf8());
-    if (!decoded)
-        return text == localId ? serverId : text;
-    if (!rewriteIdMapJsonValue(*decoded, {{json::utf8(localId), json::utf8(serverId)}}))
-        return text;
-    return json::qstring(json::dump(*decoded));
-}
-
-QString IdMapRepository::rewriteJsonString(const QString &text,
                                            const QList<SyncIdMapping> &mappings)
 {
     std::vector<std::pair<std::string, std::string>> chain;

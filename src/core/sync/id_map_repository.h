@@ -102,13 +102,9 @@ public:
     // column, and the bulk shifts rewritten with each mapping), for the query-plan check.
     static QStringList jsonCandidateStatements();
 
-    // JSON text with every string value equal to `localId` (at any depth; keys untouched)
-    // replaced; text that is not JSON is replaced only when it is exactly `localId`.
-    static QString rewriteJsonString(const QString &text,
-                                     const QString &localId,
-                                     const QString &serverId);
-    // The same for several mappings, one after the other in their order, as separate rewrites
-    // would leave it.
+    // JSON text with every string value equal to a mapping's local identifier (at any depth; keys
+    // untouched) replaced by its server identifier, the mappings one after the other in their
+    // order; text that is not JSON is replaced only when it is exactly a local identifier.
     static QString rewriteJsonString(const QString &text, const QList<SyncIdMapping> &mappings);
 
 private:
