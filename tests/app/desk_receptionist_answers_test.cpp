@@ -3,6 +3,7 @@
 // of a visit paid in part.
 #include "app/composed_desk_fixture.h"
 #include "core/db/local_database_providers.h"
+#include "core/db/money_to_return.h"
 #include "core/db/pending_money_requests.h"
 #include "core/l10n/money_format.h"
 #include "core/printing/private_print_service.h"
@@ -10,11 +11,18 @@
 #include "core/widgets/desk_toast.h"
 #include "features/auth/presentation/lock_screen.h"
 #include "features/auth/presentation/lock_screen_texts.h"
+#include "features/outbox_review/outbox_review_texts.h"
+#include "features/outbox_review/presentation/outbox_reason_dialog.h"
+#include "features/outbox_review/presentation/outbox_screen.h"
+#include "features/payments/application/payment_providers.h"
 #include "features/schedule/appointment_panel_texts.h"
+#include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/take_payment_panel.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/presentation/shell_sidebar.h"
 #include "features/shell/presentation/shell_status.h"
 #include "features/shell/presentation/shell_widgets.h"
+#include "features/shift_closeout/application/shift_closeout_providers.h"
 #include "support/print_launcher.h"
 
 #include <QClipboard>
@@ -73,6 +81,77 @@ protected:
                 return reaches([&] { return path() == QLatin1String(route); });
             }
         return ::testing::AssertionFailure() << "no entry " << route;
+    }
+
+    // The payments page's item of the counter payment `actionId`, once the page has read.
+    std::optional<PaymentListItem> listedPayment(const QString &actionId) const
+    {
+        const PaymentMirrorPage *page = container().read(paymentsListProvider).value();
+        if (!page)
+            return std::nullopt;
+        for (const PaymentListItem &item : page->items)
+            if (item.id == actionId)
+                return item;
+        return std::nullopt;
+    }
+
+    // Cash taken at the counter for an unpaid visit of today while the server refuses counter
+    // payments (the receptionist's billing right withdrawn meanwhile), sent, refused, and then
+    // closed from the review: «بستن مورد» on its card, a note, «ثبت». The payment's client action
+    // and the amount taken, or none.
+    std::optional<std::pair<QString, qint64>> closeARefusedCounterPayment()
+    {
+        const std::optional<UnpaidBlock> unpaid = unpaidBlock();
+        if (!unpaid)
+            return std::nullopt;
+        m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
+        m_clinic->rejectActionsOfType(db::kCounterPaymentAction);
+        TakePaymentPanel *payment = openTakePayment(unpaid->block, [](TakePaymentPanel *panel) {
+            return panel->submitButton()->isEnabled();
+        });
+        if (!payment)
+            return std::nullopt;
+        QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+        if (!sendNow())
+            return std::nullopt;
+        QString action;
+        const bool refused = reaches([&] {
+            action = mirrorValue(
+                         QStringLiteral("SELECT COALESCE((SELECT client_action_id FROM sync_outbox "
+                                        "WHERE action_type = '%1' AND status = 'rejected'), '')")
+                             .arg(QLatin1String(db::kCounterPaymentAction)))
+                         .toText();
+            return !action.isEmpty() && sync().activity == DeskSyncActivity::idle;
+        });
+        if (!refused)
+            return std::nullopt;
+        m_clinic->rejectActionsOfType(std::string());
+        for (int step = 0;
+             step < 3 && (shown<TakePaymentPanel>() || shown<AppointmentSlideoverBody>());
+             ++step) {
+            press(Qt::Key_Escape);
+            reaches([&] { return !shown<TakePaymentPanel>(); });
+        }
+        if (!openFromSidebar(desk_paths::kConflicts))
+            return std::nullopt;
+        // The card tells what closing it means before it is closed.
+        QLabel *note = nullptr;
+        if (!reaches([&] {
+                note = m_view->findChild<QLabel *>(QStringLiteral("paymentToReturnNote"));
+                return note && note->isVisible() && shownButton(outbox_texts::kCloseItem);
+            }))
+            return std::nullopt;
+        EXPECT_EQ(note->text(), outbox_texts::kPaymentToReturn);
+        QTest::mouseClick(shownButton(outbox_texts::kCloseItem), Qt::LeftButton);
+        OutboxReasonDialog *dialog = nullptr;
+        if (!reaches([&] { return (dialog = shown<OutboxReasonDialog>()) != nullptr; }))
+            return std::nullopt;
+        dialog->field()->setFocus(Qt::OtherFocusReason);
+        typeText(QStringLiteral("وجه در صندوق است"));
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        if (!reaches([&] { return !shown<OutboxReasonDialog>(); }))
+            return std::nullopt;
+        return std::pair{action, unpaid->due};
     }
 };
 
@@ -261,6 +340,99 @@ TEST_F(DeskReceptionistAnswersTest, APrintNoBrowserOpenedIsToldWithTheAddressToC
     ASSERT_TRUE(copy);
     QTest::mouseClick(copy, Qt::LeftButton);
     EXPECT_TRUE(reaches([&] { return QGuiApplication::clipboard()->text() == address; }));
+}
+
+// A counter payment the server refuses, closed from the review, leaves its money in the drawer:
+// the payments page keeps it as money to return (never takings), the shift close-out counts it
+// apart from the receipts still to sync, until the money is marked given back.
+TEST_F(DeskReceptionistAnswersTest, ARefusedCounterPaymentClosedFromTheReviewIsMoneyToReturn)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const auto closed = closeARefusedCounterPayment();
+    ASSERT_TRUE(closed) << where();
+    const auto &[action, amount] = *closed;
+    ASSERT_TRUE(reaches([&] {
+        const auto item = listedPayment(action);
+        return item && item->saveState.kind == PaymentSaveKind::toReturn;
+    })) << "the refused payment is listed as money to return";
+    EXPECT_EQ(listedPayment(action)->amount, amount);
+    EXPECT_FALSE(listedPayment(action)->countsAsReceived());
+    ASSERT_TRUE(reaches([&] {
+        const ShiftCloseoutReport *report = container().read(shiftCloseoutReportProvider).value();
+        return report && report->payments.toReturnCount == 1;
+    })) << "the shift close-out keeps it as open work";
+    EXPECT_EQ(container().read(shiftCloseoutReportProvider).value()->payments.pendingCount, 0)
+        << "refused for good, it is no receipt still to sync";
+
+    EXPECT_TRUE(testing::waitForTask(
+        markPaymentMoneyReturned(container().read(paymentMirrorRepositoryProvider),
+                                 container().read(db::localDatabaseProvider),
+                                 container().read(clockProvider),
+                                 action),
+        std::chrono::milliseconds(kWaitMs)));
+    EXPECT_TRUE(reaches([&] { return !listedPayment(action); })) << "given back, it leaves";
+}
+
+// Signing out with money still owed back: the confirmation, opened on «انصراف», names the money
+// (count and amount), the refused action nobody closed and the note written a moment ago, still
+// in its undo window; Esc keeps everything. Signing out on purpose takes it with the wipe.
+TEST_F(DeskReceptionistAnswersTest, SignOutNamesTheMoneyToReturnAndEveryOpenItemItWouldDrop)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const auto closed = closeARefusedCounterPayment();
+    ASSERT_TRUE(closed) << where();
+    const qint64 amount = closed->second;
+    ASSERT_TRUE(openFromSidebar(desk_paths::kFrontDesk));
+    m_clinic->rejectActionsOfType("CreateDayNote");
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("کلید اتاق ۲ پیش نگهبان است")));
+    ASSERT_TRUE(sendNow());
+    ASSERT_TRUE(reaches([&] {
+        return mirrorValue(
+                   QStringLiteral("SELECT count(*) FROM sync_outbox WHERE status = 'rejected'"))
+                   .toInt64()
+               == 1;
+    }));
+    m_clinic->rejectActionsOfType(std::string());
+    ASSERT_TRUE(addTodaysNote(QStringLiteral("بیمهٔ تکمیلی از فردا فعال است")));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(openFromSidebar(desk_paths::kSettings));
+    SettingsScreen *settings = nullptr;
+    ASSERT_TRUE(reaches([&] { return (settings = shown<SettingsScreen>()) != nullptr; }));
+
+    QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+    DeskConfirmDialog *confirm = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        confirm = shown<DeskConfirmDialog>();
+        return confirm && focused() == confirm->cancelButton();
+    })) << "the confirmation opens on «انصراف»";
+    const QString owed = QStringLiteral("۱ پرداخت ردشده به مبلغ ") + MoneyFormat::toman(amount);
+    EXPECT_TRUE(labelShown(confirm, [&](const QString &text) {
+        return text.startsWith(owed) && text.contains(QStringLiteral("پاک می\u200Cشود"));
+    })) << "the money to return, with its amount";
+    EXPECT_TRUE(labelShown(confirm, [](const QString &text) {
+        return text.startsWith(QStringLiteral("۱ اقدام ردشده هنوز بسته نشده است"));
+    })) << "the refused note";
+    EXPECT_TRUE(labelShown(confirm, [](const QString &text) {
+        return text.startsWith(QStringLiteral("۱ اقدام هنوز همگام نشده است"));
+    })) << "the note still in its undo window";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(reaches([&] { return !shown<DeskConfirmDialog>(); }));
+    EXPECT_FALSE(root().lockState().isLocked);
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64(), 1);
+
+    QTest::mouseClick(settings->signOutButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        confirm = shown<DeskConfirmDialog>();
+        return confirm && focused() == confirm->cancelButton();
+    }));
+    QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64(), 0)
+        << "signed out on purpose after the warning, the wipe takes it";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/bootstrap/local_wipe.h"
 
 #include "core/bootstrap/desktop_bootstrap_repository.h"
+#include "core/db/money_to_return.h"
 #include "core/db/reference_cache_repository.h"
 #include "core/db/schema/search_schema.h"
 #include "core/db/server_rows/skipped_server_records.h"
@@ -51,6 +52,7 @@ void wipeLocalPhi(sql::Connection &connection)
                    db::ShiftCloseoutSavesTable>(connection);
     db::ReferenceCacheRepository::clearIn(connection);
     db::clearSkippedServerRecords(connection);
+    db::MoneyToReturn::clearIn(connection);
 }
 
 void wipeSyncState(sql::Connection &connection)

@@ -33,6 +33,10 @@ inline const QString kSendAgain = QStringLiteral("ارسال دوباره");
 inline const QString kClose = QStringLiteral("بستن");
 inline const QString kCopyDetails = QStringLiteral("کپی جزئیات");
 inline const QString kCloseItem = QStringLiteral("بستن مورد");
+// On the card of a counter payment the server never accepted, before it is closed.
+inline const QString kPaymentToReturn = QStringLiteral(
+    "این پرداخت در سرور ثبت نشد. وجه آن در دست شماست: با بستن مورد، در صفحهٔ مالی «وجه برگشتی» "
+    "می\u200Cماند تا به مراجع برگردانده و علامت زده شود.");
 inline const QString kColumnItem = QStringLiteral("مورد");
 inline const QString kColumnDetail = QStringLiteral("جزئیات");
 inline const QString kColumnState = QStringLiteral("وضعیت");

@@ -109,7 +109,7 @@ const std::map<QString, QString> kExpectedTriggers = {
     {"appointments_match_ad", "appointments"},
 };
 
-TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion19)
+TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion20)
 {
     navira::testing::TempEncryptedDatabase file;
     Connection &db = file.connection();
@@ -117,7 +117,7 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion19)
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Created);
     EXPECT_EQ(result.foundVersion, 0);
 
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
     EXPECT_EQ(db.queryValue("PRAGMA journal_mode")->toText(), "wal");
     EXPECT_EQ(pragmaNumber(db, "synchronous"), 2);  // FULL
     EXPECT_EQ(pragmaNumber(db, "foreign_keys"), 1);
@@ -261,7 +261,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, oldFile.version);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
     expectFreshSchema(db);
 
     // Every row the old file held is still there, with its values; new columns hold their
@@ -412,7 +412,7 @@ TEST(SchemaUpgrade, AViewNamedLikeATableCountsAsPresent)
     EXPECT_EQ(
         db.queryValue("SELECT type FROM sqlite_master WHERE name = 'patient_calls'")->toText(),
         "view");
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
 }
 
 TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
@@ -449,11 +449,63 @@ TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, 4);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 19);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
     expectFreshSchema(db);
     EXPECT_EQ(
         db.queryValue("SELECT visibility FROM day_notes WHERE id = 'row-day_notes'")->toText(),
         "LOCATION");
+}
+
+// A file of the previous version kept money to return as a flag in the closed payment's server
+// answer: the upgrade makes each such payment a mark of its own, with who kept it for the server
+// and, where the flag said so, who gave the money back; the table of records to read again is
+// made by the migrator too.
+TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
+{
+    Connection db(Connection::kInMemory);
+    fx::buildOldFile(db, {19, false, {}, {}, {}});
+    const auto closedPayment = [&db](const char *id, const char *status, const char *answer) {
+        db.execute(
+            "INSERT INTO sync_outbox (client_action_id, clinic_id, location_id, device_id, "
+            "actor_user_id, action_type, entity_type, entity_id, payload_json, status, "
+            "created_at_local, updated_at_local, idempotency_key, depends_on_action_ids_json, "
+            "local_summary, server_response_json) VALUES (?1, 'clinic-1', 'loc-1', 'dev-1', "
+            "'user-1', 'RecordAppointmentCounterPayment', 'appointment', 'apt-1', "
+            "'{\"amount\":500000,\"method\":\"CASH\"}', ?2, 1000, 2000, ?1, '[]', 'x', ?3)",
+            QString::fromLatin1(id),
+            QString::fromLatin1(status),
+            QString::fromUtf8(answer));
+    };
+    closedPayment("owed",
+                  "discarded",
+                  R"({"money_to_return":true,"kept_server_by_user_id":"user-2",)"
+                  R"("kept_server_at":"2026-03-01T08:00:00.000Z"})");
+    closedPayment("given-back",
+                  "discarded",
+                  R"({"money_to_return":true,"kept_server_by_user_id":"user-2",)"
+                  R"("kept_server_at":"2026-03-01T08:00:00.000Z",)"
+                  R"("money_returned_at":"2026-03-01T09:00:00.000Z",)"
+                  R"("money_returned_by_user_id":"user-3"})");
+    closedPayment("closed", "discarded", R"({"reason":"x"})");
+    closedPayment("accepted", "accepted", R"({"money_to_return":true})");
+
+    openSchema(db);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    std::map<QString, QString> marks;
+    auto rows = db.query(
+        "SELECT client_action_id, clinic_id || ' ' || amount || ' ' || marked_at || ' ' || "
+        "marked_by_user_id || ' ' || coalesce(given_back_at, '-') || ' ' || "
+        "coalesce(given_back_by_user_id, '-') FROM money_to_return");
+    while (rows.step())
+        marks[rows.text(0)] = rows.text(1);
+    // 2026-03-01T08:00:00Z is 1772352000.
+    const std::map<QString, QString> expected{
+        {QStringLiteral("owed"), QStringLiteral("clinic-1 500000 1772352000 user-2 - -")},
+        {QStringLiteral("given-back"),
+         QStringLiteral("clinic-1 500000 1772352000 user-2 1772355600 user-3")},
+    };
+    EXPECT_EQ(marks, expected);
+    EXPECT_TRUE(fx::objectNames(db, QStringLiteral("table")).count("server_records_to_reread"));
 }
 
 // --- every open ------------------------------------------------------------------------------
@@ -463,7 +515,7 @@ TEST(SchemaOpen, CurrentFileRunsOnlyThePerOpenWork)
     // A file at the current version that lacks one typed table and every index, full-text
     // table and trigger.
     navira::testing::TempEncryptedDatabase file;
-    fx::buildOldFile(file.connection(), {19, true, {}, {}, {QStringLiteral("patient_calls")}});
+    fx::buildOldFile(file.connection(), {20, true, {}, {}, {QStringLiteral("patient_calls")}});
 
     Connection &db = file.reopen();
     const SchemaOpenResult result = openSchema(db);

@@ -4,6 +4,8 @@
 
 #include "support/sync/outbox_fixture.h"
 
+#include "core/db/mirror_wipe_losses.h"
+#include "core/db/money_to_return.h"
 #include "core/db/tables/all_tables.h"
 #include "core/errors/desk_exception.h"
 #include "core/sync/desk_revert.h"
@@ -182,6 +184,64 @@ TEST_F(OutboxReviewRepositoryTest, ClosingAnOlderFilesPaymentRowDropsOnlyItsUnse
     await(service.discardRejectedAction(QStringLiteral("pay-2"), QStringLiteral("x")));
     EXPECT_FALSE(exists<Payments>(QStringLiteral("pay-unsent")));
     EXPECT_TRUE(exists<Payments>(QStringLiteral("pay-sent")));
+}
+
+// Cash taken for a counter payment the server never accepted is still in the drawer, whatever
+// closes it: a refusal or a block behind a refused visit closed from the review, or a conflict
+// settled with the server's version. Each becomes money to return, with who closed it and its
+// amount, once; any other action closed is no money.
+TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAcceptanceIsMoneyToReturn)
+{
+    const auto counterPayment = [this](const char *id, const char *status, qint64 amount) {
+        return action(id, status)
+            .actionType(QString::fromLatin1(db::kCounterPaymentAction))
+            .entityType(QStringLiteral("appointment"))
+            .entityId(QStringLiteral("apt-") + QString::fromLatin1(id))
+            .payloadJson(QStringLiteral(R"({"amount":%1,"method":"CASH"})").arg(amount));
+    };
+    write([&](sql::Connection &c) {
+        counterPayment("pay-rejected", "rejected", 300'000).insertInto(c);
+        counterPayment("pay-blocked", "blocked", 200'000).insertInto(c);
+        counterPayment("pay-conflicted", "conflicted", 500'000).insertInto(c);
+        action("note-rejected", "rejected")
+            .actionType(QStringLiteral("CreateDayNote"))
+            .entityType(QStringLiteral("day_note"))
+            .insertInto(c);
+        testing::SyncConflictRowBuilder{}
+            .id(QStringLiteral("conflict-1"))
+            .clientActionId(QStringLiteral("pay-conflicted"))
+            .status(QStringLiteral("open"))
+            .insertInto(c);
+    });
+    for (const char *id : {"pay-rejected", "pay-blocked", "note-rejected"})
+        await(service.discardRejectedAction(QString::fromLatin1(id), QStringLiteral("x")));
+    await(review->markConflictResolution(
+        QStringLiteral("conflict-1"), QStringLiteral("user-1"), QStringLiteral("{}"), true));
+    // Closing again changes nothing.
+    await(service.discardRejectedAction(QStringLiteral("pay-rejected"), QStringLiteral("x")));
+
+    const auto marks = await(database->read([](sql::Connection &c) {
+        std::map<QString, std::pair<qint64, QString>> found;
+        auto rows = c.query(
+            "SELECT client_action_id, amount, marked_by_user_id FROM money_to_return "
+            "WHERE given_back_at IS NULL");
+        while (rows.step())
+            found[rows.text(0)] = {rows.value(1).toInt64(), rows.text(2)};
+        return found;
+    }));
+    const std::map<QString, std::pair<qint64, QString>> expected{
+        {QStringLiteral("pay-rejected"), {300'000, QStringLiteral("user-1")}},
+        {QStringLiteral("pay-blocked"), {200'000, QStringLiteral("user-1")}},
+        {QStringLiteral("pay-conflicted"), {500'000, QStringLiteral("user-1")}},
+    };
+    EXPECT_EQ(marks, expected);
+    EXPECT_EQ(
+        await(database->read([](sql::Connection &c) { return db::MoneyToReturn::openIn(c); })),
+        (db::MoneyToReturnTotal{3, 1'000'000}));
+    EXPECT_EQ(await(database->read([](sql::Connection &c) {
+                  return db::MirrorWipeLosses::readIn(c).moneyToReturn;
+              })),
+              (db::MoneyToReturnTotal{3, 1'000'000}));
 }
 
 TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)

@@ -9,6 +9,7 @@
 #include "core/db/tables/all_tables.h"
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/l10n/money_format.h"
 #include "core/permissions/permission_providers.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/sync_engine/sync_engine_providers.h"
@@ -341,6 +342,39 @@ TEST_F(PatientServerTest, ADepositWhoseAnswerIsLostIsRetriedAfterARestartAndChar
     for (const auto &request : sent)
         EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
     EXPECT_EQ(pendingMoneyRows(), 0);
+}
+
+// The server answers a retried deposit with the answer it kept from the first time; when the
+// balance moved since (another desk's deposit), the toast tells the balance held now.
+TEST_F(PatientServerTest, ADepositRetriedAfterALostAnswerToastsTheBalanceHeldNow)
+{
+    const QString patient = QString::fromStdString(patientId);
+    clinic->setPatientCredit(patientId, 1'000'000);
+    ui.show(new QWidget, {1100, 800});
+    std::atomic<bool> dropping = true;
+    PatientCreditDepositPanel *panel
+        = depositWithALostAnswer(patient, 0, QStringLiteral("1000000"), dropping);
+    ASSERT_TRUE(panel->frozen());
+    ASSERT_EQ(clinic->patientCredit(patientId), 2'000'000) << "the server did record it";
+    dropping = false;
+    clinic->setPatientCredit(patientId, 3'000'000);  // another desk's deposit meanwhile
+
+    QTest::mouseClick(panel->submitButton(), Qt::LeftButton);
+    ui.waitUntil([panel] { return panel->isClosed(); });
+    EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";
+    const auto toastTitled = [this](const QString &title) {
+        for (DeskToastCard *card : ui.window()->findChildren<DeskToastCard *>()) {
+            if (card->titleLabel() && card->titleLabel()->text() == title)
+                return true;
+        }
+        return false;
+    };
+    const QString held = QString::fromUtf8(patients_texts::kDepositDoneBalance)
+                         + MoneyFormat::format(3'000'000, QStringLiteral("IRT"));
+    ui.waitUntil([&] { return toastTitled(held); });
+    EXPECT_TRUE(toastTitled(held));
+    EXPECT_FALSE(toastTitled(QString::fromUtf8(patients_texts::kDepositDoneBalance)
+                             + MoneyFormat::format(2'000'000, QStringLiteral("IRT"))));
 }
 
 TEST_F(PatientServerTest, APendingDepositIsOfferedOnlyToWhoSentItAndGoesWithTheSignOutWipe)

@@ -7,6 +7,7 @@
 #include "support/database/row_builders.h"
 
 #include "core/db/local_database_providers.h"
+#include "core/db/money_to_return.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "features/payments/application/payment_providers.h"
@@ -179,6 +180,41 @@ TEST_F(PaymentMirrorTest, CounterPaymentsByOutboxStatus)
     EXPECT_EQ(rejected->amount, 90'000);
     EXPECT_EQ(rejected->method, QStringLiteral("TRANSFER"));
     EXPECT_FALSE(rejected->canPrint());
+}
+
+// A closed counter payment is listed while its mark of money to return is open, and leaves once
+// the money is marked given back (once; a payment never marked cannot be).
+TEST_F(PaymentMirrorTest, AClosedCounterPaymentIsListedWhileItsMoneyIsToReturn)
+{
+    queueCounterPayment("act-owed", "discarded");
+    queueCounterPayment("act-closed", "discarded");
+    write([](sql::Connection &c) {
+        const auto row = db::selectOne<db::SyncOutboxTable>(
+            c,
+            db::Where<db::SyncOutboxTable>::eq(db::SyncOutboxTable::clientActionId,
+                                               QStringLiteral("act-owed")));
+        db::MoneyToReturn::markIn(
+            c, *row, QStringLiteral("user-1"), mirrorAt("2026-03-01T10:00:00Z"));
+    });
+    PaymentMirrorPage p = page();
+    ASSERT_EQ(p.items.size(), 1u);
+    EXPECT_EQ(p.items[0].id, QStringLiteral("act-owed"));
+    EXPECT_EQ(p.items[0].saveState.kind, PaymentSaveKind::toReturn);
+    EXPECT_EQ(p.items[0].amount, 450'000);
+
+    const Instant at = mirrorAt("2026-03-01T11:00:00Z");
+    EXPECT_FALSE(await(
+        repository->markMoneyReturned(QStringLiteral("act-closed"), QStringLiteral("user-1"), at)));
+    EXPECT_TRUE(await(
+        repository->markMoneyReturned(QStringLiteral("act-owed"), QStringLiteral("user-2"), at)));
+    EXPECT_FALSE(await(
+        repository->markMoneyReturned(QStringLiteral("act-owed"), QStringLiteral("user-2"), at)));
+    EXPECT_TRUE(page().items.empty());
+    EXPECT_EQ(
+        await(database->read([](sql::Connection &c) {
+            return c.queryValue("SELECT given_back_by_user_id FROM money_to_return")->toText();
+        })),
+        QStringLiteral("user-2"));
 }
 
 TEST_F(PaymentMirrorTest, AnAcceptedCounterPaymentIsListedOnceAsItsMirrorRow)

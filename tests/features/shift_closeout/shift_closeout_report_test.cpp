@@ -172,6 +172,23 @@ TEST(ShiftCloseoutReportTest, MoneyToReturnIsOpenWorkAndNoTakings)
         QString::fromUtf8(shift_closeout_texts::kRowMoneyToReturn)));
 }
 
+// A payment to return was refused for good: nothing of it waits for the server, so it is no
+// unsynced receipt, on the screen's line or the printout's, and it has its own line instead.
+TEST(ShiftCloseoutReportTest, MoneyToReturnIsNoUnsyncedReceipt)
+{
+    CloseoutInputs inputs = troubledCloseoutInputs();
+    inputs.payments = {
+        testing::closeoutPayment("p-owed", 500'000, "CASH", PaymentSaveKind::toReturn),
+        testing::closeoutPayment("p-kept", 300'000, "CASH", PaymentSaveKind::synced),
+    };
+    const ShiftCloseoutReport report = ShiftCloseoutReport::of(inputs);
+    EXPECT_EQ(report.payments.pendingCount, 0);
+    EXPECT_EQ(report.payments.toReturnCount, 1);
+    const QString html = buildShiftCloseoutHtml(report);
+    EXPECT_FALSE(html.contains(QString::fromUtf8(shift_closeout_texts::kPrintUnsyncedReceipts)));
+    EXPECT_TRUE(html.contains(QString::fromUtf8(shift_closeout_texts::kRowMoneyToReturn)));
+}
+
 TEST(ShiftCloseoutReportTest, TheSaveIdentifierNamesClinicLocationAndDay)
 {
     EXPECT_EQ(shiftCloseoutSaveId(QStringLiteral("c1"), QDate(2026, 5, 5), std::nullopt),

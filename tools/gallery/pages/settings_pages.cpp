@@ -60,7 +60,9 @@ SettingsSessionEvents settingsGalleryEvents()
     return events;
 }
 
-void settingsGalleryScreen(GalleryContext &ctx, bool owner)
+SettingsScreen *settingsGalleryScreen(GalleryContext &ctx,
+                                      bool owner,
+                                      const db::MirrorWipeLosses &losses = {})
 {
     auto *holder = new SettingsGalleryContainer;
     auto *screen = new SettingsScreen(holder->container, settingsGalleryEvents());
@@ -85,11 +87,13 @@ void settingsGalleryScreen(GalleryContext &ctx, bool owner)
     view.facts = SyncFacts{Instant::parseIso(QStringLiteral("2026-12-22T06:40:05Z")), 0, 0};
     view.appVersion = QStringLiteral("2.0.0+8");
     view.deviceLabel = QStringLiteral("pazireshe-vanak-1");
+    view.wipeLosses = losses;
     screen->render(view);
     auto *column = new QVBoxLayout(ctx.window);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(screen);
     holder->setParent(ctx.window);
+    return screen;
 }
 
 // A settings page faded behind a dialog.
@@ -138,6 +142,22 @@ NAVIRA_GALLERY_PAGE(settings_owner, "تنظیمات برای مالک کلینی
 NAVIRA_GALLERY_PAGE(settings_receptionist, "تنظیمات برای پذیرش", 900, 1560)
 {
     settingsGalleryScreen(ctx, false);
+}
+
+// The sign-out confirmation of a receptionist whose drawer still holds money to return, with an
+// open conflict, a refused action and a booking still in its undo window: it names each, and
+// opens on «انصراف».
+NAVIRA_GALLERY_PAGE(sign_out_money_to_return, "خروج با وجه برگشتی و موارد باز", 1280, 1024)
+{
+    db::MirrorWipeLosses losses;
+    losses.unsentActions = 1;
+    losses.moneyToReturn = {1, 500'000};
+    losses.openConflicts = 1;
+    losses.refusedActions = 1;
+    SettingsScreen *screen = settingsGalleryScreen(ctx, false, losses);
+    ctx.advanceMs(0);
+    screen->signOutButton()->click();
+    ctx.showsKeyboardFocus = true;
 }
 
 NAVIRA_GALLERY_PAGE(settings_change_pin, "تغییر رمز ۶ رقمی", 760, 560)

@@ -1,6 +1,8 @@
 #include "core/db/schema/schema_migrator.h"
 
+#include "core/db/money_to_return.h"
 #include "core/db/schema/search_schema.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
 
 #include <QLoggingCategory>
@@ -174,6 +176,8 @@ int storedSchemaVersion(sql::Connection &connection)
 void onSchemaCreate(SchemaMigrator &migrator)
 {
     migrator.createAll();
+    createServerRereadMarksTable(migrator.connection());
+    createMoneyToReturnTable(migrator.connection());
     createSearchAndCacheObjects(migrator.connection());
 }
 
@@ -287,6 +291,11 @@ void runSchemaUpgradeStep(SchemaMigrator &migrator, int version)
             break;
         case 19:
             migrator.ensureColumnExists("patients", "server_created_at");
+            break;
+        case 20:
+            createServerRereadMarksTable(migrator.connection());
+            createMoneyToReturnTable(migrator.connection());
+            adoptStoredMoneyToReturnFlags(migrator.connection());
             break;
         default:
             throw SchemaMigrationError("no schema upgrade step " + std::to_string(version));

@@ -78,6 +78,10 @@ void createSkippedServerRecordsTable(sql::Connection &connection)
         "  actor_user_id TEXT,\n"
         "  PRIMARY KEY (table_name, record_id)\n"
         ")");
+}
+
+void createServerRereadMarksTable(sql::Connection &connection)
+{
     connection.execute(
         "CREATE TABLE IF NOT EXISTS server_records_to_reread (\n"
         "  record_id TEXT NOT NULL PRIMARY KEY\n"

@@ -26,8 +26,10 @@ namespace navira::db {
 inline constexpr std::string_view kSkippedServerRecordsTable = "skipped_server_records";
 inline constexpr std::string_view kServerRereadMarksTable = "server_records_to_reread";
 
-// Makes the table, and the table of re-read marks, when they are missing.
+// Makes the table when it is missing.
 void createSkippedServerRecordsTable(sql::Connection &connection);
+// The table of records to read again from the server, made by the schema migrator.
+void createServerRereadMarksTable(sql::Connection &connection);
 
 // Keeps the record the rule refused for the row `id` of `table`, read from `collection`, with
 // the call's clinic and location; an earlier one is replaced unless it carries a newer server

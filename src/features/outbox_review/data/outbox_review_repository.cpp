@@ -1,5 +1,6 @@
 #include "features/outbox_review/data/outbox_review_repository.h"
 
+#include "core/db/money_to_return.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/money_tables.h"
 #include "core/db/tables/patient_tables.h"
@@ -463,6 +464,9 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
         outcome.closed = changed > 0;
         if (!row)
             return outcome;
+        // A counter payment the server never accepted leaves its money in this desk's drawer.
+        if (outcome.closed)
+            db::MoneyToReturn::markIn(c, *row, userId, now);
         const bool closable
             = row->status == u"rejected" || row->status == u"blocked" || !unreadable.empty();
         if (closable && !hasOpenActionOn(c, *row)) {
@@ -557,19 +561,12 @@ QCoro::Task<> OutboxReviewRepository::markConflictResolution(QString conflictId,
         db::SyncOutboxCompanion discarded;
         discarded.status = QStringLiteral("discarded");
         discarded.updatedAtLocal = now;
-        // Cash or a card payment the server refused is still in this desk's drawer: the row
-        // stays as money to return until someone marks it given back.
-        if (action && action->actionType == u"RecordAppointmentCounterPayment") {
-            Json owed = Json::object();
-            owed["money_to_return"] = true;
-            owed["kept_server_by_user_id"] = json::utf8(userId);
-            owed["kept_server_at"] = json::utf8(db::utcIsoText(now));
-            discarded.serverResponseJson = json::qstring(json::dump(owed));
-        }
         db::update<Outbox>(
             c, discarded, db::Where<Outbox>::eq(Outbox::clientActionId, conflict->clientActionId));
         if (!action)
             return;
+        // Cash or a card payment the server refused is still in this desk's drawer.
+        db::MoneyToReturn::markIn(c, *action, userId, now);
         if (action->actionType == u"CreatePatient"
             && conflict->conflictType == u"PATIENT_DUPLICATE")
             linkDuplicatePatient(c, *action, *conflict, now);

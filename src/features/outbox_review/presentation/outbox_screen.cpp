@@ -1,5 +1,6 @@
 #include "features/outbox_review/presentation/outbox_screen.h"
 
+#include "core/db/money_to_return.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
 #include "core/theme/app_theme.h"
@@ -173,6 +174,17 @@ QWidget *freshBody(QWidget *host)
     column->setSpacing(10);
     host->layout()->addWidget(body);
     return body;
+}
+
+// Closing a counter payment the server never accepted leaves its money owed back: the card says
+// so before the person closes it.
+QLabel *paymentToReturnNote(QWidget *parent)
+{
+    auto *note = deskPlainLabel(
+        t::kPaymentToReturn, AppTheme::current().bodyMedium, &DeskColors::deskCaution, parent);
+    note->setWordWrap(true);
+    note->setObjectName(QStringLiteral("paymentToReturnNote"));
+    return note;
 }
 
 }  // namespace
@@ -621,6 +633,8 @@ void OutboxScreen::renderRejected()
     hint->setObjectName(QStringLiteral("recoveryHint"));
     hintLine->addWidget(hint, 1);
     inside->addLayout(hintLine);
+    if (item->actionType == QLatin1String(db::kCounterPaymentAction))
+        inside->addWidget(paymentToReturnNote(box));
     layout->addWidget(box);
     if (const auto requestId = item->canonicalRequestId())
         layout->addWidget(new ToastCopyId(*requestId, body));
@@ -659,6 +673,8 @@ void OutboxScreen::renderStuck()
         deskPlainLabel(outboxItemTitle(*item), theme.labelLarge, colors.deskTextStrong(), body));
     if (const auto reason = item->stallReason())
         texts->addWidget(deskPlainLabel(*reason, theme.bodyMedium, colors.deskWarn(), body));
+    if (item->actionType == QLatin1String(db::kCounterPaymentAction))
+        texts->addWidget(paymentToReturnNote(body));
     row->addLayout(texts, 1);
     auto *again = new DeskGlyphButton(NvGlyphId::Redo, t::kSendAgain, 16, body);
     again->setAccessibleName(t::kSendAgain);

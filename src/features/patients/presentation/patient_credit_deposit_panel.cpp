@@ -242,7 +242,7 @@ void PatientCreditDepositPanel::submit()
     if (m_busy || m_offline || !m_pendingKnown)
         return;
     if (m_frozen) {
-        send(*m_frozen);
+        send(*m_frozen, true);
         return;
     }
     if (m_amount < 1)
@@ -269,7 +269,7 @@ void PatientCreditDepositPanel::submit()
                 request.note = note;
             request.idempotencyKey = UuidV7Generator::shared().generate();
             m_frozen = request;
-            send(request);
+            send(request, false);
         },
         [this](std::exception_ptr failure) {
             setBusy(false);
@@ -277,14 +277,15 @@ void PatientCreditDepositPanel::submit()
         });
 }
 
-void PatientCreditDepositPanel::send(PatientCreditDepositRequest request)
+void PatientCreditDepositPanel::send(PatientCreditDepositRequest request, bool retried)
 {
     setBusy(true);
     std::shared_ptr<PatientCreditPendingDeposits> pending
         = container().read(patientCreditPendingDepositsProvider);
     auto deposit = [](std::shared_ptr<PatientCreditApi> api,
                       std::shared_ptr<PatientCreditPendingDeposits> pending,
-                      PatientCreditDepositRequest request) -> QCoro::Task<PatientCreditDeposit> {
+                      PatientCreditDepositRequest request,
+                      bool retried) -> QCoro::Task<PatientCreditDeposit> {
         // Kept in the mirror before it leaves, so neither a closed panel nor a restart loses
         // the request or its key while the server may have recorded it.
         co_await pending->keep(request);
@@ -304,10 +305,21 @@ void PatientCreditDepositPanel::send(PatientCreditDepositRequest request)
             co_await pending->drop(request.patientId);
         if (failure)
             std::rethrow_exception(failure);
+        // A retried request is answered with the answer the server kept from the first time,
+        // and its balance from then: the balance now is read afresh (kept as answered when the
+        // read fails).
+        if (retried) {
+            const PatientCredit now = co_await api->fetch(request.clinicId, request.patientId);
+            if (now.balance) {
+                result->balance = now.balance;
+                if (now.currency)
+                    result->currency = now.currency;
+            }
+        }
         co_return *result;
     };
     run(
-        deposit(container().read(patientCreditApiProvider), pending, request),
+        deposit(container().read(patientCreditApiProvider), pending, request, retried),
         [this](const PatientCreditDeposit &result) {
             m_frozen.reset();
             setBusy(false);

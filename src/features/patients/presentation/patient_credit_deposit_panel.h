@@ -63,7 +63,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void send(PatientCreditDepositRequest request);
+    // `retried`: the request went out before and its answer was lost, so the server may answer
+    // with what it answered then.
+    void send(PatientCreditDepositRequest request, bool retried);
     void setBusy(bool busy);
     void refresh();
 

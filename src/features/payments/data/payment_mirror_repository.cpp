@@ -1,11 +1,11 @@
 #include "features/payments/data/payment_mirror_repository.h"
 
+#include "core/db/money_to_return.h"
 #include "core/db/reference_cache_repository.h"
 #include "core/db/tables/appointment_tables.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/patient_tables.h"
 #include "core/db/typed/table_operations.h"
-#include "core/db/utc_iso_text.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/time/clinic_time.h"
 #include "foundation/json/json.h"
@@ -24,19 +24,20 @@ using Outbox = db::SyncOutboxTable;
 using Patients = db::PatientsTable;
 using Connections = db::ClinicConnectionsTable;
 
-// A closed counter payment stays listed while the money it took is still to be given back (the
-// server refused it and its conflict was closed with the server's version).
-constexpr const char *kListedCounterPayments
-    = "SELECT * FROM sync_outbox WHERE clinic_id IN "
-      "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) AND action_type = ?1 "
-      "AND (status <> 'discarded' OR (CASE WHEN json_valid(server_response_json) THEN "
-      "json_extract(server_response_json, '$.money_to_return') = 1 AND "
-      "json_extract(server_response_json, '$.money_returned_at') IS NULL ELSE 0 END))";
+// A closed counter payment stays listed while the money it took is still to be given back.
+QString listedCounterPaymentsSql()
+{
+    return QStringLiteral(
+               "SELECT * FROM sync_outbox WHERE clinic_id IN "
+               "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+               "AND action_type = ?1 AND (status <> 'discarded' OR client_action_id IN (%1))")
+        .arg(QLatin1String(db::MoneyToReturn::openActionIdsSql()));
+}
 
 std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
 {
-    sql::Statement statement
-        = c.query(kListedCounterPayments, QString::fromLatin1(kCounterPaymentActionType));
+    static const QString listed = listedCounterPaymentsSql();
+    sql::Statement statement = c.query(listed, QString::fromLatin1(kCounterPaymentActionType));
     return db::readRows<Outbox>(statement);
 }
 
@@ -315,7 +316,7 @@ QCoro::Task<bool> PaymentMirrorRepository::markMoneyReturned(QString clientActio
                                                              QString userId,
                                                              Instant at) const
 {
-    return m_database->write(
+    return m_database->transaction(
         [id = std::move(clientActionId), user = std::move(userId), at](sql::Connection &c) {
             return markMoneyReturnedIn(c, id, user, at);
         });
@@ -326,19 +327,17 @@ bool PaymentMirrorRepository::markMoneyReturnedIn(sql::Connection &c,
                                                   const QString &userId,
                                                   Instant at)
 {
-    return c.execute(
-               "UPDATE sync_outbox SET server_response_json = json_set(server_response_json, "
-               "'$.money_returned_at', ?1, '$.money_returned_by_user_id', ?2), "
-               "updated_at_local = ?3 WHERE client_action_id = ?4 AND action_type = ?5 AND "
-               "status = 'discarded' AND json_valid(server_response_json) AND "
-               "json_extract(server_response_json, '$.money_to_return') = 1 AND "
-               "json_extract(server_response_json, '$.money_returned_at') IS NULL",
-               db::utcIsoText(at),
-               userId,
-               at.toUnixSeconds(),
-               clientActionId,
-               QString::fromLatin1(kCounterPaymentActionType))
-           > 0;
+    const std::optional<db::SyncOutboxData> row
+        = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+    if (!row || row->status != u"discarded"
+        || row->actionType != QLatin1String(kCounterPaymentActionType))
+        return false;
+    if (!db::MoneyToReturn::markGivenBackIn(c, clientActionId, userId, at))
+        return false;
+    db::SyncOutboxCompanion touched;
+    touched.updatedAtLocal = at;
+    db::update<Outbox>(c, touched, db::Where<Outbox>::eq(Outbox::clientActionId, clientActionId));
+    return true;
 }
 
 PaymentClinicContext PaymentMirrorRepository::clinicContextIn(sql::Connection &c)

@@ -4,6 +4,7 @@
 // workstation card, whose name the user card shows, the texts of the sync state, the auto-lock
 // choices and the warnings about unsent actions.
 
+#include "core/db/mirror_wipe_losses.h"
 #include "core/session/desk_actor.h"
 #include "core/sync_engine/sync_snapshot.h"
 #include "features/auth/domain/lock_state.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace navira {
 
@@ -45,5 +47,8 @@ std::optional<QString> installUnsentWarning(qint64 pendingCount);
 // The warning shown before money requests whose outcome is unknown (a deposit, a payment from
 // clinic credit) would be dropped by the sign-out; none when there are none.
 std::optional<QString> signOutPendingMoneyWarning(qint64 requestCount);
+// Every warning of the sign-out confirmation, in the order shown: unsent actions, money
+// requests, money still owed back (count and amount), open conflicts, refused actions.
+std::vector<QString> signOutWarnings(const db::MirrorWipeLosses &losses);
 
 }  // namespace navira

@@ -2,7 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/db/local_database_providers.h"
-#include "core/db/pending_money_requests.h"
+#include "core/db/mirror_wipe_losses.h"
 #include "core/domain/role_label.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/session/desk_user_name.h"
@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace navira {
 
@@ -82,17 +83,13 @@ QString settingsText(const char *text)
 
 // Sign-out after the confirmation; the context is used only before the question is answered.
 QCoro::Task<> confirmSignOut(QWidget *context,
-                             qint64 pendingCount,
-                             qint64 pendingMoneyCount,
+                             db::MirrorWipeLosses losses,
                              std::function<QCoro::Task<>()> clearStoredAuth)
 {
     DeskConfirmOptions options;
     options.description = settingsText(settings_texts::kSignOutDescription);
     options.tone = DeskConfirmTone::danger;
-    if (const auto warning = signOutUnsentWarning(pendingCount))
-        options.warnings.push_back(*warning);
-    if (const auto warning = signOutPendingMoneyWarning(pendingMoneyCount))
-        options.warnings.push_back(*warning);
+    options.warnings = signOutWarnings(losses);
     const bool confirmed = co_await DeskConfirm::show(context,
                                                       settingsText(settings_texts::kSignOut),
                                                       settingsText(settings_texts::kSignOutTitle),
@@ -613,15 +610,21 @@ void SettingsScreen::openChangePin()
 void SettingsScreen::signOut()
 {
     if (!m_readsMirror) {
-        run(confirmSignOut(
-            this, m_view.sync.pendingCount, m_view.pendingMoneyCount, m_events.clearStoredAuth));
+        db::MirrorWipeLosses losses = m_view.wipeLosses;
+        losses.unsentActions = std::max(losses.unsentActions, m_view.sync.pendingCount);
+        losses.pendingMoneyRequests
+            = std::max(losses.pendingMoneyRequests, m_view.pendingMoneyCount);
+        run(confirmSignOut(this, losses, m_events.clearStoredAuth));
         return;
     }
-    db::PendingMoneyRequests requests(container().read(db::localDatabaseProvider));
-    run(requests.countAll(), [this](qint64 count) {
-        m_view.pendingMoneyCount = count;
-        run(confirmSignOut(this, m_view.sync.pendingCount, count, m_events.clearStoredAuth));
-    });
+    // Read as the question opens: the sync counts trail the mirror (an action in its undo
+    // window, a run that hangs on a slow server), and the wipe takes what the mirror holds.
+    run(db::readMirrorWipeLosses(*container().read(db::localDatabaseProvider)),
+        [this](const db::MirrorWipeLosses &losses) {
+            m_view.wipeLosses = losses;
+            m_view.pendingMoneyCount = losses.pendingMoneyRequests;
+            run(confirmSignOut(this, losses, m_events.clearStoredAuth));
+        });
 }
 
 }  // namespace navira

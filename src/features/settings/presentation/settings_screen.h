@@ -40,6 +40,9 @@ struct SettingsView
     // Money requests whose outcome is unknown, as last read from the mirror (read again when
     // sign-out is pressed: their writes are announced to no watcher).
     qint64 pendingMoneyCount = 0;
+    // Everything the sign-out wipe would take, as last read from the mirror when sign-out was
+    // pressed (given directly by tests and the gallery, which read no mirror).
+    db::MirrorWipeLosses wipeLosses;
 
     bool operator==(const SettingsView &) const = default;
 };

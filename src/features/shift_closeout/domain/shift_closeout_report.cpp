@@ -114,8 +114,11 @@ CloseoutPayments CloseoutPayments::of(std::vector<PaymentListItem> items)
     payments.grandTotal = paymentsGrandTotal(items);
     payments.methodTotals = paymentsMethodTotals(items);
     for (const PaymentListItem &item : items) {
-        payments.pendingCount += item.saveState.kind != PaymentSaveKind::synced ? 1 : 0;
-        payments.toReturnCount += item.saveState.kind == PaymentSaveKind::toReturn ? 1 : 0;
+        // Money to return is refused for good: nothing about it waits for the server.
+        const bool toReturn = item.saveState.kind == PaymentSaveKind::toReturn;
+        payments.pendingCount
+            += item.saveState.kind != PaymentSaveKind::synced && !toReturn ? 1 : 0;
+        payments.toReturnCount += toReturn ? 1 : 0;
     }
     payments.items = std::move(items);
     return payments;

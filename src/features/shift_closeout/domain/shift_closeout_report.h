@@ -33,7 +33,7 @@ struct CloseoutPayments
     // left the range of the integer.
     std::optional<qint64> grandTotal = 0;
     PaymentMethodTotals methodTotals;
-    // Items not yet synced (pending or needing review).
+    // Items not yet synced (pending or needing review); money to return is counted apart.
     qint64 pendingCount = 0;
     // Payments the server refused whose money is still to be given back: open until marked.
     qint64 toReturnCount = 0;

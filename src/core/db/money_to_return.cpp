@@ -1,0 +1,96 @@
+#include "core/db/money_to_return.h"
+
+namespace navira::db {
+
+void createMoneyToReturnTable(sql::Connection &connection)
+{
+    connection.execute(
+        "CREATE TABLE IF NOT EXISTS money_to_return (\n"
+        "  client_action_id TEXT NOT NULL PRIMARY KEY,\n"
+        "  clinic_id TEXT NOT NULL,\n"
+        "  amount INTEGER NOT NULL,\n"
+        "  marked_at INTEGER NOT NULL,\n"
+        "  marked_by_user_id TEXT NOT NULL,\n"
+        "  given_back_at INTEGER,\n"
+        "  given_back_by_user_id TEXT\n"
+        ")");
+}
+
+void adoptStoredMoneyToReturnFlags(sql::Connection &connection)
+{
+    // The flag's own times were ISO text; a time that does not read falls back to the row's.
+    connection.execute(
+        "INSERT OR IGNORE INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
+        "marked_by_user_id, given_back_at, given_back_by_user_id) "
+        "SELECT client_action_id, clinic_id, json_extract(payload_json, '$.amount'), "
+        "coalesce(CAST(strftime('%s', json_extract(server_response_json, '$.kept_server_at')) "
+        "AS INTEGER), updated_at_local), "
+        "coalesce(json_extract(server_response_json, '$.kept_server_by_user_id'), ''), "
+        "CASE WHEN json_extract(server_response_json, '$.money_returned_at') IS NULL THEN NULL "
+        "ELSE coalesce(CAST(strftime('%s', json_extract(server_response_json, "
+        "'$.money_returned_at')) AS INTEGER), updated_at_local) END, "
+        "json_extract(server_response_json, '$.money_returned_by_user_id') "
+        "FROM sync_outbox WHERE action_type = ?1 AND status = 'discarded' "
+        "AND json_valid(server_response_json) AND json_valid(payload_json) "
+        "AND json_type(payload_json, '$.amount') = 'integer' "
+        "AND json_extract(server_response_json, '$.money_to_return') = 1",
+        QString::fromLatin1(kCounterPaymentAction));
+}
+
+bool MoneyToReturn::markIn(sql::Connection &connection,
+                           const SyncOutboxData &row,
+                           const QString &userId,
+                           Instant at)
+{
+    if (row.actionType != QLatin1String(kCounterPaymentAction))
+        return false;
+    connection.execute(
+        "INSERT OR IGNORE INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
+        "marked_by_user_id) SELECT ?1, ?2, json_extract(?3, '$.amount'), ?4, ?5 "
+        "WHERE json_valid(?3) AND json_type(?3, '$.amount') = 'integer'",
+        row.clientActionId,
+        row.clinicId,
+        row.payloadJson,
+        at.toUnixSeconds(),
+        userId);
+    return connection.changes() > 0;
+}
+
+bool MoneyToReturn::markGivenBackIn(sql::Connection &connection,
+                                    const QString &clientActionId,
+                                    const QString &userId,
+                                    Instant at)
+{
+    connection.execute(
+        "UPDATE money_to_return SET given_back_at = ?1, given_back_by_user_id = ?2 "
+        "WHERE client_action_id = ?3 AND given_back_at IS NULL",
+        at.toUnixSeconds(),
+        userId,
+        clientActionId);
+    return connection.changes() > 0;
+}
+
+MoneyToReturnTotal MoneyToReturn::openIn(sql::Connection &connection)
+{
+    MoneyToReturnTotal total;
+    sql::Statement statement = connection.query(
+        "SELECT count(*), coalesce(sum(amount), 0) FROM money_to_return "
+        "WHERE given_back_at IS NULL");
+    if (statement.step()) {
+        total.count = statement.value(0).toInt64();
+        total.amount = statement.value(1).toInt64();
+    }
+    return total;
+}
+
+void MoneyToReturn::clearIn(sql::Connection &connection)
+{
+    connection.execute("DELETE FROM money_to_return");
+}
+
+const char *MoneyToReturn::openActionIdsSql()
+{
+    return "SELECT client_action_id FROM money_to_return WHERE given_back_at IS NULL";
+}
+
+}  // namespace navira::db

@@ -1,0 +1,65 @@
+#pragma once
+
+// Money taken at the counter for a payment the server never accepted: refused, closed from the
+// review, kept for the server's version in a conflict, or blocked behind a refused visit. The
+// cash or card money is still in this desk's drawer, so it is owed back to the patient until a
+// person marks it given back. Payments own this state; the outbox review marks it when it closes
+// such a payment, and the payments page, the shift close-out and the sign-out confirmation read
+// it here. Each mark names its payment's closed outbox row, whose payload tells the rest.
+
+#include "core/db/tables/sync_tables.h"
+#include "foundation/sql/connection.h"
+#include "foundation/time/instant.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace navira::db {
+
+inline constexpr std::string_view kMoneyToReturnTable = "money_to_return";
+
+// The one action whose money can be owed back: a payment taken at the counter.
+inline constexpr const char *kCounterPaymentAction = "RecordAppointmentCounterPayment";
+
+// The table, through the schema migrator (a new file and the upgrade step).
+void createMoneyToReturnTable(sql::Connection &connection);
+// Older builds kept the mark as a `money_to_return` flag in the closed row's server answer;
+// those rows become marks here, given back where the flag said so. Safe to run again.
+void adoptStoredMoneyToReturnFlags(sql::Connection &connection);
+
+// How many payments are still owed back, and their amount together.
+struct MoneyToReturnTotal
+{
+    qint64 count = 0;
+    qint64 amount = 0;
+
+    bool operator==(const MoneyToReturnTotal &) const = default;
+};
+
+class MoneyToReturn
+{
+public:
+    // Marks the counter payment of `row` as money to return, by `userId` at `at`. Another
+    // action, or a payload without an amount, is no money taken: false, nothing written. A
+    // payment marked already keeps its first mark.
+    static bool markIn(sql::Connection &connection,
+                       const SyncOutboxData &row,
+                       const QString &userId,
+                       Instant at);
+    // The money of the payment was handed back to the patient: true when a mark still open
+    // was closed.
+    static bool markGivenBackIn(sql::Connection &connection,
+                                const QString &clientActionId,
+                                const QString &userId,
+                                Instant at);
+    // Every payment still owed back in the mirror, of any clinic: what a wipe would take.
+    static MoneyToReturnTotal openIn(sql::Connection &connection);
+    // The sign-out wipe takes the marks with the payments they name, after the confirmation
+    // told the person how much money was still owed back.
+    static void clearIn(sql::Connection &connection);
+    // A sub-select of the client action ids still owed back, for a statement's IN (...).
+    static const char *openActionIdsSql();
+};
+
+}  // namespace navira::db
