@@ -217,8 +217,11 @@ TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAccepta
         await(service.discardRejectedAction(QString::fromLatin1(id), QStringLiteral("x")));
     await(review->markConflictResolution(
         QStringLiteral("conflict-1"), QStringLiteral("user-1"), QStringLiteral("{}"), true));
-    // Closing again changes nothing.
-    await(service.discardRejectedAction(QStringLiteral("pay-rejected"), QStringLiteral("x")));
+    // Closing again closes nothing and marks nothing more.
+    EXPECT_FALSE(
+        await(review->discardRejectedAction(
+                  QStringLiteral("pay-rejected"), QStringLiteral("user-2"), QStringLiteral("x")))
+            .closed);
 
     const auto marks = await(database->read([](sql::Connection &c) {
         std::map<QString, std::pair<qint64, QString>> found;

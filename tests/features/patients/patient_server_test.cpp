@@ -283,7 +283,13 @@ TEST_F(PatientServerTest, ALostAnswerIsRetriedFromTheNextPanelAndChargedOnce)
     ui.waitUntil([next] { return next->isClosed(); });
     EXPECT_EQ(clinic->creditDepositsMade(), 1) << "charged once";
     EXPECT_EQ(clinic->patientCredit(patientId), 51000);
-    const auto sent = creditRequests(patient);
+    // Every deposit sent carries the one key (the retry then reads the balance held now).
+    std::vector<test::RecordedRequest> sent;
+    for (const auto &request : creditRequests(patient)) {
+        if (request.method == "POST")
+            sent.push_back(request);
+    }
+    ASSERT_GE(sent.size(), 2u);
     for (const auto &request : sent)
         EXPECT_EQ(request.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
     EXPECT_FALSE(await(container.read(patientCreditPendingDepositsProvider)->pendingFor(patient)));
