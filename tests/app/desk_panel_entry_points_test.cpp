@@ -10,6 +10,7 @@
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/front_desk/presentation/workspace/front_desk_month_view.h"
 #include "features/outbox_review/application/outbox_review_providers.h"
+#include "features/patients/application/patient_actions.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
@@ -203,6 +204,110 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     AppointmentDemo served;
     served.startAt = QString::fromStdString(textOf(booked.front(), "start_at"));
     EXPECT_EQ(served.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(minute));
+}
+
+// The walk-in panel registers and books a new person; the registration reaches the server but its
+// answer is lost, and the link goes down. Offline, the receptionist corrects the person's name.
+// When the link is back, the run pulls the person under the server's id before the registration
+// is sent again: the desk's copy is mapped onto the server's with the booking and the edit queued
+// behind it. The person is listed once, and the booking and the edit reach the server once, under
+// the server's id.
+TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsListedOnceAndBooked)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
+    const auto [column, minute] = *free;
+    ASSERT_TRUE(openEmptySlotMenu(column, minute));
+    press(Qt::Key_W);
+    WalkInSlideoverBody *walkIn = nullptr;
+    ASSERT_TRUE(reaches([&] { return (walkIn = shown<WalkInSlideoverBody>()) != nullptr; }));
+    const struct
+    {
+        DeskFormField *field;
+        QString text;
+    } fields[] = {
+        {walkIn->firstNameField(), QStringLiteral("نسترن")},
+        {walkIn->lastNameField(), QStringLiteral("کاظمی")},
+        {walkIn->mobileField(), QStringLiteral("09127770466")},
+    };
+    for (const auto &f : fields) {
+        QTest::mouseClick(f.field->input(), Qt::LeftButton);
+        ASSERT_TRUE(reaches([&] { return focused() == f.field->input(); }));
+        typeText(f.text);
+    }
+    QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; }));
+    ASSERT_TRUE(reaches([&] { return walkIn->bookButton()->isEnabled(); }));
+    QTest::mouseClick(walkIn->bookButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::done; }));
+    ASSERT_TRUE(walkIn->registered() && walkIn->bookedAppointmentId());
+    const QString localPatient = walkIn->registered()->patient.id;
+    const QString registration = queuedAction(localPatient, QStringLiteral("CreatePatient"));
+    const QString booking
+        = queuedAction(*walkIn->bookedAppointmentId(), QStringLiteral("CreateAppointment"));
+    ASSERT_FALSE(registration.isEmpty());
+    ASSERT_FALSE(booking.isEmpty());
+    const auto statusOf = [&](const QString &action) {
+        return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT status FROM sync_outbox WHERE"
+                                          " client_action_id = '%1'), '')")
+                               .arg(action))
+            .toText();
+    };
+
+    // The registration is applied and its answer lost; then the link goes down.
+    m_clinic->failNextPush(test::PushFault::DropAfterApplying);
+    ASSERT_TRUE(sendAllNow([&] {
+        return m_clinic->actionVerdict(registration.toStdString()).has_value()
+               && statusOf(registration) == u"failed";
+    }));
+    m_fakes.connectivity.changeKinds({"none"});
+    const std::string serverPatient
+        = textOf(*m_clinic->actionVerdict(registration.toStdString()), "entity_id");
+    ASSERT_FALSE(serverPatient.empty());
+
+    // Offline, the name is corrected.
+    PatientEditInput correction;
+    correction.firstName = QStringLiteral("نسرین");
+    const std::optional<QString> edit = testing::waitForTask(
+        container().read(patientActionsProvider)->updatePatient(localPatient, correction));
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(sendNow());
+
+    // The link is back.
+    m_fakes.connectivity.changeKinds({"ethernet"});
+    ASSERT_TRUE(sendAllNow([&] {
+        return m_clinic->actionVerdict(booking.toStdString())
+               && m_clinic->actionVerdict(edit->toStdString());
+    })) << where();
+
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COUNT(*) FROM patients WHERE id IN ('%1', '%2')")
+                              .arg(localPatient, QString::fromStdString(serverPatient)))
+                  .toInt64(),
+              1)
+        << "listed once";
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COALESCE((SELECT first_name FROM patients"
+                                         " WHERE id = '%1'), '')")
+                              .arg(QString::fromStdString(serverPatient)))
+                  .toText(),
+              QStringLiteral("نسرین"));
+    EXPECT_TRUE(accepted(booking));
+    EXPECT_TRUE(accepted(*edit));
+    EXPECT_EQ(pushesOf(booking), 1u);
+    EXPECT_EQ(pushesOf(*edit), 1u);
+    EXPECT_EQ(textOf(serverAppointment(QString::fromStdString(
+                         textOf(*m_clinic->actionVerdict(booking.toStdString()), "entity_id"))),
+                     "patient_id"),
+              serverPatient);
+    const auto served = m_clinic->record("patients", serverPatient);
+    ASSERT_TRUE(served);
+    EXPECT_EQ(textOf(*served, "first_name"), "نسرین");
+    std::size_t named = 0;
+    for (const auto &patient : m_clinic->records("patients"))
+        named += textOf(patient, "phone").find("9127770466") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(named, 1u) << "the server holds the person once";
 }
 
 // Right click on free time → the menu → N: the booking panel on that therapist and quarter hour;

@@ -3,6 +3,7 @@
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
 #include "core/db/typed/table_operations.h"
+#include "core/sync/desk_revert.h"
 #include "core/sync/desktop_action_contract.h"
 #include "core/sync/outbox_repository.h"
 
@@ -46,8 +47,10 @@ struct IdMapJsonColumn
     bool sendableOnly;
 };
 constexpr IdMapJsonColumn kOutboxPayloads{"sync_outbox", "payload_json", true};
-constexpr std::array<IdMapJsonColumn, 3> kIdMapJsonColumns{{
+// An open action's undo recipe names the rows it puts back: after a re-key, the server's.
+constexpr std::array<IdMapJsonColumn, 4> kIdMapJsonColumns{{
     kOutboxPayloads,
+    {"sync_outbox", "revert_json", true},
     {"sync_conflicts", "local_snapshot_json", false},
     {"sync_conflicts", "server_snapshot_json", false},
 }};
@@ -97,27 +100,6 @@ void replaceIdMapValue(sql::Connection &connection,
         localId);
 }
 
-void replaceIdMapPrimaryKey(sql::Connection &connection,
-                            const db::TableInfo &table,
-                            const QString &localId,
-                            const QString &serverId)
-{
-    if (localId == serverId)
-        return;
-    const QString name = db::quoteIdentifier(table.name);
-    const QString key = db::quoteIdentifier(table.primaryKeyColumn().sqlName);
-    const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(name, key);
-    if (!connection.queryValue(exists, localId))
-        return;
-    // A delta brought the server's copy first: it stands, the local copy goes (the mapping was
-    // checked to delete no row that another open action holds).
-    if (connection.queryValue(exists, serverId)) {
-        connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key), localId);
-        return;
-    }
-    replaceIdMapValue(connection, table, table.primaryKeyColumn(), localId, serverId);
-}
-
 QString sendableRowsSql()
 {
     QStringList quoted;
@@ -133,6 +115,117 @@ bool idMapSendable(const QString &status)
             return true;
     }
     return false;
+}
+
+// The sync bookkeeping of a row: never carried from the desk's copy onto the server's.
+constexpr std::array<std::string_view, 12> kIdMapBookkeepingColumns{"id",
+                                                                    "clinic_id",
+                                                                    "location_id",
+                                                                    "server_revision",
+                                                                    "server_updated_at",
+                                                                    "server_deleted_at",
+                                                                    "local_created_at",
+                                                                    "local_updated_at",
+                                                                    "sync_state",
+                                                                    "created_by_user_id",
+                                                                    "last_error_code",
+                                                                    "last_error_message"};
+
+bool idMapBookkeeping(const QString &column)
+{
+    return std::any_of(kIdMapBookkeepingColumns.begin(),
+                       kIdMapBookkeepingColumns.end(),
+                       [&](std::string_view name) { return idMapSame(name, column); });
+}
+
+// The desk's copy of a record gives way to the server's copy, which a pull brought before the
+// replayed verdict of its create: the changes of the actions still open on the desk's copy are
+// not on the server yet, so the columns they changed (those whose value differs from the one each
+// action captured for its undo) move onto the server's copy, which then shows them as unsent.
+void carryUnsyncedColumns(sql::Connection &connection,
+                          const db::TableInfo &table,
+                          const QString &localId,
+                          const QString &serverId)
+{
+    const QString name = db::quoteIdentifier(table.name);
+    const QString tableName = idMapName(table.name);
+    QStringList columns;
+    bool held = false;
+    auto open = connection.query(
+        QStringLiteral("SELECT revert_json FROM sync_outbox WHERE %1 AND revert_json IS NOT NULL "
+                       "AND instr(revert_json, ?) > 0")
+            .arg(sendableRowsSql()),
+        QString(QLatin1Char('"') + localId + QLatin1Char('"')));
+    while (open.step()) {
+        std::optional<DeskRevert> revert;
+        try {
+            revert = DeskRevert::decode(open.text(0));
+        } catch (const json::JsonError &) {
+            continue;
+        }
+        if (!revert)
+            continue;
+        for (const RevertStep &step : revert->steps()) {
+            if (step.table != tableName || step.id != localId || !step.row
+                || !step.row->is_object())
+                continue;
+            held = true;
+            for (auto it = step.row->begin(); it != step.row->end(); ++it) {
+                const QString column = json::qstring(it.key());
+                const std::optional<int> index = table.columnIndex(column);
+                if (!index || idMapBookkeeping(column) || columns.contains(column))
+                    continue;
+                const QString quoted
+                    = db::quoteIdentifier(table.columns[std::size_t(*index)].sqlName);
+                const std::optional<sql::Value> same = connection.queryValue(
+                    QStringLiteral("SELECT %1 IS ? FROM %2 WHERE id = ?").arg(quoted, name),
+                    revertVariable(it.value()),
+                    localId);
+                if (same && same->toInt64() == 0)
+                    columns << column;
+            }
+        }
+    }
+    if (!held)
+        return;
+    for (const char *column : {"sync_state", "local_updated_at"}) {
+        if (table.columnIndex(QString::fromLatin1(column)))
+            columns << QString::fromLatin1(column);
+    }
+    QStringList targets;
+    QStringList sources;
+    for (const QString &column : columns) {
+        targets << db::quoteIdentifier(column);
+        sources << QStringLiteral("desk.") + db::quoteIdentifier(column);
+    }
+    connection.execute(
+        QStringLiteral(
+            "UPDATE %1 SET (%2) = (SELECT %3 FROM %1 AS desk WHERE desk.id = ?1) WHERE id = ?2")
+            .arg(name, targets.join(u", "), sources.join(u", ")),
+        localId,
+        serverId);
+}
+
+void replaceIdMapPrimaryKey(sql::Connection &connection,
+                            const db::TableInfo &table,
+                            const QString &localId,
+                            const QString &serverId)
+{
+    if (localId == serverId)
+        return;
+    const QString name = db::quoteIdentifier(table.name);
+    const QString key = db::quoteIdentifier(table.primaryKeyColumn().sqlName);
+    const QString exists = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(name, key);
+    if (!connection.queryValue(exists, localId))
+        return;
+    // A delta brought the server's copy first: it stands, with the desk's unsent changes carried
+    // onto it, and the local copy goes (the mapping was checked to merge no two records).
+    if (connection.queryValue(exists, serverId)) {
+        carryUnsyncedColumns(connection, table, localId, serverId);
+        connection.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(name, key), localId);
+        return;
+    }
+    replaceIdMapValue(connection, table, table.primaryKeyColumn(), localId, serverId);
 }
 
 // The texts of one JSON column a rewrite may change: of the outbox, the rows that can still be
@@ -249,37 +342,42 @@ void rewriteIdMapJson(sql::Connection &connection,
         connection.execute(update, text, rowid);
 }
 
-// Whether the desk row may give way to the server's copy: it is settled, or the only change it
-// holds is the one of the action whose replayed verdict maps it (the create the server applied
-// before, whose copy a pull brought first). A fresh acceptance cannot name a copy the mirror
-// already holds: that is another record, and a row with changes is never merged into it. Another
-// open action on the row keeps it in every case.
+// Whether the desk row may give way to the server's copy: it is settled, or the server may have
+// applied the action whose verdict maps it before this answer (the create replayed, whose copy a
+// pull could bring first), and the server's copy holds no change of the desk's own (a record
+// the desk is changing is another record). The actions still open on the desk row do not keep
+// it: their changes move onto the server's copy, and they are re-keyed with everything else. A
+// fresh acceptance cannot name a copy the mirror already holds: that is another record, and a
+// row with changes is never merged into it.
 bool idMapRowMayGo(sql::Connection &connection,
                    const db::TableInfo &table,
                    const QString &id,
-                   const QString &clientActionId,
+                   const QString &serverId,
                    bool replayed)
 {
     // A table without the sync bookkeeping cannot show that its row is settled.
     if (!table.columnIndex(u"sync_state"))
         return false;
-    const std::optional<sql::Value> state
-        = connection.queryValue(QStringLiteral("SELECT sync_state FROM %1 WHERE %2 = ? LIMIT 1")
-                                    .arg(db::quoteIdentifier(table.name),
-                                         db::quoteIdentifier(table.primaryKeyColumn().sqlName)),
-                                id);
-    const QString text = state && !state->isNull() ? state->toText() : QString();
-    if (text == u"clean" || text == u"deleted")
+    const QString stateSql = QStringLiteral("SELECT sync_state FROM %1 WHERE %2 = ? LIMIT 1")
+                                 .arg(db::quoteIdentifier(table.name),
+                                      db::quoteIdentifier(table.primaryKeyColumn().sqlName));
+    const auto stateOf = [&](const QString &row) {
+        const std::optional<sql::Value> state = connection.queryValue(stateSql, row);
+        return state && !state->isNull() ? state->toText() : QString();
+    };
+    const auto settled = [](const QString &state) {
+        return state == u"clean" || state == u"deleted";
+    };
+    if (settled(stateOf(id)))
         return true;
-    return replayed && !OutboxRepository::heldByAnotherOpenActionIn(connection, id, clientActionId);
+    return replayed && settled(stateOf(serverId));
 }
 
-// False when applying the mapping would delete a desk row that still holds a change of another
-// open action: the server's identifier already names another row of the same table.
-bool idMapDeletesOnlySettledRows(sql::Connection &connection,
-                                 const SyncIdMapping &mapping,
-                                 const QString &clientActionId,
-                                 bool replayed)
+// False when applying the mapping would merge a desk row that still holds unsent changes into
+// another record: the server's identifier already names another row of the same table.
+bool idMapMergesNoTwoRecords(sql::Connection &connection,
+                             const SyncIdMapping &mapping,
+                             bool replayed)
 {
     if (mapping.localId == mapping.serverId)
         return true;
@@ -293,7 +391,7 @@ bool idMapDeletesOnlySettledRows(sql::Connection &connection,
                                         db::quoteIdentifier(table.primaryKeyColumn().sqlName));
         if (connection.queryValue(exists, mapping.localId)
             && connection.queryValue(exists, mapping.serverId)
-            && !idMapRowMayGo(connection, table, mapping.localId, clientActionId, replayed))
+            && !idMapRowMayGo(connection, table, mapping.localId, mapping.serverId, replayed))
             return false;
     }
     return true;
@@ -349,9 +447,9 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
     DeferredIdRewrite applied;
     connection.transaction([&](sql::Connection &c) {
         for (const SyncIdMapping &mapping : mappings) {
-            if (!idMapDeletesOnlySettledRows(c, mapping, clientActionId, replayed)) {
-                qCWarning(lcIdMaps) << "identifier map entry skipped: its server identifier is"
-                                    << "taken and another open action holds the desk row";
+            if (!idMapMergesNoTwoRecords(c, mapping, replayed)) {
+                qCWarning(lcIdMaps) << "identifier map entry skipped: its server identifier names"
+                                    << "another record and the desk row holds unsent changes";
                 continue;
             }
             db::SyncIdMapsCompanion row;

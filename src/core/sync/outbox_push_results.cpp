@@ -185,6 +185,21 @@ void upsertResultConflict(sql::Connection &connection,
         conflict.resolutionOptionsJson);
 }
 
+// Whether the server may have applied the action before this answer: it says it replays an
+// earlier one, or the action had gone out before and that answer was lost. A pull may then have
+// brought the server's copy of what the action created before this verdict maps it.
+bool answersAnEarlierSend(const std::optional<db::SyncOutboxData> &row,
+                          const SyncPushResult &result)
+{
+    if (result.status == SyncPushStatus::duplicateReplay)
+        return true;
+    if (!row)
+        return false;
+    return row->attemptCount > 1
+           || (row->firstAttemptedAt && row->lastAttemptedAt
+               && *row->firstAttemptedAt < *row->lastAttemptedAt);
+}
+
 }  // namespace
 
 QString OutboxRepository::outboxStatusFor(SyncPushStatus status)
@@ -280,7 +295,7 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
                                              result.clientActionId,
                                              now,
                                              mappings,
-                                             result.status == SyncPushStatus::duplicateReplay,
+                                             answersAnEarlierSend(before, result),
                                              &payloads);
         std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         // Settled below, the row would be passed over by the rewrite at the batch's end: it takes

@@ -491,11 +491,6 @@ QCoro::Task<bool> OutboxRepository::recordsAwaitReread()
     return m_database->read([](sql::Connection &c) { return db::serverRecordsAwaitReread(c); });
 }
 
-QCoro::Task<> OutboxRepository::clearRereadMarks()
-{
-    return m_database->write([](sql::Connection &c) { db::clearServerRereadMarks(c); });
-}
-
 QCoro::Task<qint64> OutboxRepository::requeueStuckActions()
 {
     const Instant now = m_clock->now();

@@ -118,10 +118,9 @@ public:
     QCoro::Task<std::vector<db::SyncOutboxData>> pushingActions();
     // Rows still claimed after their results were looked up become due at once.
     QCoro::Task<> recoverInterruptedPushes();
-    // Whether an accepted verdict left records to be read again from the server, and the
-    // clearing of those marks once they were.
+    // Whether an accepted verdict left records to be read again from the server (the re-read
+    // clears each mark once its record came).
     QCoro::Task<bool> recordsAwaitReread();
-    QCoro::Task<> clearRereadMarks();
     QCoro::Task<qint64> requeueStuckActions();
     QCoro::Task<qint64> resetTransientBackoff();
     QCoro::Task<qint64> discardStaleUiPreferenceRows();

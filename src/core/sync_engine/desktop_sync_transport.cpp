@@ -1,6 +1,9 @@
 #include "core/sync_engine/desktop_sync_transport.h"
 
 #include "core/connection/desktop_access_guard.h"
+#include "core/db/server_rows/skipped_server_records.h"
+#include "core/db/table_registry.h"
+#include "core/db/typed/column.h"
 #include "core/db/typed/table_operations.h"
 #include "core/db/utc_iso_text.h"
 #include "core/network/api_client.h"
@@ -11,6 +14,10 @@
 #include "core/sync/outbox_repository.h"
 
 #include <QChar>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
 
 namespace navira {
 
@@ -121,6 +128,57 @@ QCoro::Task<std::optional<db::SyncCursor>> readBootstrapCursor(db::LocalDatabase
     });
 }
 
+// The records of a page, by identifier: its upserts and its tombstones.
+QSet<QString> deltaRecordIds(const DesktopDeltaPackage &page)
+{
+    QSet<QString> ids;
+    for (const DesktopTombstone &tombstone : page.deletes)
+        ids.insert(tombstone.entityId);
+    for (const json::Json &value : page.upserts) {
+        if (!value.is_array())
+            continue;
+        for (const json::Json &record : value) {
+            const auto id = record.is_object() ? record.find("id") : record.end();
+            if (id != record.end() && id->is_string())
+                ids.insert(json::qstring(id->get<std::string>()));
+        }
+    }
+    return ids;
+}
+
+// Not a coroutine, as above.
+QCoro::Task<QStringList> readRereadMarks(db::LocalDatabase &database)
+{
+    return database.read([](sql::Connection &c) { return db::serverRereadMarks(c); });
+}
+
+QCoro::Task<> clearRereadMarks(db::LocalDatabase &database, QStringList ids)
+{
+    return database.write(
+        [ids = std::move(ids)](sql::Connection &c) { db::clearServerRereadMarks(c, ids); });
+}
+
+// The records a pull from the empty cursor may bring before it counts as a server that never
+// stops saying there is more: the pages of an incremental pull's cap, and four times every
+// record the mirror holds (the clinic's records, with room for its tombstones and growth), so
+// the bound grows with the clinic instead of failing a large one at every full pull.
+QCoro::Task<qint64> readFullPullBudget(db::LocalDatabase &database)
+{
+    return database.read([](sql::Connection &c) {
+        qint64 rows = 0;
+        for (const db::TableInfo &table : db::allTables()) {
+            if (table.entityType.empty())
+                continue;
+            const std::optional<sql::Value> count = c.queryValue(
+                QStringLiteral("SELECT count(*) FROM %1").arg(db::quoteIdentifier(table.name)));
+            rows += count ? count->toInt64() : 0;
+        }
+        return qint64(DesktopSyncApiTransport::kMaxDeltaPagesPerRun)
+                   * DesktopSyncApiTransport::kPageLimit
+               + 4 * rows;
+    });
+}
+
 }  // namespace
 
 DesktopSyncApiTransport::DesktopSyncApiTransport(std::shared_ptr<http::HttpClient> client,
@@ -187,14 +245,17 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullLatest()
         || !cursor->cursor) {
         co_return 0;
     }
-    co_return co_await pullPages(*connection, true, *cursor->cursor);
+    co_return co_await pullPages(*connection, true, *cursor->cursor, 0);
 }
 
 QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
                                                        bool advanceCursor,
-                                                       QString cursor)
+                                                       QString cursor,
+                                                       qint64 recordBudget,
+                                                       QStringList awaited)
 {
     qint64 total = 0;
+    qint64 spent = 0;
     std::optional<QString> pageToken;
     for (int pages = 1;; ++pages) {
         http::Request call = http::Request::get(wire::kOfflineDeltaPath);
@@ -218,16 +279,41 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
         const bool more = page.hasMore;
         const std::optional<QString> nextToken = page.pageToken;
         const qint64 count = deltaRecordCount(page);
+        QStringList reached;
+        if (!awaited.isEmpty()) {
+            const QSet<QString> ids = deltaRecordIds(page);
+            for (const QString &id : std::as_const(awaited)) {
+                if (ids.contains(id))
+                    reached << id;
+            }
+        }
         co_await m_mirror->applyDelta(
             advanceCursor && !more, connection.clinicId, std::move(page), connection.locationId);
         total += count;
-        if (!more)
+        // A re-read keeps what it reached: the marks of the records it brought are cleared as
+        // it goes, and it ends once it brought every record it was asked for.
+        if (!reached.isEmpty()) {
+            for (const QString &id : std::as_const(reached))
+                awaited.removeOne(id);
+            co_await clearRereadMarks(*m_database, reached);
+            if (awaited.isEmpty())
+                co_return total;
+        }
+        if (!more) {
+            // The whole clinic came: a record still awaited is no longer there to read.
+            if (!awaited.isEmpty())
+                co_await clearRereadMarks(*m_database, awaited);
             co_return total;
+        }
         if (!nextToken || nextToken->isEmpty())
             throw DesktopSyncProtocolException(QStringLiteral("delta has_more without page_token"));
         // A server that never stops saying there is more must not hold the run for ever; the
-        // cursor stays where it was, and the run fails so the next one starts over.
-        if (pages >= kMaxDeltaPagesPerRun)
+        // cursor stays where it was, and the run fails so the next one starts over. A pull of
+        // the changes since the cursor reads a fixed number of pages; a pull of the whole clinic
+        // (a re-read, a reconcile) reads as many records as the clinic's size allows, each page
+        // counting at least one.
+        spent += std::max<qint64>(count, 1);
+        if (recordBudget > 0 ? spent >= recordBudget : pages >= kMaxDeltaPagesPerRun)
             throw DesktopSyncProtocolException(QStringLiteral("delta has_more past the page cap"));
         pageToken = nextToken;
     }
@@ -312,7 +398,12 @@ QCoro::Task<qint64> DesktopSyncApiTransport::reread()
     const auto connection = co_await activeConnection();
     if (!connection)
         co_return 0;
-    co_return co_await pullPages(*connection, false, QString());
+    // The marks it begins with: one set while it runs stays for the next re-read.
+    QStringList marks = co_await readRereadMarks(*m_database);
+    if (marks.isEmpty())
+        co_return 0;
+    const qint64 budget = co_await readFullPullBudget(*m_database);
+    co_return co_await pullPages(*connection, false, QString(), budget, std::move(marks));
 }
 
 QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
@@ -320,7 +411,8 @@ QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
     const auto connection = co_await activeConnection();
     if (!connection)
         co_return 0;
-    co_await pullPages(*connection, false, QString());
+    const qint64 budget = co_await readFullPullBudget(*m_database);
+    co_await pullPages(*connection, false, QString(), budget);
 
     http::Request call = http::Request::get(wire::kOfflineDeltaPath);
     call.withQuery(wire::kClinicIdParam, connection->clinicId)

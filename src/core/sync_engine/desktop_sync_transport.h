@@ -54,8 +54,11 @@ public:
     // A full pull from the empty cursor that leaves the stored cursor alone, then the server's
     // manifest and permission snapshot; the number of mirror rows the manifest removed.
     virtual QCoro::Task<qint64> reconcile() = 0;
-    // A full pull from the empty cursor that leaves the stored cursor alone: the server's copy
-    // of every record, written where the overwrite rule lets it; the number of records pulled.
+    // A pull from the empty cursor that leaves the stored cursor alone, for the records marked
+    // to be read again when it starts: the server's copy of each, written where the overwrite
+    // rule lets it. Each mark is cleared once its record came (or the whole clinic came without
+    // it), and the pull ends once every one of them came; a mark set meanwhile stays. The
+    // number of records pulled (0 without marks).
     virtual QCoro::Task<qint64> reread() = 0;
 };
 
@@ -68,7 +71,7 @@ class DesktopSyncApiTransport final : public DesktopSyncTransport
 {
 public:
     static constexpr int kPageLimit = 200;
-    // Delta pages one pull reads at most: 100 pages of 200 changes.
+    // Delta pages one pull since the cursor reads at most: 100 pages of 200 changes.
     static constexpr int kMaxDeltaPagesPerRun = 100;
 
     // Everything given must outlive the transport and its calls.
@@ -109,7 +112,13 @@ private:
     QCoro::Task<QString> effectiveDeviceId(QString clinicId,
                                            QString fallbackDeviceId,
                                            std::optional<QString> locationId);
-    QCoro::Task<qint64> pullPages(Connection connection, bool advanceCursor, QString cursor);
+    // `recordBudget` bounds a pull of the whole clinic by its records (0: the page cap of a pull
+    // since the cursor); `awaited` are the records a re-read is for.
+    QCoro::Task<qint64> pullPages(Connection connection,
+                                  bool advanceCursor,
+                                  QString cursor,
+                                  qint64 recordBudget,
+                                  QStringList awaited = {});
     QCoro::Task<http::Response> sendGuarded(http::Request request, QList<int> answerStatuses = {});
 
     std::shared_ptr<http::HttpClient> m_client;

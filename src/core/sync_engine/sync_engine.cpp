@@ -275,10 +275,9 @@ QCoro::Task<> SyncEngine::rereadMarkedRecords()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!failure) {
-        co_await m_outbox->clearRereadMarks();
+    // The re-read clears the marks it reached itself.
+    if (!failure)
         co_return;
-    }
     if (const auto revoked = deviceRevocationOf(failure)) {
         co_await handleRevocation(revoked->wipeRequired());
         co_return;

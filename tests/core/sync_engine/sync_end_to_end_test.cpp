@@ -6,10 +6,12 @@
 #include "core/config/secret_store.h"
 #include "core/connection/desktop_connection_api.h"
 #include "core/db/local_database_providers.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/utc_iso_text.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
 #include "core/state/sync_refresh_counter.h"
+#include "core/sync/desk_revert.h"
 #include "core/sync_engine/sync_engine.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/sync_engine/sync_mirror_adapters.h"
@@ -17,9 +19,11 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_providers.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/fake_clinic_server/request_latch.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include <atomic>
@@ -56,6 +60,43 @@ public:
         auto container = std::make_unique<state::ProviderContainer>();
         provideServices(*container, timers);
         return container;
+    }
+
+    // The desk's confirmation of the fixture's appointment, over a colleague's change the pull
+    // holds back, accepted at the next push with a verdict that carries neither the record nor
+    // its revision (which marks the record to be read again); the answer rewrite stays set.
+    QString acceptAConfirmationWithoutTheRecord()
+    {
+        const QString appointment = QString::fromStdString(appointmentId);
+        await(database->write([=](sql::Connection &c) {
+            c.execute(
+                "UPDATE appointments SET status = 'CONFIRMED', sync_state = 'dirty' WHERE id = ?",
+                appointment);
+        }));
+        const QString confirmation = queueConfirmation(appointmentId.c_str());
+        Json changed = *clinic->record("appointments", appointmentId);
+        changed["session_goal"] = "colleague goal";
+        clinic->injectUpsert("appointments", changed);
+        const std::string actionId = confirmation.toStdString();
+        clinic->setAnswerRewrite(
+            [actionId](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path != kFakePushPath || reply.status != 200)
+                    return;
+                Json body = Json::parse(reply.body);
+                for (Json &result : body["data"]["results"]) {
+                    if (result.value("client_action_id", "") != actionId)
+                        continue;
+                    result.erase("server_snapshot");
+                    result.erase("server_revision");
+                }
+                reply.body = body.dump();
+            });
+        return confirmation;
+    }
+
+    QStringList rereadMarks()
+    {
+        return await(database->read([](sql::Connection &c) { return db::serverRereadMarks(c); }));
     }
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
@@ -663,6 +704,130 @@ TEST_F(SyncEndToEndTest, ACreateWhoseServerCopyArrivedFirstIsMappedOntoIt)
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ((*stored)["patient_id"], mapped->serverId.toStdString());
     EXPECT_EQ(mirrorValue("appointments", "patient_id", appointment->serverId), mapped->serverId);
+}
+
+// The same, with an edit of the new patient queued behind its registration: the replayed verdict
+// still maps the desk's copy onto the server's, the edit's change moves onto the server's copy
+// and stays shown, and the edit reaches the server once, under the server's id.
+TEST_F(SyncEndToEndTest, AReplayedCreateWithAnEditBehindItIsMappedOntoItsServerCopy)
+{
+    const QString local = QStringLiteral("local-patient-12");
+    addLocalRow("patients", patientId, local);
+    const QString patient = queuePatient("local-patient-12", "09120000812");
+    // The edit as the desk writes it: its undo captures the column, then the row changes.
+    const DeskRevert revert = await(database->write([=](sql::Connection &c) {
+        DeskRevert captured
+            = DeskRevert::capture<db::PatientsTable>(c, {local}, {db::PatientsTable::firstName});
+        c.execute("UPDATE patients SET first_name = 'Edited', sync_state = 'dirty' WHERE id = ?",
+                  local);
+        return captured;
+    }));
+    OutboxDraft change = draft("UpdatePatient", "patient", "local-patient-12", "{}", deskScope());
+    change.payload = json::Json{{"first_name", "Edited"}};
+    const QString edit = enqueue(change, EnqueueOptions{std::nullopt, revert});
+    clinic->failNextPush(test::PushFault::DropAfterApplying);
+    const auto pushes = std::make_shared<std::atomic<int>>(0);
+    clinic->setAnswerRewrite(
+        [pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (request.path == kFakePushPath && ++*pushes == 2)
+                reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
+        });
+    await(engine->syncNow());
+    ASSERT_EQ(row(patient)->status, QStringLiteral("failed"));
+    clinic->setAnswerRewrite({});
+
+    clock->advance(std::chrono::minutes(1));
+    await(engine->syncNow());
+
+    const auto mapped = idMapOf(local);
+    ASSERT_TRUE(mapped.has_value()) << "the desk's copy is mapped onto the server's";
+    EXPECT_FALSE(mirrorValue("patients", "id", local)) << "the patient is listed once";
+    EXPECT_EQ(mirrorValue("patients", "first_name", mapped->serverId), QStringLiteral("Edited"));
+    EXPECT_EQ(row(edit)->entityId, mapped->serverId);
+    EXPECT_EQ(row(edit)->status, QStringLiteral("accepted"));
+    int sent = 0;
+    for (const auto &push : requestsTo(kFakePushPath)) {
+        const Json body = Json::parse(push.body);
+        for (const Json &action : body["actions"]) {
+            if (action["client_action_id"] != edit.toStdString())
+                continue;
+            ++sent;
+            EXPECT_EQ(action["entity_id"], mapped->serverId.toStdString());
+        }
+    }
+    EXPECT_EQ(sent, 1) << "the edit is pushed once";
+    EXPECT_EQ((*clinic->record("patients", mapped->serverId.toStdString()))["first_name"],
+              "Edited");
+    // The edit's undo now names the server's row.
+    const std::optional<DeskRevert> stored = DeskRevert::decode(row(edit)->revertJson);
+    ASSERT_TRUE(stored && !stored->steps().empty());
+    EXPECT_EQ(stored->steps().front().id, mapped->serverId);
+}
+
+// The server holds more records than a pull since the cursor reads in its page cap (its pages
+// cut small here). A record marked to be read again is read again all the same: the run ends
+// well, the record holds both changes and its mark is gone.
+TEST_F(SyncEndToEndTest, ARereadOfAClinicLargerThanThePageCapEnds)
+{
+    // A larger clinic, pulled once as it is.
+    const Json seedPatient = *clinic->record("patients", patientId);
+    for (int i = 0; i < 220; ++i) {
+        Json extra = seedPatient;
+        extra["id"] = "clinic-patient-" + std::to_string(i);
+        extra["file_number"] = "P-" + std::to_string(7000 + i);
+        clinic->injectUpsert("patients", extra);
+    }
+    await(engine->syncNow());
+    const QString appointment = QString::fromStdString(appointmentId);
+    acceptAConfirmationWithoutTheRecord();
+    clinic->setDeltaPageLimit(2);
+    server.clearRequests();
+
+    const auto outcome = testing::runToEnd(engine->syncNow(), std::chrono::minutes(5));
+    clinic->setAnswerRewrite({});
+
+    ASSERT_FALSE(outcome.failure) << "the run ends well";
+    EXPECT_GT(requestsTo(kFakeDeltaPath).size(),
+              std::size_t(DesktopSyncApiTransport::kMaxDeltaPagesPerRun));
+    EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("colleague goal"));
+    EXPECT_TRUE(rereadMarks().isEmpty());
+}
+
+// A record is marked to be read again while a re-read runs (a verdict applied meanwhile): the
+// re-read clears only the marks it began with, and the new one is read at the next run.
+TEST_F(SyncEndToEndTest, AMarkSetWhileARereadRunsStaysForTheNext)
+{
+    acceptAConfirmationWithoutTheRecord();
+    // The re-read's first page waits until another mark was set meanwhile.
+    test::RequestLatch rereadArrived;
+    test::RequestLatch released;
+    clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.path == kFakeDeltaPath && request.param("cursor") == std::string()
+            && !request.param("page_token") && rereadArrived.arrivals() == 0) {
+            rereadArrived.arrive();
+            released.waitFor(1, std::chrono::seconds(60));
+        }
+    });
+
+    QCoro::Task<SyncRunSummary> run = engine->syncNow();
+    while (rereadArrived.arrivals() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    const QString later = QString::fromStdString(patientId);
+    await(database->write([=](sql::Connection &c) { db::markServerRecordForReread(c, later); }));
+    released.arrive();
+    const auto outcome = testing::runToEnd(std::move(run));
+    clinic->setRequestGate({});
+    clinic->setAnswerRewrite({});
+
+    ASSERT_FALSE(outcome.failure);
+    EXPECT_EQ(rereadMarks(), QStringList{later}) << "the mark set meanwhile stays";
+
+    server.clearRequests();
+    await(engine->syncNow());
+    EXPECT_TRUE(rereadMarks().isEmpty()) << "read at the next run";
+    EXPECT_GT(requestsTo(kFakeDeltaPath).size(), 1u);
 }
 
 TEST_F(SyncEndToEndTest, ActionsLeftPushingAreLookedUpBeforeThePullAndUnknownOnesGoAgain)

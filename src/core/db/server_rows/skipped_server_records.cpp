@@ -220,6 +220,25 @@ bool serverRecordsAwaitReread(sql::Connection &connection)
     return connection.queryValue("SELECT 1 FROM server_records_to_reread LIMIT 1").has_value();
 }
 
+QStringList serverRereadMarks(sql::Connection &connection)
+{
+    QStringList ids;
+    if (!rereadMarksTableExists(connection))
+        return ids;
+    auto statement = connection.query("SELECT record_id FROM server_records_to_reread");
+    while (statement.step())
+        ids << statement.text(0);
+    return ids;
+}
+
+void clearServerRereadMarks(sql::Connection &connection, const QStringList &ids)
+{
+    if (!rereadMarksTableExists(connection))
+        return;
+    for (const QString &id : ids)
+        connection.execute("DELETE FROM server_records_to_reread WHERE record_id = ?1", id);
+}
+
 void clearServerRereadMarks(sql::Connection &connection)
 {
     if (rereadMarksTableExists(connection))

@@ -18,6 +18,7 @@
 #include "foundation/time/instant.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 
@@ -60,6 +61,11 @@ bool dropSkippedServerRecordsOf(sql::Connection &connection, const QString &id);
 // never received; the next sync run reads the server's records once more and clears the marks.
 void markServerRecordForReread(sql::Connection &connection, const QString &id);
 bool serverRecordsAwaitReread(sql::Connection &connection);
+// The records marked to be read again.
+QStringList serverRereadMarks(sql::Connection &connection);
+// Clears the marks of `ids` only: a mark set since they were read stays for the next re-read.
+void clearServerRereadMarks(sql::Connection &connection, const QStringList &ids);
+// Clears every mark (the local wipe).
 void clearServerRereadMarks(sql::Connection &connection);
 
 // Empties the table and the re-read marks (the local wipe).
