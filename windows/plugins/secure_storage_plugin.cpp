@@ -2,25 +2,11 @@
 #include "plugins/plugin_entry_points.h"
 #include "plugins/support/channel_plugin.h"
 #include "plugins/support/protected_store_file.h"
-
-#include <shlobj.h>
+#include "plugins/support/support_folder.h"
 
 namespace navira::plugins {
 
 namespace {
-
-// The application support folder as the engine names it: the user's roaming application data
-// folder and the application name.
-std::wstring applicationSupportFolder()
-{
-    wchar_t *roaming = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming))) {
-        folder = std::wstring(roaming) + L"\\Navira";
-    }
-    CoTaskMemFree(roaming);
-    return folder;
-}
 
 class SecureStoragePlugin : public ChannelPlugin
 {
@@ -62,5 +48,5 @@ void NaviraSecureStoragePluginRegister(NaviraPluginRegistrarRef registrar)
 {
     using navira::plugins::ChannelPlugin;
     ChannelPlugin::Install(new navira::plugins::SecureStoragePlugin(
-        registrar, navira::plugins::applicationSupportFolder()));
+        registrar, navira::plugins::ApplicationSupportFolder()));
 }

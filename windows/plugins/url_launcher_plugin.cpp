@@ -3,6 +3,7 @@
 #include "plugins/plugin_entry_points.h"
 #include "plugins/support/channel_plugin.h"
 #include "plugins/support/dialog_inputs.h"
+#include "plugins/support/support_folder.h"
 
 #include <shellapi.h>
 
@@ -24,12 +25,19 @@ protected:
             NotImplemented(method);
         }
         const std::string url = StringArgument(arguments, "url");
-        if (!IsLaunchableUrl(url)) {
-            throw PluginError(kErrorInvalidArgument, "only http and https addresses are opened");
+        std::wstring target;
+        if (IsLaunchableUrl(url)) {
+            target = host::Utf8ToUtf16(url);
+        } else if (const auto launcher = PrintLauncherPath(url, ApplicationSupportFolder())) {
+            // The print service hands the browser a launcher page of its own jobs folder: the
+            // file checked is the one opened.
+            target = *launcher;
+        } else {
+            throw PluginError(kErrorInvalidArgument,
+                              "only http and https addresses and print pages are opened");
         }
-        const std::wstring wideUrl = host::Utf8ToUtf16(url);
         const auto result = reinterpret_cast<INT_PTR>(
-            ShellExecuteW(nullptr, L"open", wideUrl.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+            ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         // ShellExecuteW reports success with a value above 32.
         return result > 32;
     }

@@ -134,7 +134,8 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
         QFile::setPermissions(
             root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         auto job = std::make_shared<PrintJob>();
-        QTemporaryDir folder(QDir(root).filePath(QStringLiteral("job-XXXXXX")));
+        QTemporaryDir folder(QDir(root).filePath(QLatin1String(platform::kPrintJobFolderPrefix)
+                                                 + QStringLiteral("XXXXXX")));
         if (!folder.isValid())
             throw std::runtime_error("a print job folder could not be created");
         folder.setAutoRemove(false);

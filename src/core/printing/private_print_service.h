@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/platform/channel_names.h"
 #include "foundation/time/timer_source.h"
 
 #include <QString>
@@ -48,9 +49,10 @@ public:
     static constexpr const char *kCopyAddress = "کپی نشانی";
     static constexpr std::chrono::seconds kJobLifetime{900};
     static constexpr std::chrono::seconds kOpenGrace{20};
-    static constexpr const char *kJobsFolderName = "print_jobs";
+    // The URL launcher opens the launcher page only where these names put it.
+    static constexpr const char *kJobsFolderName = platform::kPrintJobsFolderName;
     static constexpr const char *kPageFileName = "print.html";
-    static constexpr const char *kLauncherFileName = "open.html";
+    static constexpr const char *kLauncherFileName = platform::kPrintLauncherFileName;
 
     explicit PrivatePrintService(PrivatePrintOptions options);
     ~PrivatePrintService();

@@ -15,6 +15,13 @@ inline constexpr const char *kSecureStorageChannel = "navira/secure_storage";
 inline constexpr const char *kUrlLauncherChannel = "navira/url_launcher";
 inline constexpr const char *kWindowManagerChannel = "navira/window_manager";
 
+// The print service's jobs: one folder of the application support folder, in it an owner-only
+// folder per job whose name starts with the prefix, in that the launcher page the browser is
+// handed. The URL launcher opens no local file but such a launcher.
+inline constexpr const char *kPrintJobsFolderName = "print_jobs";
+inline constexpr const char *kPrintJobFolderPrefix = "job-";
+inline constexpr const char *kPrintLauncherFileName = "open.html";
+
 // The window manager's only event: the user asked to close the window while closing is
 // prevented.
 inline constexpr const char *kWindowCloseEvent = "close";

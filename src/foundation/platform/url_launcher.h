@@ -12,7 +12,8 @@ class UrlLauncher
 public:
     explicit UrlLauncher(PlatformChannels &channels) : m_channels(channels) {}
 
-    // True when the system took the address. Plug-ins accept only http and https addresses.
+    // True when the system took the address. Plug-ins accept only http and https addresses and
+    // the print service's own launcher pages.
     QCoro::Task<bool> launch(QUrl url);
 
 private:

@@ -4,6 +4,7 @@
 #include "plugins/linux/linux_plugins.h"
 #include "plugins/linux/web_address_opener.h"
 
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace navira::plugins {
@@ -23,10 +24,17 @@ protected:
         if (method != "launch") {
             notImplemented(method);
         }
-        const QUrl url(QString::fromStdString(stringArgument(arguments, "url")), QUrl::StrictMode);
+        QUrl url(QString::fromStdString(stringArgument(arguments, "url")), QUrl::StrictMode);
         if (!isLaunchableUrl(url)) {
-            throw platform::PlatformError(platform::kErrorInvalidArgument,
-                                          "only http and https addresses are opened");
+            // The print service hands the browser a launcher page of its own jobs folder.
+            const std::optional<QString> launcher = printLauncherPath(
+                url, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+            if (!launcher) {
+                throw platform::PlatformError(
+                    platform::kErrorInvalidArgument,
+                    "only http and https addresses and print pages are opened");
+            }
+            url = QUrl::fromLocalFile(*launcher);
         }
         const bool opened = co_await openWebAddress(url);
         co_return Json(opened);

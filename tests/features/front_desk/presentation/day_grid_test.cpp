@@ -4,6 +4,7 @@
 
 #include "core/l10n/persian_numerals.h"
 #include "core/permissions/permission_providers.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "features/front_desk/presentation/workspace/day_grid_wiring.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
@@ -717,6 +718,67 @@ TEST_F(DayGridTest, ARefreshPaintsWhatAGridShownTheNewDataAlonePaints)
                  demoAppointment("apt-cancelled", "t-2", kGridTen + std::chrono::hours(1), 45)}));
     ui.settle();
     EXPECT_EQ(grid->viewport()->grab().toImage(), first);
+}
+
+// A busy day redrawn while the theme switches back and forth: every switch draws the rasters of
+// all the blocks in view again, from the pool, and every round's names bring characters the
+// fonts have not drawn yet. No text is drawn from two threads, so nothing in the fonts is filled
+// from two at once (the address sanitizer caught that as a crash in the glyph cache), and each
+// theme's frame comes out the same every time.
+TEST_F(DayGridTest, ABusyDayRedrawnWhileTheThemeSwitchesPaintsTheSameFrames)
+{
+    const AppThemeData before = AppTheme::current();
+    static const char *statuses[]
+        = {"CONFIRMED", "SCHEDULED", "COMPLETED", "CANCELLED_BY_PATIENT", "NO_SHOW", "CHECKED_IN"};
+    constexpr int kRounds = 24;
+    const auto busyDay = [](int round) {
+        FrontDeskDayGridView view;
+        view.day = kGridDay;
+        view.zone = kGridZone;
+        for (int c = 0; c < 8; ++c) {
+            const QString id = QStringLiteral("t-%1").arg(c);
+            view.therapists.push_back(
+                {id, QStringLiteral("درمانگر %1").arg(c), std::nullopt, 0xFF3B82F6u});
+            for (int i = 0; i < 14; ++i) {
+                AppointmentDemo a;
+                a.id = QStringLiteral("apt-%1-%2-%3").arg(round).arg(c).arg(i);
+                a.therapistId = id;
+                a.startAt
+                    = (kGridTen - std::chrono::hours(1) + std::chrono::minutes(35 * i)).toIso();
+                a.durationMin = 20 + 5 * ((c + i) % 4);
+                a.rawStatus = QString::fromLatin1(statuses[(c + i) % 6]);
+                a.payment = (c + i) % 3 == 0 ? PaymentStateDemo::paid : PaymentStateDemo::unpaid;
+                // Letters of Latin, Greek and Cyrillic the earlier rounds did not use.
+                QString name = QStringLiteral("مراجع ");
+                for (const char32_t base : {0x0100u, 0x0391u, 0x0410u})
+                    for (int k = 0; k < 3; ++k)
+                        name += QString::fromUcs4(
+                            std::array<char32_t, 1>{
+                                char32_t(base + (round * 7 + c * 3 + i + k) % 48)}
+                                .data(),
+                            1);
+                a.patientName = name;
+                view.appointments.push_back(a);
+            }
+        }
+        return view;
+    };
+    showGrid(busyDay(0), {1280, 1024});
+    grid->verticalScrollBar()->setValue(int(9 * 60 * grid->pixelsPerMinute()));
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        grid->render(busyDay(round));
+        AppTheme::apply(AppTheme::light());
+        const QImage light = grid->viewport()->grab().toImage();
+        AppTheme::apply(AppTheme::dark());
+        const QImage dark = grid->viewport()->grab().toImage();
+        AppTheme::apply(AppTheme::light());
+        EXPECT_EQ(grid->viewport()->grab().toImage(), light);
+        AppTheme::apply(AppTheme::dark());
+        EXPECT_EQ(grid->viewport()->grab().toImage(), dark);
+        EXPECT_NE(light, dark);
+    }
+    AppTheme::apply(before);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <QSemaphore>
 #include <QStaticText>
 #include <QTextOption>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <QToolTip>
@@ -1963,7 +1964,7 @@ void FrontDeskDayGrid::paintColumn(QPainter &p, int c, const QRect &exposed)
     }
 }
 
-QImage FrontDeskDayGrid::blockRasterOf(int index, const QRectF &local, qreal dpr)
+QImage FrontDeskDayGrid::blockFrameRasterOf(int index, const QRectF &local, qreal dpr) const
 {
     const QSize size(int(std::ceil(local.right())), int(std::ceil(local.bottom())));
     QImage made(size * dpr, QImage::Format_ARGB32_Premultiplied);
@@ -1971,8 +1972,22 @@ QImage FrontDeskDayGrid::blockRasterOf(int index, const QRectF &local, qreal dpr
     made.fill(Qt::transparent);
     QPainter into(&made);
     into.setRenderHint(QPainter::Antialiasing);
+    paintBlockFrame(into, index, local, 1.0, false);
+    return made;
+}
+
+void FrontDeskDayGrid::paintBlockFaceInto(QImage &raster, int index, const QRectF &local)
+{
+    QPainter into(&raster);
+    into.setRenderHint(QPainter::Antialiasing);
     into.setLayoutDirection(layoutDirection());
-    paintBlock(into, index, local, 1.0, false);
+    paintBlockFace(into, index, local, 1.0, false, nullptr);
+}
+
+QImage FrontDeskDayGrid::blockRasterOf(int index, const QRectF &local, qreal dpr)
+{
+    QImage made = blockFrameRasterOf(index, local, dpr);
+    paintBlockFaceInto(made, index, local);
     return made;
 }
 
@@ -2028,22 +2043,26 @@ void FrontDeskDayGrid::makeBlockRasters(const std::vector<int> &shownColumns, co
         return;
     // The raster engine hands every antialiased edge of more than a few dozen rows to its
     // worker threads and waits for them: a block costs it a few such rounds. Drawn from those
-    // threads, the blocks are drawn in place, two at a time, and the paint waits once. The GUI
-    // thread only waits meanwhile; each block's face and raster are its own, the rest is read.
+    // threads, the blocks' frames are drawn in place, two at a time, and the paint waits once.
+    // The GUI thread only waits meanwhile; each block's raster is its own, the rest is read.
+    // Their faces follow here: a font's glyph caches and a text laid out on this thread are
+    // not safe to fill or draw from another, so no text is drawn off this thread.
     constexpr int kParts = 2;
     QSemaphore done;
     for (int part = 0; part < kParts; ++part) {
         const auto draw = [this, &wanted, &done, dpr, part] {
             for (std::size_t i = std::size_t(part); i < wanted.size(); i += kParts)
-                wanted[i].made = blockRasterOf(wanted[i].index, wanted[i].local, dpr);
+                wanted[i].made = blockFrameRasterOf(wanted[i].index, wanted[i].local, dpr);
             done.release();
         };
         if (!QThreadPool::globalInstance()->tryStart(draw))
             draw();
     }
     done.acquire(kParts);
-    for (Wanted &one : wanted)
+    for (Wanted &one : wanted) {
+        paintBlockFaceInto(one.made, one.index, one.local);
         keepBlockRaster(one.index, std::move(one.made));
+    }
 }
 
 void FrontDeskDayGrid::paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity)
@@ -2099,6 +2118,64 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
                                   bool voidedShade,
                                   const QStaticText *timeLine)
 {
+    paintBlockFrame(p, index, area, opacity, voidedShade);
+    paintBlockFace(p, index, area, opacity, voidedShade, timeLine);
+}
+
+void FrontDeskDayGrid::paintBlockFrame(
+    QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade) const
+{
+    const Block &block = m_blocks[std::size_t(index)];
+    const GridBlockFlags &flags = block.flags;
+    const StatusTone tone = statusToneFor(flags.toneRole, m_colors.dark);
+    const QColor foreground = argb(tone.foreground);
+    const QColor caution = m_colors.caution;
+    p.setOpacity(opacity * (flags.voided && voidedShade ? 0.55 : 1.0));
+    // The tone over the surface as one colour: a translucent dark tone reads the same everywhere.
+    p.setPen(Qt::NoPen);
+    p.setBrush(over(argb(tone.background), m_colors.surface));
+    p.drawRoundedRect(area, kBlockRadius, kBlockRadius);
+
+    // The outline, dashed for a scheduled appointment, and the inner accent.
+    p.setBrush(Qt::NoBrush);
+    QPen outline(withAlpha(foreground, 0.42), 1);
+    if (flags.dashedOutline) {
+        outline.setStyle(Qt::CustomDashLine);
+        outline.setDashPattern({3, 2.5});
+    }
+    p.setPen(outline);
+    p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kBlockRadius, kBlockRadius);
+    std::optional<QColor> accent;
+    if (flags.conflict || flags.needsReview)
+        accent = kConflictRed;
+    else if (flags.overdue)
+        accent = caution;
+    const QRectF inner = area.adjusted(2.75, 2.75, -2.75, -2.75);
+    if (accent && inner.width() > 0 && inner.height() > 0) {
+        p.setPen(QPen(withAlpha(*accent, 0.7), 1.5));
+        p.drawRoundedRect(inner, 4, 4);
+    }
+    if (flags.unpaidBar) {
+        // Along the bottom edge, inside the rounded corners.
+        p.setPen(Qt::NoPen);
+        p.setBrush(withAlpha(caution, 0.85));
+        QPainterPath bar;
+        bar.addRoundedRect(area, kBlockRadius, kBlockRadius);
+        QPainterPath strip;
+        strip.addRect(QRectF(area.left(), area.bottom() - 3, area.width(), 3));
+        p.drawPath(bar.intersected(strip));
+    }
+    p.setOpacity(1.0);
+}
+
+void FrontDeskDayGrid::paintBlockFace(QPainter &p,
+                                      int index,
+                                      const QRectF &area,
+                                      double opacity,
+                                      bool voidedShade,
+                                      const QStaticText *timeLine)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
     const BlockFace &face = faceOf(index);
     const Block &block = m_blocks[std::size_t(index)];
     const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -2106,13 +2183,7 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
     const StatusTone tone = statusToneFor(flags.toneRole, m_colors.dark);
     const QColor foreground = argb(tone.foreground);
     const QColor caution = m_colors.caution;
-    const double blockOpacity = opacity * (flags.voided && voidedShade ? 0.55 : 1.0);
-    p.setOpacity(blockOpacity);
-    // The tone over the surface as one colour: a translucent dark tone reads the same everywhere.
-    p.setPen(Qt::NoPen);
-    p.setBrush(over(argb(tone.background), m_colors.surface));
-    p.drawRoundedRect(area, kBlockRadius, kBlockRadius);
-
+    p.setOpacity(opacity * (flags.voided && voidedShade ? 0.55 : 1.0));
     const QRectF content = area.adjusted(6, 3, -6, -3);
     const auto dot = [&](const QRectF &box) {
         p.setPen(Qt::NoPen);
@@ -2196,35 +2267,6 @@ void FrontDeskDayGrid::paintBlock(QPainter &p,
         }
     }
 
-    // The outline, dashed for a scheduled appointment, and the inner accent.
-    p.setBrush(Qt::NoBrush);
-    QPen outline(withAlpha(foreground, 0.42), 1);
-    if (flags.dashedOutline) {
-        outline.setStyle(Qt::CustomDashLine);
-        outline.setDashPattern({3, 2.5});
-    }
-    p.setPen(outline);
-    p.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), kBlockRadius, kBlockRadius);
-    std::optional<QColor> accent;
-    if (flags.conflict || flags.needsReview)
-        accent = kConflictRed;
-    else if (flags.overdue)
-        accent = caution;
-    const QRectF inner = area.adjusted(2.75, 2.75, -2.75, -2.75);
-    if (accent && inner.width() > 0 && inner.height() > 0) {
-        p.setPen(QPen(withAlpha(*accent, 0.7), 1.5));
-        p.drawRoundedRect(inner, 4, 4);
-    }
-    if (flags.unpaidBar) {
-        // Along the bottom edge, inside the rounded corners.
-        p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(caution, 0.85));
-        QPainterPath bar;
-        bar.addRoundedRect(area, kBlockRadius, kBlockRadius);
-        QPainterPath strip;
-        strip.addRect(QRectF(area.left(), area.bottom() - 3, area.width(), 3));
-        p.drawPath(bar.intersected(strip));
-    }
     p.setOpacity(1.0);
 }
 

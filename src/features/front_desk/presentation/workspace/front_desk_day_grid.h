@@ -296,11 +296,26 @@ private:
                     double opacity,
                     bool voidedShade = true,
                     const QStaticText *timeLine = nullptr);
+    // The block in two layers: its frame (ground, outline, accent, unpaid bar), which draws no
+    // text and reads only the block and the paint's colours, so any thread may draw it; then its
+    // face (dot, texts, glyphs), which draws texts laid out on the GUI thread, and only there.
+    void paintBlockFrame(
+        QPainter &p, int index, const QRectF &area, double opacity, bool voidedShade) const;
+    void paintBlockFace(QPainter &p,
+                        int index,
+                        const QRectF &area,
+                        double opacity,
+                        bool voidedShade,
+                        const QStaticText *timeLine);
     // The block from its raster, made on first use: a repaint copies finished pixels instead of
     // laying out boxes, outlines, glyphs and texts again.
     void paintBlockRaster(QPainter &p, int index, const QRectF &area, double opacity);
     // The block drawn into a raster of its own (`local`: its box inside the raster).
     QImage blockRasterOf(int index, const QRectF &local, qreal dpr);
+    // The block's frame alone in a raster of its own, for any thread.
+    QImage blockFrameRasterOf(int index, const QRectF &local, qreal dpr) const;
+    // The block's face drawn over its frame's raster, on the GUI thread.
+    void paintBlockFaceInto(QImage &raster, int index, const QRectF &local);
     // Keeps a raster made for this paint within the budget, the oldest let go first.
     void keepBlockRaster(int index, QImage raster);
     // Makes at once the rasters that the blocks of `shownColumns` in `exposed` lack.
