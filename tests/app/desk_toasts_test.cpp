@@ -2,6 +2,7 @@
 // action, standing where it takes no click meant for the page or an open panel, its text
 // wrapped clear of its close button.
 #include "app/composed_desk_fixture.h"
+#include "core/widgets/desk_services.h"
 #include "core/widgets/desk_toast.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_dialogs.h"
@@ -121,6 +122,46 @@ TEST_F(DeskToastsTest, AClickOnTheViewSwitchDuringAnUndoOfferSwitchesAndUndoesNo
     EXPECT_TRUE(reaches([&] { return frontDesk()->view().view() == FrontDeskView::week; }));
     EXPECT_TRUE(statusOf(id).startsWith(QStringLiteral("CANCELLED"))) << "the cancellation stands";
     EXPECT_EQ(mirrorCount("sync_outbox"), 1);
+}
+
+// A cancellation's card comes while the receptionist aims at the grid: a click that lands on the
+// card's undo a moment after it came there was meant for what stood there, and undoes nothing;
+// once the card has stood there a moment, its undo undoes.
+TEST_F(DeskToastsTest, AClickOnACardThatJustCameThereUndoesNothing)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    // The components' moments pass when the test says so.
+    setDeskTimerSource(m_timers.get());
+    const QString id = cancelAWaitingAppointment();
+    ASSERT_FALSE(id.isEmpty()) << "the demo clinic books waiting appointments today";
+    ASSERT_TRUE(reaches([&] { return statusOf(id).startsWith(QStringLiteral("CANCELLED")); }));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(reaches([&] { return !shown<AppointmentSlideoverBody>(); }));
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(reaches([&] { return (undo = shownButton(undo_texts::kUndoAction)) != nullptr; }));
+
+    // The click lands where the undo is drawn, on whatever stands there: the card.
+    const auto clickAt = [&](QAbstractButton *button) {
+        const QPoint at = button->mapTo(m_view, button->rect().center());
+        QWidget *under = m_view->childAt(at);
+        if (under)
+            QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(m_view, at));
+        return under;
+    };
+    EXPECT_EQ(clickAt(undo), undo);
+    ASSERT_TRUE(reaches([&] { return !syncRunning(); }));
+    EXPECT_TRUE(statusOf(id).startsWith(QStringLiteral("CANCELLED"))) << "the cancellation stands";
+    EXPECT_EQ(mirrorCount("sync_outbox"), 1);
+    ASSERT_EQ(shownButton(undo_texts::kUndoAction), undo) << "the offer stays";
+
+    // A moment later the card stands where it is seen: its undo is meant.
+    m_clock.advance(DeskToastCard::kSettleMs + std::chrono::milliseconds(1));
+    m_timers->runDue();
+    EXPECT_EQ(clickAt(undo), undo);
+    EXPECT_TRUE(reaches([&] { return !statusOf(id).startsWith(QStringLiteral("CANCELLED")); }));
+    setDeskTimerSource(nullptr);
 }
 
 // With the undo offer shown, the booking panel opens (B): no toast stands over the panel's

@@ -278,8 +278,13 @@ bool DeskOverlayRoute::pressDefault()
         return false;
     QWidget *focused = QApplication::focusWidget();
     auto *button = qobject_cast<QAbstractButton *>(focused);
+    // A focused choice (a chip, a switch) is chosen with Space: Enter sends the form, as in any
+    // dialog. Where there is nothing to send, Enter chooses it.
+    QAbstractButton *byDefault = deskDefaultButton(m_page);
+    if (button && button->isCheckable() && byDefault)
+        button = nullptr;
     if (!button || !isAncestorOf(button) || !button->isEnabled())
-        button = deskDefaultButton(m_page);
+        button = byDefault;
     if (!button)
         return false;
     button->click();

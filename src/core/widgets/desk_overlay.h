@@ -198,8 +198,9 @@ void deskReturnFocus(QWidget *window, QWidget *opener, bool openerByKeyboard);
 void deskWatchFocusArrivals();
 
 // Makes `button` the default button of the dialog or panel it is shown in: Enter or Return that
-// the focused widget does not take presses it (a focused button is pressed itself), and it has
-// the focus when the overlay opens. Every confirmation has one.
+// the focused widget does not take presses it (a focused button is pressed itself, unless it is a
+// choice such as a chip or a switch, which Space sets), and it has the focus when the overlay
+// opens. Every confirmation has one.
 void markDeskDefaultButton(QAbstractButton *button);
 // Makes `widget` the one that has the focus when the dialog or panel it is shown in opens, ahead
 // of the default button, while it is visible and enabled: the field a form starts with.

@@ -399,6 +399,7 @@ DeskToastCard::DeskToastCard(const DeskToastData &data,
         for (const DeskToastAction &action : data.actions) {
             auto *button = deskButton(action.label, DeskButtonKind::text, this);
             button->setFocusPolicy(Qt::NoFocus);
+            button->installEventFilter(this);
             auto onPressed = action.onPressed;
             connect(button, &QPushButton::clicked, this, [this, onPressed] {
                 QPointer<DeskToastCard> self(this);
@@ -539,6 +540,36 @@ void DeskToastCard::leaveEvent(QEvent *event)
 {
     QFrame::leaveEvent(event);
     m_life->resume();
+}
+
+void DeskToastCard::settleAt(const QPoint &place)
+{
+    if (m_place == place)
+        return;
+    m_place = place;
+    TimerSource &timers = deskTimerSource();
+    m_settling = ScopedTimer(timers, timers.singleShot(kSettleMs, [] {}));
+}
+
+bool DeskToastCard::isSettling() const
+{
+    return m_settling.isActive();
+}
+
+bool DeskToastCard::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press on an action while the card is settling was aimed at what stood there a moment
+    // ago (a block of the day grid under a card that just came): it presses nothing.
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (isSettling())
+                return true;
+            break;
+        default:
+            break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DeskToastCard::dismissSelf()
@@ -798,7 +829,7 @@ void DeskToastHost::choosePlacement()
     std::vector<QRect> controls;
     for (QWidget *area : reachable) {
         for (QWidget *w : area->findChildren<QWidget *>()) {
-            if (!isControl(w) || !w->isVisible())
+            if ((!isControl(w) && !w->property(kClickArea).toBool()) || !w->isVisible())
                 continue;
             const QRect seen = w->visibleRegion().boundingRect();
             if (!seen.isEmpty())
@@ -842,6 +873,7 @@ void DeskToastHost::relayout()
         const double entry = deskEaseOut(card->entryProgress());
         const int slide = int((1 - entry) * 0.2 * size.height());
         const int x = onRight ? stack.right() + 1 - size.width() : stack.left();
+        card->settleAt(mapTo(window(), QPoint(x, y)));
         placed.emplace_back(card, QRect(QPoint(x, y - slide), size));
         bounds |= placed.back().second;
         y += size.height() + kGap;

@@ -5,6 +5,7 @@
 // as a stack of cards at the top start corner of a page.
 
 #include "foundation/state/state_notifier.h"
+#include "foundation/time/timer_source.h"
 
 #include <QFrame>
 #include <QHash>
@@ -175,6 +176,8 @@ class DeskToastCard : public QFrame
     Q_OBJECT
 public:
     static constexpr int kEntryMs = 420;
+    // How long a card that just came to its place takes no click on its buttons.
+    static constexpr std::chrono::milliseconds kSettleMs{700};
 
     DeskToastCard(const DeskToastData &data, DeskToastController *controller, QWidget *parent);
     ~DeskToastCard() override;
@@ -187,6 +190,10 @@ public:
     QWidget *closeButton() const { return m_close; }
     ToastCopyId *copyRow() const { return m_copyRow; }
     const std::vector<QAbstractButton *> &actionButtons() const { return m_actionButtons; }
+    // The card has just come to where it stands (shown, or moved by the cards around it): for a
+    // moment its buttons take no click, which was meant for what stood there before.
+    void settleAt(const QPoint &place);
+    bool isSettling() const;
     QLabel *titleLabel() const { return m_title; }
     QLabel *messageLabel() const { return m_message; }
     QColor accent() const;
@@ -205,6 +212,7 @@ protected:
 
 private:
     void dismissSelf();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     DeskToastData m_data;
     QPointer<DeskToastController> m_controller;
@@ -216,6 +224,8 @@ private:
     QWidget *m_close = nullptr;
     std::vector<QAbstractButton *> m_actionButtons;
     bool m_started = false;
+    std::optional<QPoint> m_place;
+    ScopedTimer m_settling;
 };
 
 // Shows `child` and, over it, the visible toasts of `controller` (the application's when none).
@@ -234,6 +244,9 @@ public:
     static constexpr int kEdge = 20;
     static constexpr int kGap = 8;
     static constexpr const char *kKeepClear = "deskToastKeepClear";
+    // A widget of `child` where any click means something though it holds no control (the day
+    // grid, whose blocks and free time answer a click): the cards keep off it as off controls.
+    static constexpr const char *kClickArea = "deskToastClickArea";
 
     explicit DeskToastHost(QWidget *child = nullptr,
                            DeskToastController *controller = nullptr,

@@ -10,7 +10,9 @@ void registerDeskFeature_features_day_notes(DeskFeatureRegistry &registry)
 {
     registry.addQuickCreate(
         {quickCreateIntentName(QuickCreateIntent::dayNote), [](const DeskQuickCreateStart &start) {
-             (new DayNoteModal(start.container, start.now.date()))->openDialog(start.context);
+             // The note is for the day the front desk shows, today elsewhere.
+             (new DayNoteModal(start.container, start.shownDay.value_or(start.now.date())))
+                 ->openDialog(start.context);
          }});
 }
 

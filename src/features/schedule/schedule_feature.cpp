@@ -175,7 +175,22 @@ void registerDeskFeature_features_schedule(DeskFeatureRegistry &registry)
                       std::optional<PatientOption> selected,
                       PatientPickerChanged onChanged,
                       QWidget *parent) -> QWidget * {
-                return new PatientPicker(c, std::move(selected), std::move(onChanged), parent);
+                // The picker shows each choice made in it at once, as in the booking panel:
+                // the host only hears of it.
+                auto made = std::make_shared<PatientPicker *>(nullptr);
+                auto *picker = new PatientPicker(
+                    c,
+                    std::move(selected),
+                    [made, onChanged = std::move(onChanged)](
+                        const std::optional<PatientOption> &patient) {
+                        if (*made)
+                            (*made)->setSelected(patient);
+                        if (onChanged)
+                            onChanged(patient);
+                    },
+                    parent);
+                *made = picker;
+                return picker;
             };
         });
     });

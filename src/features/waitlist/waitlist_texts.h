@@ -84,6 +84,12 @@ inline const QString kAdd = QStringLiteral("افزودن به لیست انتظ�
 inline const QString kEmpty = QStringLiteral("هنوز مراجعی در لیست انتظار نیست");
 inline const QString kNotSent = QStringLiteral("در صف ارسال");
 inline const QString kNotSentSpoken = QStringLiteral("وضعیت همگام\u200Cسازی: در صف ارسال");
+// A row whose change the server refused, or which conflicts with the server's copy, says so as
+// the outbox does, until the change is closed there.
+inline const QString kSyncRefused = QStringLiteral("رد شده");
+inline const QString kSyncRefusedSpoken = QStringLiteral("وضعیت همگام\u200Cسازی: رد شده");
+inline const QString kSyncConflicted = QStringLiteral("تداخل");
+inline const QString kSyncConflictedSpoken = QStringLiteral("وضعیت همگام\u200Cسازی: تداخل");
 inline const QString kCancelTooltip = QStringLiteral("لغو از لیست انتظار");
 inline const QString kCancelTitleOpen = QStringLiteral("«");
 inline const QString kCancelTitleClose = QStringLiteral("» از لیست انتظار لغو شود؟");

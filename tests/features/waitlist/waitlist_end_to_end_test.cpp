@@ -152,6 +152,8 @@ public:
         ui.settle();
     }
 
+    QString bookTheStandingOffer(WaitlistEntry &offered);
+
     DeskFeatureRegistry registry;
 };
 
@@ -296,6 +298,96 @@ TEST_F(WaitlistEndToEndTest, AnEntryAddedAndOfferedOfflineIsBookedOnTheServerOnc
     EXPECT_TRUE(detail->bookedCard()->isVisible());
     ASSERT_NE(detail->openAppointmentButton(), nullptr);
     EXPECT_TRUE(detail->openAppointmentButton()->isVisible());
+}
+
+// The demo clinic's standing offer, booked from its panel («ثبت نوبت», then the confirmation)
+// and sent: the client action id of the booking, once the server has answered it.
+QString WaitlistEndToEndTest::bookTheStandingOffer(WaitlistEntry &offered)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    WaitlistScreen *screen = openWaitlist();
+    if (!screen || !eventually([&] { return !screen->view().entries.empty(); }))
+        return {};
+    int row = -1;
+    for (std::size_t i = 0; i < screen->view().entries.size(); ++i) {
+        if (screen->view().entries[i].status == u"OFFERED")
+            row = int(i);
+    }
+    if (row < 0)
+        return {};
+    offered = screen->view().entries[std::size_t(row)];
+    clickRow(screen->table(), row, WaitlistScreen::patient);
+    WaitlistDetail *detail = nullptr;
+    if (!eventually([&] {
+            detail = shown<WaitlistDetail>();
+            return detail && detail->convertButton() && detail->convertButton()->isEnabled();
+        }))
+        return {};
+    QTest::mouseClick(detail->convertButton(), Qt::LeftButton);
+    if (!eventually([&] { return buttonLabelled(texts::kConvertTitle) != nullptr; }))
+        return {};
+    QTest::mouseClick(buttonLabelled(texts::kConvertTitle), Qt::LeftButton);
+    if (!eventually([&] { return !waitlistActions().empty(); }))
+        return {};
+    const QString convertId = waitlistActions().back().clientActionId;
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    await(controller.syncNow());
+    if (!eventually([&] { return clinic->actionVerdict(convertId.toStdString()).has_value(); }))
+        return {};
+    return convertId;
+}
+
+TEST_F(WaitlistEndToEndTest, TheDemoClinicsStandingOfferIsBookedOnTheSlotItHolds)
+{
+    WaitlistEntry offered;
+    const QString convertId = bookTheStandingOffer(offered);
+    ASSERT_FALSE(convertId.isEmpty());
+
+    EXPECT_EQ(clinic->actionVerdict(convertId.toStdString())->value("status", ""), "accepted");
+    const auto onServer = clinic->record("waitlist_entries", offered.id.toStdString());
+    ASSERT_TRUE(onServer);
+    EXPECT_EQ(onServer->value("status", ""), "BOOKED");
+    const auto appointment
+        = clinic->record("appointments", onServer->value("booked_appointment_id", ""));
+    ASSERT_TRUE(appointment);
+    EXPECT_EQ(appointment->value("time_slot_id", Json()),
+              Json(offered.offeredSlotId.value_or(QString()).toStdString()));
+    EXPECT_EQ(appointment->value("start_at", Json()),
+              onServer->value("offered_slot_start_at", Json()));
+    ASSERT_TRUE(
+        eventually([&] { return entriesOf(offered.patientId).front().status == u"BOOKED"; }));
+}
+
+// A change the server refused: the entry's row says so, as the outbox does, instead of still
+// waiting to be sent.
+TEST_F(WaitlistEndToEndTest, AnEntryWhoseBookingWasRefusedSaysSoOnTheList)
+{
+    clinic->rejectActionsOfType("ConvertWaitlistEntry");
+    WaitlistEntry offered;
+    const QString convertId = bookTheStandingOffer(offered);
+    ASSERT_FALSE(convertId.isEmpty());
+    ASSERT_TRUE(eventually([&] { return waitlistActions().back().status == u"rejected"; }));
+
+    WaitlistScreen *screen = shown<WaitlistScreen>();
+    ASSERT_NE(screen, nullptr);
+    const auto rowLabel = [&]() -> QString {
+        const auto &entries = screen->view().entries;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].id == offered.id)
+                return screen->table()
+                    ->model()
+                    ->cell(int(i), WaitlistScreen::status)
+                    .badgeLook->label;
+        }
+        return {};
+    };
+    ASSERT_TRUE(eventually([&] { return rowLabel() == texts::kSyncRefused; }))
+        << rowLabel().toStdString();
+    EXPECT_NE(rowLabel(), texts::kNotSent);
+    EXPECT_EQ(entriesOf(offered.patientId).front().status, QStringLiteral("OFFERED"))
+        << "nothing changed on the server";
 }
 
 // A call logged from an entry's panel, then the entry cancelled from the list and the cancel

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 
 namespace navira::test {
 
@@ -688,9 +689,25 @@ DemoClinicSeed buildDemoClinicSeed(std::chrono::sys_days clinicToday)
                     formatServerInstant(
                         clinicWallTime(clinicToday - days(10 - static_cast<int>(i)), 11 * 60))}};
         if (std::string(waitStatuses[i]) == "OFFERED") {
-            const ServerInstant start = clinicWallTime(clinicToday + days(2), 17 * 60);
-            entry["offered_slot_start_at"] = formatServerInstant(start);
-            entry["offered_slot_end_at"] = formatServerInstant(start + std::chrono::minutes(45));
+            // The offer holds a real slot, as one the server made would: the therapist's first
+            // free one from the day after tomorrow (after the offer runs out), kept for it, so
+            // the entry can be booked.
+            const ServerInstant from = clinicWallTime(clinicToday + days(2), 0);
+            Json *held = nullptr;
+            for (SeedRecord &record : seed.records) {
+                if (held || record.collection != "bookable_slots"
+                    || record.row["therapist_profile_id"] != entry["preferred_therapist_profile_id"]
+                    || record.row["status"] != "free"
+                    || *parseServerInstant(record.row["start_at"].get<std::string>()) < from)
+                    continue;
+                held = &record.row;
+            }
+            if (!held)
+                throw std::logic_error("the demo clinic has no free slot to offer");
+            (*held)["status"] = "held";
+            entry["offered_slot_id"] = (*held)["id"];
+            entry["offered_slot_start_at"] = (*held)["start_at"];
+            entry["offered_slot_end_at"] = (*held)["end_at"];
             entry["offer_expires_at"]
                 = formatServerInstant(clinicWallTime(clinicToday + days(1), 12 * 60));
             entry["offered_therapist_profile_id"] = entry["preferred_therapist_profile_id"];

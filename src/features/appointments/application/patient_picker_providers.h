@@ -45,8 +45,9 @@ using PatientRegisterOpener = std::function<QCoro::Task<std::optional<QString>>(
 extern const state::Provider<PatientRegisterOpener> patientRegisterOpenerProvider;
 
 // Makes the patient picker control for a form of another feature (the waitlist's entry form):
-// the picker over `container`, showing `selected`, reporting every choice to `onChanged`. The
-// schedule feature binds it; unbound it makes nothing (nullptr).
+// the picker over `container`, showing `selected` and then each patient chosen in it (its card
+// at once), reporting every choice to `onChanged`. The schedule feature binds it; unbound it makes
+// nothing (nullptr).
 using PatientPickerChanged = std::function<void(const std::optional<PatientOption> &)>;
 using PatientPickerMaker = std::function<QWidget *(state::ProviderContainer &container,
                                                    std::optional<PatientOption> selected,

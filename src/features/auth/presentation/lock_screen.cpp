@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace navira {
@@ -64,6 +65,81 @@ private:
 namespace {
 
 constexpr int kLockCardMaxWidth = 460;
+// How long after six digits sent themselves an Enter still counts as typed with them.
+constexpr auto kTrailingEnterWindow = std::chrono::seconds(1);
+
+bool isEnterKey(const QEvent *event)
+{
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Six digits send themselves, but the hand is used to ending a code with Enter: that Enter,
+// typed right after, would press whatever the next screen has in focus. The watch eats it, once;
+// any other key, a click or a moment without keys ends it.
+class TrailingEnterGuard final : public QObject
+{
+public:
+    TrailingEnterGuard(QObject *parent, std::shared_ptr<TimerSource> timers)
+        : QObject(parent), m_timers(std::move(timers))
+    {
+        qApp->installEventFilter(this);
+        if (m_timers)
+            m_window = ScopedTimer(
+                *m_timers, m_timers->singleShot(kTrailingEnterWindow, [this] { finish(); }));
+        else
+            QTimer::singleShot(kTrailingEnterWindow, this, [this] { finish(); });
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (m_finished)
+            return false;
+        switch (event->type()) {
+            case QEvent::ShortcutOverride:
+                if (!m_ate && isEnterKey(event)) {
+                    event->accept();
+                    return true;
+                }
+                return false;
+            case QEvent::KeyPress:
+                if (!m_ate && isEnterKey(event)) {
+                    m_ate = true;
+                    return true;
+                }
+                finish();
+                return false;
+            case QEvent::KeyRelease:
+                if (m_ate && isEnterKey(event)) {
+                    finish();
+                    return true;
+                }
+                return false;
+            case QEvent::MouseButtonPress:
+                finish();
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    void finish()
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        qApp->removeEventFilter(this);
+        m_window.cancel();
+        deleteLater();
+    }
+
+    std::shared_ptr<TimerSource> m_timers;
+    ScopedTimer m_window;
+    bool m_ate = false;
+    bool m_finished = false;
+};
 
 QString lockScreenText(const char *text)
 {
@@ -758,8 +834,10 @@ OtpPinInput *LockScreen::addPinInput(bool autofocus, bool submitsOnCompletion)
     std::function<void()> completion;
     if (submitsOnCompletion) {
         completion = [this] {
-            if (!m_state.isBusy)
-                submitPin();
+            if (m_state.isBusy)
+                return;
+            guardTrailingEnter();
+            submitPin();
         };
     }
     auto *input = new OtpPinInput(&m_pin, std::move(completion), true, autofocus);
@@ -840,8 +918,10 @@ void LockScreen::buildOnlineLoginPane(QVBoxLayout *pane)
         auto *cells = new OtpPinInput(
             &m_code,
             [this] {
-                if (!m_state.isBusy)
-                    submitCode();
+                if (m_state.isBusy)
+                    return;
+                guardTrailingEnter();
+                submitCode();
             },
             false,
             true);
@@ -1142,6 +1222,12 @@ QCoro::Task<> LockScreen::finishSetup()
                                + lockScreenText(lock_texts::kSetupDoneMiddle) + setup->locationName
                                + lockScreenText(lock_texts::kSetupDoneSuffix));
     }
+}
+
+void LockScreen::guardTrailingEnter()
+{
+    // The guard outlives this screen, which an unlock replaces: it belongs to the window.
+    new TrailingEnterGuard(window(), m_context.timers);
 }
 
 void LockScreen::submitPin()

@@ -144,6 +144,8 @@ private:
     QCoro::Task<> requestCode();
     void submitCode();
     QCoro::Task<> finishSetup();
+    // Six digits sent themselves: an Enter typed right after them goes nowhere.
+    void guardTrailingEnter();
     void submitPin();
     void submitOffline();
     void openWeb(const QString &path);

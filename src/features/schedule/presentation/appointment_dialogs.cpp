@@ -464,6 +464,8 @@ RescheduleDialog::RescheduleDialog(state::ProviderContainer &container,
     column->addWidget(m_moves);
     m_footer = new ApptDialogFooter(
         panel_texts::kSaveNewTime, {}, &DeskColors::deskCaution, booking_time_texts::kCancel);
+    // Enter after a typed time saves it, once the time differs from the booking's.
+    markDeskDefaultButton(m_footer->primaryButton());
     column->addWidget(m_footer);
     refresh();
 }

@@ -205,8 +205,8 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     // 7. The footer.
     m_footer = new ApptDialogFooter(
         t::kBlockPrimary, [this] { submit(); }, &DeskColors::deskCaution);
-    // Enter that no field takes (the reason's line) blocks the range while it may be sent; a
-    // focused chip or picker is pressed itself.
+    // Enter that no field takes (the reason's line) blocks the range while it may be sent, also
+    // with the focus on a therapist chip (Space chooses one); a focused picker is pressed itself.
     markDeskDefaultButton(m_footer->primaryButton());
     column->addWidget(m_footer);
 

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -271,8 +272,10 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
         deskStyleLabel(m_empty, deskStyleAt(theme.bodyMedium, 13), now.deskTextMuted());
         registerButton->setColor(now.deskAccent());
         registerFrame->setStyleSheet(
-            QStringLiteral("#patientPickerRegister { border-top: 1px solid %1; }")
-                .arg(now.deskBorderSoft().name(QColor::HexArgb)));
+            QStringLiteral("#patientPickerRegister { border-top: 1px solid %1; }"
+                           " #patientPickerRegister[current=\"true\"] { background: %2; }")
+                .arg(now.deskBorderSoft().name(QColor::HexArgb),
+                     now.deskAccentBg().name(QColor::HexArgb)));
         m_card->setStyleSheet(
             QStringLiteral("#patientPickerCard { background: %1; border: 1px solid %2; "
                            "border-radius: 10px; }")
@@ -344,23 +347,33 @@ bool PatientPicker::eventFilter(QObject *watched, QEvent *event)
                     m_timers, m_timers.singleShot(kPickerBlurDelay, [this] { focusLeft(); }));
                 break;
             case QEvent::KeyPress: {
-                // The rows answer the arrows and Enter while the focus stays in the field.
+                // The rows, and after them the register row, answer the arrows and Enter while
+                // the focus stays in the field.
                 const auto *key = static_cast<QKeyEvent *>(event);
                 const int count = m_model->rowCount();
-                if (m_open && !m_loading && count > 0
+                const int last = m_mayRegister ? count : count - 1;
+                if (m_open && !m_loading && last >= 0
                     && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-                    const int current = m_list->currentIndex().isValid()
+                    const int current = m_registerCurrent ? count
+                                        : m_list->currentIndex().isValid()
                                             ? m_list->currentIndex().row()
-                                            : (key->key() == Qt::Key_Down ? -1 : count);
+                                            : (key->key() == Qt::Key_Down ? -1 : last + 1);
                     const int next
-                        = std::clamp(current + (key->key() == Qt::Key_Down ? 1 : -1), 0, count - 1);
-                    m_list->setCurrentIndex(m_model->index(next));
+                        = std::clamp(current + (key->key() == Qt::Key_Down ? 1 : -1), 0, last);
+                    m_list->setCurrentIndex(next < count ? m_model->index(next) : QModelIndex());
+                    setRegisterCurrent(next == count);
                     return true;
                 }
-                if (m_open && !m_loading && m_list->currentIndex().isValid()
+                if (m_open && !m_loading
                     && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-                    chooseRow(m_list->currentIndex().row());
-                    return true;
+                    if (m_registerCurrent) {
+                        startRegistration();
+                        return true;
+                    }
+                    if (m_list->currentIndex().isValid()) {
+                        chooseRow(m_list->currentIndex().row());
+                        return true;
+                    }
                 }
                 if (m_open && key->key() == Qt::Key_Escape) {
                     setOpen(false);
@@ -384,6 +397,7 @@ void PatientPicker::focusLeft()
 void PatientPicker::onQueryChanged(const QString &text)
 {
     m_debounce.cancel();
+    setRegisterCurrent(false);
     m_loading = true;
     setOpen(true);
     m_debounce = ScopedTimer(m_timers,
@@ -414,9 +428,23 @@ void PatientPicker::search(const QString &text)
 void PatientPicker::setOpen(bool open)
 {
     m_open = open;
-    if (!open)
+    if (!open) {
         m_list->setCurrentIndex({});
+        setRegisterCurrent(false);
+    }
     refreshDropdown();
+}
+
+void PatientPicker::setRegisterCurrent(bool current)
+{
+    if (current == m_registerCurrent)
+        return;
+    m_registerCurrent = current;
+    // Drawn as a row of the list is when the arrows reach it.
+    m_register->setProperty("current", current);
+    m_register->style()->unpolish(m_register);
+    m_register->style()->polish(m_register);
+    m_register->update();
 }
 
 void PatientPicker::refreshDropdown()

@@ -68,6 +68,8 @@ public:
     const std::vector<PatientOption> &options() const { return m_model->options(); }
     bool isOpen() const { return m_open; }
     bool isLoading() const { return m_loading; }
+    // The arrows went past the last row onto the register row: Enter starts the registration.
+    bool isRegisterCurrent() const { return m_registerCurrent; }
     QWidget *dropdown() const;
     QWidget *registerRow() const;
     QLabel *emptyLine() const { return m_empty; }
@@ -96,6 +98,7 @@ private:
     void onQueryChanged(const QString &text);
     void search(const QString &text);
     void setOpen(bool open);
+    void setRegisterCurrent(bool current);
     void refreshDropdown();
     void focusLeft();
 
@@ -107,6 +110,7 @@ private:
     bool m_open = false;
     bool m_loading = false;
     bool m_mayRegister = false;
+    bool m_registerCurrent = false;
     std::optional<QString> m_registrationSubtitle;
 
     QWidget *m_searchBox = nullptr;

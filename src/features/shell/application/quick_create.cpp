@@ -74,13 +74,13 @@ void invokeQuickCreate(QWidget *context,
     if (!entry || !entry->start)
         return;
     std::shared_ptr<ServerTime> serverTime = container.read(serverTimeProvider);
-    if (item.intent == QuickCreateIntent::dayNote) {
-        entry->start({container, context, serverTime->serverNow(), {}});
-        return;
-    }
     // The day on screen as the entry is chosen, not after the therapists have come.
     const QuickCreateShownDay &shownDayOf = container.read(quickCreateShownDayProvider);
     const std::optional<QDate> shownDay = shownDayOf ? shownDayOf() : std::nullopt;
+    if (item.intent == QuickCreateIntent::dayNote) {
+        entry->start({container, context, serverTime->serverNow(), {}, shownDay});
+        return;
+    }
     state::ProviderContainer *owner = &container;
     state::runGuarded(
         context,

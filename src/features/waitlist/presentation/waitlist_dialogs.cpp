@@ -8,6 +8,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "features/waitlist/waitlist_texts.h"
 
 #include <QComboBox>
@@ -199,6 +200,8 @@ WaitlistOfferDialog::WaitlistOfferDialog(state::ProviderContainer &container,
     column->addSpacing(12);
     m_cancel = deskButton(texts::kCancel, DeskButtonKind::text, this);
     m_offer = deskButton(texts::kOffer, DeskButtonKind::filled, this);
+    // Enter offers the slot, also with the focus on a deadline chip.
+    markDeskDefaultButton(m_offer);
     column->addLayout(dialogFooter(m_cancel, m_offer));
 
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { closeOverlay(); });

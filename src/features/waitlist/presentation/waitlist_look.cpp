@@ -41,14 +41,22 @@ DeskBadge::Look waitlistStatusLook(const QString &status)
     return look;
 }
 
-DeskBadge::Look waitlistNotSentLook(const QWidget *context)
+DeskBadge::Look waitlistSyncLook(const QString &syncState, const QWidget *context)
 {
     const DeskColors colors(context);
     DeskBadge::Look look;
+    look.dot = true;
+    if (syncState == u"rejected" || syncState == u"conflicted") {
+        const bool refused = syncState == u"rejected";
+        look.label = refused ? texts::kSyncRefused : texts::kSyncConflicted;
+        look.semanticLabel = refused ? texts::kSyncRefusedSpoken : texts::kSyncConflictedSpoken;
+        look.color = colors.deskDanger();
+        look.background = colors.deskDangerBg();
+        return look;
+    }
     look.label = texts::kNotSent;
     look.color = colors.deskCaution();
     look.background = colors.deskCautionBg();
-    look.dot = true;
     look.semanticLabel = texts::kNotSentSpoken;
     return look;
 }

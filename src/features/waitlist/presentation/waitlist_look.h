@@ -19,8 +19,10 @@ namespace navira {
 DeskBadge::Look waitlistPriorityLook(const QString &priority, const QWidget *context);
 // The status label in #109385 for "ACTIVE" and #197E92 for every other status.
 DeskBadge::Look waitlistStatusLook(const QString &status);
-// "در صف ارسال" with a dot, in the caution colour.
-DeskBadge::Look waitlistNotSentLook(const QWidget *context);
+// The badge of a row whose own change is not settled, by its sync state: "رد شده" in the danger
+// colour when the server refused it, "تداخل" when it conflicts, "در صف ارسال" in the caution
+// colour while it waits (or is sent again); each with a dot and spoken as a sync state.
+DeskBadge::Look waitlistSyncLook(const QString &syncState, const QWidget *context);
 
 QLabel *waitlistMutedLabel(const QString &text, QWidget *parent);
 QLabel *waitlistHeading(const QString &text, QWidget *parent, const QColor &color);

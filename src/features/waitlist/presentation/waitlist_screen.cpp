@@ -27,6 +27,8 @@ struct WaitlistLooks
 {
     std::vector<DeskBadge::Look> priorities;
     DeskBadge::Look notSent;
+    DeskBadge::Look refused;
+    DeskBadge::Look conflicted;
     DeskBadge::Look cancelMark;
 
     static WaitlistLooks of(const QWidget *context)
@@ -34,7 +36,9 @@ struct WaitlistLooks
         WaitlistLooks looks;
         for (const QString &code : kWaitlistPriorities)
             looks.priorities.push_back(waitlistPriorityLook(code, context));
-        looks.notSent = waitlistNotSentLook(context);
+        looks.notSent = waitlistSyncLook(QStringLiteral("dirty"), context);
+        looks.refused = waitlistSyncLook(QStringLiteral("rejected"), context);
+        looks.conflicted = waitlistSyncLook(QStringLiteral("conflicted"), context);
         looks.cancelMark.label = QString();
         looks.cancelMark.color = DeskColors(context).deskTextMuted();
         looks.cancelMark.background = QColor(Qt::transparent);
@@ -122,6 +126,11 @@ protected:
                  4},
                 {texts::kColumnStatus,
                  [looks](const WaitlistEntry &e) {
+                     // The row says what became of its own change, as the outbox does.
+                     if (e.syncState == u"rejected")
+                         return DeskListCell::badge(looks->refused);
+                     if (e.syncState == u"conflicted")
+                         return DeskListCell::badge(looks->conflicted);
                      if (e.syncState != u"clean")
                          return DeskListCell::badge(looks->notSent);
                      return DeskListCell::badge(waitlistStatusLook(e.status));

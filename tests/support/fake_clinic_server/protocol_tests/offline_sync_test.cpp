@@ -301,6 +301,50 @@ TEST_F(OfflineSyncTest, PushedBookingIsMappedAndComesBackInTheNextDelta)
     EXPECT_EQ(clinic->record("appointments", serverId)->value("status", ""), "CONFIRMED");
 }
 
+// The demo clinic's standing offer holds a slot the server keeps for it, so booking the offer
+// gives the patient that slot.
+TEST_F(OfflineSyncTest, TheDemoClinicsStandingOfferIsBookedOnTheSlotItHolds)
+{
+    Json offered;
+    for (const Json &entry : package["data"]["waitlist_entries"]) {
+        if (entry["status"] == "OFFERED")
+            offered = entry;
+    }
+    ASSERT_TRUE(offered.is_object());
+    ASSERT_TRUE(offered["offered_slot_id"].is_string());
+    Json held;
+    for (const Json &slot : package["data"]["bookable_slots"]) {
+        if (slot["id"] == offered["offered_slot_id"])
+            held = slot;
+    }
+    ASSERT_TRUE(held.is_object());
+    EXPECT_EQ(held["status"], "held");
+    EXPECT_EQ(held["start_at"], offered["offered_slot_start_at"]);
+    EXPECT_EQ(held["end_at"], offered["offered_slot_end_at"]);
+    EXPECT_EQ(held["therapist_profile_id"], offered["offered_therapist_profile_id"]);
+
+    const Json convert{{"client_action_id", "w1"},
+                       {"action_type", "ConvertWaitlistEntry"},
+                       {"entity_type", "waitlist_entry"},
+                       {"entity_id", offered["id"]},
+                       {"contract_version", 1},
+                       {"idempotency_key", "key-w1"},
+                       {"depends_on_action_ids", Json::array()},
+                       {"payload", Json::object()}};
+    const Json result = push(Json::array({convert})).data()["results"][0];
+    EXPECT_EQ(result["status"], "accepted") << result.dump();
+    const auto entry = clinic->record("waitlist_entries", offered["id"].get<std::string>());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ((*entry)["status"], "BOOKED");
+    const auto appointment
+        = clinic->record("appointments", entry->value("booked_appointment_id", std::string()));
+    ASSERT_TRUE(appointment);
+    EXPECT_EQ((*appointment)["time_slot_id"], held["id"]);
+    EXPECT_EQ((*appointment)["patient_id"], offered["patient_id"]);
+    EXPECT_EQ(clinic->record("bookable_slots", held["id"].get<std::string>())->value("status", ""),
+              "booked");
+}
+
 // Each action on an existing appointment, as the contract names its payload, and the row the
 // server keeps: the status the action sets (arrival sets none), its time and its reason.
 struct AppointmentStep

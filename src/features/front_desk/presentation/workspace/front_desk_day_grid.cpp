@@ -7,6 +7,7 @@
 #include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_toast.h"
 #include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_icon.h"
@@ -338,6 +339,9 @@ FrontDeskDayGrid::FrontDeskDayGrid(std::shared_ptr<const Clock> clock,
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     viewport()->setMouseTracking(true);
+    // Every click on the grid means something (a block opens, free time books): no toast card
+    // stands over it where another corner is free.
+    viewport()->setProperty(DeskToastHost::kClickArea, true);
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
