@@ -163,6 +163,8 @@ TEST(PaymentPrintoutsTest, ChromiumPutsEveryLineOnPaperInOrder)
           QStringLiteral("تومان"),
           QStringLiteral("مریم احمدی"),
           QStringLiteral("گواهی پرداخت"),
+          // The tracking code as it stands, Latin digits in its own order.
+          QStringLiteral("RC-1404-0312"),
           QStringLiteral("۴۸۲۱"),
           QStringLiteral("این رسید را ناویرا صادر کرده است.")}},
         {"provisional",

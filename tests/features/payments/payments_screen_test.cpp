@@ -365,6 +365,29 @@ TEST_F(PaymentsScreenTest, ARowOpensItsDetailAndTheProvisionalReceiptPrints)
     EXPECT_TRUE(announced);
 }
 
+// A tracking code is shown as it stands: Latin digits, isolated in its own order, on the detail
+// and on the receipt alike.
+TEST_F(PaymentsScreenTest, TheTrackingCodeReadsAsItStands)
+{
+    addPayment(QStringLiteral("40fc9950"), "patient-1", 120'000, screenAt("2026-03-01T06:00:00Z"));
+    PaymentsScreen *screen = open(QStringLiteral("/payments"));
+    ASSERT_EQ(rowIds(screen->table()), QStringList{QStringLiteral("40fc9950")});
+    clickRow(screen->table(), 0);
+    auto *detail = ui.window()->findChild<PaymentDetailPanel *>();
+    ASSERT_NE(detail, nullptr);
+    ui.waitUntil([detail] { return detail->printButton() != nullptr; });
+    const QString line = QStringLiteral("کد پیگیری: \u2066RC-40fc9950\u2069");
+    EXPECT_TRUE(detail->shownTexts().contains(line))
+        << detail->shownTexts().join(u'|').toStdString();
+    ASSERT_TRUE(detail->printButton()->isEnabled());
+    QTest::mouseClick(detail->printButton(), Qt::LeftButton);
+    ui.settle();
+    auto *receipt = ui.window()->findChild<PaymentReceiptPanel *>();
+    ASSERT_NE(receipt, nullptr);
+    EXPECT_TRUE(receipt->shownTexts().contains(line))
+        << receipt->shownTexts().join(u'|').toStdString();
+}
+
 TEST_F(PaymentsScreenTest, APaymentNeedingReviewCannotBePrinted)
 {
     queueCounterPayment("act-2", "rejected");

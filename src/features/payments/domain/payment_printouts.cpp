@@ -159,9 +159,10 @@ QString buildPaymentReceiptHtml(const PaymentListItem &item,
                     + "</h2>";
         const QString proofLine
             = QStringLiteral("<div class=\"sub\" style=\"direction:ltr;text-align:right\">");
+        // A code is copied and read out as it stands: its own digits, in its own order.
         if (item.referenceCode) {
-            page << proofLine + t(payments_texts::kTrackingCode)
-                        + esc(PersianNumerals::toPersian(*item.referenceCode)) + "</div>";
+            page << QStringLiteral("<div class=\"sub\">") + t(payments_texts::kTrackingCode)
+                        + data(*item.referenceCode) + "</div>";
         }
         if (item.cardLastFour) {
             page << proofLine + t(payments_texts::kCardPrefix)

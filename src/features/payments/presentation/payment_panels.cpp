@@ -2,6 +2,7 @@
 
 #include "core/db/local_database_providers.h"
 #include "core/errors/desk_error_message.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/money_words.h"
 #include "core/l10n/persian_numerals.h"
@@ -51,6 +52,13 @@ QLabel *panelLabel(const QString &text,
     if (ltr)
         label->setLayoutDirection(Qt::LeftToRight);
     return label;
+}
+
+// A tracking code is copied and read out as it stands: its own digits, isolated in its own
+// order inside the right-to-left line.
+QString trackingCodeLine(const QString &code)
+{
+    return panelText(payments_texts::kTrackingCode) + BidiText::ltr(code);
 }
 
 QStringList labelTexts(const QWidget *content)
@@ -303,14 +311,8 @@ void PaymentDetailPanel::rebuild()
         auto *proofColumn = new QVBoxLayout(proof);
         proofColumn->setContentsMargins(0, 0, 0, 0);
         if (item->referenceCode) {
-            proofColumn->addWidget(
-                panelLabel(panelText(payments_texts::kTrackingCode)
-                               + PersianNumerals::toPersian(*item->referenceCode),
-                           12,
-                           500,
-                           colors.deskTextBody(),
-                           proof,
-                           true));
+            proofColumn->addWidget(panelLabel(
+                trackingCodeLine(*item->referenceCode), 12, 500, colors.deskTextBody(), proof));
         }
         if (item->cardLastFour) {
             proofColumn->addWidget(panelLabel(panelText(payments_texts::kCardPrefix)
@@ -470,13 +472,8 @@ void PaymentReceiptPanel::rebuild()
     if (item->referenceCode || item->cardLastFour) {
         paper->addWidget(panelLabel(panelText(payments_texts::kProofSection), 12, 700, ink, sheet));
         if (item->referenceCode) {
-            paper->addWidget(panelLabel(panelText(payments_texts::kTrackingCode)
-                                            + PersianNumerals::toPersian(*item->referenceCode),
-                                        11,
-                                        500,
-                                        muted,
-                                        sheet,
-                                        true));
+            paper->addWidget(
+                panelLabel(trackingCodeLine(*item->referenceCode), 11, 500, muted, sheet));
         }
         if (item->cardLastFour) {
             paper->addWidget(panelLabel(panelText(payments_texts::kCardPrefix)
