@@ -39,9 +39,6 @@
                                       a function that does nothing, a throw) is bound by product
                                       code somewhere under src/ (a feature's registration, src/app),
                                       not only by tests
-  source_guards.py awaits [FILE...]   no statement that awaits (co_await) builds an aggregate
-                                      temporary: a braced list or Type{...} with members, or a
-                                      lambda that copies captures (g++ 12 destroys each twice)
   source_guards.py files              no tracked image (png, jpg, jpeg, gif, webp, bmp) outside
                                       docs/images/ and the tests' own fixture folders (a folder
                                       named data, fixtures or testdata under tests/), and no
@@ -260,7 +257,8 @@ def check_includes(root, files, problem_of, under="src/"):
 # desk's own builds (dev, release), so that every change meets both compilers.
 UNITY_SOURCE_RE = re.compile(r"[/\\]Unity[/\\]unity_\d+_cxx\.cxx$")
 UNITY_INCLUDE_RE = re.compile(r'^#include "(.+)"$', re.MULTILINE)
-DROPPED_FLAGS = ("-fsanitize", "-fno-sanitize", "-fno-omit-frame-pointer", "-g")
+# Nor the coroutine guard: a clang plug-in, which g++ cannot load.
+DROPPED_FLAGS = ("-fsanitize", "-fno-sanitize", "-fno-omit-frame-pointer", "-g", "-fplugin")
 DROPPED_WITH_VALUE = ("-o", "-c", "-MF", "-MT", "-MQ")
 INCLUDE_STAMP = "include_check.stamp"
 
@@ -1095,221 +1093,6 @@ def selftest_seams(scratch, write):
     return results
 
 
-# g++ 12, the compiler of every shipped build, destroys twice an aggregate it initialises as a
-# temporary inside a full-expression that holds a co_await: a braced list bound to a struct
-# parameter, Type{...}, or a lambda whose captures copy something with a destructor (its closure
-# is such an aggregate). Each is freed once by the caller's temporaries and once more by the
-# coroutine frame: a QString or shared_ptr inside it is released twice. clang builds the same code
-# correctly, so only this guard and the g++ build of the end-to-end tests see it. The remedy is to
-# name the value in a local before the awaiting statement.
-# An await, not the declaration of an operator co_await.
-COAWAIT_RE = re.compile(r"(?<!operator)(?<!operator )\bco_await\b")
-BRACKET_OPEN = {"(": ")", "[": "]", "{": "}"}
-BRACKET_CLOSE = {")": "(", "]": "[", "}": "{"}
-BLOCK_OPENER_RE = re.compile(r"(?:\b(?:try|else|do|const|override|final|noexcept)|[;{}:])\s*$")
-CONTROL_KEYWORD_RE = re.compile(r"\b(?:if|for|while|switch|catch)\s*$")
-# Captures whose copies have nothing to destroy: references and the object pointer.
-TRIVIAL_CAPTURE_RE = re.compile(r"^(?:&\s*[A-Za-z_]\w*|&|this|\*this)$")
-AWAIT_ALLOW = "await-guard: trivial"
-
-
-def without_comments_and_strings(text):
-    """The text with comments, string and character literals blanked (the quotes kept), so
-    brackets inside them do not count; lines stay where they were."""
-    out = []
-    at, end = 0, len(text)
-    while at < end:
-        if text.startswith("//", at):
-            stop = text.find("\n", at)
-            stop = end if stop < 0 else stop
-        elif text.startswith("/*", at):
-            stop = text.find("*/", at + 2)
-            stop = end if stop < 0 else stop + 2
-        elif text.startswith('R"', at) and (at == 0 or not (text[at - 1].isalnum()
-                                                            or text[at - 1] == "_")):
-            raw = re.match(r'R"([^(\s]*)\(', text[at:])
-            if not raw:
-                out.append(text[at])
-                at += 1
-                continue
-            stop = text.find(")" + raw.group(1) + '"', at)
-            stop = end if stop < 0 else stop + len(raw.group(1)) + 2
-        elif text[at] == '"' or (text[at] == "'" and not (at > 0 and text[at - 1].isalnum())):
-            stop = at + 1
-            while stop < end and text[stop] != text[at] and text[stop] != "\n":
-                stop += 2 if text[stop] == "\\" else 1
-            stop += 1
-        else:
-            out.append(text[at])
-            at += 1
-            continue
-        out.append(re.sub(r"[^\n]", " ", text[at:stop]))
-        at = stop
-    return "".join(out)
-
-
-def bracket_match(code, at, step):
-    """The index of the bracket that closes (step 1) or opens (step -1) the one at `at`."""
-    depth = 0
-    while 0 <= at < len(code):
-        char = code[at]
-        if char in (BRACKET_OPEN if step > 0 else BRACKET_CLOSE):
-            depth += 1
-        elif char in (BRACKET_CLOSE if step > 0 else BRACKET_OPEN):
-            depth -= 1
-            if depth == 0:
-                return at
-        at += step
-    return max(0, min(at, len(code)))
-
-
-def closes_block(code, close):
-    """Whether the `}` at `close` ends a block (a body or a compound statement), not a braced
-    list or a lambda inside an expression."""
-    opening = bracket_match(code, close, -1)
-    before = code[:opening].rstrip()
-    if not before or BLOCK_OPENER_RE.search(before[-40:]):
-        return True
-    if before.endswith(")"):
-        paren = bracket_match(code, len(before) - 1, -1)
-        return bool(CONTROL_KEYWORD_RE.search(code[max(0, paren - 40):paren]))
-    return False
-
-
-def awaiting_statement(code, at):
-    """[start, end) of the full-expression (with its statement keyword) around the co_await at
-    `at`: out through enclosing brackets to the statement's start, on to its `;` or to the
-    bracket that closes a condition."""
-    start, depth = at - 1, 0
-    while start >= 0:
-        char = code[start]
-        if char == "}" and depth == 0 and closes_block(code, start):
-            break
-        if char in BRACKET_CLOSE:
-            depth += 1
-        elif char in BRACKET_OPEN:
-            if depth == 0 and char == "{":
-                break
-            depth = max(0, depth - 1)
-        elif char == ";" and depth == 0:
-            break
-        start -= 1
-    end, depth = at, 0
-    while end < len(code):
-        char = code[end]
-        if char in BRACKET_OPEN:
-            depth += 1
-        elif char in BRACKET_CLOSE:
-            if depth == 0:
-                break
-            depth -= 1
-        elif char == ";" and depth == 0:
-            break
-        end += 1
-    return start + 1, end
-
-
-def aggregate_temporaries(code, start, end):
-    """(index, what) of each lambda with copying captures and each non-empty braced temporary
-    between start and end; a lambda's body is skipped (its own statements are checked alone)."""
-    found = []
-    at = start
-    while at < end:
-        char = code[at]
-        before = code[start:at].rstrip()
-        if char == "[":
-            close = bracket_match(code, at, 1)
-            subscript = before and (before[-1].isalnum() or before[-1] in "_)]") and not re.search(
-                r"\b(?:return|co_await|co_return|co_yield)$", before)
-            after = code[close + 1:end].lstrip()
-            if subscript or not (after[:1] in "({<" or after.startswith(("mutable", "->"))):
-                at = close + 1
-                continue
-            captures = [c.strip() for c in code[at + 1:close].split(",") if c.strip()]
-            copied = [c for c in captures if not TRIVIAL_CAPTURE_RE.match(c)]
-            if copied:
-                found.append((at, f"a lambda that copies {', '.join(copied)} into its closure"))
-            body = close + 1
-            while body < end and code[body] != "{":
-                body = bracket_match(code, body, 1) + 1 if code[body] in "(<" else body + 1
-            at = bracket_match(code, body, 1) + 1
-            continue
-        if char == "{":
-            close = bracket_match(code, at, 1)
-            inner = " ".join(code[at + 1:close].split())
-            if inner and before and (before[-1] in "(,=" or re.search(r"[\w>]$", before)):
-                found.append((at, "a braced temporary {" + inner[:40] + "}"))
-            at = close + 1
-            continue
-        at += 1
-    return found
-
-
-def check_awaited_temporaries(root, files):
-    ok = True
-    for rel in files:
-        if not rel.endswith(SOURCE_SUFFIXES):
-            continue
-        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as handle:
-            text = handle.read()
-        if "co_await" not in text:
-            continue
-        code = without_comments_and_strings(text)
-        lines = text.split("\n")
-        statements = sorted({awaiting_statement(code, m.start())
-                             for m in COAWAIT_RE.finditer(code)})
-        for start, end in statements:
-            for at, what in aggregate_temporaries(code, start, end):
-                line = code.count("\n", 0, at) + 1
-                if AWAIT_ALLOW in lines[max(0, line - 2)] or AWAIT_ALLOW in lines[line - 1]:
-                    continue
-                print(f"{rel}:{line}: {what} in a statement that awaits: g++ 12 destroys it "
-                      "twice; name it in a local before the co_await")
-                ok = False
-    return ok
-
-
-def selftest_awaited_temporaries(scratch, write):
-    """The awaited-temporaries guard refuses each aggregate temporary g++ destroys twice and
-    passes the named forms, reference captures and braces of blocks and lambda bodies."""
-    def refuses(body):
-        rel = "src/core/b/awaits.cpp"
-        write(rel, "QCoro::Task<> f(Db &db, Scope scope)\n{\n" + body + "\n}\n")
-        with contextlib.redirect_stdout(io.StringIO()):
-            refused = not check_awaited_temporaries(scratch, [rel])
-        os.remove(os.path.join(scratch, rel))
-        subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
-        return refused
-
-    bad = {
-        "a braced list": "    co_await keep(id, {scope.clinicId, scope.userId});",
-        "a typed aggregate": "    const auto k = co_await keyFor(Owner{scope.clinicId}, now());",
-        "a copying lambda": ("    co_return co_await db.read([scope, key](Connection &c) {\n"
-                             "        return read(c, key);\n    });"),
-        "an init capture": "    co_await db.write([row = std::move(row)](auto &c) { put(c, row); });",
-        "a lambda in a condition": ("    if (co_await db.read([scope](auto &c) { return has(c); }))"
-                                    "\n        co_return;"),
-        "after a block": ("    try {\n        co_await a();\n    } catch (...) {\n    }\n"
-                          "    co_await b({x, y});"),
-    }
-    good = ("    const Owner owner{scope.clinicId, scope.userId};\n"
-            "    co_await keep(id, owner);\n"
-            "    auto readRow = [scope](Connection &c) { return read(c, scope); };\n"
-            "    co_await db.read(std::move(readRow));\n"
-            "    co_await db.read([&](Connection &c) { return read(c, \"{a, b}\"); });\n"
-            "    co_await db.read([this, &scope](Connection &c) {\n"
-            "        const Scope copy{scope.clinicId, {}};\n        return read(c, copy);\n"
-            "    });\n"
-            "    if (ready) {\n        co_await values[index];\n    }\n"
-            "    co_await keep(Owner{});  // empty: nothing to destroy twice\n"
-            "    co_await Awaiter{this};  // " + AWAIT_ALLOW + ": a pointer alone\n"
-            "}\nAwaiter operator co_await() { return Awaiter{this}; }\nvoid g()\n{\n")
-    results = [("awaited temporaries: the named forms pass", not refuses(good))]
-    for name, body in bad.items():
-        results.append((f"a bad file is refused: awaited temporaries ({name})", refuses(body)))
-    return results
-
-
 def selftest():
     """Each guard must pass a good tree and refuse a bad file in a scratch repository."""
     results = []
@@ -1353,7 +1136,6 @@ def selftest():
             os.remove(os.path.join(scratch, rel))
             subprocess.run(["git", "-C", scratch, "rm", "-q", "--cached", rel], check=True)
         results.extend(selftest_nonjoiner(write, scratch, lambda: tracked_sources(scratch)))
-        results.extend(selftest_awaited_temporaries(scratch, write))
         results.extend(selftest_tracked_files(scratch, write))
     results.append(("a source that leans on its batch for an include is refused",
                     selftest_includes()))
@@ -1488,7 +1270,7 @@ def selftest_structure():
 
 def main(argv):
     commands = ("format", "layers", "roles", "deps", "labels", "nonjoiner", "portable", "seams",
-                "awaits", "files", "all",
+                "files", "all",
                 "includes", "selftest", "windows-sources")
     if len(argv) < 2 or argv[1] not in commands:
         print(__doc__, file=sys.stderr)
@@ -1537,8 +1319,6 @@ def main(argv):
         ok = check_portable(ROOT, files) and ok
     if command in ("seams", "all"):
         ok = check_seams(ROOT, files) and ok
-    if command in ("awaits", "all"):
-        ok = check_awaited_temporaries(ROOT, files) and ok
     # The whole tree, whatever files were named.
     if command in ("files", "all"):
         ok = check_tracked_files(ROOT) and ok

@@ -116,7 +116,8 @@ QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
             return finishMirrorWarmUp(c, started, warmed);
         };
         // A grown cache reads again what the smaller one let go.
-        if (!co_await read(finish))
+        const bool grown = co_await read(finish);
+        if (!grown)
             break;
     }
     co_return warmed;

@@ -240,7 +240,9 @@ QCoro::Task<AuthRefreshInterceptor::RefreshOutcome> AuthRefreshInterceptor::refr
     if (refreshExpiresAt)
         renewed.refreshExpiresAt = refreshExpiresAt;
     try {
-        if (!co_await m_store->replaceTokensIf(stored->refreshToken, std::move(renewed)))
+        const bool replaced
+            = co_await m_store->replaceTokensIf(stored->refreshToken, std::move(renewed));
+        if (!replaced)
             co_return RefreshOutcome{};
     } catch (...) {
         // The new token still serves this run; a store that cannot keep it costs a sign-in at

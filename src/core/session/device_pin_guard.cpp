@@ -57,7 +57,8 @@ QCoro::Task<> DevicePinGuard::mergeMirrorCopy()
     if (m_mirrorMerged)
         co_return;
     m_mirrorMerged = true;
-    if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(mirror())) {
+    const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(mirror());
+    if (copy) {
         m_lockout = largerLockout(m_lockout, copy->pin);
         m_timeSeen = laterTimeSeen(m_timeSeen, copy->timeSeen);
     }
@@ -111,7 +112,8 @@ QCoro::Task<PinCheck> DevicePinGuard::checkPin(QString pin,
         co_return refusedPin(pinText(session_texts::kPinNotSixDigits));
     if (!setup)
         co_return refusedPin(pinText(session_texts::kNoSetup));
-    if (co_await m_hasher->verify(pin, setup->pinHash)) {
+    const bool verified = co_await m_hasher->verify(pin, setup->pinHash);
+    if (verified) {
         co_await storeTimeSeen();
         co_return PinCheck{PinCheck::Outcome::Accepted, {}};
     }
@@ -134,7 +136,8 @@ QCoro::Task<PinChange> DevicePinGuard::changePin(QString currentPin,
         co_return refusedPinChange(pinText(session_texts::kNoSetup));
     if (!isDevicePinForm(newPin))
         co_return refusedPinChange(pinText(session_texts::kNewPinNotSixDigits));
-    if (!co_await m_hasher->verify(currentPin, setup->pinHash))
+    const bool verified = co_await m_hasher->verify(currentPin, setup->pinHash);
+    if (!verified)
         co_return refusedPinChange(co_await registerWrongPin());
     WorkstationSetup changed = *setup;
     changed.pinHash = co_await m_hasher->hash(newPin);

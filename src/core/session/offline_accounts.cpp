@@ -94,7 +94,8 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
     PinLockoutSnapshot lockout = lockouts[account->id];
     if (const auto unstored = m_unstored.find(account->id); unstored != m_unstored.end())
         lockout = largerLockout(lockout, unstored->second);
-    if (const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(m_actors)) {
+    const std::optional<LockoutCopy> copy = co_await readLockoutCopyOf(m_actors);
+    if (copy) {
         const auto copied = copy->offline.find(account->id);
         if (copied != copy->offline.end())
             lockout = largerLockout(lockout, copied->second);
@@ -110,7 +111,9 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
         co_return refusedAccount(session_texts::kTooManyWrongAccountPasswords);
     if (pin_lockout::isInCooldown(lockout, now))
         co_return OfflineAccountCheck{std::nullopt, pin_lockout::cooldownMessage(lockout, now)};
-    if (account->tokenVersion < 1 || !co_await m_hasher->verify(password, account->passwordHash)) {
+    const bool verified
+        = account->tokenVersion >= 1 && co_await m_hasher->verify(password, account->passwordHash);
+    if (!verified) {
         pin_lockout::PinFailure failure = pin_lockout::registerFailure(
             lockout, now, pin_lockout::accountPasswordFailureTexts());
         // The mirror's copy first: a secret store that refuses writes must not leave both
@@ -138,7 +141,8 @@ QCoro::Task<OfflineAccountCheck> OfflineAccounts::checkAccount(QString selectedU
         co_await m_records->writeOfflineLockouts(std::move(lockouts));
     }
     co_await changeLockoutCopyOf(m_actors, accountLockoutChange(account->id, {}, seen));
-    if (!co_await m_actors->canTakeOver(account->id))
+    const bool canTakeOver = co_await m_actors->canTakeOver(account->id);
+    if (!canTakeOver)
         co_return refusedAccount(session_texts::kOfflineAccessInvalid);
     co_return OfflineAccountCheck{account, {}};
 }

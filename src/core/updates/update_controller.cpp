@@ -51,7 +51,8 @@ QCoro::Task<> UpdateController::installNow()
     setState({UpdateStatus::downloading, manifest, std::nullopt});
     UpdateUiState next;
     try {
-        switch (co_await service->downloadVerifyAndInstall(manifest)) {
+        const UpdateInstallOutcome outcome = co_await service->downloadVerifyAndInstall(manifest);
+        switch (outcome) {
             case UpdateInstallOutcome::installing:
                 next = {UpdateStatus::installing, manifest, std::nullopt};
                 break;

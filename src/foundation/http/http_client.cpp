@@ -583,7 +583,8 @@ QCoro::Task<Response> exchangeOnce(std::shared_ptr<QNetworkAccessManager> transp
     // though the status said so.
     if (status > 0 && error == QNetworkReply::NoError) {
         Response response = readAnswer(reply.get(), status);
-        if (!co_await parseJsonBody(response))
+        const bool parsed = co_await parseJsonBody(response);
+        if (!parsed)
             throw HttpError(HttpErrorKind::BadResponse, request, url, std::move(response), error);
         co_return response;
     }

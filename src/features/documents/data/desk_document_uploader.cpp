@@ -244,7 +244,8 @@ QCoro::Task<> DeskDocumentUploader::pass()
         const QString deviceId = co_await deviceOf(m_database, row.clinicId);
         if (deviceId.isEmpty())
             co_return;
-        if (co_await deliver(row, deviceId) == Step::stop)
+        const Step step = co_await deliver(row, deviceId);
+        if (step == Step::stop)
             co_return;
     }
 }
@@ -263,7 +264,8 @@ QCoro::Task<DeskDocumentUploader::Step> DeskDocumentUploader::deliver(db::LocalF
         co_return Step::goOn;
     }
     const QString patientId = co_await IdMapRepository(m_database).canonicalize(given);
-    if (co_await patientUnsent(m_database, patientId))
+    const bool unsent = co_await patientUnsent(m_database, patientId);
+    if (unsent)
         co_return Step::goOn;
 
     std::exception_ptr failure;

@@ -106,12 +106,14 @@ QCoro::Task<QStringList> pickDocumentFiles(std::shared_ptr<platform::FileSelecto
         group.extensions << extension;
     std::vector<platform::FileTypeGroup> groups;
     groups.push_back(std::move(group));
-    co_return co_await selector->openFiles(std::move(groups));
+    platform::FileDialogOptions options;
+    co_return co_await selector->openFiles(std::move(groups), std::move(options));
 }
 
 QCoro::Task<std::optional<QString>> pickScanFolder(std::shared_ptr<platform::FileSelector> selector)
 {
-    co_return co_await selector->pickFolder();
+    platform::FileDialogOptions options;
+    co_return co_await selector->pickFolder(std::move(options));
 }
 
 // Stages the files one after the other and stops at the first failure. It holds nothing of the

@@ -82,8 +82,9 @@ QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActio
     const std::optional<db::SyncOutboxData> row = co_await m_review->action(clientActionId);
     if (!row)
         throw std::out_of_range("No element: outbox action");
-    if (row->status != u"rejected" && row->status != u"blocked"
-        && !co_await m_review->hasUnreadableConflict(clientActionId))
+    const bool closable = row->status == u"rejected" || row->status == u"blocked"
+                          || co_await m_review->hasUnreadableConflict(clientActionId);
+    if (!closable)
         refuse(t::kCannotClose);
     const QString user = co_await actingOr(row->actorUserId);
     const OutboxReviewRepository::Discarded done
@@ -257,7 +258,8 @@ QCoro::Task<> OutboxActionService::resolveWithNewTime(std::shared_ptr<Appointmen
     }
     if (!failure)
         co_return;
-    if (!co_await m_review->withdrawUnsentAction(created.actionId))
+    const bool withdrawn = co_await m_review->withdrawUnsentAction(created.actionId);
+    if (!withdrawn)
         qCWarning(lcOutboxReview) << "the new booking of a failed rebook could not be taken back"
                                   << created.actionId;
     std::rethrow_exception(failure);

@@ -655,8 +655,9 @@ QCoro::Task<bool> openApptSwapTherapistDialog(QWidget *context,
     DeskConfirmOptions options;
     options.tone = DeskConfirmTone::warning;
     options.details = {{panel_texts::kNewTherapist, (*result)->name}};
-    if (!co_await DeskConfirm::show(
-            view, panel_texts::kSwapConfirmLabel, panel_texts::kSwapConfirmTitle, options))
+    const bool confirmed = co_await DeskConfirm::show(
+        view, panel_texts::kSwapConfirmLabel, panel_texts::kSwapConfirmTitle, options);
+    if (!confirmed)
         co_return false;
     const auto actions = container.read(appointmentActionsProvider);
     const int since = DeskToastController::lastId();

@@ -35,7 +35,9 @@ QCoro::Task<bool> runLifecycleCommand(QWidget *context,
     if (confirmation) {
         DeskConfirmOptions options;
         options.tone = DeskConfirmTone::primary;
-        if (!co_await DeskConfirm::show(context, confirmation->label, confirmation->title, options))
+        const bool confirmed = co_await DeskConfirm::show(
+            context, confirmation->label, confirmation->title, options);
+        if (!confirmed)
             co_return false;
     }
     // The service is held for the call: the container may replace it meanwhile.

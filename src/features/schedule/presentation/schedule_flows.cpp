@@ -96,7 +96,8 @@ QCoro::Task<> createAppointmentFlow(QWidget *context,
         DeskToast::show(context, schedule_texts::kNoTherapist, DeskToastVariant::info);
         co_return;
     }
-    if (co_await offerStoredSeries(context, container))
+    const bool offered = co_await offerStoredSeries(context, container);
+    if (offered)
         co_return;
     if (!view)
         co_return;

@@ -94,7 +94,8 @@ QCoro::Task<> pullMade(state::ProviderContainer &container, QStringList ids)
     for (int run = 0; run < 2; ++run) {
         try {
             co_await sync.syncNow();
-            if (co_await countMirrored(database, ids) == ids.size())
+            const auto mirrored = co_await countMirrored(database, ids);
+            if (mirrored == ids.size())
                 co_return;
         } catch (const std::exception &) {
             co_return;

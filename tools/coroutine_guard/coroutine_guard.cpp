@@ -1,0 +1,344 @@
+// A clang plug-in loaded into every compile of the sanitizer build: it refuses, as compile
+// errors, the coroutine code g++ 12 (the shipped desk's compiler) builds wrongly. It reads the
+// code as clang understands it, so every spelling of a form is the same form here:
+//
+// - in a statement that awaits (co_await or co_yield anywhere in its full-expression, the operand
+//   of a co_return included), an aggregate with a destructor that does something, made there:
+//   a braced or parenthesised list (a temporary, a declared variable, an assignment's right side,
+//   a co_return operand), a temporary of such a type from anything but a function's result or a
+//   copy of a named value, a ternary that yields one; or a lambda whose closure has such a
+//   destructor (it copies captures, `[*this]` among them). g++ 12 destroys each twice.
+// - a default argument of such an aggregate type left out by a call in a statement that awaits:
+//   the default is made there, and g++ 12 destroys it twice (a coroutine or not, the callee).
+// - a co_await in the condition of an if, while, do-while or switch: g++ 12 corrupts the frame of
+//   a coroutine without local variables when the awaited task suspends there.
+//
+// The cure is the same for each: name the value in a local before the statement that awaits.
+
+#include "clang/AST/ASTConsumer.h"
+#include "clang/AST/ASTContext.h"
+#include "clang/AST/DeclCXX.h"
+#include "clang/AST/ExprCXX.h"
+#include "clang/AST/RecursiveASTVisitor.h"
+#include "clang/AST/StmtCXX.h"
+#include "clang/Basic/Diagnostic.h"
+#include "clang/Basic/SourceManager.h"
+#include "clang/Frontend/CompilerInstance.h"
+#include "clang/Frontend/FrontendPluginRegistry.h"
+#include "llvm/ADT/DenseSet.h"
+
+#include <string>
+
+using namespace clang;
+
+namespace {
+
+// A class g++ 12 may destroy twice: an aggregate or a lambda's closure whose destructor runs
+// code (a member that frees memory, drops a reference, closes something).
+bool destroysSomething(QualType type, const ASTContext &context)
+{
+    if (type.isNull() || type->isDependentType())
+        return false;
+    const auto *record
+        = context.getBaseElementType(type.getNonReferenceType())->getAsCXXRecordDecl();
+    if (!record || !record->hasDefinition() || record->hasTrivialDestructor())
+        return false;
+    return record->isAggregate() || record->isLambda();
+}
+
+std::string typeName(QualType type, const ASTContext &context)
+{
+    return type.getNonReferenceType().getUnqualifiedType().getAsString(context.getPrintingPolicy());
+}
+
+// The expression that makes the object a temporary holds, through casts and the temporary's own
+// wrappers.
+const Expr *makerOf(const Expr *expr)
+{
+    while (expr) {
+        expr = expr->IgnoreParenImpCasts();
+        if (const auto *temporary = dyn_cast<MaterializeTemporaryExpr>(expr))
+            expr = temporary->getSubExpr();
+        else if (const auto *bound = dyn_cast<CXXBindTemporaryExpr>(expr))
+            expr = bound->getSubExpr();
+        else if (const auto *cleanups = dyn_cast<ExprWithCleanups>(expr))
+            expr = cleanups->getSubExpr();
+        else if (const auto *cast = dyn_cast<CXXFunctionalCastExpr>(expr))
+            expr = cast->getSubExpr();
+        else if (const auto *cast = dyn_cast<CXXStaticCastExpr>(expr))
+            expr = cast->getSubExpr();
+        else
+            return expr;
+    }
+    return expr;
+}
+
+bool containsAwait(const Stmt *stmt)
+{
+    if (!stmt)
+        return false;
+    if (isa<CoawaitExpr, CoyieldExpr, DependentCoawaitExpr>(stmt))
+        return true;
+    if (const auto *lambda = dyn_cast<LambdaExpr>(stmt)) {
+        // The body is a function of its own; only the captures run in this statement.
+        for (const Expr *init : lambda->capture_inits())
+            if (containsAwait(init))
+                return true;
+        return false;
+    }
+    for (const Stmt *child : stmt->children())
+        if (containsAwait(child))
+            return true;
+    return false;
+}
+
+constexpr const char *kTwice = "destroys it twice";
+
+class Guard
+{
+public:
+    explicit Guard(ASTContext &context)
+        : m_context(context), m_diagnostics(context.getDiagnostics())
+    {
+        m_error = m_diagnostics.getCustomDiagID(DiagnosticsEngine::Error, "%0");
+    }
+
+    void checkCoroutine(const CoroutineBodyStmt *body) { walkStatement(body->getBody()); }
+
+private:
+    bool inOurCode(SourceLocation at) const
+    {
+        const SourceManager &sources = m_context.getSourceManager();
+        at = sources.getExpansionLoc(at);
+        return at.isValid() && !sources.isInSystemHeader(at);
+    }
+
+    void refuse(SourceLocation at,
+                const std::string &what,
+                const char *harm,
+                const std::string &fix)
+    {
+        if (!inOurCode(at))
+            return;
+        const SourceLocation shown = m_context.getSourceManager().getExpansionLoc(at);
+        if (!m_reported.insert(shown.getRawEncoding()).second)
+            return;
+        m_diagnostics.Report(shown, m_error)
+            << (what + " (the coroutine guard: g++ 12, the shipped desk's compiler, " + harm + "); "
+                + fix);
+    }
+
+    // Statements: each expression that is not part of a larger one is a full-expression.
+    void walkStatement(const Stmt *stmt)
+    {
+        if (!stmt)
+            return;
+        if (const auto *expr = dyn_cast<Expr>(stmt)) {
+            checkFullExpression(expr);
+            return;
+        }
+        if (const auto *declarations = dyn_cast<DeclStmt>(stmt)) {
+            for (const Decl *declaration : declarations->decls())
+                if (const auto *variable = dyn_cast<VarDecl>(declaration))
+                    checkFullExpression(variable->getInit());
+            return;
+        }
+        if (const auto *coreturn = dyn_cast<CoreturnStmt>(stmt)) {
+            checkFullExpression(coreturn->getOperand());
+            return;
+        }
+        if (const auto *ifStmt = dyn_cast<IfStmt>(stmt))
+            checkCondition(ifStmt->getCond(), ifStmt->getConditionVariable(), "if");
+        else if (const auto *whileStmt = dyn_cast<WhileStmt>(stmt))
+            checkCondition(whileStmt->getCond(), whileStmt->getConditionVariable(), "while");
+        else if (const auto *doStmt = dyn_cast<DoStmt>(stmt))
+            checkCondition(doStmt->getCond(), nullptr, "do-while");
+        else if (const auto *switchStmt = dyn_cast<SwitchStmt>(stmt))
+            checkCondition(switchStmt->getCond(), switchStmt->getConditionVariable(), "switch");
+        for (const Stmt *child : stmt->children())
+            walkStatement(child);
+    }
+
+    void checkCondition(const Expr *condition, const VarDecl *variable, const char *statement)
+    {
+        const Expr *awaited = variable ? variable->getInit() : condition;
+        if (!containsAwait(awaited) && !(variable && containsAwait(condition)))
+            return;
+        refuse(awaited ? awaited->getBeginLoc() : condition->getBeginLoc(),
+               std::string("a co_await in the condition of ") + statement,
+               "corrupts the frame of a coroutine without local variables when the awaited task "
+               "suspends there",
+               "await into a named local before the statement and test the local");
+    }
+
+    void checkFullExpression(const Expr *expr)
+    {
+        if (!expr || !containsAwait(expr))
+            return;
+        findMade(expr);
+    }
+
+    // Every aggregate made in an awaiting full-expression, and every closure that destroys
+    // something.
+    void findMade(const Stmt *stmt)
+    {
+        if (!stmt)
+            return;
+        if (const auto *lambda = dyn_cast<LambdaExpr>(stmt)) {
+            checkLambda(lambda);
+            for (const Expr *init : lambda->capture_inits())
+                findMade(init);
+            return;
+        }
+        if (const auto *await = dyn_cast<CoroutineSuspendExpr>(stmt)) {
+            // What the awaiting itself generates is the compiler's; the operand is ours.
+            findMade(await->getOperand());
+            return;
+        }
+        if (const auto *expr = dyn_cast<Expr>(stmt))
+            checkMade(expr);
+        for (const Stmt *child : stmt->children())
+            findMade(child);
+    }
+
+    void checkLambda(const LambdaExpr *lambda)
+    {
+        for (const LambdaCapture &capture : lambda->captures()) {
+            if (capture.getCaptureKind() == LCK_StarThis) {
+                refuse(capture.getLocation(),
+                       "a lambda that copies *this in a statement that awaits",
+                       kTwice,
+                       "name the lambda in a local first, or capture this");
+                return;
+            }
+        }
+        if (destroysSomething(lambda->getType(), m_context))
+            refuse(lambda->getBeginLoc(),
+                   "a lambda that copies captures into its closure in a statement that awaits",
+                   kTwice,
+                   "name the lambda in a local first (auto step = [...] {...};) and pass "
+                   "std::move(step)");
+    }
+
+    void checkMade(const Expr *expr)
+    {
+        if (!destroysSomething(expr->getType(), m_context))
+            return;
+        const std::string type = typeName(expr->getType(), m_context);
+        const std::string fix = "name it in a local before the statement (const " + type
+                                + " value{...};) and pass the local";
+        if (isa<InitListExpr>(expr)) {
+            refuse(expr->getBeginLoc(),
+                   "an aggregate '" + type + "' made from a braced list in a statement that awaits",
+                   kTwice,
+                   fix);
+        } else if (isa<CXXParenListInitExpr>(expr)) {
+            refuse(expr->getBeginLoc(),
+                   "an aggregate '" + type
+                       + "' made from a parenthesised list in a statement that awaits",
+                   kTwice,
+                   fix);
+        } else if (isa<ConditionalOperator, BinaryConditionalOperator>(expr) && expr->isPRValue()) {
+            refuse(expr->getBeginLoc(),
+                   "a conditional (?:) that yields an aggregate '" + type
+                       + "' in a statement that awaits",
+                   kTwice,
+                   "choose into a named local first (" + type + " value = c ? a : b;)");
+        } else if (isa<CXXDefaultArgExpr>(expr)) {
+            // The default is made at the call, in this statement, whoever the callee is.
+            refuse(expr->getExprLoc(),
+                   "a default argument of aggregate type '" + type
+                       + "' left out in a statement that awaits",
+                   kTwice,
+                   "pass a named value (" + type + " options; ... f(..., options))");
+        } else if (isa<MaterializeTemporaryExpr, CXXBindTemporaryExpr>(expr)) {
+            const Expr *maker = makerOf(expr);
+            // Those made by a form of their own are refused where they are made. A function's
+            // result, a copy or move of a named value and a value-initialised `T()` are made by
+            // a call, not by aggregate initialisation in this statement: g++ 12 destroys them
+            // once.
+            if (isa<CallExpr,
+                    CoroutineSuspendExpr,
+                    InitListExpr,
+                    CXXParenListInitExpr,
+                    ConditionalOperator,
+                    BinaryConditionalOperator,
+                    LambdaExpr,
+                    CXXDefaultArgExpr,
+                    CXXConstructExpr>(maker))
+                return;
+            refuse(expr->getBeginLoc(),
+                   "a temporary aggregate '" + type + "' in a statement that awaits",
+                   kTwice,
+                   fix);
+        }
+    }
+
+    ASTContext &m_context;
+    DiagnosticsEngine &m_diagnostics;
+    unsigned m_error = 0;
+    llvm::DenseSet<unsigned> m_reported;
+};
+
+class Visitor : public RecursiveASTVisitor<Visitor>
+{
+public:
+    explicit Visitor(ASTContext &context) : m_guard(context) {}
+
+    bool shouldVisitTemplateInstantiations() const { return true; }
+    bool shouldVisitLambdaExpr() const { return true; }
+
+    bool VisitFunctionDecl(FunctionDecl *function)
+    {
+        check(function);
+        return true;
+    }
+
+    bool VisitLambdaExpr(LambdaExpr *lambda)
+    {
+        check(lambda->getCallOperator());
+        return true;
+    }
+
+private:
+    void check(const FunctionDecl *function)
+    {
+        if (!function || !function->doesThisDeclarationHaveABody()
+            || function->isDependentContext())
+            return;
+        if (const auto *body = dyn_cast_or_null<CoroutineBodyStmt>(function->getBody()))
+            m_guard.checkCoroutine(body);
+    }
+
+    Guard m_guard;
+};
+
+class Consumer : public ASTConsumer
+{
+public:
+    void HandleTranslationUnit(ASTContext &context) override
+    {
+        if (context.getDiagnostics().hasErrorOccurred())
+            return;
+        Visitor(context).TraverseDecl(context.getTranslationUnitDecl());
+    }
+};
+
+class Action : public PluginASTAction
+{
+protected:
+    std::unique_ptr<ASTConsumer> CreateASTConsumer(CompilerInstance &, llvm::StringRef) override
+    {
+        return std::make_unique<Consumer>();
+    }
+    bool ParseArgs(const CompilerInstance &, const std::vector<std::string> &) override
+    {
+        return true;
+    }
+    ActionType getActionType() override { return AddBeforeMainAction; }
+};
+
+}  // namespace
+
+static FrontendPluginRegistry::Add<Action> registration(
+    "navira-coroutine-guard", "refuses coroutine code g++ 12 compiles wrongly");
