@@ -32,6 +32,7 @@
 #include "features/shell/presentation/command_palette_dialog.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/manual_timer_source.h"
+#include "support/database/test_mirror.h"
 #include "support/fake_clinic_server/clinic_time.h"
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/platform/platform_fakes.h"
@@ -48,6 +49,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -67,7 +69,8 @@
 namespace navira::app {
 
 // The system clock moved by a fixed amount: time runs on in real time from wherever the test
-// placed it. Read from the desk's and the fake clinic's threads alike.
+// placed it, and jumps ahead when the test moves it on. Read from the desk's and the fake
+// clinic's threads alike.
 class WorldClock final : public Clock
 {
 public:
@@ -76,6 +79,7 @@ public:
         return Instant::fromMicros(SystemClock().now().micros() + m_shift.load());
     }
     void placeAt(Instant at) { m_shift.store(at.micros() - SystemClock().now().micros()); }
+    void advance(std::chrono::microseconds by) { m_shift.fetch_add(by.count()); }
 
 private:
     std::atomic<qint64> m_shift{0};
@@ -84,7 +88,10 @@ private:
 class ComposedDeskTest : public ::testing::Test
 {
 protected:
-    static constexpr int kWaitMs = 60000;  // a bound for network answers under sanitizers
+    // How long a wait for a state gives the desk before calling it hung: far beyond what a step
+    // takes under the sanitizers on a machine loaded several times over (a wait ends as soon as
+    // its state holds; only a hang runs into this).
+    static constexpr int kWaitMs = 180000;
     static constexpr const char *kPin = "482913";
     // Where a run starts on the clinic's wall clock: mid-morning, with the day's first sessions
     // done and later ones to come.
@@ -527,9 +534,7 @@ protected:
     ::testing::AssertionResult sent(const QStringList &actionIds)
     {
         const bool answered = waitFor([&] {
-            for (auto *button : m_view->findChildren<QAbstractButton *>())
-                if (button->text() == undo_texts::kSendNowAction && button->isVisible())
-                    button->click();
+            sendOffered(actionIds);
             for (const QString &id : actionIds)
                 if (!m_clinic->actionVerdict(id.toStdString()))
                     return false;
@@ -548,6 +553,49 @@ protected:
     bool syncRunning() const
     {
         return container().notifier(syncControllerProvider).isRunInFlight();
+    }
+    // One step of sending the actions: «ارسال اکنون» pressed on every undo offer shown (its
+    // window ends and a run follows). An action that no offer or run will send any more is sent
+    // by a run the test starts (syncWhenDue): one whose offer went before it was pressed (the
+    // toast lives on the machine's time; its window, on the test's clock, is still open) and
+    // one left to a retry after a failed push.
+    void sendOffered(const QStringList &actionIds)
+    {
+        for (auto *button : m_view->findChildren<QAbstractButton *>())
+            if (button->text() == undo_texts::kSendNowAction && button->isVisible())
+                button->click();
+        if (!shownButton(undo_texts::kSendNowAction) && !syncRunning() && leftBehind(actionIds))
+            syncWhenDue();
+    }
+    // Whether any of the actions waits in the outbox for a retry, or still for the end of an
+    // undo window that nobody can end by hand any more.
+    bool leftBehind(const QStringList &actionIds) const
+    {
+        return mirrorValue(
+                   QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE client_action_id IN"
+                                  " ('%1') AND (status = 'failed' OR (status = 'queued' AND"
+                                  " not_before_at IS NOT NULL))")
+                       .arg(actionIds.join(QStringLiteral("', '"))))
+                   .toInt64()
+               > 0;
+    }
+    // A run of sync, as the desk's cadence would start one, once every retry and undo window
+    // the outbox waits for has passed: the world moves on to the last of them instead of the
+    // test waiting for the machine's clock (the desk measures them on the world's). Joins a run
+    // in flight instead.
+    void syncWhenDue()
+    {
+        if (!syncRunning()) {
+            const qint64 dueSeconds
+                = mirrorValue(QStringLiteral("SELECT COALESCE(MAX(MAX(COALESCE(next_retry_at, 0),"
+                                             " COALESCE(not_before_at, 0))), 0) FROM sync_outbox"
+                                             " WHERE status IN ('queued', 'failed')"))
+                      .toInt64();
+            const qint64 aheadMs = (dueSeconds + 1) * 1000 - worldNow().toMillis();
+            if (dueSeconds > 0 && aheadMs > 0)
+                m_world->advance(std::chrono::milliseconds(aheadMs));
+        }
+        testing::waitForTask(container().notifier(syncControllerProvider).syncNow());
     }
 
     // How many times the action was pushed to the server (an action that depends on it names it
@@ -632,9 +680,10 @@ protected:
     sql::Value mirrorValue(const QString &query) const
     {
         const auto database = container().read(db::localDatabaseProvider);
-        return testing::waitForTask(database->read([query](sql::Connection &c) {
+        return testing::waitForTaskThenDrain(database->read([query](sql::Connection &c) {
             return c.queryValue(query).value_or(sql::Value(QString()));
-        }));
+        }),
+                                             *database);
     }
 
     QTemporaryDir m_home;

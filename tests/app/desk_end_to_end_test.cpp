@@ -764,7 +764,9 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInWhoseRegistrationAnswerIsLostIsList
     m_clinic->failNextPush(test::PushFault::DropAfterApplying);
     m_clinic->setAnswerRewrite(
         [push, pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
-            if (request.path == push && ++*pushes == 2)
+            // Every push after the lost answer is refused until the test lifts the rewrite:
+            // however many runs the desk makes meanwhile, the registration is left "failed".
+            if (request.path == push && ++*pushes >= 2)
                 reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
         });
     const auto walkIn = bookAWalkIn(QStringLiteral("09127775678"));
@@ -780,9 +782,7 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInWhoseRegistrationAnswerIsLostIsList
             .toText();
     };
     ASSERT_TRUE(reaches([&] {
-        for (auto *button : m_view->findChildren<QAbstractButton *>())
-            if (button->text() == undo_texts::kSendNowAction && button->isVisible())
-                button->click();
+        sendOffered({registered.actionId, created.actionId});
         return statusOf(registered.actionId) == u"failed" && !syncRunning();
     })) << where();
     m_clinic->setAnswerRewrite({});
@@ -792,7 +792,7 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInWhoseRegistrationAnswerIsLostIsList
     ASSERT_FALSE(serverPatient.empty()) << "the server holds the registration";
     ASSERT_TRUE(reaches([&] {
         if (!syncRunning())
-            testing::waitForTask(container().notifier(syncControllerProvider).syncNow());
+            syncWhenDue();
         return m_clinic->actionVerdict(created.actionId.toStdString()).has_value();
     })) << where();
 

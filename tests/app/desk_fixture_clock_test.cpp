@@ -5,6 +5,7 @@
 #include "app/composed_desk_fixture.h"
 #include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
+#include "features/appointments/application/appointment_actions.h"
 
 #include <chrono>
 #include <ostream>
@@ -97,6 +98,68 @@ INSTANTIATE_TEST_SUITE_P(
                       WorldStart{"ThursdayTurningToFriday", 3, 23 * 60 + 59, 0, true},
                       WorldStart{"SaturdayMorning", 5, 11 * 60, 0}),
     [](const ::testing::TestParamInfo<WorldStart> &info) { return info.param.name; });
+
+// Sending an action waits on the outbox and the server, never on the machine's clock: the undo
+// offer's toast lives on the machine's time and may go before the test presses it (its window,
+// on the test's clock, then stays open), and a push refused on the way leaves the action to a
+// retry that falls due on the world's clock.
+struct SendingCase
+{
+    const char *name;
+    bool offerGoesFirst;
+    bool firstPushRefused;
+    std::size_t pushes;
+};
+
+void PrintTo(const SendingCase &sending, std::ostream *out)
+{
+    *out << sending.name;
+}
+
+class DeskFixtureSendingTest :
+    public ComposedDeskTest,
+    public ::testing::WithParamInterface<SendingCase>
+{};
+
+TEST_P(DeskFixtureSendingTest, AnActionIsSentWhateverTheMachinesClockDid)
+{
+    const SendingCase &sending = GetParam();
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const QString appointment
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT id FROM appointments WHERE status IN"
+                                     " ('SCHEDULED', 'CONFIRMED') AND checked_in_at IS NULL AND"
+                                     " server_revision IS NOT NULL ORDER BY start_at LIMIT 1),"
+                                     " '')"))
+              .toText();
+    ASSERT_FALSE(appointment.isEmpty()) << "the demo clinic books appointments around today";
+    if (sending.firstPushRefused)
+        m_clinic->failNextPush(test::PushFault::ServiceUnavailable);
+
+    // Held here: the container drops its own when the front desk's data changes.
+    const std::shared_ptr<AppointmentActions> actions
+        = container().read(appointmentActionsProvider);
+    const std::optional<QString> arrival = testing::waitForTask(actions->markArrived(appointment));
+    ASSERT_TRUE(arrival);
+    ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kSendNowAction) != nullptr; }));
+    if (sending.offerGoesFirst)
+        toasts().dismiss(DeskToastController::lastId());
+
+    ASSERT_TRUE(sent({*arrival}));
+    EXPECT_EQ(pushesOf(*arrival), sending.pushes);
+    const auto onServer = m_clinic->record("appointments", appointment.toStdString());
+    ASSERT_TRUE(onServer);
+    EXPECT_TRUE(onServer->value("checked_in_at", nlohmann::ordered_json()).is_string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sending,
+    DeskFixtureSendingTest,
+    ::testing::Values(SendingCase{"OfferPressed", false, false, 1},
+                      SendingCase{"OfferGoneBeforeItWasPressed", true, false, 1},
+                      SendingCase{"FirstPushRefused", false, true, 2}),
+    [](const ::testing::TestParamInfo<SendingCase> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace navira::app

@@ -20,6 +20,7 @@
 #include "features/shell/shell_texts.h"
 #include "support/fake_clinic_server/request_latch.h"
 
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -194,10 +195,18 @@ TEST_F(DeskPatientSummaryTest, TheSyncChipGoesOfflineAtTheFirstRequestThatFails)
     test::RequestLatch pullArrived;
     test::RequestLatch released;
     std::atomic<bool> failing{true};
+    // The held pull goes on when the test says so, or when the case ends early (and the server
+    // no longer calls into this frame): it is never released by a time that a slow machine
+    // could reach first.
+    const auto releaseOnExit = qScopeGuard([&] {
+        m_clinic->setRequestGate({});
+        m_clinic->setAnswerRewrite({});
+        released.arrive();
+    });
     m_clinic->setRequestGate([&](const test::RecordedRequest &request) {
         if (failing && request.path == "/v1/desktop/offline/delta") {
             pullArrived.arrive();
-            released.waitFor(1, std::chrono::seconds(60));
+            released.waitFor(1, std::chrono::milliseconds(kWaitMs) * 2);
         }
     });
     m_clinic->setAnswerRewrite([&](const test::RecordedRequest &, test::CannedReply &reply) {

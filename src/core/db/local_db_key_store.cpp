@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -38,9 +39,9 @@ struct KeyStoreWork
 
 // Not a coroutine: GCC refuses coroutine frames that hold a lambda's type.
 template<typename T>
-QFuture<KeyStoreWork<T>> keyStoreInBackground(std::function<T()> work)
+QFuture<KeyStoreWork<T>> keyStoreInBackground(QThreadPool &pool, std::function<T()> work)
 {
-    return QtConcurrent::run([work = std::move(work)] {
+    return QtConcurrent::run(&pool, [work = std::move(work)] {
         const crypto::ThreadCryptoStateRelease release;  // a pooled thread
         KeyStoreWork<T> done;
         try {
@@ -55,9 +56,9 @@ QFuture<KeyStoreWork<T>> keyStoreInBackground(std::function<T()> work)
 // The crypto library's first use (its set-up and random generator) and the durable writes take
 // milliseconds; they run on a worker so the window stays responsive meanwhile.
 template<typename T>
-QCoro::Task<T> onKeyStoreWorker(std::function<T()> work)
+QCoro::Task<T> onKeyStoreWorker(QThreadPool &pool, std::function<T()> work)
 {
-    KeyStoreWork<T> done = co_await keyStoreInBackground(std::move(work));
+    KeyStoreWork<T> done = co_await keyStoreInBackground(pool, std::move(work));
     if (done.failure)
         std::rethrow_exception(done.failure);
     co_return std::move(*done.value);
@@ -219,7 +220,16 @@ LocalDbKeyStore::LocalDbKeyStore(platform::SecureStorage &storage,
                                  QString supportFolder,
                                  const Clock &clock)
     : m_storage(storage), m_folder(std::move(supportFolder)), m_clock(clock)
-{}
+{
+    m_worker.setMaxThreadCount(1);
+}
+
+LocalDbKeyStore::~LocalDbKeyStore()
+{
+    // Joins the worker thread (QThreadPool::waitForDone ends the idle ones too): nothing it
+    // started outlives the store.
+    m_worker.waitForDone();
+}
 
 QString LocalDbKeyStore::envelopePath() const
 {
@@ -232,8 +242,8 @@ QCoro::Task<QString> LocalDbKeyStore::getOrCreateSealedKey()
     const std::optional<std::string> sealSecret = co_await m_storage.read(kSealSecretEntry);
 
     if (envelope && sealSecret) {
-        const QString passphrase
-            = co_await key_store_work::onKeyStoreWorker(keyStoreOpening(*envelope, *sealSecret));
+        const QString passphrase = co_await key_store_work::onKeyStoreWorker(
+            m_worker, keyStoreOpening(*envelope, *sealSecret));
         co_await forgetLegacyCopy(passphrase);
         co_return passphrase;
     }
@@ -255,7 +265,7 @@ QCoro::Task<QString> LocalDbKeyStore::getOrCreateSealedKey()
         co_return co_await migrate(legacyChecksum, legacyKey);
 
     const std::pair<QString, QString> fresh
-        = co_await key_store_work::onKeyStoreWorker(keyStoreNewSecrets());
+        = co_await key_store_work::onKeyStoreWorker(m_worker, keyStoreNewSecrets());
     const QString &passphrase = fresh.first;
     co_await seal(passphrase, fresh.second);
     co_await m_storage.write(kCreatedAtEntry, utcIsoText(m_clock.now()).toStdString());
@@ -275,7 +285,7 @@ QCoro::Task<QString> LocalDbKeyStore::migrate(std::optional<std::string> checksu
     // The database stays keyed with the older passphrase: only its storage changes.
     const QString passphrase = QString::fromStdString(*legacyKey);
     const QString sealSecret = co_await key_store_work::onKeyStoreWorker(
-        std::function<QString()>(newKeyStoreSecretText));
+        m_worker, std::function<QString()>(newKeyStoreSecretText));
     co_await seal(passphrase, sealSecret);
     co_await m_storage.remove(kLegacyKeyEntry);
     co_await m_storage.remove(kLegacyChecksumEntry);
@@ -284,14 +294,14 @@ QCoro::Task<QString> LocalDbKeyStore::migrate(std::optional<std::string> checksu
 
 QCoro::Task<> LocalDbKeyStore::seal(const QString &passphrase, const QString &sealSecret)
 {
-    const QByteArray content
-        = co_await key_store_work::onKeyStoreWorker(keyStoreSealing(passphrase, sealSecret));
+    const QByteArray content = co_await key_store_work::onKeyStoreWorker(
+        m_worker, keyStoreSealing(passphrase, sealSecret));
 
     // The secret goes first: an interruption before the envelope is written leaves a secret
     // without envelope, which the next opening recognises as incomplete.
     co_await m_storage.write(kSealSecretEntry, sealSecret.toStdString());
     co_await key_store_work::onKeyStoreWorker(
-        keyStoreEnvelopeWrite(m_folder, envelopePath(), content));
+        m_worker, keyStoreEnvelopeWrite(m_folder, envelopePath(), content));
 }
 
 QCoro::Task<> LocalDbKeyStore::forgetLegacyCopy(const QString &passphrase)

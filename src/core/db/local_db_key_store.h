@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ public:
 
     // The storage and the clock must outlive the store and its calls.
     LocalDbKeyStore(platform::SecureStorage &storage, QString supportFolder, const Clock &clock);
+    ~LocalDbKeyStore();
+    LocalDbKeyStore(const LocalDbKeyStore &) = delete;
+    LocalDbKeyStore &operator=(const LocalDbKeyStore &) = delete;
 
     // The passphrase: opened from the two halves, migrated from the older storage, or made new
     // (and sealed) on a workstation that has no key material at all. Throws
@@ -57,6 +61,11 @@ private:
     platform::SecureStorage &m_storage;
     QString m_folder;
     const Clock &m_clock;
+    // The crypto library's first use and the durable writes run here, one at a time, and the
+    // thread ends with the store, well before the program's: a thread of Qt's shared pool lives
+    // on idle until the application goes and ends only then, when its last clean-up can come
+    // after the leak check at exit.
+    QThreadPool m_worker;
 };
 
 }  // namespace navira::db

@@ -48,7 +48,7 @@ public:
         repository
             = std::make_shared<DesktopBootstrapRepository>(database, clock, recordingHooks());
     }
-    ~BootstrapFixture() override { testing::waitForTask(database->close()); }
+    ~BootstrapFixture() override { testing::waitForTaskThenDrain(database->close(), *database); }
 
     DesktopBootstrapHooks recordingHooks()
     {
@@ -69,15 +69,17 @@ public:
         return hooks;
     }
 
+    // A wait that gives up lets the mirror's worker finish its queued jobs before the test
+    // unwinds: a job may still read the test's frames.
     template<typename T>
-    static T await(QCoro::Task<T> task)
+    T await(QCoro::Task<T> task)
     {
-        return testing::waitForTask(std::move(task));
+        return testing::waitForTaskThenDrain(std::move(task), *database);
     }
     template<typename T>
-    static testing::TaskOutcome<T> outcome(QCoro::Task<T> task)
+    testing::TaskOutcome<T> outcome(QCoro::Task<T> task)
     {
-        return testing::runToEnd(std::move(task));
+        return testing::runToEndThenDrain(std::move(task), *database);
     }
 
     static Instant at(const char *iso) { return *Instant::parseIso(QString::fromLatin1(iso)); }

@@ -4,6 +4,7 @@
 #include "foundation/platform/secure_storage.h"
 #include "foundation/time/clock.h"
 #include "support/database/temp_folder.h"
+#include "support/database/test_mirror.h"
 #include "support/platform/platform_fakes.h"
 #include "support/task_outcome.h"
 
@@ -11,8 +12,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <memory>
+#include <vector>
 
 namespace navira::db {
 
@@ -32,18 +35,27 @@ public:
         env.clock = std::shared_ptr<const Clock>(std::shared_ptr<void>(), &clock);
         return env;
     }
-    std::unique_ptr<LocalDatabase> makeDatabase()
-    {
-        return std::make_unique<LocalDatabase>(environment());
-    }
+    std::unique_ptr<LocalDatabase> makeDatabase() { return makeDatabase(environment()); }
     std::unique_ptr<LocalDatabase> makeDatabase(LocalDatabaseEnvironment env)
     {
-        return std::make_unique<LocalDatabase>(std::move(env));
+        auto database = std::make_unique<LocalDatabase>(std::move(env));
+        m_made.emplace_back(database.get());
+        return database;
     }
+    // A wait that gives up lets the worker of each database made here whose opening has begun
+    // finish its queued jobs before the test unwinds: a job may still read the test's frames.
+    // One never opened is left so (a drain would open it).
     template<typename T>
-    static T await(QCoro::Task<T> task)
+    T await(QCoro::Task<T> task)
     {
-        return navira::testing::waitForTask(std::move(task));
+        try {
+            return navira::testing::waitForTask(std::move(task));
+        } catch (const navira::testing::TaskTimeLimitExceeded &) {
+            for (const QPointer<LocalDatabase> &made : m_made)
+                if (made && made->databasePath())
+                    navira::testing::drainDatabaseWorker(*made);
+            throw;
+        }
     }
     QString databasePath() const
     {
@@ -63,6 +75,9 @@ public:
     platform::SecureStorage secureStorage{channels};
     navira::testing::TempFolder folder;
     ManualClock clock{Instant::fromUnixSeconds(1'780'000'000)};
+
+private:
+    std::vector<QPointer<LocalDatabase>> m_made;
 };
 
 }  // namespace navira::db

@@ -449,7 +449,13 @@ TEST_F(LocalDatabaseTest, AReadAskedForDuringTheWarmUpIsAnsweredBeforeTheWarmUpE
     }));
     EXPECT_EQ(patients, 200);
     EXPECT_FALSE(warming.isReady());
-    EXPECT_GE(await(std::move(warming)).cacheKiB, 0);
+    // The read went first, yet the warm-up still runs to its end: the cache it reports is the
+    // one the connection keeps, never smaller than the one it opened with.
+    const MirrorWarmUp warmed = await(std::move(warming));
+    EXPECT_GE(warmed.cacheKiB, kMirrorPageCacheKiB);
+    EXPECT_EQ(await(database->read(
+                  [](sql::Connection &c) { return c.queryValue("PRAGMA cache_size")->toInt64(); })),
+              -warmed.cacheKiB);
     await(database->close());
 }
 

@@ -119,10 +119,12 @@ protected:
 
     const LockState &lockState() const { return controller->state(); }
 
+    // A wait that gives up lets the mirror's worker finish its queued jobs before the test
+    // unwinds: a job may still read the test's frames.
     template<typename T>
-    static T run(QCoro::Task<T> task)
+    T run(QCoro::Task<T> task)
     {
-        return waitForTask(std::move(task));
+        return waitForTaskThenDrain(std::move(task), *database);
     }
 
     // --- stored records -------------------------------------------------------------------

@@ -166,15 +166,19 @@ public:
     }
 
     // Presses the undo offer and waits until the action is withdrawn.
-    void undoFromTheOffer(const QString &action)
+    ::testing::AssertionResult undoFromTheOffer(const QString &action)
     {
         QAbstractButton *undo = buttonLabelled(undo_texts::kUndoAction);
-        ASSERT_TRUE(undo);
+        if (!undo)
+            return ::testing::AssertionFailure() << "no undo offer";
         QTest::mouseClick(undo, Qt::LeftButton);
-        ui.waitUntil([&] {
+        const bool withdrawn = ui.waitUntil([&] {
             ui.settle();
             return !row(action);
         });
+        if (!withdrawn)
+            return ::testing::AssertionFailure() << "the action is still in the outbox";
+        return ::testing::AssertionSuccess();
     }
 
     // Another workstation cancels the appointment on the server; returns the new revision.
@@ -495,7 +499,7 @@ TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAPullShowsTheServersCancellation)
     ASSERT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("CONFIRMED"));
     ASSERT_EQ(storedCursor(), QString::number(clinic->headRevision()));
 
-    undoFromTheOffer(confirmation);
+    ASSERT_TRUE(undoFromTheOffer(confirmation));
 
     EXPECT_EQ(mirrorValue("appointments", "status", appointment),
               QStringLiteral("CANCELLED_BY_PATIENT"));
@@ -732,7 +736,7 @@ TEST_F(OutboxReviewEndToEndTest, AnUndoAfterAServerDeletionLeavesTheAppointmentD
     ASSERT_EQ(row(confirmation)->status, u"queued");
     ASSERT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("deleted"));
 
-    undoFromTheOffer(confirmation);
+    ASSERT_TRUE(undoFromTheOffer(confirmation));
 
     EXPECT_EQ(mirrorValue("appointments", "status", appointment), QStringLiteral("SCHEDULED"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("deleted"));

@@ -73,4 +73,18 @@ T waitForTaskThenDrain(QCoro::Task<T> task,
     }
 }
 
+// runToEnd, with the same drain when the wait gives up.
+template<typename T>
+TaskOutcome<T> runToEndThenDrain(QCoro::Task<T> task,
+                                 db::LocalDatabase &database,
+                                 std::chrono::milliseconds limit = kTaskTimeLimit)
+{
+    try {
+        return runToEnd(std::move(task), limit);
+    } catch (const TaskTimeLimitExceeded &) {
+        drainDatabaseWorker(database);
+        throw;
+    }
+}
+
 }  // namespace navira::testing

@@ -87,7 +87,7 @@ void DeskScreenFixture::advanceMs(int ms)
     timers.advance(std::chrono::milliseconds(ms));
 }
 
-void DeskScreenFixture::waitUntil(const std::function<bool()> &done)
+bool DeskScreenFixture::waitUntil(const std::function<bool()> &done)
 {
     // A state that never comes fails the case instead of holding the whole program until
     // ctest's timeout: the loop wakes now and then to look at the clock, and the bound is far
@@ -98,10 +98,11 @@ void DeskScreenFixture::waitUntil(const std::function<bool()> &done)
     while (!done()) {
         if (deadline.hasExpired()) {
             ADD_FAILURE() << "the awaited state did not come";
-            return;
+            return false;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    return true;
 }
 
 DeskOverlayRoute *DeskScreenFixture::topRoute() const

@@ -77,8 +77,9 @@ public:
     void settle(const std::function<void()> &extra = {});
     // Moves frames and timers together by `ms`.
     void advanceMs(int ms);
-    // Runs the event loop, waiting for each next event, until `done` holds.
-    static void waitUntil(const std::function<bool()> &done);
+    // Runs the event loop, waiting for each next event, until `done` holds; false (and the case
+    // failed) when it never came.
+    static bool waitUntil(const std::function<bool()> &done);
 
     // The topmost open dialog or panel of the window, if any.
     DeskOverlayRoute *topRoute() const;

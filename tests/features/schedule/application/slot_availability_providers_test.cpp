@@ -37,7 +37,7 @@ public:
     template<typename Fn>
     void write(Fn fn)
     {
-        waitForTask(database->write(std::move(fn)));
+        testing::waitForTaskThenDrain(database->write(std::move(fn)), *database);
     }
     void connect(const char *id, const char *clinic, bool active, const char *connectedAt)
     {
