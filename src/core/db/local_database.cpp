@@ -97,29 +97,21 @@ LocalDatabase::~LocalDatabase() = default;
 
 QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
 {
-    const Instant now = m_environment.clock->now();
-    const auto start = [](sql::Connection &c) {
-        return startMirrorWarmUp(c);
+    // Lives in this frame, which outlives each job that reads a stretch of it.
+    MirrorWarmUpRun run(m_environment.clock->now());
+    const auto start = [&run](sql::Connection &c) {
+        run.start(c);
     };
-    const MirrorWarmUpStart started = co_await read(start);
-    MirrorWarmUp warmed;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t step = 0; step < mirrorWarmUpStepCount(); ++step) {
-            const auto warmStep = [now, step](sql::Connection &c) {
-                warmMirrorStep(c, now, step);
-            };
-            co_await read(warmStep);
-        }
-        if (pass > 0)
-            break;
-        const auto finish = [started, &warmed](sql::Connection &c) {
-            return finishMirrorWarmUp(c, started, warmed);
-        };
-        // A grown cache reads again what the smaller one let go.
-        if (!co_await read(finish))
-            break;
+    co_await read(start);
+    const auto stretch = [&run](sql::Connection &c) {
+        return run.step(c);
+    };
+    while (co_await read(stretch)) {
     }
-    co_return warmed;
+    const auto finish = [&run](sql::Connection &c) {
+        return run.finish(c);
+    };
+    co_return co_await read(finish);
 }
 
 QCoro::Task<> LocalDatabase::ensureOpen()
