@@ -475,6 +475,7 @@ TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAFewHundredPagesAtMost)
     }));
     const auto stretches = await(database->read([](sql::Connection &c) {
         std::vector<qint64> pages;
+        c.execute("PRAGMA shrink_memory");  // an empty page cache, as after unlock
         MirrorWarmUpRun run(Instant::fromUnixSeconds(1'780'000'000));
         run.start(c);
         for (bool more = true; more;) {
