@@ -11,7 +11,10 @@
 // that matches nobody and so reads every patient, beside the same statement stepped bare; its p95
 // should stay under 30 ms. The patients page itself is timed opening, searching a name and paging,
 // each step until its table shows the rows (and apart until its count shows), beside the bare
-// page statement of the step's query; each step should stay within 50 ms.
+// page statement of the step's query; each step should stay within 50 ms. The first page the
+// process opens pays for what Qt makes once (fonts, styles, the window's backing store): it is
+// reported apart, beside the same floor measured in a fresh process of its own, where the plain
+// table's paint pays for the same.
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -43,6 +46,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStandardItemModel>
 #include <QString>
 #include <QTableView>
@@ -50,6 +54,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -442,6 +448,36 @@ void paintPlainTable(const std::vector<PatientListItem> &rows)
     deskWindow().paint(&table);
 }
 
+// The floor of the first page a process opens, run in a fresh process on the list's mirror: the
+// first page's rows read ahead (untimed), then the page statement stepped and a plain table of
+// the rows made and painted in the process's first window. Prints the milliseconds.
+int firstOpenFloorIn(const QString &path)
+{
+    sql::Connection c(path, kPatientsBenchKey);
+    db::configureMirrorConnection(c);
+    const std::vector<PatientListItem> rows
+        = PatientListRepository::pageAheadIn(c, PatientListQuery{}).items;
+    const auto start = BenchClock::now();
+    benchmark::DoNotOptimize(rawPageStatement(c, PatientListQuery{}));
+    paintPlainTable(rows);
+    std::printf("%f\n", millisSince(start));
+    return 0;
+}
+
+// firstOpenFloorIn in a child process; nullopt when the child failed.
+std::optional<double> firstOpenFloorInChild()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--first-open-floor"), listMirror().path()});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return std::nullopt;
+    double millis = 0;
+    if (std::sscanf(child.readAllStandardOutput().constData(), "%lf", &millis) != 1)
+        return std::nullopt;
+    return millis;
+}
+
 // The patients page over the desk's database: opened (the first page of the name order shown
 // in its table and painted), a name typed into its search, and the next page; each step timed
 // until the table shows the rows and the page has painted them, and apart until the page's count
@@ -469,6 +505,7 @@ void BM_PatientsScreen(benchmark::State &state)
     std::vector<double> open, typed, paged;
     std::vector<double> openCounted, typedCounted, pagedCounted;
     std::vector<double> openFloor, typedFloor, pagedFloor;
+    double processFirstOpen = -1;
     // Shown: the query's own page in the table. A new query keeps the last page on screen (with
     // the same page number, often the same row count) until its own arrives, so the rows shown
     // are compared with what the list gave for this very query (its count joins them later).
@@ -498,13 +535,21 @@ void BM_PatientsScreen(benchmark::State &state)
         screen.bind();
         deskWindow().show(&screen);
         shown(screen, PatientListQuery{});
-        open.push_back(millisSince(start));
+        const double opened = millisSince(start);
         counted(screen);
-        openCounted.push_back(millisSince(start));
+        const double openedCounted = millisSince(start);
         start = BenchClock::now();
         benchmark::DoNotOptimize(rawPageStatement(bare, PatientListQuery{}));
         paintPlainTable(openRows);
-        openFloor.push_back(millisSince(start));
+        const double openedFloor = millisSince(start);
+        // The process's first page apart: its floor is measured in a fresh process below.
+        if (processFirstOpen < 0) {
+            processFirstOpen = opened;
+        } else {
+            open.push_back(opened);
+            openCounted.push_back(openedCounted);
+            openFloor.push_back(openedFloor);
+        }
 
         const PatientListQuery search = searched;
         start = BenchClock::now();
@@ -532,6 +577,14 @@ void BM_PatientsScreen(benchmark::State &state)
         pagedFloor.push_back(millisSince(start));
     }
     reportBesideFloor(state, open, openFloor);
+    const std::optional<double> firstFloor = firstOpenFloorInChild();
+    if (!firstFloor) {
+        state.SkipWithError("the child measuring the first open's floor failed");
+        return;
+    }
+    state.counters["process_first_open_ms"] = processFirstOpen;
+    state.counters["process_first_floor_ms"] = *firstFloor;
+    state.counters["process_first_ratio"] = *firstFloor > 0 ? processFirstOpen / *firstFloor : 0;
     state.counters["open_p95_ms"] = bench::percentile95(open);
     state.counters["open_count_p95_ms"] = bench::percentile95(openCounted);
     state.counters["type_p95_ms"] = bench::percentile95(typed);
@@ -600,6 +653,11 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--first-open-floor") == 0) {
+        const int status = firstOpenFloorIn(QString::fromLocal8Bit(argv[2]));
+        navira::bench::resetDeskWindow();
+        return status;
+    }
     registerPatientBenchmarks();
     const int status = navira::bench::runBenchmarks(argc, argv);
     navira::bench::resetDeskWindow();

@@ -12,9 +12,15 @@
 // `BM_FirstSearchAfterOpening` opens the file afresh (an empty page cache), warms it as the desk
 // does after unlock and times the first search against the same search once warm;
 // `..._Unwarmed` shows what the first search costs without the warm-up.
+// `BM_WarmUpStretches` times each stretch of the warm-up on a file opened afresh: a read asked
+// for during the warm-up waits for at most one of them, which should stay within 5 ms, beside the
+// warm search it holds up. `BM_FirstSearchOneSecondAfterUnlock` asks for the first search one
+// second after the warm-up began, as a receptionist who opens the palette at once does: it waits
+// for the stretch under way, then reads what the warm-up has not reached yet; beside it, the same
+// search once warm.
 // `BM_ResidentWithBusyMirror` runs the opening, warm-up and searches in a child process, once on
-// this mirror and once on an empty one, and holds the busy mirror's resident set to twice the
-// empty one's plus the page cache the warm-up left.
+// this mirror and once on an empty one, and holds the busy mirror's resident set to the budget of
+// a 200,000-patient clinic (kResidentBudget below).
 
 #include "core/db/local_database.h"
 #include "core/db/mirror_warm_up.h"
@@ -44,9 +50,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -393,6 +401,126 @@ void BM_FirstSearchAfterOpening_Unwarmed(benchmark::State &state, const char *ty
     runFirstSearch(state, typed, false);
 }
 
+// The warm-up as the desk's worker runs it, a stretch a job, on a file opened afresh: each
+// stretch timed. A read asked for meanwhile waits for the stretch under way: the longest and the
+// 95th percentile of the stretches, beside the warm search such a read would be (the median of
+// five, the floor of what the first search costs).
+void BM_WarmUpStretches(benchmark::State &state)
+{
+    paletteMirror();
+    const QString query = QStringLiteral("رض");
+    std::vector<double> stretches;
+    std::vector<double> wholes;
+    std::vector<double> warmSearches;
+    db::MirrorWarmUp warmed;
+    for (auto _ : state) {
+        auto fresh = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
+        db::MirrorWarmUpRun run(kBenchNow);
+        const auto began = std::chrono::steady_clock::now();
+        run.start(*fresh);
+        for (bool more = true; more;) {
+            const auto start = std::chrono::steady_clock::now();
+            more = run.step(*fresh);
+            stretches.push_back(bench::millisSince(start));
+        }
+        warmed = run.finish(*fresh);
+        wholes.push_back(bench::millisSince(began));
+        std::vector<double> again;
+        for (int i = 0; i < 5; ++i)
+            again.push_back(paletteSearchMillis(*fresh, query));
+        warmSearches.push_back(bench::median(again));
+        state.SetIterationTime(wholes.back() / 1000.0);
+    }
+    state.counters["stretches"]
+        = double(stretches.size()) / double(std::max<qint64>(1, state.iterations()));
+    state.counters["longest_stretch_ms"]
+        = stretches.empty() ? 0 : *std::max_element(stretches.begin(), stretches.end());
+    state.counters["stretch_p95_ms"] = bench::percentile95(stretches);
+    state.counters["stretch_median_ms"] = bench::median(stretches);
+    state.counters["warm_search_floor_ms"] = bench::median(warmSearches);
+    state.counters["warm_up_median_ms"] = bench::median(wholes);
+    const double pageBytes = double(paletteMirror().queryValue("PRAGMA page_size")->toInt64());
+    state.counters["read_mb"] = double(warmed.pagesRead) * pageBytes / (1024.0 * 1024.0);
+    state.counters["page_cache_mb"] = double(warmed.cacheKiB) / 1024.0;
+}
+
+// The desk's worker in small: the warm-up's stretches run one at a time on a thread of their own,
+// and a read asked for meanwhile takes the connection between two of them, as the worker's queue
+// lets it.
+class WarmingWorker
+{
+public:
+    explicit WarmingWorker(sql::Connection &connection) : m_connection(connection)
+    {
+        m_thread = std::thread([this] {
+            db::MirrorWarmUpRun run(kBenchNow);
+            {
+                const std::lock_guard lock(m_turn);
+                run.start(m_connection);
+            }
+            for (bool more = true; more;) {
+                const std::lock_guard lock(m_turn);
+                more = run.step(m_connection);
+            }
+        });
+    }
+    ~WarmingWorker() { m_thread.join(); }
+    WarmingWorker(const WarmingWorker &) = delete;
+    WarmingWorker &operator=(const WarmingWorker &) = delete;
+
+    std::mutex &turn() { return m_turn; }
+
+private:
+    sql::Connection &m_connection;
+    std::mutex m_turn;
+    std::thread m_thread;
+};
+
+// The first search asked for one second after the warm-up began (the payments read by it, as the
+// first key does): how long it waits for the stretch under way, and how long it takes all told,
+// beside the same search once warm (the median of five, after the warm-up ended). The medians of
+// the rounds, each on a file opened afresh.
+void BM_FirstSearchOneSecondAfterUnlock(benchmark::State &state, const char *typed)
+{
+    paletteMirror();
+    const QString query = QString::fromUtf8(typed);
+    std::vector<double> firsts;
+    std::vector<double> waits;
+    std::vector<double> warmSearches;
+    std::vector<double> warmedShares;
+    for (auto _ : state) {
+        auto fresh = openPaletteMirror(paletteMirrorPath("mirror.sqlite"));
+        const qint64 misses = fresh->pageCacheMisses();
+        {
+            WarmingWorker worker(*fresh);
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const auto asked = std::chrono::steady_clock::now();
+            const std::lock_guard lock(worker.turn());
+            waits.push_back(bench::millisSince(asked));
+            warmedShares.push_back(double(fresh->pageCacheMisses() - misses));
+            benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
+                PaletteSearchRepository::searchIn(*fresh, query, nullptr), {}));
+            firsts.push_back(bench::millisSince(asked));
+            state.SetIterationTime(firsts.back() / 1000.0);
+        }
+        const double all = double(fresh->pageCacheMisses() - misses);
+        warmedShares.back() = all > 0 ? warmedShares.back() / all : 1;
+        std::vector<double> again;
+        for (int i = 0; i < 5; ++i)
+            again.push_back(paletteSearchMillis(*fresh, query));
+        warmSearches.push_back(bench::median(again));
+    }
+    const double first = bench::median(firsts);
+    const double warm = bench::median(warmSearches);
+    state.counters["first_median_ms"] = first;
+    state.counters["first_max_ms"]
+        = firsts.empty() ? 0 : *std::max_element(firsts.begin(), firsts.end());
+    state.counters["wait_median_ms"] = bench::median(waits);
+    state.counters["warm_floor_ms"] = warm;
+    state.counters["first_over_warm"] = warm > 0 ? first / warm : 0;
+    state.counters["warmed_share_at_ask"] = bench::median(warmedShares);
+}
+
 // The child's work on one mirror file: open it as the desk does, warm it, search the palette a
 // few ways and read today's appointments; prints "<resident KiB> <peak KiB> <page cache KiB>".
 int measureResident(const QString &path)
@@ -437,6 +565,15 @@ std::optional<ChildResident> residentInChild(const QString &path)
     return measured;
 }
 
+// The resident set the desk may hold with a 200,000-patient clinic's mirror warmed and searched:
+// the empty process (measured beside it), the page cache at its ceiling with SQLite's header of
+// each cached page (under a tenth more), and 64 MiB for what the searches and the payments window
+// make. A larger clinic's hot set is held to the same ceiling, so the budget holds for it too.
+double residentBudgetKiB(double emptyKiB)
+{
+    return emptyKiB + double(db::kMirrorPageCacheCeilingKiB) * 1.1 + 64.0 * 1024.0;
+}
+
 // The busy mirror (100,000 patients) against an empty one, each in a fresh process.
 void BM_ResidentWithBusyMirror(benchmark::State &state)
 {
@@ -453,18 +590,18 @@ void BM_ResidentWithBusyMirror(benchmark::State &state)
         state.SkipWithError("the measuring child failed");
         return;
     }
-    const double budget = 2.0 * double(empty->residentKiB) + double(busy->cacheKiB);
+    const double budget = residentBudgetKiB(double(empty->residentKiB));
     state.counters["busy_rss_mb"] = double(busy->residentKiB) / 1024.0;
     state.counters["busy_peak_mb"] = double(busy->peakKiB) / 1024.0;
     state.counters["empty_rss_mb"] = double(empty->residentKiB) / 1024.0;
     state.counters["page_cache_mb"] = double(busy->cacheKiB) / 1024.0;
     state.counters["budget_mb"] = budget / 1024.0;
-    state.counters["busy_over_budget"] = double(busy->residentKiB) / budget;
+    state.counters["busy_over_budget"] = double(busy->peakKiB) / budget;
     // The smoke mode's sanitizers and small mirror measure nothing: no verdict there.
-    if (!bench::smoke() && double(busy->residentKiB) > budget)
+    if (!bench::smoke() && double(busy->peakKiB) > budget)
         state.SkipWithError(
-            "over budget: the busy mirror's resident set exceeds twice the empty "
-            "one's plus its page cache");
+            "over budget: the busy mirror's peak resident set exceeds what a 200,000-patient "
+            "clinic may hold");
 }
 
 void registerPaletteBenchmarks()
@@ -503,6 +640,20 @@ void registerPaletteBenchmarks()
             typed)
             ->UseManualTime()
             ->Iterations(navira::bench::iterations(5))
+            ->Unit(benchmark::kMillisecond);
+    }
+    navira::bench::registerGuarded("BM_WarmUpStretches", BM_WarmUpStretches)
+        ->UseManualTime()
+        ->Iterations(navira::bench::iterations(3))
+        ->Unit(benchmark::kMillisecond);
+    for (const auto &[name, typed] :
+         {std::pair{"two_letter_prefix", "رض"}, std::pair{"phone_fragment", "0912100"}}) {
+        navira::bench::registerGuarded(
+            (std::string("BM_FirstSearchOneSecondAfterUnlock/") + name).c_str(),
+            BM_FirstSearchOneSecondAfterUnlock,
+            typed)
+            ->UseManualTime()
+            ->Iterations(navira::bench::iterations(3))
             ->Unit(benchmark::kMillisecond);
     }
     navira::bench::registerGuarded("BM_ResidentWithBusyMirror", BM_ResidentWithBusyMirror)

@@ -97,30 +97,25 @@ LocalDatabase::~LocalDatabase() = default;
 
 QCoro::Task<MirrorWarmUp> LocalDatabase::warmMirror()
 {
-    const Instant now = m_environment.clock->now();
-    const auto start = [](sql::Connection &c) {
-        return startMirrorWarmUp(c);
+    // Lives in this frame, which outlives each job that reads a stretch of it.
+    MirrorWarmUpRun run(m_environment.clock->now());
+    const auto start = [&run](sql::Connection &c) {
+        run.start(c);
     };
-    const MirrorWarmUpStart started = co_await read(start);
-    MirrorWarmUp warmed;
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t step = 0; step < mirrorWarmUpStepCount(); ++step) {
-            const auto warmStep = [now, step](sql::Connection &c) {
-                warmMirrorStep(c, now, step);
-            };
-            co_await read(warmStep);
-        }
-        if (pass > 0)
-            break;
-        const auto finish = [started, &warmed](sql::Connection &c) {
-            return finishMirrorWarmUp(c, started, warmed);
-        };
-        // A grown cache reads again what the smaller one let go.
-        const bool grown = co_await read(finish);
-        if (!grown)
+    co_await read(start);
+    const auto stretch = [&run](sql::Connection &c) {
+        return run.step(c);
+    };
+    // Awaited into a local: g++ 12 corrupts the frame of an await in a loop's condition.
+    for (;;) {
+        const bool more = co_await read(stretch);
+        if (!more)
             break;
     }
-    co_return warmed;
+    const auto finish = [&run](sql::Connection &c) {
+        return run.finish(c);
+    };
+    co_return co_await read(finish);
 }
 
 QCoro::Task<> LocalDatabase::ensureOpen()

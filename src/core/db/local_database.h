@@ -106,9 +106,9 @@ public:
         return submit<true>(std::move(fn));
     }
 
-    // Reads into the page cache what the first search and the first day view go through
-    // (warmMirrorIn), a step per read job on the worker so that a read asked for meanwhile
-    // waits for one step; opens the file when it is not open yet.
+    // Reads into the page cache what the first searches and the first pages go through
+    // (warmMirrorIn), a stretch per read job on the worker so that a read asked for meanwhile
+    // waits for one short stretch; opens the file when it is not open yet.
     QCoro::Task<MirrorWarmUp> warmMirror();
 
     // The schema version this build brings the file to.

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "foundation/sql/connection.h"
+#include "foundation/sql/value.h"
 #include "foundation/time/instant.h"
 
 #include <QtGlobal>
 
 #include <chrono>
 #include <cstddef>
+#include <limits>
 
 namespace navira::db {
 
@@ -25,34 +27,59 @@ inline constexpr qint64 kMirrorPageCacheCeilingKiB = 256 * 1024;
 // day, week and month views, and the palette's newest matches among them).
 inline constexpr std::chrono::hours kWarmAppointmentReach{35 * 24};
 
-// Reads the parts of the mirror that the first search and the first day view go through, so that
+// Reads the parts of the mirror that the first searches and the first pages go through, so that
 // they find their pages in the page cache instead of decrypting them from the file one at a time:
-// the full-text tables of patients and appointments, the patient rows that name matches lead to,
-// the indexes of the palette (phone numbers, start times, payments and payer names) and of the
-// day snapshot (therapist days, primary therapists), the payments the palette lists, and the rows
-// of the appointments around `now`. Older and later appointment rows are left to be read when
-// asked for: they are most of a busy clinic's file. When what it read does not fit the page
-// cache with a quarter to spare, the cache grows to that (up to the ceiling) and the reading is
-// done again, so the hot set stays in memory; the cache never shrinks here. Reads only, besides
-// the cache's size; a missing object (an older file) is skipped.
+// the substring indexes of patients and appointments, the patient rows that name matches lead to,
+// the indexes of the palette (phone numbers, names, start times, payments and payer names), of
+// the patients list (its count and the first stretch of its name order) and of the day views
+// (each therapist's weeks around `now`, the primary therapists), the payments, and the rows of
+// the appointments around `now`. Older and later appointment rows, and the word indexes no read
+// goes through, are left on disk: they are most of a busy clinic's file.
+//
+// The reading goes in stretches of a bounded number of rows or index entries, each resumed after
+// the last key the one before it read, so that no stretch reads more than a few hundred pages.
+// Before each stretch the page cache grows (never shrinks, up to the ceiling) to hold what was
+// read so far and the next stretch with a quarter to spare, so nothing read is pushed out again;
+// once what was read fills the ceiling's share, the rest is left to be read when asked for (the
+// parts are read most needed first). Reads only, besides the cache's size; a missing object (an
+// older file) is skipped.
 MirrorWarmUp warmMirrorIn(sql::Connection &connection, Instant now);
 
-// The same warm-up in steps, each a short read of one tree, for a caller that runs them as jobs of
-// their own: a read asked for meanwhile (the page opened the moment the desk unlocks) then waits
-// for one step rather than the whole warm-up. startMirrorWarmUp before the steps (all of them, in
-// order, on one connection); finishMirrorWarmUp after them gives what they read and, when the
-// cache was too small to keep it, grows the cache and answers true: the steps are to run again.
-// Pages that reads run between the steps brought in count as the warm-up's.
-struct MirrorWarmUpStart
+// The same warm-up a stretch at a time, for a caller that runs each stretch as a job of its own:
+// a read asked for meanwhile (the page opened the moment the desk unlocks) then waits for one
+// stretch rather than the whole warm-up. start() before the first step, every step() on the same
+// connection until one answers false, then finish() gives what was read. Pages that reads run
+// between the steps brought in count as the warm-up's.
+class MirrorWarmUpRun
 {
-    qint64 misses = 0;
-    qint64 pageSize = 0;
+public:
+    explicit MirrorWarmUpRun(Instant now);
+
+    void start(sql::Connection &connection);
+    // Reads the next stretch; false once nothing is left to read (or the cache is full).
+    bool step(sql::Connection &connection);
+    MirrorWarmUp finish(sql::Connection &connection) const;
+
+private:
+    bool stepTarget(sql::Connection &connection);
+    void nextTarget();
+    void growCacheForNextStretch(sql::Connection &connection);
+
+    Instant m_now;
+    qint64 m_startMisses = 0;
+    qint64 m_pageSize = 4096;
+    std::size_t m_target = 0;
+    // Where the current part's walk stands: begun (the part was found in the file), past its
+    // entries without a key (a nullable index's first block), at its last key and rowid.
+    struct Cursor
+    {
+        bool begun = false;
+        bool pastNulls = false;
+        bool haveKey = false;
+        sql::Value lastKey;
+        qint64 lastRowid = std::numeric_limits<qint64>::min();
+    };
+    Cursor m_at;
 };
-std::size_t mirrorWarmUpStepCount();
-void warmMirrorStep(sql::Connection &connection, Instant now, std::size_t step);
-MirrorWarmUpStart startMirrorWarmUp(sql::Connection &connection);
-bool finishMirrorWarmUp(sql::Connection &connection,
-                        const MirrorWarmUpStart &start,
-                        MirrorWarmUp &warmed);
 
 }  // namespace navira::db

@@ -2,6 +2,7 @@
 #include "core/db/local_database_security_exception.h"
 #include "core/db/local_db_key_store.h"
 #include "core/db/local_mirror_rebuild.h"
+#include "core/db/mirror_warm_up.h"
 #include "core/db/reference_cache_repository.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/table_registry.h"
@@ -16,7 +17,9 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -456,6 +459,42 @@ TEST_F(LocalDatabaseTest, AReadAskedForDuringTheWarmUpIsAnsweredBeforeTheWarmUpE
     EXPECT_EQ(await(database->read(
                   [](sql::Connection &c) { return c.queryValue("PRAGMA cache_size")->toInt64(); })),
               -warmed.cacheKiB);
+    await(database->close());
+}
+
+// The warm-up reads a large table in stretches of a few hundred pages, not a whole tree at a
+// time: a read asked for during it waits for one such stretch. Each stretch of a mirror whose
+// patient rows alone fill thousands of pages reads no more than 2 MiB of them.
+TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAFewHundredPagesAtMost)
+{
+    auto database = makeDatabase();
+    await(database->write([](sql::Connection &c) {
+        c.transaction([](sql::Connection &t) {
+            for (int i = 0; i < 6000; ++i)
+                navira::testing::PatientRowBuilder{}
+                    .id(QStringLiteral("p-%1").arg(i))
+                    .displayName(QStringLiteral("مریم احمدی %1").arg(i))
+                    .phone(QStringLiteral("+98912%1").arg(1'000'000 + i))
+                    .notesPreview(QStringLiteral("یادداشت %1 ").arg(i).repeated(80))
+                    .insertInto(t);
+        });
+    }));
+    const auto stretches = await(database->read([](sql::Connection &c) {
+        std::vector<qint64> pages;
+        c.execute("PRAGMA shrink_memory");  // an empty page cache, as after unlock
+        MirrorWarmUpRun run(Instant::fromUnixSeconds(1'780'000'000));
+        run.start(c);
+        for (bool more = true; more;) {
+            const qint64 before = c.pageCacheMisses();
+            more = run.step(c);
+            pages.push_back(c.pageCacheMisses() - before);
+        }
+        return pages;
+    }));
+    const qint64 total = std::accumulate(stretches.begin(), stretches.end(), qint64(0));
+    EXPECT_GT(total, 4 * 512) << "the mirror is several stretches' worth";
+    EXPECT_LE(*std::max_element(stretches.begin(), stretches.end()), 512)
+        << "a stretch read more than 2 MiB of pages";
     await(database->close());
 }
 

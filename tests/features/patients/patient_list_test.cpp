@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include <QCoreApplication>
@@ -488,6 +489,50 @@ TEST_F(PatientListTest, AFragmentManyPatientsShareIsPagedInNameOrderAsAFewAre)
         EXPECT_EQ(fromSql, applyPatientListQuery(items, query)) << page;
         EXPECT_EQ(fromSql.total, namesakes) << page;
     }
+}
+
+// A common fragment's page walks the name order past the names that do not match; those rows
+// lie all over the file (the names in order are not the rows in order). The walk tests each by
+// its rowid, so of the table it reads only the matching rows it shows: a small share of the pages
+// a read of the whole table takes, where testing each passed row in the table read nearly all.
+TEST_F(PatientListTest, ACommonFragmentsPageReadsOnlyItsMatchingRowsFromTheTable)
+{
+    constexpr int namesakes = db::kCommonPatientMatches + 30;
+    await(database->transaction([](sql::Connection &c) {
+        // The namesakes sort after the others ("آ" leads the alphabet); both kinds alternate
+        // in the table, and each row is large enough to take a good part of a page.
+        for (int i = 0; i < 2 * namesakes; ++i) {
+            const bool namesake = i % 2 == 0;
+            const QString name = namesake ? QStringLiteral("رضا نمونه %1").arg(i)
+                                          : QStringLiteral("آرش نمونه %1").arg(i);
+            testing::PatientRowBuilder{}
+                .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
+                .clinicId(QStringLiteral("clinic-1"))
+                .displayName(name)
+                .fileNumber(QString::number(i))
+                .notesPreview(QStringLiteral("یادداشت ").repeated(60))
+                .searchText(patientSearchText(name, QString(), QString::number(i), {}))
+                .insertInto(c);
+        }
+    }));
+    PatientListQuery query;
+    query.search = QStringLiteral("رضا");
+    const auto pagesRead = [this](std::function<void(sql::Connection &)> read) {
+        return await(database->read([read](sql::Connection &c) {
+            c.execute("PRAGMA shrink_memory");  // an empty page cache
+            const qint64 before = c.pageCacheMisses();
+            read(c);
+            return c.pageCacheMisses() - before;
+        }));
+    };
+    const qint64 table = pagesRead([](sql::Connection &c) {
+        c.queryValue("SELECT count(notes_preview) FROM patients NOT INDEXED");
+    });
+    const qint64 page = pagesRead([query](sql::Connection &c) {
+        EXPECT_EQ(PatientListRepository::pageAheadIn(c, query).items.size(), 25u);
+    });
+    EXPECT_GT(table, 500);
+    EXPECT_LT(page * 4, table) << "the page read " << page << " of the table's " << table;
 }
 
 // The providers the patient screens read, over the same mirror: each loads, and loads again only

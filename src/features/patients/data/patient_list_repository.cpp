@@ -87,11 +87,21 @@ constexpr const char *kSearchByIndexWalk
     = "(+p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase) OR +";
 // The distinct labels are listed by hopping from one to the next in patients_source_label_idx,
 // a few seeks each, where a DISTINCT read every patient's entry of the index at every search.
-constexpr const char *kSearchLabel
-    = "p.source_label_fa IN (WITH RECURSIVE labels(label) AS (SELECT min(source_label_fa) FROM "
-      "patients UNION ALL SELECT (SELECT min(source_label_fa) FROM patients WHERE "
-      "source_label_fa > labels.label) FROM labels WHERE labels.label IS NOT NULL) "
-      "SELECT label FROM labels WHERE instr(desk_search_key(label), :key) > 0)";
+#define NAVIRA_PATIENT_LABELS_HOLDING_KEY                                          \
+    "(WITH RECURSIVE labels(label) AS (SELECT min(source_label_fa) FROM "          \
+    "patients UNION ALL SELECT (SELECT min(source_label_fa) FROM patients WHERE "  \
+    "source_label_fa > labels.label) FROM labels WHERE labels.label IS NOT NULL) " \
+    "SELECT label FROM labels WHERE instr(desk_search_key(label), :key) > 0)"
+constexpr const char *kSearchLabel = "p.source_label_fa IN " NAVIRA_PATIENT_LABELS_HOLDING_KEY;
+constexpr const char *kLabelHoldsKey = "SELECT EXISTS " NAVIRA_PATIENT_LABELS_HOLDING_KEY;
+#undef NAVIRA_PATIENT_LABELS_HOLDING_KEY
+// The walk when no referral label holds the key: the one test left is of the rowid the name
+// index holds, and it comes first (SQLite tests the terms in their order; the label's list,
+// made by a correlated hop, would be tested after the row is read), so a passed row is never
+// read from the table. The rows a walk passes lie scattered over the file (the names in order
+// are not the rows in order), and a walk to a common name's matches passes thousands of them.
+constexpr const char *kSearchByRowidWalk
+    = "+p.rowid IN (SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase)";
 // A query with a space is matched against the key of the whole joined text, after the quick
 // test on the stored search text (a hit there is a hit in the joined text as well).
 constexpr const char *kSearchWhole
@@ -293,6 +303,13 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
         walked.last() = walk + QLatin1Char(')');
         out.walkSql
             = columns + QStringLiteral("WHERE ") + walked.join(QStringLiteral(" AND ")) + tail;
+        // A phone term is tested in the row itself: such a walk reads every row it passes.
+        if (out.phoneTerm.isEmpty()) {
+            walked.removeLast();
+            walked.prepend(QLatin1String(kSearchByRowidWalk));
+            out.walkByRowidSql
+                = columns + QStringLiteral("WHERE ") + walked.join(QStringLiteral(" AND ")) + tail;
+        }
     }
     // Counted apart from the page: a count over the page's own rows made every page gather all
     // the matches (the whole clinic, on opening) before its first row. The summaries are joined
@@ -328,7 +345,8 @@ void PatientListRepository::bindFilters(sql::Statement &statement,
         statement.bind(":therapist", *query.therapistId);
     if (query.referralSource)
         statement.bind(":referral", *query.referralSource);
-    if (!text.searchKey.isEmpty())
+    // The walk by rowid alone names no key.
+    if (!text.searchKey.isEmpty() && statement.sql() != text.walkByRowidSql)
         statement.bind(":key", text.searchKey);
     if (!text.phrase.isEmpty())
         statement.bind(":phrase", text.phrase);
@@ -342,8 +360,12 @@ const QString &PatientListRepository::pageStatement(sql::Connection &c, const St
         return text.sql;
     // A fragment with many matches has its page walked in name order; a rare one has its few
     // matches gathered and ordered.
-    return db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches) ? text.walkSql
-                                                                                : text.sql;
+    if (!db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches))
+        return text.sql;
+    if (!text.walkByRowidSql.isEmpty()
+        && !c.queryValue(kLabelHoldsKey, text.searchKey).value_or(sql::Value(0)).toInt64())
+        return text.walkByRowidSql;
+    return text.walkSql;
 }
 
 namespace {

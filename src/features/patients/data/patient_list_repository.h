@@ -54,9 +54,12 @@ public:
         // The same page read by walking the name order's index, for a fragment that matches
         // many patients; empty when the query cannot be read so.
         QString walkSql;
+        // The same walk when no referral label holds the key (and no phone term is tested): it
+        // reads from the table only the rows it shows. Empty when the query cannot be read so.
+        QString walkByRowidSql;
     };
     static Statement statementFor(const PatientListQuery &query);
-    // The page statement pageIn runs for `text` on this mirror: sql or walkSql.
+    // The page statement pageIn runs for `text` on this mirror: sql, walkSql or walkByRowidSql.
     static const QString &pageStatement(sql::Connection &c, const Statement &text);
     // Binds the query's values to a prepared statementFor(query).
     static void bindQuery(sql::Statement &statement,
