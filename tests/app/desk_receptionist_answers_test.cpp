@@ -377,7 +377,7 @@ TEST_F(DeskReceptionistAnswersTest, ARefusedCounterPaymentClosedFromTheReviewIsM
 
 // Signing out with money still owed back: the confirmation, opened on «انصراف», names the money
 // (count and amount), the refused action nobody closed and the note written a moment ago, still
-// in its undo window; Esc keeps everything, and only «خروج» reached on purpose signs out.
+// in its undo window; Esc keeps everything. Signing out on purpose takes it with the wipe.
 TEST_F(DeskReceptionistAnswersTest, SignOutNamesTheMoneyToReturnAndEveryOpenItemItWouldDrop)
 {
     signInToTodaysFrontDesk();
@@ -430,7 +430,12 @@ TEST_F(DeskReceptionistAnswersTest, SignOutNamesTheMoneyToReturnAndEveryOpenItem
         return confirm && focused() == confirm->cancelButton();
     }));
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
-    EXPECT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
+    EXPECT_TRUE(reaches([&] {
+        return !root().lockState().isBusy
+               && mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64()
+                      == 0;
+    })) << "signed out on purpose after the warning, the wipe takes it";
 }
 
 }  // namespace
