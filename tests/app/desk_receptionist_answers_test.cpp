@@ -431,8 +431,11 @@ TEST_F(DeskReceptionistAnswersTest, SignOutNamesTheMoneyToReturnAndEveryOpenItem
     }));
     QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::onlineLogin); }));
-    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64(), 0)
-        << "signed out on purpose after the warning, the wipe takes it";
+    EXPECT_TRUE(reaches([&] {
+        return !root().lockState().isBusy
+               && mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64()
+                      == 0;
+    })) << "signed out on purpose after the warning, the wipe takes it";
 }
 
 }  // namespace

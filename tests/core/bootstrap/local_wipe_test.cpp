@@ -75,6 +75,8 @@ public:
             }
             counts["desktop_reference_cache"]
                 = c.queryValue("SELECT COUNT(*) FROM desktop_reference_cache")->toInt64();
+            counts["money_to_return"]
+                = c.queryValue("SELECT COUNT(*) FROM money_to_return")->toInt64();
             return counts;
         }));
     }
@@ -113,6 +115,9 @@ public:
             map.clientActionId = QStringLiteral("act-1");
             map.mappedAt = t;
             db::insert<db::SyncIdMapsTable>(c, map);
+            c.execute(
+                "INSERT INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
+                "marked_by_user_id) VALUES ('act-1', 'clinic-1', 500000, 1, 'user-1')");
         }));
     }
 };
@@ -125,6 +130,7 @@ TEST_F(LocalWipeTest, EmptiesEveryTableButTheInstallationRecord)
     ASSERT_GT(before.at("local_files"), 0);
     ASSERT_GT(before.at("sync_id_maps"), 0);
     ASSERT_GT(before.at("desktop_reference_cache"), 0);
+    ASSERT_GT(before.at("money_to_return"), 0);
 
     await(repository->clearLocalCacheForLogout());
 
