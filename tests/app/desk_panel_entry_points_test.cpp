@@ -32,6 +32,7 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <optional>
 
@@ -257,12 +258,22 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
             .toText();
     };
 
-    // The registration is applied and its answer lost; then the link goes down.
+    // The registration is applied and its answer lost; then the link goes down: nothing the
+    // desk sends is answered until it is back.
+    const std::string push = "/v1" + wire::kOfflinePushPath.toStdString();
+    const auto linkDown = std::make_shared<std::atomic<bool>>(false);
     m_clinic->failNextPush(test::PushFault::DropAfterApplying);
+    m_clinic->setAnswerRewrite(
+        [push, linkDown](const test::RecordedRequest &request, test::CannedReply &reply) {
+            if (*linkDown)
+                reply.dropConnection = true;
+            else if (request.path == push)
+                *linkDown = true;
+        });
     ASSERT_TRUE(sendAllNow([&] {
         return m_clinic->actionVerdict(registration.toStdString()).has_value()
                && statusOf(registration) == u"failed";
-    }));
+    })) << where();
     m_fakes.connectivity.changeKinds({"none"});
     const std::string serverPatient
         = textOf(*m_clinic->actionVerdict(registration.toStdString()), "entity_id");
@@ -277,6 +288,8 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
     ASSERT_TRUE(sendNow());
 
     // The link is back.
+    *linkDown = false;
+    m_clinic->setAnswerRewrite({});
     m_fakes.connectivity.changeKinds({"ethernet"});
     ASSERT_TRUE(sendAllNow([&] {
         return m_clinic->actionVerdict(booking.toStdString())

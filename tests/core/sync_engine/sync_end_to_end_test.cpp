@@ -96,7 +96,13 @@ public:
 
     QStringList rereadMarks()
     {
-        return await(database->read([](sql::Connection &c) { return db::serverRereadMarks(c); }));
+        return await(database->read([](sql::Connection &c) {
+            QStringList ids;
+            auto marks = c.query("SELECT record_id FROM server_records_to_reread ORDER BY 1");
+            while (marks.step())
+                ids << marks.text(0);
+            return ids;
+        }));
     }
 
     platform::testing::FakeConnectivity connectivityPlugin{channels};
