@@ -156,7 +156,8 @@ TEST_P(DeskWaitlistAddTest, APatientPickedInTheFormIsPutOnTheListOnce)
     if (c.offline) {
         // Sent while the network is down: nothing reaches the server, the entry stays queued.
         ASSERT_TRUE(sendNow());
-        ASSERT_TRUE(reaches([&] { return pushesOf(actionId) > 0 && !syncRunning(); }));
+        ASSERT_TRUE(
+            reaches([&] { return sync().state == DeskSyncState::offline && !syncRunning(); }));
         EXPECT_EQ(entriesOnServer(patientId), 0);
         EXPECT_FALSE(m_clinic->actionVerdict(actionId.toStdString()));
         dropEveryRequest(false);

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -332,6 +333,10 @@ void ToastCopyId::setCopied(bool copied)
     m_button->setColor(copied ? colors.deskSuccess() : colors.deskTextSubtle());
 }
 
+namespace {
+bool clickMeantBeneath(QWidget *card, const QPoint &global);
+}  // namespace
+
 // ---- card ----
 
 DeskToastCard::DeskToastCard(const DeskToastData &data,
@@ -558,12 +563,15 @@ bool DeskToastCard::isSettling() const
 
 bool DeskToastCard::eventFilter(QObject *watched, QEvent *event)
 {
-    // A press on an action while the card is settling was aimed at what stood there a moment
-    // ago (a block of the day grid under a card that just came): it presses nothing.
+    // A press on an action while the card is settling over a control or a click area was aimed
+    // at what stood there a moment ago (a block of the day grid under a card that just came):
+    // it presses nothing.
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (isSettling())
+            if (isSettling()
+                && clickMeantBeneath(this,
+                                     static_cast<QMouseEvent *>(event)->globalPosition().toPoint()))
                 return true;
             break;
         default:
@@ -802,6 +810,24 @@ bool isControl(const QWidget *w)
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w)
            || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w)
            || qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// Whether the page beneath the card at `global` answers a click there (a control, or a click
+// area such as the day grid), as if the cards were not there.
+bool clickMeantBeneath(QWidget *card, const QPoint &global)
+{
+    QWidget *layer = card->parentWidget();
+    QWidget *top = card->window();
+    if (!layer || !top)
+        return false;
+    const bool transparent = layer->testAttribute(Qt::WA_TransparentForMouseEvents);
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    QWidget *under = top->childAt(top->mapFromGlobal(global));
+    layer->setAttribute(Qt::WA_TransparentForMouseEvents, transparent);
+    for (QWidget *w = under; w && w != top; w = w->parentWidget())
+        if (isControl(w) || w->property(DeskToastHost::kClickArea).toBool())
+            return true;
+    return false;
 }
 
 }  // namespace
