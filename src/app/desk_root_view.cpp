@@ -6,8 +6,8 @@
 #include "core/navigation/desk_routes.h"
 #include "core/navigation/lock_status.h"
 #include "core/navigation/router_providers.h"
-#include "core/permissions/permission_providers.h"
 #include "core/screen/desk_feature_registry.h"
+#include "core/session/session_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
@@ -76,8 +76,6 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
         = settings.listen([this](const DeskSettings &previous, const DeskSettings &next) {
               settingsChanged(previous, next);
           });
-    m_permissionsSubscription = m_deps.container->listen(
-        shellPermissionsProvider, [this] { permittedDestinationsChanged(); });
     connect(m_router.get(), &router::Router::locationChanged, this, [this] { showCurrentPage(); });
     connect(
         qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -104,24 +102,37 @@ void DeskRootView::setLockState(const LockState &state)
     m_lockStateSeen = true;
 
     if (state.isLocked && previousLocked != std::optional<bool>(true)) {
-        // Nothing that was open stays readable behind the lock screen.
+        // Nothing that was open stays readable behind the lock screen, nor over it.
         closeAllDeskOverlays(this);
+        for (DeskToastHost *host : findChildren<DeskToastHost *>())
+            host->controller().dismissForLock();
     }
-    if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock)
-        m_events.lockOrUnlock(state);
+    const bool unlock = (!previousLocked || *previousLocked) && !state.isLocked;
+    if (unlock || state.isLocked) {
+        ++m_unlocks;
+        m_awaitingGrants = false;
+        m_unlockSettled = false;
+        m_actorSubscription = {};
+    }
+    if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock) {
+        std::function<void(const std::optional<DeskActor> &)> settled;
+        if (unlock)
+            settled = [view = QPointer(this), at = m_unlocks](const std::optional<DeskActor> &a) {
+                if (view)
+                    view->unlockSettled(at, a);
+            };
+        m_events.lockOrUnlock(state, std::move(settled));
+    }
     m_autoLock.lockStateChanged(previousLocked, state.isLocked);
-    if ((!previousLocked || *previousLocked) && !state.isLocked) {
-        m_frontDeskAfterGrants
-            = !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk);
-        m_grantsSettling = true;
-        m_settlingRunSeen = false;
-    } else if (state.isLocked) {
-        m_frontDeskAfterGrants = false;
-        m_grantsSettling = false;
-    }
+    // The grants in force at an unlock may be whoever acted before, or the person's own about to
+    // be captured anew by the download that follows: an unlock whose run reports its end holds
+    // the route until then.
+    if (unlock && m_events.lockOrUnlock && !m_unlockSettled)
+        holdRouteForGrants();
 
     // The router follows whether the desk is locked; it moves the page when that changes.
-    m_deps.container->notifier(lockStatusProvider).setState(LockStatus{state.isLocked});
+    m_deps.container->notifier(lockStatusProvider)
+        .setState(LockStatus{state.isLocked, !state.isLocked && m_awaitingGrants});
     if (m_lockScreen)
         m_lockScreen->setState(state);
     if (m_shell)
@@ -143,12 +154,6 @@ void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
         m_shell->render({m_lockState, m_sync});
     m_syncSubscription = sync.listen([this](const SyncSnapshot &snapshot) {
         m_sync = snapshot;
-        if (m_grantsSettling) {
-            if (snapshot.activity != DeskSyncActivity::idle)
-                m_settlingRunSeen = true;
-            else if (m_settlingRunSeen)
-                m_grantsSettling = false;
-        }
         if (m_shell)
             m_shell->render({m_lockState, m_sync});
         if (m_lockScreen)
@@ -216,32 +221,46 @@ void DeskRootView::applyTheme(DeskThemeMode mode)
     AppTheme::apply(mode == DeskThemeMode::dark ? AppTheme::dark() : AppTheme::light());
 }
 
-void DeskRootView::permittedDestinationsChanged()
+void DeskRootView::holdRouteForGrants()
 {
-    // The grants being captured after an unlock took the front desk away: it comes back with
-    // them, as after an unlock without it.
-    // (The router may have moved to settings before this is told.)
-    const QString path = m_router->currentLocation().path();
-    if (m_grantsSettling && !m_lockState.isLocked
-        && !m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk)
-        && (path == QLatin1String(desk_paths::kFrontDesk)
-            || path == QLatin1String(desk_paths::kSettings)))
-        m_frontDeskAfterGrants = true;
-    if (!m_frontDeskAfterGrants || m_lockState.isLocked
-        || m_router->currentLocation().path() != QLatin1String(desk_paths::kSettings))
+    m_awaitingGrants = true;
+    m_actorSubscription = m_deps.container->listen(
+        activeDeskActorProvider, [this](const ActiveDeskActor &) { grantsMayBeKnown(); });
+}
+
+void DeskRootView::grantsMayBeKnown()
+{
+    // Once the run has ended, the acting person it left is the last word: the one the mirror
+    // held at its end, or whoever the next resolution brings.
+    if (m_awaitingGrants && m_unlockSettled)
+        releaseRoute();
+}
+
+void DeskRootView::unlockSettled(std::uint64_t unlock, const std::optional<DeskActor> &actor)
+{
+    if (unlock != m_unlocks || m_lockState.isLocked)
         return;
-    if (!m_deps.container->read(shellPermissionsProvider).count(ShellDestination::frontDesk))
+    m_unlockSettled = true;
+    if (!m_awaitingGrants)
         return;
-    m_frontDeskAfterGrants = false;
-    m_router->go(QString::fromLatin1(desk_paths::kFrontDesk));
+    const ActiveDeskActor &active = m_deps.container->read(activeDeskActorProvider);
+    // The acting person is already the one the run left (or the mirror could not be read):
+    // nothing more is coming. Otherwise the resolution under way brings them.
+    if (!actor || (active.resolved && active.actor == actor))
+        releaseRoute();
+}
+
+void DeskRootView::releaseRoute()
+{
+    m_awaitingGrants = false;
+    m_actorSubscription = {};
+    if (!m_lockState.isLocked)
+        m_deps.container->notifier(lockStatusProvider).setState(LockStatus{false, false});
 }
 
 void DeskRootView::showCurrentPage()
 {
     const router::RouteMatch &match = m_router->current();
-    // Any other page than the settings the unlock landed on: the person has moved on.
-    if (match.location.path() != QLatin1String(desk_paths::kSettings))
-        m_frontDeskAfterGrants = false;
     const QString key = m_deps.container->read(deskFeatureRegistryProvider)->pageKey(match);
     if (key == m_pageKey && m_gate->page())
         return;

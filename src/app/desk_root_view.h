@@ -2,6 +2,7 @@
 
 #include "app/desk_auto_lock.h"
 #include "core/desktop/desktop_bootstrap.h"
+#include "core/session/desk_actor.h"
 #include "core/sync_engine/sync_facts_store.h"
 #include "core/sync_engine/sync_snapshot.h"
 #include "core/time/server_time.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,8 +35,12 @@ struct DeskLockEvents
     LockScreenEvents screen;
     // Locks the workstation (the controller's lock); the root view then shows the lock screen.
     std::function<void()> lock;
-    // Told of every lock and every unlock, not waited for (the start-up sync coordinator).
-    std::function<void(const LockState &)> lockOrUnlock;
+    // Told of every lock and every unlock, not waited for (the start-up sync coordinator). After
+    // an unlock, `settled` (when given) is called once the unlock's run has ended, whatever its
+    // outcome, with the acting person the mirror then holds (none when it could not be read).
+    std::function<void(const LockState &,
+                       std::function<void(const std::optional<DeskActor> &)> settled)>
+        lockOrUnlock;
     // The lock controller's state as it stands; a lock screen made before the root view is
     // given a state draws this one from the start rather than a pane it would replace at once.
     std::function<LockState()> currentState;
@@ -94,8 +100,12 @@ private:
     QWidget *inShell(QWidget *page, const QString &path);
     void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
     void applyTheme(DeskThemeMode mode);
-    void permittedDestinationsChanged();
     void scheduleIdleWarmUps();
+    // The hold of an unlock's first route (LockStatus::awaitingGrants).
+    void holdRouteForGrants();
+    void grantsMayBeKnown();
+    void unlockSettled(std::uint64_t unlock, const std::optional<DeskActor> &actor);
+    void releaseRoute();
 
     Deps m_deps;
     DeskLockEvents m_events;
@@ -118,17 +128,13 @@ private:
     bool m_warmUpsArmed = false;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;
-    // Set by an unlock whose person had no page but settings yet (their grants come with the
-    // first clinic download after a set-up): once the grants open the front desk, the desk moves
-    // there from the settings it landed on, unless the person has moved on meanwhile.
-    bool m_frontDeskAfterGrants = false;
-    // From an unlock to the end of the sync run that follows it the acting person's grants are
-    // still being captured: the snapshot of whoever acted before, or one not yet valid, may stand
-    // for a moment. A front desk the grants take away in that time is given back (through
-    // m_frontDeskAfterGrants) when they open it again.
-    bool m_grantsSettling = false;
-    bool m_settlingRunSeen = false;
-    state::Subscription m_permissionsSubscription;
+    // From an unlock until the grants of the person who unlocked are known (the unlock's run has
+    // ended and the acting person is the one it left) the router holds the lock page; then it
+    // routes once, to the page those grants open.
+    bool m_awaitingGrants = false;
+    std::uint64_t m_unlocks = 0;
+    bool m_unlockSettled = false;
+    state::Subscription m_actorSubscription;
 };
 
 }  // namespace navira::app

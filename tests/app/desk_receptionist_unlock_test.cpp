@@ -72,5 +72,34 @@ TEST_F(DeskReceptionistUnlockTest, TheReceptionistLandsOnTheFrontDeskAfterEveryU
     }
 }
 
+// Each unlock routes once, when her grants are known: from the lock screen straight to the front
+// desk, no other page shown between, whatever the download after the unlock takes.
+TEST_F(DeskReceptionistUnlockTest, TheReceptionistsUnlockRoutesOnceToTheFrontDesk)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    QStringList visited;
+    const QObject scope;
+    QObject::connect(&root().router(), &router::Router::locationChanged, &scope, [&] {
+        if (visited.isEmpty() || visited.last() != path())
+            visited << path();
+    });
+    for (int unlock = 0; unlock < 2; ++unlock) {
+        SCOPED_TRACE(unlock);
+        visited.clear();
+        const std::size_t downloads = requestsTo(wire::kOfflineBootstrapPath);
+        root().lockAndRoute();
+        ASSERT_TRUE(unlockAsReceptionist());
+        ASSERT_TRUE(reaches([&] {
+            return requestsTo(wire::kOfflineBootstrapPath) > downloads && syncedAndIdle()
+                   && !syncRunning() && path() == QLatin1String(desk_paths::kFrontDesk);
+        })) << visited.join(u' ').toStdString();
+        EXPECT_EQ(visited,
+                  (QStringList{QString::fromLatin1(desk_paths::kLock),
+                               QString::fromLatin1(desk_paths::kFrontDesk)}));
+    }
+}
+
 }  // namespace
 }  // namespace navira::app

@@ -62,8 +62,11 @@ protected:
             ++locks;
             root->setLockState(rootTestState(true));
         };
-        events.lockOrUnlock = [this](const LockState &s) {
+        // The unlock's run ends at once here.
+        events.lockOrUnlock = [this](const LockState &s, const auto &settled) {
             told << s.isLocked;
+            if (settled)
+                settled(std::nullopt);
         };
         root = new DeskRootView(std::move(deps), std::move(events), &window);
         window.resize(1000, 700);

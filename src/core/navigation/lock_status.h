@@ -10,6 +10,9 @@ namespace navira {
 struct LockStatus
 {
     bool isLocked = true;
+    // Unlocked, while the grants of the person who unlocked are still being captured: the router
+    // keeps the lock page until they are known, so the first page it shows is one they may open.
+    bool awaitingGrants = false;
 
     bool operator==(const LockStatus &) const = default;
 };

@@ -24,9 +24,10 @@ const state::Provider<std::shared_ptr<router::Router>> routerProvider{
         state::ProviderContainer *container = &ref.container();
         auto redirect = [container](const router::RouteMatch &target,
                                     router::NavigationKind) -> std::optional<QString> {
-            const bool locked = container->read(lockStatusProvider).isLocked;
-            return deskRedirect(
-                target.location.path(), locked, container->read(routePermissionsProvider));
+            const LockStatus &status = container->read(lockStatusProvider);
+            return deskRedirect(target.location.path(),
+                                status.isLocked || status.awaitingGrants,
+                                container->read(routePermissionsProvider));
         };
         auto desk = std::make_shared<router::Router>(ref.read(deskRouteListProvider),
                                                      QString::fromLatin1(desk_paths::kLock),

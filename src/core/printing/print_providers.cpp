@@ -40,6 +40,8 @@ const state::Provider<std::shared_ptr<PrivatePrintService>> privatePrintServiceP
             DeskToastOptions toast;
             toast.title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
             toast.selectableMessage = true;
+            // The address opens the printout to whoever reads it: never over the lock screen.
+            toast.goesOnLock = true;
             toast.duration = std::chrono::duration_cast<std::chrono::milliseconds>(
                 PrivatePrintService::kJobLifetime);
             toast.actions.push_back({QString::fromUtf8(PrivatePrintService::kCopyAddress), [text] {

@@ -7,6 +7,7 @@
 #include <QCoroSignal>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -20,16 +21,28 @@ qint64 controllerCount(sql::Connection &connection, const char *sql)
     return value ? value->toInt64() : 0;
 }
 
+struct MirrorSyncCounts
+{
+    qint64 pending = 0;
+    qint64 openConflicts = 0;
+    qint64 rejected = 0;
+};
+
 // Not coroutines: GCC refuses coroutine frames that hold a lambda's type.
-// The rows still unsent and the open conflicts.
-QCoro::Task<std::pair<qint64, qint64>> readMirrorSyncCounts(db::LocalDatabase &database)
+// The rows still unsent, the open conflicts and the refused actions.
+QCoro::Task<MirrorSyncCounts> readMirrorSyncCounts(db::LocalDatabase &database)
 {
     return database.read([](sql::Connection &c) {
-        return std::pair<qint64, qint64>{
-            controllerCount(c,
-                            "SELECT COUNT(*) FROM sync_outbox "
-                            "WHERE status IN ('queued', 'failed', 'blocked', 'pushing')"),
-            controllerCount(c, "SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'")};
+        MirrorSyncCounts counts;
+        counts.pending
+            = controllerCount(c,
+                              "SELECT COUNT(*) FROM sync_outbox "
+                              "WHERE status IN ('queued', 'failed', 'blocked', 'pushing')");
+        counts.openConflicts
+            = controllerCount(c, "SELECT COUNT(*) FROM sync_conflicts WHERE status = 'open'");
+        counts.rejected
+            = controllerCount(c, "SELECT COUNT(*) FROM sync_outbox WHERE status = 'rejected'");
+        return counts;
     });
 }
 
@@ -194,9 +207,21 @@ QCoro::Task<> SyncController::syncNow()
 QCoro::Task<> SyncController::runOnce()
 {
     // Online means the last request reached the server: a run that starts after one did not
-    // keeps the desk offline until it does.
-    publish(state().copyWith(m_serverReachable ? DeskSyncState::pending : resolveState(state()),
-                             state().activity));
+    // keeps the desk offline until it does. What waits is counted now: an action just queued is
+    // not shown as nothing waiting.
+    {
+        const MirrorSyncCounts counts = co_await readMirrorSyncCounts(*m_deps.database);
+        SyncSnapshot next = state();
+        next.pendingCount = counts.pending;
+        next.openConflictCount = counts.openConflicts;
+        next.rejectedCount = counts.rejected;
+        // What needs a person (a conflict, a refused action) still shows while the run goes.
+        const DeskSyncState resolved = resolveState(next);
+        next.state = m_serverReachable && resolved != DeskSyncState::conflict
+                         ? DeskSyncState::pending
+                         : resolved;
+        publish(std::move(next));
+    }
     bool productive = false;
     bool followUp = false;
     std::exception_ptr failure;
@@ -241,7 +266,12 @@ QCoro::Task<> SyncController::runOnce()
         }
     }
     m_idleStreak = productive ? 0 : m_idleStreak + 1;
-    scheduleNextSync(followUp && !failure ? Duration(0) : m_deps.cadence.intervalFor(m_idleStreak));
+    Duration next = m_deps.cadence.intervalFor(m_idleStreak);
+    if (followUp && !failure)
+        next = Duration(0);
+    else if (!m_serverReachable)
+        next = std::min(next, Duration(kUnreachedRetry));
+    scheduleNextSync(next);
     if (unrecorded)
         std::rethrow_exception(unrecorded);
 }
@@ -368,6 +398,10 @@ void SyncController::handleServerAnswered(bool reached)
     next.state = reached && m_inFlight && m_enabled && m_networkUp ? DeskSyncState::pending
                                                                    : resolveState(next);
     publish(std::move(next));
+    // Another request reached the server while no run was under way: a run now says whether
+    // the desk is online, instead of the next timed one.
+    if (reached && !m_inFlight && m_enabled && m_networkUp)
+        startDetached(syncNow());
 }
 
 QCoro::Task<> SyncController::networkCameBack()
@@ -410,7 +444,7 @@ DeskSyncState SyncController::resolveState(const SyncSnapshot &snapshot) const
         return DeskSyncState::failed;
     if (!m_lastSuccess || m_deps.clock->now() - *m_lastSuccess > kFreshnessWindow)
         return DeskSyncState::stale;
-    if (snapshot.openConflictCount > 0)
+    if (snapshot.openConflictCount > 0 || snapshot.rejectedCount > 0)
         return DeskSyncState::conflict;
     if (snapshot.pendingCount == 0)
         return DeskSyncState::synced;
@@ -419,7 +453,9 @@ DeskSyncState SyncController::resolveState(const SyncSnapshot &snapshot) const
 
 QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
 {
-    const auto [pending, openConflicts] = co_await readMirrorSyncCounts(*m_deps.database);
+    const MirrorSyncCounts counts = co_await readMirrorSyncCounts(*m_deps.database);
+    const qint64 pending = counts.pending;
+    const qint64 openConflicts = counts.openConflicts;
     QString label = sync_texts::kUnknownSize;
     try {
         label = co_await readCacheSizeLabel(*m_deps.database);
@@ -434,6 +470,7 @@ QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
     SyncSnapshot next = state();
     next.pendingCount = pending;
     next.openConflictCount = openConflicts;
+    next.rejectedCount = counts.rejected;
     next.localCacheSizeLabel = label;
     next.lastSuccessfulSyncAt = m_lastSuccess;
     next.lastFailedAttemptAt = m_lastFailure;

@@ -73,6 +73,9 @@ public:
     static constexpr std::chrono::seconds kFreshnessWindow{900};
     static constexpr std::chrono::seconds kReconcileInterval{3600};
     static constexpr std::chrono::seconds kHealthTick{30};
+    // After a run that did not reach the server, the next one comes this soon, whatever the
+    // streak: the desk reads online again soon after the server answers again.
+    static constexpr std::chrono::seconds kUnreachedRetry{10};
 
     explicit SyncController(SyncControllerDeps deps, QObject *parent = nullptr);
     ~SyncController() override;

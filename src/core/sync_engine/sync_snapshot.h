@@ -23,6 +23,9 @@ struct SyncSnapshot
     // Outbox rows queued, failed, blocked or pushing.
     qint64 pendingCount = 0;
     qint64 openConflictCount = 0;
+    // Outbox rows the server refused, still to be reviewed (status "rejected"): like a conflict,
+    // they need a person, so the desk never reads as synced while one stands.
+    qint64 rejectedCount = 0;
     QString localCacheSizeLabel = QStringLiteral("—");
     std::optional<Instant> lastSuccessfulSyncAt;
     std::optional<Instant> lastFailedAttemptAt;

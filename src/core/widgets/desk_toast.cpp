@@ -123,6 +123,7 @@ int DeskToastController::show(const QString &message,
     data.requestId = std::move(options.requestId);
     data.selectableMessage = options.selectableMessage;
     data.undoOffer = options.undoOffer;
+    data.goesOnLock = options.goesOnLock;
     if (m_disposed)
         return id;
     auto next = state();
@@ -178,6 +179,18 @@ void DeskToastController::dismiss(int id)
         return;
     auto next = list;
     std::erase_if(next, [id](const auto &t) { return t.id == id; });
+    setState(std::move(next));
+}
+
+void DeskToastController::dismissForLock()
+{
+    if (m_disposed)
+        return;
+    const auto &list = state();
+    if (std::none_of(list.begin(), list.end(), [](const auto &t) { return t.goesOnLock; }))
+        return;
+    auto next = list;
+    std::erase_if(next, [](const auto &t) { return t.goesOnLock; });
     setState(std::move(next));
 }
 

@@ -48,6 +48,9 @@ struct DeskToastData
     bool selectableMessage = false;
     // An undo offer: the confirmation of the action that raised it joins it (confirmAction).
     bool undoOffer = false;
+    // What only the person at the desk may read (a printout's one-time address): the lock takes
+    // it away (dismissForLock).
+    bool goesOnLock = false;
 
     // Ids are never reused, so one id is one toast; what it says may still change (an undo offer
     // joined by its action's confirmation).
@@ -65,6 +68,7 @@ struct DeskToastOptions
     std::optional<QString> requestId{};
     bool selectableMessage = false;
     bool undoOffer = false;
+    bool goesOnLock = false;
 };
 
 // The visible toasts, oldest first; never more than kMaxVisible.
@@ -95,6 +99,8 @@ public:
     int confirmAction(int since, const QString &title, std::optional<QString> line = std::nullopt);
     // Removes the toast of that id; an unknown id, or any call after dispose(), changes nothing.
     void dismiss(int id);
+    // Removes every toast that goes when the desk locks.
+    void dismissForLock();
     void dispose() { m_disposed = true; }
 
     static std::chrono::milliseconds defaultDuration(DeskToastVariant variant);

@@ -156,6 +156,76 @@ inline const QString kFieldPaymentMethod = QStringLiteral("روش پرداخت")
 inline const QString kFieldNote = QStringLiteral("یادداشت");
 inline const QString kFieldPaid = QStringLiteral("پرداخت شد");
 
+// The other fields an action may carry, as the comparison names them.
+inline const QString kFieldType = QStringLiteral("نوع جلسه");
+inline const QString kFieldEvaluation = QStringLiteral("جلسهٔ ارزیابی");
+inline const QString kFieldDuration = QStringLiteral("مدت جلسه");
+inline const QString kFieldOnlineReservation = QStringLiteral("رزرو آنلاین");
+inline const QString kFieldTentative = QStringLiteral("نوبت موقت");
+inline const QString kFieldDeskSlot
+    = QStringLiteral("بازهٔ ساخته‌شده روی این دستگاه");
+inline const QString kFieldTimeZone = QStringLiteral("منطقهٔ زمانی");
+inline const QString kFieldOverride = QStringLiteral("ثبت با وجود تداخل");
+inline const QString kFieldMaxParticipants = QStringLiteral("حداکثر شرکت‌کننده");
+inline const QString kFieldDiscountPercent = QStringLiteral("درصد تخفیف");
+inline const QString kFieldDiscountAmount = QStringLiteral("مبلغ تخفیف");
+inline const QString kFieldReason = QStringLiteral("دلیل");
+inline const QString kFieldNotifications = QStringLiteral("اطلاع‌رسانی");
+inline const QString kFieldCheckedInAt = QStringLiteral("زمان پذیرش");
+inline const QString kFieldTargetStatus = QStringLiteral("وضعیت جدید");
+inline const QString kFieldAppointments = QStringLiteral("نوبت‌ها");
+inline const QString kFieldShift = QStringLiteral("جابه‌جایی");
+inline const QString kFieldDate = QStringLiteral("تاریخ");
+inline const QString kFieldFullDay = QStringLiteral("تمام روز");
+inline const QString kFieldFromTime = QStringLiteral("از ساعت");
+inline const QString kFieldToTime = QStringLiteral("تا ساعت");
+inline const QString kFieldWeekdays = QStringLiteral("روزهای دلخواه");
+inline const QString kFieldPreferredType = QStringLiteral("نوع جلسهٔ دلخواه");
+inline const QString kFieldPriority = QStringLiteral("اولویت");
+inline const QString kFieldSource = QStringLiteral("راه درخواست");
+inline const QString kFieldExpiresAt = QStringLiteral("انقضا");
+inline const QString kFieldWantedFrom = QStringLiteral("از تاریخ");
+inline const QString kFieldWantedUntil = QStringLiteral("تا تاریخ");
+inline const QString kFieldChannel = QStringLiteral("راه تماس");
+inline const QString kFieldOutcome = QStringLiteral("نتیجهٔ تماس");
+inline const QString kFieldContactAt = QStringLiteral("زمان تماس");
+inline const QString kFieldOfferExpiresAt = QStringLiteral("مهلت پیشنهاد");
+inline const QString kFieldCallDuration = QStringLiteral("مدت تماس");
+inline const QString kFieldFollowUpAt = QStringLiteral("زمان پیگیری");
+inline const QString kFieldFollowUpNote = QStringLiteral("یادداشت پیگیری");
+inline const QString kFieldBody = QStringLiteral("متن");
+inline const QString kFieldVisibility = QStringLiteral("نمایش برای");
+inline const QString kFieldFileName = QStringLiteral("نام فایل");
+inline const QString kFieldContentType = QStringLiteral("نوع فایل");
+inline const QString kFieldFileSize = QStringLiteral("حجم فایل");
+inline const QString kFieldCategory = QStringLiteral("دسته");
+inline const QString kFieldPhone = QStringLiteral("تلفن");
+inline const QString kFieldFirstName = QStringLiteral("نام");
+inline const QString kFieldLastName = QStringLiteral("نام خانوادگی");
+inline const QString kFieldFileNumber = QStringLiteral("شماره پرونده");
+inline const QString kFieldMinor = QStringLiteral("کودک");
+inline const QString kFieldBirthDate = QStringLiteral("تاریخ تولد");
+inline const QString kFieldGender = QStringLiteral("جنسیت");
+inline const QString kFieldReferral = QStringLiteral("منبع مراجعه");
+inline const QString kFieldReferralNote = QStringLiteral("توضیح منبع");
+inline const QString kFieldSessionRate = QStringLiteral("نرخ جلسه");
+
+// The values of those fields.
+inline const QString kMinutesSuffix = QStringLiteral(" دقیقه");
+inline const QString kSecondsSuffix = QStringLiteral(" ثانیه");
+inline const QString kBytesSuffix = QStringLiteral(" بایت");
+inline const QString kAppointmentsSuffix = QStringLiteral(" نوبت");
+inline const QString kPercentSign = QStringLiteral("٪");
+inline const QString kNotifyPatients = QStringLiteral("مراجع");
+inline const QString kNotifyTherapists = QStringLiteral("درمانگر");
+inline const QString kNotifyNobody = QStringLiteral("بدون اطلاع‌رسانی");
+inline const QString kCallAnswered = QStringLiteral("پاسخ داد");
+inline const QString kGenderFemale = QStringLiteral("زن");
+inline const QString kGenderMale = QStringLiteral("مرد");
+inline const QString kGenderUnsaid = QStringLiteral("ترجیح می\u200Cدهم نگویم");
+inline const QString kVisibleToBranch = QStringLiteral("همهٔ همکاران شعبه");
+inline const QString kVisibleToAuthor = QStringLiteral("فقط نویسنده");
+
 // The states of a bookable slot and of a waitlist entry, as a conflict may show them.
 inline const QString kSlotFree = QStringLiteral("آزاد");
 inline const QString kSlotHeld = QStringLiteral("نگه\u200Cداشته برای پیشنهاد");

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace navira {
 namespace {
 
@@ -152,18 +156,26 @@ TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)
         "reschedule_count": 2,
         "updated_at": "2026-03-01T06:30:00Z",
         "actor": {"name": "سارا"},
+        "upload_ticket": "tk-secret",
         "cancellation_reason": "  بیمار   بود ",
-        "is_urgent": false
+        "is_evaluation": false
     })");
-    const Json online = Json::parse(R"({"therapist_profile_id": "th-2", "is_urgent": true,
+    const Json online = Json::parse(R"({"therapist_profile_id": "th-2", "is_evaluation": true,
                                         "base_price": 100})");
     const Json mirror
         = Json::parse(R"({"therapist_profile_id": "th-2", "start_at": "2026-03-01T06:30:00Z",
                                         "final_amount": 100})");
     const std::vector<ConflictFieldDiff> rows = buildConflictDiff(mine, online, mirror, {});
     // therapist (mirror vs server, both unknown names but the same id), the amount (mine from the
-    // mirror), and the extra fields; no start (neither snapshot holds it).
-    EXPECT_FALSE(rowLabelled(rows, t::kFieldStart));
+    // mirror), and the extra fields; no start (neither snapshot holds it). The noise, a key the
+    // desk has no word for and the upload ticket give no row.
+    QStringList labels;
+    for (const ConflictFieldDiff &row : rows)
+        labels << row.label;
+    labels.sort();
+    QStringList expected{t::kFieldTherapist, t::kFieldAmount, t::kFieldReason, t::kFieldEvaluation};
+    expected.sort();
+    EXPECT_EQ(labels, expected);
     const ConflictFieldDiff *therapist = rowLabelled(rows, t::kFieldTherapist);
     ASSERT_TRUE(therapist);
     EXPECT_EQ(therapist->state, ConflictFieldState::same);
@@ -171,17 +183,13 @@ TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)
     const ConflictFieldDiff *amount = rowLabelled(rows, t::kFieldAmount);
     ASSERT_TRUE(amount);
     EXPECT_EQ(amount->state, ConflictFieldState::same);
-    const ConflictFieldDiff *reason = rowLabelled(rows, QStringLiteral("cancellation reason"));
+    const ConflictFieldDiff *reason = rowLabelled(rows, t::kFieldReason);
     ASSERT_TRUE(reason);
     EXPECT_EQ(reason->state, ConflictFieldState::onlyYours);
-    const ConflictFieldDiff *urgent = rowLabelled(rows, QStringLiteral("is urgent"));
-    ASSERT_TRUE(urgent);
-    EXPECT_EQ(urgent->mine, t::kNo);
-    EXPECT_EQ(urgent->online, t::kYes);
-    EXPECT_TRUE(rowLabelled(rows, QStringLiteral("new start at")));
-    for (const char *noise :
-         {"patient id", "cancelled by", "reschedule count", "updated at", "actor"})
-        EXPECT_FALSE(rowLabelled(rows, QString::fromLatin1(noise))) << noise;
+    const ConflictFieldDiff *evaluation = rowLabelled(rows, t::kFieldEvaluation);
+    ASSERT_TRUE(evaluation);
+    EXPECT_EQ(evaluation->mine, t::kNo);
+    EXPECT_EQ(evaluation->online, t::kYes);
     // Every differing row comes before every same row.
     bool seenSame = false;
     for (const ConflictFieldDiff &row : rows) {
@@ -190,6 +198,78 @@ TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)
         else
             EXPECT_FALSE(seenSame) << row.label.toStdString();
     }
+}
+
+// The payloads of the actions the desk queues, as a conflict sends them back: every label and
+// every value reads in Persian; only what the desk shows as it is elsewhere (a time zone) keeps
+// its Latin letters, isolated left to right.
+TEST_F(ConflictDiffTest, EveryFieldAndValueOfAnActionReadsInPersian)
+{
+    const char *payloads[] = {
+        R"({"patient_id": "p-1", "location_id": "loc-1", "therapist_profile_id": "th-1",
+            "type": "IN_PERSON", "is_evaluation": true, "session_goal": "هدف ۲",
+            "base_price": 450000, "client_generated_slot": true, "duration_min": 45,
+            "is_online_reservation": false, "is_tentative": false, "max_participants": 3,
+            "discount_percent": 10, "discount_amount": 50000,
+            "start_at": "2026-03-01T06:30:00Z", "end_at": "2026-03-01T07:15:00Z"})",
+        R"({"new_slot_id": "s-1", "start_at": "2026-03-01T06:30:00Z", "reason": "دیر رسید",
+            "override": {"enabled": true, "conflict_id": "c-1", "reason": "تأیید مدیر"},
+            "notification_options": {"notify_patients": true, "notify_therapists": false}})",
+        R"({"actor": "CLINIC", "reason": "بیمار", "notification_options": {}})",
+        R"({"checked_in_at": "2026-03-01T06:31:00Z"})",
+        R"({"target_status": "NO_SHOW", "reason": "درخواست مراجع", "metadata": {"k": "v"}})",
+        R"({"appointment_ids": ["a-1", "a-2"], "shift_minutes": 30, "reason": "درخواست مراجع"})",
+        R"({"therapist_profile_id": "th-1", "exception_date": "2026-03-01",
+            "full_day_off": false, "start_time": "09:00", "end_time": "12:30:00"})",
+        R"({"patient_id": "p-1", "preferred_weekdays": [0, 5], "preferred_time_start": "09:00",
+            "preferred_time_end": "13:00", "preferred_type": "ONLINE", "priority": "HIGH",
+            "source": "SOCIAL_MEDIA", "expires_at": "2026-04-01T00:00:00Z",
+            "wanted_from": "2026-03-01", "wanted_until": "2026-03-20"})",
+        R"({"channel": "SMS", "outcome": "CALLBACK_REQUESTED",
+            "attempted_at": "2026-03-01T06:31:00Z"})",
+        R"({"slot_id": "s-1", "offer_expires_at": "2026-03-02T06:31:00Z"})",
+        R"({"amount": 450000, "method": "TRANSFER", "note": "فیش ۱۲"})",
+        R"({"outcome": "ANSWERED", "duration_sec": 95, "called_at": "2026-03-01T06:31:00Z",
+            "follow_up_at": "2026-03-03T06:31:00Z", "follow_up_note": "دوباره"})",
+        R"({"date": "2026-03-01", "body": "کلید نزد نگهبان", "visibility": "PRIVATE"})",
+        R"({"phone": "+989121234567", "first_name": "سارا", "is_minor": true, "gender": "FEMALE",
+            "child_birth_date": "2018-05-01", "referral_source": "INSTAGRAM",
+            "session_rate_override": 500000})",
+    };
+    const auto latin = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        });
+    };
+    for (const char *payload : payloads) {
+        SCOPED_TRACE(payload);
+        const Json mine = Json::parse(payload);
+        const std::vector<ConflictFieldDiff> rows
+            = buildConflictDiff(mine, Json::object(), Json::object(), {});
+        EXPECT_FALSE(rows.empty());
+        for (const ConflictFieldDiff &row : rows) {
+            EXPECT_FALSE(latin(row.label)) << row.label.toStdString();
+            EXPECT_FALSE(row.label.contains(QLatin1Char('_'))) << row.label.toStdString();
+            if (row.mine) {
+                EXPECT_FALSE(latin(*row.mine))
+                    << row.label.toStdString() << ": " << row.mine->toStdString();
+                EXPECT_FALSE(row.mine->contains(QLatin1Char('{')))
+                    << row.label.toStdString() << ": " << row.mine->toStdString();
+            }
+        }
+    }
+    const Json booking = Json::parse(R"({"type": "HOME_VISIT", "timezone": "Asia/Tehran"})");
+    const Json theirs = Json::parse(R"({"type": "IN_PERSON"})");
+    const std::vector<ConflictFieldDiff> rows
+        = buildConflictDiff(booking, theirs, Json::object(), {});
+    const ConflictFieldDiff *type = rowLabelled(rows, t::kFieldType);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->mine, QStringLiteral("در منزل"));
+    EXPECT_EQ(type->online, QStringLiteral("حضوری"));
+    EXPECT_EQ(type->state, ConflictFieldState::changed);
+    const ConflictFieldDiff *zone = rowLabelled(rows, t::kFieldTimeZone);
+    ASSERT_TRUE(zone);
+    EXPECT_EQ(zone->mine, QStringLiteral("\u2066Asia/Tehran\u2069"));
 }
 
 TEST_F(ConflictDiffTest, AbsentAndNullValuesAreToldApart)

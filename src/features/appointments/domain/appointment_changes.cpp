@@ -10,6 +10,21 @@
 
 namespace navira {
 
+QString appointmentTypeLabelFa(const QString &type)
+{
+    if (type == QLatin1String("IN_PERSON"))
+        return QStringLiteral("حضوری");
+    if (type == QLatin1String("ONLINE"))
+        return QStringLiteral("آنلاین");
+    if (type == QLatin1String("PHONE"))
+        return QStringLiteral("تلفنی");
+    if (type == QLatin1String("HOME_VISIT"))
+        return QStringLiteral("در منزل");
+    if (type == QLatin1String("GROUP_SESSION"))
+        return QStringLiteral("گروهی");
+    return type;
+}
+
 QString cancelActorCode(CancelActor actor)
 {
     switch (actor) {

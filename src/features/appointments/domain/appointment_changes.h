@@ -24,6 +24,9 @@ QString cancelActorCode(CancelActor actor);
 // "CANCELLED_BY_PATIENT", ...: the status a cancellation by that actor gives.
 QString cancelledStatusOf(CancelActor actor);
 
+// "حضوری", "آنلاین", ...; any other code as it stands.
+QString appointmentTypeLabelFa(const QString &type);
+
 // What the booking flows hand over to create one appointment.
 struct AppointmentBooking
 {

@@ -159,6 +159,15 @@ StartupFailure classifyStartupFailure(const std::exception_ptr &failure)
     return {};
 }
 
+// Runs a task to its end with nobody waiting; its failures end in their reactions.
+QCoro::Task<> runCoordinatorTaskDetached(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+
 bool refusedRefresh(const std::exception_ptr &failure)
 {
     const std::optional<int> status = httpStatusOf(failure);
@@ -196,6 +205,7 @@ QCoro::Task<> DesktopStartupSyncCoordinator::onLockStateChanged(const LockState 
     std::optional<WorkstationSetup> setup = state.setup;
     if (locked) {
         ++m_generation;
+        m_retry = {};
         co_await sync.setSyncEnabled(false);
         co_return;
     }
@@ -236,9 +246,10 @@ QCoro::Task<> DesktopStartupSyncCoordinator::unlockWithSetup(WorkstationSetup se
 
     const auto completion = std::make_shared<SyncRunCompletion>();
     m_running = completion;
+    const qint64 generation = m_generation;
     std::exception_ptr failure;
     try {
-        co_await bootstrapAndEnableSync(std::move(setup), sync);
+        co_await bootstrapAndEnableSync(setup, sync);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -254,6 +265,16 @@ QCoro::Task<> DesktopStartupSyncCoordinator::unlockWithSetup(WorkstationSetup se
     }
     if (m_running == completion)
         m_running.reset();
+    // The server was not reached: sync stays off until a later try of the same unlock reaches
+    // it, without waiting for the next lock and unlock.
+    if (failure && isOfflineError(failure) && m_deps.timers && !overtaken(generation)) {
+        m_retry = ScopedTimer(
+            *m_deps.timers,
+            m_deps.timers->singleShot(kUnreachedRetry, [this, setup, &sync, generation] {
+                if (!overtaken(generation))
+                    runCoordinatorTaskDetached(unlockWithSetup(setup, sync));
+            }));
+    }
     if (reactionFailure)
         std::rethrow_exception(reactionFailure);
 }
@@ -460,6 +481,7 @@ const state::Provider<std::shared_ptr<DesktopStartupSyncCoordinator>>
             deps.auth = ref.watch(authRepositoryProvider);
             deps.client = ref.read(apiClientProvider);
             deps.clock = ref.read(clockProvider);
+            deps.timers = ref.read(timerSourceProvider);
             // Its own connection API over the shared client, with the application version.
             deps.connection = std::make_shared<DesktopConnectionApi>(
                 deps.client, settings.appVersion, deps.clock);

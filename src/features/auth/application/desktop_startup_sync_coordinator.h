@@ -11,6 +11,7 @@
 #include "foundation/http/http_client.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/time/clock.h"
+#include "foundation/time/timer_source.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,8 @@ struct DesktopStartupSyncDeps
     // the registration.
     QString deviceLabel;
     std::shared_ptr<const Clock> clock;
+    // Times the next try of an unlock whose run did not reach the server; none: no next try.
+    std::shared_ptr<TimerSource> timers;
     StartupSyncLockHooks hooks;
     EnvironmentReader environment = processEnvironmentValue;
 };
@@ -79,6 +82,9 @@ class DesktopStartupSyncCoordinator
 public:
     // An access token that expires sooner than this is renewed before the run uses it.
     static constexpr std::chrono::seconds kRefreshMargin{120};
+    // An unlock whose run did not reach the server tries again this soon, until it does or the
+    // workstation locks: sync comes on as soon as the server answers.
+    static constexpr std::chrono::seconds kUnreachedRetry{10};
 
     explicit DesktopStartupSyncCoordinator(DesktopStartupSyncDeps deps);
 
@@ -120,6 +126,7 @@ private:
     std::shared_ptr<OutboxRepository> m_outbox;
     std::shared_ptr<SyncRunCompletion> m_running;
     qint64 m_generation = 0;
+    ScopedTimer m_retry;
 };
 
 // The lock controller's demands for the coordinator. The default does nothing; the wiring of the

@@ -12,7 +12,7 @@ using Notes = db::DayNotesTable;
 
 // ?1 from, ?2 until (Unix seconds), ?3 the author whose private notes are listed (NULL: none).
 constexpr const char *kNotesInWindow
-    = "SELECT id, body, visibility FROM day_notes"
+    = "SELECT id, body, visibility, sync_state = 'rejected' FROM day_notes"
       " WHERE clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)"
       " AND server_deleted_at IS NULL AND archived_at IS NULL"
       " AND note_date >= ?1 AND note_date < ?2"
@@ -43,7 +43,7 @@ std::vector<DayNote> DayNotesStore::notesIn(sql::Connection &connection,
     sql::Statement row = connection.query(
         kNotesInWindow, window.from.toUnixSeconds(), window.until.toUnixSeconds(), privateAuthor);
     while (row.step())
-        notes.push_back({row.text(0), row.text(1), row.text(2)});
+        notes.push_back({row.text(0), row.text(1), row.text(2), row.get<qint64>(3) != 0});
     return notes;
 }
 

@@ -18,6 +18,9 @@ struct DayNote
     QString id;
     QString body;
     QString visibility;  // kDayNoteVisibleToBranch or kDayNoteVisibleToAuthor
+    // The server refused the note: it stays on this desk for the outbox review, but hands
+    // nothing over to the next shift.
+    bool refused = false;
 
     bool operator==(const DayNote &) const = default;
 

@@ -136,6 +136,8 @@ GridBlockFlags gridBlockFlagsOf(const AppointmentDemo &appointment, Instant now)
     flags.unpaidBar
         = !flags.paid && (flags.movable || (status && *status == AppointmentStatusUi::completed));
     flags.checkedIn = flags.movable && appointment.checkedInAt.has_value();
+    flags.offSchedule
+        = flags.movable && (!appointment.timeSlotId || appointment.timeSlotId->trimmed().isEmpty());
     flags.minutes = appointment.durationMin > 0 ? appointment.durationMin : kDefaultSessionMinutes;
     flags.statusLabel = appointment.rawStatus.isEmpty() ? appointmentStatusLabel(appointment.status)
                                                         : statusCodeLabel(appointment.rawStatus);
@@ -205,6 +207,8 @@ QString gridBlockTooltip(const AppointmentDemo &appointment,
     lines << (flags.paid ? ft::kPaid : ft::kUnpaid);
     if (flags.checkedIn)
         lines << ft::kCheckedIn;
+    if (flags.offSchedule)
+        lines << ft::kOffScheduleBadge;
     if (flags.overdue)
         lines << ft::kAwaitingOutcome;
     if (appointment.hasActiveConflict)

@@ -67,6 +67,9 @@ struct GridBlockFlags
     // The server refused or disputed the row's last change: the block says so, not only the
     // toolbar's count.
     bool needsReview = false;
+    // Booked outside the therapist's published times (no slot of theirs), still to happen: the
+    // block says so as the appointment's panel does.
+    bool offSchedule = false;
     int minutes = kDefaultSessionMinutes;
     // The status word, or the stored code itself when it is not a known status.
     QString statusLabel;

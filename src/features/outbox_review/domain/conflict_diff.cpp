@@ -3,16 +3,21 @@
 #include "core/domain/appointment_status_ui.h"
 #include "core/domain/domain_texts.h"
 #include "core/domain/payment_method_label.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/persian_date_time.h"
 #include "core/time/server_time.h"
+#include "features/appointments/domain/appointment_changes.h"
 #include "features/outbox_review/outbox_review_texts.h"
+#include "features/patients/domain/patient_registration.h"
+#include "features/waitlist/domain/waitlist_entry.h"
 #include "foundation/json/json_int64.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace navira {
@@ -113,11 +118,247 @@ std::optional<QString> plainText(const Json &value)
     return json::qstring(json::dump(value));
 }
 
-QString humanizeKey(const std::string &key)
+// How a field beyond the ten compared ones reads. Codes get their Persian words; what the desk
+// shows as it is elsewhere (a time zone, a file's name and type, a phone, a file number) stays
+// as it is, isolated left to right.
+enum class ExtraKind {
+    flag,
+    text,
+    when,
+    day,
+    clock,
+    minutes,
+    seconds,
+    percent,
+    money,
+    bytes,
+    appointments,
+    appointmentType,
+    status,
+    waitlistPriority,
+    waitlistSource,
+    contactChannel,
+    contactOutcome,
+    referral,
+    gender,
+    visibility,
+    override,
+    notifications,
+    weekdays,
+    asIs,
+};
+
+struct ExtraField
 {
-    QString text = json::qstring(key);
-    text.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return text.simplified();
+    const char *key;
+    const QString *label;
+    ExtraKind kind;
+};
+
+// Every other field an action may carry; a field not named here is never shown (its key is no
+// text for a receptionist). The upload ticket is a credential and stays out.
+const std::vector<ExtraField> &extraFields()
+{
+    static const std::vector<ExtraField> fields{
+        {"type", &t::kFieldType, ExtraKind::appointmentType},
+        {"is_evaluation", &t::kFieldEvaluation, ExtraKind::flag},
+        {"duration_min", &t::kFieldDuration, ExtraKind::minutes},
+        {"is_online_reservation", &t::kFieldOnlineReservation, ExtraKind::flag},
+        {"is_tentative", &t::kFieldTentative, ExtraKind::flag},
+        {"client_generated_slot", &t::kFieldDeskSlot, ExtraKind::flag},
+        {"timezone", &t::kFieldTimeZone, ExtraKind::asIs},
+        {"override", &t::kFieldOverride, ExtraKind::override},
+        {"max_participants", &t::kFieldMaxParticipants, ExtraKind::text},
+        {"discount_percent", &t::kFieldDiscountPercent, ExtraKind::percent},
+        {"discount_amount", &t::kFieldDiscountAmount, ExtraKind::money},
+        {"reason", &t::kFieldReason, ExtraKind::text},
+        {"cancellation_reason", &t::kFieldReason, ExtraKind::text},
+        {"no_show_reason", &t::kFieldReason, ExtraKind::text},
+        {"notification_options", &t::kFieldNotifications, ExtraKind::notifications},
+        {"checked_in_at", &t::kFieldCheckedInAt, ExtraKind::when},
+        {"target_status", &t::kFieldTargetStatus, ExtraKind::status},
+        {"appointment_ids", &t::kFieldAppointments, ExtraKind::appointments},
+        {"shift_minutes", &t::kFieldShift, ExtraKind::minutes},
+        {"exception_date", &t::kFieldDate, ExtraKind::day},
+        {"full_day_off", &t::kFieldFullDay, ExtraKind::flag},
+        {"start_time", &t::kFieldFromTime, ExtraKind::clock},
+        {"end_time", &t::kFieldToTime, ExtraKind::clock},
+        {"preferred_weekdays", &t::kFieldWeekdays, ExtraKind::weekdays},
+        {"preferred_time_start", &t::kFieldFromTime, ExtraKind::clock},
+        {"preferred_time_end", &t::kFieldToTime, ExtraKind::clock},
+        {"preferred_type", &t::kFieldPreferredType, ExtraKind::appointmentType},
+        {"priority", &t::kFieldPriority, ExtraKind::waitlistPriority},
+        {"source", &t::kFieldSource, ExtraKind::waitlistSource},
+        {"expires_at", &t::kFieldExpiresAt, ExtraKind::when},
+        {"wanted_from", &t::kFieldWantedFrom, ExtraKind::day},
+        {"wanted_until", &t::kFieldWantedUntil, ExtraKind::day},
+        {"channel", &t::kFieldChannel, ExtraKind::contactChannel},
+        {"outcome", &t::kFieldOutcome, ExtraKind::contactOutcome},
+        {"attempted_at", &t::kFieldContactAt, ExtraKind::when},
+        {"called_at", &t::kFieldContactAt, ExtraKind::when},
+        {"offer_expires_at", &t::kFieldOfferExpiresAt, ExtraKind::when},
+        {"note", &t::kFieldNote, ExtraKind::text},
+        {"duration_sec", &t::kFieldCallDuration, ExtraKind::seconds},
+        {"follow_up_at", &t::kFieldFollowUpAt, ExtraKind::when},
+        {"follow_up_note", &t::kFieldFollowUpNote, ExtraKind::text},
+        {"date", &t::kFieldDate, ExtraKind::day},
+        {"body", &t::kFieldBody, ExtraKind::text},
+        {"visibility", &t::kFieldVisibility, ExtraKind::visibility},
+        {"file_name", &t::kFieldFileName, ExtraKind::asIs},
+        {"content_type", &t::kFieldContentType, ExtraKind::asIs},
+        {"file_size_bytes", &t::kFieldFileSize, ExtraKind::bytes},
+        {"category", &t::kFieldCategory, ExtraKind::asIs},
+        {"phone", &t::kFieldPhone, ExtraKind::asIs},
+        {"first_name", &t::kFieldFirstName, ExtraKind::text},
+        {"last_name", &t::kFieldLastName, ExtraKind::text},
+        {"file_number", &t::kFieldFileNumber, ExtraKind::asIs},
+        {"is_minor", &t::kFieldMinor, ExtraKind::flag},
+        {"child_birth_date", &t::kFieldBirthDate, ExtraKind::day},
+        {"gender", &t::kFieldGender, ExtraKind::gender},
+        {"referral_source", &t::kFieldReferral, ExtraKind::referral},
+        {"referral_note", &t::kFieldReferralNote, ExtraKind::text},
+        {"session_rate_override", &t::kFieldSessionRate, ExtraKind::money},
+    };
+    return fields;
+}
+
+const ExtraField *extraField(const std::string &key)
+{
+    for (const ExtraField &field : extraFields()) {
+        if (key == field.key)
+            return &field;
+    }
+    return nullptr;
+}
+
+// The Persian word of a code; «نامشخص» for a code the vocabulary does not know.
+QString codeWord(const std::function<QString(const QString &)> &label, const QString &code)
+{
+    const QString word = label(code.trimmed());
+    return word == code.trimmed() ? t::kUnknownName : word;
+}
+
+QString numberWith(const Json &value, const QString &plain, const QString &suffix)
+{
+    if (const auto number = conflictAsAmount(value))
+        return PersianNumerals::toPersian(*number) + suffix;
+    return PersianNumerals::toPersian(plain);
+}
+
+QString notificationsText(const Json &value)
+{
+    if (!value.is_object())
+        return t::kNotifyNobody;
+    QStringList who;
+    const auto on = [&](const char *key) {
+        const Json *flag = member(value, key);
+        return flag && flag->is_boolean() && flag->get<bool>();
+    };
+    if (on("notify_patients"))
+        who << t::kNotifyPatients;
+    if (on("notify_therapists"))
+        who << t::kNotifyTherapists;
+    return who.isEmpty() ? t::kNotifyNobody : who.join(QStringLiteral("، "));
+}
+
+QString weekdaysText(const Json &value)
+{
+    const QStringList days
+        = waitlistWeekdayLabels(waitlistWeekdaysOfJson(json::qstring(json::dump(value))));
+    return days.isEmpty() ? t::kUnknownName : days.join(QStringLiteral("، "));
+}
+
+QString dayText(const Json &value, const QString &plain)
+{
+    const QDate date = QDate::fromString(plain.trimmed().left(10), Qt::ISODate);
+    if (plain.trimmed().size() == 10 && date.isValid())
+        return BidiText::ltr(PersianDateTime::jalaliDate(date));
+    if (const auto at = conflictTryDate(value))
+        return PersianDateTime::jalaliDateTimeIsolated(*at);
+    return PersianNumerals::toPersian(plain);
+}
+
+std::optional<QString> formatExtra(const Json &value, ExtraKind kind)
+{
+    if (value.is_null())
+        return std::nullopt;
+    const QString plain = plainText(value).value_or(QString());
+    switch (kind) {
+        case ExtraKind::flag:
+            if (value.is_boolean())
+                return value.get<bool>() ? t::kYes : t::kNo;
+            return PersianNumerals::toPersian(plain);
+        case ExtraKind::text:
+            return PersianNumerals::toPersian(plain);
+        case ExtraKind::when:
+            if (const auto at = conflictTryDate(value))
+                return PersianDateTime::jalaliDateTimeIsolated(*at);
+            return PersianNumerals::toPersian(plain);
+        case ExtraKind::day:
+            return dayText(value, plain);
+        case ExtraKind::clock:
+            return BidiText::ltr(PersianNumerals::toPersian(plain.trimmed().left(5)));
+        case ExtraKind::minutes:
+            return numberWith(value, plain, t::kMinutesSuffix);
+        case ExtraKind::seconds:
+            return numberWith(value, plain, t::kSecondsSuffix);
+        case ExtraKind::percent:
+            return numberWith(value, plain, t::kPercentSign);
+        case ExtraKind::bytes:
+            return numberWith(value, plain, t::kBytesSuffix);
+        case ExtraKind::money:
+            if (const auto amount = conflictAsAmount(value))
+                return MoneyFormat::toman(*amount);
+            return PersianNumerals::toPersian(plain);
+        case ExtraKind::appointments:
+            return PersianNumerals::toPersian(value.is_array() ? qint64(value.size()) : 1)
+                   + t::kAppointmentsSuffix;
+        case ExtraKind::appointmentType:
+            return codeWord(appointmentTypeLabelFa, plain);
+        case ExtraKind::status:
+            return conflictStatusFa(plain);
+        case ExtraKind::waitlistPriority:
+            return codeWord(waitlistPriorityLabelFa, plain);
+        case ExtraKind::waitlistSource:
+            return codeWord(waitlistSourceLabelFa, plain);
+        case ExtraKind::contactChannel:
+            return codeWord(waitlistContactChannelLabelFa, plain);
+        case ExtraKind::contactOutcome:
+            // A patient call may end "ANSWERED", a word the waitlist's contacts do not use.
+            if (plain.trimmed() == u"ANSWERED")
+                return t::kCallAnswered;
+            return codeWord(waitlistContactOutcomeLabelFa, plain);
+        case ExtraKind::referral:
+            return codeWord(patientReferralLabelFa, plain);
+        case ExtraKind::gender: {
+            static const std::map<QString, const QString *> kGenders{
+                {QStringLiteral("FEMALE"), &t::kGenderFemale},
+                {QStringLiteral("MALE"), &t::kGenderMale},
+                {QStringLiteral("PREFER_NOT_TO_SAY"), &t::kGenderUnsaid},
+            };
+            const auto it = kGenders.find(plain.trimmed());
+            return it != kGenders.end() ? *it->second : t::kUnknownName;
+        }
+        case ExtraKind::visibility: {
+            static const std::map<QString, const QString *> kVisibilities{
+                {QStringLiteral("LOCATION"), &t::kVisibleToBranch},
+                {QStringLiteral("PRIVATE"), &t::kVisibleToAuthor},
+            };
+            const auto it = kVisibilities.find(plain.trimmed());
+            return it != kVisibilities.end() ? *it->second : t::kUnknownName;
+        }
+        case ExtraKind::override: {
+            const Json *enabled = member(value, "enabled");
+            return enabled && enabled->is_boolean() && enabled->get<bool>() ? t::kYes : t::kNo;
+        }
+        case ExtraKind::notifications:
+            return notificationsText(value);
+        case ExtraKind::weekdays:
+            return weekdaysText(value);
+        case ExtraKind::asIs:
+            return BidiText::ltr(plain);
+    }
+    return PersianNumerals::toPersian(plain);
 }
 
 bool sameLocalDay(Instant a, Instant b)
@@ -193,6 +434,33 @@ std::optional<qint64> conflictAsAmount(const Json &value)
     return std::nullopt;
 }
 
+namespace {
+
+// One row from the texts `format` gives each side; the state compares those texts.
+using ValueText = std::function<std::optional<QString>(const Json &)>;
+ConflictFieldDiff diffRowOf(const QString &label,
+                            const Json *online,
+                            const Json *mine,
+                            const ValueText &format)
+{
+    ConflictFieldDiff row;
+    row.label = label;
+    if (mine)
+        row.mine = format(*mine);
+    if (online)
+        row.online = format(*online);
+    if (!mine) {
+        row.state = ConflictFieldState::onlyTheirs;
+    } else if (!online) {
+        row.state = ConflictFieldState::onlyYours;
+    } else {
+        row.state = row.mine == row.online ? ConflictFieldState::same : ConflictFieldState::changed;
+    }
+    return row;
+}
+
+}  // namespace
+
 ConflictFieldDiff conflictDiffRow(const QString &label,
                                   const Json *online,
                                   const Json *mine,
@@ -205,21 +473,13 @@ ConflictFieldDiff conflictDiffRow(const QString &label,
         const auto b = conflictTryDate(*online);
         showDate = a && b && !sameLocalDay(*a, *b);
     }
-    ConflictFieldDiff row;
-    row.label = label;
-    if (mine)
-        row.mine = formatValue(*mine, kind, showDate, names);
-    if (online)
-        row.online = formatValue(*online, kind, showDate, names);
-    if (!mine) {
-        row.state = ConflictFieldState::onlyTheirs;
-    } else if (!online) {
-        row.state = ConflictFieldState::onlyYours;
-    } else {
-        const bool equal = kind == ConflictValueKind::named ? plainText(*mine) == plainText(*online)
-                                                            : row.mine == row.online;
-        row.state = equal ? ConflictFieldState::same : ConflictFieldState::changed;
-    }
+    ConflictFieldDiff row = diffRowOf(label, online, mine, [&](const Json &value) {
+        return formatValue(value, kind, showDate, names);
+    });
+    // Two ids the names map does not know both read «نامشخص»: the ids themselves decide.
+    if (kind == ConflictValueKind::named && mine && online)
+        row.state = plainText(*mine) == plainText(*online) ? ConflictFieldState::same
+                                                           : ConflictFieldState::changed;
     return row;
 }
 
@@ -262,11 +522,13 @@ std::vector<ConflictFieldDiff> buildConflictDiff(const Json &snapshotOfMine,
     }
     if (localSnapshot.is_object()) {
         for (auto it = localSnapshot.begin(); it != localSnapshot.end(); ++it) {
-            if (isSpecKey(it.key()) || isNoiseKey(it.key()))
+            const ExtraField *field = extraField(it.key());
+            if (!field || isSpecKey(it.key()) || isNoiseKey(it.key()))
                 continue;
             const Json *online = member(serverSnapshot, it.key().c_str());
-            rows.push_back(conflictDiffRow(
-                humanizeKey(it.key()), online, &it.value(), ConflictValueKind::automatic));
+            rows.push_back(diffRowOf(*field->label, online, &it.value(), [&](const Json &value) {
+                return formatExtra(value, field->kind);
+            }));
         }
     }
     std::stable_partition(rows.begin(), rows.end(), [](const ConflictFieldDiff &row) {

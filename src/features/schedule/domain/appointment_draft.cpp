@@ -13,21 +13,6 @@ const QStringList kBookingAppointmentTypes = {QStringLiteral("IN_PERSON"),
                                               QStringLiteral("HOME_VISIT"),
                                               QStringLiteral("GROUP_SESSION")};
 
-QString appointmentTypeLabelFa(const QString &type)
-{
-    if (type == QLatin1String("IN_PERSON"))
-        return QStringLiteral("حضوری");
-    if (type == QLatin1String("ONLINE"))
-        return QStringLiteral("آنلاین");
-    if (type == QLatin1String("PHONE"))
-        return QStringLiteral("تلفنی");
-    if (type == QLatin1String("HOME_VISIT"))
-        return QStringLiteral("در منزل");
-    if (type == QLatin1String("GROUP_SESSION"))
-        return QStringLiteral("گروهی");
-    return type;
-}
-
 BookingFormState initialBookingFormState(const std::vector<TherapistDemo> &therapists,
                                          const std::optional<QString> &initialTherapistId,
                                          const std::optional<PatientOption> &initialPatient)

@@ -25,9 +25,6 @@ enum class AppointmentBookingMode { single, series, linkedFamily };
 // The five appointment types the form offers, in chip order.
 extern const QStringList kBookingAppointmentTypes;
 
-// "حضوری", "آنلاین", ...; any other code as it stands.
-QString appointmentTypeLabelFa(const QString &type);
-
 struct AppointmentDraft
 {
     PatientOption patient;

@@ -665,6 +665,18 @@ QWidget *AppointmentSlideoverBody::headerCard(const db::Appointment &row)
         look.background = colors.deskBorder();
         addBadge(look);
     }
+    // The arrival, as the day grid marks it: the panel opened on a checked-in visit says so.
+    if (row.checkedInAt && isActiveAppointment(row)) {
+        const QString at
+            = PersianNumerals::toPersian(zonedWallParts(*row.checkedInAt, m_view.zone).time);
+        DeskBadge::Look look;
+        look.dot = true;
+        look.label = panel_texts::kCheckedInBadge + BidiText::ltr(at);
+        look.color = colors.deskSuccess();
+        look.background = colors.deskSuccessBg();
+        look.semanticLabel = panel_texts::kCheckedInLabel + at;
+        addBadge(look);
+    }
     if (isActiveAppointment(row) && !notBlankText(row.timeSlotId)) {
         DeskBadge::Look look;
         look.label = panel_texts::kOffSchedule;

@@ -14,12 +14,16 @@ QString syncStatusLabel(const SyncSnapshot &snapshot)
         case DeskSyncState::synced:
             return t::kSyncSynced;
         case DeskSyncState::pending:
+            // A run under way with nothing waiting is no waiting.
+            if (pending < 1)
+                return t::kSyncSynced;
             return t::kSyncOnlinePrefix + n + t::kSyncPendingSuffix;
         case DeskSyncState::offline:
             return pending < 1 ? t::kSyncOffline
                                : t::kSyncOfflinePrefix + n + t::kSyncLocalChangesSuffix;
         case DeskSyncState::conflict:
-            return PersianNumerals::toPersian(snapshot.openConflictCount) + t::kNeedsReviewSuffix;
+            return PersianNumerals::toPersian(snapshot.openConflictCount + snapshot.rejectedCount)
+                   + t::kNeedsReviewSuffix;
         case DeskSyncState::failed:
             return pending < 1 ? t::kSyncFailed
                                : t::kSyncFailedWithPending + n + t::kSyncPendingSuffix;

@@ -128,6 +128,8 @@ QStringList closeoutHandoffNotes(const std::vector<DayNote> &notes)
 {
     QStringList bodies;
     for (const DayNote &note : notes) {
+        if (note.refused)
+            continue;
         const QString body = note.body.trimmed();
         if (!body.isEmpty())
             bodies << body;

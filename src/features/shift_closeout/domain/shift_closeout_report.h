@@ -97,7 +97,8 @@ struct ShiftCloseoutReport
     QString syncDisclosure() const;
 };
 
-// The bodies of the notes trimmed, blank ones left out, in the given order.
+// The bodies of the notes trimmed, in the given order; blank ones and those the server refused
+// are left out.
 QStringList closeoutHandoffNotes(const std::vector<DayNote> &notes);
 
 // "clinic:location:YYYY-MM-DD" (the location empty when there is none; Latin digits).

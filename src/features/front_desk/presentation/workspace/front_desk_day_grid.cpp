@@ -672,6 +672,8 @@ const FrontDeskDayGrid::BlockFace &FrontDeskDayGrid::faceOf(int index)
         return face;
     }
     QString details;
+    if (block.flags.offSchedule)
+        details += ft::kSummaryJoin + ft::kOffScheduleBadge;
     if (appointment.patientIsMinor)
         details += ft::kSummaryJoin + (*appointment.patientIsMinor ? ft::kChild : ft::kAdult);
     if (appointment.room && !appointment.room->isEmpty())
