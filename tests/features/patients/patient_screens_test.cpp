@@ -9,6 +9,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_call_dialog.h"
 #include "features/patients/presentation/patient_form_panels.h"
@@ -145,7 +146,9 @@ public:
         auto flow
             = [](PatientEditForm *form, QWidget *window, bool &done, bool &saved) -> QCoro::Task<> {
             form->bind();
-            const QVariant result = co_await form->showPanel(window, QStringLiteral("edit"));
+            DeskSlideoverOptions options;
+            const QVariant result
+                = co_await form->showPanel(window, QStringLiteral("edit"), std::move(options));
             saved = result.isValid() && result.toBool();
             done = true;
         };
@@ -519,8 +522,9 @@ TEST_F(PatientScreensTest, AReusedMobileClosesWithThatPatientAndOffersNoUndo)
     std::optional<QString> answer;
     auto open = [&]() -> QCoro::Task<> {
         form->bind();
-        const QVariant result
-            = co_await form->showPanel(ui.window(), texts::text(texts::kRegisterTitle));
+        DeskSlideoverOptions options;
+        const QVariant result = co_await form->showPanel(
+            ui.window(), texts::text(texts::kRegisterTitle), std::move(options));
         answer = result.isValid() ? std::optional<QString>(result.toString()) : std::nullopt;
         done = true;
     };
