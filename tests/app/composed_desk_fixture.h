@@ -557,8 +557,9 @@ protected:
     // One step of sending the actions: «ارسال اکنون» pressed on every undo offer shown (its
     // window ends and a run follows). An action that no offer or run will send any more is sent
     // by a run the test starts (syncWhenDue): one whose offer went before it was pressed (the
-    // toast lives on the machine's time; its window, on the test's clock, is still open) and
-    // one left to a retry after a failed push.
+    // toast lives on the machine's time; the window's timer, on the test's clock, never fires,
+    // though the world's clock has passed the hold) and one left to a retry after a failed
+    // push.
     void sendOffered(const QStringList &actionIds)
     {
         for (auto *button : m_view->findChildren<QAbstractButton *>())
@@ -567,29 +568,29 @@ protected:
         if (!shownButton(undo_texts::kSendNowAction) && !syncRunning() && leftBehind(actionIds))
             syncWhenDue();
     }
-    // Whether any of the actions waits in the outbox for a retry, or still for the end of an
-    // undo window that nobody can end by hand any more.
+    // Whether any of the actions waits in the outbox for a retry, or is held by an undo window
+    // that has passed on the world's clock with no run to send it. (A hold still running is
+    // the offer's, or one just released by a press whose run is about to start.)
     bool leftBehind(const QStringList &actionIds) const
     {
         return mirrorValue(
                    QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE client_action_id IN"
                                   " ('%1') AND (status = 'failed' OR (status = 'queued' AND"
-                                  " not_before_at IS NOT NULL))")
-                       .arg(actionIds.join(QStringLiteral("', '"))))
+                                  " not_before_at <= %2))")
+                       .arg(actionIds.join(QStringLiteral("', '")))
+                       .arg(worldNow().toUnixSeconds()))
                    .toInt64()
                > 0;
     }
-    // A run of sync, as the desk's cadence would start one, once every retry and undo window
-    // the outbox waits for has passed: the world moves on to the last of them instead of the
-    // test waiting for the machine's clock (the desk measures them on the world's). Joins a run
-    // in flight instead.
+    // A run of sync, as the desk's cadence would start one, once every retry the outbox waits
+    // for is due: the world moves on to the last of them instead of the test waiting for the
+    // machine's clock (the desk measures them on the world's). Joins a run in flight instead.
     void syncWhenDue()
     {
         if (!syncRunning()) {
             const qint64 dueSeconds
-                = mirrorValue(QStringLiteral("SELECT COALESCE(MAX(MAX(COALESCE(next_retry_at, 0),"
-                                             " COALESCE(not_before_at, 0))), 0) FROM sync_outbox"
-                                             " WHERE status IN ('queued', 'failed')"))
+                = mirrorValue(QStringLiteral("SELECT COALESCE(MAX(next_retry_at), 0) FROM"
+                                             " sync_outbox WHERE status = 'failed'"))
                       .toInt64();
             const qint64 aheadMs = (dueSeconds + 1) * 1000 - worldNow().toMillis();
             if (dueSeconds > 0 && aheadMs > 0)

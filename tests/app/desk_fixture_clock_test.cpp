@@ -5,6 +5,7 @@
 #include "app/composed_desk_fixture.h"
 #include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
+#include "core/undo/desk_undo_coordinator.h"
 #include "features/appointments/application/appointment_actions.h"
 
 #include <chrono>
@@ -143,8 +144,12 @@ TEST_P(DeskFixtureSendingTest, AnActionIsSentWhateverTheMachinesClockDid)
     const std::optional<QString> arrival = testing::waitForTask(actions->markArrived(appointment));
     ASSERT_TRUE(arrival);
     ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kSendNowAction) != nullptr; }));
-    if (sending.offerGoesFirst)
+    if (sending.offerGoesFirst) {
+        // As on a machine slow enough for the toast's life to run out: its window has passed on
+        // the world's clock, and the window's timer (on the test's clock) has not fired.
         toasts().dismiss(DeskToastController::lastId());
+        m_world->advance(DeskUndoCoordinator::kWindow);
+    }
 
     ASSERT_TRUE(sent({*arrival}));
     EXPECT_EQ(pushesOf(*arrival), sending.pushes);

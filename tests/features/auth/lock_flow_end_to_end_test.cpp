@@ -213,42 +213,69 @@ protected:
         awaitPhase(LockPhase::setupClinic);
     }
 
-    void signInWithCode()
+    // The steps below say whether they got where they lead; the case stops where one did not.
+    static ::testing::AssertionResult reached(const char *step)
+    {
+        if (HasFatalFailure())
+            return ::testing::AssertionFailure() << "did not get past " << step;
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult signInWithCode()
     {
         const QString identifier = QString::fromStdString(clinic->administrator().email);
-        ASSERT_TRUE(waitForTask(screen().sendLoginOtp(identifier)));
+        if (!waitForTask(screen().sendLoginOtp(identifier)))
+            return ::testing::AssertionFailure() << "no code was sent";
         screen().loginWithOtp(identifier, QString::fromLatin1(test::kDemoOneTimeCode));
         awaitPhase(LockPhase::collectOfflinePasswordAfterOtp);
+        if (auto got = reached("the code"); !got)
+            return got;
         screen().saveOfflinePasswordAfterOtp(QString::fromLatin1(test::kDemoPassword));
         awaitPhase(LockPhase::setupClinic);
+        return reached("the offline password");
     }
 
     // Chooses the clinic and its first location after a sign-in; the PIN step is next.
-    void chooseClinicAndLocation()
+    ::testing::AssertionResult chooseClinicAndLocation()
     {
-        ASSERT_EQ(lockState().clinicOptions.size(), 1u);
+        if (lockState().clinicOptions.size() != 1u)
+            return ::testing::AssertionFailure()
+                   << lockState().clinicOptions.size() << " clinics offered, not one";
         screen().chooseClinic(lockState().clinicOptions[0]);
         awaitPhase(LockPhase::setupLocation);
-        ASSERT_FALSE(lockState().locationOptions.empty());
+        if (auto got = reached("the clinic"); !got)
+            return got;
+        if (lockState().locationOptions.empty())
+            return ::testing::AssertionFailure() << "no location offered";
         screen().chooseLocation(lockState().locationOptions[0]);
-        ASSERT_EQ(lockState().phase, LockPhase::setupPin);
+        if (lockState().phase != LockPhase::setupPin)
+            return ::testing::AssertionFailure() << "the location did not lead to the PIN";
+        return ::testing::AssertionSuccess();
     }
 
     // Sets the PIN; the workstation unlocks and its first run starts.
-    void setPin()
+    ::testing::AssertionResult setPin()
     {
         const auto setup = waitForTask(screen().finalizeSetupPin(QString::fromLatin1(kFlowPin)));
-        ASSERT_TRUE(setup.has_value());
-        ASSERT_FALSE(lockState().isLocked);
+        if (!setup.has_value())
+            return ::testing::AssertionFailure() << "the PIN was not set";
+        if (lockState().isLocked)
+            return ::testing::AssertionFailure() << "the workstation is still locked";
+        return ::testing::AssertionSuccess();
     }
 
     // Signed in, set up and unlocked by password, with the first bootstrap written and sync on.
-    void setUpAndUnlock()
+    ::testing::AssertionResult setUpAndUnlock()
     {
         signInWithPassword();
-        chooseClinicAndLocation();
-        setPin();
+        if (auto got = reached("the sign-in"); !got)
+            return got;
+        if (auto chosen = chooseClinicAndLocation(); !chosen)
+            return chosen;
+        if (auto set = setPin(); !set)
+            return set;
         pumpUntil([&] { return desk->sync().isSyncEnabled() && desk->quiet(); });
+        return reached("the first run");
     }
 
     void lockDesk()
@@ -346,12 +373,12 @@ TEST_P(LockFlowSignInTest, TheFirstUnlockRegistersAndBootstrapsLaterUnlocksOnlyB
     EXPECT_FALSE(desk->sync().isSyncEnabled());
 
     if (GetParam().byCode)
-        signInWithCode();
+        ASSERT_TRUE(signInWithCode());
     else
         signInWithPassword();
-    chooseClinicAndLocation();
+    ASSERT_TRUE(chooseClinicAndLocation());
     EXPECT_EQ(requestsTo(kFlowBootstrapPath), 0u) << "nothing is downloaded before the PIN";
-    setPin();
+    ASSERT_TRUE(setPin());
     pumpUntil([&] { return desk->sync().isSyncEnabled() && desk->quiet(); });
 
     expectBootstrappedAndSyncing();
@@ -405,7 +432,7 @@ class LockFlowExpiringTokenTest :
 
 TEST_P(LockFlowExpiringTokenTest, AnUnlockRenewsATokenExpiringWithinTwoMinutesFirst)
 {
-    setUpAndUnlock();
+    ASSERT_TRUE(setUpAndUnlock());
     lockDesk();
     const auto before = storedSession();
     ASSERT_TRUE(before.has_value() && before->accessExpiresAt.has_value());
@@ -449,7 +476,7 @@ INSTANTIATE_TEST_SUITE_P(Tokens,
 
 TEST_F(LockFlowEndToEndTest, ARevokedPushLocksBehindTheNoticeThatOutlivesARestartUntilAcknowledged)
 {
-    setUpAndUnlock();
+    ASSERT_TRUE(setUpAndUnlock());
     const auto connection = rowsOf<db::ClinicConnectionsTable>().at(0);
     const QString actionId = waitForTask(
         desk->container.read(outboxRepositoryProvider)
@@ -510,7 +537,7 @@ TEST_F(LockFlowEndToEndTest, ARevokedPushLocksBehindTheNoticeThatOutlivesARestar
 
 TEST_F(LockFlowEndToEndTest, AnAccessChangeOnADeltaWipesAndAsksForASignIn)
 {
-    setUpAndUnlock();
+    ASSERT_TRUE(setUpAndUnlock());
     clinic->setAccessChanged(true);
 
     waitForTask(desk->sync().syncNow());
@@ -531,10 +558,10 @@ TEST_F(LockFlowEndToEndTest, AnAccessChangeOnADeltaWipesAndAsksForASignIn)
 TEST_F(LockFlowEndToEndTest, ALockWhileTheFirstDownloadIsUnderWayWritesNothing)
 {
     signInWithPassword();
-    chooseClinicAndLocation();
+    ASSERT_TRUE(chooseClinicAndLocation());
     testing::HeldAnswers &download = holdAnswersTo(kFlowBootstrapPath);
 
-    setPin();
+    ASSERT_TRUE(setPin());
     pumpUntil([&] { return download.arrivals.arrivals() == 1; });
     desk->events.lock();
     EXPECT_TRUE(lockState().isLocked) << "the lock does not wait for the download";
@@ -578,10 +605,10 @@ TEST_F(LockFlowEndToEndTest, ALockDuringTheWriteKeepsThePackageAndSyncOff)
         });
     });
     signInWithPassword();
-    chooseClinicAndLocation();
+    ASSERT_TRUE(chooseClinicAndLocation());
     lockInWrite = true;
 
-    setPin();
+    ASSERT_TRUE(setPin());
     pumpUntil([&] { return !lockInWrite && desk->quiet(); });
 
     EXPECT_TRUE(lockState().isLocked);
