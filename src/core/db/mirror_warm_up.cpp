@@ -47,6 +47,11 @@ struct WarmTarget
     int stretch = 0;
     WarmBound lower = WarmBound::none;
     WarmBound upper = WarmBound::none;
+    // The order of the walk when the key leads a longer index: the key alone, which the index
+    // gives as it stands (its own order, the key and then the rowid, would sort what is left of
+    // the index at each stretch). A stretch that ends inside a run of one key leaves the rest of
+    // the run, a few entries beside those read.
+    bool keyLeadsLongerIndex = false;
 };
 
 // Rows of near a page each (full-text blocks), of a few hundred bytes (table rows), and index
@@ -121,7 +126,10 @@ constexpr std::array<WarmTarget, 22> kWarmTargets{{
      nullptr,
      nullptr,
      false,
-     kEntryStretch},
+     kEntryStretch,
+     WarmBound::none,
+     WarmBound::none,
+     true},
     {"local_payment_records_received_idx",
      WarmWalk::entries,
      "local_payment_records",
@@ -182,7 +190,8 @@ constexpr std::array<WarmTarget, 22> kWarmTargets{{
      false,
      kRowStretch,
      WarmBound::reachBeforeNow,
-     WarmBound::reachAfterNow},
+     WarmBound::reachAfterNow,
+     true},
     {"appointments_therapist_time_idx",
      WarmWalk::therapistWeeks,
      "appointments",
@@ -199,7 +208,9 @@ constexpr std::array<WarmTarget, 22> kWarmTargets{{
      nullptr,
      false,
      kEntryStretch,
-     WarmBound::reachBeforeNow},
+     WarmBound::reachBeforeNow,
+     WarmBound::none,
+     true},
     {"appointments_match_config",
      WarmWalk::whole,
      "SELECT count(*) FROM appointments_match_config"},
@@ -368,6 +379,7 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
     const QString source = QStringLiteral("%1 INDEXED BY %2").arg(table, latin(target.index));
     const QString filter = warmFilter(target);
     const QString read = warmReadColumn(target);
+    const QString order = target.keyLeadsLongerIndex ? key : key + QStringLiteral(", rowid");
     const QString upper = target.upper == WarmBound::none
                               ? QString()
                               : QStringLiteral(" AND %1 <= :upper").arg(key);
@@ -405,7 +417,16 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
         if (target.upper != WarmBound::none)
             rows.bind(":upper", boundOf(target.upper, m_now));
     };
-    if (m_at.haveKey) {
+    if (m_at.haveKey && target.keyLeadsLongerIndex) {
+        sql::Statement after
+            = connection.prepare(QStringLiteral("SELECT %3, rowid%1 FROM %2 WHERE %3 > :key%4%5 "
+                                                "ORDER BY %6 LIMIT :limit")
+                                     .arg(read, source, key, upper, filter, order));
+        after.bind(":key", m_at.lastKey);
+        after.bind(":limit", target.stretch);
+        bindBounds(after);
+        walk(after, true);
+    } else if (m_at.haveKey) {
         // The rest of the last key's entries, then the keys after it.
         sql::Statement same = connection.prepare(
             QStringLiteral("SELECT rowid%1 FROM %2 WHERE %3 = :key AND rowid > :rowid%4 "
@@ -419,8 +440,8 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
             return true;
         sql::Statement after
             = connection.prepare(QStringLiteral("SELECT %3, rowid%1 FROM %2 WHERE %3 > :key%4%5 "
-                                                "ORDER BY %3, rowid LIMIT :limit")
-                                     .arg(read, source, key, upper, filter));
+                                                "ORDER BY %6 LIMIT :limit")
+                                     .arg(read, source, key, upper, filter, order));
         after.bind(":key", m_at.lastKey);
         after.bind(":limit", target.stretch - count);
         bindBounds(after);
@@ -430,9 +451,8 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
                                   ? QStringLiteral("%1 IS NOT NULL").arg(key)
                                   : QStringLiteral("%1 >= :lower").arg(key);
         sql::Statement rows = connection.prepare(
-            QStringLiteral(
-                "SELECT %3, rowid%1 FROM %2 WHERE %4%5%6 ORDER BY %3, rowid LIMIT :limit")
-                .arg(read, source, key, first, upper, filter));
+            QStringLiteral("SELECT %3, rowid%1 FROM %2 WHERE %4%5%6 ORDER BY %7 LIMIT :limit")
+                .arg(read, source, key, first, upper, filter, order));
         if (target.lower != WarmBound::none)
             rows.bind(":lower", boundOf(target.lower, m_now));
         rows.bind(":limit", target.stretch);
