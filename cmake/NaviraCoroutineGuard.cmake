@@ -30,6 +30,13 @@ target_compile_options(navira_coroutine_guard PRIVATE -fno-rtti -g0)
 set_target_properties(navira_coroutine_guard PROPERTIES
     PREFIX "" CXX_STANDARD 17 UNITY_BUILD OFF AUTOMOC OFF
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tools/coroutine_guard")
+# ccache keys objects on the plug-in's size and time: a time drawn from its content lets a fresh
+# clone's build of the same plug-in reuse them. (Older than its sources, it is linked again at
+# every build; that costs a link, and no source waits on it but in order.)
+add_custom_command(TARGET navira_coroutine_guard POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DFILE=$<TARGET_FILE:navira_coroutine_guard>"
+            -P "${CMAKE_SOURCE_DIR}/cmake/stamp_by_content.cmake"
+    VERBATIM)
 
 # A utility target: Ninja starts a target's compiles after its utility dependencies, but after
 # a library it links only at the link.
