@@ -436,23 +436,25 @@ TEST_F(DeskReceptionistAnswersTest, SignOutNamesTheMoneyToReturnAndEveryOpenItem
                && mirrorValue(QStringLiteral("SELECT count(*) FROM money_to_return")).toInt64()
                       == 0;
     })) << "signed out on purpose after the warning, the wipe takes it";
-    // The toast of a print no browser opened shows the printout's one-time address: the lock takes
-    // it away with everything else that was readable, so it never stands over the PIN screen.
-    TEST_F(DeskReceptionistAnswersTest, ThePrintAddressToastGoesWhenTheDeskLocks)
-    {
-        m_fakes.urlLauncher.result = false;
-        signInToTodaysFrontDesk();
-        if (HasFatalFailure())
-            return;
-        QTest::mouseClick(frontDesk()->printButton(), Qt::LeftButton);
-        const QString title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
-        ASSERT_TRUE(reaches([&] { return toastTitled(title) != nullptr; }));
-        root().lockAndRoute();
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
-        EXPECT_TRUE(reaches([&] { return toastTitled(title) == nullptr; }));
-        for (const DeskToastData &toast : toasts().state())
-            EXPECT_NE(toast.title, std::optional<QString>(title));
-    }
+}
+
+// The toast of a print no browser opened shows the printout's one-time address: the lock takes
+// it away with everything else that was readable, so it never stands over the PIN screen.
+TEST_F(DeskReceptionistAnswersTest, ThePrintAddressToastGoesWhenTheDeskLocks)
+{
+    m_fakes.urlLauncher.result = false;
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    QTest::mouseClick(frontDesk()->printButton(), Qt::LeftButton);
+    const QString title = QString::fromUtf8(PrivatePrintService::kOpenFailedMessage);
+    ASSERT_TRUE(reaches([&] { return toastTitled(title) != nullptr; }));
+    root().lockAndRoute();
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
+    EXPECT_TRUE(reaches([&] { return toastTitled(title) == nullptr; }));
+    for (const DeskToastData &toast : toasts().state())
+        EXPECT_NE(toast.title, std::optional<QString>(title));
+}
 
 }  // namespace
 }  // namespace navira::app
