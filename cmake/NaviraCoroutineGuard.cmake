@@ -5,6 +5,38 @@
 # Included before the project's own compile options, so the plug-in does not take them.
 option(NAVIRA_COROUTINE_GUARD
        "Load the coroutine guard plug-in into every C++ compile (clang 16 and its headers)" OFF)
+# Every target that compiles waits for the plug-in (call once all targets exist). ccache keys
+# each object on the plug-in's file too. Ninja does not compile an unchanged source again when
+# only the plug-in changed: after changing it, build clean (or run its self-test) to check
+# every source again.
+function(navira_coroutine_guard_before_every_compile)
+    if(NOT NAVIRA_COROUTINE_GUARD)
+        return()
+    endif()
+    set(folders "${CMAKE_SOURCE_DIR}")
+    while(folders)
+        list(POP_FRONT folders folder)
+        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(type ${target} TYPE)
+            if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+               AND NOT target STREQUAL "navira_coroutine_guard")
+                add_dependencies(${target} navira_coroutine_guard_ready)
+            endif()
+        endforeach()
+        get_property(below DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+        list(APPEND folders ${below})
+    endwhile()
+    # The guard's self-test: each form g++ 12 builds wrongly (tools/coroutine_probes) refused,
+    # and its named-first rewrite accepted.
+    if(NAVIRA_BUILD_TESTS)
+        find_package(Python3 REQUIRED COMPONENTS Interpreter)
+        add_test(NAME coroutine_guard_probes
+                 COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/coroutine_probes/check_guard.py"
+                         "$<TARGET_FILE:navira_coroutine_guard>" "${CMAKE_CXX_COMPILER}")
+    endif()
+endfunction()
+
 if(NOT NAVIRA_COROUTINE_GUARD)
     return()
 endif()
@@ -43,35 +75,3 @@ add_custom_command(TARGET navira_coroutine_guard POST_BUILD
 add_custom_target(navira_coroutine_guard_ready)
 add_dependencies(navira_coroutine_guard_ready navira_coroutine_guard)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-fplugin=$<TARGET_FILE:navira_coroutine_guard>>")
-
-# Every target that compiles waits for the plug-in (call once all targets exist). ccache keys
-# each object on the plug-in's file too. Ninja does not compile an unchanged source again when
-# only the plug-in changed: after changing it, build clean (or run its self-test) to check
-# every source again.
-function(navira_coroutine_guard_before_every_compile)
-    if(NOT NAVIRA_COROUTINE_GUARD)
-        return()
-    endif()
-    set(folders "${CMAKE_SOURCE_DIR}")
-    while(folders)
-        list(POP_FRONT folders folder)
-        get_property(targets DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
-        foreach(target IN LISTS targets)
-            get_target_property(type ${target} TYPE)
-            if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
-               AND NOT target STREQUAL "navira_coroutine_guard")
-                add_dependencies(${target} navira_coroutine_guard_ready)
-            endif()
-        endforeach()
-        get_property(below DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
-        list(APPEND folders ${below})
-    endwhile()
-    # The guard's self-test: each form g++ 12 builds wrongly (tools/coroutine_probes) refused,
-    # and its named-first rewrite accepted.
-    if(NAVIRA_BUILD_TESTS)
-        find_package(Python3 REQUIRED COMPONENTS Interpreter)
-        add_test(NAME coroutine_guard_probes
-                 COMMAND Python3::Interpreter "${CMAKE_SOURCE_DIR}/tools/coroutine_probes/check_guard.py"
-                         "$<TARGET_FILE:navira_coroutine_guard>" "${CMAKE_CXX_COMPILER}")
-    endif()
-endfunction()
