@@ -455,6 +455,21 @@ protected:
         return nullptr;
     }
 
+    // Clicks an action of a toast card once the card has settled where it stands: a press on a
+    // card that just came over the page is taken as meant for what stood there, and dropped.
+    ::testing::AssertionResult clickOnCard(QAbstractButton *button)
+    {
+        if (!button)
+            return ::testing::AssertionFailure() << "no such button";
+        DeskToastCard *card = nullptr;
+        for (QWidget *w = button; w && !card; w = w->parentWidget())
+            card = dynamic_cast<DeskToastCard *>(w);
+        if (card && !waitFor([&] { return !card->isSettling(); }))
+            return ::testing::AssertionFailure() << "the card never settled";
+        QTest::mouseClick(button, Qt::LeftButton);
+        return ::testing::AssertionSuccess();
+    }
+
     using ToastWatch = testing::ToastWatch;
     DeskToastController &toasts() const { return DeskToast::controllerFor(m_view); }
 

@@ -163,7 +163,7 @@ TEST_F(DeskReceptionistAnswersTest, UndoReportsTheActionUndoneWithTheButtonsVerb
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(addTodaysNote(QStringLiteral("پرینتر طبقه دوم خراب است")));
-    QTest::mouseClick(shownButton(undo_texts::kUndoAction), Qt::LeftButton);
+    ASSERT_TRUE(clickOnCard(shownButton(undo_texts::kUndoAction)));
     DeskToastCard *undone = nullptr;
     ASSERT_TRUE(reaches([&] { return (undone = toastTitled(undo_texts::kUndoneTitle)); }));
     EXPECT_EQ(undo_texts::kUndoneTitle, QStringLiteral("برگردانده شد"));
@@ -337,8 +337,7 @@ TEST_F(DeskReceptionistAnswersTest, APrintNoBrowserOpenedIsToldWithTheAddressToC
     for (QAbstractButton *action : toast->actionButtons())
         if (action->text() == QString::fromUtf8(PrivatePrintService::kCopyAddress))
             copy = action;
-    ASSERT_TRUE(copy);
-    QTest::mouseClick(copy, Qt::LeftButton);
+    ASSERT_TRUE(clickOnCard(copy));
     EXPECT_TRUE(reaches([&] { return QGuiApplication::clipboard()->text() == address; }));
 }
 

@@ -179,8 +179,8 @@ TEST(SyncStatusTest, VisualTableOfTheTenRows)
     };
     const Case cases[] = {
         {snap(S::synced, 4), {"آنلاین — همگام", green, c.deskSuccess(), c.deskSuccessBg()}},
-        // Nothing waits during a run: the online look, never the amber of waiting work.
-        {snap(S::pending, 0), {"آنلاین — ۰ در انتظار", green, c.deskSuccess(), c.deskSuccessBg()}},
+        // Nothing waits during a run: the online look and its words, never «۰ در انتظار».
+        {snap(S::pending, 0), {"آنلاین — همگام", green, c.deskSuccess(), c.deskSuccessBg()}},
         {snap(S::pending, 2), {"آنلاین — ۲ در انتظار", yellow, c.deskCaution(), c.deskCautionBg()}},
         {snap(S::offline, 0), {"آفلاین", c.deskTextDim(), c.deskTextSubtle(), c.deskBorder()}},
         {snap(S::offline, 3),
