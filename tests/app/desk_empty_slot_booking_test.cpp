@@ -1,0 +1,174 @@
+// A booking made from the day grid's empty-slot menu goes out as the server's slot when the menu
+// was opened on the start of a free slot this desk holds for that therapist: the server books
+// the slot itself, so no colleague can offer or book it again. A start where no slot of the
+// therapist begins goes out as a free time. Online and offline, each reaches the server once.
+#include "app/composed_desk_fixture.h"
+#include "core/time/zoned_wall_clock.h"
+#include "features/appointments/application/slot_availability_providers.h"
+#include "features/appointments/domain/appointment_demo.h"
+#include "features/schedule/presentation/booking_slideover.h"
+#include "features/schedule/presentation/booking_time_engine.h"
+#include "features/schedule/presentation/patient_picker.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace navira::app {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string servedText(const Json &row, const char *key)
+{
+    const Json value = row.value(key, Json());
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
+
+struct MenuBookingCase
+{
+    const char *name;
+    bool onSlot;   // the menu opens on a free slot's start, else where no slot of it begins
+    bool offline;  // the booking is made with the link down and sent when it is back
+};
+
+class DeskEmptySlotBookingTest :
+    public ComposedDeskTest,
+    public ::testing::WithParamInterface<MenuBookingCase>
+{
+protected:
+    // Where the menu opens: a therapist's column and minute today, and the free slot of the desk's
+    // cache that starts there (none when the minute is off the therapist's slots).
+    struct Target
+    {
+        int column = -1;
+        int minute = -1;
+        std::optional<BookableSlot> slot;
+    };
+
+    // A free slot of a therapist of the day grid, cached on this desk, that starts later today;
+    // with `onSlot` false, the quarter hour where the therapist's last slot today ends, where no
+    // slot of the therapist begins.
+    std::optional<Target> target(bool onSlot)
+    {
+        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        const QString zone = frontDesk()->view().zone;
+        const QDate today = frontDesk()->view().today;
+        // The cached slots are read as the booking panel reads them.
+        if (!waitFor([&] {
+                const auto &read = container().read(bookableSlotsProvider);
+                return read.hasValue() && !read.isLoading() && *read.value();
+            }))
+            return std::nullopt;
+        const auto &state = container().read(bookableSlotsProvider);
+        const std::vector<BookableSlot> &cached = (*state.value())->all;
+        const int later = kWorldClinicMinute + 60;
+        for (int c = 0; c < int(grid->columns().size()); ++c) {
+            const QString therapist = grid->columns()[std::size_t(c)].therapist.id;
+            std::optional<BookableSlot> first;
+            int lastEnd = -1;
+            std::vector<int> starts;
+            for (const BookableSlot &slot : cached) {
+                const ZonedWallParts wall = zonedWallParts(slot.startAt, zone);
+                if (slot.therapistProfileId != therapist
+                    || wall.date != today.toString(Qt::ISODate))
+                    continue;
+                starts.push_back(wall.minuteOfDay);
+                lastEnd = std::max(lastEnd, wall.minuteOfDay + slot.durationMinutes);
+                if (slot.status == SlotStatus::free && wall.minuteOfDay >= later && !first)
+                    first = slot;
+            }
+            if (!first)
+                continue;
+            if (onSlot)
+                return Target{c, zonedWallParts(first->startAt, zone).minuteOfDay, first};
+            if (lastEnd % 15 == 0 && lastEnd < 24 * 60
+                && std::find(starts.begin(), starts.end(), lastEnd) == starts.end())
+                return Target{c, lastEnd, std::nullopt};
+        }
+        return std::nullopt;
+    }
+
+    // The menu on the column's minute, N, a patient of the clinic picked by name, and «ثبت»: the
+    // client action id of the booking queued.
+    QString bookFromTheMenu(const Target &at, const QString &patientId)
+    {
+        if (!openEmptySlotMenu(at.column, at.minute))
+            return {};
+        press(Qt::Key_N);
+        BookingSlideoverBody *booking = nullptr;
+        if (!waitFor([&] { return (booking = shown<BookingSlideoverBody>()) != nullptr; }))
+            return {};
+        if (!pickPatient(booking->patientPicker(), patientId))
+            return {};
+        if (!waitFor([&] {
+                return booking->formState().patient && booking->formState().patient->id == patientId
+                       && booking->saveButton()->isEnabled();
+            }))
+            return {};
+        QTest::mouseClick(booking->saveButton(), Qt::LeftButton);
+        return queuedActionId("CreateAppointment");
+    }
+};
+
+TEST_P(DeskEmptySlotBookingTest, TheMenusBookingGoesOutAsTheSlotItStartsOnElseAsAFreeTime)
+{
+    const MenuBookingCase c = GetParam();
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const std::optional<Target> at = target(c.onSlot);
+    ASSERT_TRUE(at) << "the demo clinic publishes free slots later today";
+    const QString therapistId
+        = frontDesk()->dayGrid()->columns()[std::size_t(at->column)].therapist.id;
+    const QString patientId
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT id FROM patients WHERE"
+                                     " display_name IS NOT NULL ORDER BY display_name LIMIT 1),"
+                                     " '')"))
+              .toText();
+    ASSERT_FALSE(patientId.isEmpty());
+
+    if (c.offline) {
+        m_fakes.connectivity.changeKinds({"none"});
+        ASSERT_TRUE(reaches([&] { return sync().state == DeskSyncState::offline; }));
+    }
+    const QString action = bookFromTheMenu(*at, patientId);
+    ASSERT_FALSE(action.isEmpty()) << where();
+    if (c.offline) {
+        EXPECT_FALSE(m_clinic->actionVerdict(action.toStdString())) << "sent while offline";
+        m_fakes.connectivity.changeKinds({"ethernet"});
+    }
+    ASSERT_TRUE(sent({action}));
+    EXPECT_EQ(pushesOf(action), 1u);
+
+    const std::string appointmentId
+        = servedText(*m_clinic->actionVerdict(action.toStdString()), "entity_id");
+    const std::optional<Json> served = m_clinic->record("appointments", appointmentId);
+    ASSERT_TRUE(served) << "the server holds the booking";
+    EXPECT_EQ(servedText(*served, "therapist_profile_id"), therapistId.toStdString());
+    EXPECT_EQ(servedText(*served, "patient_id"), patientId.toStdString());
+    AppointmentDemo start;
+    start.startAt = QString::fromStdString(servedText(*served, "start_at"));
+    EXPECT_EQ(start.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(at->minute));
+    if (at->slot) {
+        EXPECT_EQ(servedText(*served, "time_slot_id"), at->slot->id.toStdString());
+        // Booked on the server: no colleague can offer it or book it any more.
+        const std::optional<Json> slot
+            = m_clinic->record("bookable_slots", at->slot->id.toStdString());
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(servedText(*slot, "status"), "booked");
+    } else {
+        EXPECT_EQ(servedText(*served, "time_slot_id"), "") << "a free time names no slot";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts,
+                         DeskEmptySlotBookingTest,
+                         ::testing::Values(MenuBookingCase{"OnAFreeSlot", true, false},
+                                           MenuBookingCase{"OnAFreeSlotOffline", true, true},
+                                           MenuBookingCase{"WhereNoSlotBegins", false, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace navira::app
