@@ -4,7 +4,6 @@
 // therapist begins goes out as a free time. Online and offline, each reaches the server once.
 #include "app/composed_desk_fixture.h"
 #include "core/time/zoned_wall_clock.h"
-#include "features/appointments/application/slot_availability_providers.h"
 #include "features/appointments/domain/appointment_demo.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
@@ -38,54 +37,60 @@ class DeskEmptySlotBookingTest :
     public ::testing::WithParamInterface<MenuBookingCase>
 {
 protected:
-    // Where the menu opens: a therapist's column and minute today, and the free slot of the desk's
-    // cache that starts there (none when the minute is off the therapist's slots).
+    // Where the menu opens: a therapist's column and minute today, and the id of the free slot
+    // that starts there (empty when the minute is off the therapist's slots).
     struct Target
     {
         int column = -1;
         int minute = -1;
-        std::optional<BookableSlot> slot;
+        std::string slotId;
     };
 
-    // A free slot of a therapist of the day grid, cached on this desk, that starts later today;
-    // with `onSlot` false, the quarter hour where the therapist's last slot today ends, where no
-    // slot of the therapist begins.
-    std::optional<Target> target(bool onSlot)
+    // A free slot that the server publishes for this desk's location (what the desk caches) to a
+    // therapist of the day grid, later today; with `onSlot` false, the quarter hour where the
+    // therapist's last slot today ends, where no slot of the therapist begins. Read from the
+    // server, so the desk's own list of slots is first read by the booking panel, as at a desk.
+    std::optional<Target> target(bool onSlot) const
     {
-        FrontDeskDayGrid *grid = frontDesk()->dayGrid();
+        const FrontDeskDayGrid *grid = frontDesk()->dayGrid();
         const QString zone = frontDesk()->view().zone;
-        const QDate today = frontDesk()->view().today;
-        // The cached slots are read as the booking panel reads them.
-        if (!waitFor([&] {
-                const auto &read = container().read(bookableSlotsProvider);
-                return read.hasValue() && !read.isLoading() && *read.value();
-            }))
-            return std::nullopt;
-        const auto &state = container().read(bookableSlotsProvider);
-        const std::vector<BookableSlot> &cached = (*state.value())->all;
+        const QString today = frontDesk()->view().today.toString(Qt::ISODate);
+        const std::vector<Json> published = m_clinic->records("bookable_slots");
         const int later = kWorldClinicMinute + 60;
         for (int c = 0; c < int(grid->columns().size()); ++c) {
-            const QString therapist = grid->columns()[std::size_t(c)].therapist.id;
-            std::optional<BookableSlot> first;
+            const std::string therapist
+                = grid->columns()[std::size_t(c)].therapist.id.toStdString();
+            std::optional<Target> first;
             int lastEnd = -1;
             std::vector<int> starts;
-            for (const BookableSlot &slot : cached) {
-                const ZonedWallParts wall = zonedWallParts(slot.startAt, zone);
-                if (slot.therapistProfileId != therapist
-                    || wall.date != today.toString(Qt::ISODate))
+            for (const Json &slot : published) {
+                const std::optional<Instant> start
+                    = Instant::parseIso(QString::fromStdString(servedText(slot, "start_at")));
+                const std::optional<Instant> end
+                    = Instant::parseIso(QString::fromStdString(servedText(slot, "end_at")));
+                if (!start || !end || servedText(slot, "therapist_profile_id") != therapist
+                    || servedText(slot, "location_id") != m_clinic->locationId(0))
+                    continue;
+                const ZonedWallParts wall = zonedWallParts(*start, zone);
+                if (wall.date != today)
                     continue;
                 starts.push_back(wall.minuteOfDay);
-                lastEnd = std::max(lastEnd, wall.minuteOfDay + slot.durationMinutes);
-                if (slot.status == SlotStatus::free && wall.minuteOfDay >= later && !first)
-                    first = slot;
+                lastEnd = std::max(
+                    lastEnd,
+                    wall.minuteOfDay
+                        + int(std::chrono::duration_cast<std::chrono::minutes>(*end - *start)
+                                  .count()));
+                if (servedText(slot, "status") == "free" && wall.minuteOfDay >= later
+                    && (!first || wall.minuteOfDay < first->minute))
+                    first = Target{c, wall.minuteOfDay, servedText(slot, "id")};
             }
             if (!first)
                 continue;
             if (onSlot)
-                return Target{c, zonedWallParts(first->startAt, zone).minuteOfDay, first};
+                return first;
             if (lastEnd % 15 == 0 && lastEnd < 24 * 60
                 && std::find(starts.begin(), starts.end(), lastEnd) == starts.end())
-                return Target{c, lastEnd, std::nullopt};
+                return Target{c, lastEnd, {}};
         }
         return std::nullopt;
     }
@@ -151,11 +156,10 @@ TEST_P(DeskEmptySlotBookingTest, TheMenusBookingGoesOutAsTheSlotItStartsOnElseAs
     AppointmentDemo start;
     start.startAt = QString::fromStdString(servedText(*served, "start_at"));
     EXPECT_EQ(start.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(at->minute));
-    if (at->slot) {
-        EXPECT_EQ(servedText(*served, "time_slot_id"), at->slot->id.toStdString());
+    if (!at->slotId.empty()) {
+        EXPECT_EQ(servedText(*served, "time_slot_id"), at->slotId);
         // Booked on the server: no colleague can offer it or book it any more.
-        const std::optional<Json> slot
-            = m_clinic->record("bookable_slots", at->slot->id.toStdString());
+        const std::optional<Json> slot = m_clinic->record("bookable_slots", at->slotId);
         ASSERT_TRUE(slot);
         EXPECT_EQ(servedText(*slot, "status"), "booked");
     } else {
