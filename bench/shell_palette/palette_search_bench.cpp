@@ -45,7 +45,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -410,6 +412,9 @@ void BM_WarmUpStretches(benchmark::State &state)
     paletteMirror();
     const QString query = QStringLiteral("رض");
     std::vector<double> stretches;
+    // The slowest stretch and the part of the mirror it read, named in the report.
+    double longest = 0;
+    const char *longestPart = "";
     std::vector<double> wholes;
     std::vector<double> warmSearches;
     db::MirrorWarmUp warmed;
@@ -419,9 +424,14 @@ void BM_WarmUpStretches(benchmark::State &state)
         const auto began = std::chrono::steady_clock::now();
         run.start(*fresh);
         for (bool more = true; more;) {
+            const char *part = run.part();
             const auto start = std::chrono::steady_clock::now();
             more = run.step(*fresh);
             stretches.push_back(bench::millisSince(start));
+            if (stretches.back() > longest) {
+                longest = stretches.back();
+                longestPart = part;
+            }
         }
         warmed = run.finish(*fresh);
         wholes.push_back(bench::millisSince(began));
@@ -433,8 +443,8 @@ void BM_WarmUpStretches(benchmark::State &state)
     }
     state.counters["stretches"]
         = double(stretches.size()) / double(std::max<qint64>(1, state.iterations()));
-    state.counters["longest_stretch_ms"]
-        = stretches.empty() ? 0 : *std::max_element(stretches.begin(), stretches.end());
+    state.counters["longest_stretch_ms"] = longest;
+    state.SetLabel(std::string("longest stretch in ") + longestPart);
     state.counters["stretch_p95_ms"] = bench::percentile95(stretches);
     state.counters["stretch_median_ms"] = bench::median(stretches);
     state.counters["warm_search_floor_ms"] = bench::median(warmSearches);
@@ -445,8 +455,9 @@ void BM_WarmUpStretches(benchmark::State &state)
 }
 
 // The desk's worker in small: the warm-up's stretches run one at a time on a thread of their own,
-// and a read asked for meanwhile takes the connection between two of them, as the worker's queue
-// lets it.
+// and a read asked for meanwhile runs after the stretch under way, as the worker's queue runs its
+// jobs in the order they came. A mutex alone would not do: the warm-up's thread takes it again
+// the moment it lets go, so the read would wait for the whole warm-up.
 class WarmingWorker
 {
 public:
@@ -459,7 +470,8 @@ public:
                 run.start(m_connection);
             }
             for (bool more = true; more;) {
-                const std::lock_guard lock(m_turn);
+                std::unique_lock lock(m_turn);
+                m_readDone.wait(lock, [this] { return !m_readAsked; });
                 more = run.step(m_connection);
             }
         });
@@ -468,11 +480,25 @@ public:
     WarmingWorker(const WarmingWorker &) = delete;
     WarmingWorker &operator=(const WarmingWorker &) = delete;
 
-    std::mutex &turn() { return m_turn; }
+    // Runs read(connection) after the stretch under way, before the next one.
+    template<typename Read>
+    void readBetweenStretches(Read &&read)
+    {
+        m_readAsked = true;
+        {
+            const std::lock_guard lock(m_turn);
+            read(m_connection);
+            m_readAsked = false;
+        }
+        m_readDone.notify_all();
+    }
 
 private:
     sql::Connection &m_connection;
     std::mutex m_turn;
+    std::condition_variable m_readDone;
+    // Set without the lock so that the warm-up sees it before it takes the lock again.
+    std::atomic<bool> m_readAsked = false;
     std::thread m_thread;
 };
 
@@ -495,11 +521,12 @@ void BM_FirstSearchOneSecondAfterUnlock(benchmark::State &state, const char *typ
             WarmingWorker worker(*fresh);
             std::this_thread::sleep_for(std::chrono::seconds(1));
             const auto asked = std::chrono::steady_clock::now();
-            const std::lock_guard lock(worker.turn());
-            waits.push_back(bench::millisSince(asked));
-            warmedShares.push_back(double(fresh->pageCacheMisses() - misses));
-            benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
-                PaletteSearchRepository::searchIn(*fresh, query, nullptr), {}));
+            worker.readBetweenStretches([&](sql::Connection &c) {
+                waits.push_back(bench::millisSince(asked));
+                warmedShares.push_back(double(c.pageCacheMisses() - misses));
+                benchmark::DoNotOptimize(PaletteSearchRepository::toHits(
+                    PaletteSearchRepository::searchIn(c, query, nullptr), {}));
+            });
             firsts.push_back(bench::millisSince(asked));
             state.SetIterationTime(firsts.back() / 1000.0);
         }

@@ -55,8 +55,10 @@ struct WarmTarget
 };
 
 // Rows of near a page each (full-text blocks), of a few hundred bytes (table rows), and index
-// entries of a few dozen: each stretch reads at most a few hundred pages.
-constexpr int kBlockStretch = 32;
+// entries of a few dozen: each stretch reads at most a few hundred pages. The appointments'
+// blocks at 200,000 patients hold overflow chains of several pages: 32 of them took 11 ms a
+// stretch in a release build, 12 stay near the 5 ms a read asked for meanwhile may wait.
+constexpr int kBlockStretch = 12;
 constexpr int kRowStretch = 256;
 constexpr int kEntryStretch = 2000;
 
@@ -461,6 +463,11 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
         m_at.haveKey = count > 0;
     }
     return count == target.stretch;
+}
+
+const char *MirrorWarmUpRun::part() const
+{
+    return m_target < kWarmTargetCount ? kWarmTargets[m_target].object : "";
 }
 
 MirrorWarmUp MirrorWarmUpRun::finish(sql::Connection &connection) const

@@ -59,6 +59,9 @@ public:
     // Reads the next stretch; false once nothing is left to read (or the cache is full).
     bool step(sql::Connection &connection);
     MirrorWarmUp finish(sql::Connection &connection) const;
+    // The object the next step reads (empty once nothing is left): for naming the slowest
+    // stretch when the warm-up is measured.
+    const char *part() const;
 
 private:
     bool stepTarget(sql::Connection &connection);
