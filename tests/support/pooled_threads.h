@@ -48,8 +48,8 @@ inline void waitUntilPooledThreadsEnded()
     const auto giveUpAt = std::chrono::steady_clock::now() + kTaskTimeLimit;
     while (const int left = pooledThreadCount()) {
         if (std::chrono::steady_clock::now() >= giveUpAt) {
-            std::fprintf(stderr, "%d pooled thread(s) still run at exit: a pool nobody joined\n",
-                         left);
+            std::fprintf(
+                stderr, "%d pooled thread(s) still run at exit: a pool nobody joined\n", left);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
