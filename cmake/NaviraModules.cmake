@@ -290,8 +290,9 @@ function(navira_bench)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "*.cpp" "*.h")
     add_executable(${B_NAME} ${sources})
     target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_DEPS})
-    # The benches' shared measures (bench/support/).
-    target_include_directories(${B_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/bench")
+    # The benches' shared measures (bench/support/), and the end of a program the tests' main
+    # shares with them (tests/support/pooled_threads.h).
+    target_include_directories(${B_NAME} PRIVATE "${CMAKE_SOURCE_DIR}/bench" "${NAVIRA_TESTS_DIR}")
     navira_strict_warnings(${B_NAME})
     navira_bench_smoke(${B_NAME})
 endfunction()

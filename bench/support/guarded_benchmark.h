@@ -8,6 +8,8 @@
 // of times over a small data set: CI proves with it that every bench can finish, without paying
 // for a measure it would not read.
 
+#include "support/pooled_threads.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,8 +87,11 @@ benchmark::internal::Benchmark *registerGuarded(const std::string &name,
 
 // Initialises the library (the smoke mode's tiny minimum time first, so a flag given on the
 // command line still wins), runs the selected benchmarks and says whether all of them finished.
+// At exit, once main's QApplication is gone and before the leak check (registered before any of
+// ours, so run after), it waits for the pooled threads' own clean-up, as the tests' main does.
 inline int runBenchmarks(int argc, char **argv)
 {
+    std::atexit([] { navira::testing::waitUntilPooledThreadsEnded(); });
     static char smokeMinTime[] = "--benchmark_min_time=0.001";
     std::vector<char *> arguments(argv, argv + argc);
     if (smoke() && !arguments.empty())

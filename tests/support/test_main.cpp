@@ -1,3 +1,5 @@
+#include "support/pooled_threads.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +11,15 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
-    ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        QLocale::setDefault(QLocale(QLocale::Persian, QLocale::Iran));
+        ::testing::InitGoogleMock(&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    // The application's destructor has ended the shared pool's threads; their own clean-up
+    // still has to finish before the leak check at exit.
+    navira::testing::waitUntilPooledThreadsEnded();
+    return result;
 }
