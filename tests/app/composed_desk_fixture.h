@@ -208,16 +208,9 @@ protected:
     // the notes popover that opens by itself for today's note is closed again.
     void signInToTodaysFrontDesk()
     {
-        startTheDesk();
-        ASSERT_TRUE(signInOnline());
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
-        ASSERT_TRUE(pressButton("lockClinic0"));
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
-        ASSERT_TRUE(pressButton("lockLocation0"));
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
-        type(QString::fromLatin1(kPin));
-        press(Qt::Key_Return);
-        ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
+        setUpTheWorkstation();
+        if (::testing::Test::HasFatalFailure())
+            return;
         ASSERT_TRUE(reaches([&] { return syncedAndIdle(); }));
         ASSERT_TRUE(reaches([&] {
             return frontDesk() && frontDesk()->view().load == FrontDeskScreenView::Load::ready
@@ -230,6 +223,22 @@ protected:
             press(Qt::Key_Escape);
             ASSERT_TRUE(reaches([&] { return !strip->isPopoverOpen(); }));
         }
+    }
+
+    // The desk started, the admin signed in and the workstation set up on the first location
+    // with a PIN, up to the front desk's route; nothing waited for after that.
+    void setUpTheWorkstation()
+    {
+        startTheDesk();
+        ASSERT_TRUE(signInOnline());
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupClinic); }));
+        ASSERT_TRUE(pressButton("lockClinic0"));
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupLocation); }));
+        ASSERT_TRUE(pressButton("lockLocation0"));
+        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::setupPin); }));
+        type(QString::fromLatin1(kPin));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
     }
 
     // The online sign-in as the clinic's admin, by password, once the lock screen asks for it.

@@ -154,7 +154,7 @@ class DeskFrontDeskEndToEndTest : public ComposedDeskTest
 {
 protected:
     // The notes popover opened by itself for today's seeded note and was closed after the
-    // sign-in: it would take the first click away.
+    // sign-in.
     ::testing::AssertionResult closeTodaysNotes()
     {
         DayNotesStrip *strip = frontDesk()->notesStrip();

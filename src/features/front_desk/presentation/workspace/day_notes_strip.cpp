@@ -5,6 +5,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
 #include "core/widgets/desk_tooltip.h"
 #include "core/widgets/nv_glyphs.h"
 #include "core/widgets/nv_host.h"
@@ -15,6 +17,7 @@
 #include "foundation/state/guarded_task.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +28,8 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace navira {
 
@@ -54,6 +59,65 @@ DeskGlyphButton *iconButton(NvGlyphId glyph, const QString &label, QWidget *pare
     button->setAccessibleName(label);
     return button;
 }
+
+// The notes popover floats in its window over the page instead of grabbing the pointer as a
+// popup window does: it opens by itself on the first day with notes, and the receptionist's first
+// click on the page (free time of the day grid, a block, a button) must still do what it means.
+// A press anywhere else in the window closes it and goes on to what it was aimed at; Escape
+// closes it too. A press on its opener is left to the opener, which closes it.
+class NotesPopover : public QWidget
+{
+public:
+    NotesPopover(QWidget *opener, QWidget *window) : QWidget(window), m_opener(opener)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+        qApp->installEventFilter(this);
+    }
+
+    // Closes it; the keyboard, when it was inside, goes back to where it was before the popover
+    // took it (the opener when that is gone).
+    void dismiss()
+    {
+        if (isHidden())
+            return;
+        if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+            QWidget *back = m_before && m_before->isVisible() ? m_before.data() : m_opener.data();
+            if (back)
+                back->setFocus(Qt::PopupFocusReason);
+        }
+        close();
+    }
+    void rememberFocus(QWidget *before) { m_before = before; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::MouseButtonPress
+             || event->type() == QEvent::MouseButtonDblClick)
+            && watched->isWidgetType()) {
+            auto *target = static_cast<QWidget *>(watched);
+            const bool onOpener
+                = m_opener && (target == m_opener || m_opener->isAncestorOf(target));
+            if (target->window() == window() && target != this && !isAncestorOf(target)
+                && !onOpener)
+                dismiss();
+        }
+        return false;
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            dismiss();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_before;
+};
 
 }  // namespace
 
@@ -384,10 +448,9 @@ void DayNotesStrip::togglePopover()
 
 void DayNotesStrip::openPopover()
 {
-    auto *popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
+    auto *popup = new NotesPopover(this, window());
+    popup->rememberFocus(QApplication::focusWidget());
     popup->setLayoutDirection(Qt::RightToLeft);
-    popup->setAttribute(Qt::WA_TranslucentBackground);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new DayNotesPanel(popup);
@@ -404,16 +467,29 @@ void DayNotesStrip::openPopover()
     m_panel = panel;
     popup->adjustSize();
     // Under the strip, its end edge (the left in right-to-left) in line with the strip's.
-    const QPoint below = mapToGlobal(QPoint(width(), height() + 6));
-    popup->move(below.x() - popup->width(), below.y());
+    const QPoint below = mapTo(window(), QPoint(width(), height() + 6));
+    popup->move(std::max(0, below.x() - popup->width()), below.y());
     popup->show();
+    popup->raise();
+    // Open dialogs and side panels, and the toasts, stay above it.
+    if (DeskOverlayHost *overlays = DeskOverlayHost::find(this); overlays && overlays->isVisible())
+        overlays->raise();
+    DeskToastHost::raiseCards(window());
     panel->input()->setFocus(Qt::PopupFocusReason);
 }
 
 void DayNotesStrip::closePopover()
 {
-    if (m_popup)
-        m_popup->close();
+    if (auto *popup = static_cast<NotesPopover *>(m_popup.data()))
+        popup->dismiss();
+}
+
+void DayNotesStrip::hideEvent(QHideEvent *event)
+{
+    // It floats over the page, not inside the strip: it goes with the strip (another view, the
+    // page replaced, the desk locked).
+    closePopover();
+    QAbstractButton::hideEvent(event);
 }
 
 void DayNotesStrip::add(const QString &body)
