@@ -16,6 +16,7 @@
 #include "core/widgets/desk_wheel_guard.h"
 #include "core/widgets/nv_lockup.h"
 #include "features/shell/presentation/shell_plain_page.h"
+#include "foundation/state/guarded_task.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -112,6 +113,7 @@ void DeskRootView::setLockState(const LockState &state)
         ++m_unlocks;
         m_awaitingGrants = false;
         m_unlockSettled = false;
+        m_knownActor.reset();
         m_actorSubscription = {};
     }
     if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock) {
@@ -127,8 +129,10 @@ void DeskRootView::setLockState(const LockState &state)
     // The grants in force at an unlock may be whoever acted before, or the person's own about to
     // be captured anew by the download that follows: an unlock whose run reports its end holds
     // the route until then.
-    if (unlock && m_events.lockOrUnlock && !m_unlockSettled)
+    if (unlock && m_events.lockOrUnlock && !m_unlockSettled) {
         holdRouteForGrants();
+        lookUpKnownGrants(state);
+    }
 
     // The router follows whether the desk is locked; it moves the page when that changes.
     m_deps.container->notifier(lockStatusProvider)
@@ -228,11 +232,34 @@ void DeskRootView::holdRouteForGrants()
         activeDeskActorProvider, [this](const ActiveDeskActor &) { grantsMayBeKnown(); });
 }
 
+void DeskRootView::lookUpKnownGrants(const LockState &unlocked)
+{
+    // Whoever the unlock signed in: their grants decide, never another person's still in force.
+    // An online sign-in empties them until its download captures them anew; a PIN unlock leaves
+    // the acting person's as they were.
+    std::optional<QString> person;
+    if (unlocked.signedInUser && !unlocked.signedInUser->id.isEmpty())
+        person = unlocked.signedInUser->id;
+    state::runGuarded(this,
+                      m_deps.container->read(deskActorRepositoryProvider)->resolveActor(),
+                      [this, unlock = m_unlocks, person](const std::optional<DeskActor> &actor) {
+                          if (unlock != m_unlocks || !m_awaitingGrants || !actor
+                              || !actor->grantsValid || (person && actor->userId != *person))
+                              return;
+                          m_knownActor = actor;
+                          grantsMayBeKnown();
+                      });
+}
+
 void DeskRootView::grantsMayBeKnown()
 {
-    // Once the run has ended, the acting person it left is the last word: the one the mirror
-    // held at its end, or whoever the next resolution brings.
-    if (m_awaitingGrants && m_unlockSettled)
+    if (!m_awaitingGrants)
+        return;
+    // Grants the mirror already held for the person route at once, as soon as they are the ones
+    // in force. Otherwise, once the run has ended, the acting person it left is the last word:
+    // the one the mirror held at its end, or whoever the next resolution brings.
+    const ActiveDeskActor &active = m_deps.container->read(activeDeskActorProvider);
+    if (m_unlockSettled || (m_knownActor && active.resolved && active.actor == m_knownActor))
         releaseRoute();
 }
 

@@ -103,6 +103,8 @@ private:
     void scheduleIdleWarmUps();
     // The hold of an unlock's first route (LockStatus::awaitingGrants).
     void holdRouteForGrants();
+    // Reads from the mirror whether the person the unlock let in already has valid grants there.
+    void lookUpKnownGrants(const LockState &unlocked);
     void grantsMayBeKnown();
     void unlockSettled(std::uint64_t unlock, const std::optional<DeskActor> &actor);
     void releaseRoute();
@@ -128,10 +130,13 @@ private:
     bool m_warmUpsArmed = false;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;
-    // From an unlock until the grants of the person who unlocked are known (the unlock's run has
-    // ended and the acting person is the one it left) the router holds the lock page; then it
-    // routes once, to the page those grants open.
+    // From an unlock until the grants of the person who unlocked are known (the mirror already
+    // holds them valid for that person, or the unlock's run has ended and the acting person is
+    // the one it left) the router holds the lock page; then it routes once, to the page those
+    // grants open.
     bool m_awaitingGrants = false;
+    // The acting person the mirror held, with valid grants, just after the unlock.
+    std::optional<DeskActor> m_knownActor;
     std::uint64_t m_unlocks = 0;
     bool m_unlockSettled = false;
     state::Subscription m_actorSubscription;

@@ -4,6 +4,12 @@
 #include "core/navigation/desk_routes.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
+#include "features/auth/presentation/lock_screen_texts.h"
+#include "support/fake_clinic_server/request_latch.h"
+
+#include <QLabel>
+#include <QScopeGuard>
 
 namespace navira::app {
 namespace {
@@ -41,6 +47,18 @@ protected:
             return ::testing::AssertionFailure() << "another person acts";
         return ::testing::AssertionSuccess();
     }
+
+    // From now on, each page the router shows goes into `m_visited`, once in a row.
+    void followRoutes()
+    {
+        QObject::connect(&root().router(), &router::Router::locationChanged, &m_routeScope, [this] {
+            if (m_visited.isEmpty() || m_visited.last() != path())
+                m_visited << path();
+        });
+    }
+
+    QStringList m_visited;
+    QObject m_routeScope;
 };
 
 // The workstation set up by the administrator; the receptionist signs in from the lock screen,
@@ -79,26 +97,92 @@ TEST_F(DeskReceptionistUnlockTest, TheReceptionistsUnlockRoutesOnceToTheFrontDes
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    QStringList visited;
-    const QObject scope;
-    QObject::connect(&root().router(), &router::Router::locationChanged, &scope, [&] {
-        if (visited.isEmpty() || visited.last() != path())
-            visited << path();
-    });
+    followRoutes();
     for (int unlock = 0; unlock < 2; ++unlock) {
         SCOPED_TRACE(unlock);
-        visited.clear();
+        m_visited.clear();
         const std::size_t downloads = requestsTo(wire::kOfflineBootstrapPath);
         root().lockAndRoute();
         ASSERT_TRUE(unlockAsReceptionist());
         ASSERT_TRUE(reaches([&] {
             return requestsTo(wire::kOfflineBootstrapPath) > downloads && syncedAndIdle()
                    && !syncRunning() && path() == QLatin1String(desk_paths::kFrontDesk);
-        })) << visited.join(u' ').toStdString();
-        EXPECT_EQ(visited,
+        })) << m_visited.join(u' ').toStdString();
+        EXPECT_EQ(m_visited,
                   (QStringList{QString::fromLatin1(desk_paths::kLock),
                                QString::fromLatin1(desk_paths::kFrontDesk)}));
     }
+}
+
+// On a slow server, the download after each unlock held back: a PIN unlock by the person whose
+// valid grants the mirror holds routes at once to the front desk, before the download answers;
+// the receptionist who signs in online, whose grants only the download brings, waits on the lock
+// page, which says so, and lands on the front desk once it answers. Each unlock routes once, no
+// other page shown between.
+TEST_F(DeskReceptionistUnlockTest, OnASlowServerAnUnlockRoutesAtOnceWhenTheGrantsAreKnown)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    followRoutes();
+    const std::string download = "/v1" + wire::kOfflineBootstrapPath.toStdString();
+    test::RequestLatch downloads;
+    test::RequestLatch released;
+    // Each held download goes on when the test lets it, or when the case ends early: never by a
+    // time that a slow machine could reach first.
+    const auto releaseOnExit = qScopeGuard([&] {
+        m_clinic->setRequestGate({});
+        for (int turn = 0; turn < 2; ++turn)
+            released.arrive();
+    });
+    m_clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.path != download)
+            return;
+        downloads.arrive();
+        released.waitFor(downloads.arrivals(), std::chrono::milliseconds(kWaitMs) * 2);
+    });
+    const auto lockPageSays = [&](const char *text) {
+        if (!root().lockScreen())
+            return false;
+        for (const QLabel *label : root().lockScreen()->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QString::fromUtf8(text))
+                return true;
+        return false;
+    };
+    const QStringList once{QString::fromLatin1(desk_paths::kLock),
+                           QString::fromLatin1(desk_paths::kFrontDesk)};
+
+    // The administrator's PIN: her grants are in the mirror.
+    m_visited.clear();
+    root().lockAndRoute();
+    ASSERT_TRUE(reaches(
+        [&] { return phaseIs(LockPhase::pinForExistingSetup) && focusIsIn("lockPinInput"); }));
+    type(QString::fromLatin1(kPin));
+    EXPECT_TRUE(reaches([&] {
+        return path() == QLatin1String(desk_paths::kFrontDesk) && frontDesk()
+               && frontDesk()->isVisible();
+    })) << m_visited.join(u' ').toStdString();
+    // Still held: the desk neither had its answer nor gave up on it (its own time-out).
+    EXPECT_TRUE(container().read(desktopStartupSyncCoordinatorProvider)->isRunUnderWay())
+        << "routed only once the download was over";
+    released.arrive();
+    ASSERT_TRUE(
+        reaches([&] { return downloads.arrivals() == 1 && syncedAndIdle() && !syncRunning(); }));
+    EXPECT_EQ(m_visited, once);
+
+    // The receptionist online: her grants come with the download.
+    m_visited.clear();
+    root().lockAndRoute();
+    ASSERT_TRUE(unlockAsReceptionist());
+    ASSERT_TRUE(reaches([&] {
+        return downloads.arrivals() == 2 && lockPageSays(lock_texts::kAwaitingGrants);
+    })) << where();
+    EXPECT_EQ(path(), QLatin1String(desk_paths::kLock));
+    released.arrive();
+    EXPECT_TRUE(reaches([&] {
+        return path() == QLatin1String(desk_paths::kFrontDesk) && syncedAndIdle() && !syncRunning();
+    })) << m_visited.join(u' ').toStdString();
+    EXPECT_EQ(m_visited, once);
 }
 
 }  // namespace

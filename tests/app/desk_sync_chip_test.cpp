@@ -21,6 +21,8 @@ protected:
         auto *shell = m_view->findChild<DesktopShell *>();
         return shell ? shell->syncStrip() : nullptr;
     }
+    // What the chip reads; empty while no shell shows it.
+    std::string chipLabel() const { return chip() ? chip()->label().toStdString() : std::string(); }
     bool chipSaysOnline() const
     {
         return chip() && chip()->label().startsWith(shell_texts::kSyncOnlinePrefix);
@@ -119,6 +121,61 @@ TEST_F(DeskSyncChipTest, AfterADroppedCallTheChipIsOnlineSoonWithoutAsking)
     EXPECT_TRUE(withinDeskTime(std::chrono::seconds(20), [&] { return chipSaysOnline(); }))
         << chip()->label().toStdString();
     m_clinic->setAnswerRewrite({});
+}
+
+// Locked, then unlocked by PIN while the server does not answer (unreachable, or answering 503
+// for maintenance): the unlock's download fails and the chip reads offline. The server answers
+// again: the unlock's own next try reaches it, and the chip leaves «آفلاین» with nothing
+// pressed. Desk time runs on while the desk waits, so a try timed on it comes.
+TEST_F(DeskSyncChipTest, AfterAnUnlockWhileTheServerWasDownTheChipIsOnlineSoonWithoutAsking)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    struct Outage
+    {
+        const char *name;
+        std::function<void(test::CannedReply &)> answer;
+    };
+    const std::vector<Outage> outages{
+        {"unreachable",
+         [](test::CannedReply &reply) {
+             reply.dropConnection = true;
+         }},
+        {"503",
+         [](test::CannedReply &reply) {
+             reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "maintenance");
+         }},
+    };
+    const std::string download = "/v1" + wire::kOfflineBootstrapPath.toStdString();
+    for (const Outage &outage : outages) {
+        SCOPED_TRACE(outage.name);
+        ASSERT_TRUE(reaches([&] { return chipSaysOnline() && !syncRunning(); }));
+        std::atomic<bool> down{true};
+        std::atomic<int> answeredDownloads{0};
+        m_clinic->setAnswerRewrite(
+            [&](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (down)
+                    outage.answer(reply);
+                else if (request.path == download)
+                    ++answeredDownloads;
+            });
+        root().lockAndRoute();
+        ASSERT_TRUE(reaches(
+            [&] { return phaseIs(LockPhase::pinForExistingSetup) && focusIsIn("lockPinInput"); }));
+        type(QString::fromLatin1(kPin));
+        ASSERT_TRUE(reaches([&] { return !root().lockState().isLocked && chip(); }));
+        ASSERT_TRUE(reaches([&] { return !chipSaysOnline() && !syncRunning(); })) << chipLabel();
+        // The server answers again; nobody presses anything. The next download it answers is
+        // the unlock's next try, and the chip reads online once that try has run.
+        down = false;
+        ASSERT_TRUE(reaches([&] {
+            m_clock.advance(std::chrono::seconds(1));
+            return answeredDownloads > 0 || chipSaysOnline();
+        })) << chipLabel();
+        EXPECT_TRUE(reaches([&] { return chipSaysOnline(); })) << chipLabel();
+        m_clinic->setAnswerRewrite({});
+    }
 }
 
 }  // namespace

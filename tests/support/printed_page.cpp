@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 namespace navira::testing {
@@ -34,6 +37,32 @@ QString withoutBidiMarks(QString text)
     return text;
 }
 
+// Writes the page into the folder and runs headless Chromium on it with `what` (the output it is
+// to make) in front of the page's address: empty when it ran, else what went wrong.
+QString runChromium(const QString &chromium,
+                    const QTemporaryDir &folder,
+                    const QString &html,
+                    const QStringList &what,
+                    QByteArray *output)
+{
+    const QString page = folder.filePath(QStringLiteral("page.html"));
+    {
+        QFile out(page);
+        if (!out.open(QIODevice::WriteOnly))
+            return QStringLiteral("cannot write the page");
+        out.write(html.toUtf8());
+    }
+    QStringList arguments{
+        QStringLiteral("--no-sandbox"),
+        QStringLiteral("--disable-gpu"),
+        // A container's /dev/shm is often 64 MB; several printouts side by side in a parallel
+        // test run could fill it and crash the renderer mid-print.
+        QStringLiteral("--disable-dev-shm-usage"),
+        QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile"))};
+    arguments << what << QUrl::fromLocalFile(page).toString();
+    return runTool(chromium, arguments, output);
+}
+
 }  // namespace
 
 PagePrinter::PagePrinter()
@@ -46,26 +75,13 @@ PagePrinter::Printed PagePrinter::print(const QString &html) const
     QTemporaryDir folder;
     if (!folder.isValid())
         return {{}, QStringLiteral("no temporary folder")};
-    const QString page = folder.filePath(QStringLiteral("page.html"));
     const QString pdf = folder.filePath(QStringLiteral("page.pdf"));
-    {
-        QFile out(page);
-        if (!out.open(QIODevice::WriteOnly))
-            return {{}, QStringLiteral("cannot write the page")};
-        out.write(html.toUtf8());
-    }
-    const QString printed
-        = runTool(m_chromium,
-                  {QStringLiteral("--no-sandbox"),
-                   QStringLiteral("--disable-gpu"),
-                   // A container's /dev/shm is often 64 MB; several printouts side by side in a
-                   // parallel test run could fill it and crash the renderer mid-print.
-                   QStringLiteral("--disable-dev-shm-usage"),
-                   QStringLiteral("--user-data-dir=") + folder.filePath(QStringLiteral("profile")),
-                   QStringLiteral("--no-pdf-header-footer"),
-                   QStringLiteral("--print-to-pdf=") + pdf,
-                   QUrl::fromLocalFile(page).toString()},
-                  nullptr);
+    const QString printed = runChromium(
+        m_chromium,
+        folder,
+        html,
+        {QStringLiteral("--no-pdf-header-footer"), QStringLiteral("--print-to-pdf=") + pdf},
+        nullptr);
     if (!printed.isEmpty())
         return {{}, printed};
     QByteArray text;
@@ -73,6 +89,48 @@ PagePrinter::Printed PagePrinter::print(const QString &html) const
     if (!read.isEmpty())
         return {{}, read};
     return {withoutBidiMarks(QString::fromUtf8(text)), {}};
+}
+
+PagePrinter::Laid PagePrinter::layOut(const QString &html, int widthPx) const
+{
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return {{}, QStringLiteral("no temporary folder")};
+    // Written into the page once it has loaded; the DOM dump carries it back.
+    const QString probe = QStringLiteral(
+        "<script>addEventListener('load',()=>{const out=[];"
+        "const width=document.documentElement.clientWidth;"
+        "for(const e of document.querySelectorAll('body *')){"
+        "if(e.tagName==='SCRIPT')continue;const box=e.getBoundingClientRect();"
+        "if((e.clientWidth>0&&e.scrollWidth>e.clientWidth)||box.left<-0.5||box.right>width+0.5)"
+        "out.push(e.tagName+': '+e.textContent.trim().slice(0,40));}"
+        "const report=document.createElement('pre');report.id='navira-layout';"
+        "report.textContent=JSON.stringify(out);document.body.appendChild(report);});</script>");
+    QString probed = html;
+    probed.replace(QStringLiteral("</body>"), probe + QStringLiteral("</body>"));
+    QByteArray dom;
+    const QString failed = runChromium(
+        m_chromium,
+        folder,
+        probed,
+        {QStringLiteral("--window-size=%1,1200").arg(widthPx), QStringLiteral("--dump-dom")},
+        &dom);
+    if (!failed.isEmpty())
+        return {{}, failed};
+    const QString text = QString::fromUtf8(dom);
+    const QString open = QStringLiteral("<pre id=\"navira-layout\">");
+    const qsizetype from = text.indexOf(open);
+    const qsizetype to = text.indexOf(QStringLiteral("</pre>"), from);
+    if (from < 0 || to < 0)
+        return {{}, QStringLiteral("the page reported no layout")};
+    const QJsonDocument report = QJsonDocument::fromJson(
+        QTextDocumentFragment::fromHtml(text.mid(from + open.size(), to - from - open.size()))
+            .toPlainText()
+            .toUtf8());
+    Laid laid;
+    for (const QJsonValue &element : report.array())
+        laid.overflowing << element.toString();
+    return laid;
 }
 
 QString firstMissingInOrder(const QString &paper, const QStringList &texts)

@@ -29,6 +29,17 @@ public:
     // Prints `html` and reads its text back.
     Printed print(const QString &html) const;
 
+    struct Laid
+    {
+        // The elements whose content does not fit their box, or that reach past the page's
+        // edge, each as its tag and the start of its text; empty when everything fits.
+        QStringList overflowing;
+        QString error;
+    };
+    // Lays `html` out on a page `widthPx` CSS pixels wide (80 mm is 302, A5 559) and reports
+    // what would be cut off there.
+    Laid layOut(const QString &html, int widthPx) const;
+
 private:
     QString m_chromium;
     QString m_pdftotext;

@@ -259,6 +259,47 @@ TEST_F(PaymentMirrorTest, AnAcceptedCounterPaymentIsListedOnceAsItsMirrorRow)
     EXPECT_FALSE(await(repository->byId(QStringLiteral("nothing"), {})));
 }
 
+// Who paid is named wherever the payment is read: the server's copy of a counter payment that
+// names only its appointment (listed and by id), and an unsent one whose appointment carries no
+// name of its own (its patient's, then).
+TEST_F(PaymentMirrorTest, APaymentIsNamedForItsPayerThroughItsAppointment)
+{
+    write([](sql::Connection &c) {
+        AppointmentRowBuilder{}
+            .id(QStringLiteral("apt-unnamed"))
+            .patientId(QStringLiteral("patient-1"))
+            .insertInto(c);
+        db::LocalPaymentRecord copy = record("rcpt-9", QStringLiteral("rcpt-9"));
+        copy.patientId = QString();
+        copy.appointmentId = QStringLiteral("apt-1");
+        copy.referenceCode = QStringLiteral("RC-9");
+        db::insert<db::LocalPaymentRecordsTable>(c, copy);
+        db::LocalPaymentRecord stranger = record("rcpt-10", QStringLiteral("rcpt-10"));
+        stranger.patientId = QStringLiteral("patient-unknown");
+        stranger.appointmentId = QStringLiteral("apt-unnamed");
+        db::insert<db::LocalPaymentRecordsTable>(c, stranger);
+    });
+    queueCounterPayment("act-unnamed", "queued", "apt-unnamed");
+    const PaymentMirrorPage p = page();
+    struct Case
+    {
+        const char *id;
+        const char *payer;
+    };
+    for (const Case &expected : {Case{"rcpt-9", "نگار امینی"},
+                                 Case{"rcpt-10", "مریم احمدی"},
+                                 Case{"act-unnamed", "مریم احمدی"}}) {
+        SCOPED_TRACE(expected.id);
+        const QString id = QString::fromLatin1(expected.id);
+        const PaymentListItem *listed = find(p, id);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->patientName, QString::fromUtf8(expected.payer));
+        const auto byId = await(repository->byId(id, {}));
+        ASSERT_TRUE(byId);
+        EXPECT_EQ(byId->patientName, QString::fromUtf8(expected.payer));
+    }
+}
+
 TEST_F(PaymentMirrorTest, MirrorRowsInScopeWithNamesAndDedupe)
 {
     write([](sql::Connection &c) {

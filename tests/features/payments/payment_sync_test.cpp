@@ -2,6 +2,7 @@
 // unsent, sync sends it over real HTTP to the fake clinic server, which records it once, and the
 // page then lists it once, as the server's row, synced.
 
+#include "support/printed_page.h"
 #include "support/screen/desk_screen_fixture.h"
 #include "support/sync/sync_end_to_end_fixture.h"
 
@@ -11,10 +12,12 @@
 #include "features/appointments/application/appointment_actions.h"
 #include "features/outbox_review/application/outbox_action_service.h"
 #include "features/payments/application/payment_providers.h"
+#include "features/payments/domain/payment_printouts.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "features/shift_closeout/domain/shift_closeout_report.h"
 
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
 
@@ -168,6 +171,65 @@ TEST_F(PaymentSyncTest, AnOfflineCounterPaymentShowsUnsentThenOnceAsTheServersRo
             pushedPayments += action["action_type"] == "RecordAppointmentCounterPayment";
     }
     EXPECT_EQ(pushedPayments, 1);
+}
+
+// The receipt of a counter payment names who paid and shows the whole clinic name, as the
+// payment is read before its sync (from the outbox) and after it (the server's row, which names
+// only the appointment it was taken for): on paper through headless Chromium, and laid out on an
+// 80 mm roll and on A5 with nothing cut off.
+TEST_F(PaymentSyncTest, TheReceiptNamesThePayerAndTheWholeClinicBeforeAndAfterSync)
+{
+    const testing::PagePrinter printer;
+    if (!printer.available())
+        GTEST_SKIP() << "chromium-headless-shell or pdftotext is not installed";
+    const auto unpaid = unpaidAppointment();
+    ASSERT_TRUE(unpaid) << "the demo clinic has no unpaid appointment";
+    const auto &[appointment, due] = *unpaid;
+    QString payer;
+    for (const json::Json &row : bootstrappedAppointments) {
+        if (row.value("id", std::string()) == appointment)
+            payer = QString::fromStdString(row.value("patient_display_name", std::string()));
+    }
+    ASSERT_FALSE(payer.isEmpty());
+    AppointmentActions actions = appointmentActions();
+    await(actions.recordPayment(
+        due, QString::fromStdString(appointment), QStringLiteral("CASH"), std::nullopt));
+    PaymentsScreen *screen = openPayments();
+    const auto listed = [&] {
+        return listedOn(screen, appointment, due);
+    };
+    ui.waitUntil([&] { return listed().size() == 1; });
+    const PaymentListItem unsent = listed()[0];
+    clock->advance(std::chrono::seconds(31));
+    await(engine->syncNow());
+    await(engine->syncNow());
+    raiseSyncRefresh(container);
+    ui.waitUntil([&] {
+        const auto now = listed();
+        return now.size() == 1 && !now[0].clientActionId;
+    });
+    const PaymentListItem synced = listed()[0];
+    ASSERT_TRUE(synced.canPrint());
+
+    const QString clinic = QStringLiteral(
+        "مرکز توان\u200Cبخشی و کاردرمانی کودکان و نوجوانان آرامش نوین شعبه\u200Cی شمال تهران");
+    for (const auto &[route, item] : {std::pair{"unsent", unsent}, std::pair{"synced", synced}}) {
+        SCOPED_TRACE(route);
+        const QString html
+            = buildPaymentReceiptHtml(item, clinic, QStringLiteral("IRT"), clock->now());
+        const testing::PagePrinter::Printed paper = printer.print(html);
+        ASSERT_TRUE(paper.error.isEmpty()) << paper.error.toStdString();
+        EXPECT_TRUE(paper.text.contains(payer)) << paper.text.toStdString();
+        const QStringList words
+            = clinic.split(QRegularExpression(QStringLiteral("[\\s\u200C]+")), Qt::SkipEmptyParts);
+        EXPECT_EQ(testing::firstMissingInOrder(paper.text, words), QString())
+            << paper.text.toStdString();
+        for (const int width : {302, 559}) {
+            const testing::PagePrinter::Laid laid = printer.layOut(html, width);
+            ASSERT_TRUE(laid.error.isEmpty()) << laid.error.toStdString();
+            EXPECT_EQ(laid.overflowing, QStringList()) << width << " px";
+        }
+    }
 }
 
 // Two desks: one closes the visit on the server while the other, not yet synced, takes its money

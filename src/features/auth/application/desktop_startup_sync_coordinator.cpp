@@ -168,6 +168,14 @@ QCoro::Task<> runCoordinatorTaskDetached(QCoro::Task<> task)
     }
 }
 
+// The server answered that it cannot serve for now (down for maintenance, or a gateway in front of
+// it lost it): as good as not reached, it is tried again the same way.
+bool serverUnavailable(const std::exception_ptr &failure)
+{
+    const std::optional<int> status = httpStatusOf(failure);
+    return status == 502 || status == 503 || status == 504;
+}
+
 bool refusedRefresh(const std::exception_ptr &failure)
 {
     const std::optional<int> status = httpStatusOf(failure);
@@ -265,9 +273,10 @@ QCoro::Task<> DesktopStartupSyncCoordinator::unlockWithSetup(WorkstationSetup se
     }
     if (m_running == completion)
         m_running.reset();
-    // The server was not reached: sync stays off until a later try of the same unlock reaches
-    // it, without waiting for the next lock and unlock.
-    if (failure && isOfflineError(failure) && m_deps.timers && !overtaken(generation)) {
+    // The server was not reached, or could not serve: sync stays off until a later try of the
+    // same unlock gets through, without waiting for the next lock and unlock.
+    if (failure && (isOfflineError(failure) || serverUnavailable(failure)) && m_deps.timers
+        && !overtaken(generation)) {
         m_retry = ScopedTimer(
             *m_deps.timers,
             m_deps.timers->singleShot(kUnreachedRetry, [this, setup, &sync, generation] {

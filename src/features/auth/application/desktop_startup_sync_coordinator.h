@@ -82,8 +82,9 @@ class DesktopStartupSyncCoordinator
 public:
     // An access token that expires sooner than this is renewed before the run uses it.
     static constexpr std::chrono::seconds kRefreshMargin{120};
-    // An unlock whose run did not reach the server tries again this soon, until it does or the
-    // workstation locks: sync comes on as soon as the server answers.
+    // An unlock whose run did not reach the server, or whose server could not serve (502, 503,
+    // 504), tries again this soon, until it gets through or the workstation locks: sync comes on
+    // as soon as the server answers.
     static constexpr std::chrono::seconds kUnreachedRetry{10};
 
     explicit DesktopStartupSyncCoordinator(DesktopStartupSyncDeps deps);

@@ -510,7 +510,10 @@ void LockScreen::refreshCard()
                 subheading = lockScreenText(lock_texts::kOfflineSubtitle);
                 break;
             case LockPhase::unlocked:
+                // The lock page stays after an unlock only while the router waits for the
+                // person's grants.
                 heading = lockScreenText(lock_texts::kUnlockedTitle);
+                subheading = lockScreenText(lock_texts::kAwaitingGrants);
                 break;
             case LockPhase::loading:
             case LockPhase::onlineLogin:

@@ -33,6 +33,8 @@ inline constexpr const char *kPinSubtitle = "رمز ۶ رقمی دستگاه ر�
 inline constexpr const char *kOfflineTitle = "ورود آفلاین";
 inline constexpr const char *kOfflineSubtitle = "حسابی را انتخاب کنید که قبلاً آنلاین وارد شده است.";
 inline constexpr const char *kUnlockedTitle = "ورود موفق";
+// Unlocked while the person's grants are still on their way from the server.
+inline constexpr const char *kAwaitingGrants = "در حال دریافت دسترسی\u200Cها…";
 
 // Online sign-in.
 inline constexpr const char *kMethodPassword = "رمز عبور";

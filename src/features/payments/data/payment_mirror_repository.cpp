@@ -41,28 +41,47 @@ std::vector<db::SyncOutboxData> openCounterPayments(sql::Connection &c)
     return db::readRows<Outbox>(statement);
 }
 
-// The patient names on the appointments of the given counter payments that are in the active
-// clinic, by appointment id: one statement for all of them rather than one per payment, as a busy
-// counter can keep hundreds unsent.
-std::map<QString, QString> appointmentNamesOf(sql::Connection &c,
-                                              const std::vector<db::SyncOutboxData> &rows)
+// The patient named on each of the given appointments of the active clinic, by appointment id:
+// the name the appointment carries, else its patient's in the mirror, else empty. An appointment
+// outside the active clinic is left out. One statement for all of them rather than one per
+// payment, as a busy counter can keep hundreds unsent.
+std::map<QString, QString> appointmentPatientNames(sql::Connection &c,
+                                                   const std::vector<QString> &appointmentIds)
 {
     std::map<QString, QString> names;
     json::Json ids = json::Json::array();
-    for (const db::SyncOutboxData &row : rows) {
-        if (row.entityId)
-            ids.push_back(json::utf8(*row.entityId));
+    for (const QString &id : appointmentIds) {
+        if (!id.isEmpty())
+            ids.push_back(json::utf8(id));
     }
     if (ids.empty())
         return names;
     sql::Statement statement = c.query(
-        "SELECT id, patient_display_name FROM appointments WHERE id IN "
+        "SELECT a.id, COALESCE(NULLIF(TRIM(a.patient_display_name), ''), "
+        "(SELECT p.display_name FROM patients p WHERE p.id = a.patient_id "
+        "AND p.clinic_id = a.clinic_id), '') FROM appointments a WHERE a.id IN "
         "(SELECT value FROM json_each(?1)) "
-        "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+        "AND a.clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
         QString::fromStdString(json::dump(ids)));
     while (statement.step())
         names.emplace(statement.text(0), statement.isNull(1) ? QString() : statement.text(1));
     return names;
+}
+
+std::map<QString, QString> appointmentNamesOf(sql::Connection &c,
+                                              const std::vector<db::SyncOutboxData> &rows)
+{
+    std::vector<QString> ids;
+    for (const db::SyncOutboxData &row : rows) {
+        if (row.entityId)
+            ids.push_back(*row.entityId);
+    }
+    return appointmentPatientNames(c, ids);
+}
+
+std::optional<QString> nonEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 std::optional<QString> patientNameOf(sql::Connection &c, const QString &patientId)
@@ -76,6 +95,20 @@ std::optional<QString> patientNameOf(sql::Connection &c, const QString &patientI
     if (!patient)
         return std::nullopt;
     return patient->displayName;
+}
+
+// Who paid a mirrored payment: its patient in the mirror, else the patient its appointment names.
+// The server's copy of a counter payment may name only the appointment it was taken for.
+std::optional<QString> payerNameOf(sql::Connection &c, const db::LocalPaymentRecord &row)
+{
+    if (std::optional<QString> patient = patientNameOf(c, row.patientId))
+        return patient;
+    const std::optional<QString> appointment = trimmedPaymentText(row.appointmentId);
+    if (!appointment)
+        return std::nullopt;
+    const std::map<QString, QString> names = appointmentPatientNames(c, {*appointment});
+    const auto found = names.find(*appointment);
+    return found == names.end() ? std::nullopt : nonEmpty(found->second);
 }
 
 // The item of a counter payment, or none: its appointment is not in the active clinic, its
@@ -92,7 +125,7 @@ std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
     const std::optional<CounterPaymentAction> action = readCounterPaymentAction(row);
     if (!action)
         return std::nullopt;
-    const QString &patientName = appointment->second;
+    const std::optional<QString> patientName = nonEmpty(appointment->second);
     if (action->receiptId && counterPaymentSaveState(row.status).kind == PaymentSaveKind::synced) {
         const auto mirrored = db::selectOne<Payments>(
             c,
@@ -278,8 +311,25 @@ PaymentMirrorPage listIn(sql::Connection &c, const PaymentStaffNames &staff, int
     mirrorItems.resize(keptCount);
     patientIds.resize(keptCount);
     const std::map<QString, QString> names = patientNames(c, patientIds);
-    for (std::size_t i = 0; i < mirrorItems.size(); ++i)
+    std::vector<QString> unnamedAppointments;
+    for (std::size_t i = 0; i < mirrorItems.size(); ++i) {
         mirrorItems[i].patientName = nameIn(names, patientIds[i]);
+        if (!mirrorItems[i].patientName && mirrorItems[i].appointmentId)
+            unnamedAppointments.push_back(*mirrorItems[i].appointmentId);
+    }
+    // The server's copy of a counter payment may name only its appointment: the payer is the
+    // patient the appointment names.
+    if (!unnamedAppointments.empty()) {
+        const std::map<QString, QString> byAppointment
+            = appointmentPatientNames(c, unnamedAppointments);
+        for (PaymentListItem &item : mirrorItems) {
+            if (!item.patientName && item.appointmentId) {
+                if (const auto found = byAppointment.find(*item.appointmentId);
+                    found != byAppointment.end())
+                    item.patientName = nonEmpty(found->second);
+            }
+        }
+    }
     std::vector<PaymentListItem> counterItems;
     const std::map<QString, QString> appointmentNames = appointmentNamesOf(c, open);
     for (const db::SyncOutboxData &row : open) {
@@ -309,7 +359,7 @@ std::optional<PaymentListItem> PaymentMirrorRepository::byIdIn(sql::Connection &
                                       && activeClinicScope<Payments>(Payments::clinicId));
     if (!row)
         return std::nullopt;
-    return paymentItemFromRecord(*row, patientNameOf(c, row->patientId), staff);
+    return paymentItemFromRecord(*row, payerNameOf(c, *row), staff);
 }
 
 QCoro::Task<bool> PaymentMirrorRepository::markMoneyReturned(QString clientActionId,

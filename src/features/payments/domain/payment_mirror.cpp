@@ -182,7 +182,7 @@ PaymentSaveState counterPaymentSaveState(const QString &outboxStatus)
 
 PaymentListItem counterPaymentItem(const db::SyncOutboxData &row,
                                    const CounterPaymentAction &action,
-                                   const QString &patientName,
+                                   const std::optional<QString> &patientName,
                                    const PaymentStaffNames &staff)
 {
     PaymentListItem item;

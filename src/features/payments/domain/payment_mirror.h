@@ -131,7 +131,7 @@ std::optional<CounterPaymentAction> readCounterPaymentAction(const db::SyncOutbo
 
 PaymentListItem counterPaymentItem(const db::SyncOutboxData &row,
                                    const CounterPaymentAction &action,
-                                   const QString &patientName,
+                                   const std::optional<QString> &patientName,
                                    const PaymentStaffNames &staff);
 
 // The save state of a counter payment: from its outbox status alone.
