@@ -54,6 +54,16 @@ QCoro::Task<> settleBeforeQuitting(std::function<QCoro::Task<>()> settle)
     }
 }
 
+// A window that does not hide still goes once the desk has settled.
+QCoro::Task<> hideForQuit(std::shared_ptr<platform::WindowManager> window)
+{
+    try {
+        co_await window->hide();
+    } catch (const std::exception &error) {
+        noteDesktopFailure("window not hidden for the quit:", error);
+    }
+}
+
 }  // namespace
 
 DesktopBootstrap::DesktopBootstrap(Services services, QObject *parent)
@@ -276,7 +286,10 @@ QCoro::Task<> DesktopBootstrap::quit()
     auto exitProcess = m_services.exitProcess;
     auto window = m_services.window;
     // The host ends the process once its window is gone, without another turn of the event loop:
-    // the desk settles first, the window still there.
+    // the desk settles first, out of sight, since a sync run it waits for may still wait on the
+    // server.
+    if (m_windowBound)
+        co_await hideForQuit(window);
     co_await settleBeforeQuitting(m_services.settleBeforeQuit);
     if (!self || !m_windowBound) {
         exitProcess(0);
@@ -289,6 +302,8 @@ QCoro::Task<> DesktopBootstrap::quitForUpdate()
 {
     QPointer<DesktopBootstrap> self(this);
     auto exitProcess = m_services.exitProcess;
+    if (m_windowBound)
+        co_await hideForQuit(m_services.window);
     co_await settleBeforeQuitting(m_services.settleBeforeQuit);
     if (!self) {
         exitProcess(0);

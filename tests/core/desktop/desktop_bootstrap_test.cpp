@@ -373,8 +373,8 @@ TEST_F(DesktopBootstrapTest, QuitForUpdateEndsWithZeroBoundOrNot)
     }
 }
 
-// Every way the desk quits waits for the desk to settle (its lock, its sync, its mirror) while the
-// window is still there: the host ends the process with the window, with no turn of the loop.
+// Every way the desk quits waits for the desk to settle (its lock, its sync, its mirror), the
+// window hidden but not gone: the host ends the process with the window, with no turn of the loop.
 TEST_F(DesktopBootstrapTest, EveryQuitWaitsForTheDeskToSettleBeforeTheWindowOrTheProcessGoes)
 {
     struct Case
@@ -417,14 +417,13 @@ TEST_F(DesktopBootstrapTest, EveryQuitWaitsForTheDeskToSettleBeforeTheWindowOrTh
         };
         auto bootstrap = started();
         window.clearFailures();
-        const bool visible = window.visible;
 
         c.quit(*bootstrap);
         runPendingEvents();
         ASSERT_EQ(settling.began, 1);
         EXPECT_FALSE(settling.windowGoneAtStart);
         EXPECT_FALSE(settling.exitedAtStart);
-        EXPECT_EQ(window.visible, visible) << "nothing moves while the desk settles";
+        EXPECT_FALSE(window.visible) << "the desk settles out of sight";
         EXPECT_FALSE(window.destroyed);
         EXPECT_TRUE(exitCodes.empty());
 
