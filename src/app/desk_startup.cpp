@@ -14,9 +14,11 @@
 #include "core/printing/private_print_service.h"
 #include "core/screen/desk_feature_registry.h"
 #include "core/state/mirror_clinic_time_source.h"
+#include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "engine/application_entry.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "foundation/platform/url_launcher.h"
 
 #include <QCoreApplication>
@@ -77,6 +79,9 @@ DeskApplication::DeskApplication(engine::ApplicationContext &context,
     container.overrideWithValue(platformChannelsProvider, &context.channels);
     // Every settings update goes through the desktop services, before the settings are read.
     useDesktopServicesForSettings(container);
+    container.overrideWithValue(
+        desktopSettleBeforeQuitProvider,
+        std::function<QCoro::Task<>()>([this] { return settleBeforeQuit(); }));
 
     // The clinic's zone and the server clock offset come from the mirror, read again as it learns
     // them (a sign-in, the first sync, every later one).
@@ -114,8 +119,25 @@ DeskApplication::~DeskApplication()
     // The mirror's close finishes on the event loop, which has ended by now: without a loop of
     // its own the close would never end, and the connection and its worker would stay open to
     // the process's end. Closed here, the container's own close at disposal finds nothing open.
+    // A quit of the desk's own has closed it already: its window goes inside the loop, which
+    // then runs no nested loop (settleBeforeQuit).
     if (m_container->isCreated(db::localDatabaseProvider))
         QCoro::waitFor(closeMirrorAtExit(m_container->read(db::localDatabaseProvider)));
+}
+
+QCoro::Task<> DeskApplication::settleBeforeQuit()
+{
+    QPointer<DeskApplication> self(this);
+    if (m_root)
+        m_root->handleDesktopCommand(DesktopCommand::lock);
+    if (m_container->isCreated(desktopStartupSyncCoordinatorProvider)) {
+        const auto coordinator = m_container->read(desktopStartupSyncCoordinatorProvider);
+        co_await coordinator->pauseAndDrain();
+    }
+    if (self && m_container->isCreated(syncControllerProvider))
+        co_await m_container->notifier(syncControllerProvider).pauseAndDrain();
+    if (self && m_container->isCreated(db::localDatabaseProvider))
+        co_await closeMirrorAtExit(m_container->read(db::localDatabaseProvider));
 }
 
 void DeskApplication::startDesktopServicesThenRoot()

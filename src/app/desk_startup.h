@@ -3,6 +3,7 @@
 #include "core/screen/desk_feature_registry.h"
 #include "engine/first_frame_gate.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -53,6 +54,10 @@ public:
 private:
     void startDesktopServicesThenRoot();
     void showRoot();
+    // Before a quit: the desk locks, as the window going away would lock it, the unlock run, the
+    // lock's pause of sync and a run in flight end, and the mirror closes behind the jobs
+    // already queued, all while the event loop still turns.
+    QCoro::Task<> settleBeforeQuit();
 
     // The engine's context lives only while the entry point runs: its parts are kept.
     QPointer<QWidget> m_view;

@@ -196,7 +196,10 @@ protected:
             container.overrideWithValue(timerSourceProvider,
                                         std::shared_ptr<TimerSource>(m_timers));
         };
-        startDesk(m_context, options);
+        // The engine's context lives while the entry point runs: a desk started again after a
+        // quit gets the view that stands then.
+        engine::ApplicationContext context{{}, m_view, m_channels};
+        startDesk(context, options);
         m_desk = m_view->findChild<DeskApplication *>();
         if (!m_desk)
             throw std::runtime_error("the desk did not start");
@@ -721,7 +724,6 @@ protected:
     ManualClock m_clock{SystemClock().now()};
     std::shared_ptr<ManualTimerSource> m_timers = std::make_shared<ManualTimerSource>(m_clock);
     QWidget *m_view = new QWidget;
-    engine::ApplicationContext m_context{{}, m_view, m_channels};
     bool m_viewActive = false;
     DeskApplication *m_desk = nullptr;
 };

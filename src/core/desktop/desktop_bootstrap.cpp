@@ -42,6 +42,28 @@ QCoro::Task<> runDesktopStep(QPointer<DesktopBootstrap> self,
     }
 }
 
+// A desk that cannot settle still quits.
+QCoro::Task<> settleBeforeQuitting(std::function<QCoro::Task<>()> settle)
+{
+    if (!settle)
+        co_return;
+    try {
+        co_await settle();
+    } catch (const std::exception &error) {
+        noteDesktopFailure("the desk did not settle before quitting:", error);
+    }
+}
+
+// A window that does not hide still goes once the desk has settled.
+QCoro::Task<> hideForQuit(std::shared_ptr<platform::WindowManager> window)
+{
+    try {
+        co_await window->hide();
+    } catch (const std::exception &error) {
+        noteDesktopFailure("window not hidden for the quit:", error);
+    }
+}
+
 }  // namespace
 
 DesktopBootstrap::DesktopBootstrap(Services services, QObject *parent)
@@ -260,12 +282,19 @@ QCoro::Task<> DesktopBootstrap::onWindowClose()
 
 QCoro::Task<> DesktopBootstrap::quit()
 {
-    if (!m_windowBound) {
-        m_services.exitProcess(0);
+    QPointer<DesktopBootstrap> self(this);
+    auto exitProcess = m_services.exitProcess;
+    auto window = m_services.window;
+    // The host ends the process once its window is gone, without another turn of the event loop:
+    // the desk settles first, out of sight, since a sync run it waits for may still wait on the
+    // server.
+    if (m_windowBound)
+        co_await hideForQuit(window);
+    co_await settleBeforeQuitting(m_services.settleBeforeQuit);
+    if (!self || !m_windowBound) {
+        exitProcess(0);
         co_return;
     }
-    // The host ends the process once its window is gone.
-    auto window = m_services.window;
     co_await window->destroy();
 }
 
@@ -273,6 +302,13 @@ QCoro::Task<> DesktopBootstrap::quitForUpdate()
 {
     QPointer<DesktopBootstrap> self(this);
     auto exitProcess = m_services.exitProcess;
+    if (m_windowBound)
+        co_await hideForQuit(m_services.window);
+    co_await settleBeforeQuitting(m_services.settleBeforeQuit);
+    if (!self) {
+        exitProcess(0);
+        co_return;
+    }
     disposeTray();
     if (m_windowBound) {
         auto window = m_services.window;

@@ -44,6 +44,11 @@ public:
         QString executablePath;
         // Ends the process with the given exit code; not expected to return.
         std::function<void(int)> exitProcess;
+        // Brings what the desk still has under way to its end and closes what it holds open,
+        // while the event loop still turns: awaited before every quit, the window hidden, since
+        // the host ends the process with its window, without another turn of the loop. None:
+        // nothing to settle.
+        std::function<QCoro::Task<>()> settleBeforeQuit;
     };
 
     explicit DesktopBootstrap(Services services, QObject *parent = nullptr);

@@ -8,6 +8,11 @@
 
 namespace navira {
 
+const state::Provider<std::function<QCoro::Task<>()>> desktopSettleBeforeQuitProvider{
+    "desktopSettleBeforeQuitProvider", [](state::Ref &) {
+        return std::function<QCoro::Task<>()>();
+    }};
+
 const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvider{
     "desktopBootstrapProvider", [](state::Ref &ref) {
         DesktopBootstrap::Services services;
@@ -18,6 +23,7 @@ const state::Provider<std::shared_ptr<DesktopBootstrap>> desktopBootstrapProvide
         services.store = ref.read(deskSettingsStoreProvider);
         services.trayImageCandidates = DesktopBootstrap::defaultTrayImageCandidates();
         services.executablePath = QCoreApplication::applicationFilePath();
+        services.settleBeforeQuit = ref.read(desktopSettleBeforeQuitProvider);
         return std::make_shared<DesktopBootstrap>(std::move(services));
     }};
 

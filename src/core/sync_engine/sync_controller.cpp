@@ -328,7 +328,18 @@ QCoro::Task<> SyncController::setSyncEnabled(bool enabled)
         m_deps.engine->stop();
         m_cadenceTimer.cancel();
         endVisibleActivity();
-        co_await refreshFromDb();
+        // The caller (a lock) may not wait: pauseAndDrain does.
+        const auto pausing = std::make_shared<SyncRunCompletion>();
+        m_pausing = pausing;
+        std::exception_ptr failure;
+        try {
+            co_await refreshFromDb();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finishRunCompletion(*pausing, failure);
+        if (failure)
+            std::rethrow_exception(failure);
         co_return;
     }
     m_deps.engine->resume();
@@ -348,8 +359,12 @@ QCoro::Task<> SyncController::setSyncEnabled(bool enabled)
 QCoro::Task<> SyncController::pauseAndDrain()
 {
     co_await setSyncEnabled(false);
+    if (const auto pausing = m_pausing)
+        co_await awaitRunCompletion(pausing);
     if (const auto flight = m_inFlight)
         co_await awaitRunCompletion(flight);
+    if (m_deps.facts)
+        co_await m_deps.facts->drain();
 }
 
 void SyncController::beginVisiblePull()

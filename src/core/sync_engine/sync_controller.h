@@ -85,7 +85,8 @@ public:
     QCoro::Task<> syncNow();
     // Completes after the refresh or the first run it starts.
     QCoro::Task<> setSyncEnabled(bool enabled);
-    // Disables sync, then waits for the run in flight.
+    // Disables sync, then waits for the pause's reading of the counts (also one begun earlier,
+    // by a lock that did not wait), for the run in flight and for the facts file's writes.
     QCoro::Task<> pauseAndDrain();
     void beginVisiblePull();
     void endVisibleActivity();
@@ -133,6 +134,8 @@ private:
     std::optional<Instant> m_lastUnreached;
     Instant m_lastReconcile;
     std::shared_ptr<SyncRunCompletion> m_inFlight;
+    // The latest disable's refresh of the snapshot.
+    std::shared_ptr<SyncRunCompletion> m_pausing;
     std::shared_ptr<SyncRunCompletion> m_initialised;
     ScopedTimer m_cadenceTimer;
     ScopedTimer m_healthTimer;

@@ -131,6 +131,9 @@ struct FactsWatch
     ~FactsWatch() { QObject::disconnect(connection); }
 };
 
+// Queued behind the writes, it does nothing but mark their end.
+void writerQueueMark() {}
+
 }  // namespace
 
 SyncFactsStore::SyncFactsStore(std::function<QString()> supportFolder, QObject *parent)
@@ -160,6 +163,14 @@ QCoro::Task<> SyncFactsStore::write(SyncFacts facts)
 QCoro::Task<std::optional<SyncFacts>> SyncFactsStore::read()
 {
     co_return co_await QtConcurrent::run(&m_writer, readFactsIn, m_supportFolder);
+}
+
+QCoro::Task<> SyncFactsStore::drain()
+{
+    // The writer's one thread ends the jobs in order, and each end is heard on this thread in
+    // the order it came: an empty job queued last is heard after every write before it.
+    QFuture<void> last = QtConcurrent::run(&m_writer, writerQueueMark);
+    co_await last;
 }
 
 state::Subscription SyncFactsStore::watch(Listener listener)

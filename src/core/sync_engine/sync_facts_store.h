@@ -50,6 +50,8 @@ public:
     QCoro::Task<> write(SyncFacts facts);
     // Runs after the writes already requested, so it sees the file they leave.
     QCoro::Task<std::optional<SyncFacts>> read();
+    // Completes once the writes already requested have ended and their writers have heard so.
+    QCoro::Task<> drain();
     // Every written value from now on, and the file's value unless a written one came first (a
     // stale stored value never follows a fresher written one). Dropping the subscription stops
     // the deliveries.

@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
 
 #include <memory>
@@ -152,6 +154,7 @@ protected:
         services.exitProcess = [this](int code) {
             exitCodes.push_back(code);
         };
+        services.settleBeforeQuit = settleBeforeQuit;
         return std::make_unique<DesktopBootstrap>(std::move(services));
     }
     std::unique_ptr<DesktopBootstrap> started()
@@ -187,6 +190,30 @@ protected:
     std::shared_ptr<const DeskSettingsStore> store
         = std::make_shared<const DeskSettingsStore>([this] { return supportFolder(); });
     std::vector<int> exitCodes;
+    std::function<QCoro::Task<>()> settleBeforeQuit;
+};
+
+// The desk's settling before a quit, held until the test lets it end: it notes whether the window
+// or the process was still there when it began.
+struct HeldSettling
+{
+    QPromise<void> gate;
+    int began = 0;
+    bool windowGoneAtStart = false;
+    bool exitedAtStart = false;
+    bool ended = false;
+
+    QCoro::Task<> run(const FakeWindowManager *window, const std::vector<int> *exitCodes)
+    {
+        ++began;
+        windowGoneAtStart = window->destroyed;
+        exitedAtStart = !exitCodes->empty();
+        QFuture<void> released = gate.future();
+        co_await released;
+        ended = true;
+    }
+    HeldSettling() { gate.start(); }
+    void release() { gate.finish(); }
 };
 
 TEST_F(DesktopBootstrapTest, StartBindsTheWindowMakesTheTrayAndSetsUpLaunchAtLogin)
@@ -343,6 +370,69 @@ TEST_F(DesktopBootstrapTest, QuitForUpdateEndsWithZeroBoundOrNot)
         EXPECT_FALSE(bootstrap->isTrayReady());
         EXPECT_EQ(tray->disposals, 1);
         EXPECT_EQ(window.preventClose, false);
+    }
+}
+
+// Every way the desk quits waits for the desk to settle (its lock, its sync, its mirror), the
+// window hidden but not gone: the host ends the process with the window, with no turn of the loop.
+TEST_F(DesktopBootstrapTest, EveryQuitWaitsForTheDeskToSettleBeforeTheWindowOrTheProcessGoes)
+{
+    struct Case
+    {
+        const char *name;
+        bool tray;
+        bool bound;
+        std::function<void(DesktopBootstrap &)> quit;
+        bool windowDestroyed;
+    };
+    const Case cases[] = {
+        {"close button without a tray",
+         false,
+         true,
+         [&](DesktopBootstrap &) { window.pressCloseButton(); },
+         true},
+        {"tray menu",
+         true,
+         true,
+         [&](DesktopBootstrap &) { tray->click(desktop_texts::kTrayQuit); },
+         true},
+        {"tray menu, window unbound",
+         true,
+         false,
+         [&](DesktopBootstrap &) { tray->click(desktop_texts::kTrayQuit); },
+         false},
+        {"update hand-off", true, true, [&](DesktopBootstrap &b) { b.quitForUpdate(); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exitCodes.clear();
+        tray = std::make_shared<FakeDesktopTray>();
+        tray->supported = c.tray;
+        resetWindow();
+        if (!c.bound)
+            window.failAllCalls(platform::kErrorUnavailable);
+        HeldSettling settling;
+        settleBeforeQuit = [&] {
+            return settling.run(&window, &exitCodes);
+        };
+        auto bootstrap = started();
+        window.clearFailures();
+
+        c.quit(*bootstrap);
+        runPendingEvents();
+        ASSERT_EQ(settling.began, 1);
+        EXPECT_FALSE(settling.windowGoneAtStart);
+        EXPECT_FALSE(settling.exitedAtStart);
+        EXPECT_FALSE(window.visible) << "the desk settles out of sight";
+        EXPECT_FALSE(window.destroyed);
+        EXPECT_TRUE(exitCodes.empty());
+
+        settling.release();
+        runPendingEvents();
+        EXPECT_TRUE(settling.ended);
+        EXPECT_EQ(window.destroyed, c.windowDestroyed);
+        EXPECT_EQ(exitCodes.empty(), c.windowDestroyed)
+            << "the host ends a destroyed window's process";
     }
 }
 

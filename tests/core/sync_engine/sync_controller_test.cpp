@@ -240,6 +240,27 @@ TEST_F(SyncControllerTest, EnablingRunsOnceReconcilesAndArmsTheCadence)
     EXPECT_EQ(stored->pendingCount, 0);
 }
 
+// A lock pauses sync without waiting for the pause to read the counts; a drain (sign-out, a quit)
+// ends only after that reading and the facts file it writes.
+TEST_F(SyncControllerTest, ADrainWaitsForThePauseALockStartedAndItsFactsFile)
+{
+    await(controller->setSyncEnabled(true));
+    queueDayNote("held");
+    std::vector<qint64> written;
+    QObject::connect(facts.get(), &SyncFactsStore::factsWritten, [&](const SyncFacts &f) {
+        written.push_back(f.pendingCount);
+    });
+
+    QCoro::Task<> lock = controller->setSyncEnabled(false);
+    ASSERT_FALSE(lock.isReady());
+    await(controller->pauseAndDrain());
+
+    EXPECT_TRUE(lock.isReady());
+    EXPECT_EQ(controller->state().pendingCount, 1);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), 1);
+}
+
 TEST_F(SyncControllerTest, TwoRequestsMakeOneRun)
 {
     await(controller->setSyncEnabled(true));

@@ -214,6 +214,8 @@ Json FakeWindowManager::answer(const std::string &method, const Json &arguments)
     if (method == "destroy") {
         visible = false;
         destroyed = true;
+        if (onDestroy)
+            onDestroy();
         return nullptr;
     }
     throwNotImplemented(channel(), method);

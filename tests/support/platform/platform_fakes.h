@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -106,6 +107,9 @@ public:
     bool skipTaskbar = false;
     bool preventClose = false;
     bool destroyed = false;
+    // The host's own part of a destroy (the real plug-in hides the window and deletes it once
+    // the event loop turns again); none: the window stays as it is.
+    std::function<void()> onDestroy;
 
     // The user pressed the close button: with close prevention on the application hears of it,
     // else the host hides the window.
