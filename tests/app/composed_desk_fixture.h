@@ -85,6 +85,14 @@ private:
     std::atomic<qint64> m_shift{0};
 };
 
+// An appointment of the grid that has not been checked in yet and that the server already holds:
+// one a test can check in, cancel or move without waiting for a push first.
+inline bool waitingAndSynced(const AppointmentDemo &a)
+{
+    return (a.rawStatus == QLatin1String("SCHEDULED") || a.rawStatus == QLatin1String("CONFIRMED"))
+           && !a.checkedInAt && a.sync == LocalSyncDemo::synced;
+}
+
 class ComposedDeskTest : public ::testing::Test
 {
 protected:

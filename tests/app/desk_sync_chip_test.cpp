@@ -38,9 +38,7 @@ protected:
     {
         for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
             const AppointmentDemo &a = block.appointment;
-            if ((a.rawStatus != QLatin1String("SCHEDULED")
-                 && a.rawStatus != QLatin1String("CONFIRMED"))
-                || a.checkedInAt || a.sync != LocalSyncDemo::synced)
+            if (!waitingAndSynced(a))
                 continue;
             AppointmentSlideoverBody *panel = openPanelByClick(block);
             if (!panel || !waitFor([&] {

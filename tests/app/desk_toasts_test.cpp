@@ -42,9 +42,7 @@ protected:
     {
         for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
             const AppointmentDemo &a = block.appointment;
-            if ((a.rawStatus != QLatin1String("SCHEDULED")
-                 && a.rawStatus != QLatin1String("CONFIRMED"))
-                || a.checkedInAt || a.sync != LocalSyncDemo::synced)
+            if (!waitingAndSynced(a))
                 continue;
             const QString id = a.id;
             AppointmentSlideoverBody *panel = openPanelByClick(block);
