@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -17,6 +18,13 @@ namespace {
 
 TEST(DeskStartTest, TheDeskBindsTheWindowAndClosingDestroysIt)
 {
+    // The desk writes its support folder and instance lock under the user's data folder: a
+    // folder of the test's own, never the real home's.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray previousHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+
     NaviraEngineProject project{};
     project.struct_size = sizeof(project);
     NaviraViewControllerRef controller = navira_view_controller_create(800, 600, &project);
@@ -48,12 +56,17 @@ TEST(DeskStartTest, TheDeskBindsTheWindowAndClosingDestroysIt)
     QCloseEvent close;
     intptr_t result = 0;
     EXPECT_TRUE(navira_view_controller_handle_top_level_message(controller, &close, &result));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
+    // The window goes once the desk has settled on its database worker, which takes turns of
+    // the event loop: wait for it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }, navira::testing::kHangLimitMs));
     EXPECT_FALSE(window);
     EXPECT_EQ(navira_view_get_native_window(navira_view_controller_get_view(controller)), nullptr);
 
     navira_view_controller_destroy(controller);
+    if (previousHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previousHome);
 }
 
 }  // namespace
