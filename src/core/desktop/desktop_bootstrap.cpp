@@ -4,10 +4,12 @@
 #include "core/errors/desk_exception.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QPromise>
 
 #include <exception>
 #include <stdexcept>
@@ -234,13 +236,17 @@ void DesktopBootstrap::addTrayItem(const QString &label, std::function<void()> a
 
 void DesktopBootstrap::raise(DesktopCommand command)
 {
+    // The desk is settling to go: no page moves under it.
+    if (isQuitting())
+        return;
     QMetaObject::invokeMethod(
         this, [this, command] { emit commandRaised(command); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> DesktopBootstrap::showFromTray()
 {
-    if (!m_windowBound)
+    // A quit hides the window for good: it comes back only in the next start.
+    if (!m_windowBound || isQuitting())
         co_return;
     auto window = m_services.window;
     co_await window->show();
@@ -274,10 +280,33 @@ QCoro::Task<> DesktopBootstrap::onWindowClose()
     const bool prevented = co_await window->isPreventClose();
     if (!self || !prevented)
         co_return;
-    if (m_trayReady)
+    if (m_trayReady && !isQuitting())
         co_await hideToTray();
     else
         co_await quit();
+}
+
+QCoro::Task<bool> DesktopBootstrap::settleOnceForQuit()
+{
+    if (m_quitSettled) {
+        QFuture<void> settled = *m_quitSettled;
+        co_await settled;
+        co_return false;
+    }
+    // Lives in this frame: the joiners wake even when the desktop services go during the settle.
+    QPromise<void> settling;
+    settling.start();
+    m_quitSettled = settling.future();
+    auto window = m_services.window;
+    auto settle = m_services.settleBeforeQuit;
+    // The host ends the process once its window is gone, without another turn of the event loop:
+    // the desk settles first, out of sight, since a sync run it waits for may still wait on the
+    // server.
+    if (m_windowBound)
+        co_await hideForQuit(std::move(window));
+    co_await settleBeforeQuitting(std::move(settle));
+    settling.finish();
+    co_return true;
 }
 
 QCoro::Task<> DesktopBootstrap::quit()
@@ -285,12 +314,9 @@ QCoro::Task<> DesktopBootstrap::quit()
     QPointer<DesktopBootstrap> self(this);
     auto exitProcess = m_services.exitProcess;
     auto window = m_services.window;
-    // The host ends the process once its window is gone, without another turn of the event loop:
-    // the desk settles first, out of sight, since a sync run it waits for may still wait on the
-    // server.
-    if (m_windowBound)
-        co_await hideForQuit(window);
-    co_await settleBeforeQuitting(m_services.settleBeforeQuit);
+    const bool first = co_await settleOnceForQuit();
+    if (!first)
+        co_return;
     if (!self || !m_windowBound) {
         exitProcess(0);
         co_return;
@@ -302,9 +328,9 @@ QCoro::Task<> DesktopBootstrap::quitForUpdate()
 {
     QPointer<DesktopBootstrap> self(this);
     auto exitProcess = m_services.exitProcess;
-    if (m_windowBound)
-        co_await hideForQuit(m_services.window);
-    co_await settleBeforeQuitting(m_services.settleBeforeQuit);
+    const bool first = co_await settleOnceForQuit();
+    if (!first)
+        co_return;
     if (!self) {
         exitProcess(0);
         co_return;

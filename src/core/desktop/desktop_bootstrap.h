@@ -7,11 +7,13 @@
 #include "foundation/platform/window_manager.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace navira {
 
@@ -68,14 +70,17 @@ public:
     QCoro::Task<> bindWindowLifecycle();
 
     // The user closed the window while closing is prevented: hide to the tray, or quit without
-    // one.
+    // one; during a quit, joins it.
     QCoro::Task<> onWindowClose();
 
-    // Ends the process for an update hand-off, with exit code 0 in every case.
+    // Ends the process for an update hand-off, with exit code 0 in every case. During another
+    // quit, joins it: that quit ends the process.
     QCoro::Task<> quitForUpdate();
 
     bool isWindowBound() const { return m_windowBound; }
     bool isTrayReady() const { return m_trayReady; }
+    // A quit (the close button, the tray's, the update hand-off) has begun; it ends the process.
+    bool isQuitting() const { return m_quitSettled.has_value(); }
     const DeskSettings &settings() const { return m_settings; }
 
     // The tray image file, or empty when none of the candidates exists.
@@ -94,6 +99,11 @@ private:
     QCoro::Task<> showFromTray();
     QCoro::Task<> hideToTray();
     QCoro::Task<> quit();
+    // The first quit hides the window, settles the desk and answers true: it alone goes on to
+    // end the process. A quit asked meanwhile waits for that settle and answers false, so no
+    // second settle (ending at once, with everything already paused or closed) lets the window
+    // or the process go under the first.
+    QCoro::Task<bool> settleOnceForQuit();
     void disposeTray();
     void raise(DesktopCommand command);
 
@@ -102,6 +112,8 @@ private:
     bool m_windowBound = false;
     bool m_trayReady = false;
     bool m_trayMade = false;
+    // Set by the first quit; finished once the desk has settled.
+    std::optional<QFuture<void>> m_quitSettled;
 };
 
 }  // namespace navira

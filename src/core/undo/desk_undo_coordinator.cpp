@@ -111,6 +111,9 @@ void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
 
 QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
 {
+    // Nobody awaits this from the toast's button: each step that resumes it finds out first
+    // whether the desk, and this coordinator with it, is still there.
+    const std::weak_ptr<DeskUndoCoordinator> alive = weak_from_this();
     cancelTimer(ticket.clientActionId);
     try {
         co_await m_outbox.releaseUndoWindow(ticket.clientActionId);
@@ -118,9 +121,11 @@ QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
         // The hold then passes by its own time.
         logUndoWindowFailure("releasing the undo window", &error);
     }
-    if (!m_syncRequest)
+    if (alive.expired() || !m_syncRequest)
         co_return;
     co_await m_syncRequest();
+    if (alive.expired())
+        co_return;
     // A request made while a run is under way joins it, and that run may have taken its batch
     // before the hold was released: one more run sends what was asked to be sent now.
     bool unsent = false;
@@ -129,15 +134,19 @@ QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
     } catch (const std::exception &error) {
         logUndoWindowFailure("reading the outbox", &error);
     }
-    if (unsent)
+    if (unsent && !alive.expired())
         co_await m_syncRequest();
 }
 
 QCoro::Task<bool> DeskUndoCoordinator::undo(DeskUndoTicket ticket)
 {
+    const std::weak_ptr<DeskUndoCoordinator> alive = weak_from_this();
     cancelTimer(ticket.clientActionId);
     const Instant now = m_clock->now();
     const bool withdrawn = co_await withdrawAndRevert(*m_database, ticket, now);
+    // The toasts went with the desk: nothing is left to tell.
+    if (alive.expired())
+        co_return withdrawn;
     if (withdrawn) {
         DeskToastOptions options;
         options.title = undo_texts::kUndoneTitle;

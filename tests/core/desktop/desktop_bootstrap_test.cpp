@@ -131,6 +131,8 @@ void runPendingEvents()
         QCoreApplication::processEvents();
 }
 
+struct HeldSettling;
+
 class DesktopBootstrapTest : public ::testing::Test
 {
 protected:
@@ -181,6 +183,11 @@ protected:
         window.skipTaskbar = window.preventClose = window.destroyed = false;
     }
     QString supportFolder() const { return m_folder.filePath("support"); }
+    // Started afresh for a quit whose settling the test holds: with or without a tray, the
+    // window bound or not.
+    std::unique_ptr<DesktopBootstrap> startedForAQuit(bool withTray,
+                                                      bool bound,
+                                                      HeldSettling &settling);
 
     testing::TempFolder m_folder;
     platform::PlatformChannels channels;
@@ -215,6 +222,24 @@ struct HeldSettling
     HeldSettling() { gate.start(); }
     void release() { gate.finish(); }
 };
+
+std::unique_ptr<DesktopBootstrap> DesktopBootstrapTest::startedForAQuit(bool withTray,
+                                                                        bool bound,
+                                                                        HeldSettling &settling)
+{
+    exitCodes.clear();
+    tray = std::make_shared<FakeDesktopTray>();
+    tray->supported = withTray;
+    resetWindow();
+    if (!bound)
+        window.failAllCalls(platform::kErrorUnavailable);
+    settleBeforeQuit = [this, &settling] {
+        return settling.run(&window, &exitCodes);
+    };
+    auto bootstrap = started();
+    window.clearFailures();
+    return bootstrap;
+}
 
 TEST_F(DesktopBootstrapTest, StartBindsTheWindowMakesTheTrayAndSetsUpLaunchAtLogin)
 {
@@ -405,18 +430,8 @@ TEST_F(DesktopBootstrapTest, EveryQuitWaitsForTheDeskToSettleBeforeTheWindowOrTh
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        exitCodes.clear();
-        tray = std::make_shared<FakeDesktopTray>();
-        tray->supported = c.tray;
-        resetWindow();
-        if (!c.bound)
-            window.failAllCalls(platform::kErrorUnavailable);
         HeldSettling settling;
-        settleBeforeQuit = [&] {
-            return settling.run(&window, &exitCodes);
-        };
-        auto bootstrap = started();
-        window.clearFailures();
+        auto bootstrap = startedForAQuit(c.tray, c.bound, settling);
 
         c.quit(*bootstrap);
         runPendingEvents();
@@ -433,6 +448,71 @@ TEST_F(DesktopBootstrapTest, EveryQuitWaitsForTheDeskToSettleBeforeTheWindowOrTh
         EXPECT_EQ(window.destroyed, c.windowDestroyed);
         EXPECT_EQ(exitCodes.empty(), c.windowDestroyed)
             << "the host ends a destroyed window's process";
+    }
+}
+
+// A second quit while the first settles (a second close, the tray's quit, the update hand-off)
+// joins the first: one settle, and only the first quit's ending once it is over; the tray's
+// «باز کردن» brings no window back and moves no page meanwhile.
+TEST_F(DesktopBootstrapTest, ASecondQuitJoinsTheFirstsSettleAndTheFirstAloneEndsTheDesk)
+{
+    using Quit = std::function<void(DesktopBootstrap &)>;
+    const Quit closeButton = [&](DesktopBootstrap &) {
+        window.pressCloseButton();
+    };
+    const Quit trayQuit = [&](DesktopBootstrap &) {
+        tray->click(desktop_texts::kTrayQuit);
+    };
+    const Quit update = [&](DesktopBootstrap &b) {
+        b.quitForUpdate();
+    };
+    struct Case
+    {
+        const char *name;
+        bool tray;
+        bool bound;
+        Quit first;
+        Quit second;
+        bool windowDestroyed;
+    };
+    const Case cases[] = {
+        {"close button twice", false, true, closeButton, closeButton, true},
+        {"close button, then the update", false, true, closeButton, update, true},
+        {"tray quit, then the close button", true, true, trayQuit, closeButton, true},
+        {"tray quit twice", true, true, trayQuit, trayQuit, true},
+        {"update, then the close button", false, true, update, closeButton, false},
+        {"update, then the tray quit", true, true, update, trayQuit, false},
+        {"tray quit of an unbound window, twice", true, false, trayQuit, trayQuit, false},
+        {"tray quit of an unbound window, then the update", true, false, trayQuit, update, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldSettling settling;
+        auto bootstrap = startedForAQuit(c.tray, c.bound, settling);
+        QSignalSpy commands(bootstrap.get(), &DesktopBootstrap::commandRaised);
+
+        c.first(*bootstrap);
+        runPendingEvents();
+        c.second(*bootstrap);
+        runPendingEvents();
+        tray->click(desktop_texts::kTrayOpen);
+        if (tray->onActivate)
+            tray->onActivate();
+        runPendingEvents();
+        ASSERT_EQ(settling.began, 1) << "the second quit joins the first's settle";
+        EXPECT_TRUE(bootstrap->isQuitting());
+        EXPECT_FALSE(window.visible) << "nothing shows the window during a quit";
+        EXPECT_FALSE(window.destroyed);
+        EXPECT_TRUE(exitCodes.empty());
+        EXPECT_EQ(commands.count(), 0);
+
+        settling.release();
+        runPendingEvents();
+        EXPECT_TRUE(settling.ended);
+        EXPECT_EQ(window.destroyed, c.windowDestroyed);
+        EXPECT_EQ(exitCodes, c.windowDestroyed ? std::vector<int>{} : std::vector<int>{0})
+            << "the first quit ends the desk, once";
+        EXPECT_FALSE(window.visible);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/undo/desk_undo_texts.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/row_builders.h"
+#include "support/manual_gate.h"
 #include "support/sync/outbox_fixture.h"
 
 #include <QTest>
@@ -26,6 +27,11 @@ public:
     QCoro::Task<> runSync()
     {
         ++syncRequests;
+        if (heldRun) {
+            testing::ManualGate<bool> *held = heldRun;
+            co_await *held;
+            co_return;
+        }
         if (joinedRuns > 0) {
             --joinedRuns;
             co_return;
@@ -76,6 +82,8 @@ public:
     DeskToastController toasts;
     int syncRequests = 0;
     int joinedRuns = 0;
+    // A run that ends when the test opens it.
+    testing::ManualGate<bool> *heldRun = nullptr;
     std::shared_ptr<DeskUndoCoordinator> coordinator;
 };
 
@@ -166,6 +174,27 @@ TEST_F(DeskUndoCoordinatorTest, SendNowDuringARunSendsInTheRunThatFollows)
     ASSERT_TRUE(QTest::qWaitFor([&] { return row(second.clientActionId)->status == u"pushing"; }));
     QTest::qWait(50);
     EXPECT_EQ(syncRequests, 3);
+}
+
+// "Send now" waits for the run it asked for; the desk goes meanwhile (a quit), and with it the
+// coordinator: the run's end resumes nothing of it.
+TEST_F(DeskUndoCoordinatorTest, SendNowWhoseDeskWentDuringTheRunDoesNothingMore)
+{
+    const DeskUndoTicket ticket = book("apt-1");
+    coordinator->offer(ticket);
+    testing::ManualGate<bool> run;
+    heldRun = &run;
+    press("ثبت نوبت", "باشه، ارسال شود");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncRequests == 1; }));
+
+    const std::weak_ptr<DeskUndoCoordinator> gone = coordinator;
+    coordinator.reset();
+    ASSERT_TRUE(gone.expired());
+    // The run took nothing: a coordinator still there would ask for one more.
+    run.open(true);
+    await(database->read([](sql::Connection &) {}));
+    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(row(ticket.clientActionId)->status, QStringLiteral("queued"));
 }
 
 TEST_F(DeskUndoCoordinatorTest, TheUndoButtonWithdrawsAndABuiltUponActionStays)
