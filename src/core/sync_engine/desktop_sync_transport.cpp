@@ -258,6 +258,9 @@ QCoro::Task<qint64> DesktopSyncApiTransport::pullPages(Connection connection,
     qint64 spent = 0;
     std::optional<QString> pageToken;
     for (int pages = 1;; ++pages) {
+        // A stop (a lock, a quit) waits for one page at most, not for the whole clinic.
+        if (stopRequested())
+            co_return total;
         http::Request call = http::Request::get(wire::kOfflineDeltaPath);
         call.withQuery(wire::kClinicIdParam, connection.clinicId)
             .withQuery(wire::kLocationIdParam, connection.locationId)
@@ -413,6 +416,9 @@ QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
         co_return 0;
     const qint64 budget = co_await readFullPullBudget(*m_database);
     co_await pullPages(*connection, false, QString(), budget);
+    // The manifest removes what the server no longer holds: only after the whole clinic came.
+    if (stopRequested())
+        co_return 0;
 
     http::Request call = http::Request::get(wire::kOfflineDeltaPath);
     call.withQuery(wire::kClinicIdParam, connection->clinicId)

@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,18 @@ public:
     // it), and the pull ends once every one of them came; a mark set meanwhile stays. The
     // number of records pulled (0 without marks).
     virtual QCoro::Task<qint64> reread() = 0;
+
+    // Asked before each page of a pull: once it answers true the pull ends after the page it
+    // applied, each page applied whole. A pull since the cursor moves the cursor only with its
+    // last page, so the next run reads the rest; a stopped reconcile leaves the manifest alone
+    // and removes nothing. None: every pull runs to its end.
+    void setStopCheck(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+
+protected:
+    bool stopRequested() const { return m_stopped && m_stopped(); }
+
+private:
+    std::function<bool()> m_stopped;
 };
 
 // The transport over the shared HTTP client. It keeps nothing between calls: the active

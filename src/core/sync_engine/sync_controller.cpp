@@ -301,10 +301,14 @@ QCoro::Task<> SyncController::reconcileHourly()
     if (now - m_lastReconcile < kReconcileInterval)
         co_return;
     // Set before the attempt: a failed reconcile is not tried again within the hour.
+    const Instant previous = m_lastReconcile;
     m_lastReconcile = now;
     std::exception_ptr failure;
     try {
         const qint64 removed = co_await m_deps.engine->reconcileNow();
+        // Stopped half-way (a lock, a quit): the next run that may reconcile does it whole.
+        if (m_deps.engine->isStopped())
+            m_lastReconcile = previous;
         if (removed > 0) {
             co_await refreshFromDb();
             if (m_deps.onSynced)

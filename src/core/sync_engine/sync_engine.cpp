@@ -102,7 +102,10 @@ SyncEngine::SyncEngine(std::shared_ptr<OutboxRepository> outbox,
     , m_transport(std::move(transport))
     , m_clock(std::move(clock))
     , m_onDeviceRevoked(std::move(onDeviceRevoked))
-{}
+{
+    if (m_transport)
+        m_transport->setStopCheck([stopped = m_stopped] { return *stopped; });
+}
 
 QCoro::Task<> SyncEngine::handleRevocation(bool wipeRequired)
 {
@@ -144,7 +147,7 @@ QCoro::Task<> SyncEngine::recoverInterruptedPushes()
 QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
 {
     SyncRunSummary summary;
-    if (m_stopped)
+    if (isStopped())
         co_return summary;
     co_await recoverInterruptedPushes();
 
@@ -168,11 +171,11 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         std::rethrow_exception(pullFailure);
     }
 
-    for (int batches = 0; !m_stopped && batches < kMaxBatchesPerRun; ++batches) {
+    for (int batches = 0; !isStopped() && batches < kMaxBatchesPerRun; ++batches) {
         // Selected and claimed in one transaction: after a stop the batch is wholly claimed (and
         // looked up by the next run) or not at all.
         const std::vector<db::SyncOutboxData> claimed = co_await m_outbox->claimPushBatch();
-        if (claimed.empty() || m_stopped)
+        if (claimed.empty() || isStopped())
             break;
 
         QList<SyncPushResult> verdicts;
@@ -256,10 +259,10 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         co_await m_results->applyPushBatch(std::move(outcome));
         if (revokedWipe)
             co_await handleRevocation(*revokedWipe);
-        if (retryDue || m_stopped)
+        if (retryDue || isStopped())
             break;
     }
-    if (!m_stopped && !summary.offline)
+    if (!isStopped() && !summary.offline)
         co_await rereadMarkedRecords();
     co_return summary;
 }
@@ -294,7 +297,7 @@ QCoro::Task<> SyncEngine::rereadMarkedRecords()
 
 QCoro::Task<qint64> SyncEngine::reconcileNow()
 {
-    if (m_stopped)
+    if (isStopped())
         co_return 0;
     std::exception_ptr failure;
     try {

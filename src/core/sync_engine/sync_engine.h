@@ -56,10 +56,11 @@ public:
     // 0 at once when stopped; a revocation stops the engine before it is raised again.
     QCoro::Task<qint64> reconcileNow();
 
-    // Take effect at the engine's next check; a request already sent is not cancelled.
-    void stop() { m_stopped = true; }
-    void resume() { m_stopped = false; }
-    bool isStopped() const { return m_stopped; }
+    // Take effect at the engine's next check (between push batches, before each page of a pull);
+    // a request already sent is not cancelled.
+    void stop() { *m_stopped = true; }
+    void resume() { *m_stopped = false; }
+    bool isStopped() const { return *m_stopped; }
 
     // The reason stored on rows of a batch whose push failed for a reason other than the
     // network: "transport_error:", the error's type, ":" and its text on one line, the text cut
@@ -80,7 +81,8 @@ private:
     std::shared_ptr<DesktopSyncTransport> m_transport;
     std::shared_ptr<const Clock> m_clock;
     DeviceRevokedHandler m_onDeviceRevoked;
-    bool m_stopped = false;
+    // Shared with the transport, which asks it before each page of a pull.
+    std::shared_ptr<bool> m_stopped = std::make_shared<bool>(false);
 };
 
 // The revocation an error carries, if it is one.

@@ -94,6 +94,31 @@ public:
         return confirmation;
     }
 
+    // Patients registered on the server by another workstation, as copies of the fixture's
+    // patient: their ids.
+    QStringList registerPatientsElsewhere(int count)
+    {
+        const Json seedPatient = *clinic->record("patients", patientId);
+        QStringList ids;
+        for (int i = 0; i < count; ++i) {
+            Json patient = seedPatient;
+            const std::string id = "pulled-patient-" + std::to_string(i);
+            patient["id"] = id;
+            patient["file_number"] = "P-" + std::to_string(9000 + i);
+            clinic->injectUpsert("patients", patient);
+            ids << QString::fromStdString(id);
+        }
+        return ids;
+    }
+    // How many of these patients the mirror holds.
+    int mirroredPatients(const QStringList &ids)
+    {
+        int count = 0;
+        for (const QString &id : ids)
+            count += mirrorValue("patients", "id", id) ? 1 : 0;
+        return count;
+    }
+
     QStringList rereadMarks()
     {
         return await(database->read([](sql::Connection &c) {
@@ -372,21 +397,9 @@ TEST_F(SyncEndToEndTest, AFailingThirdDeltaPageKeepsTheCursorAndTheNextRunResume
     Json changed = *clinic->record("appointments", appointmentId);
     changed["session_goal"] = "server goal";
     clinic->injectUpsert("appointments", changed);
-    const Json seedPatient = *clinic->record("patients", patientId);
-    QStringList pulledIds;
-    for (int i = 0; i < 450; ++i) {
-        Json patient = seedPatient;
-        const std::string id = "pulled-patient-" + std::to_string(i);
-        patient["id"] = id;
-        patient["file_number"] = "P-" + std::to_string(9000 + i);
-        clinic->injectUpsert("patients", patient);
-        pulledIds << QString::fromStdString(id);
-    }
+    const QStringList pulledIds = registerPatientsElsewhere(450);
     const auto pulledCount = [&] {
-        int count = 0;
-        for (const QString &id : pulledIds)
-            count += mirrorValue("patients", "id", id) ? 1 : 0;
-        return count;
+        return mirroredPatients(pulledIds);
     };
     clinic->failDeltaPage(3);
 
@@ -419,6 +432,70 @@ TEST_F(SyncEndToEndTest, AFailingThirdDeltaPageKeepsTheCursorAndTheNextRunResume
     EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
               QStringLiteral("server goal"));
     EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+}
+
+// A stop (a lock, a quit) that comes while a pull reads its pages ends the pull after the page
+// under way: each page applied whole, the cursor where it was, nothing pushed; a reconcile goes
+// no further than its pull (no manifest, nothing removed). The next run reads the rest.
+TEST_F(SyncEndToEndTest, AStopDuringAPullEndsItAfterThePageUnderWay)
+{
+    const std::optional<QString> cursor = storedCursor();
+    ASSERT_TRUE(cursor.has_value());
+    const QString confirmation = queueConfirmation(appointmentId.c_str());
+    // 450 patients registered elsewhere: three pages of 200, from the cursor or from nothing.
+    const QStringList pulledIds = registerPatientsElsewhere(450);
+    const auto pulledCount = [&] {
+        return mirroredPatients(pulledIds);
+    };
+    const auto scopeOf = [](const test::RecordedRequest &request) {
+        return request.param("scope").value_or(std::string());
+    };
+    // The pull's first page is held until the engine was told to stop.
+    const auto stopDuringTheFirstPage = [&](auto run) {
+        test::RequestLatch firstPage;
+        test::RequestLatch released;
+        clinic->setRequestGate([&](const test::RecordedRequest &request) {
+            if (request.path == kFakeDeltaPath && !request.param("page_token")
+                && firstPage.arrivals() == 0) {
+                firstPage.arrive();
+                released.waitFor(1, std::chrono::minutes(5));
+            }
+        });
+        server.clearRequests();
+        auto task = run();
+        while (firstPage.arrivals() == 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        engine->stop();
+        released.arrive();
+        auto outcome = testing::runToEnd(std::move(task), std::chrono::minutes(5));
+        clinic->setRequestGate({});
+        return outcome;
+    };
+
+    const auto pull = stopDuringTheFirstPage([&] { return engine->syncNow(); });
+    ASSERT_FALSE(pull.failure);
+    EXPECT_EQ(requestsTo(kFakeDeltaPath).size(), 1u) << "no page after the stop";
+    EXPECT_EQ(pulledCount(), 200) << "the page under way is applied whole";
+    EXPECT_EQ(storedCursor(), cursor) << "the cursor moves only with the last page";
+    EXPECT_EQ(pushCount(), 0u);
+    EXPECT_EQ(row(confirmation)->status, QStringLiteral("queued"));
+
+    engine->resume();
+    const auto reconcile = stopDuringTheFirstPage([&] { return engine->reconcileNow(); });
+    ASSERT_FALSE(reconcile.failure);
+    EXPECT_EQ(reconcile.value, std::optional<qint64>(0));
+    const auto pulls = requestsTo(kFakeDeltaPath);
+    ASSERT_EQ(pulls.size(), 1u) << "no page after the stop, and no manifest";
+    EXPECT_NE(scopeOf(pulls[0]), wire::kDeltaScopeReconcile.toStdString());
+
+    engine->resume();
+    server.clearRequests();
+    const std::int64_t head = clinic->headRevision();
+    await(engine->syncNow());
+    EXPECT_EQ(pulledCount(), 450) << "the next run reads the rest";
+    EXPECT_EQ(storedCursor(), QString::number(head));
+    EXPECT_EQ(row(confirmation)->status, QStringLiteral("accepted"));
 }
 
 // A server that answers each action about records the action never touched: every verdict lands
