@@ -35,7 +35,7 @@ const state::Provider<std::shared_ptr<DeskUndoCoordinator>> deskUndoCoordinatorP
             ref.watch(timerSourceProvider),
             DeskToastController::app(),
             [container] { return requestDeskSync(*container); },
-            [container] { return container->read(lockStatusProvider).isLocked; });
+            [container] { return container->read(lockStatusProvider).isLocked(); });
         ref.onDispose([weak = std::weak_ptr<DeskUndoCoordinator>(coordinator)] {
             if (const auto c = weak.lock())
                 c->dispose();
