@@ -2,13 +2,13 @@
 
 #include "core/permissions/permission_providers.h"
 #include "core/screen/desk_feature_registry.h"
-#include "core/session/session_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
-#include "features/auth/application/desktop_startup_sync_coordinator.h"
+#include "features/auth/application/desk_access_tracker.h"
 #include "features/auth/application/lock_controller_providers.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace navira::app {
 
@@ -27,18 +27,6 @@ void runDeskEvent(QObject *owner, const char *event, QCoro::Task<T> task)
         std::move(task),
         [](auto &&...) {},
         [event](std::exception_ptr) { qCWarning(lcDeskLock) << "desk event failed:" << event; });
-}
-
-// The unlock's run to its end, whatever its outcome, then the acting person the mirror holds.
-QCoro::Task<std::optional<DeskActor>> actorAfter(QCoro::Task<> event,
-                                                 std::shared_ptr<DeskActorRepository> actors)
-{
-    try {
-        co_await std::move(event);
-    } catch (...) {
-        qCWarning(lcDeskLock) << "desk event failed: lockStateChanged";
-    }
-    co_return co_await actors->resolveActor();
 }
 
 // Keeps one of the root view's listeners for as long as the root view lives.
@@ -117,27 +105,12 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     events.currentState = [c] {
         return c->state();
     };
-    state::ProviderContainer *owned = &container;
-    events.lockOrUnlock
-        = [owned, owner](const LockState &state,
-                         std::function<void(const std::optional<DeskActor> &)> settled) {
-              // Not waited for: a lock is never held up by the network.
-              const auto coordinator = owned->read(desktopStartupSyncCoordinatorProvider);
-              SyncController &sync = owned->notifier(syncControllerProvider);
-              QCoro::Task<> event = coordinator->onLockStateChanged(state, sync);
-              if (!settled) {
-                  runDeskEvent(owner, "lockStateChanged", std::move(event));
-                  return;
-              }
-              state::runGuarded(
-                  owner,
-                  actorAfter(std::move(event), owned->read(deskActorRepositoryProvider)),
-                  [settled](const std::optional<DeskActor> &actor) { settled(actor); },
-                  [settled](std::exception_ptr) {
-                      qCWarning(lcDeskLock) << "desk event failed: unlockSettled";
-                      settled(std::nullopt);
-                  });
-          };
+    // The session side runs each lock's and unlock's turn and publishes the desk's access.
+    QPointer<DeskAccessTracker> access = new DeskAccessTracker(container, owner);
+    events.lockOrUnlock = [access](const LockState &state) {
+        if (access)
+            access->lockStateChanged(state);
+    };
     return events;
 }
 

@@ -11,8 +11,9 @@ class ProviderContainer;
 namespace navira::app {
 
 // The root view's events, bound to the workstation's one lock controller: the lock screen's
-// steps, the lock itself and the start-up sync coordinator's turn on each lock and unlock.
-// `owner` ends every event still under way when it goes.
+// steps, the lock itself and, on each lock and unlock, the session side's turn (a
+// DeskAccessTracker owned by `owner`), which runs the start-up sync coordinator and publishes the
+// desk's access. `owner` ends every event still under way when it goes.
 DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owner);
 
 // Whether a change of the lock state goes to the start-up sync coordinator (the events'

@@ -7,7 +7,6 @@
 #include "core/navigation/lock_status.h"
 #include "core/navigation/router_providers.h"
 #include "core/screen/desk_feature_registry.h"
-#include "core/session/session_providers.h"
 #include "core/settings/application/desk_settings_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
@@ -16,7 +15,6 @@
 #include "core/widgets/desk_wheel_guard.h"
 #include "core/widgets/nv_lockup.h"
 #include "features/shell/presentation/shell_plain_page.h"
-#include "foundation/state/guarded_task.h"
 
 #include <QGuiApplication>
 #include <QVBoxLayout>
@@ -78,6 +76,10 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
               settingsChanged(previous, next);
           });
     connect(m_router.get(), &router::Router::locationChanged, this, [this] { showCurrentPage(); });
+    m_accessSubscription = m_deps.container->notifier(lockStatusProvider)
+                               .listen([this](const LockStatus &previous, const LockStatus &next) {
+                                   accessChanged(previous, next);
+                               });
     connect(
         qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
             if (const auto state = rootLifecycleOf(s))
@@ -108,35 +110,14 @@ void DeskRootView::setLockState(const LockState &state)
         for (DeskToastHost *host : findChildren<DeskToastHost *>())
             host->controller().dismissForLock();
     }
-    const bool unlock = (!previousLocked || *previousLocked) && !state.isLocked;
-    if (unlock || state.isLocked) {
-        ++m_unlocks;
-        m_awaitingGrants = false;
-        m_unlockSettled = false;
-        m_knownActor.reset();
-        m_actorSubscription = {};
-    }
-    if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock) {
-        std::function<void(const std::optional<DeskActor> &)> settled;
-        if (unlock)
-            settled = [view = QPointer(this), at = m_unlocks](const std::optional<DeskActor> &a) {
-                if (view)
-                    view->unlockSettled(at, a);
-            };
-        m_events.lockOrUnlock(state, std::move(settled));
-    }
+    if (isLockOrUnlock(previousLocked, state.isLocked) && m_events.lockOrUnlock)
+        m_events.lockOrUnlock(state);
     m_autoLock.lockStateChanged(previousLocked, state.isLocked);
-    // The grants in force at an unlock may be whoever acted before, or the person's own about to
-    // be captured anew by the download that follows: an unlock whose run reports its end holds
-    // the route until then.
-    if (unlock && m_events.lockOrUnlock && !m_unlockSettled) {
-        holdRouteForGrants();
-        lookUpKnownGrants(state);
-    }
-
-    // The router follows whether the desk is locked; it moves the page when that changes.
-    m_deps.container->notifier(lockStatusProvider)
-        .setState(LockStatus{state.isLocked, !state.isLocked && m_awaitingGrants});
+    // The router follows how far the desk is open, which the session side publishes when there
+    // is one; it moves the page when that changes.
+    if (!m_events.lockOrUnlock)
+        m_deps.container->notifier(lockStatusProvider)
+            .setState(LockStatus{state.isLocked ? DeskAccess::locked : DeskAccess::withGrants});
     if (m_lockScreen)
         m_lockScreen->setState(state);
     if (m_shell)
@@ -225,64 +206,13 @@ void DeskRootView::applyTheme(DeskThemeMode mode)
     AppTheme::apply(mode == DeskThemeMode::dark ? AppTheme::dark() : AppTheme::light());
 }
 
-void DeskRootView::holdRouteForGrants()
+void DeskRootView::accessChanged(const LockStatus &previous, const LockStatus &next)
 {
-    m_awaitingGrants = true;
-    m_actorSubscription = m_deps.container->listen(
-        activeDeskActorProvider, [this](const ActiveDeskActor &) { grantsMayBeKnown(); });
-}
-
-void DeskRootView::lookUpKnownGrants(const LockState &unlocked)
-{
-    // Whoever the unlock signed in: their grants decide, never another person's still in force.
-    // An online sign-in empties them until its download captures them anew; a PIN unlock leaves
-    // the acting person's as they were.
-    std::optional<QString> person;
-    if (unlocked.signedInUser && !unlocked.signedInUser->id.isEmpty())
-        person = unlocked.signedInUser->id;
-    state::runGuarded(this,
-                      m_deps.container->read(deskActorRepositoryProvider)->resolveActor(),
-                      [this, unlock = m_unlocks, person](const std::optional<DeskActor> &actor) {
-                          if (unlock != m_unlocks || !m_awaitingGrants || !actor
-                              || !actor->grantsValid || (person && actor->userId != *person))
-                              return;
-                          m_knownActor = actor;
-                          grantsMayBeKnown();
-                      });
-}
-
-void DeskRootView::grantsMayBeKnown()
-{
-    if (!m_awaitingGrants)
-        return;
-    // Grants the mirror already held for the person route at once, as soon as they are the ones
-    // in force. Otherwise, once the run has ended, the acting person it left is the last word:
-    // the one the mirror held at its end, or whoever the next resolution brings.
-    const ActiveDeskActor &active = m_deps.container->read(activeDeskActorProvider);
-    if (m_unlockSettled || (m_knownActor && active.resolved && active.actor == m_knownActor))
-        releaseRoute();
-}
-
-void DeskRootView::unlockSettled(std::uint64_t unlock, const std::optional<DeskActor> &actor)
-{
-    if (unlock != m_unlocks || m_lockState.isLocked)
-        return;
-    m_unlockSettled = true;
-    if (!m_awaitingGrants)
-        return;
-    const ActiveDeskActor &active = m_deps.container->read(activeDeskActorProvider);
-    // The acting person is already the one the run left (or the mirror could not be read):
-    // nothing more is coming. Otherwise the resolution under way brings them.
-    if (!actor || (active.resolved && active.actor == actor))
-        releaseRoute();
-}
-
-void DeskRootView::releaseRoute()
-{
-    m_awaitingGrants = false;
-    m_actorSubscription = {};
-    if (!m_lockState.isLocked)
-        m_deps.container->notifier(lockStatusProvider).setState(LockStatus{false, false});
+    // An unlock that opened without the person's grants left them on settings; the download that
+    // brings the grants takes them on to the page those grants open first.
+    if (previous.access == DeskAccess::withoutGrants && next.access == DeskAccess::withGrants
+        && m_router->currentLocation().path() == QLatin1String(desk_paths::kSettings))
+        m_router->go(QString::fromLatin1(desk_paths::kFrontDesk));
 }
 
 void DeskRootView::showCurrentPage()

@@ -2,7 +2,7 @@
 
 #include "app/desk_auto_lock.h"
 #include "core/desktop/desktop_bootstrap.h"
-#include "core/session/desk_actor.h"
+#include "core/navigation/lock_status.h"
 #include "core/sync_engine/sync_facts_store.h"
 #include "core/sync_engine/sync_snapshot.h"
 #include "core/time/server_time.h"
@@ -35,12 +35,10 @@ struct DeskLockEvents
     LockScreenEvents screen;
     // Locks the workstation (the controller's lock); the root view then shows the lock screen.
     std::function<void()> lock;
-    // Told of every lock and every unlock, not waited for (the start-up sync coordinator). After
-    // an unlock, `settled` (when given) is called once the unlock's run has ended, whatever its
-    // outcome, with the acting person the mirror then holds (none when it could not be read).
-    std::function<void(const LockState &,
-                       std::function<void(const std::optional<DeskActor> &)> settled)>
-        lockOrUnlock;
+    // The session side's turn on every lock and every unlock (DeskAccessTracker): from then on it
+    // publishes how far the desk is open (lockStatusProvider), which the router follows. Without
+    // it the root view opens the desk at every unlock itself.
+    std::function<void(const LockState &)> lockOrUnlock;
     // The lock controller's state as it stands; a lock screen made before the root view is
     // given a state draws this one from the start rather than a pane it would replace at once.
     std::function<LockState()> currentState;
@@ -101,13 +99,8 @@ private:
     void settingsChanged(const DeskSettings &previous, const DeskSettings &next);
     void applyTheme(DeskThemeMode mode);
     void scheduleIdleWarmUps();
-    // The hold of an unlock's first route (LockStatus::awaitingGrants).
-    void holdRouteForGrants();
-    // Reads from the mirror whether the person the unlock let in already has valid grants there.
-    void lookUpKnownGrants(const LockState &unlocked);
-    void grantsMayBeKnown();
-    void unlockSettled(std::uint64_t unlock, const std::optional<DeskActor> &actor);
-    void releaseRoute();
+    // A download that brought the grants an unlock lacked moves the person on from settings.
+    void accessChanged(const LockStatus &previous, const LockStatus &next);
 
     Deps m_deps;
     DeskLockEvents m_events;
@@ -130,16 +123,7 @@ private:
     bool m_warmUpsArmed = false;
     DeskActivityListener *m_activity = nullptr;
     state::Subscription m_settingsSubscription;
-    // From an unlock until the grants of the person who unlocked are known (the mirror already
-    // holds them valid for that person, or the unlock's run has ended and the acting person is
-    // the one it left) the router holds the lock page; then it routes once, to the page those
-    // grants open.
-    bool m_awaitingGrants = false;
-    // The acting person the mirror held, with valid grants, just after the unlock.
-    std::optional<DeskActor> m_knownActor;
-    std::uint64_t m_unlocks = 0;
-    bool m_unlockSettled = false;
-    state::Subscription m_actorSubscription;
+    state::Subscription m_accessSubscription;
 };
 
 }  // namespace navira::app

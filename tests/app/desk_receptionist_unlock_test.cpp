@@ -185,5 +185,104 @@ TEST_F(DeskReceptionistUnlockTest, OnASlowServerAnUnlockRoutesAtOnceWhenTheGrant
     EXPECT_EQ(m_visited, once);
 }
 
+// The receptionist signs in online while the first sync run after the download is held on its
+// first pull: the desk lands on the front desk once the download has written her grants, while
+// that run is still under way, from the lock page straight there.
+TEST_F(DeskReceptionistUnlockTest, AnOnlineSignInRoutesOnceTheGrantsAreWrittenNotAfterTheFirstRun)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(reaches([&] { return syncedAndIdle() && !syncRunning(); }));
+    followRoutes();
+    const std::string pull = "/v1" + wire::kOfflineDeltaPath.toStdString();
+    std::atomic<bool> holding{true};
+    test::RequestLatch pulls;
+    test::RequestLatch released;
+    // Each held pull goes on when the test lets it, or when the case ends early.
+    const auto releaseOnExit = qScopeGuard([&] {
+        holding = false;
+        m_clinic->setRequestGate({});
+        released.arrive();
+    });
+    m_clinic->setRequestGate([&](const test::RecordedRequest &request) {
+        if (request.path != pull || !holding)
+            return;
+        pulls.arrive();
+        released.waitFor(1, std::chrono::milliseconds(kWaitMs) * 2);
+    });
+    const std::size_t downloads = requestsTo(wire::kOfflineBootstrapPath);
+    m_visited.clear();
+    root().lockAndRoute();
+    ASSERT_TRUE(unlockAsReceptionist());
+    ASSERT_TRUE(reaches([&] { return pulls.arrivals() > 0; })) << where();
+    EXPECT_GT(requestsTo(wire::kOfflineBootstrapPath), downloads);
+    EXPECT_TRUE(reaches([&] {
+        return path() == QLatin1String(desk_paths::kFrontDesk) && frontDesk()
+               && frontDesk()->isVisible();
+    })) << m_visited.join(u' ').toStdString();
+    EXPECT_TRUE(container().read(desktopStartupSyncCoordinatorProvider)->isRunUnderWay())
+        << "routed only once the first run was over";
+    holding = false;
+    released.arrive();
+    ASSERT_TRUE(reaches([&] { return syncedAndIdle() && !syncRunning(); })) << where();
+    EXPECT_EQ(path(), QLatin1String(desk_paths::kFrontDesk));
+    EXPECT_EQ(m_visited,
+              (QStringList{QString::fromLatin1(desk_paths::kLock),
+                           QString::fromLatin1(desk_paths::kFrontDesk)}));
+}
+
+// The receptionist signs in online while the server cannot serve the download (503): without her
+// grants the desk opens on «تنظیمات». The server serves again; the unlock's next try downloads
+// her grants, and the desk moves her on to the front desk with nothing pressed.
+TEST_F(DeskReceptionistUnlockTest, ASignInWhoseGrantsComeWithALaterDownloadMovesOnToTheFrontDesk)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(reaches([&] { return syncedAndIdle() && !syncRunning(); }));
+    followRoutes();
+    const std::string download = "/v1" + wire::kOfflineBootstrapPath.toStdString();
+    std::atomic<bool> down{true};
+    std::atomic<int> served{0};
+    const auto serveOnExit = qScopeGuard([&] { m_clinic->setAnswerRewrite({}); });
+    m_clinic->setAnswerRewrite([&](const test::RecordedRequest &request, test::CannedReply &reply) {
+        if (request.path != download)
+            return;
+        if (down)
+            reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "maintenance");
+        else
+            ++served;
+    });
+    m_visited.clear();
+    root().lockAndRoute();
+    ASSERT_TRUE(unlockAsReceptionist());
+    const auto coordinator = container().read(desktopStartupSyncCoordinatorProvider);
+    ASSERT_TRUE(reaches([&] {
+        return path() == QLatin1String(desk_paths::kSettings) && !coordinator->isRunUnderWay();
+    })) << m_visited.join(u' ').toStdString();
+
+    // Served again: the unlock's next try comes on the desk's time, which the test moves on
+    // until the try has been answered.
+    down = false;
+    ASSERT_TRUE(reaches([&] {
+        if (served == 0)
+            m_clock.advance(std::chrono::seconds(1));
+        return served > 0;
+    })) << where();
+    EXPECT_TRUE(reaches([&] {
+        return path() == QLatin1String(desk_paths::kFrontDesk) && frontDesk()
+               && frontDesk()->isVisible();
+    })) << m_visited.join(u' ').toStdString();
+    const ActiveDeskActor &acting = container().read(activeDeskActorProvider);
+    ASSERT_TRUE(acting.actor);
+    EXPECT_TRUE(acting.actor->grantsValid);
+    EXPECT_EQ(acting.actor->userId, receptionistId());
+    EXPECT_EQ(m_visited,
+              (QStringList{QString::fromLatin1(desk_paths::kLock),
+                           QString::fromLatin1(desk_paths::kSettings),
+                           QString::fromLatin1(desk_paths::kFrontDesk)}));
+}
+
 }  // namespace
 }  // namespace navira::app

@@ -62,11 +62,11 @@ protected:
             ++locks;
             root->setLockState(rootTestState(true));
         };
-        // The unlock's run ends at once here.
-        events.lockOrUnlock = [this](const LockState &s, const auto &settled) {
+        // The session side here opens the desk at once, as an unlock whose grants are known.
+        events.lockOrUnlock = [this](const LockState &s) {
             told << s.isLocked;
-            if (settled)
-                settled(std::nullopt);
+            container.notifier(lockStatusProvider)
+                .setState({s.isLocked ? DeskAccess::locked : DeskAccess::withGrants});
         };
         root = new DeskRootView(std::move(deps), std::move(events), &window);
         window.resize(1000, 700);
@@ -100,9 +100,9 @@ TEST_F(DeskRootViewTest, StartsLockedOnTheLockScreenAndFollowsUnlock)
     EXPECT_EQ(path(), QStringLiteral("/lock"));
     EXPECT_NE(root->lockScreen(), nullptr);
     EXPECT_EQ(root->page(), root->lockScreen());
-    EXPECT_TRUE(container.read(lockStatusProvider).isLocked);
+    EXPECT_TRUE(container.read(lockStatusProvider).isLocked());
     unlock();
-    EXPECT_FALSE(container.read(lockStatusProvider).isLocked);
+    EXPECT_FALSE(container.read(lockStatusProvider).isLocked());
     EXPECT_EQ(path(), QStringLiteral("/front-desk"));
     EXPECT_EQ(told, (QList<bool>{true, false}));
 }

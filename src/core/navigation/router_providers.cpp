@@ -26,7 +26,7 @@ const state::Provider<std::shared_ptr<router::Router>> routerProvider{
                                     router::NavigationKind) -> std::optional<QString> {
             const LockStatus &status = container->read(lockStatusProvider);
             return deskRedirect(target.location.path(),
-                                status.isLocked || status.awaitingGrants,
+                                status.holdsLockPage(),
                                 container->read(routePermissionsProvider));
         };
         auto desk = std::make_shared<router::Router>(ref.read(deskRouteListProvider),

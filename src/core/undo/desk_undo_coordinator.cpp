@@ -60,12 +60,14 @@ DeskUndoCoordinator::DeskUndoCoordinator(std::shared_ptr<db::LocalDatabase> data
                                          std::shared_ptr<const Clock> clock,
                                          std::shared_ptr<TimerSource> timers,
                                          DeskToastController &toasts,
-                                         SyncRequest syncRequest)
+                                         SyncRequest syncRequest,
+                                         LockedQuery locked)
     : m_database(std::move(database))
     , m_clock(std::move(clock))
     , m_timerSource(std::move(timers))
     , m_toasts(toasts)
     , m_syncRequest(std::move(syncRequest))
+    , m_locked(std::move(locked))
     , m_outbox(m_database, m_clock)
 {}
 
@@ -80,6 +82,8 @@ void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
     DeskToastOptions options;
     options.title = ticket.label;
     options.undoOffer = true;
+    // Nobody acts on it behind the lock: the lock takes it away.
+    options.goesOnLock = true;
     options.duration = std::chrono::duration_cast<std::chrono::milliseconds>(kWindow);
     options.actions.push_back({undo_texts::kUndoAction, [weak, ticket] {
                                    if (const auto self = weak.lock())
@@ -90,8 +94,12 @@ void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
                                    if (const auto self = weak.lock())
                                        undoWindowInBackground(self->confirm(ticket), "send now");
                                }});
+    // An action that ends after the desk locked (begun just before) offers nothing over the lock
+    // screen; its window still runs, and its end asks for the sync that sends it.
     const int toastId
-        = m_toasts.show(undo_texts::kOfferMessage, DeskToastVariant::success, std::move(options));
+        = locked() ? 0
+                   : m_toasts.show(
+                       undo_texts::kOfferMessage, DeskToastVariant::success, std::move(options));
 
     const QString id = ticket.clientActionId;
     cancelTimer(id);
@@ -111,6 +119,8 @@ void DeskUndoCoordinator::offer(DeskUndoTicket ticket)
 
 QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
 {
+    if (locked())
+        co_return;
     // Nobody awaits this from the toast's button: each step that resumes it finds out first
     // whether the desk, and this coordinator with it, is still there.
     const std::weak_ptr<DeskUndoCoordinator> alive = weak_from_this();
@@ -140,6 +150,9 @@ QCoro::Task<> DeskUndoCoordinator::confirm(DeskUndoTicket ticket)
 
 QCoro::Task<bool> DeskUndoCoordinator::undo(DeskUndoTicket ticket)
 {
+    // Behind the lock nothing is undone: the action keeps its window and is sent as usual.
+    if (locked())
+        co_return false;
     const std::weak_ptr<DeskUndoCoordinator> alive = weak_from_this();
     cancelTimer(ticket.clientActionId);
     const Instant now = m_clock->now();

@@ -39,20 +39,26 @@ struct DeskUndoTicket
 // One toast and one timer per queued desk action, for the window in which the user may take it
 // back. Undo withdraws the row and reverts the local change in one transaction while nobody has
 // sent or built on the action; "send now" clears the hold; when the window ends the toast goes
-// and a sync is requested. Made with std::make_shared (the toast's buttons hold it weakly); lives
-// on the UI thread; the database, clock, timers and toast controller must outlive it.
+// and a sync is requested. Only the person at the unlocked desk acts on an offer: the lock takes
+// its toast away, and while the desk is locked no offer is shown, undone or sent now (the
+// action keeps its hold in the outbox and is sent as any other once it passes). Made with
+// std::make_shared (the toast's buttons hold it weakly); lives on the UI thread; the database,
+// clock, timers and toast controller must outlive it.
 class DeskUndoCoordinator : public std::enable_shared_from_this<DeskUndoCoordinator>
 {
 public:
     static constexpr std::chrono::seconds kWindow{30};
     // Asks the sync controller for a run and completes with it.
     using SyncRequest = std::function<QCoro::Task<>()>;
+    // Whether the desk is locked, read at each use; none: never locked.
+    using LockedQuery = std::function<bool()>;
 
     DeskUndoCoordinator(std::shared_ptr<db::LocalDatabase> database,
                         std::shared_ptr<const Clock> clock,
                         std::shared_ptr<TimerSource> timers,
                         DeskToastController &toasts,
-                        SyncRequest syncRequest);
+                        SyncRequest syncRequest,
+                        LockedQuery locked = {});
     ~DeskUndoCoordinator();
     DeskUndoCoordinator(const DeskUndoCoordinator &) = delete;
     DeskUndoCoordinator &operator=(const DeskUndoCoordinator &) = delete;
@@ -61,10 +67,11 @@ public:
     // (an earlier timer of the same action is replaced).
     void offer(DeskUndoTicket ticket);
     // Releases the hold so the next sync pushes the action at once, and waits for that sync.
+    // Does nothing while the desk is locked.
     QCoro::Task<> confirm(DeskUndoTicket ticket);
     // True when the action was withdrawn and reverted; false, with a warning toast, when it was
     // already sent, released, past its hold or built upon. A failing revert propagates and
-    // changes nothing.
+    // changes nothing. While the desk is locked: false, and nothing changes or shows.
     QCoro::Task<bool> undo(DeskUndoTicket ticket);
     // Cancels every timer; visible toasts end by their own life.
     void dispose();
@@ -74,12 +81,14 @@ public:
 private:
     void cancelTimer(const QString &clientActionId);
     void requestSyncInBackground();
+    bool locked() const { return m_locked && m_locked(); }
 
     std::shared_ptr<db::LocalDatabase> m_database;
     std::shared_ptr<const Clock> m_clock;
     std::shared_ptr<TimerSource> m_timerSource;
     DeskToastController &m_toasts;
     SyncRequest m_syncRequest;
+    LockedQuery m_locked;
     OutboxRepository m_outbox;
     struct UndoWindowTimer
     {

@@ -1,6 +1,7 @@
 #include "core/undo/desk_undo_providers.h"
 
 #include "core/db/local_database_providers.h"
+#include "core/navigation/lock_status.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 
@@ -33,7 +34,8 @@ const state::Provider<std::shared_ptr<DeskUndoCoordinator>> deskUndoCoordinatorP
             ref.watch(clockProvider),
             ref.watch(timerSourceProvider),
             DeskToastController::app(),
-            [container] { return requestDeskSync(*container); });
+            [container] { return requestDeskSync(*container); },
+            [container] { return container->read(lockStatusProvider).isLocked(); });
         ref.onDispose([weak = std::weak_ptr<DeskUndoCoordinator>(coordinator)] {
             if (const auto c = weak.lock())
                 c->dispose();

@@ -48,8 +48,8 @@ struct DeskToastData
     bool selectableMessage = false;
     // An undo offer: the confirmation of the action that raised it joins it (confirmAction).
     bool undoOffer = false;
-    // What only the person at the desk may read (a printout's one-time address): the lock takes
-    // it away (dismissForLock).
+    // What only the person at the desk may read or act on (a printout's one-time address, an
+    // undo offer): the lock takes it away (dismissForLock).
     bool goesOnLock = false;
 
     // Ids are never reused, so one id is one toast; what it says may still change (an undo offer

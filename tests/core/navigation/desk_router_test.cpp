@@ -90,7 +90,11 @@ protected:
             set.insert(QString::fromLatin1(key));
         container.notifier(testPermissionsProvider).setState(Snapshot::data({set, valid}));
     }
-    void setLocked(bool locked) { container.notifier(lockStatusProvider).setState({locked}); }
+    void setLocked(bool locked)
+    {
+        container.notifier(lockStatusProvider)
+            .setState({locked ? DeskAccess::locked : DeskAccess::withGrants});
+    }
     router::Router &router() { return *container.read(routerProvider); }
     QString where() { return router().currentLocation().toString(); }
 

@@ -19,7 +19,12 @@ public:
     DeskUndoCoordinatorTest()
     {
         coordinator = std::make_shared<DeskUndoCoordinator>(
-            database, clock, timers, toasts, [this] { return runSync(); });
+            database,
+            clock,
+            timers,
+            toasts,
+            [this] { return runSync(); },
+            [this] { return locked; });
     }
 
     // A run of sync as far as the outbox sees it: it claims the batch that stands ready. A
@@ -84,6 +89,8 @@ public:
     int joinedRuns = 0;
     // A run that ends when the test opens it.
     testing::ManualGate<bool> *heldRun = nullptr;
+    // Whether the desk is locked, as the coordinator reads it.
+    bool locked = false;
     std::shared_ptr<DeskUndoCoordinator> coordinator;
 };
 
@@ -113,6 +120,45 @@ TEST_F(DeskUndoCoordinatorTest, AnOfferShowsItsToastAndTheWindowEndsWithASync)
     EXPECT_EQ(toasts.state().size(), 1u);
     // The run that follows takes it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return row(ticket.clientActionId)->status == u"pushing"; }));
+}
+
+// Behind the lock nobody acts on an offer: the lock takes its toast away, its buttons pressed then
+// neither undo nor send, and an action that ends after the lock offers nothing. Each keeps its
+// window, and its end asks for the sync that sends it.
+TEST_F(DeskUndoCoordinatorTest, BehindTheLockNothingIsUndoneSentNowOrOffered)
+{
+    const DeskUndoTicket before = book("apt-1");
+    coordinator->offer(before);
+    ASSERT_EQ(toasts.state().size(), 1u);
+    const std::vector<DeskToastAction> buttons = lastToast().actions;
+    locked = true;
+    toasts.dismissForLock();
+    EXPECT_TRUE(toasts.state().empty());
+
+    for (const DeskToastAction &button : buttons)
+        button.onPressed();
+    await(database->read([](sql::Connection &) {}));
+    EXPECT_FALSE(await(coordinator->undo(before)));
+    ASSERT_TRUE(row(before.clientActionId));
+    EXPECT_EQ(appointmentCount(), 1);
+    EXPECT_TRUE(toasts.state().empty());
+    EXPECT_EQ(syncRequests, 0);
+    EXPECT_TRUE(coordinator->hasTimer(before.clientActionId));
+
+    const DeskUndoTicket after = book("apt-2");
+    coordinator->offer(after);
+    EXPECT_TRUE(toasts.state().empty());
+    EXPECT_TRUE(coordinator->hasTimer(after.clientActionId));
+
+    // The windows end as usual.
+    timers->advance(30s);
+    EXPECT_FALSE(coordinator->hasTimer(before.clientActionId));
+    EXPECT_FALSE(coordinator->hasTimer(after.clientActionId));
+    EXPECT_EQ(syncRequests, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return row(before.clientActionId)->status == u"pushing"
+               && row(after.clientActionId)->status == u"pushing";
+    }));
 }
 
 TEST_F(DeskUndoCoordinatorTest, UndoWithinTheWindowKeepsTheActionOffTheWire)

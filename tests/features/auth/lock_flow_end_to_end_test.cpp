@@ -100,7 +100,7 @@ struct RunningDesk
         if (!app::isLockOrUnlock(previousLocked, state.isLocked))
             return;
         unlocks += state.isLocked ? 0 : 1;
-        events.lockOrUnlock(state, nullptr);
+        events.lockOrUnlock(state);
     }
 
     // Nothing under way: no unlock run, no sync run, no lock event being checked.

@@ -206,7 +206,8 @@ DesktopStartupSyncCoordinator::DesktopStartupSyncCoordinator(DesktopStartupSyncD
 {}
 
 QCoro::Task<> DesktopStartupSyncCoordinator::onLockStateChanged(const LockState &state,
-                                                                SyncController &sync)
+                                                                SyncController &sync,
+                                                                std::function<void()> grantsWritten)
 {
     // Read before anything suspends: the caller does not wait, and its state may be gone.
     const bool locked = state.isLocked;
@@ -214,9 +215,11 @@ QCoro::Task<> DesktopStartupSyncCoordinator::onLockStateChanged(const LockState 
     if (locked) {
         ++m_generation;
         m_retry = {};
+        m_grantsWritten = {};
         co_await sync.setSyncEnabled(false);
         co_return;
     }
+    m_grantsWritten = std::move(grantsWritten);
     if (!setup) {
         co_await sync.setSyncEnabled(false);
         co_return;
@@ -419,6 +422,10 @@ QCoro::Task<> DesktopStartupSyncCoordinator::registerBootstrapAndEnable(Workstat
         co_return;
 
     co_await m_deps.bootstrap->applyBootstrap(std::move(package), deviceId, setup.locationId);
+    // The person's grants are in force from here: whoever waits for them need not wait for the
+    // first sync run.
+    if (!overtaken(generation) && m_grantsWritten)
+        m_grantsWritten();
     co_await touchInstallationJob(*m_deps.database,
                                   installationId,
                                   m_deps.clock->now(),

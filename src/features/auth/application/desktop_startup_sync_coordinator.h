@@ -96,8 +96,12 @@ public:
     // state (or none) to an unlocked one. The state is read before the call first suspends; the
     // sync controller must outlive the call. The failures of its own run end in their reactions,
     // never here; it fails only when an earlier run it waited for failed (and then starts
-    // nothing) or when a reaction fails.
-    QCoro::Task<> onLockStateChanged(const LockState &state, SyncController &syncController);
+    // nothing) or when a reaction fails. After an unlock, `grantsWritten` is called each time a
+    // run of that unlock (its own, or a later try) has written the bootstrap package, and with it
+    // the person's grants, into the mirror: before the first sync run and the warm-up.
+    QCoro::Task<> onLockStateChanged(const LockState &state,
+                                     SyncController &syncController,
+                                     std::function<void()> grantsWritten = {});
 
     // Overtakes the run under way and waits for it to end, ignoring its failure. Sign-out calls
     // it before draining the sync controller and wiping.
@@ -128,6 +132,8 @@ private:
     std::shared_ptr<SyncRunCompletion> m_running;
     qint64 m_generation = 0;
     ScopedTimer m_retry;
+    // The unlock's `grantsWritten`; a lock empties it.
+    std::function<void()> m_grantsWritten;
 };
 
 // The lock controller's demands for the coordinator. The default does nothing; the wiring of the
