@@ -10,6 +10,7 @@
 #include "core/desktop/desktop_providers.h"
 #include "core/desktop/single_instance_guard.h"
 #include "core/navigation/router_providers.h"
+#include "core/platform/private_files.h"
 #include "core/printing/print_providers.h"
 #include "core/printing/private_print_service.h"
 #include "core/screen/desk_feature_registry.h"
@@ -198,6 +199,10 @@ void startDesk(engine::ApplicationContext &context, const DeskStartOptions &opti
     const QString supportFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (supportFolder.isEmpty())
         throw std::runtime_error("the application support folder is not available");
+    // Before anything is written there: what an older desk or a wider umask left readable by
+    // others (the mirror, its key, the sync facts) goes back to the person's own account.
+    if (!platform::tightenPrivateFolder(supportFolder))
+        qWarning("the application support folder could not be kept to its owner");
     if (!SingleInstanceGuard::instance().acquire(singleInstanceLockPath(supportFolder))) {
         auto *layout = new QVBoxLayout(context.view);
         layout->setContentsMargins(0, 0, 0, 0);

@@ -6,12 +6,18 @@
 //   of a co_return included), an aggregate with a destructor that does something, made there:
 //   a braced or parenthesised list (a temporary, a declared variable, an assignment's right side,
 //   a co_return operand), a temporary of such a type from anything but a function's result or a
-//   copy of a named value, a ternary that yields one; or a lambda whose closure has such a
-//   destructor (it copies captures, `[*this]` among them). g++ 12 destroys each twice.
-// - a default argument of such an aggregate type left out by a call in a statement that awaits:
-//   the default is made there, and g++ 12 destroys it twice (a coroutine or not, the callee).
-// - a co_await in the condition of an if, while, do-while or switch: g++ 12 corrupts the frame of
-//   a coroutine without local variables when the awaited task suspends there.
+//   copy of a named value; or a lambda whose closure has such a destructor (it copies captures,
+//   `[*this]` among them). g++ 12 destroys each twice.
+// - there too, a ternary that yields a value of any class with a destructor (a string, the
+//   awaited task itself): g++ 12 destroys it twice or uses it once freed.
+// - a default argument left out by a call in a statement that awaits, and a default member
+//   initialiser of an aggregate made there: the default is made in that statement, so it is
+//   checked as if written there, whatever its type and whoever the callee (of an aggregate type
+//   with such a destructor, the default itself is one of the forms above).
+// - a co_await in the condition of an if, while, do-while, for or switch: g++ 12 corrupts the
+//   frame of a coroutine without local variables when the awaited task suspends there.
+//
+// Each instantiation of a template is checked, a generic lambda's among them.
 //
 // The cure is the same for each: name the value in a local before the statement that awaits.
 
@@ -44,6 +50,15 @@ bool destroysSomething(QualType type, const ASTContext &context)
     if (!record || !record->hasDefinition() || record->hasTrivialDestructor())
         return false;
     return record->isAggregate() || record->isLambda();
+}
+
+// A class whose destructor runs code, aggregate or not.
+bool hasDestructorCode(QualType type)
+{
+    if (type.isNull() || type->isDependentType())
+        return false;
+    const auto *record = type.getNonReferenceType()->getAsCXXRecordDecl();
+    return record && record->hasDefinition() && !record->hasTrivialDestructor();
 }
 
 std::string typeName(QualType type, const ASTContext &context)
@@ -124,8 +139,32 @@ private:
         if (!m_reported.insert(shown.getRawEncoding()).second)
             return;
         m_diagnostics.Report(shown, m_error)
-            << (what + " (the coroutine guard: g++ 12, the shipped desk's compiler, " + harm + "); "
-                + fix);
+            << (what + m_madeBy + " (the coroutine guard: g++ 12, the shipped desk's compiler, "
+                + harm + "); " + fix);
+    }
+
+    // A default is made where it is used: what it makes is reported there, as made by it.
+    void refuseMade(SourceLocation at,
+                    const std::string &what,
+                    const char *harm,
+                    const std::string &fix)
+    {
+        refuse(m_madeAt.isValid() ? m_madeAt : at, what, harm, fix);
+    }
+
+    void findMadeByDefault(const Expr *made, SourceLocation usedAt, const std::string &by)
+    {
+        if (!made)
+            return;
+        const SourceLocation outerAt = m_madeAt;
+        const std::string outerBy = m_madeBy;
+        if (!m_madeAt.isValid()) {
+            m_madeAt = usedAt;
+            m_madeBy = ", made by " + by;
+        }
+        findMade(made);
+        m_madeAt = outerAt;
+        m_madeBy = outerBy;
     }
 
     // Statements: each expression that is not part of a larger one is a full-expression.
@@ -155,6 +194,8 @@ private:
             checkCondition(doStmt->getCond(), nullptr, "do-while");
         else if (const auto *switchStmt = dyn_cast<SwitchStmt>(stmt))
             checkCondition(switchStmt->getCond(), switchStmt->getConditionVariable(), "switch");
+        else if (const auto *forStmt = dyn_cast<ForStmt>(stmt))
+            checkCondition(forStmt->getCond(), forStmt->getConditionVariable(), "for");
         for (const Stmt *child : stmt->children())
             walkStatement(child);
     }
@@ -164,7 +205,9 @@ private:
         const Expr *awaited = variable ? variable->getInit() : condition;
         if (!containsAwait(awaited) && !(variable && containsAwait(condition)))
             return;
-        refuse(awaited ? awaited->getBeginLoc() : condition->getBeginLoc(),
+        if (!awaited)
+            awaited = condition;
+        refuse(awaited->getBeginLoc(),
                std::string("a co_await in the condition of ") + statement,
                "corrupts the frame of a coroutine without local variables when the awaited task "
                "suspends there",
@@ -195,6 +238,24 @@ private:
             findMade(await->getOperand());
             return;
         }
+        if (const auto *argument = dyn_cast<CXXDefaultArgExpr>(stmt)) {
+            checkMade(argument);
+            const ParmVarDecl *parameter = argument->getParam();
+            findMadeByDefault(argument->getExpr(),
+                              argument->getUsedLocation(),
+                              "the default argument '" + parameter->getNameAsString() + "' of '"
+                                  + typeName(parameter->getType(), m_context) + "' left out here");
+            return;
+        }
+        if (const auto *member = dyn_cast<CXXDefaultInitExpr>(stmt)) {
+            const FieldDecl *field = member->getField();
+            findMadeByDefault(member->getExpr(),
+                              member->getUsedLocation(),
+                              "the default member initialiser of '"
+                                  + field->getParent()->getNameAsString()
+                                  + "::" + field->getNameAsString() + "' made here");
+            return;
+        }
         if (const auto *expr = dyn_cast<Expr>(stmt))
             checkMade(expr);
         for (const Stmt *child : stmt->children())
@@ -205,52 +266,57 @@ private:
     {
         for (const LambdaCapture &capture : lambda->captures()) {
             if (capture.getCaptureKind() == LCK_StarThis) {
-                refuse(capture.getLocation(),
-                       "a lambda that copies *this in a statement that awaits",
-                       kTwice,
-                       "name the lambda in a local first, or capture this");
+                refuseMade(capture.getLocation(),
+                           "a lambda that copies *this in a statement that awaits",
+                           kTwice,
+                           "name the lambda in a local first, or capture this");
                 return;
             }
         }
         if (destroysSomething(lambda->getType(), m_context))
-            refuse(lambda->getBeginLoc(),
-                   "a lambda that copies captures into its closure in a statement that awaits",
-                   kTwice,
-                   "name the lambda in a local first (auto step = [...] {...};) and pass "
-                   "std::move(step)");
+            refuseMade(lambda->getBeginLoc(),
+                       "a lambda that copies captures into its closure in a statement that awaits",
+                       kTwice,
+                       "name the lambda in a local first (auto step = [...] {...};) and pass "
+                       "std::move(step)");
     }
 
     void checkMade(const Expr *expr)
     {
+        if (isa<ConditionalOperator, BinaryConditionalOperator>(expr) && expr->isPRValue()
+            && hasDestructorCode(expr->getType())) {
+            const std::string type = typeName(expr->getType(), m_context);
+            refuseMade(expr->getBeginLoc(),
+                       "a conditional (?:) that yields a '" + type + "' in a statement that awaits",
+                       "destroys it twice or uses it once freed",
+                       "choose into a named local first (" + type
+                           + " value = c ? a : b;), or await in an if and an else");
+            return;
+        }
         if (!destroysSomething(expr->getType(), m_context))
             return;
         const std::string type = typeName(expr->getType(), m_context);
         const std::string fix = "name it in a local before the statement (const " + type
                                 + " value{...};) and pass the local";
         if (isa<InitListExpr>(expr)) {
-            refuse(expr->getBeginLoc(),
-                   "an aggregate '" + type + "' made from a braced list in a statement that awaits",
-                   kTwice,
-                   fix);
+            refuseMade(
+                expr->getBeginLoc(),
+                "an aggregate '" + type + "' made from a braced list in a statement that awaits",
+                kTwice,
+                fix);
         } else if (isa<CXXParenListInitExpr>(expr)) {
-            refuse(expr->getBeginLoc(),
-                   "an aggregate '" + type
-                       + "' made from a parenthesised list in a statement that awaits",
-                   kTwice,
-                   fix);
-        } else if (isa<ConditionalOperator, BinaryConditionalOperator>(expr) && expr->isPRValue()) {
-            refuse(expr->getBeginLoc(),
-                   "a conditional (?:) that yields an aggregate '" + type
-                       + "' in a statement that awaits",
-                   kTwice,
-                   "choose into a named local first (" + type + " value = c ? a : b;)");
+            refuseMade(expr->getBeginLoc(),
+                       "an aggregate '" + type
+                           + "' made from a parenthesised list in a statement that awaits",
+                       kTwice,
+                       fix);
         } else if (isa<CXXDefaultArgExpr>(expr)) {
             // The default is made at the call, in this statement, whoever the callee is.
-            refuse(expr->getExprLoc(),
-                   "a default argument of aggregate type '" + type
-                       + "' left out in a statement that awaits",
-                   kTwice,
-                   "pass a named value (" + type + " options; ... f(..., options))");
+            refuseMade(expr->getExprLoc(),
+                       "a default argument of aggregate type '" + type
+                           + "' left out in a statement that awaits",
+                       kTwice,
+                       "pass a named value (" + type + " options; ... f(..., options))");
         } else if (isa<MaterializeTemporaryExpr, CXXBindTemporaryExpr>(expr)) {
             const Expr *maker = makerOf(expr);
             // Those made by a form of their own are refused where they are made. A function's
@@ -267,10 +333,10 @@ private:
                     CXXDefaultArgExpr,
                     CXXConstructExpr>(maker))
                 return;
-            refuse(expr->getBeginLoc(),
-                   "a temporary aggregate '" + type + "' in a statement that awaits",
-                   kTwice,
-                   fix);
+            refuseMade(expr->getBeginLoc(),
+                       "a temporary aggregate '" + type + "' in a statement that awaits",
+                       kTwice,
+                       fix);
         }
     }
 
@@ -278,6 +344,9 @@ private:
     DiagnosticsEngine &m_diagnostics;
     unsigned m_error = 0;
     llvm::DenseSet<unsigned> m_reported;
+    // Inside a default made at a call or an aggregate's initialisation: where, and by which.
+    SourceLocation m_madeAt;
+    std::string m_madeBy;
 };
 
 class Visitor : public RecursiveASTVisitor<Visitor>
@@ -297,6 +366,15 @@ public:
     bool VisitLambdaExpr(LambdaExpr *lambda)
     {
         check(lambda->getCallOperator());
+        // A generic lambda's code is its instantiations, which the traversal of the lambda does
+        // not reach: check each, and the lambdas inside it.
+        if (const FunctionTemplateDecl *generic = lambda->getDependentCallOperator()) {
+            for (const FunctionDecl *instance : generic->specializations()) {
+                check(instance);
+                if (instance->doesThisDeclarationHaveABody())
+                    TraverseStmt(instance->getBody());
+            }
+        }
         return true;
     }
 

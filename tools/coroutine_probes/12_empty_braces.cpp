@@ -1,5 +1,6 @@
 // `Options{}` (VARIANT 1) or `{}` (2) of an aggregate whose member has an allocating default
-// initialiser, as an argument of the awaited call.
+// initialiser, or `{}` of an aggregate of strings with no default initialiser (3), as an
+// argument of the awaited call.
 #include "probe_task.h"
 using namespace probe;
 
@@ -16,9 +17,11 @@ Task<int> takeOptions(Options options)
 
 Task<int> run()
 {
-    int total = 0;
+    int total = 1;
 #ifndef NAMED_FIRST
-#if VARIANT == 2
+#if VARIANT == 3
+    total += co_await take({});
+#elif VARIANT == 2
     total += co_await takeOptions({});
 #else
     total += co_await takeOptions(Options{});
@@ -26,6 +29,8 @@ Task<int> run()
 #else
     Options options;
     total += co_await takeOptions(std::move(options));
+    Owner owner;
+    total += co_await take(std::move(owner));
 #endif
     co_return total;
 }

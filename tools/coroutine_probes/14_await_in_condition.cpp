@@ -1,5 +1,5 @@
-// A co_await in the condition of `if` (VARIANT 1), `while` (2), `do ... while` (3) or `switch`
-// (4), in a coroutine with no local variable, awaiting a task that suspends.
+// A co_await in the condition of `if` (VARIANT 1), `while` (2), `do ... while` (3), `switch` (4)
+// or `for (; ...;)` (5), in a coroutine with no local variable, awaiting a task that suspends.
 #include "probe_task.h"
 using namespace probe;
 
@@ -13,6 +13,9 @@ Task<int> check(int value)
     do {
         value -= 1;
     } while (co_await later(value) > 0);
+#elif VARIANT == 5
+    for (; co_await later(value);)
+        co_return 1;
 #elif VARIANT == 4
     switch (co_await later(value)) {
         case 0:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Builds each probe (and each VARIANT of it) with g++ 12 at -O0 and -O2 and with clang 16,
-all with AddressSanitizer, runs it and prints one line per build: clean, or the first error
-AddressSanitizer (or the signal) reports.
+"""Builds each probe (and each VARIANT of it) with g++ 12 at -O0, -O2 and -O3 (the release desk's
+level) and with clang 16 at -O0 and -O2, all with AddressSanitizer, runs it and prints one line
+per build: clean, or the first error AddressSanitizer (or the signal) reports.
 
   run_probes.py [--named-first] [PROBE.cpp...]
 """
@@ -15,7 +15,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 COMPILERS = (("g++-12 -O0", ["g++-12", "-O0"]), ("g++-12 -O2", ["g++-12", "-O2"]),
-             ("clang++-16 -O0", ["clang++-16", "-O0"]), ("clang++-16 -O2", ["clang++-16", "-O2"]))
+             ("g++-12 -O3", ["g++-12", "-O3"]), ("clang++-16 -O0", ["clang++-16", "-O0"]),
+             ("clang++-16 -O2", ["clang++-16", "-O2"]))
 
 
 def variants(path):

@@ -6,6 +6,7 @@
 #include "core/db/local_mirror_rebuild.h"
 #include "core/db/schema/search_schema.h"
 #include "core/db/server_rows/skipped_server_records.h"
+#include "core/platform/private_files.h"
 
 #include <QDir>
 
@@ -63,6 +64,8 @@ struct MirrorConnectionOpener
 
     sql::Connection operator()() const
     {
+        // The library adds its log and index files beside with the mirror's own mode.
+        platform::makePrivateFile(path);
         sql::Connection connection(path);
         if (!cipherAvailable(connection))
             throw LocalDatabaseSecurityException(

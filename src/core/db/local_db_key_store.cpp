@@ -2,6 +2,7 @@
 
 #include "core/db/local_database_security_exception.h"
 #include "core/db/utc_iso_text.h"
+#include "core/platform/private_files.h"
 #include "foundation/crypto/base64.h"
 #include "foundation/crypto/chacha20_poly1305.h"
 #include "foundation/crypto/constant_time.h"
@@ -161,11 +162,13 @@ QByteArray sealKeyStoreEnvelope(const QString &passphrase, const QString &sealSe
 // Written whole and synced to the disk before it replaces an older envelope.
 void writeKeyStoreEnvelope(const QString &folder, const QString &path, const QByteArray &content)
 {
-    if (!QDir().mkpath(folder))
+    if (!platform::makePrivateFolder(folder))
         throw std::runtime_error("cannot create the folder of the sealed database key file");
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
-        || !file.commit()) {
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        platform::keepFilePrivate(file);
+    if (!opened || file.write(content) != content.size() || !file.commit()) {
         throw std::runtime_error("cannot write the sealed database key file: "
                                  + file.errorString().toStdString());
     }

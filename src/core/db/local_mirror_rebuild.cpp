@@ -2,6 +2,7 @@
 
 #include "core/db/local_database_security_exception.h"
 #include "core/db/utc_iso_text.h"
+#include "core/platform/private_files.h"
 #include "foundation/json/json.h"
 
 #include <QDir>
@@ -78,11 +79,13 @@ void LocalMirrorRebuild::record(const QString &supportFolder, const Clock &clock
     marker["pending_count_lost"] = lost;
     const std::string content = marker.dump();
 
-    if (!QDir().mkpath(supportFolder))
+    if (!platform::makePrivateFolder(supportFolder))
         throw std::runtime_error("cannot create the application support folder");
     QSaveFile file(markerPath(supportFolder));
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(content.data(), qint64(content.size())) != qint64(content.size())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (opened)
+        platform::keepFilePrivate(file);
+    if (!opened || file.write(content.data(), qint64(content.size())) != qint64(content.size())
         || !file.commit()) {
         throw std::runtime_error("cannot write the mirror rebuild marker: "
                                  + file.errorString().toStdString());

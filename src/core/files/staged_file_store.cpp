@@ -1,5 +1,6 @@
 #include "core/files/staged_file_store.h"
 
+#include "core/platform/private_files.h"
 #include "foundation/crypto/base64.h"
 #include "foundation/crypto/chacha20_poly1305.h"
 #include "foundation/crypto/crypto_error.h"
@@ -77,6 +78,7 @@ void writeWholeFile(const QString &path, const QByteArray &content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw DeskStateException(QStringLiteral("staged file: the copy could not be created"));
+    platform::keepFilePrivate(file);
     if (file.write(content) != content.size() || !file.commit())
         throw DeskStateException(QStringLiteral("staged file: the copy could not be written"));
 }
@@ -108,7 +110,7 @@ QString StagedFileStore::folderPath() const
 QString StagedFileStore::directory() const
 {
     const QString folder = folderPath();
-    if (!QDir().mkpath(folder))
+    if (!platform::makePrivateFolder(folder))
         throw DeskStateException(QStringLiteral("staged file: the folder could not be created"));
     // A link in the folder's place would put copies where the wipe never reaches and where the
     // store refuses to read them back.

@@ -146,7 +146,7 @@ struct PrivatePrintService::Impl : std::enable_shared_from_this<Impl>
             // The job's file marks the job on the disk (start-up clears what an ended process
             // left) and holds nothing of the page.
             QFile file(job->file);
-            if (!file.open(QIODevice::WriteOnly))
+            if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
                 throw std::runtime_error("the print page could not be written");
             file.close();
             job->page = withPrintScript(html).toUtf8();

@@ -2,6 +2,7 @@
 
 #include "core/db/utc_iso_text.h"
 #include "core/platform/file_sync.h"
+#include "core/platform/private_files.h"
 #include "foundation/json/json.h"
 #include "foundation/state/guarded_task.h"
 
@@ -65,7 +66,7 @@ std::optional<SyncFacts> writeFactsFile(const std::function<QString()> &supportF
                                         SyncFacts facts)
 {
     const auto folder = factsFolderOf(supportFolder);
-    if (!folder || !QDir().mkpath(*folder))
+    if (!folder || !platform::makePrivateFolder(*folder))
         return std::nullopt;
     const QString path = factsPathIn(*folder);
     if (!facts.lastSyncAt) {
@@ -78,6 +79,7 @@ std::optional<SyncFacts> writeFactsFile(const std::function<QString()> &supportF
         QFile file(next);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return std::nullopt;
+        platform::keepFilePrivate(file);
         const QByteArray text = SyncFactsStore::encode(facts);
         if (file.write(text) != text.size() || !syncToDisk(file))
             return std::nullopt;

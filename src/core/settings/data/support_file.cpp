@@ -1,5 +1,7 @@
 #include "core/settings/data/support_file.h"
 
+#include "core/platform/private_files.h"
+
 #include <QCoroSignal>
 #include <QDir>
 #include <QFile>
@@ -41,11 +43,12 @@ void writeFile(const QString &folder,
                const QByteArray &content,
                const QString &role)
 {
-    if (!QDir().mkpath(folder))
+    if (!platform::makePrivateFolder(folder))
         fail(role, "'s folder could not be made");
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         fail(role, " could not be opened");
+    platform::keepFilePrivate(file);
     if (file.write(content) != content.size())
         fail(role, " could not be written");
     // Flushes the temporary file to disk, then renames it over the old one.
