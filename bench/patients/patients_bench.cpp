@@ -662,6 +662,9 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     whole.search = text;
     std::vector<double> lastKey, lastKeyCounted, floors;
     std::size_t rows = 0;
+    // The first round pays for what the process makes once (the first paint of the window, the
+    // statements' first preparation): it is reported apart.
+    double firstRound = -1;
     for (auto _ : state) {
         PatientsScreen screen(container, QString());
         screen.bind();
@@ -688,14 +691,21 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
         while (!ownPageShown(container, screen, whole))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         deskWindow().paint(&screen);
-        lastKey.push_back(millisSince(keyAt));
+        const double shownAfter = millisSince(keyAt);
         rows = screen.view().page.items.size();
         while (!countShown(screen))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        lastKeyCounted.push_back(millisSince(keyAt));
+        const double countedAfter = millisSince(keyAt);
         const auto start = BenchClock::now();
         benchmark::DoNotOptimize(rawPageStatement(bare, whole));
-        floors.push_back(millisSince(start));
+        const double floor = millisSince(start);
+        if (firstRound < 0) {
+            firstRound = shownAfter;
+            continue;
+        }
+        lastKey.push_back(shownAfter);
+        lastKeyCounted.push_back(countedAfter);
+        floors.push_back(floor);
     }
     reportBesideFloor(state, lastKey, floors);
     state.counters["median_ms"] = bench::median(lastKey);
@@ -704,6 +714,7 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     state.counters["counted_p95_ms"] = bench::percentile95(lastKeyCounted);
     state.counters["floor_median_ms"] = bench::median(floors);
     state.counters["rows"] = double(rows);
+    state.counters["first_round_ms"] = firstRound;
     bench::targetMillis(QStringLiteral("patients page: %1 typed key by key every %2 ms, last key "
                                        "to its page p95")
                             .arg(QLatin1String(typed.name))
