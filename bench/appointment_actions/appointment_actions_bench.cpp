@@ -220,6 +220,7 @@ void BM_SequentialCreates(benchmark::State &state)
         }
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("appointment actions: a booking p95", state.counters["p95_ms"], 15);
     state.counters["creates"] = double(measured.size());
 }
 NAVIRA_BENCHMARK(BM_SequentialCreates)
@@ -297,6 +298,8 @@ void BM_BulkShift40(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis(
+        "appointment actions: a bulk shift of 40 p95", state.counters["p95_ms"], 50);
 }
 NAVIRA_BENCHMARK(BM_BulkShift40)
     ->Unit(benchmark::kMillisecond)

@@ -287,6 +287,8 @@ void BM_DeltaPageUnderPanelsAndWeek(benchmark::State &state)
         floors.push_back(timedApp().longestMs);
     }
     reportBesideFloor(state, stalls, floors);
+    bench::targetMillis(
+        "appointment panel: stall after a delta page p95", state.counters["p95_ms"], 50);
     state.counters["settled_p95_ms"] = percentile95(settles);
     state.counters["floor_apply_p95_ms"] = percentile95(floorApplies);
     state.counters["panel_reads_per_page"] = pages ? double(panelReads) / (2.0 * pages) : 0;

@@ -137,6 +137,7 @@ void BM_BookingPickerMonth(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("booking picker: month and day chips p95", state.counters["p95_ms"], 10);
     state.counters["days_with_free"] = freeDays;
     state.counters["chips_today"] = double(chips);
 }

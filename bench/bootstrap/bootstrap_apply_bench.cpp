@@ -190,6 +190,13 @@ void BM_RawPreparedInsert50k(benchmark::State &state)
     state.counters["records"] = double(tables[0].rows.size() + tables[1].rows.size());
 }
 NAVIRA_BENCHMARK(BM_RawPreparedInsert50k)->Unit(benchmark::kMillisecond);
+[[maybe_unused]] const bool kApplyWithinTwiceTheInserts = [] {
+    bench::targetRunRatio("bootstrap applied beside the raw inserts",
+                          "BM_ApplyBootstrap50k",
+                          "BM_RawPreparedInsert50k",
+                          2);
+    return true;
+}();
 
 void BM_BootstrapPeakJson(benchmark::State &state)
 {

@@ -256,6 +256,7 @@ void timePaint(benchmark::State &state, QSize size)
 void BM_DayGridViewportPaint(benchmark::State &state)
 {
     timePaint(state, {1920, 1080});
+    bench::targetMillis("day grid: full repaint of the desk view p95", state.counters["p95_ms"], 8);
 }
 
 void BM_DayGridCanvasPaint(benchmark::State &state)
@@ -347,6 +348,7 @@ void BM_DayGridRefreshOneBlock(benchmark::State &state)
         floors.push_back(millisOf(timer));
     }
     reportRefreshRounds(state, first, measured, floors, layouts);
+    bench::targetMillis("day grid: one block refreshed p95", state.counters["p95_ms"], 8);
     int inView = 0;
     for (int i = 0; i < int(grid.blocks().size()); ++i)
         inView += grid.blockRect(i).intersects(QRectF(all)) ? 1 : 0;
@@ -377,6 +379,7 @@ void BM_DayGridDaySwitch(benchmark::State &state)
         floors.push_back(millisOf(timer));
     }
     reportRefreshRounds(state, first, measured, floors, layouts);
+    bench::targetMillis("day grid: day switch p95", state.counters["p95_ms"], 30);
     grid.render(days[1]);
 }
 
@@ -430,6 +433,7 @@ void BM_DayGridHoverRepaint(benchmark::State &state)
         floors.push_back(millisOf(timer));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("day grid: hover repaint p95", state.counters["p95_ms"], 1);
 }
 
 void BM_AssignLanes(benchmark::State &state)
@@ -465,6 +469,7 @@ void BM_AssignLanes(benchmark::State &state)
         floors.push_back(millisOf(timer));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("day grid: lanes of a column of 30 p95", state.counters["p95_ms"], 0.1);
     // With the reading of each start from its stored text, as a column's layout does.
     QElapsedTimer timer;
     timer.start();

@@ -14,7 +14,10 @@
 // page statement of the step's query; each step should stay within 50 ms. The first page the
 // process opens pays for what Qt makes once (fonts, styles, the window's backing store): it is
 // reported apart, beside the same floor measured in a fresh process of its own, where the plain
-// table's paint pays for the same.
+// table's paint pays for the same. A mobile number and a family name are also typed into the page
+// key by key, as a receptionist types them, at two rhythms: from the last key its own page should
+// show within 50 ms, beside the bare page statement of the whole text. Every target is checked
+// at the end of a measuring run (support/bench_targets.h).
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
@@ -61,6 +64,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,6 +74,7 @@ using namespace navira;
 using bench::millisSince;
 using bench::percentile95;
 using bench::reportBesideFloor;
+using bench::targetMillis;
 using namespace navira::testing;
 
 // 50,000 unless NAVIRA_BENCH_PATIENTS names another count (the scaling runs: 10,000 to 200,000).
@@ -190,6 +195,7 @@ std::size_t rawListStatement(sql::Connection &c, const PatientListQuery &query)
 
 // A read of the list beside its bare statements, both on the same connection.
 void listBesideFloor(benchmark::State &state,
+                     const std::string &name,
                      const PatientListQuery &query,
                      PatientListPage (*read)(sql::Connection &, const PatientListQuery &),
                      std::size_t (*floor)(sql::Connection &, const PatientListQuery &))
@@ -206,23 +212,31 @@ void listBesideFloor(benchmark::State &state,
         benchmark::DoNotOptimize(floor(c, query));
         floors.push_back(millisSince(start));
     }
-    reportBesideFloor(state, measured, floors);
+    reportBesideFloor(state, measured, floors, name, 2);
     state.counters["rows"] = double(page.items.size());
     state.counters["total"] = page.counted ? page.total : -1;
     state.counters["page"] = page.page;
 }
 
 // The page with its count, beside both statements.
-void BM_PatientListQuery(benchmark::State &state, PatientListQuery query)
+void BM_PatientListQuery(benchmark::State &state, const char *name, PatientListQuery query)
 {
-    listBesideFloor(state, query, &PatientListRepository::pageIn, &rawListStatement);
+    listBesideFloor(state,
+                    std::string("patients list with its count: ") + name,
+                    query,
+                    &PatientListRepository::pageIn,
+                    &rawListStatement);
 }
 
 // The page alone, as the patients page reads it ahead of its count (total -1 when it left the
 // count to its own read), beside its page statement.
-void BM_PatientListPage(benchmark::State &state, PatientListQuery query)
+void BM_PatientListPage(benchmark::State &state, const char *name, PatientListQuery query)
 {
-    listBesideFloor(state, query, &PatientListRepository::pageAheadIn, &rawPageStatement);
+    listBesideFloor(state,
+                    std::string("patients list page: ") + name,
+                    query,
+                    &PatientListRepository::pageAheadIn,
+                    &rawPageStatement);
 }
 
 // The picker's statement for the query run bare: the same text and values, the rows stepped and
@@ -240,7 +254,7 @@ std::size_t rawPickerStatement(sql::Connection &c, const QString &query)
     return rows;
 }
 
-void pickerBesideFloor(benchmark::State &state, const QString &query)
+void pickerBesideFloor(benchmark::State &state, const char *name, const QString &query)
 {
     sql::Connection &c = listMirror();
     std::vector<double> measured;
@@ -256,11 +270,12 @@ void pickerBesideFloor(benchmark::State &state, const QString &query)
     }
     reportBesideFloor(state, measured, floors);
     state.counters["found"] = double(found);
+    targetMillis(std::string("patient picker: ") + name + " p95", percentile95(measured), 30);
 }
 
 void BM_PatientPickerSearch(benchmark::State &state, const char *typed)
 {
-    pickerBesideFloor(state, QString::fromUtf8(typed));
+    pickerBesideFloor(state, typed, QString::fromUtf8(typed));
 }
 
 // A name nobody has, made of the three-letter runs the patients' search texts hold most often,
@@ -325,7 +340,7 @@ QString commonRunsNobodyHas(sql::Connection &c)
 void BM_PatientPickerSearchCommonRuns(benchmark::State &state)
 {
     static const QString name = commonRunsNobodyHas(listMirror());
-    pickerBesideFloor(state, name);
+    pickerBesideFloor(state, "a name of common runs nobody has", name);
     state.counters["letters"] = double(name.size());
     if (state.counters["found"] != 0)
         state.SkipWithError("the name made of common runs found a patient");
@@ -409,6 +424,7 @@ void BM_Registration(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    targetMillis("registration p95", percentile95(measured), 15);
 }
 
 constexpr QSize kPatientsPageSize(1280, 800);
@@ -485,9 +501,38 @@ std::optional<double> firstOpenFloorInChild()
 // step's query stepped on a connection of the same mirror (the count is read after the page, off
 // its path), and a plain table of the same rows made and painted at the page's size. Each step
 // should stay within 50 ms.
-void BM_PatientsScreen(benchmark::State &state)
+// The desk the patients page runs over, shared by its benchmarks (registration writes to a desk
+// of its own).
+RegistrationDesk &screenDesk()
 {
     static RegistrationDesk desk;
+    return desk;
+}
+
+// The page's own rows shown in its table for `query`. A new query keeps the last page on screen
+// (with the same page number, often the same row count) until its own arrives, so the rows shown
+// are compared with what the list gave for this very query (its count joins them later).
+bool ownPageShown(state::ProviderContainer &container,
+                  PatientsScreen &screen,
+                  const PatientListQuery &query)
+{
+    const PatientsView &view = screen.view();
+    if (view.load != PatientsLoad::loaded || !(view.query == query) || view.page.page != query.page)
+        return false;
+    const PatientListPage *own = container.read(patientsListProvider(query)).value();
+    return own && own->items == view.page.items
+           && screen.table()->model()->rows().size() == view.page.items.size();
+}
+
+// Its count shown beside the page.
+bool countShown(PatientsScreen &screen)
+{
+    return screen.view().page.counted && screen.countLabel()->isVisibleTo(&screen);
+}
+
+void BM_PatientsScreen(benchmark::State &state)
+{
+    RegistrationDesk &desk = screenDesk();
     sql::Connection &bare = listMirror();
     // The rows each step shows, read ahead for the floor's paint.
     const PatientListQuery searched = searchFor("رضا");
@@ -506,27 +551,15 @@ void BM_PatientsScreen(benchmark::State &state)
     std::vector<double> openCounted, typedCounted, pagedCounted;
     std::vector<double> openFloor, typedFloor, pagedFloor;
     double processFirstOpen = -1;
-    // Shown: the query's own page in the table. A new query keeps the last page on screen (with
-    // the same page number, often the same row count) until its own arrives, so the rows shown
-    // are compared with what the list gave for this very query (its count joins them later).
     const auto shown = [&container](PatientsScreen &screen, const PatientListQuery &query) {
-        const auto ownPageShown = [&] {
-            const PatientsView &view = screen.view();
-            if (view.load != PatientsLoad::loaded || !(view.query == query)
-                || view.page.page != query.page)
-                return false;
-            const PatientListPage *own = container.read(patientsListProvider(query)).value();
-            return own && own->items == view.page.items
-                   && screen.table()->model()->rows().size() == view.page.items.size();
-        };
-        while (!ownPageShown())
+        while (!ownPageShown(container, screen, query))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         deskWindow().paint(&screen);
     };
     // Then its count, before the next step starts: the desk's reads run one at a time, and a
     // user does not act within the few milliseconds the count takes.
     const auto counted = [](PatientsScreen &screen) {
-        while (!screen.view().page.counted || !screen.countLabel()->isVisibleTo(&screen))
+        while (!countShown(screen))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     };
     for (auto _ : state) {
@@ -600,6 +633,95 @@ void BM_PatientsScreen(benchmark::State &state)
     state.counters["open_floor_median_ms"] = bench::median(openFloor);
     state.counters["type_floor_median_ms"] = bench::median(typedFloor);
     state.counters["page_floor_median_ms"] = bench::median(pagedFloor);
+    bench::targetMillis("patients page: open p95", bench::percentile95(open), 50);
+    bench::targetMillis("patients page: a name typed at once p95", bench::percentile95(typed), 50);
+    bench::targetMillis("patients page: next page p95", bench::percentile95(paged), 50);
+}
+
+// What a receptionist types into the search, key by key.
+struct TypedSearch
+{
+    const char *name;
+    const char *text;
+};
+
+// The patients page open on the whole clinic, a search typed into it one key at a time with
+// `rhythm` milliseconds between keys (the page and count of each key asked for as it is typed),
+// timed from the last key until that key's own page shows in the table, and apart until its
+// count joins it. Beside it, the floor: the bare page statement of the whole text on the same
+// mirror, stepped once the typing is done. The page should follow the last key within 50 ms.
+void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
+{
+    RegistrationDesk &desk = screenDesk();
+    sql::Connection &bare = listMirror();
+    state::ProviderContainer container;
+    container.overrideWithValue(db::localDatabaseProvider, desk.database);
+    container.overrideWithValue(patientTherapistRosterProvider, PatientTherapistRoster::data({}));
+    const QString text = QString::fromUtf8(typed.text);
+    PatientListQuery whole;
+    whole.search = text;
+    std::vector<double> lastKey, lastKeyCounted, floors;
+    std::size_t rows = 0;
+    // The first round pays for what the process makes once (the first paint of the window, the
+    // statements' first preparation): it is reported apart.
+    double firstRound = -1;
+    for (auto _ : state) {
+        PatientsScreen screen(container, QString());
+        screen.bind();
+        deskWindow().show(&screen);
+        while (!ownPageShown(container, screen, PatientListQuery{}) || !countShown(screen))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        auto keyAt = BenchClock::now();
+        for (qsizetype typedKeys = 1; typedKeys <= text.size(); ++typedKeys) {
+            // The next key when the rhythm says so; the page meanwhile handles what arrives.
+            if (typedKeys > 1) {
+                const auto due = keyAt + std::chrono::milliseconds(rhythm);
+                while (BenchClock::now() < due) {
+                    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        due - BenchClock::now());
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents,
+                                                    int(std::max<qint64>(left.count(), 1)));
+                }
+            }
+            keyAt = BenchClock::now();
+            const QString shownText = text.left(typedKeys);
+            screen.searchField()->setText(shownText);
+            emit screen.searchField()->textEdited(shownText);
+        }
+        while (!ownPageShown(container, screen, whole))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        deskWindow().paint(&screen);
+        const double shownAfter = millisSince(keyAt);
+        rows = screen.view().page.items.size();
+        while (!countShown(screen))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double countedAfter = millisSince(keyAt);
+        const auto start = BenchClock::now();
+        benchmark::DoNotOptimize(rawPageStatement(bare, whole));
+        const double floor = millisSince(start);
+        if (firstRound < 0) {
+            firstRound = shownAfter;
+            continue;
+        }
+        lastKey.push_back(shownAfter);
+        lastKeyCounted.push_back(countedAfter);
+        floors.push_back(floor);
+    }
+    reportBesideFloor(state, lastKey, floors);
+    state.counters["median_ms"] = bench::median(lastKey);
+    state.counters["max_ms"]
+        = lastKey.empty() ? 0 : *std::max_element(lastKey.begin(), lastKey.end());
+    state.counters["counted_p95_ms"] = bench::percentile95(lastKeyCounted);
+    state.counters["floor_median_ms"] = bench::median(floors);
+    state.counters["rows"] = double(rows);
+    state.counters["first_round_ms"] = firstRound;
+    bench::targetMillis(QStringLiteral("patients page: %1 typed key by key every %2 ms, last key "
+                                       "to its page p95")
+                            .arg(QLatin1String(typed.name))
+                            .arg(rhythm)
+                            .toStdString(),
+                        bench::percentile95(lastKey),
+                        50);
 }
 
 void registerPatientBenchmarks()
@@ -607,28 +729,54 @@ void registerPatientBenchmarks()
     navira::bench::registerGuarded("BM_PatientsScreen/open_type_page", BM_PatientsScreen)
         ->Iterations(navira::bench::iterations(30))
         ->Unit(benchmark::kMillisecond);
+    // A whole mobile number, as a caller reads it out, and a family name.
+    for (const int rhythm : {150, 300}) {
+        for (const TypedSearch typed :
+             {TypedSearch{"phone", "09121000074"}, TypedSearch{"name", "رضایی"}}) {
+            navira::bench::registerGuarded(
+                std::string("BM_PatientsTyping/") + typed.name + "/" + std::to_string(rhythm),
+                BM_PatientsTyping,
+                typed,
+                rhythm)
+                ->Iterations(navira::bench::iterations(20))
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     navira::bench::registerGuarded(
-        "BM_PatientListQuery/search_name", BM_PatientListQuery, searchFor("رضا"))
+        "BM_PatientListQuery/search_name", BM_PatientListQuery, "search_name", searchFor("رضا"))
+        ->Unit(benchmark::kMillisecond);
+    navira::bench::registerGuarded("BM_PatientListQuery/phone_fragment",
+                                   BM_PatientListQuery,
+                                   "phone_fragment",
+                                   searchFor("0912"))
+        ->Unit(benchmark::kMillisecond);
+    navira::bench::registerGuarded("BM_PatientListQuery/filter_sort_page40",
+                                   BM_PatientListQuery,
+                                   "filter_sort_page40",
+                                   filteredSortedPage40())
+        ->Unit(benchmark::kMillisecond);
+    navira::bench::registerGuarded("BM_PatientListQuery/names_first_page",
+                                   BM_PatientListQuery,
+                                   "names_first_page",
+                                   PatientListQuery{})
+        ->Unit(benchmark::kMillisecond);
+    navira::bench::registerGuarded("BM_PatientListPage/names_first_page",
+                                   BM_PatientListPage,
+                                   "names_first_page",
+                                   PatientListQuery{})
         ->Unit(benchmark::kMillisecond);
     navira::bench::registerGuarded(
-        "BM_PatientListQuery/phone_fragment", BM_PatientListQuery, searchFor("0912"))
+        "BM_PatientListPage/search_name", BM_PatientListPage, "search_name", searchFor("رضا"))
         ->Unit(benchmark::kMillisecond);
-    navira::bench::registerGuarded(
-        "BM_PatientListQuery/filter_sort_page40", BM_PatientListQuery, filteredSortedPage40())
-        ->Unit(benchmark::kMillisecond);
-    navira::bench::registerGuarded(
-        "BM_PatientListQuery/names_first_page", BM_PatientListQuery, PatientListQuery{})
-        ->Unit(benchmark::kMillisecond);
-    navira::bench::registerGuarded(
-        "BM_PatientListPage/names_first_page", BM_PatientListPage, PatientListQuery{})
-        ->Unit(benchmark::kMillisecond);
-    navira::bench::registerGuarded(
-        "BM_PatientListPage/search_name", BM_PatientListPage, searchFor("رضا"))
+    navira::bench::registerGuarded("BM_PatientListPage/whole_phone",
+                                   BM_PatientListPage,
+                                   "whole_phone",
+                                   searchFor("09121000074"))
         ->Unit(benchmark::kMillisecond);
     PatientListQuery secondPage = searchFor("رضا");
     secondPage.page = 2;
     navira::bench::registerGuarded(
-        "BM_PatientListPage/search_name_page2", BM_PatientListPage, secondPage)
+        "BM_PatientListPage/search_name_page2", BM_PatientListPage, "search_name_page2", secondPage)
         ->Unit(benchmark::kMillisecond);
     // Typed with an Arabic yeh, as a keyboard without the Persian layout gives it; nobody has it.
     navira::bench::registerGuarded(

@@ -244,6 +244,7 @@ void BM_PaymentsOpen(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("payments: opening the list p95", state.counters["p95_ms"], 50);
     state.counters["items"] = double(page.items.size());
     state.counters["total"] = double(page.totalCount);
 }
@@ -277,6 +278,7 @@ void BM_PaymentsFilter(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("payments: a filter p95", state.counters["p95_ms"], 50);
     state.counters["found"] = double(found);
 }
 

@@ -318,7 +318,8 @@ void BM_PaletteBesideFloor(benchmark::State &state, const char *typed)
         benchmark::DoNotOptimize(bare.run(bareQuery, paymentTexts));
         floors.push_back(bench::millisSince(start));
     }
-    bench::reportBesideFloor(state, measured, floors);
+    bench::reportBesideFloor(
+        state, measured, floors, std::string("palette search beside its statements: ") + typed, 2);
     state.counters["median_ms"] = bench::median(measured);
     state.counters["floor_median_ms"] = bench::median(floors);
 }
@@ -452,6 +453,7 @@ void BM_WarmUpStretches(benchmark::State &state)
     const double pageBytes = double(paletteMirror().queryValue("PRAGMA page_size")->toInt64());
     state.counters["read_mb"] = double(warmed.pagesRead) * pageBytes / (1024.0 * 1024.0);
     state.counters["page_cache_mb"] = double(warmed.cacheKiB) / 1024.0;
+    bench::targetMillis("warm-up: longest stretch", longest, 5);
 }
 
 // The desk's worker in small: the warm-up's stretches run one at a time on a thread of their own,
@@ -624,6 +626,10 @@ void BM_ResidentWithBusyMirror(benchmark::State &state)
     state.counters["page_cache_mb"] = double(busy->cacheKiB) / 1024.0;
     state.counters["budget_mb"] = budget / 1024.0;
     state.counters["busy_over_budget"] = double(busy->peakKiB) / budget;
+    bench::target("palette: busy mirror's peak resident set",
+                  double(busy->peakKiB) / 1024.0,
+                  budget / 1024.0,
+                  "MiB");
     // The smoke mode's sanitizers and small mirror measure nothing: no verdict there.
     if (!bench::smoke() && double(busy->peakKiB) > budget)
         state.SkipWithError(

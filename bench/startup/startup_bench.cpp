@@ -217,6 +217,8 @@ void BM_StartToLockScreenBesideEmptyWindow(benchmark::State &state)
     state.counters["desk_median_ms"] = deskMedian;
     state.counters["empty_median_ms"] = emptyMedian;
     state.counters["start_ratio"] = emptyMedian > 0 ? deskMedian / emptyMedian : 0;
+    navira::bench::targetRatio(
+        "start to the lock screen, median", state.counters["start_ratio"], 2);
 
     std::vector<double> deskRss;
     std::vector<double> deskPss;
@@ -251,6 +253,8 @@ void BM_StartToLockScreenBesideEmptyWindow(benchmark::State &state)
     state.counters["desk_idle_pss_MiB"] = deskPssMedian;
     state.counters["empty_idle_pss_MiB"] = emptyPssMedian;
     state.counters["pss_ratio"] = emptyPssMedian > 0 ? deskPssMedian / emptyPssMedian : 0;
+    navira::bench::targetRatio("idle resident memory, median", state.counters["rss_ratio"], 2);
+    navira::bench::targetRatio("idle proportional memory, median", state.counters["pss_ratio"], 2);
 }
 NAVIRA_BENCHMARK(BM_StartToLockScreenBesideEmptyWindow)
     ->UseManualTime()

@@ -8,6 +8,7 @@
 // of times over a small data set: CI proves with it that every bench can finish, without paying
 // for a measure it would not read.
 
+#include "support/bench_targets.h"
 #include "support/pooled_threads.h"
 
 #include <benchmark/benchmark.h>
@@ -85,8 +86,36 @@ benchmark::internal::Benchmark *registerGuarded(const std::string &name,
     });
 }
 
+// The library's own report (as its flags choose it), which also hands each run's time per
+// iteration to the targets between benchmarks (targetRunRatio).
+class TimingReporter : public benchmark::BenchmarkReporter
+{
+public:
+    // The library keeps the default report itself.
+    TimingReporter() : m_display(benchmark::CreateDefaultDisplayReporter()) {}
+
+    bool ReportContext(const Context &context) override
+    {
+        return m_display->ReportContext(context);
+    }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                recordRunTime(run.benchmark_name(),
+                              run.real_accumulated_time / double(run.iterations));
+        }
+        m_display->ReportRuns(runs);
+    }
+    void Finalize() override { m_display->Finalize(); }
+
+private:
+    benchmark::BenchmarkReporter *m_display;
+};
+
 // Initialises the library (the smoke mode's tiny minimum time first, so a flag given on the
-// command line still wins), runs the selected benchmarks and says whether all of them finished.
+// command line still wins), runs the selected benchmarks and says whether all of them finished
+// and, in a measuring run, met their targets (bench_targets.h).
 // At exit, once main's QApplication is gone and before the leak check (registered before any of
 // ours, so run after), it waits for the pooled threads' own clean-up, as the tests' main does.
 inline int runBenchmarks(int argc, char **argv)
@@ -101,13 +130,15 @@ inline int runBenchmarks(int argc, char **argv)
     benchmark::Initialize(&count, arguments.data());
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    TimingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (failedRuns() > 0) {
+    const int missed = reportBenchTargets(smoke());
+    if (failedRuns() > 0)
         std::fprintf(stderr, "%d benchmark run(s) failed\n", failedRuns());
-        return 1;
-    }
-    return 0;
+    if (missed > 0)
+        std::fprintf(stderr, "%d target(s) missed\n", missed);
+    return failedRuns() > 0 || missed > 0 ? 1 : 0;
 }
 
 }  // namespace navira::bench

@@ -3,11 +3,14 @@
 // The measures every bench that stands beside a floor reports: the 95th percentile of its own
 // samples, of the floor's, and their ratio.
 
+#include "support/bench_targets.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace navira::bench {
@@ -45,6 +48,17 @@ inline void reportBesideFloor(benchmark::State &state,
     state.counters["p95_ms"] = p95;
     state.counters["floor_p95_ms"] = floorP95;
     state.counters["ratio"] = floorP95 > 0 ? p95 / floorP95 : 0;
+}
+
+// The same, with the ratio held to `withinTimes` its floor as the target `name`.
+inline void reportBesideFloor(benchmark::State &state,
+                              const std::vector<double> &measured,
+                              const std::vector<double> &floors,
+                              const std::string &name,
+                              double withinTimes)
+{
+    reportBesideFloor(state, measured, floors);
+    targetRatio(name + " p95", state.counters["ratio"], withinTimes);
 }
 
 }  // namespace navira::bench

@@ -94,6 +94,11 @@ void BM_RawIndexedSelectOf25(benchmark::State &state)
     state.counters["rows"] = double(rows);
 }
 NAVIRA_BENCHMARK(BM_RawIndexedSelectOf25)->Unit(benchmark::kMicrosecond);
+[[maybe_unused]] const bool kBatchWithinThriceTheRead = [] {
+    bench::targetRunRatio(
+        "next push batch beside the raw read", "BM_NextPushBatch", "BM_RawIndexedSelectOf25", 3);
+    return true;
+}();
 
 }  // namespace
 

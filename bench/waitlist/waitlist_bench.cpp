@@ -101,6 +101,7 @@ void BM_WaitlistCandidates(benchmark::State &state)
         floors.push_back(millisSince(start));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("waitlist: candidates p95", state.counters["p95_ms"], 10);
     state.counters["exact"] = double(exact);
 }
 NAVIRA_BENCHMARK(BM_WaitlistCandidates)->Unit(benchmark::kMillisecond);

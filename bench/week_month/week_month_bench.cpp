@@ -144,6 +144,7 @@ void BM_WeekOverlapMarking(benchmark::State &state)
         floors.push_back(millisOf(timer));
     }
     reportBesideFloor(state, measured, floors);
+    bench::targetMillis("week: overlap marking p95", state.counters["p95_ms"], 5);
     state.counters["marked_per_week"]
         = double(marked) / double(std::max<size_t>(1, measured.size()));
 }
@@ -347,6 +348,9 @@ void BM_SwitchDayWeekMonthDay(benchmark::State &state)
     state.counters["day_p95_ms"] = percentile95(dayShows);
     state.counters["week_p95_ms"] = percentile95(weekShows);
     state.counters["month_p95_ms"] = percentile95(monthShows);
+    bench::targetMillis("workspace: day shown p95", percentile95(dayShows), 50);
+    bench::targetMillis("workspace: week shown p95", percentile95(weekShows), 50);
+    bench::targetMillis("workspace: month shown p95", percentile95(monthShows), 50);
     state.counters["day_median_ms"] = bench::median(dayShows);
     state.counters["week_median_ms"] = bench::median(weekShows);
     state.counters["month_median_ms"] = bench::median(monthShows);

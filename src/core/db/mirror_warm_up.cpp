@@ -65,6 +65,15 @@ constexpr int kEntryStretch = 2000;
 // The most pages one stretch is expected to read, for sizing the cache ahead of it.
 constexpr qint64 kStretchPages = 512;
 
+// A stretch ends once it has brought this many pages into the cache, whatever its count of rows
+// or entries: each page is read from the file and decrypted, the work a stretch spends its time
+// on, and rows scattered over the file (the appointments around now, read through their
+// start-time index) or blocks with overflow chains bring in several pages a row. 512 pages took
+// up to 10 ms of a release build's CPU at 200,000 patients; 128 stay within the few
+// milliseconds a read asked for meanwhile may wait. The next stretch resumes after the last row
+// read, so a stretch cut short leaves nothing out.
+constexpr qint64 kStretchPageBudget = 128;
+
 // Most needed first: when what was read fills the cache's ceiling, the rest stays on disk. The
 // palette's patients (their substring index, phone numbers, names and rows), the payments and
 // their payers' names, the patients list's count and first names, the day views' weeks, then
@@ -336,6 +345,13 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
 {
     const WarmTarget &target = kWarmTargets[m_target];
     const QString table = latin(target.source);
+    // Whether this stretch has read its share of pages: checked after each row.
+    const qint64 stretchStart = connection.pageCacheMisses();
+    bool cut = false;
+    const auto pagesSpent = [&] {
+        cut = cut || connection.pageCacheMisses() - stretchStart >= kStretchPageBudget;
+        return cut;
+    };
     switch (target.walk) {
         case WarmWalk::whole:
             connection.queryValue(target.source);
@@ -351,8 +367,10 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
             while (rows.step()) {
                 m_at.lastRowid = rows.int64(0);
                 ++read;
+                if (pagesSpent())
+                    break;
             }
-            return read == target.stretch;
+            return cut || read == target.stretch;
         }
         case WarmWalk::therapistWeeks: {
             const QString from = QStringLiteral("SELECT min(%1) FROM %2 INDEXED BY %3")
@@ -396,8 +414,10 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
         while (rows.step()) {
             m_at.lastRowid = rows.int64(0);
             ++count;
+            if (pagesSpent())
+                break;
         }
-        if (count < target.stretch) {
+        if (!cut && count < target.stretch) {
             m_at.pastNulls = true;
             m_at.lastRowid = std::numeric_limits<qint64>::min();
         }
@@ -413,6 +433,8 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
                 m_at.lastRowid = rows.int64(0);
             }
             ++count;
+            if (pagesSpent())
+                break;
         }
     };
     const auto bindBounds = [&](sql::Statement &rows) {
@@ -438,7 +460,7 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
         same.bind(":rowid", m_at.lastRowid);
         same.bind(":limit", target.stretch);
         walk(same, false);
-        if (count == target.stretch)
+        if (cut || count == target.stretch)
             return true;
         sql::Statement after
             = connection.prepare(QStringLiteral("SELECT %3, rowid%1 FROM %2 WHERE %3 > :key%4%5 "
@@ -462,7 +484,7 @@ bool MirrorWarmUpRun::stepTarget(sql::Connection &connection)
         walk(rows, true);
         m_at.haveKey = count > 0;
     }
-    return count == target.stretch;
+    return cut || count == target.stretch;
 }
 
 const char *MirrorWarmUpRun::part() const

@@ -36,8 +36,9 @@ inline constexpr std::chrono::hours kWarmAppointmentReach{35 * 24};
 // the appointments around `now`. Older and later appointment rows, and the word indexes no read
 // goes through, are left on disk: they are most of a busy clinic's file.
 //
-// The reading goes in stretches of a bounded number of rows or index entries, each resumed after
-// the last key the one before it read, so that no stretch reads more than a few hundred pages.
+// The reading goes in stretches of a bounded number of rows or index entries, each ended early
+// once it has brought a hundred-odd pages into the cache and resumed after the last key the one
+// before it read, so that no stretch reads much more than that (one row's pages past it).
 // Before each stretch the page cache grows (never shrinks, up to the ceiling) to hold what was
 // read so far and the next stretch with a quarter to spare, so nothing read is pushed out again;
 // once what was read fills the ceiling's share, the rest is left to be read when asked for (the

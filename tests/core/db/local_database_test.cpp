@@ -462,10 +462,11 @@ TEST_F(LocalDatabaseTest, AReadAskedForDuringTheWarmUpIsAnsweredBeforeTheWarmUpE
     await(database->close());
 }
 
-// The warm-up reads a large table in stretches of a few hundred pages, not a whole tree at a
+// The warm-up reads a large table in stretches of a hundred-odd pages, not a whole tree at a
 // time: a read asked for during it waits for one such stretch. Each stretch of a mirror whose
-// patient rows alone fill thousands of pages reads no more than 2 MiB of them.
-TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAFewHundredPagesAtMost)
+// patient rows alone fill thousands of pages, each row near a page of its own, reads no more
+// than 160 of them (the stretch's share and one row past it).
+TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAHundredOddPagesAtMost)
 {
     auto database = makeDatabase();
     await(database->write([](sql::Connection &c) {
@@ -475,7 +476,7 @@ TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAFewHundredPagesAtMost)
                     .id(QStringLiteral("p-%1").arg(i))
                     .displayName(QStringLiteral("مریم احمدی %1").arg(i))
                     .phone(QStringLiteral("+98912%1").arg(1'000'000 + i))
-                    .notesPreview(QStringLiteral("یادداشت %1 ").arg(i).repeated(80))
+                    .notesPreview(QStringLiteral("یادداشت %1 ").arg(i).repeated(140))
                     .insertInto(t);
         });
     }));
@@ -492,9 +493,9 @@ TEST_F(LocalDatabaseTest, EachStretchOfTheWarmUpReadsAFewHundredPagesAtMost)
         return pages;
     }));
     const qint64 total = std::accumulate(stretches.begin(), stretches.end(), qint64(0));
-    EXPECT_GT(total, 4 * 512) << "the mirror is several stretches' worth";
-    EXPECT_LE(*std::max_element(stretches.begin(), stretches.end()), 512)
-        << "a stretch read more than 2 MiB of pages";
+    EXPECT_GT(total, 4 * 512) << "the mirror is many stretches' worth";
+    EXPECT_LE(*std::max_element(stretches.begin(), stretches.end()), 160)
+        << "a stretch read more than its share of pages";
     await(database->close());
 }
 

@@ -107,9 +107,12 @@ const std::map<QString, QString> kExpectedTriggers = {
     {"appointments_match_ai", "appointments"},
     {"appointments_match_au", "appointments"},
     {"appointments_match_ad", "appointments"},
+    {"patients_phone_match_ai", "patients"},
+    {"patients_phone_match_au", "patients"},
+    {"patients_phone_match_ad", "patients"},
 };
 
-TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion20)
+TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion21)
 {
     navira::testing::TempEncryptedDatabase file;
     Connection &db = file.connection();
@@ -117,7 +120,7 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion20)
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Created);
     EXPECT_EQ(result.foundVersion, 0);
 
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
     EXPECT_EQ(db.queryValue("PRAGMA journal_mode")->toText(), "wal");
     EXPECT_EQ(pragmaNumber(db, "synchronous"), 2);  // FULL
     EXPECT_EQ(pragmaNumber(db, "foreign_keys"), 1);
@@ -261,7 +264,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, oldFile.version);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
     expectFreshSchema(db);
 
     // Every row the old file held is still there, with its values; new columns hold their
@@ -321,7 +324,45 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
                                 QStringLiteral("\"search_t\""))
                       ->toInt64(),
                   1);
+        // Their phone numbers, by any run of the stored number, through the numbers' index.
+        EXPECT_EQ(
+            db.queryValue("SELECT count(*) FROM patients_phone_match WHERE patients_phone_match "
+                          "MATCH ?",
+                          QStringLiteral("\"-phon\""))
+                ->toInt64(),
+            1);
     }
+}
+
+// A file of the previous version holds patients whose numbers only a read of every row could
+// search: the upgrade makes the numbers' index of the rows there, and its triggers keep it as
+// numbers are written, changed and taken away.
+TEST(SchemaUpgrade, ThePatientsNumbersOfThePreviousVersionAreIndexedAndKeptCurrent)
+{
+    Connection db(Connection::kInMemory);
+    fx::buildOldFile(db, {20, false, {}, {}, {}});
+    db.execute("UPDATE patients SET phone = '+989121000074'");
+    EXPECT_FALSE(fx::objectNames(db, QStringLiteral("table")).count("patients_phone_match"));
+
+    const SchemaOpenResult result = openSchema(db);
+    EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
+    const auto found = [&db](const char *digits) {
+        return db
+            .queryValue(
+                "SELECT count(*) FROM patients_phone_match WHERE patients_phone_match "
+                "MATCH ?",
+                QStringLiteral("\"%1\"").arg(QLatin1String(digits)))
+            ->toInt64();
+    };
+    EXPECT_EQ(found("9121000074"), 1);
+    EXPECT_EQ(found("+98912"), 1);
+    EXPECT_EQ(found("0074"), 1);
+    EXPECT_EQ(found("0075"), 0);
+    db.execute("UPDATE patients SET phone = '+989351110002'");
+    EXPECT_EQ(found("0074"), 0);
+    EXPECT_EQ(found("935111"), 1);
+    db.execute("UPDATE patients SET phone = NULL");
+    EXPECT_EQ(found("935111"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(FromEachOlderVersion,
@@ -412,7 +453,7 @@ TEST(SchemaUpgrade, AViewNamedLikeATableCountsAsPresent)
     EXPECT_EQ(
         db.queryValue("SELECT type FROM sqlite_master WHERE name = 'patient_calls'")->toText(),
         "view");
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
 }
 
 TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
@@ -449,7 +490,7 @@ TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, 4);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
     expectFreshSchema(db);
     EXPECT_EQ(
         db.queryValue("SELECT visibility FROM day_notes WHERE id = 'row-day_notes'")->toText(),
@@ -490,7 +531,7 @@ TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
     closedPayment("accepted", "accepted", R"({"money_to_return":true})");
 
     openSchema(db);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 20);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
     std::map<QString, QString> marks;
     auto rows = db.query(
         "SELECT client_action_id, clinic_id || ' ' || amount || ' ' || marked_at || ' ' || "
@@ -515,7 +556,8 @@ TEST(SchemaOpen, CurrentFileRunsOnlyThePerOpenWork)
     // A file at the current version that lacks one typed table and every index, full-text
     // table and trigger.
     navira::testing::TempEncryptedDatabase file;
-    fx::buildOldFile(file.connection(), {20, true, {}, {}, {QStringLiteral("patient_calls")}});
+    fx::buildOldFile(file.connection(),
+                     {kSchemaVersion, true, {}, {}, {QStringLiteral("patient_calls")}});
 
     Connection &db = file.reopen();
     const SchemaOpenResult result = openSchema(db);

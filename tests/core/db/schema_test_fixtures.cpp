@@ -1,5 +1,7 @@
 #include "schema_test_fixtures.h"
 
+#include "core/db/money_to_return.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
 
@@ -209,6 +211,12 @@ void buildOldFile(sql::Connection &connection, const OldFileSpec &oldFile)
         for (std::size_t i = 0; i < values.size(); ++i)
             insert.bindValue(int(i) + 1, values[i]);
         insert.run();
+    }
+    // The tables of money to return and of records to read again came with version 20, outside
+    // the typed tables.
+    if (oldFile.version >= 20) {
+        db::createMoneyToReturnTable(connection);
+        db::createServerRereadMarksTable(connection);
     }
     connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(oldFile.version));
 }

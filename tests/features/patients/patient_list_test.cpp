@@ -10,9 +10,14 @@
 #include "support/database/row_builders.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <limits>
+#include <mutex>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -366,6 +371,118 @@ TEST_F(PatientListTest, TheStatementGivesWhatTheRuleGivesForEveryQuery)
     }
 }
 
+// A phone query finds the patients whose stored number holds its digits, as the rule finds
+// them, however the number was stored and however much of it was typed: from the numbers'
+// index when three digits or more are typed, by testing each number when fewer are.
+TEST_F(PatientListTest, APhoneQueryFindsTheNumbersThatHoldItsDigitsFromTheIndexAsTheRuleDoes)
+{
+    seed({
+        {"n1", "رضا", "احمدی", QStringLiteral("+989121110001"), "1001"},
+        {"n2", "علی", "کریمی", QStringLiteral("+989351110002"), "1002"},
+        {"n3", "مریم", "رضایی", std::nullopt, "1003"},
+        {"n4", "سارا", "یکتا", QStringLiteral("+4915112345678"), "1004"},
+        {"n5", "آرش", "کیانی", QStringLiteral("02188776655"), "1005"},
+        {"n6", "نگار", "امینی", QStringLiteral(""), "1006"},
+        {"n7", "کاوه", "مرادی", QStringLiteral("0912 111 0007"), "1007"},
+        {"n8", "هدی", "نوری", QStringLiteral("+989121119912"), "1008"},
+    });
+    std::vector<PatientListItem> items = everything();
+    std::sort(items.begin(), items.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+    ASSERT_EQ(items.size(), 8u);
+    struct Case
+    {
+        const char *typed;
+        std::vector<QString> ids;  // in the order of names
+    };
+    const Case cases[] = {
+        {"0912", {"n1", "n7", "n8"}},
+        {"۰۹۱۲", {"n1", "n7", "n8"}},
+        {"912", {"n1", "n8", "n7"}},
+        {"09121110001", {"n1"}},
+        {"+98 912 111 0001", {"n1"}},
+        {"00989121110001", {"n1"}},
+        {"۰۹۳۵-۱۱۱-۰۰۰۲", {"n2"}},
+        {"4915", {"n4"}},
+        {"+49 151 1234 5678", {"n4"}},
+        {"021 8877", {"n5"}},
+        {"88776655", {"n5"}},
+        {"111", {"n1", "n2", "n8", "n7"}},
+        {"99", {"n8"}},
+        {"7", {"n4", "n5", "n7"}},
+        {"123456789", {}},
+    };
+    for (const Case &c : cases) {
+        PatientListQuery query;
+        query.search = QString::fromUtf8(c.typed);
+        const PatientListRepository::Statement text = PatientListRepository::statementFor(query);
+        const bool byIndex = patientListPhoneTerm(query.search).size() >= 3;
+        EXPECT_EQ(text.sql.contains(QLatin1String("patients_phone_match")), byIndex) << c.typed;
+        EXPECT_EQ(text.countSql.contains(QLatin1String("patients_phone_match")), byIndex)
+            << c.typed;
+        const PatientListPage fromSql = await(repository().page(query));
+        EXPECT_EQ(fromSql, applyPatientListQuery(items, query)) << c.typed;
+        EXPECT_EQ(await(repository().count(query)), int(c.ids.size())) << c.typed;
+        std::vector<QString> expected = c.ids;
+        std::vector<QString> found = idsOf(fromSql);
+        std::sort(expected.begin(), expected.end());
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << c.typed;
+    }
+    // The index follows a number written later, and forgets one taken away.
+    await(database->write([](sql::Connection &c) {
+        c.execute("UPDATE patients SET phone = '+989121110003' WHERE id = 'n3'");
+        c.execute("UPDATE patients SET phone = NULL WHERE id = 'n1'");
+    }));
+    PatientListQuery query;
+    query.search = QStringLiteral("0912111000");
+    EXPECT_EQ(idsOf(await(repository().page(query))), (std::vector<QString>{"n3"}));
+}
+
+// A whole number matches one patient: its page and its count find that patient through the
+// indexes, reading a small share of the pages a read of the whole table takes, where testing
+// each patient's number read them all.
+TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
+{
+    await(database->transaction([](sql::Connection &c) {
+        for (int i = 0; i < 3000; ++i) {
+            const QString name = QStringLiteral("رضا نمونه %1").arg(i);
+            const QString phone = QStringLiteral("+98912%1").arg(1'000'000 + i * 37);
+            testing::PatientRowBuilder{}
+                .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
+                .clinicId(QStringLiteral("clinic-1"))
+                .displayName(name)
+                .phone(phone)
+                .fileNumber(QString::number(10'000 + i))
+                .notesPreview(QStringLiteral("یادداشت ").repeated(60))
+                .searchText(patientSearchText(name, phone, QString::number(10'000 + i), {}))
+                .insertInto(c);
+        }
+    }));
+    PatientListQuery query;
+    query.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
+    const auto pagesRead = [this](std::function<void(sql::Connection &)> read) {
+        return await(database->read([read](sql::Connection &c) {
+            c.execute("PRAGMA shrink_memory");  // an empty page cache
+            const qint64 before = c.pageCacheMisses();
+            read(c);
+            return c.pageCacheMisses() - before;
+        }));
+    };
+    const qint64 table = pagesRead([](sql::Connection &c) {
+        c.queryValue("SELECT count(notes_preview) FROM patients NOT INDEXED");
+    });
+    const qint64 page = pagesRead([query](sql::Connection &c) {
+        const PatientListPage found = PatientListRepository::pageAheadIn(c, query);
+        ASSERT_EQ(found.items.size(), 1u);
+        EXPECT_EQ(found.items.front().id, QStringLiteral("w00002"));
+    });
+    const qint64 count = pagesRead(
+        [query](sql::Connection &c) { EXPECT_EQ(PatientListRepository::countIn(c, query), 1); });
+    EXPECT_GT(table, 500);
+    EXPECT_LT(page * 4, table) << "the page read " << page << " of the table's " << table;
+    EXPECT_LT(count * 4, table) << "the count read " << count << " of the table's " << table;
+}
+
 TEST_F(PatientListTest, PagesClampAndDefaultTo25)
 {
     std::vector<Seed> seeds;
@@ -561,6 +678,9 @@ public:
 
     state::ProviderContainer container;
 
+protected:
+    state::Subscription m_typed;
+
 private:
     std::vector<state::Subscription> m_kept;
 };
@@ -606,6 +726,113 @@ TEST_F(PatientListProvidersTest, ThePageComesAheadOfTheCountAndBothFollowANewPat
     EXPECT_EQ(settled(owingCount), 3);
     summary("s6", "p4", 10, 0);
     EXPECT_EQ(settled(owingCount), 4) << "a balance written later counts the patient";
+}
+
+// The statements the mirror's connection runs from now on until the test ends, with their
+// bound values.
+class StatementLog
+{
+public:
+    explicit StatementLog(db::LocalDatabase &database) : m_database(database)
+    {
+        testing::waitForTask(m_database.read([this](sql::Connection &c) {
+            sqlite3_trace_v2(c.nativeHandle(), SQLITE_TRACE_STMT, &StatementLog::traced, this);
+        }));
+    }
+    ~StatementLog()
+    {
+        testing::waitForTask(m_database.read(
+            [](sql::Connection &c) { sqlite3_trace_v2(c.nativeHandle(), 0, nullptr, nullptr); }));
+    }
+
+    // The statements that ran holding `text`.
+    int holding(const QString &text) const
+    {
+        const std::lock_guard lock(m_mutex);
+        return int(std::count_if(m_statements.begin(),
+                                 m_statements.end(),
+                                 [&text](const QString &s) { return s.contains(text); }));
+    }
+
+private:
+    static int traced(unsigned, void *self, void *statement, void *)
+    {
+        auto *log = static_cast<StatementLog *>(self);
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        const std::lock_guard lock(log->m_mutex);
+        log->m_statements << QString::fromUtf8(expanded ? expanded : "");
+        sqlite3_free(expanded);
+        return 0;
+    }
+
+    db::LocalDatabase &m_database;
+    mutable std::mutex m_mutex;
+    QStringList m_statements;
+};
+
+// Holds the database worker until the test lets it go (or leaves): the reads asked for meanwhile
+// queue behind it.
+class HeldWorker
+{
+public:
+    explicit HeldWorker(db::LocalDatabase &database)
+        : m_held(database.read([this](sql::Connection &) {
+            m_gate.wait();
+            return 0;
+        }))
+    {}
+    ~HeldWorker() { release(); }
+    void release()
+    {
+        if (!m_released.exchange(true)) {
+            m_gate.count_down();
+            testing::waitForTask(std::move(m_held));
+        }
+    }
+
+private:
+    std::latch m_gate{1};
+    std::atomic<bool> m_released{false};
+    QCoro::Task<int> m_held;
+};
+
+// A search typed key by key: each key's page and count are their own members, let go when the
+// page follows the next key. Their reads, queued on the one database worker behind whatever
+// runs there, never run: the newest key's page runs next.
+TEST_F(PatientListProvidersTest, APageAndCountOfAKeyTypedOverAreLetGoUnread)
+{
+    seedClinic();
+    const StatementLog log(*database);
+    PatientListQuery typedOver;
+    typedOver.search = QStringLiteral("0912");
+    PatientListQuery last = typedOver;
+    last.search = QStringLiteral("09121110001");
+    HeldWorker worker(*database);
+    {
+        auto page = container.listen(patientsListProvider(typedOver), [](const auto &) {});
+        auto count = container.listen(patientsCountProvider(patientListCountQuery(typedOver)),
+                                      [](const auto &) {});
+        bool pageGone = false;
+        bool countGone = false;
+        QObject::connect(&container.notifier(patientsListProvider(typedOver)),
+                         &QObject::destroyed,
+                         [&pageGone] { pageGone = true; });
+        QObject::connect(
+            &container.notifier(patientsCountProvider(patientListCountQuery(typedOver))),
+            &QObject::destroyed,
+            [&countGone] { countGone = true; });
+        page = state::Subscription();
+        count = state::Subscription();
+        const auto lastPage = patientsListProvider(last);
+        m_typed = container.listen(lastPage, [](const auto &) {});
+        while (!pageGone || !countGone)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    worker.release();
+    EXPECT_EQ(idsOf(settled(patientsListProvider(last))), (std::vector<QString>{"p1"}));
+    EXPECT_EQ(log.holding(QStringLiteral("'0912'")), 0)
+        << "the page or count of the key typed over ran";
+    EXPECT_GT(log.holding(QStringLiteral("'09121110001'")), 0);
 }
 
 TEST_F(PatientListProvidersTest, OnePatientReloadsOnlyForWritesThatMayTouchIt)

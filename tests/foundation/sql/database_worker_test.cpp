@@ -1,4 +1,5 @@
 #include "foundation/sql/database_worker.h"
+#include "foundation/sql/read_stop.h"
 #include "support/database/temp_encrypted_database.h"
 #include "support/database/temp_folder.h"
 #include "support/task_outcome.h"
@@ -127,6 +128,75 @@ TEST_F(SqlDatabaseWorker, JobsRunInSubmissionOrder)
     EXPECT_EQ(stored.size(), 40);
     EXPECT_EQ(stored.first(), QStringLiteral("0"));
     EXPECT_EQ(stored.last(), QStringLiteral("39"));
+}
+
+// A read whose asker moved on while it queued is let go without running: the reads queued
+// behind it wait for nothing.
+TEST_F(SqlDatabaseWorker, AReadStoppedWhileItQueuesNeverRuns)
+{
+    JobGate gate;
+    QCoro::Task<int> held = worker->read([&gate](Connection &) {
+        gate.waitOnWorker();
+        return 0;
+    });
+    auto stop = std::make_shared<ReadStop>();
+    std::atomic<bool> ran{false};
+    QCoro::Task<qint64> stopped = worker->read([stop, &ran](Connection &c) {
+        return stop->run(c, [&ran](Connection &s) {
+            ran = true;
+            return s.queryValue("SELECT count(*) FROM t")->toInt64();
+        });
+    });
+    auto kept = std::make_shared<ReadStop>();
+    QCoro::Task<qint64> next = worker->read([kept](Connection &c) {
+        return kept->run(c, [](Connection &s) { return s.queryValue("SELECT 7")->toInt64(); });
+    });
+    stop->stop();
+    gate.open();
+    EXPECT_EQ(waitForTask(std::move(held)), 0);
+    EXPECT_THROW(waitForTask(std::move(stopped)), ReadStopped);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(waitForTask(std::move(next)), 7) << "a read whose stop was not set runs";
+}
+
+// A read stopped while a statement steps ends at SQLite's next look at the stop, not at the last
+// row; the connection's next read steps to its end.
+TEST_F(SqlDatabaseWorker, AReadStoppedWhileItStepsEndsThereAndTheNextRunsWhole)
+{
+    constexpr int kRows = 200'000;
+    const auto counting = [](Connection &c, ReadStop &stop, int stopAtRow) {
+        auto visited = std::make_shared<std::atomic<int>>(0);
+        c.defineTextFunction("visit_row", [visited, &stop, stopAtRow](QStringView) {
+            if (++*visited == stopAtRow)
+                stop.stop();
+            return QStringLiteral("x");
+        });
+        try {
+            const qint64 rows = stop.run(c, [](Connection &s) {
+                return s
+                    .queryValue(
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 200000) SELECT count(visit_row(i)) FROM n")
+                    ->toInt64();
+            });
+            return std::pair<qint64, int>(rows, visited->load());
+        } catch (const ReadStopped &) {
+            return std::pair<qint64, int>(-1, visited->load());
+        }
+    };
+    const auto [stoppedRows, stoppedVisits] = waitForTask(worker->read([&counting](Connection &c) {
+        ReadStop stop;
+        return counting(c, stop, 10);
+    }));
+    EXPECT_EQ(stoppedRows, -1) << "the stopped read fails";
+    EXPECT_GE(stoppedVisits, 10);
+    EXPECT_LT(stoppedVisits, 1'000) << "it ended soon after its stop";
+    const auto [wholeRows, wholeVisits] = waitForTask(worker->read([&counting](Connection &c) {
+        ReadStop stop;
+        return counting(c, stop, 0);
+    }));
+    EXPECT_EQ(wholeRows, kRows);
+    EXPECT_EQ(wholeVisits, kRows);
 }
 
 TEST_F(SqlDatabaseWorker, AJobsExceptionReachesTheAwaitingCaller)

@@ -297,6 +297,10 @@ void runSchemaUpgradeStep(SchemaMigrator &migrator, int version)
             createMoneyToReturnTable(migrator.connection());
             adoptStoredMoneyToReturnFlags(migrator.connection());
             break;
+        case 21:
+            // The patients' phone numbers as a substring index, filled from the rows there.
+            createMatchIndexes(migrator.connection());
+            break;
         default:
             throw SchemaMigrationError("no schema upgrade step " + std::to_string(version));
     }

@@ -135,18 +135,19 @@ constexpr std::array<std::string_view, 9> kTriggerNames = {
     "invoice_summaries_fts_ad",
 };
 
-// A substring index: the search key of some columns of a base table, kept as trigrams so that a
-// fragment of three or more characters anywhere in a name is found from the index. Rows carry
-// their base row's rowid. `key` is the key's expression with %1 where the row's prefix goes.
+// A substring index: a text made of some columns of a base table, kept as trigrams so that a
+// fragment of three or more characters anywhere in it is found from the index. Rows carry their
+// base row's rowid. `key` is the text's expression with %1 where the row's prefix goes.
 struct MatchIndex
 {
     std::string_view table;
     std::string_view base;
     std::string_view columns;  // the base columns the key is made of, for the update trigger
     std::string_view key;
+    std::string_view tokenizer = "trigram";
 };
 
-constexpr std::array<MatchIndex, 2> kMatchIndexes = {{
+constexpr std::array<MatchIndex, 3> kMatchIndexes = {{
     {"patients_match",
      "patients",
      "search_text, display_name, file_number, phone",
@@ -157,17 +158,24 @@ constexpr std::array<MatchIndex, 2> kMatchIndexes = {{
      "search_text, patient_display_name, therapist_display_name",
      "desk_search_key(coalesce(%1search_text, '') || ' ' || coalesce(%1patient_display_name, '') "
      "|| ' ' || coalesce(%1therapist_display_name, ''))"},
+    // The stored numbers as they are: a typed phone is looked for in them as it is stored (its
+    // digits and plus), not through the search key, and a patient without one holds nothing.
+    {"patients_phone_match", "patients", "phone", "%1phone", "trigram case_sensitive 1"},
 }};
 
-constexpr std::array<std::string_view, 2> kMatchNames = {"patients_match", "appointments_match"};
+constexpr std::array<std::string_view, 3> kMatchNames
+    = {"patients_match", "appointments_match", "patients_phone_match"};
 
-constexpr std::array<std::string_view, 6> kMatchTriggerNames = {
+constexpr std::array<std::string_view, 9> kMatchTriggerNames = {
     "patients_match_ai",
     "patients_match_au",
     "patients_match_ad",
     "appointments_match_ai",
     "appointments_match_au",
     "appointments_match_ad",
+    "patients_phone_match_ai",
+    "patients_phone_match_au",
+    "patients_phone_match_ad",
 };
 
 QString searchSchemaName(std::string_view name)
@@ -321,8 +329,8 @@ void createMatchIndexes(sql::Connection &connection)
         connection.transaction([&](sql::Connection &c) {
             const QString table = searchSchemaName(index.table);
             c.execute(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(match_text, "
-                                     "tokenize = 'trigram')")
-                          .arg(table));
+                                     "tokenize = '%2')")
+                          .arg(table, searchSchemaName(index.tokenizer)));
             c.execute(QStringLiteral("INSERT INTO %1(rowid, match_text) SELECT rowid, %2 FROM %3")
                           .arg(table,
                                matchKeyOf(index, QLatin1String("")),
@@ -470,14 +478,19 @@ std::optional<QString> matchIndexPhrase(const QString &key)
     return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
-bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, int atLeast)
+namespace {
+
+bool matchesAtLeast(sql::Connection &connection,
+                    QLatin1String table,
+                    const QString &phrase,
+                    int atLeast)
 {
     // Stepped here and stopped at `atLeast`: the matches are read from the index in its order.
     // A phrase the index refuses on its own (a phone typed with its separators, which the list
     // also finds through the stored number) is taken for a rare one: its rows are gathered.
     try {
         sql::Statement matches = connection.prepare(
-            QStringLiteral("SELECT rowid FROM patients_match WHERE patients_match MATCH :phrase"));
+            QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH :phrase").arg(table));
         matches.bind(":phrase", phrase);
         int found = 0;
         while (found < atLeast && matches.step())
@@ -486,6 +499,18 @@ bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, i
     } catch (const sql::SqlError &) {
         return false;
     }
+}
+
+}  // namespace
+
+bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, int atLeast)
+{
+    return matchesAtLeast(connection, QLatin1String("patients_match"), phrase, atLeast);
+}
+
+bool patientPhonesMatchAtLeast(sql::Connection &connection, const QString &phrase, int atLeast)
+{
+    return matchesAtLeast(connection, QLatin1String("patients_phone_match"), phrase, atLeast);
 }
 
 }  // namespace navira::db

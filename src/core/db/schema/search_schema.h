@@ -33,7 +33,9 @@ void createFtsTriggers(sql::Connection &connection);
 // patients_match and appointments_match: the search key (PersianSearchNormalizer, as the SQL
 // function desk_search_key that every connection defines) of the names, numbers and search text
 // of each row, indexed as trigrams so that a fragment from anywhere in a word is found, with the
-// triggers that keep them current. A table made by this call is filled from its base table.
+// triggers that keep them current; patients_phone_match: each patient's stored phone number as
+// it is, so that the digits of a typed number are found anywhere in it. A table made by this
+// call is filled from its base table.
 void createMatchIndexes(sql::Connection &connection);
 // How a search key is asked of a match index: a key of three characters or more as one quoted
 // phrase for its MATCH, which finds the key anywhere in the indexed text; none for a shorter
@@ -43,6 +45,8 @@ std::optional<QString> matchIndexPhrase(const QString &key);
 // reading no more than that many of its matches. A list in name order walks the name index for
 // a phrase that finds many, and gathers and orders the matches of one that finds few.
 bool patientMatchesAtLeast(sql::Connection &connection, const QString &phrase, int atLeast);
+// The same question of patients_phone_match, for a phone term as a phrase.
+bool patientPhonesMatchAtLeast(sql::Connection &connection, const QString &phrase, int atLeast);
 // From this many matches on, a page of names in order is found within a few thousand rows of
 // the name index, fewer than gathering and ordering every match takes.
 inline constexpr int kCommonPatientMatches = 2000;

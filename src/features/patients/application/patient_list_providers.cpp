@@ -20,15 +20,28 @@ QSet<QString> patientListSideTables()
 
 // The repository stays alive until the load ends, even when the notifier goes first.
 QCoro::Task<PatientListPage> loadPatientPage(std::shared_ptr<PatientListRepository> repository,
-                                             PatientListQuery query)
+                                             PatientListQuery query,
+                                             std::shared_ptr<const sql::ReadStop> stop)
 {
-    co_return co_await repository->pageAhead(std::move(query));
+    co_return co_await repository->pageAhead(std::move(query), std::move(stop));
 }
 
 QCoro::Task<int> loadPatientCount(std::shared_ptr<PatientListRepository> repository,
-                                  PatientListQuery query)
+                                  PatientListQuery query,
+                                  std::shared_ptr<const sql::ReadStop> stop)
 {
-    co_return co_await repository->count(std::move(query));
+    co_return co_await repository->count(std::move(query), std::move(stop));
+}
+
+// The stop of a member's reads, set when the member goes: a search typed over (each key is a
+// member of its own, let go when the page follows the next) stops its page and its count, so
+// the database worker, which runs one read at a time, does not keep the newest key's page
+// waiting behind theirs.
+std::shared_ptr<sql::ReadStop> readsStoppedOnDispose(state::Ref &ref)
+{
+    auto stop = std::make_shared<sql::ReadStop>();
+    ref.onDispose([stop] { stop->stop(); });
+    return stop;
 }
 
 // Loads again after a write to the patients or the tables a listed patient is built from.
@@ -68,20 +81,24 @@ const state::AutoDisposeNotifierFamily<PatientListNotifier, PatientListQuery> pa
     "patientsListProvider", [](state::Ref &ref, const PatientListQuery &query) {
         auto repository = ref.watch(patientListRepositoryProvider);
         auto notifier = std::make_unique<PatientListNotifier>(
-            [repository, query] { return loadPatientPage(repository, query); });
+            [repository, query, stop = readsStoppedOnDispose(ref)] {
+                return loadPatientPage(repository, query, stop);
+            });
         refreshOnListWrites(ref, notifier.get());
         return notifier;
     }};
 
 const state::AutoDisposeNotifierFamily<PatientCountNotifier, PatientListQuery>
-    patientsCountProvider{
-        "patientsCountProvider", [](state::Ref &ref, const PatientListQuery &query) {
-            auto repository = ref.watch(patientListRepositoryProvider);
-            auto notifier = std::make_unique<PatientCountNotifier>(
-                [repository, query] { return loadPatientCount(repository, query); });
-            refreshOnListWrites(ref, notifier.get());
-            return notifier;
-        }};
+    patientsCountProvider{"patientsCountProvider",
+                          [](state::Ref &ref, const PatientListQuery &query) {
+                              auto repository = ref.watch(patientListRepositoryProvider);
+                              auto notifier = std::make_unique<PatientCountNotifier>(
+                                  [repository, query, stop = readsStoppedOnDispose(ref)] {
+                                      return loadPatientCount(repository, query, stop);
+                                  });
+                              refreshOnListWrites(ref, notifier.get());
+                              return notifier;
+                          }};
 
 const state::AutoDisposeNotifierFamily<PatientItemNotifier, QString> patientListItemProvider{
     "patientListItemProvider", [](state::Ref &ref, const QString &patientId) {

@@ -108,8 +108,15 @@ constexpr const char *kSearchWhole
     = "(instr(p.search_text, :key) > 0 "
       "OR instr(desk_search_key(p.search_text || ' ' || p.display_name || ' ' || p.file_number "
       "|| ' ' || coalesce(p.phone, '') || ' ' || coalesce(p.source_label_fa, '')), :key) > 0";
-// The stored number holds the typed digits (any digit set, brought to the phone term).
+// The stored number holds the typed digits (any digit set, brought to the phone term). A term
+// of three characters or more is found in the numbers' substring index (patients_phone_match,
+// the stored numbers as they are): with every other test of the search answered from an index
+// too, the matches are gathered without reading each patient. A shorter term, which no trigram
+// holds, is tested in each row's number, as a walk in name order tests every term.
 constexpr const char *kSearchPhone = " OR (p.phone IS NOT NULL AND instr(p.phone, :phone) > 0)";
+constexpr const char *kSearchPhoneByIndex
+    = " OR p.rowid IN (SELECT rowid FROM patients_phone_match "
+      "WHERE patients_phone_match MATCH :phonePhrase)";
 
 QString orderOf(const std::optional<PatientSort> &sort)
 {
@@ -238,6 +245,8 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
     Statement out;
     out.searchKey = patientListSearchKey(query.search);
     out.phoneTerm = out.searchKey.isEmpty() ? QString() : patientListPhoneTerm(query.search);
+    if (!out.phoneTerm.isEmpty())
+        out.phonePhrase = db::matchIndexPhrase(out.phoneTerm).value_or(QString());
 
     QStringList where{QLatin1String(kListable)};
     QString walk;
@@ -276,7 +285,7 @@ PatientListRepository::Statement PatientListRepository::statementFor(const Patie
             search = QLatin1String(kSearchByIndexShort) + QLatin1String(kSearchLabel);
         }
         if (!out.phoneTerm.isEmpty()) {
-            search += QLatin1String(kSearchPhone);
+            search += QLatin1String(out.phonePhrase.isEmpty() ? kSearchPhone : kSearchPhoneByIndex);
             walk += QLatin1String(kSearchPhone);
         }
         where << search + QLatin1Char(')');
@@ -350,8 +359,13 @@ void PatientListRepository::bindFilters(sql::Statement &statement,
         statement.bind(":key", text.searchKey);
     if (!text.phrase.isEmpty())
         statement.bind(":phrase", text.phrase);
-    if (!text.phoneTerm.isEmpty())
+    // The walk tests the number in each row it passes; the other statements ask the numbers'
+    // index when the term is long enough for it.
+    if (!text.phoneTerm.isEmpty()
+        && (text.phonePhrase.isEmpty() || statement.sql() == text.walkSql))
         statement.bind(":phone", text.phoneTerm);
+    else if (!text.phonePhrase.isEmpty())
+        statement.bind(":phonePhrase", text.phonePhrase);
 }
 
 const QString &PatientListRepository::pageStatement(sql::Connection &c, const Statement &text)
@@ -360,7 +374,9 @@ const QString &PatientListRepository::pageStatement(sql::Connection &c, const St
         return text.sql;
     // A fragment with many matches has its page walked in name order; a rare one has its few
     // matches gathered and ordered.
-    if (!db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches))
+    if (!db::patientMatchesAtLeast(c, text.phrase, db::kCommonPatientMatches)
+        && (text.phonePhrase.isEmpty()
+            || !db::patientPhonesMatchAtLeast(c, text.phonePhrase, db::kCommonPatientMatches)))
         return text.sql;
     if (!text.walkByRowidSql.isEmpty()
         && !c.queryValue(kLabelHoldsKey, text.searchKey).value_or(sql::Value(0)).toInt64())
@@ -382,14 +398,30 @@ int countWith(sql::Connection &c,
 
 }  // namespace
 
-QCoro::Task<PatientListPage> PatientListRepository::pageAhead(PatientListQuery query) const
+QCoro::Task<PatientListPage> PatientListRepository::pageAhead(
+    PatientListQuery query, std::shared_ptr<const sql::ReadStop> stop) const
 {
-    return m_database->read([query](sql::Connection &c) { return pageAheadIn(c, query); });
+    return m_database->read([query, stop = std::move(stop)](sql::Connection &c) {
+        const auto read = [&query](sql::Connection &s) {
+            return pageAheadIn(s, query);
+        };
+        if (!stop)
+            return read(c);
+        return stop->run(c, read);
+    });
 }
 
-QCoro::Task<int> PatientListRepository::count(PatientListQuery query) const
+QCoro::Task<int> PatientListRepository::count(PatientListQuery query,
+                                              std::shared_ptr<const sql::ReadStop> stop) const
 {
-    return m_database->read([query](sql::Connection &c) { return countIn(c, query); });
+    return m_database->read([query, stop = std::move(stop)](sql::Connection &c) {
+        const auto read = [&query](sql::Connection &s) {
+            return countIn(s, query);
+        };
+        if (!stop)
+            return read(c);
+        return stop->run(c, read);
+    });
 }
 
 int PatientListRepository::countIn(sql::Connection &c, const PatientListQuery &query)

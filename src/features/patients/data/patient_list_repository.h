@@ -3,6 +3,7 @@
 #include "core/db/local_database.h"
 #include "features/patients/domain/patient_list.h"
 #include "foundation/sql/connection.h"
+#include "foundation/sql/read_stop.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -29,10 +30,14 @@ public:
     // the read tells the count by itself: a page that ends short is the last one, and a page past
     // the end is counted to find the last page, which it shows instead. A full page is left
     // uncounted (counted false): count() gives its total apart, so the page need not wait for it.
-    QCoro::Task<PatientListPage> pageAhead(PatientListQuery query) const;
+    // A read given a stop is let go once the stop is set (see sql::ReadStop): not started when it
+    // has not started, stopped between steps when it has, failing with sql::ReadStopped.
+    QCoro::Task<PatientListPage> pageAhead(PatientListQuery query,
+                                           std::shared_ptr<const sql::ReadStop> stop = {}) const;
     static PatientListPage pageAheadIn(sql::Connection &c, const PatientListQuery &query);
     // How many patients pass the query's filters and search (its order and page aside).
-    QCoro::Task<int> count(PatientListQuery query) const;
+    QCoro::Task<int> count(PatientListQuery query,
+                           std::shared_ptr<const sql::ReadStop> stop = {}) const;
     static int countIn(sql::Connection &c, const PatientListQuery &query);
 
     // The listable patients among `ids`, as the list shows them (the slide-over's patient, the
@@ -51,6 +56,9 @@ public:
         // The key as one phrase of the substring index; empty when the index is not asked.
         QString phrase;
         QString phoneTerm;
+        // The phone term as one phrase of the numbers' substring index; empty when the term is
+        // too short for it (or there is none).
+        QString phonePhrase;
         // The same page read by walking the name order's index, for a fragment that matches
         // many patients; empty when the query cannot be read so.
         QString walkSql;
