@@ -485,4 +485,18 @@ QCoro::Task<std::vector<std::pair<Instant, Instant>>> appointmentBusyTimes(
         .busyTimes(std::move(therapistId), from);
 }
 
+QCoro::Task<bool> appointmentMoveOverlaps(std::shared_ptr<db::LocalDatabase> database,
+                                          AppointmentDemo appointment,
+                                          Instant newStart)
+{
+    const std::optional<Instant> start = appointment.startInstant();
+    const std::optional<Instant> end = appointment.endInstant();
+    const Duration length = start && end && *end > *start
+                                ? Duration(*end - *start)
+                                : Duration(std::chrono::minutes(kDefaultSessionMinutes));
+    AppointmentActionStore store(std::move(database));
+    co_return co_await store.overlapsAnother(
+        appointment.id, appointment.therapistId, newStart, newStart + length);
+}
+
 }  // namespace navira

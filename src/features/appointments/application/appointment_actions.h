@@ -16,6 +16,7 @@
 #include "features/appointments/data/appointment_action_store.h"
 #include "features/appointments/data/appointment_credit_payment_api.h"
 #include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "foundation/state/provider.h"
 #include "foundation/time/clock.h"
 #include "foundation/uuid/uuid_v7_generator.h"
@@ -139,6 +140,12 @@ private:
 // after `from` (AppointmentActionStore::busyTimes): what a family visit's members are kept off.
 QCoro::Task<std::vector<std::pair<Instant, Instant>>> appointmentBusyTimes(
     std::shared_ptr<db::LocalDatabase> database, QString therapistId, Instant from);
+
+// Whether the appointment, moved to start at `newStart` with its length, would overlap another
+// appointment of its therapist that holds its time.
+QCoro::Task<bool> appointmentMoveOverlaps(std::shared_ptr<db::LocalDatabase> database,
+                                          AppointmentDemo appointment,
+                                          Instant newStart);
 
 extern const state::Provider<std::shared_ptr<AppointmentCreditPaymentApi>>
     appointmentCreditPaymentApiProvider;
