@@ -94,6 +94,9 @@ public:
                                     QString therapistId,
                                     bool clientGeneratedSlot = false,
                                     std::optional<QString> reason = std::nullopt);
+    // Whether the appointment, moved to start at `newStart` with its length, would overlap
+    // another appointment of its therapist that holds its time.
+    QCoro::Task<bool> moveOverlaps(AppointmentDemo appointment, Instant newStart);
     // Refused for an appointment that is no longer active; none for the same therapist.
     QCoro::Task<std::optional<QString>> swapTherapist(QString appointmentId, QString therapistId);
 
@@ -140,12 +143,6 @@ private:
 // after `from` (AppointmentActionStore::busyTimes): what a family visit's members are kept off.
 QCoro::Task<std::vector<std::pair<Instant, Instant>>> appointmentBusyTimes(
     std::shared_ptr<db::LocalDatabase> database, QString therapistId, Instant from);
-
-// Whether the appointment, moved to start at `newStart` with its length, would overlap another
-// appointment of its therapist that holds its time.
-QCoro::Task<bool> appointmentMoveOverlaps(std::shared_ptr<db::LocalDatabase> database,
-                                          AppointmentDemo appointment,
-                                          Instant newStart);
 
 extern const state::Provider<std::shared_ptr<AppointmentCreditPaymentApi>>
     appointmentCreditPaymentApiProvider;

@@ -1,6 +1,5 @@
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
 
-#include "core/db/local_database_providers.h"
 #include "core/forms/desk_submit_button.h"
 #include "core/screen/desk_toast_sink.h"
 #include "core/theme/app_theme.h"
@@ -214,9 +213,15 @@ QCoro::Task<bool> openRescheduleConfirm(QWidget *context,
                                         RescheduleConfirmDialog::Move move)
 {
     QPointer<QWidget> alive(context);
-    // A time another appointment of the therapist holds is said before the move is confirmed.
-    const std::shared_ptr<db::LocalDatabase> database = container.read(db::localDatabaseProvider);
-    const bool overlaps = co_await appointmentMoveOverlaps(database, appointment, newStart);
+    // A time another appointment of the therapist holds is said before the move is confirmed;
+    // a check that cannot be made warns of nothing and keeps nobody from moving.
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    bool overlaps = false;
+    try {
+        overlaps = co_await actions->moveOverlaps(appointment, newStart);
+    } catch (...) {
+        overlaps = false;
+    }
     if (!alive)
         co_return false;
     auto *dialog
