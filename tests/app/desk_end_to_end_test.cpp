@@ -225,6 +225,9 @@ TEST_F(DeskFrontDeskEndToEndTest, LandsOnTodaysAppointmentsAndADayNoteFromTheStr
     if (!strip->isPopoverOpen()) {
         ASSERT_TRUE(tabTo("frontDeskNotes"));
         press(Qt::Key_Space);
+    } else {
+        // Open by itself, it left the keys where they were: a click into its field.
+        QTest::mouseClick(strip->panel()->input(), Qt::LeftButton);
     }
     ASSERT_TRUE(reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }));
     const QString body = QStringLiteral("کلید اتاق ۳ پیش نگهبان است");

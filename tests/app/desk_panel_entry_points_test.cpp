@@ -130,6 +130,22 @@ protected:
 
 // ---- The empty-slot menu's walk-in and booking ------------------------------------------
 
+// W on the front desk opens the walk-in panel with the caret in the first name: the first letters
+// typed are the name's, none lost.
+TEST_F(DeskPanelEntryPointsTest, TheWalkInPanelOpensWithTheCaretInTheFirstName)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    press(Qt::Key_W);
+    WalkInSlideoverBody *walkIn = nullptr;
+    ASSERT_TRUE(reaches([&] { return (walkIn = shown<WalkInSlideoverBody>()) != nullptr; }));
+    ASSERT_TRUE(reaches([&] { return focused() == walkIn->firstNameField()->input(); }))
+        << (focused() ? focused()->metaObject()->className() : "no focus");
+    typeText(QStringLiteral("نسرین"));
+    EXPECT_EQ(walkIn->firstNameField()->value(), QStringLiteral("نسرین"));
+}
+
 // Right click on free time → the menu → W: the walk-in panel on that therapist and quarter hour;
 // a new person registered and booked there reaches the server once, the booking under the
 // server's patient.

@@ -43,61 +43,10 @@ public:
     ProcessEndRefused &operator=(const ProcessEndRefused &) = delete;
 };
 
+// The window's close, the next start and its unlock are the fixture's.
 class DeskQuitTest : public ComposedDeskTest
 {
 protected:
-    // The close button pressed on the desk's window (by `close`, once unless it says otherwise),
-    // and the host's event loop turned until the window is gone, as the host does: the window
-    // manager's destroy hides the window and deletes it later, and the host quits its loop when
-    // it is destroyed. The desk goes with the window.
-    ::testing::AssertionResult closeTheWindowAndEndTheLoop(const std::function<void()> &close = {})
-    {
-        QPointer<QWidget> window(m_view);
-        m_fakes.windowManager.onDestroy = [window] {
-            if (window) {
-                window->hide();
-                window->deleteLater();
-            }
-        };
-        QObject::connect(m_view, &QObject::destroyed, qApp, &QCoreApplication::quit);
-        // Only a quit that never comes reaches this.
-        QTimer hang;
-        hang.setSingleShot(true);
-        QObject::connect(&hang, &QTimer::timeout, qApp, &QCoreApplication::quit);
-        hang.start(navira::testing::kHangLimitMs);
-        if (close)
-            close();
-        else
-            m_fakes.windowManager.pressCloseButton();
-        QCoreApplication::exec();
-        m_fakes.windowManager.onDestroy = {};
-        if (window)
-            return ::testing::AssertionFailure() << "the window is still there";
-        m_view = nullptr;
-        m_desk = nullptr;
-        return ::testing::AssertionSuccess();
-    }
-
-    // The desk started again in a window of its own, as the next start of the program, up to
-    // its lock screen.
-    void startAgain()
-    {
-        m_view = new QWidget;
-        m_view->resize(1280, 800);
-        m_view->show();
-        m_view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
-        startTheDesk();
-        ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
-    }
-    void unlockWithThePin()
-    {
-        ASSERT_TRUE(reaches([&] { return focusIsIn("lockPinInput"); }));
-        type(QString::fromLatin1(kPin));
-        press(Qt::Key_Return);
-        ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
-    }
-
     // Cash taken for an unpaid appointment of today at the counter: its action id, with its
     // undo offer on the screen.
     QString takeACashPayment()

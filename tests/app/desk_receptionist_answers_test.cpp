@@ -44,6 +44,9 @@ protected:
             if (!tabTo("frontDeskNotes"))
                 return ::testing::AssertionFailure() << "no notes strip";
             press(Qt::Key_Space);
+        } else if (strip->panel()) {
+            // Open by itself, it left the keys where they were: a click into its field.
+            QTest::mouseClick(strip->panel()->input(), Qt::LeftButton);
         }
         if (!reaches([&] { return strip->panel() && focused() == strip->panel()->input(); }))
             return ::testing::AssertionFailure() << "the notes input has no focus";

@@ -3,15 +3,71 @@
 // after the server answers again, after a dropped call or an unlock, without
 // «همگام‌سازی».
 #include "app/composed_desk_fixture.h"
+#include "core/settings/application/desk_settings_providers.h"
+#include "features/auth/presentation/lock_screen_texts.h"
 #include "features/shell/domain/sync_status_texts.h"
 #include "features/shell/presentation/desktop_shell.h"
 #include "features/shell/presentation/shell_status.h"
 #include "features/shell/shell_texts.h"
 
+#include <QLabel>
+#include <QScopeGuard>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace navira::app {
 namespace {
+
+// Holds the desk's pulls on the server's thread, past the first few, until opened again: a run
+// waits there in the middle, as it does on a slow server, and what the chip reads then is what
+// the receptionist sees for the whole run.
+class PullGate
+{
+public:
+    void shut(int letThrough)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_shut = true;
+        m_letThrough = letThrough;
+        m_held = 0;
+    }
+    void open()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_shut = false;
+        }
+        m_changed.notify_all();
+    }
+    int held() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    void pass(const test::RecordedRequest &request)
+    {
+        if (request.path != "/v1" + wire::kOfflineDeltaPath.toStdString())
+            return;
+        std::unique_lock lock(m_mutex);
+        if (!m_shut)
+            return;
+        if (m_letThrough > 0) {
+            --m_letThrough;
+            return;
+        }
+        ++m_held;
+        m_changed.wait(lock, [&] { return !m_shut; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_shut = false;
+    int m_letThrough = 0;
+    int m_held = 0;
+};
 
 class DeskSyncChipTest : public ComposedDeskTest
 {
@@ -30,6 +86,41 @@ protected:
     bool chipSaysOffline() const
     {
         return chip() && chip()->label().startsWith(shell_texts::kSyncOffline);
+    }
+
+    // A check-in the server refuses, sent and answered: it waits for review. `action` is its
+    // client action id.
+    void leaveARefusedAction(QString &action)
+    {
+        m_clinic->rejectActionsOfType("CheckInAppointment");
+        const QString checkedIn = checkInAnAppointment();
+        ASSERT_FALSE(checkedIn.isEmpty()) << "the demo day has a waiting appointment";
+        action = queuedActionId("CheckInAppointment");
+        ASSERT_FALSE(action.isEmpty());
+        ASSERT_TRUE(sendNow());
+        ASSERT_TRUE(reaches([&] {
+            return m_clinic->actionVerdict(action.toStdString()) && !syncRunning()
+                   && sync().rejectedCount == 1 && sync().pendingCount == 0;
+        })) << where();
+        m_clinic->rejectActionsOfType("");
+    }
+    // A run started from the chip's button, held at the server past the first `letThrough`
+    // pulls: what the chip reads while it waits there (once it shows the run's state), then the
+    // run let go to its end.
+    std::string chipWhileARunWaits(PullGate &gate, int letThrough)
+    {
+        gate.shut(letThrough);
+        QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
+        const bool held = waitFor(
+            [&] { return gate.held() > 0 && chip()->label() == syncStatusLabel(sync()); });
+        const std::string read = held ? chipLabel() : "no run waited: " + chipLabel();
+        gate.open();
+        EXPECT_TRUE(reaches([&] { return !syncRunning(); }));
+        return read;
+    }
+    bool chipNamesTheReview() const
+    {
+        return chip() && chip()->label().endsWith(shell_texts::kNeedsReviewSuffix);
     }
 
     // A waiting appointment of today's grid checked in from its panel: its id, none when the
@@ -78,24 +169,107 @@ TEST_F(DeskSyncChipTest, TheChipCountsWhatWaitsAndNeverReadsSyncedOverARefusal)
     const QString nothingWaits
         = shell_texts::kSyncOnlinePrefix + QStringLiteral("۰") + shell_texts::kSyncPendingSuffix;
 
-    m_clinic->rejectActionsOfType("CheckInAppointment");
-    const QString checkedIn = checkInAnAppointment();
-    ASSERT_FALSE(checkedIn.isEmpty()) << "the demo day has a waiting appointment";
-    const QString action = queuedActionId("CheckInAppointment");
-    ASSERT_FALSE(action.isEmpty());
-    ASSERT_TRUE(sendNow());
-    ASSERT_TRUE(reaches([&] {
-        return m_clinic->actionVerdict(action.toStdString()) && syncedAndIdle() && !syncRunning()
-               && sync().pendingCount == 0;
-    })) << where();
+    QString action;
+    leaveARefusedAction(action);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(m_clinic->actionVerdict(action.toStdString())->value("status", std::string()),
               "rejected_validation");
     EXPECT_FALSE(labels.contains(nothingWaits)) << labels.join(u'|').toStdString();
     EXPECT_NE(sync().state, DeskSyncState::synced);
+    EXPECT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
+}
+
+// A refused action waits for review: every kind of run shows it the whole time, never
+// «آنلاین — همگام» — a run after a failed one, a run that meets the server again in its middle
+// and a run that starts long after the last good sync; so does the lock page.
+TEST_F(DeskSyncChipTest, NoRunReadsSyncedWhileARefusedActionWaits)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    // Long runs of desk time below must not lock the desk.
+    DeskSettings settings = container().read(deskSettingsProvider);
+    settings.lockTimeoutMinutes = 120;
+    testing::waitForTask(container().notifier(deskSettingsProvider).update(settings));
+    QString refused;
+    leaveARefusedAction(refused);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
+    PullGate gate;
+    m_clinic->setRequestGate([&](const test::RecordedRequest &request) { gate.pass(request); });
+    const auto letGo = qScopeGuard([&] {
+        gate.open();
+        m_clinic->setRequestGate({});
+        m_clinic->setAnswerRewrite({});
+    });
+    QStringList labels;
+    const state::Subscription watch = container().listen(
+        syncControllerProvider,
+        [&](const SyncSnapshot &snapshot) { labels << syncStatusLabel(snapshot); });
+    const std::string delta = "/v1" + wire::kOfflineDeltaPath.toStdString();
+
+    {
+        SCOPED_TRACE("after a failed run");
+        m_clinic->setAnswerRewrite(
+            [&](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path == delta)
+                    reply = test::CannedReply::apiError(500, "INTERNAL_ERROR", "down for a moment");
+            });
+        QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
+        ASSERT_TRUE(reaches([&] {
+            return sync().state == DeskSyncState::failed && !syncRunning();
+        })) << chipLabel();
+        m_clinic->setAnswerRewrite({});
+        EXPECT_TRUE(QString::fromStdString(chipWhileARunWaits(gate, 0))
+                        .endsWith(shell_texts::kNeedsReviewSuffix))
+            << chipLabel();
+        EXPECT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
+    }
+    {
+        SCOPED_TRACE("meeting the server again in the middle of a run");
+        m_clinic->setAnswerRewrite(
+            [&](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path == delta)
+                    reply.dropConnection = true;
+            });
+        QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
+        ASSERT_TRUE(reaches([&] { return chipSaysOffline() && !syncRunning(); })) << chipLabel();
+        m_clinic->setAnswerRewrite({});
+        // Two changes on the server, one per page: the first page answers, the second waits.
+        m_clinic->setDeltaPageLimit(1);
+        const auto notes = m_clinic->records("day_notes");
+        ASSERT_GE(notes.size(), 2u);
+        m_clinic->injectUpsert("day_notes", notes[0]);
+        m_clinic->injectUpsert("day_notes", notes[1]);
+        EXPECT_TRUE(QString::fromStdString(chipWhileARunWaits(gate, 1))
+                        .endsWith(shell_texts::kNeedsReviewSuffix))
+            << chipLabel();
+        EXPECT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
+        m_clinic->setDeltaPageLimit(std::int64_t(1) << 30);
+    }
+    {
+        SCOPED_TRACE("more than fifteen minutes after the last good sync");
+        ASSERT_TRUE(reaches([&] { return !syncRunning(); }));
+        m_clock.advance(std::chrono::minutes(16));
+        EXPECT_TRUE(QString::fromStdString(chipWhileARunWaits(gate, 0))
+                        .endsWith(shell_texts::kNeedsReviewSuffix))
+            << chipLabel();
+        EXPECT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
+    }
+    EXPECT_FALSE(labels.contains(shell_texts::kSyncSynced)) << labels.join(u'|').toStdString();
+
+    // The lock page names what waits too.
+    root().lockAndRoute();
+    ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
+    const auto *line = m_view->findChild<QLabel *>(QStringLiteral("lockSyncText"));
+    ASSERT_TRUE(line);
     EXPECT_TRUE(reaches([&] {
-        return chip() && chip()->label().endsWith(shell_texts::kNeedsReviewSuffix);
-    })) << (chip() ? chip()->label().toStdString() : std::string());
-    m_clinic->rejectActionsOfType("");
+        return line->isVisible()
+               && line->text()
+                      == QStringLiteral("۱") + QString::fromUtf8(lock_texts::kNeedsReviewSuffix);
+    })) << line->text().toStdString();
 }
 
 // A dropped pull ends a run offline; the server answers the next one, which comes soon by

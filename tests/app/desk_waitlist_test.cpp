@@ -9,6 +9,8 @@
 #include "features/waitlist/presentation/waitlist_entry_form.h"
 #include "features/waitlist/presentation/waitlist_screen.h"
 
+#include <QComboBox>
+
 namespace navira::app {
 namespace {
 
@@ -30,6 +32,17 @@ protected:
             return screen && screen->addButton()->isVisible();
         });
         return screen;
+    }
+    // «افزودن به لیست انتظار» clicked on the waitlist page: the form, or null.
+    WaitlistEntryForm *openTheAddForm()
+    {
+        WaitlistScreen *screen = openWaitlist();
+        if (!screen)
+            return nullptr;
+        QTest::mouseClick(screen->addButton(), Qt::LeftButton);
+        WaitlistEntryForm *form = nullptr;
+        waitFor([&] { return (form = shown<WaitlistEntryForm>()) != nullptr; });
+        return form;
     }
     // Tab until `target` has the focus, as a person moves through a form.
     bool tabUntil(const QWidget *target)
@@ -189,11 +202,8 @@ TEST_F(DeskWaitlistTest, TheFormsPickerRegistersANewPatientByKeys)
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    WaitlistScreen *screen = openWaitlist();
-    ASSERT_NE(screen, nullptr);
-    QTest::mouseClick(screen->addButton(), Qt::LeftButton);
-    WaitlistEntryForm *form = nullptr;
-    ASSERT_TRUE(reaches([&] { return (form = shown<WaitlistEntryForm>()) != nullptr; }));
+    WaitlistEntryForm *form = openTheAddForm();
+    ASSERT_NE(form, nullptr);
     auto *picker = qobject_cast<PatientPicker *>(form->patientPicker());
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(tabUntil(picker->queryField()));
@@ -211,6 +221,47 @@ TEST_F(DeskWaitlistTest, TheFormsPickerRegistersANewPatientByKeys)
     ASSERT_TRUE(reaches([&] { return (registration = shown<PatientRegisterForm>()) != nullptr; }));
     EXPECT_TRUE(
         registration->fields()->firstName()->input()->text().contains(QStringLiteral("نیلوفر")));
+}
+
+// «افزودن به لیست انتظار» opens with the caret in the patient search; after × on the picked
+// patient the keyboard is back in the search, so Down moves through its list and never changes
+// «منبع» behind the receptionist's back.
+TEST_F(DeskWaitlistTest, TheFormStartsInTheSearchAndAClearedPatientLeavesTheSourceAlone)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    WaitlistEntryForm *form = openTheAddForm();
+    ASSERT_NE(form, nullptr);
+    auto *picker = qobject_cast<PatientPicker *>(form->patientPicker());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(reaches([&] { return focused() == picker->queryField(); }))
+        << (focused() ? focused()->metaObject()->className() : "no focus");
+
+    const QString patientId = bahareh();
+    ASSERT_FALSE(patientId.isEmpty());
+    typeText(QStringLiteral("بهاره"));
+    m_clock.advance(std::chrono::seconds(1));
+    int row = -1;
+    ASSERT_TRUE(reaches([&] {
+        row = -1;
+        for (std::size_t i = 0; i < picker->options().size(); ++i)
+            if (picker->options()[i].id == patientId)
+                row = int(i);
+        return !picker->isLoading() && picker->isOpen() && row >= 0;
+    }));
+    for (int i = 0; i <= row; ++i)
+        press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(reaches([&] { return picker->card()->isVisible(); }));
+    const QString source = form->sourceBox()->currentText();
+
+    QTest::mouseClick(picker->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return picker->queryField()->isVisible(); }));
+    EXPECT_TRUE(reaches([&] { return focused() == picker->queryField(); }))
+        << (focused() ? focused()->metaObject()->className() : "no focus");
+    press(Qt::Key_Down);
+    EXPECT_EQ(form->sourceBox()->currentText(), source);
 }
 
 }  // namespace

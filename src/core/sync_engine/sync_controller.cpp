@@ -215,11 +215,9 @@ QCoro::Task<> SyncController::runOnce()
         next.pendingCount = counts.pending;
         next.openConflictCount = counts.openConflicts;
         next.rejectedCount = counts.rejected;
-        // What needs a person (a conflict, a refused action) still shows while the run goes.
-        const DeskSyncState resolved = resolveState(next);
-        next.state = m_serverReachable && resolved != DeskSyncState::conflict
-                         ? DeskSyncState::pending
-                         : resolved;
+        // What needs a person (a conflict, a refused action) still shows while the run goes,
+        // also after a failed run or a long pause.
+        next.state = m_serverReachable ? runningState(next) : resolveState(next);
         publish(std::move(next));
     }
     bool productive = false;
@@ -414,7 +412,7 @@ void SyncController::handleServerAnswered(bool reached)
         next.lastFailedAttemptAt = m_lastUnreached;
     }
     // A run under way that reaches the server again reads as a run (its first step's state).
-    next.state = reached && m_inFlight && m_enabled && m_networkUp ? DeskSyncState::pending
+    next.state = reached && m_inFlight && m_enabled && m_networkUp ? runningState(next)
                                                                    : resolveState(next);
     publish(std::move(next));
     // Another request reached the server while no run was under way: a run now says whether
@@ -470,6 +468,11 @@ DeskSyncState SyncController::resolveState(const SyncSnapshot &snapshot) const
     return DeskSyncState::pending;
 }
 
+DeskSyncState SyncController::runningState(const SyncSnapshot &snapshot)
+{
+    return snapshot.reviewCount() > 0 ? DeskSyncState::conflict : DeskSyncState::pending;
+}
+
 QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
 {
     const MirrorSyncCounts counts = co_await readMirrorSyncCounts(*m_deps.database);
@@ -498,7 +501,8 @@ QCoro::Task<> SyncController::refreshFromDb(bool updateLastSync)
     next.state = resolveState(next);
     publish(next);
     if (m_deps.facts) {
-        startDetached(m_deps.facts->write(SyncFacts{m_lastSuccess, pending, openConflicts}));
+        startDetached(
+            m_deps.facts->write(SyncFacts{m_lastSuccess, pending, openConflicts, counts.rejected}));
     }
 }
 

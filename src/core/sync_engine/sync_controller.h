@@ -117,6 +117,9 @@ private:
     void scheduleNextSync(Duration interval);
     void healthTick();
     DeskSyncState resolveState(const SyncSnapshot &snapshot) const;
+    // A run under way that reaches the server reads as a run, unless something waits for a
+    // person: that shows whatever came before the run.
+    static DeskSyncState runningState(const SyncSnapshot &snapshot);
     void publish(SyncSnapshot snapshot);
     void startDetached(QCoro::Task<> task);
 

@@ -210,6 +210,7 @@ QByteArray SyncFactsStore::encode(const SyncFacts &facts)
                                  : json::Json();
     object["pending_count"] = facts.pendingCount;
     object["conflict_count"] = facts.conflictCount;
+    object["rejected_count"] = facts.rejectedCount;
     return json::dumpBytes(object);
 }
 
@@ -220,11 +221,13 @@ std::optional<SyncFacts> SyncFactsStore::decode(const QByteArray &text)
         return std::nullopt;
     const auto pending = factsCountOf(*parsed, "pending_count");
     const auto conflicts = factsCountOf(*parsed, "conflict_count");
+    const auto rejected = factsCountOf(*parsed, "rejected_count");
     if (!pending || !conflicts)
         return std::nullopt;
     SyncFacts facts;
     facts.pendingCount = *pending;
     facts.conflictCount = *conflicts;
+    facts.rejectedCount = rejected.value_or(0);
     const auto last = parsed->find("last_sync_at");
     if (last != parsed->end() && last->is_string())
         facts.lastSyncAt = factsInstantOf(json::qstring(last->get<std::string>()));

@@ -14,13 +14,15 @@
 
 namespace navira {
 
-// Three facts about the workstation's sync kept outside the encrypted mirror, for the lock
+// Facts about the workstation's sync kept outside the encrypted mirror, for the lock
 // screen, the settings and the rebuild of a lost mirror.
 struct SyncFacts
 {
     std::optional<Instant> lastSyncAt;
     qint64 pendingCount = 0;
     qint64 conflictCount = 0;
+    // Actions the server refused, still to be reviewed; 0 in a file written before it was kept.
+    qint64 rejectedCount = 0;
 
     friend bool operator==(const SyncFacts &, const SyncFacts &) = default;
 };

@@ -32,6 +32,9 @@ struct SyncSnapshot
 
     SyncSnapshot copyWith(DeskSyncState nextState, DeskSyncActivity nextActivity) const;
 
+    // What waits for a person: the open conflicts and the refused actions.
+    qint64 reviewCount() const { return openConflictCount + rejectedCount; }
+
     // "—" before the first successful sync, else its Jalali date and time.
     QString lastSyncLabel() const;
     // How long ago the last successful sync was; none before the first.

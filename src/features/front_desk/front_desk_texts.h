@@ -135,6 +135,13 @@ inline const QString kCancel = QStringLiteral("انصراف");
 inline const QString kRescheduleConfirm = QStringLiteral("جابه\u200Cجایی");
 inline const QString kRescheduled = QStringLiteral("نوبت جابه\u200Cجا شد");
 inline const QString kRescheduleFailed = QStringLiteral("نوبت جابه\u200Cجا نشد");
+inline const QString kRescheduleOverlap
+    = QStringLiteral("این زمان با نوبت دیگری از همین درمانگر هم\u200Cپوشانی دارد.");
+inline const QString kOtherTherapistDropTitle
+    = QStringLiteral("نوبت به ستون درمانگر دیگر نمی\u200Cرود");
+inline const QString kOtherTherapistDropMessage = QStringLiteral(
+    "با کشیدن فقط زمان نوبت عوض می\u200Cشود. برای تغییر درمانگر، «تغییر درمانگر» را در پنل "
+    "نوبت بزنید.");
 
 // The week view.
 inline const QString kWeekAppointmentsJoin = QStringLiteral(" نوبت") + l10n_texts::kJoin;

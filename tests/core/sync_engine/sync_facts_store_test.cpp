@@ -43,11 +43,12 @@ public:
 
 TEST_F(SyncFactsStoreTest, TheFirstWriteWithoutASyncTimeHoldsNullAndTheCounts)
 {
-    waitForTask(store.write({std::nullopt, 2, 1}));
+    waitForTask(store.write({std::nullopt, 2, 1, 4}));
 
-    EXPECT_EQ(fileText(), R"({"last_sync_at":null,"pending_count":2,"conflict_count":1})");
+    EXPECT_EQ(fileText(),
+              R"({"last_sync_at":null,"pending_count":2,"conflict_count":1,"rejected_count":4})");
     EXPECT_FALSE(QFile::exists(path() + ".next"));
-    EXPECT_EQ(waitForTask(store.read()), (SyncFacts{std::nullopt, 2, 1}));
+    EXPECT_EQ(waitForTask(store.read()), (SyncFacts{std::nullopt, 2, 1, 4}));
 }
 
 TEST_F(SyncFactsStoreTest, AMissingTimeKeepsTheStoredOneInTheFileAndTheBroadcast)
@@ -59,9 +60,9 @@ TEST_F(SyncFactsStoreTest, AMissingTimeKeepsTheStoredOneInTheFileAndTheBroadcast
 
     waitForTask(store.write({std::nullopt, 1, 3}));
 
-    EXPECT_EQ(
-        fileText(),
-        R"({"last_sync_at":"2026-03-01T08:15:00.123Z","pending_count":1,"conflict_count":3})");
+    EXPECT_EQ(fileText(),
+              R"({"last_sync_at":"2026-03-01T08:15:00.123Z","pending_count":1,"conflict_count":3,)"
+              R"("rejected_count":0})");
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), (SyncFacts{kSyncedAt, 1, 3}));
 }
@@ -96,6 +97,11 @@ TEST_F(SyncFactsStoreTest, FilesAreReadLeniently)
          SyncFacts{kSyncedAt, 0, 2}},
         {R"({"last_sync_at":"yesterday","pending_count":1})", SyncFacts{std::nullopt, 1, 0}},
         {R"({"last_sync_at":5,"pending_count":1})", SyncFacts{std::nullopt, 1, 0}},
+        // The refused count is read when present; an unreadable one counts as none.
+        {R"({"pending_count":0,"conflict_count":1,"rejected_count":2})",
+         SyncFacts{std::nullopt, 0, 1, 2}},
+        {R"({"pending_count":0,"conflict_count":1,"rejected_count":"2"})",
+         SyncFacts{std::nullopt, 0, 1, 0}},
     };
     for (const Case &c : cases) {
         putFile(c.text);

@@ -478,6 +478,17 @@ const state::Provider<std::shared_ptr<AppointmentActions>> appointmentActionsPro
         return std::make_shared<AppointmentActions>(std::move(with));
     }};
 
+QCoro::Task<bool> AppointmentActions::moveOverlaps(AppointmentDemo appointment, Instant newStart)
+{
+    const std::optional<Instant> start = appointment.startInstant();
+    const std::optional<Instant> end = appointment.endInstant();
+    const Duration length = start && end && *end > *start
+                                ? Duration(*end - *start)
+                                : Duration(std::chrono::minutes(kDefaultSessionMinutes));
+    co_return co_await m_store.overlapsAnother(
+        appointment.id, appointment.therapistId, newStart, newStart + length);
+}
+
 QCoro::Task<std::vector<std::pair<Instant, Instant>>> appointmentBusyTimes(
     std::shared_ptr<db::LocalDatabase> database, QString therapistId, Instant from)
 {

@@ -16,6 +16,7 @@
 #include "features/appointments/data/appointment_action_store.h"
 #include "features/appointments/data/appointment_credit_payment_api.h"
 #include "features/appointments/domain/appointment_changes.h"
+#include "features/appointments/domain/appointment_demo.h"
 #include "foundation/state/provider.h"
 #include "foundation/time/clock.h"
 #include "foundation/uuid/uuid_v7_generator.h"
@@ -93,6 +94,9 @@ public:
                                     QString therapistId,
                                     bool clientGeneratedSlot = false,
                                     std::optional<QString> reason = std::nullopt);
+    // Whether the appointment, moved to start at `newStart` with its length, would overlap
+    // another appointment of its therapist that holds its time.
+    QCoro::Task<bool> moveOverlaps(AppointmentDemo appointment, Instant newStart);
     // Refused for an appointment that is no longer active; none for the same therapist.
     QCoro::Task<std::optional<QString>> swapTherapist(QString appointmentId, QString therapistId);
 

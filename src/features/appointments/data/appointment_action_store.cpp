@@ -9,6 +9,8 @@
 #include "features/appointments/domain/appointments_texts.h"
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 namespace navira {
 
@@ -20,6 +22,20 @@ db::Where<Appointments> activeAppointment(const QString &id)
 {
     return db::Where<Appointments>::eq(Appointments::id, id)
            && activeClinicScope<Appointments>(Appointments::clinicId);
+}
+
+// An appointment of the therapist (the first parameter) in an active clinic that still holds its
+// time.
+constexpr std::string_view kHoldsItsTime
+    = "therapist_profile_id = ? AND server_deleted_at IS NULL AND sync_state <> 'deleted' "
+      "AND status NOT LIKE 'CANCELLED%' "
+      "AND status NOT IN ('RESCHEDULED', 'REFUNDED', 'NO_SHOW', 'COMPLETED') "
+      "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)";
+
+std::string appointmentsHoldingTime(std::string_view select, std::string_view more)
+{
+    return std::string(select) + " FROM appointments WHERE " + std::string(kHoldsItsTime)
+           + std::string(more);
 }
 
 }  // namespace
@@ -46,18 +62,33 @@ QCoro::Task<std::vector<std::pair<Instant, Instant>>> AppointmentActionStore::bu
 {
     return m_database->read([therapistId, from](sql::Connection &c) {
         std::vector<std::pair<Instant, Instant>> busy;
-        sql::Statement row = c.query(
-            "SELECT start_at, end_at FROM appointments WHERE therapist_profile_id = ? "
-            "AND end_at > ? AND server_deleted_at IS NULL AND sync_state <> 'deleted' "
-            "AND status NOT LIKE 'CANCELLED%' "
-            "AND status NOT IN ('RESCHEDULED', 'REFUNDED', 'NO_SHOW', 'COMPLETED') "
-            "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
-            therapistId,
-            from.toUnixSeconds());
+        sql::Statement row
+            = c.query(appointmentsHoldingTime("SELECT start_at, end_at", " AND end_at > ?"),
+                      therapistId,
+                      from.toUnixSeconds());
         while (row.step())
             busy.emplace_back(Instant::fromUnixSeconds(row.int64(0)),
                               Instant::fromUnixSeconds(row.int64(1)));
         return busy;
+    });
+}
+
+QCoro::Task<bool> AppointmentActionStore::overlapsAnother(QString appointmentId,
+                                                          QString therapistId,
+                                                          Instant start,
+                                                          Instant end)
+{
+    return m_database->read([appointmentId, therapistId, start, end](sql::Connection &c) {
+        const QString own = IdMapRepository::canonicalizeIn(c, appointmentId);
+        // Touching ends do not overlap.
+        const auto found
+            = c.queryValue(appointmentsHoldingTime("SELECT COUNT(*)",
+                                                   " AND id <> ? AND start_at < ? AND end_at > ?"),
+                           therapistId,
+                           own,
+                           end.toUnixSeconds(),
+                           start.toUnixSeconds());
+        return found && found->toInt64() > 0;
     });
 }
 

@@ -55,6 +55,11 @@ public:
     // holds its time (not cancelled, moved, refunded, missed or completed) and ends after `from`.
     QCoro::Task<std::vector<std::pair<Instant, Instant>>> busyTimes(QString therapistId,
                                                                     Instant from);
+    // Whether another appointment of the therapist that holds its time overlaps [start, end).
+    QCoro::Task<bool> overlapsAnother(QString appointmentId,
+                                      QString therapistId,
+                                      Instant start,
+                                      Instant end);
 
     // A new appointment row, its CreateAppointment action and the revert that deletes it.
     static DeskAction create(const OutboxDraftScope &scope,

@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace navira {
 
 // The step card hears every Enter that the focused control inside it lets through.
@@ -458,7 +460,14 @@ void LockScreen::refreshBrand()
                              && (!m_sync->lastSuccessfulSyncAt
                                  || *m_sync->lastFailedAttemptAt >= *m_sync->lastSuccessfulSyncAt);
     m_syncLine->setToolTip(deskPlainToolTip(m_sync ? m_sync->healthDetail(now()) : QString()));
-    if (m_facts->pendingCount < 1) {
+    // A conflict or a refused action waits for a person: never read as synced over it.
+    const qint64 review = std::max(m_facts->conflictCount + m_facts->rejectedCount,
+                                   m_sync ? m_sync->reviewCount() : 0);
+    if (review > 0) {
+        dot = colors.deskDanger();
+        m_syncText->setText(PersianNumerals::toPersian(review)
+                            + lockScreenText(lock_texts::kNeedsReviewSuffix));
+    } else if (m_facts->pendingCount < 1) {
         dot = unreachable ? colors.deskCaution() : colors.deskSuccess();
         m_syncText->setText(
             m_facts->lastSyncAt

@@ -83,5 +83,6 @@ inline constexpr const char *kAccountPassword = "رمز عبور حساب";
 inline constexpr const char *kNeverSynced = "هنوز همگام نشده";
 inline constexpr const char *kSynced = "همگام";
 inline constexpr const char *kPendingSuffix = " تغییر در انتظار ارسال";
+inline constexpr const char *kNeedsReviewSuffix = " مورد نیازمند بررسی";
 
 }  // namespace navira::lock_texts

@@ -253,6 +253,9 @@ PatientPicker::PatientPicker(state::ProviderContainer &container,
         setOpen(false);
         if (m_onChanged)
             m_onChanged(std::nullopt);
+        // The button goes with the card: the keyboard goes to the search that takes its place,
+        // never on to the next field of the form, where an arrow key would change a choice.
+        queryField()->setFocus(Qt::OtherFocusReason);
     });
     cardLine->addWidget(hostedGlyphButton(m_clear), 0, Qt::AlignVCenter);
     column->addWidget(m_card);

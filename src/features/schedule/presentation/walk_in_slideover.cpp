@@ -10,6 +10,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/zoned_wall_clock.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_switch.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_glyphs.h"
@@ -312,6 +313,8 @@ QWidget *WalkInSlideoverBody::buildPatientStep()
     DeskFieldOptions first;
     first.rules = {desk_rules::required(t::kFirstNameRequired)};
     m_firstName = m_form->addField(t::kFirstName, first);
+    // The panel opens with the caret in the first name: what is typed first is kept.
+    markDeskInitialFocus(m_firstName->input());
     DeskFieldOptions last;
     last.rules = {desk_rules::required(t::kLastNameRequired)};
     m_lastName = m_form->addField(t::kLastName, last);

@@ -5,12 +5,20 @@
 
 namespace navira {
 
+DeskSyncState shownSyncState(const SyncSnapshot &snapshot)
+{
+    const bool readsSynced
+        = snapshot.state == DeskSyncState::synced
+          || (snapshot.state == DeskSyncState::pending && snapshot.pendingCount < 1);
+    return readsSynced && snapshot.reviewCount() > 0 ? DeskSyncState::conflict : snapshot.state;
+}
+
 QString syncStatusLabel(const SyncSnapshot &snapshot)
 {
     namespace t = shell_texts;
     const qint64 pending = snapshot.pendingCount;
     const QString n = PersianNumerals::toPersian(pending);
-    switch (snapshot.state) {
+    switch (shownSyncState(snapshot)) {
         case DeskSyncState::synced:
             return t::kSyncSynced;
         case DeskSyncState::pending:
@@ -22,8 +30,7 @@ QString syncStatusLabel(const SyncSnapshot &snapshot)
             return pending < 1 ? t::kSyncOffline
                                : t::kSyncOfflinePrefix + n + t::kSyncLocalChangesSuffix;
         case DeskSyncState::conflict:
-            return PersianNumerals::toPersian(snapshot.openConflictCount + snapshot.rejectedCount)
-                   + t::kNeedsReviewSuffix;
+            return PersianNumerals::toPersian(snapshot.reviewCount()) + t::kNeedsReviewSuffix;
         case DeskSyncState::failed:
             return pending < 1 ? t::kSyncFailed
                                : t::kSyncFailedWithPending + n + t::kSyncPendingSuffix;

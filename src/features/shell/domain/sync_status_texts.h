@@ -8,6 +8,10 @@
 
 namespace navira {
 
+// The state the strip draws: a state that would read as synced (synced, or a run with nothing
+// waiting) reads as needing review while a conflict or a refused action waits for a person.
+DeskSyncState shownSyncState(const SyncSnapshot &snapshot);
+
 // The strip's label for the snapshot's state with its pending (N) and conflict (C) counts.
 QString syncStatusLabel(const SyncSnapshot &snapshot);
 

@@ -171,9 +171,12 @@ void DesktopShell::setPage(QWidget *page, const QString &path)
     previous->deleteLater();
     m_enter->show();
     m_sidebar->setCurrentPath(path);
-    // The desk-wide keys keep working when the focus went with the old page or its entry.
+    // The desk-wide keys keep working when the focus went with the old page or its entry; a new
+    // page that took the keys as it showed keeps them (its own keys and the desk's both work).
     focused = QApplication::focusWidget();
-    if (focusLeaves || (focused && isAncestorOf(focused) && !focused->isVisibleTo(this)))
+    const bool pageHasIt = focused && m_enter->isAncestorOf(focused) && focused->isVisibleTo(this);
+    if ((focusLeaves && !pageHasIt)
+        || (focused && isAncestorOf(focused) && !focused->isVisibleTo(this)))
         setFocus(Qt::OtherFocusReason);
 }
 
@@ -306,7 +309,10 @@ void DesktopShell::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_focusedOnce) {
         m_focusedOnce = true;
-        setFocus(Qt::OtherFocusReason);
+        // The page shown inside may have taken the keys already: it keeps them.
+        QWidget *focused = QApplication::focusWidget();
+        if (!focused || !isAncestorOf(focused))
+            setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -92,7 +92,7 @@ SyncVisual syncVisual(const QWidget *context, const SyncSnapshot &snapshot)
 {
     const DeskColors c(context);
     const QString label = syncStatusLabel(snapshot);
-    switch (snapshot.state) {
+    switch (shownSyncState(snapshot)) {
         case DeskSyncState::synced:
             return {label, QColor::fromRgba(kStripDotSynced), c.deskSuccess(), c.deskSuccessBg()};
         case DeskSyncState::pending:
@@ -159,8 +159,9 @@ void SyncStatusStrip::setSnapshot(const SyncSnapshot &snapshot, Instant now)
     static_cast<SyncStripDot *>(m_dot)->setColor(m_visual.dot);
     m_label->setText(m_visual.label);
     m_label->setColor(m_visual.text);
-    const std::optional<QString> age
-        = snapshot.state == DeskSyncState::conflict ? std::nullopt : snapshot.ageLabel(now);
+    const std::optional<QString> age = shownSyncState(snapshot) == DeskSyncState::conflict
+                                           ? std::nullopt
+                                           : snapshot.ageLabel(now);
     m_age->setText(age.value_or(QString()));
     m_age->setColor(m_visual.text);
     m_age->setVisible(age.has_value());

@@ -7,6 +7,7 @@
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_flow_layout.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/jalali_date_picker.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -99,8 +101,12 @@ WaitlistEntryForm::WaitlistEntryForm(state::ProviderContainer &container,
         m_patient,
         [this](const std::optional<PatientOption> &p) { setPatient(p); },
         this);
-    if (m_picker)
+    if (m_picker) {
         column->addWidget(m_picker);
+        // The form opens with the caret in the patient search: what is typed first is kept.
+        if (auto *search = m_picker->findChild<QLineEdit *>())
+            markDeskInitialFocus(search);
+    }
     column->addSpacing(6);
 
     // 2. The preferred therapist.

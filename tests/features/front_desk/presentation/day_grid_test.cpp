@@ -327,7 +327,9 @@ TEST_F(DayGridDragTest, ConfirmedDragQueuesARescheduleWithUndo)
     drag(from, from + QPoint(0, 72 + 4));
     ASSERT_EQ(requested.size(), 1u);
     EXPECT_EQ(requested[0], kGridTen + std::chrono::hours(1));
-    RescheduleConfirmDialog *dialog = openDialog();
+    // The confirmation opens once the mirror has said whether the new time is taken.
+    RescheduleConfirmDialog *dialog = nullptr;
+    ui.waitUntil([&] { return (dialog = openDialog()) != nullptr; });
     ASSERT_NE(dialog, nullptr);
     // The SMS choice is shown but not offered: the move never notifies the patient.
     EXPECT_FALSE(dialog->smsBox()->isEnabled());

@@ -3,6 +3,8 @@
 #include "core/errors/desk_error_message.h"
 #include "core/permissions/permission_providers.h"
 #include "core/screen/desk_toast_sink.h"
+#include "core/widgets/desk_toast.h"
+#include "features/front_desk/front_desk_texts.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
 #include "foundation/state/guarded_task.h"
 
@@ -40,6 +42,12 @@ void wireDayGrid(FrontDeskDayGrid *grid,
                 [](bool) {},
                 failed);
         });
+    QObject::connect(grid, &FrontDeskDayGrid::otherTherapistDropRefused, grid, [grid] {
+        DeskToast::notify(grid,
+                          front_desk_texts::kOtherTherapistDropMessage,
+                          front_desk_texts::kOtherTherapistDropTitle,
+                          DeskToastVariant::warning);
+    });
     if (handlers.openAppointment)
         QObject::connect(
             grid, &FrontDeskDayGrid::appointmentOpened, grid, handlers.openAppointment);

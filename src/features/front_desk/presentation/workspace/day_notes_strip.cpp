@@ -64,7 +64,8 @@ DeskGlyphButton *iconButton(NvGlyphId glyph, const QString &label, QWidget *pare
 // popup window does: it opens by itself on the first day with notes, and the receptionist's first
 // click on the page (free time of the day grid, a block, a button) must still do what it means.
 // A press anywhere else in the window closes it and goes on to what it was aimed at; Escape
-// closes it too. A press on its opener is left to the opener, which closes it.
+// closes it too, also while the keyboard is elsewhere on the page (it opened by itself without
+// taking the keys). A press on its opener is left to the opener, which closes it.
 class NotesPopover : public QWidget
 {
 public:
@@ -72,6 +73,22 @@ public:
     {
         setAttribute(Qt::WA_DeleteOnClose);
         qApp->installEventFilter(this);
+    }
+
+    // Under the opener, its end edge (the left in right-to-left) in line with the opener's, as
+    // tall as what it holds now.
+    void fit()
+    {
+        if (!m_opener)
+            return;
+        // What it holds has just changed its size: its layout is told now, not at the next turn
+        // of the event loop, so the size taken is the new one.
+        for (QWidget *content : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            content->updateGeometry();
+        adjustSize();
+        const QPoint below
+            = m_opener->mapTo(parentWidget(), QPoint(m_opener->width(), m_opener->height() + 6));
+        move(std::max(0, below.x() - width()), below.y());
     }
 
     // Closes it; the keyboard, when it was inside, goes back to where it was before the popover
@@ -102,6 +119,20 @@ protected:
                 && !onOpener)
                 dismiss();
         }
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)
+            && watched->isWidgetType() && isVisible()) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *target = static_cast<QWidget *>(watched);
+            const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+            // Escape on the page closes the popover first; a dialog above it keeps its own.
+            if (escape && target->window() == window() && !isAncestorOf(target)
+                && !insideOverlay(target)) {
+                if (event->type() == QEvent::KeyPress)
+                    dismiss();
+                event->accept();
+                return true;
+            }
+        }
         return false;
     }
     void keyPressEvent(QKeyEvent *event) override
@@ -115,6 +146,14 @@ protected:
     }
 
 private:
+    static bool insideOverlay(QWidget *widget)
+    {
+        for (QWidget *w = widget; w; w = w->parentWidget())
+            if (qobject_cast<DeskOverlayHost *>(w))
+                return true;
+        return false;
+    }
+
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_before;
 };
@@ -389,6 +428,9 @@ void DayNotesStrip::render(const DayNotesStripView &view)
                             : texts::kDayNote);
     if (m_panel)
         m_panel->render(view);
+    // Notes that came while it is open make it taller: the rows never run under its buttons.
+    if (auto *popup = static_cast<NotesPopover *>(m_popup.data()))
+        popup->fit();
     updateGeometry();
     update();
     if (n > 0)
@@ -402,9 +444,10 @@ void DayNotesStrip::selfOpenOnce()
         return;
     opened.setState(true);
     // After the current frame, and only if the strip is still shown and the popover closed.
+    // It opens for reading: the keyboard stays where the receptionist is.
     QTimer::singleShot(0, m_alive.get(), [this] {
         if (isVisible() && !m_popup)
-            openPopover();
+            openPopover(false);
     });
 }
 
@@ -443,10 +486,10 @@ void DayNotesStrip::togglePopover()
     if (m_popup)
         closePopover();
     else
-        openPopover();
+        openPopover(true);
 }
 
-void DayNotesStrip::openPopover()
+void DayNotesStrip::openPopover(bool takeFocus)
 {
     auto *popup = new NotesPopover(this, window());
     popup->rememberFocus(QApplication::focusWidget());
@@ -465,17 +508,15 @@ void DayNotesStrip::openPopover()
         panel, &DayNotesPanel::archiveRequested, this, [this](const QString &id) { archive(id); });
     m_popup = popup;
     m_panel = panel;
-    popup->adjustSize();
-    // Under the strip, its end edge (the left in right-to-left) in line with the strip's.
-    const QPoint below = mapTo(window(), QPoint(width(), height() + 6));
-    popup->move(std::max(0, below.x() - popup->width()), below.y());
+    popup->fit();
     popup->show();
     popup->raise();
     // Open dialogs and side panels, and the toasts, stay above it.
     if (DeskOverlayHost *overlays = DeskOverlayHost::find(this); overlays && overlays->isVisible())
         overlays->raise();
     DeskToastHost::raiseCards(window());
-    panel->input()->setFocus(Qt::PopupFocusReason);
+    if (takeFocus)
+        panel->input()->setFocus(Qt::PopupFocusReason);
 }
 
 void DayNotesStrip::closePopover()

@@ -122,7 +122,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void openPopover();
+    // Opened by a press it takes the keyboard; opened by itself it leaves it where it is.
+    void openPopover(bool takeFocus);
     void closePopover();
     void selfOpenOnce();
     void add(const QString &body);

@@ -1200,6 +1200,9 @@ void FrontDeskDayGrid::mouseMoveEvent(QMouseEvent *event)
                     viewport()->update(columnRect(accepting));
                 m_dropColumn = accepting;
             }
+            // Over another therapist's column the drop is refused: the pointer says so at once.
+            viewport()->setCursor(column >= 0 && accepting < 0 ? Qt::ForbiddenCursor
+                                                               : Qt::ClosedHandCursor);
             viewport()->update(area.toAlignedRect().adjusted(-2, -2, 2, 2));
             if (!starting)
                 viewport()->update(before.toAlignedRect().adjusted(-2, -2, 2, 2));
@@ -1318,10 +1321,16 @@ void FrontDeskDayGrid::finishBlockDrag(const QPoint &pointer)
     viewport()->update();
     if (!isDraggable(block))
         return;
+    viewport()->unsetCursor();
     const int column = columnAtX(pointer.x());
-    // Appointments move in time here, never to another therapist.
-    if (column < 0 || column != dropColumn
-        || m_columns[std::size_t(column)].therapist.id != block.appointment.therapistId)
+    // Appointments move in time here, never to another therapist: a drop there is refused
+    // aloud, not dropped in silence.
+    if (column >= 0
+        && m_columns[std::size_t(column)].therapist.id != block.appointment.therapistId) {
+        emit otherTherapistDropRefused(block.appointment);
+        return;
+    }
+    if (column < 0 || column != dropColumn)
         return;
     const std::optional<Instant> newStart = dropStart(block, landingMinute(pointer));
     if (!newStart || block.appointment.startInstant() == newStart)
@@ -1828,7 +1837,9 @@ void FrontDeskDayGrid::paintEvent(QPaintEvent *event)
             && isDraggable(m_blocks[std::size_t(m_press.index)])) {
             const QRectF area = blockRect(m_press.index);
             p.setRenderHint(QPainter::Antialiasing);
-            const std::optional<int> landing = dragMinute();
+            // Over a column that refuses it, the image carries no landing time.
+            const std::optional<int> landing
+                = m_dropColumn >= 0 ? dragMinute() : std::optional<int>();
             const QStaticText landingTime
                 = staticLine(landing ? gridTimeText(*landing) : QString(), m_timeFont, false);
             paintBlock(p,

@@ -187,6 +187,8 @@ signals:
     void emptySlotPicked(const QString &therapistId, QDate day, int minute, Instant start);
     // An appointment was dropped at another time of its own therapist's column.
     void rescheduleRequested(const AppointmentDemo &appointment, Instant newStart);
+    // An appointment was dropped on another therapist's column: it stays where it was.
+    void otherTherapistDropRefused(const AppointmentDemo &appointment);
     // The ids of the columns as now shown, after a header was dropped on another.
     void therapistOrderChanged(const QStringList &therapistIds);
 

@@ -118,6 +118,13 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     column->addSpacing(8);
     column->addWidget(timeRow(
         ft::kRescheduleNew, PersianDateTime::jalaliDateTimeIsolated(m_newStart), true, this));
+    m_overlap = deskPlainLabel(
+        ft::kRescheduleOverlap, deskStyleAt(theme.bodySmall, 12, 600), &DeskColors::deskWarn, this);
+    m_overlap->setObjectName(QStringLiteral("rescheduleOverlapWarning"));
+    m_overlap->setWordWrap(true);
+    m_overlap->hide();
+    column->addSpacing(8);
+    column->addWidget(m_overlap);
     column->addSpacing(14);
     column->addWidget(deskPlainLabel(ft::kRescheduleReason,
                                      deskStyleAt(theme.labelLarge, 13, 600),
@@ -161,6 +168,12 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { commit(); });
 }
 
+void RescheduleConfirmDialog::showOverlapWarning()
+{
+    m_overlap->show();
+    setAccessibleDescription(ft::kRescheduleOverlap);
+}
+
 void RescheduleConfirmDialog::setSaving(bool saving)
 {
     m_saving = saving;
@@ -200,8 +213,21 @@ QCoro::Task<bool> openRescheduleConfirm(QWidget *context,
                                         RescheduleConfirmDialog::Move move)
 {
     QPointer<QWidget> alive(context);
+    // A time another appointment of the therapist holds is said before the move is confirmed;
+    // a check that cannot be made warns of nothing and keeps nobody from moving.
+    const std::shared_ptr<AppointmentActions> actions = container.read(appointmentActionsProvider);
+    bool overlaps = false;
+    try {
+        overlaps = co_await actions->moveOverlaps(appointment, newStart);
+    } catch (...) {
+        overlaps = false;
+    }
+    if (!alive)
+        co_return false;
     auto *dialog
         = new RescheduleConfirmDialog(container, std::move(appointment), newStart, std::move(move));
+    if (overlaps)
+        dialog->showOverlapWarning();
     // The move is queued from inside the dialog: its undo offer comes after this toast.
     const int since = DeskToastController::lastId();
     const QVariant answer = co_await dialog->showDialog(context);

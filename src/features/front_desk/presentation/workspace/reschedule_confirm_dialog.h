@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace navira {
@@ -45,6 +46,10 @@ public:
     DeskSubmitButton *confirmButton() const { return m_confirm; }
     QAbstractButton *cancelButton() const { return m_cancel; }
     bool isSaving() const { return m_saving; }
+    // The line that warns the new time overlaps another appointment of the therapist; hidden
+    // until shown.
+    QLabel *overlapWarning() const { return m_overlap; }
+    void showOverlapWarning();
 
     // Starts the move, as the confirm button does.
     void commit();
@@ -57,6 +62,7 @@ private:
     Move m_move;
     QLineEdit *m_reason = nullptr;
     QCheckBox *m_sms = nullptr;
+    QLabel *m_overlap = nullptr;
     DeskSubmitButton *m_confirm = nullptr;
     QAbstractButton *m_cancel = nullptr;
     bool m_saving = false;
