@@ -1,10 +1,16 @@
 #include "app/desk_lock_binding.h"
 
+#include "core/bootstrap/unasked_wipe_notice.h"
+#include "core/db/local_database_providers.h"
+#include "core/db/mirror_wipe_losses.h"
 #include "core/permissions/permission_providers.h"
 #include "core/screen/desk_feature_registry.h"
 #include "core/sync_engine/sync_engine_providers.h"
+#include "core/widgets/desk_confirm.h"
 #include "features/auth/application/desk_access_tracker.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
+#include "features/auth/presentation/lock_screen_texts.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QLoggingCategory>
@@ -41,6 +47,36 @@ private:
     state::Subscription m_subscription;
 };
 
+// A wipe a person pressed: when it would take what the server does not have (money above all),
+// that is named first and the wipe goes on only on the confirm button; the dialog opens on
+// «انصراف». A mirror that cannot be read asks nothing, as before.
+QCoro::Task<> wipeOnceConfirmed(QPointer<QWidget> context,
+                                state::ProviderContainer *container,
+                                QString confirmLabel,
+                                std::function<QCoro::Task<>()> wipe)
+{
+    db::MirrorWipeLosses losses;
+    try {
+        const std::shared_ptr<db::LocalDatabase> database
+            = container->read(db::localDatabaseProvider);
+        losses = co_await db::readMirrorWipeLosses(*database);
+    } catch (...) {
+        qCWarning(lcDeskLock) << "what a wipe would take could not be read";
+    }
+    if (!losses.empty() && context) {
+        DeskConfirmOptions options;
+        options.description = QString::fromUtf8(lock_texts::kWipeConfirmDescription);
+        options.tone = DeskConfirmTone::danger;
+        options.warnings = db::mirrorWipeLossLines(losses);
+        const QString title = QString::fromUtf8(lock_texts::kWipeConfirmTitle);
+        const bool confirmed
+            = co_await DeskConfirm::show(context, confirmLabel, title, std::move(options));
+        if (!confirmed)
+            co_return;
+    }
+    co_await wipe();
+}
+
 }  // namespace
 
 DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owner)
@@ -49,12 +85,23 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     LockController *c = &lock;
     DeskLockEvents events;
     LockScreenEvents &screen = events.screen;
-    screen.acknowledgeDeviceRevocation = [c, owner] {
-        runDeskEvent(owner, "acknowledgeDeviceRevocation", c->acknowledgeDeviceRevocation());
-    };
-    screen.restartSetupAfterMembershipLost = [c, owner] {
+    state::ProviderContainer *wiping = &container;
+    const QPointer<QWidget> context(qobject_cast<QWidget *>(owner));
+    screen.acknowledgeDeviceRevocation = [c, owner, wiping, context] {
         runDeskEvent(
-            owner, "restartSetupAfterMembershipLost", c->restartSetupAfterMembershipLost());
+            owner,
+            "acknowledgeDeviceRevocation",
+            wipeOnceConfirmed(context, wiping, QString::fromUtf8(lock_texts::kRevokedClear), [c] {
+                return c->acknowledgeDeviceRevocation();
+            }));
+    };
+    screen.restartSetupAfterMembershipLost = [c, owner, wiping, context] {
+        runDeskEvent(
+            owner,
+            "restartSetupAfterMembershipLost",
+            wipeOnceConfirmed(context, wiping, QString::fromUtf8(lock_texts::kRestartSetup), [c] {
+                return c->restartSetupAfterMembershipLost();
+            }));
     };
     screen.resetLoginOtp = [c] {
         c->resetLoginOtp();
@@ -72,8 +119,13 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
         runDeskEvent(
             owner, "saveOfflinePasswordAfterOtp", c->saveOfflinePasswordAfterOtp(password));
     };
-    screen.chooseClinic = [c, owner](const ClinicSummary &clinic) {
-        runDeskEvent(owner, "chooseClinic", c->chooseClinic(clinic));
+    screen.chooseClinic = [c, owner, wiping, context](const ClinicSummary &clinic) {
+        runDeskEvent(owner,
+                     "chooseClinic",
+                     wipeOnceConfirmed(context,
+                                       wiping,
+                                       QString::fromUtf8(lock_texts::kWipeConfirmChooseClinic),
+                                       [c, clinic] { return c->chooseClinic(clinic); }));
     };
     screen.chooseLocation = [c](const LocationSummary &location) {
         c->chooseLocation(location);
@@ -150,9 +202,23 @@ void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
     LockController &lock = container.notifier(lockControllerProvider);
     root.setLockState(lock.state());
     new LockStateFollower(
-        &root, container.listen(lockControllerProvider, [view = &root](const LockState &state) {
-            view->setLockState(state);
-        }));
+        &root,
+        container.listen(lockControllerProvider,
+                         [view = &root, owned = &container](const LockState &state) {
+                             // The note of what a wipe took stays for the lock session it happened
+                             // in.
+                             if (!state.isLocked)
+                                 owned->notifier(unaskedWipeNoticeProvider).setState(std::nullopt);
+                             view->setLockState(state);
+                         }));
+    UnaskedWipeNotice &notice = container.notifier(unaskedWipeNoticeProvider);
+    root.setWipeNotice(notice.state());
+    new LockStateFollower(
+        &root,
+        container.listen(unaskedWipeNoticeProvider,
+                         [view = &root](const std::optional<db::MirrorWipeLosses> &losses) {
+                             view->setWipeNotice(losses);
+                         }));
     // The brand pane tells how the workstation's sync stood, from the facts file, so it shows
     // before the mirror is open and after every run.
     new LockStateFollower(&root,

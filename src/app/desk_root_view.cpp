@@ -131,6 +131,13 @@ void DeskRootView::setSyncFacts(std::optional<SyncFacts> facts)
         m_lockScreen->setSyncFacts(m_syncFacts);
 }
 
+void DeskRootView::setWipeNotice(std::optional<db::MirrorWipeLosses> losses)
+{
+    m_wipeNotice = std::move(losses);
+    if (m_lockScreen)
+        m_lockScreen->setWipeNotice(m_wipeNotice);
+}
+
 void DeskRootView::followSync(const state::StateNotifier<SyncSnapshot> &sync)
 {
     m_gate->follow(sync);
@@ -241,6 +248,7 @@ void DeskRootView::showCurrentPage()
                              m_deps.container->read(deskSettingsProvider).biometricUnlockEnabled,
                              firstState ? m_gate : nullptr);
         lock->setSyncFacts(m_syncFacts);
+        lock->setWipeNotice(m_wipeNotice);
         lock->setSyncSnapshot(m_sync);
         m_lockScreen = lock;
         m_shell = nullptr;

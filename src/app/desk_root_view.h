@@ -83,6 +83,8 @@ public:
     LockScreen *lockScreen() const { return m_lockScreen; }
     // The workstation's stored sync facts, shown by every lock screen from now on.
     void setSyncFacts(std::optional<SyncFacts> facts);
+    // What the last wipe nobody pressed took, for the lock page to say.
+    void setWipeNotice(std::optional<db::MirrorWipeLosses> losses);
     // The routed page: the lock screen, or the content page inside the shell.
     QWidget *page() const;
     // The frame around the unlocked page; null while locked or without a shell.
@@ -113,6 +115,7 @@ private:
     DeskSyncGate *m_gate = nullptr;
     QPointer<LockScreen> m_lockScreen;
     std::optional<SyncFacts> m_syncFacts;
+    std::optional<db::MirrorWipeLosses> m_wipeNotice;
     QPointer<DesktopShell> m_shell;
     SyncSnapshot m_sync;
     state::Subscription m_syncSubscription;

@@ -1,11 +1,15 @@
 // The receptionist's unlock on the composed desk against the fake clinic: the desk lands on the
 // front desk, as the administrator's does, once the person's grants are known.
 #include "app/composed_desk_fixture.h"
+#include "core/db/money_to_return.h"
+#include "core/l10n/money_format.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/session_providers.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
+#include "features/auth/presentation/lock_screen.h"
 #include "features/auth/presentation/lock_screen_texts.h"
+#include "features/schedule/presentation/take_payment_panel.h"
 #include "support/fake_clinic_server/request_latch.h"
 
 #include <QLabel>
@@ -55,6 +59,71 @@ protected:
             if (m_visited.isEmpty() || m_visited.last() != path())
                 m_visited << path();
         });
+    }
+
+    // The receptionist at the desk takes cash for an unpaid visit while the link is down; the
+    // administrator then edits her role on the server, and the link comes back. The payment's
+    // client action and the amount, once the run that met the change has wiped the desk and asks
+    // for an online sign-in; none when it did not come to that.
+    std::optional<std::pair<QString, qint64>> cashTakenOfflineThenRoleChanged()
+    {
+        signInToTodaysFrontDesk();
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "step 1: " << where();
+            return std::nullopt;
+        }
+        root().lockAndRoute();
+        if (!unlockAsReceptionist()) {
+            ADD_FAILURE() << "step 2: " << where();
+            return std::nullopt;
+        }
+        if (!reaches([&] {
+                return syncedAndIdle() && !syncRunning() && frontDesk() && frontDesk()->isVisible();
+            })) {
+            ADD_FAILURE() << "step 3: " << where();
+            return std::nullopt;
+        }
+        std::optional<UnpaidBlock> unpaid;
+        if (!reaches([&] { return (unpaid = unpaidBlock()).has_value(); })) {
+            ADD_FAILURE() << "step 4: " << where();
+            return std::nullopt;
+        }
+        m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
+        m_fakes.connectivity.changeKinds({"none"});
+        TakePaymentPanel *payment = openTakePayment(unpaid->block, [](TakePaymentPanel *panel) {
+            return panel->submitButton()->isEnabled();
+        });
+        if (!payment) {
+            ADD_FAILURE() << "step 5: " << where();
+            return std::nullopt;
+        }
+        QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+        const QString action = queuedActionId(db::kCounterPaymentAction);
+        if (action.isEmpty()) {
+            ADD_FAILURE() << "step 6: " << where();
+            return std::nullopt;
+        }
+        closeAllDeskOverlays(m_view);
+        m_clinic->changeScope(receptionistId().toStdString());
+        m_fakes.connectivity.changeKinds({"ethernet"});
+        if (!reaches(
+                [&] { return phaseIs(LockPhase::onlineLogin) && !root().lockState().isBusy; })) {
+            ADD_FAILURE() << "step 7: " << where();
+            return std::nullopt;
+        }
+        if (!reaches([&] { return mirrorCount("sync_outbox") == 0; })) {
+            ADD_FAILURE() << "step 8: " << where();
+            return std::nullopt;
+        }
+        return std::pair{action, unpaid->due};
+    }
+
+    // The lock page's note of what the wipe took, or null when it shows none.
+    const LockWipeNotice *shownWipeNotice() const
+    {
+        const LockScreen *lock = root().lockScreen();
+        const LockWipeNotice *notice = lock ? lock->wipeNotice() : nullptr;
+        return notice && notice->isVisible() ? notice : nullptr;
     }
 
     QStringList m_visited;
@@ -282,6 +351,42 @@ TEST_F(DeskReceptionistUnlockTest, ASignInWhoseGrantsComeWithALaterDownloadMoves
               (QStringList{QString::fromLatin1(desk_paths::kLock),
                            QString::fromLatin1(desk_paths::kSettings),
                            QString::fromLatin1(desk_paths::kFrontDesk)}));
+}
+
+// The administrator edits the receptionist's role while a cash payment she took offline is still
+// unsent. The run that meets the change pulls first; the session still allows a push, so the
+// payment reaches the server, once, before the wipe. Nothing of it is lost, and the lock page
+// names nothing.
+TEST_F(DeskReceptionistUnlockTest, ARoleChangePushesTheUnsentPaymentOnceBeforeTheWipe)
+{
+    const auto taken = cashTakenOfflineThenRoleChanged();
+    ASSERT_TRUE(taken) << where();
+    const auto &[action, amount] = *taken;
+    const auto verdict = m_clinic->actionVerdict(action.toStdString());
+    ASSERT_TRUE(verdict) << "the payment never reached the server";
+    EXPECT_EQ(verdict->value("status", std::string()), "accepted");
+    EXPECT_EQ(pushesOf(action), 1u);
+    std::size_t recorded = 0;
+    for (const auto &record : m_clinic->records("payment_records"))
+        recorded += record.value("amount", std::int64_t(0)) == amount ? 1 : 0;
+    EXPECT_GE(recorded, 1u);
+    EXPECT_FALSE(shownWipeNotice()) << "nothing was lost";
+}
+
+// The same, with the server refusing the payment under her new role: it was pushed once and
+// refused, so the wipe takes money the server never had, and the lock page says how much.
+TEST_F(DeskReceptionistUnlockTest, ARoleChangeNamesThePaymentItCouldNotPushOnTheLockPage)
+{
+    m_clinic->rejectActionsOfType(db::kCounterPaymentAction);
+    const auto taken = cashTakenOfflineThenRoleChanged();
+    ASSERT_TRUE(taken) << where();
+    const auto &[action, amount] = *taken;
+    EXPECT_EQ(pushesOf(action), 1u);
+    const LockWipeNotice *notice = nullptr;
+    ASSERT_TRUE(reaches([&] { return (notice = shownWipeNotice()) != nullptr; }));
+    EXPECT_TRUE(
+        notice->text().contains(QStringLiteral("۱ پرداخت به مبلغ ") + MoneyFormat::toman(amount)))
+        << notice->text().toStdString();
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ QCoro::Task<> DesktopBootstrapRepository::applyBootstrap(DesktopBootstrapPackage
         if (revoked != policy.end() && revoked->is_boolean() && revoked->get<bool>())
             throw DesktopDeviceRevokedException(false);
         if (bootstrapNeedsWipe(*stored, clinicId, locationId, snapshotJson))
-            co_await clearLocalCacheForLogout();
+            co_await wipeUnasked();
     }
     co_await writeBootstrapPackage(*m_database, std::move(package), deviceId, locationId, now);
 }

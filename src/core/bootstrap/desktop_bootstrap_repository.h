@@ -8,6 +8,7 @@
 
 #include "core/connection/desktop_wire_models.h"
 #include "core/db/local_database.h"
+#include "core/db/mirror_wipe_losses.h"
 #include "foundation/json/json.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
@@ -32,6 +33,10 @@ struct DesktopBootstrapHooks
 
     // Access must be re-established online (the lock controller's sign-in demand). Awaited.
     Step onAccessChanged;
+    // A permission snapshot that changes the user's access, while the session still allows a
+    // push: what the outbox holds is pushed before the wipe would take it. Its failure is
+    // logged; the wipe goes on.
+    Step pushBeforeAccessWipe;
     // Stops document uploads and waits for the one running.
     Step pauseFileTransfers;
     // Closes the open print jobs and deletes their folders; its failure stops the wipe.
@@ -46,6 +51,8 @@ struct DesktopBootstrapHooks
     std::function<QCoro::Task<>(QString userId, qint64 tokenVersion)> invalidateOfflineCredential;
     // Sets the measured server clock offset in memory to zero; empty: the process's server time.
     std::function<void()> resetServerClock;
+    // Told what a wipe nobody pressed took that the server did not hold, when it took any.
+    std::function<void(std::optional<db::MirrorWipeLosses>)> unaskedWipe;
 };
 
 // The package's clinic: the reference data's clinic id as text, empty when absent.
@@ -108,6 +115,10 @@ public:
     // Empties every mirrored and sync table, the reference cache, staged documents and print
     // jobs; keeps the installation record.
     QCoro::Task<> clearLocalCacheForLogout();
+    // The same wipe when nobody asked for it (an access change, a download for another clinic or
+    // location): what it takes that the server does not hold is read first and told afterwards
+    // through the `unaskedWipe` hook.
+    QCoro::Task<> wipeUnasked();
 
     // --- push snapshots and entity sync states ------------------------------------------------
     //

@@ -10,10 +10,13 @@
 #include "core/session/permission_snapshot.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 
 namespace navira {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcPermissionSnapshots, "navira.bootstrap.access")
 
 namespace rows = bootstrap_rows;
 using Connections = db::ClinicConnectionsTable;
@@ -72,8 +75,19 @@ QCoro::Task<AcceptedPermissionSnapshot> DesktopBootstrapRepository::acceptPermis
     co_await invalidateOfflineCredential(snapshot);
 
     if (permissionSnapshotScope(connection->permissionsJson)
-        != permissionSnapshotScope(accepted.snapshotJson))
+        != permissionSnapshotScope(accepted.snapshotJson)) {
+        // The pull comes before the push in a run: without this, a payment taken offline and
+        // not sent yet would go with the wipe although the server would still take it.
+        bool pushed = true;
+        try {
+            co_await runHook(m_hooks.pushBeforeAccessWipe);
+        } catch (...) {
+            pushed = false;
+        }
+        if (!pushed)
+            qCWarning(lcPermissionSnapshots) << "the outbox could not be pushed before the wipe";
         co_await requireBootstrap();
+    }
 
     accepted.clinicId = clinicId;
     accepted.connectionId = connection->id;
@@ -93,7 +107,7 @@ QCoro::Task<> DesktopBootstrapRepository::applyPermissionSnapshot(QString clinic
 QCoro::Task<> DesktopBootstrapRepository::requireBootstrap()
 {
     co_await runHook(m_hooks.onAccessChanged);
-    co_await clearLocalCacheForLogout();
+    co_await wipeUnasked();
     throw DesktopAccessChangedException();
 }
 

@@ -163,4 +163,13 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
         std::rethrow_exception(readersHeld);
 }
 
+QCoro::Task<> DesktopBootstrapRepository::wipeUnasked()
+{
+    const db::MirrorWipeLosses losses = co_await db::readMirrorWipeLosses(*m_database);
+    co_await clearLocalCacheForLogout();
+    // A second wipe that found nothing leaves the note of the first in place.
+    if (m_hooks.unaskedWipe && !losses.empty())
+        m_hooks.unaskedWipe(losses);
+}
+
 }  // namespace navira

@@ -1,6 +1,9 @@
 #include "core/db/mirror_wipe_losses.h"
 
+#include "core/db/mirror_wipe_losses_texts.h"
 #include "core/db/pending_money_requests.h"
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
 
 namespace navira::db {
 
@@ -8,30 +11,83 @@ namespace {
 
 qint64 countOf(sql::Connection &connection, const char *statement)
 {
-    const std::optional<sql::Value> value = connection.queryValue(statement);
+    const std::optional<sql::Value> value
+        = connection.queryValue(statement, QString::fromLatin1(kCounterPaymentAction));
     return value ? value->toInt64() : 0;
 }
 
+MoneyToReturnTotal paymentsIn(sql::Connection &connection, const char *statuses)
+{
+    MoneyToReturnTotal total;
+    sql::Statement statement = connection.query(
+        QStringLiteral("SELECT count(*), coalesce(sum(CASE WHEN json_valid(payload_json) AND "
+                       "json_type(payload_json, '$.amount') = 'integer' THEN "
+                       "json_extract(payload_json, '$.amount') ELSE 0 END), 0) FROM sync_outbox "
+                       "WHERE action_type = ?1 AND status IN (%1)")
+            .arg(QLatin1String(statuses)),
+        QString::fromLatin1(kCounterPaymentAction));
+    if (statement.step()) {
+        total.count = statement.value(0).toInt64();
+        total.amount = statement.value(1).toInt64();
+    }
+    return total;
+}
+
 }  // namespace
+
+MoneyToReturnTotal MirrorWipeLosses::money() const
+{
+    return {unsentPayments.count + stuckPayments.count + moneyToReturn.count,
+            unsentPayments.amount + stuckPayments.amount + moneyToReturn.amount};
+}
 
 MirrorWipeLosses MirrorWipeLosses::readIn(sql::Connection &connection)
 {
     MirrorWipeLosses losses;
     losses.unsentActions = countOf(connection,
-                                   "SELECT count(*) FROM sync_outbox "
-                                   "WHERE status IN ('queued', 'failed', 'blocked', 'pushing')");
+                                   "SELECT count(*) FROM sync_outbox WHERE action_type <> ?1 "
+                                   "AND status IN ('queued', 'failed', 'pushing')");
+    losses.unsentPayments = paymentsIn(connection, "'queued', 'failed', 'pushing'");
+    losses.stuckPayments = paymentsIn(connection, "'rejected', 'blocked', 'conflicted'");
     losses.pendingMoneyRequests = PendingMoneyRequests::countAllIn(connection);
     losses.moneyToReturn = MoneyToReturn::openIn(connection);
-    losses.openConflicts
-        = countOf(connection, "SELECT count(*) FROM sync_conflicts WHERE status = 'open'");
-    losses.refusedActions
-        = countOf(connection, "SELECT count(*) FROM sync_outbox WHERE status = 'rejected'");
+    losses.openConflicts = countOf(
+        connection,
+        "SELECT count(*) FROM sync_conflicts WHERE status = 'open' AND client_action_id NOT IN "
+        "(SELECT client_action_id FROM sync_outbox WHERE action_type = ?1)");
+    losses.refusedActions = countOf(connection,
+                                    "SELECT count(*) FROM sync_outbox WHERE action_type <> ?1 "
+                                    "AND status IN ('rejected', 'blocked')");
     return losses;
 }
 
 QCoro::Task<MirrorWipeLosses> readMirrorWipeLosses(LocalDatabase &database)
 {
     return database.read([](sql::Connection &c) { return MirrorWipeLosses::readIn(c); });
+}
+
+std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses)
+{
+    std::vector<QString> lines;
+    const auto counted = [&lines](qint64 count, const char *suffix) {
+        if (count > 0)
+            lines.push_back(PersianNumerals::toPersian(count) + QString::fromUtf8(suffix));
+    };
+    const auto money
+        = [&lines](const MoneyToReturnTotal &total, const char *what, const char *suffix) {
+              if (total.count > 0)
+                  lines.push_back(PersianNumerals::toPersian(total.count) + QString::fromUtf8(what)
+                                  + QString::fromUtf8(wipe_texts::kAmountJoin)
+                                  + MoneyFormat::toman(total.amount) + QString::fromUtf8(suffix));
+          };
+    money(losses.unsentPayments, wipe_texts::kUnsentPayments, wipe_texts::kUnsentPaymentsSuffix);
+    money(losses.stuckPayments, wipe_texts::kStuckPayments, wipe_texts::kStuckPaymentsSuffix);
+    money(losses.moneyToReturn, wipe_texts::kMoneyToReturn, wipe_texts::kMoneyToReturnSuffix);
+    counted(losses.unsentActions, wipe_texts::kUnsentSuffix);
+    counted(losses.pendingMoneyRequests, wipe_texts::kPendingMoneySuffix);
+    counted(losses.openConflicts, wipe_texts::kConflictsSuffix);
+    counted(losses.refusedActions, wipe_texts::kRefusedSuffix);
+    return lines;
 }
 
 }  // namespace navira::db

@@ -1,32 +1,52 @@
 #pragma once
 
 // What a wipe of the mirror would take that exists nowhere else: the actions the server has not
-// had, the money requests whose outcome is unknown, the money still owed back to patients, and
-// the conflicts and refused actions nobody has settled. Read when a person is asked to confirm
-// a wipe, so an action made a moment ago (still in its undo window) counts too.
+// had, the money taken at the counter that has not reached it, the money requests whose outcome
+// is unknown, the money still owed back to patients, and the conflicts and refused actions
+// nobody has settled. Read when a person is asked to confirm a wipe, so an action made a moment
+// ago (still in its undo window) counts too, and just before a wipe nobody pressed, so the desk
+// can say afterwards what went.
 
 #include "core/db/local_database.h"
 #include "core/db/money_to_return.h"
 
 #include <QCoroTask>
+#include <QString>
+
+#include <vector>
 
 namespace navira::db {
 
 struct MirrorWipeLosses
 {
-    // Queued (undo window included), being sent, failed or blocked.
+    // Actions other than counter payments queued (undo window included), being sent or failed:
+    // a sync may still send them.
     qint64 unsentActions = 0;
+    // Counter payments that a sync may still send: money in the drawer the server has not had.
+    MoneyToReturnTotal unsentPayments;
+    // Counter payments refused, blocked or in conflict: money in the drawer that will not reach
+    // the server as it stands.
+    MoneyToReturnTotal stuckPayments;
     qint64 pendingMoneyRequests = 0;
     MoneyToReturnTotal moneyToReturn;
+    // Conflicts of actions other than counter payments.
     qint64 openConflicts = 0;
-    // Refused by the server and not closed yet.
+    // Actions other than counter payments refused or blocked and not closed yet.
     qint64 refusedActions = 0;
 
     bool operator==(const MirrorWipeLosses &) const = default;
+
+    bool empty() const { return *this == MirrorWipeLosses(); }
+    // The money among them: counter payments not on the server and money owed back.
+    MoneyToReturnTotal money() const;
 
     static MirrorWipeLosses readIn(sql::Connection &connection);
 };
 
 QCoro::Task<MirrorWipeLosses> readMirrorWipeLosses(LocalDatabase &database);
+
+// One Persian line per kind of loss, money first with its count and amount; none when nothing
+// would be lost.
+std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses);
 
 }  // namespace navira::db

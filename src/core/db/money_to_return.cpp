@@ -35,6 +35,21 @@ void adoptStoredMoneyToReturnFlags(sql::Connection &connection)
         "AND json_type(payload_json, '$.amount') = 'integer' "
         "AND json_extract(server_response_json, '$.money_to_return') = 1",
         QString::fromLatin1(kCounterPaymentAction));
+    // Older builds closed a refused or stopped payment from the review without the flag: the
+    // close's own record (who closed it, when) is the mark. Its money never reached the server.
+    connection.execute(
+        "INSERT OR IGNORE INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
+        "marked_by_user_id) "
+        "SELECT client_action_id, clinic_id, json_extract(payload_json, '$.amount'), "
+        "coalesce(CAST(strftime('%s', json_extract(server_response_json, '$.discarded_at')) "
+        "AS INTEGER), updated_at_local), "
+        "coalesce(json_extract(server_response_json, '$.discarded_by_user_id'), '') "
+        "FROM sync_outbox WHERE action_type = ?1 AND status = 'discarded' "
+        "AND json_valid(server_response_json) AND json_valid(payload_json) "
+        "AND json_type(payload_json, '$.amount') = 'integer' "
+        "AND json_type(server_response_json, '$.discarded_by_user_id') = 'text' "
+        "AND json_type(server_response_json, '$.discarded_at') = 'text'",
+        QString::fromLatin1(kCounterPaymentAction));
 }
 
 bool MoneyToReturn::markIn(sql::Connection &connection,

@@ -520,6 +520,18 @@ QCoro::Task<qint64> OutboxRepository::resetTransientBackoff()
     });
 }
 
+QCoro::Task<qint64> OutboxRepository::dueEveryUnsentAction()
+{
+    const Instant now = m_clock->now();
+    return m_database->write([now](sql::Connection &c) {
+        return c.execute(
+            "UPDATE sync_outbox SET next_retry_at = NULL, not_before_at = NULL, "
+            "updated_at_local = ? WHERE status IN ('queued', 'failed') "
+            "AND (next_retry_at IS NOT NULL OR not_before_at IS NOT NULL)",
+            outboxSeconds(now));
+    });
+}
+
 QCoro::Task<qint64> OutboxRepository::discardStaleUiPreferenceRows()
 {
     const Instant now = m_clock->now();

@@ -123,6 +123,9 @@ public:
     QCoro::Task<bool> recordsAwaitReread();
     QCoro::Task<qint64> requeueStuckActions();
     QCoro::Task<qint64> resetTransientBackoff();
+    // Every queued or failed action due now: its undo window and its retry time ended. The
+    // number of rows changed.
+    QCoro::Task<qint64> dueEveryUnsentAction();
     QCoro::Task<qint64> discardStaleUiPreferenceRows();
 
     // The batch steps inside one database job, for a known push user and instant.

@@ -171,6 +171,20 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         std::rethrow_exception(pullFailure);
     }
 
+    const SyncRunSummary pushed = co_await pushOutbox();
+    summary.accepted = pushed.accepted;
+    summary.adjusted = pushed.adjusted;
+    summary.conflicted = pushed.conflicted;
+    summary.rejected = pushed.rejected;
+    summary.offline = pushed.offline;
+    if (!isStopped() && !summary.offline)
+        co_await rereadMarkedRecords();
+    co_return summary;
+}
+
+QCoro::Task<SyncRunSummary> SyncEngine::pushOutbox()
+{
+    SyncRunSummary summary;
     for (int batches = 0; !isStopped() && batches < kMaxBatchesPerRun; ++batches) {
         // Selected and claimed in one transaction: after a stop the batch is wholly claimed (and
         // looked up by the next run) or not at all.
@@ -262,9 +276,20 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
         if (retryDue || isStopped())
             break;
     }
-    if (!isStopped() && !summary.offline)
-        co_await rereadMarkedRecords();
     co_return summary;
+}
+
+// A change of access that will wipe the mirror, met while the session still allows a push:
+// whatever the outbox could send goes first, held back by no undo window and no retry time, so
+// a payment taken offline reaches the server rather than going with the mirror.
+QCoro::Task<> SyncEngine::pushBeforeWipe()
+{
+    if (isStopped())
+        co_return;
+    const qint64 released = co_await m_outbox->dueEveryUnsentAction();
+    static_cast<void>(released);
+    const SyncRunSummary pushed = co_await pushOutbox();
+    static_cast<void>(pushed);
 }
 
 QCoro::Task<> SyncEngine::rereadMarkedRecords()

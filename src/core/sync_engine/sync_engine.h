@@ -55,6 +55,10 @@ public:
     QCoro::Task<SyncRunSummary> syncNow();
     // 0 at once when stopped; a revocation stops the engine before it is raised again.
     QCoro::Task<qint64> reconcileNow();
+    // Before a wipe the session still allows (a change of the user's access met by a pull): the
+    // outbox's every action that could be sent is pushed now, undo windows and retry times
+    // ended. Nothing when stopped; raises what a push raises.
+    QCoro::Task<> pushBeforeWipe();
 
     // Take effect at the engine's next check (between push batches, before each page of a pull);
     // a request already sent is not cancelled.
@@ -71,6 +75,9 @@ public:
 
 private:
     QCoro::Task<> recoverInterruptedPushes();
+    // The outbox pushed in batches until it holds nothing due, a retry is due or the engine
+    // stops; the verdicts counted.
+    QCoro::Task<SyncRunSummary> pushOutbox();
     QCoro::Task<> handleRevocation(bool wipeRequired);
     // Records an accepted verdict left without the server's copy (a version of them held back
     // was dropped) are read again at the end of the run.

@@ -2,6 +2,7 @@
 #include "features/auth/auth_feature.h"
 
 #include "core/bootstrap/desktop_bootstrap_providers.h"
+#include "core/bootstrap/unasked_wipe_notice.h"
 #include "core/config/secret_store.h"
 #include "core/network/api_client_providers.h"
 #include "core/session/offline_credential_store.h"
@@ -61,6 +62,10 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
             hooks.onAccessChanged = [owner]() -> QCoro::Task<> {
                 co_await owner->notifier(lockControllerProvider).requireSignIn();
             };
+            hooks.pushBeforeAccessWipe = [owner]() -> QCoro::Task<> {
+                const std::shared_ptr<SyncEngine> engine = owner->read(syncEngineProvider);
+                co_await engine->pushBeforeWipe();
+            };
             hooks.invalidateOfflineCredential
                 = [storage = createSecretStore(ref)](QString userId,
                                                      qint64 tokenVersion) -> QCoro::Task<> {
@@ -70,6 +75,10 @@ void registerDeskFeature_features_auth(DeskFeatureRegistry &registry)
             // The lock screen after a sign-out tells no pending change the wipe took.
             hooks.wiped = [owner]() -> QCoro::Task<> {
                 co_await owner->notifier(syncControllerProvider).refreshCounts();
+            };
+            // What a wipe nobody pressed took is said on the lock page afterwards.
+            hooks.unaskedWipe = [owner](std::optional<db::MirrorWipeLosses> losses) {
+                owner->notifier(unaskedWipeNoticeProvider).setState(std::move(losses));
             };
             return hooks;
         });

@@ -37,6 +37,14 @@ inline const QString kCloseItem = QStringLiteral("بستن مورد");
 inline const QString kPaymentToReturn = QStringLiteral(
     "این پرداخت در سرور ثبت نشد. وجه آن در دست شماست: با بستن مورد، در صفحهٔ مالی «وجه برگشتی» "
     "می\u200Cماند تا به مراجع برگردانده و علامت زده شود.");
+// On the conflict card of a counter payment, before the server's version is kept.
+inline const QString kPaymentKeptServerToReturn = QStringLiteral(
+    "این پرداخت در سرور ثبت نشد. وجه آن در دست شماست: با نگه\u200Cداشتن نسخهٔ سرور، در صفحهٔ مالی "
+    "«وجه برگشتی» می\u200Cماند تا به مراجع برگردانده و علامت زده شود.");
+// On the card of a stopped counter payment whose answers were lost, until the server is asked.
+inline const QString kPaymentMaybeOnServer = QStringLiteral(
+    "ممکن است این پرداخت به سرور رسیده باشد. با بستن مورد، اول از سرور پرسیده می\u200Cشود؛ فقط "
+    "اگر سرور آن را نداشته باشد در صفحهٔ مالی «وجه برگشتی» می\u200Cماند.");
 inline const QString kColumnItem = QStringLiteral("مورد");
 inline const QString kColumnDetail = QStringLiteral("جزئیات");
 inline const QString kColumnState = QStringLiteral("وضعیت");
@@ -129,6 +137,12 @@ inline const QString kChipUnsentTip
 // Refusals of the review operations.
 inline const QString kNeedShortNote = QStringLiteral("توضیح کوتاه لازم است.");
 inline const QString kCannotClose = QStringLiteral("این مورد بسته نمی\u200Cشود.");
+// A stopped counter payment whose answers were lost: the server may hold it.
+inline const QString kPaymentNotLookedUp = QStringLiteral(
+    "معلوم نیست سرور این پرداخت را دارد یا نه؛ وقتی دستگاه به سرور وصل است دوباره «بستن مورد» را "
+    "بزنید تا از سرور پرسیده شود.");
+inline const QString kPaymentOnServer
+    = QStringLiteral("سرور این پرداخت را دارد و در دریافتی\u200Cها ثبت شد؛ وجهی برنمی\u200Cگردد.");
 inline const QString kCannotRequeue = QStringLiteral("این مورد دوباره ارسال نمی\u200Cشود.");
 inline const QString kInvalidOption = QStringLiteral("گزینهٔ رفع تداخل نامعتبر است.");
 inline const QString kNoActiveClinic = QStringLiteral("کلینیک فعال پیدا نشد.");

@@ -74,20 +74,6 @@ inline constexpr const char *kSignOutTitle = "خروج از حساب؟";
 inline constexpr const char *kSignOutDescription
     = "اطلاعات محلی و ورود آفلاین پاک می\u200Cشود. ورود بعدی آنلاین است.";
 inline constexpr const char *kCancel = "انصراف";
-inline constexpr const char *kSignOutMoneySuffix
-    = " درخواست مالی (واریز یا پرداخت از اعتبار) هنوز نتیجهٔ معلومی ندارد و با خروج پیگیری "
-      "آن از این دستگاه پاک می\u200Cشود؛ اول نتیجه\u200Cاش را بررسی کنید.";
-// "۲ پرداخت ردشده به مبلغ ۸۰۰٬۰۰۰ تومان …": the count, then the amount as the desk writes it.
-inline constexpr const char *kSignOutMoneyToReturnAmount = " پرداخت ردشده به مبلغ ";
-inline constexpr const char *kSignOutMoneyToReturnSuffix
-    = " هنوز باید به مراجع برگردد و با خروج سابقهٔ آن از این دستگاه پاک می\u200Cشود؛ اول وجه را "
-      "برگردانید و در صفحهٔ مالی «وجه برگردانده شد» را بزنید.";
-inline constexpr const char *kSignOutConflictsSuffix
-    = " تداخل هنوز بررسی نشده است و با خروج پاک می\u200Cشود؛ اول آن را در صندوق ارسال بررسی "
-      "کنید.";
-inline constexpr const char *kSignOutRefusedSuffix
-    = " اقدام ردشده هنوز بسته نشده است و با خروج پاک می\u200Cشود؛ اول آن را در صندوق ارسال "
-      "بررسی کنید.";
 inline constexpr const char *kSignOutUnsentSuffix
     = " اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول همگام\u200Cسازی کنید.";
 

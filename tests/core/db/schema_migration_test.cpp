@@ -498,9 +498,10 @@ TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
 }
 
 // A file of the previous version kept money to return as a flag in the closed payment's server
-// answer: the upgrade makes each such payment a mark of its own, with who kept it for the server
-// and, where the flag said so, who gave the money back; the table of records to read again is
-// made by the migrator too.
+// answer, or no flag at all for a payment closed from the review: the upgrade makes each such
+// payment a mark of its own, with who kept it for the server or closed it and, where the flag
+// said so, who gave the money back; the table of records to read again is made by the migrator
+// too.
 TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
 {
     Connection db(Connection::kInMemory);
@@ -528,6 +529,10 @@ TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
                   R"("money_returned_at":"2026-03-01T09:00:00.000Z",)"
                   R"("money_returned_by_user_id":"user-3"})");
     closedPayment("closed", "discarded", R"({"reason":"x"})");
+    closedPayment("closed-from-review",
+                  "discarded",
+                  R"({"discarded_by_user_id":"user-4",)"
+                  R"("discarded_at":"2026-03-01T10:00:00.000Z","reason":"x"})");
     closedPayment("accepted", "accepted", R"({"money_to_return":true})");
 
     openSchema(db);
@@ -544,6 +549,8 @@ TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
         {QStringLiteral("owed"), QStringLiteral("clinic-1 500000 1772352000 user-2 - -")},
         {QStringLiteral("given-back"),
          QStringLiteral("clinic-1 500000 1772352000 user-2 1772355600 user-3")},
+        {QStringLiteral("closed-from-review"),
+         QStringLiteral("clinic-1 500000 1772359200 user-4 - -")},
     };
     EXPECT_EQ(marks, expected);
     EXPECT_TRUE(fx::objectNames(db, QStringLiteral("table")).count("server_records_to_reread"));

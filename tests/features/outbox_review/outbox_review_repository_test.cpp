@@ -64,8 +64,39 @@ public:
 
     std::shared_ptr<OutboxReviewRepository> review
         = std::make_shared<OutboxReviewRepository>(database, clock);
-    OutboxActionService service{
-        review, std::make_shared<OutboxRepository>(database, clock), nullptr, clock};
+    // The server as the review asks it about an action: the verdicts it holds, the actions it
+    // cannot be asked about (the link down), and every action it was asked about.
+    std::map<QString, SyncPushResult> serverHolds;
+    QStringList unreachable;
+    QStringList askedServer;
+    std::shared_ptr<OutboxRepository> outbox = std::make_shared<OutboxRepository>(database, clock);
+    OutboxActionService service{review, outbox, nullptr, clock, serverLookup()};
+
+private:
+    OutboxServerLookup serverLookup()
+    {
+        OutboxServerLookup lookup;
+        lookup.verdictOf = [this](db::SyncOutboxData row) {
+            askedServer << row.clientActionId;
+            if (unreachable.contains(row.clientActionId))
+                throw std::runtime_error("the server cannot be reached");
+            const auto held = serverHolds.find(row.clientActionId);
+            std::optional<SyncPushResult> verdict;
+            if (held != serverHolds.end())
+                verdict = held->second;
+            return answered(std::move(verdict));
+        };
+        lookup.store = [this](SyncPushResult verdict) {
+            return outbox->applyPushResult(std::move(verdict));
+        };
+        return lookup;
+    }
+
+    static QCoro::Task<std::optional<SyncPushResult>> answered(
+        std::optional<SyncPushResult> verdict)
+    {
+        co_return verdict;
+    }
 };
 
 TEST_F(OutboxReviewRepositoryTest, SnapshotGroupsTheActiveClinicsRowsWithTheirPatients)
@@ -189,7 +220,10 @@ TEST_F(OutboxReviewRepositoryTest, ClosingAnOlderFilesPaymentRowDropsOnlyItsUnse
 // Cash taken for a counter payment the server never accepted is still in the drawer, whatever
 // closes it: a refusal or a block behind a refused visit closed from the review, or a conflict
 // settled with the server's version. Each becomes money to return, with who closed it and its
-// amount, once; any other action closed is no money.
+// amount, once; any other action closed is no money. A payment stopped after its answers were
+// lost may be on the server: it is looked up by its client action id first, and marked only
+// when the server does not have it; one the server holds is stored as taken and stays no money
+// to return, and one the server cannot be asked about stays open, unmarked.
 TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAcceptanceIsMoneyToReturn)
 {
     const auto counterPayment = [this](const char *id, const char *status, qint64 amount) {
@@ -199,9 +233,19 @@ TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAccepta
             .entityId(QStringLiteral("apt-") + QString::fromLatin1(id))
             .payloadJson(QStringLiteral(R"({"amount":%1,"method":"CASH"})").arg(amount));
     };
+    const QString heldBehind
+        = QStringLiteral(R"({"reason":"dependency_terminal_state","dependency_statuses":{}})");
+    const QString attemptsSpent = QStringLiteral(R"({"reason":"retry_attempt_limit_exceeded"})");
     write([&](sql::Connection &c) {
         counterPayment("pay-rejected", "rejected", 300'000).insertInto(c);
-        counterPayment("pay-blocked", "blocked", 200'000).insertInto(c);
+        counterPayment("pay-held", "blocked", 200'000).serverResponseJson(heldBehind).insertInto(c);
+        counterPayment("pay-lost", "blocked", 150'000).insertInto(c);
+        counterPayment("pay-received", "blocked", 520'000)
+            .serverResponseJson(attemptsSpent)
+            .insertInto(c);
+        counterPayment("pay-unknown", "blocked", 90'000)
+            .serverResponseJson(attemptsSpent)
+            .insertInto(c);
         counterPayment("pay-conflicted", "conflicted", 500'000).insertInto(c);
         action("note-rejected", "rejected")
             .actionType(QStringLiteral("CreateDayNote"))
@@ -213,8 +257,41 @@ TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAccepta
             .status(QStringLiteral("open"))
             .insertInto(c);
     });
-    for (const char *id : {"pay-rejected", "pay-blocked", "note-rejected"})
+    SyncPushResult received;
+    received.clientActionId = QStringLiteral("pay-received");
+    received.status = SyncPushStatus::accepted;
+    received.entityType = QStringLiteral("appointment");
+    received.rawJson = QStringLiteral(R"({"status":"accepted"})");
+    serverHolds.emplace(received.clientActionId, received);
+    unreachable << QStringLiteral("pay-unknown");
+
+    for (const char *id : {"pay-rejected", "pay-held", "pay-lost", "note-rejected"})
         await(service.discardRejectedAction(QString::fromLatin1(id), QStringLiteral("x")));
+    const struct
+    {
+        const char *id;
+        QString refusal;
+        const char *status;
+    } kept[] = {
+        {"pay-received", outbox_texts::kPaymentOnServer, "accepted"},
+        {"pay-unknown", outbox_texts::kPaymentNotLookedUp, "blocked"},
+    };
+    for (const auto &k : kept) {
+        SCOPED_TRACE(k.id);
+        try {
+            await(service.discardRejectedAction(QString::fromLatin1(k.id), QStringLiteral("x")));
+            ADD_FAILURE() << "closed";
+        } catch (const OutboxActionException &refused) {
+            EXPECT_EQ(refused.message(), k.refusal);
+        }
+        EXPECT_EQ(await(review->action(QString::fromLatin1(k.id)))->status,
+                  QString::fromLatin1(k.status));
+    }
+    EXPECT_EQ(askedServer,
+              (QStringList{QStringLiteral("pay-lost"),
+                           QStringLiteral("pay-received"),
+                           QStringLiteral("pay-unknown")}))
+        << "one held behind a refused visit never left the desk";
     await(review->markConflictResolution(
         QStringLiteral("conflict-1"), QStringLiteral("user-1"), QStringLiteral("{}"), true));
     // Closing again closes nothing and marks nothing more.
@@ -234,17 +311,18 @@ TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAccepta
     }));
     const std::map<QString, std::pair<qint64, QString>> expected{
         {QStringLiteral("pay-rejected"), {300'000, QStringLiteral("user-1")}},
-        {QStringLiteral("pay-blocked"), {200'000, QStringLiteral("user-1")}},
+        {QStringLiteral("pay-held"), {200'000, QStringLiteral("user-1")}},
+        {QStringLiteral("pay-lost"), {150'000, QStringLiteral("user-1")}},
         {QStringLiteral("pay-conflicted"), {500'000, QStringLiteral("user-1")}},
     };
     EXPECT_EQ(marks, expected);
     EXPECT_EQ(
         await(database->read([](sql::Connection &c) { return db::MoneyToReturn::openIn(c); })),
-        (db::MoneyToReturnTotal{3, 1'000'000}));
+        (db::MoneyToReturnTotal{4, 1'150'000}));
     EXPECT_EQ(await(database->read([](sql::Connection &c) {
                   return db::MirrorWipeLosses::readIn(c).moneyToReturn;
               })),
-              (db::MoneyToReturnTotal{3, 1'000'000}));
+              (db::MoneyToReturnTotal{4, 1'150'000}));
 }
 
 TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)

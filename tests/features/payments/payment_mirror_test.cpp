@@ -217,6 +217,54 @@ TEST_F(PaymentMirrorTest, AClosedCounterPaymentIsListedWhileItsMoneyIsToReturn)
         QStringLiteral("user-2"));
 }
 
+// Cash taken for a booking the server refused: closing the booking took its appointment out of
+// the mirror, and the money is still owed back. It is listed (named for the patient the booking
+// was for, under the server's id once mapped), until marked given back.
+TEST_F(PaymentMirrorTest, MoneyToReturnIsListedAfterItsAppointmentLeftTheMirror)
+{
+    write([](sql::Connection &c) {
+        PatientRowBuilder{}
+            .id(QStringLiteral("patient-server"))
+            .displayName(QStringLiteral("نسرین طاهری"))
+            .insertInto(c);
+        testing::OutboxRowBuilder{}
+            .clientActionId(QStringLiteral("act-booking"))
+            .clinicId(QStringLiteral("clinic-1"))
+            .actionType(QStringLiteral("CreateAppointment"))
+            .entityId(QStringLiteral("apt-refused"))
+            .payloadJson(QStringLiteral(R"({"patient_id":"patient-local"})"))
+            .status(QStringLiteral("discarded"))
+            .insertInto(c);
+        c.execute(
+            "INSERT INTO sync_id_maps (local_id, server_id, entity_type, client_action_id, "
+            "mapped_at) VALUES ('patient-local', 'patient-server', 'patient', 'act-reg', 0)");
+    });
+    queueCounterPayment("act-owed", "discarded", "apt-refused");
+    queueCounterPayment("act-queued", "queued", "apt-refused");
+    write([](sql::Connection &c) {
+        const auto row = db::selectOne<db::SyncOutboxTable>(
+            c,
+            db::Where<db::SyncOutboxTable>::eq(db::SyncOutboxTable::clientActionId,
+                                               QStringLiteral("act-owed")));
+        db::MoneyToReturn::markIn(
+            c, *row, QStringLiteral("user-1"), mirrorAt("2026-03-01T10:00:00Z"));
+    });
+    const PaymentMirrorPage p = page();
+    const PaymentListItem *owed = find(p, QStringLiteral("act-owed"));
+    ASSERT_NE(owed, nullptr);
+    EXPECT_EQ(owed->saveState.kind, PaymentSaveKind::toReturn);
+    EXPECT_EQ(owed->amount, 450'000);
+    EXPECT_EQ(owed->patientName, QStringLiteral("نسرین طاهری"));
+    EXPECT_NE(find(p, QStringLiteral("act-queued")), nullptr) << "unsent, it is money taken too";
+    const auto byId = await(repository->byId(QStringLiteral("act-owed"), {}));
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->saveState.kind, PaymentSaveKind::toReturn);
+
+    EXPECT_TRUE(await(repository->markMoneyReturned(
+        QStringLiteral("act-owed"), QStringLiteral("user-1"), mirrorAt("2026-03-01T11:00:00Z"))));
+    EXPECT_EQ(find(page(), QStringLiteral("act-owed")), nullptr);
+}
+
 TEST_F(PaymentMirrorTest, AnAcceptedCounterPaymentIsListedOnceAsItsMirrorRow)
 {
     const QString answer

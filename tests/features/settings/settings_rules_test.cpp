@@ -30,36 +30,38 @@ TEST(SettingsRulesTest, UnsentWarningsOnlyWhenSomethingWaits)
 }
 
 // The sign-out confirmation names everything the wipe would take that the server does not hold:
-// money still owed back with its count and amount, open conflicts and refused actions too.
+// money first (taken and not sent, refused or blocked, owed back), each with its count and
+// amount; then the actions still to send, open conflicts and refused actions.
 TEST(SettingsRulesTest, SignOutWarnsOfMoneyToReturnConflictsAndRefusedActions)
 {
     db::MirrorWipeLosses losses;
     EXPECT_TRUE(signOutWarnings(losses).empty());
     losses.unsentActions = 1;
+    losses.unsentPayments = {1, 450'000};
+    losses.stuckPayments = {1, 520'000};
     losses.moneyToReturn = {2, 800'000};
     losses.openConflicts = 1;
     losses.refusedActions = 3;
+    EXPECT_EQ(losses.money(), (db::MoneyToReturnTotal{4, 1'770'000}));
     EXPECT_EQ(
         signOutWarnings(losses),
         (std::vector<QString>{
-            QStringLiteral("۱ اقدام هنوز همگام نشده است. این اقدام\u200Cها "
-                           "پاک "
-                           "می\u200Cشوند؛ "
-                           "اول همگام\u200Cسازی کنید."),
+            QStringLiteral("۱ پرداخت دریافت\u200Cشده به مبلغ ۴۵۰٬۰۰۰ تومان هنوز به سرور نرسیده "
+                           "است و با پاک شدن اطلاعات این دستگاه از بین می\u200Cرود؛ اول "
+                           "همگام\u200Cسازی کنید."),
+            QStringLiteral("۱ پرداخت ردشده یا متوقف به مبلغ ۵۲۰٬۰۰۰ تومان به سرور نمی\u200Cرسد و "
+                           "وجه آن در صندوق است؛ با پاک شدن اطلاعات این دستگاه سابقهٔ آن پاک "
+                           "می\u200Cشود. اول آن را در صندوق ارسال بررسی کنید و وجه را "
+                           "برگردانید."),
             QStringLiteral("۲ پرداخت ردشده به مبلغ ۸۰۰٬۰۰۰ تومان هنوز باید به مراجع برگردد و با "
-                           "خروج سابقهٔ آن از این دستگاه پاک می\u200Cشود؛ اول "
-                           "وجه "
-                           "را "
+                           "پاک شدن اطلاعات این دستگاه سابقهٔ آن پاک می\u200Cشود؛ اول وجه را "
                            "برگردانید و در صفحهٔ مالی «وجه برگردانده شد» را بزنید."),
-            QStringLiteral("۱ تداخل هنوز بررسی نشده است و با خروج پاک می\u200Cشود؛ "
-                           "اول "
-                           "آن "
-                           "را "
-                           "در صندوق ارسال بررسی کنید."),
-            QStringLiteral("۳ اقدام ردشده هنوز بسته نشده است و با خروج پاک "
-                           "می\u200Cشود؛ "
-                           "اول "
-                           "آن را در صندوق ارسال بررسی کنید."),
+            QStringLiteral("۱ اقدام هنوز همگام نشده است. این اقدام\u200Cها پاک می\u200Cشوند؛ اول "
+                           "همگام\u200Cسازی کنید."),
+            QStringLiteral("۱ تداخل هنوز بررسی نشده است و پاک می\u200Cشود؛ اول آن را در صندوق "
+                           "ارسال بررسی کنید."),
+            QStringLiteral("۳ اقدام ردشده هنوز بسته نشده است و پاک می\u200Cشود؛ اول آن را در "
+                           "صندوق ارسال بررسی کنید."),
         }));
 }
 

@@ -81,6 +81,21 @@ NAVIRA_GALLERY_PAGE(lock_online_password, "قفل: ورود با رمز عبور
         ->setText(QStringLiteral("ava-demo"));
 }
 
+// The sign-in page after the receptionist's role was changed on the server: the wipe that
+// followed could not send a refused payment and took money still owed back, and says so, with
+// the count and the amount, so the money can be given back.
+NAVIRA_GALLERY_PAGE(lock_wiped_money, "قفل: پاک\u200Cسازی خودکار با وجه در صندوق", 1280, 1024)
+{
+    LockState state = lockGalleryState(LockPhase::onlineLogin);
+    state.setup.reset();
+    LockScreen *screen = lockGalleryScreen(ctx, state, std::nullopt);
+    db::MirrorWipeLosses losses;
+    losses.stuckPayments = {1, 520'000};
+    losses.moneyToReturn = {1, 1'500'000};
+    losses.refusedActions = 2;
+    screen->setWipeNotice(losses);
+}
+
 NAVIRA_GALLERY_PAGE(lock_online_code_sent,
                     "قفل: کد یک\u200Cبارمصرف ارسال‌شده",
                     1100,

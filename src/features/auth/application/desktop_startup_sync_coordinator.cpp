@@ -464,7 +464,7 @@ QCoro::Task<> DesktopStartupSyncCoordinator::reactToFailure(std::exception_ptr f
         case StartupFailureKind::accessChanged:
             co_await sync.setSyncEnabled(false);
             co_await runHook(m_deps.hooks.requireSignIn);
-            co_await m_deps.bootstrap->clearLocalCacheForLogout();
+            co_await m_deps.bootstrap->wipeUnasked();
             break;
         case StartupFailureKind::signInRequired:
             co_await runHook(m_deps.hooks.requireSignIn);

@@ -253,6 +253,10 @@ LockScreen::LockScreen(LockScreenEvents events,
     auto *stepColumn = new QVBoxLayout(stepSide);
     stepColumn->setContentsMargins(32, 32, 32, 32);
     stepColumn->addStretch(1);
+    m_wipeNotice = new LockWipeNotice(stepSide);
+    m_wipeNotice->setMaximumWidth(kLockCardMaxWidth);
+    m_wipeNotice->setMinimumWidth(420);
+    stepColumn->addWidget(m_wipeNotice, 0, Qt::AlignHCenter);
     m_card = new LockStepCard([this] { onEnter(); }, stepSide);
     m_card->setObjectName(QStringLiteral("lockStepCard"));
     m_card->setMaximumWidth(kLockCardMaxWidth);
@@ -297,6 +301,11 @@ LockScreen::LockScreen(LockScreenEvents events,
 }
 
 LockScreen::~LockScreen() = default;
+
+void LockScreen::setWipeNotice(const std::optional<db::MirrorWipeLosses> &losses)
+{
+    m_wipeNotice->setLosses(losses);
+}
 
 void LockScreen::setState(const LockState &state)
 {

@@ -5,6 +5,7 @@
 #include "features/auth/domain/lock_state.h"
 #include "features/auth/presentation/lock_screen_events.h"
 #include "features/auth/presentation/lock_text_input.h"
+#include "features/auth/presentation/lock_wipe_notice.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_source.h"
 
@@ -69,6 +70,9 @@ public:
     // The live sync state: a last attempt that failed after the last success (the server not
     // reached) turns the sync line's dot from the success colour to the caution colour.
     void setSyncSnapshot(const SyncSnapshot &snapshot);
+    // What the last wipe nobody pressed took that the server did not have; none hides the note.
+    void setWipeNotice(const std::optional<db::MirrorWipeLosses> &losses);
+    const LockWipeNotice *wipeNotice() const { return m_wipeNotice; }
 
     const LockState &state() const { return m_state; }
     LockTextInput &identifierInput() { return m_identifier; }
@@ -172,6 +176,7 @@ private:
     QLabel *m_syncText = nullptr;
 
     LockStepCard *m_card = nullptr;
+    LockWipeNotice *m_wipeNotice = nullptr;
     QLabel *m_heading = nullptr;
     QLabel *m_subheading = nullptr;
     QWidget *m_paneHolder = nullptr;

@@ -11,6 +11,24 @@ inline constexpr const char *kRevokedNotice
 inline constexpr const char *kRevokedClear = "پاک کردن";
 inline constexpr const char *kRestartSetup = "راه\u200Cاندازی دوباره";
 
+// After a wipe nobody pressed: what it took that the server did not have.
+inline constexpr const char *kWipedTitle
+    = "اطلاعات این دستگاه پاک شد و این موارد هنوز به سرور نرسیده بود:";
+// "۲ پرداخت به مبلغ ۸۰۰٬۰۰۰ تومان …": the count, then the amount as the desk writes it.
+inline constexpr const char *kWipedMoney = " پرداخت به مبلغ ";
+inline constexpr const char *kWipedMoneySuffix
+    = "؛ وجه آن در صندوق است: به مراجع برگردانید یا پس از ورود دوباره ثبت کنید.";
+inline constexpr const char *kWipedActions
+    = " اقدام ارسال‌نشده، ردشده یا دارای تداخل";
+inline constexpr const char *kWipedMoneyRequests = " درخواست مالی با نتیجهٔ نامعلوم";
+
+// Before a wipe a person presses, when it would take what the server does not have.
+inline constexpr const char *kWipeConfirmTitle = "اطلاعات این دستگاه پاک شود؟";
+inline constexpr const char *kWipeConfirmDescription
+    = "این موارد هنوز به سرور نرسیده است و با پاک شدن اطلاعات این دستگاه از بین "
+      "می‌رود.";
+inline constexpr const char *kWipeConfirmChooseClinic = "پاک شود و ادامه";
+
 // Loading pane.
 inline constexpr const char *kLoadingTitle = "در حال آماده\u200Cسازی ایستگاه آفلاین";
 inline constexpr const char *kLoadingLocationPrefix = "دریافت اطلاعات کلینیک و نوبت\u200Cهای «";

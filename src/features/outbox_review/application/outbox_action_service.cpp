@@ -1,9 +1,11 @@
 #include "features/outbox_review/application/outbox_action_service.h"
 
+#include "core/db/money_to_return.h"
 #include "core/db/utc_iso_text.h"
 #include "core/errors/desk_exception.h"
 #include "features/appointments/application/appointment_actions.h"
 #include "features/outbox_review/outbox_review_texts.h"
+#include "foundation/json/json.h"
 
 #include <QLoggingCategory>
 
@@ -41,14 +43,24 @@ const char *serverStatusName(SyncPushStatus status)
 
 }  // namespace
 
+bool counterPaymentMayBeOnServer(const db::SyncOutboxData &row)
+{
+    const std::optional<json::Json> answer
+        = json::tryParse(row.serverResponseJson.value_or(QString()).toUtf8());
+    return counterPaymentMayBeOnServer(
+        row.actionType, row.status, answer.value_or(json::Json::object()));
+}
+
 OutboxActionService::OutboxActionService(std::shared_ptr<OutboxReviewRepository> review,
                                          std::shared_ptr<OutboxRepository> outbox,
                                          std::shared_ptr<DesktopConnectionApi> api,
-                                         std::shared_ptr<const Clock> clock)
+                                         std::shared_ptr<const Clock> clock,
+                                         OutboxServerLookup lookup)
     : m_review(std::move(review))
     , m_outbox(std::move(outbox))
     , m_api(std::move(api))
     , m_clock(std::move(clock))
+    , m_lookup(std::move(lookup))
 {}
 
 QString OutboxActionService::resolutionKey(const QString &clinicId,
@@ -86,6 +98,25 @@ QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActio
                           || co_await m_review->hasUnreadableConflict(clientActionId);
     if (!closable)
         refuse(t::kCannotClose);
+    if (counterPaymentMayBeOnServer(*row)) {
+        if (!m_lookup.verdictOf || !m_lookup.store)
+            refuse(t::kPaymentNotLookedUp);
+        db::SyncOutboxData sent = *row;
+        std::optional<SyncPushResult> verdict;
+        bool asked = true;
+        try {
+            verdict = co_await m_lookup.verdictOf(std::move(sent));
+        } catch (...) {
+            asked = false;
+        }
+        if (!asked)
+            refuse(t::kPaymentNotLookedUp);
+        if (verdict) {
+            SyncPushResult found = std::move(*verdict);
+            co_await m_lookup.store(std::move(found));
+            refuse(t::kPaymentOnServer);
+        }
+    }
     const QString user = co_await actingOr(row->actorUserId);
     const OutboxReviewRepository::Discarded done
         = co_await m_review->discardRejectedAction(clientActionId, user, trimmed);

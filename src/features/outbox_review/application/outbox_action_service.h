@@ -7,6 +7,7 @@
 // no state.
 
 #include "core/connection/desktop_connection_api.h"
+#include "core/connection/sync_push_result.h"
 #include "core/sync/outbox_repository.h"
 #include "features/outbox_review/data/outbox_review_repository.h"
 #include "features/outbox_review/domain/outbox_rebook.h"
@@ -16,6 +17,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,17 +25,35 @@ namespace navira {
 
 class AppointmentActions;
 
+// How the review learns whether the server holds a pushed action: its verdict by the action's
+// client action id (none when the server never applied it; a throw when it cannot be asked), and
+// the writer that stores a verdict found that way as a push's.
+struct OutboxServerLookup
+{
+    std::function<QCoro::Task<std::optional<SyncPushResult>>(db::SyncOutboxData)> verdictOf;
+    std::function<QCoro::Task<>(SyncPushResult)> store;
+};
+
+// Whether a counter payment's outbox row may be on the server although the desk holds no
+// verdict: stopped after its answers were lost (not blocked behind an action the server
+// refused, and never refused itself).
+bool counterPaymentMayBeOnServer(const db::SyncOutboxData &row);
+
 class OutboxActionService
 {
 public:
     OutboxActionService(std::shared_ptr<OutboxReviewRepository> review,
                         std::shared_ptr<OutboxRepository> outbox,
                         std::shared_ptr<DesktopConnectionApi> api,
-                        std::shared_ptr<const Clock> clock);
+                        std::shared_ptr<const Clock> clock,
+                        OutboxServerLookup lookup = {});
 
     // Closes a rejected or blocked action; true when its local change was taken back on the
     // desk, false when the desk keeps it (nothing was captured, or another open action stands on
-    // the record).
+    // the record). A counter payment that may be on the server is looked up first: one the
+    // server holds is stored as its verdict and not closed (kPaymentOnServer), and one the
+    // server cannot be asked about stays open (kPaymentNotLookedUp), so its money is never both
+    // taken and to return.
     QCoro::Task<bool> discardRejectedAction(QString clientActionId, QString reason);
     QCoro::Task<> requeueAction(QString clientActionId);
     QCoro::Task<qint64> requeueStuckActions();
@@ -70,6 +90,7 @@ private:
     std::shared_ptr<OutboxRepository> m_outbox;
     std::shared_ptr<DesktopConnectionApi> m_api;
     std::shared_ptr<const Clock> m_clock;
+    OutboxServerLookup m_lookup;
 };
 
 }  // namespace navira

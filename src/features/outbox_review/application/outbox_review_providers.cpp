@@ -6,6 +6,7 @@
 #include "core/state/table_watch.h"
 #include "core/sync/outbox_providers.h"
 #include "core/sync_engine/sync_engine_providers.h"
+#include "core/sync_engine/sync_mirror_adapters.h"
 #include "core/time/clinic_time_providers.h"
 
 namespace navira {
@@ -18,10 +19,22 @@ const state::Provider<std::shared_ptr<OutboxReviewRepository>> outboxReviewRepos
 
 const state::Provider<std::shared_ptr<OutboxActionService>> outboxActionServiceProvider{
     "outboxActionServiceProvider", [](state::Ref &ref) {
+        const std::shared_ptr<DesktopSyncTransport> transport
+            = ref.watch(desktopSyncTransportProvider);
+        const auto results
+            = std::make_shared<OutboxSyncPushResultWriter>(ref.watch(outboxRepositoryProvider));
+        OutboxServerLookup lookup;
+        lookup.verdictOf = [transport](db::SyncOutboxData row) {
+            return transport->recoverActionResult(row.clientActionId, row.clinicId, row.deviceId);
+        };
+        lookup.store = [results](SyncPushResult verdict) {
+            return results->applyPushResult(std::move(verdict));
+        };
         return std::make_shared<OutboxActionService>(ref.watch(outboxReviewRepositoryProvider),
                                                      ref.watch(outboxRepositoryProvider),
                                                      ref.watch(desktopConnectionApiProvider),
-                                                     ref.watch(clockProvider));
+                                                     ref.watch(clockProvider),
+                                                     std::move(lookup));
     }};
 
 const state::NotifierProvider<OutboxSnapshotNotifier> outboxSnapshotProvider{

@@ -1,5 +1,6 @@
 #include "features/outbox_review/domain/outbox_review_model.h"
 
+#include "core/db/money_to_return.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/time/zoned_date_time.h"
 #include "features/outbox_review/outbox_review_texts.h"
@@ -222,6 +223,19 @@ std::optional<QString> OutboxItemModel::canonicalRequestId() const
 std::optional<QString> OutboxItemModel::rejectionReason() const
 {
     return errorMember(response, "message");
+}
+
+bool counterPaymentMayBeOnServer(const QString &actionType,
+                                 const QString &status,
+                                 const json::Json &response)
+{
+    if (actionType != QLatin1String(db::kCounterPaymentAction) || status != u"blocked")
+        return false;
+    const auto reason = response.is_object() ? response.find("reason") : response.end();
+    if (reason == response.end() || !reason->is_string())
+        return true;
+    const std::string text = reason->get<std::string>();
+    return text != "dependency_terminal_state" && text != "dependency_missing";
 }
 
 std::optional<QString> OutboxItemModel::stallReason() const

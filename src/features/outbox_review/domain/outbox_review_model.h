@@ -71,6 +71,12 @@ struct OutboxConflictModel
                                        const json::Json &currentMirror);
 };
 
+// Whether a counter payment may be on the server although the desk holds no verdict: stopped
+// after its answers were lost, not blocked behind an action that never reached the server.
+bool counterPaymentMayBeOnServer(const QString &actionType,
+                                 const QString &status,
+                                 const json::Json &response);
+
 struct OutboxItemModel
 {
     QString actionId;
@@ -108,6 +114,10 @@ struct OutboxItemModel
     std::optional<QString> canonicalRequestId() const;
     std::optional<QString> rejectionReason() const;
     std::optional<QString> stallReason() const;
+    bool paymentMayBeOnServer() const
+    {
+        return counterPaymentMayBeOnServer(actionType, status, response);
+    }
     // What a user may copy for support: identifiers, statuses and an allow-list of the error's
     // details; never the payload, a snapshot or a name.
     json::Json safeDiagnosticReport() const;

@@ -178,10 +178,10 @@ QWidget *freshBody(QWidget *host)
 
 // Closing a counter payment the server never accepted leaves its money owed back: the card says
 // so before the person closes it.
-QLabel *paymentToReturnNote(QWidget *parent)
+QLabel *paymentToReturnNote(QWidget *parent, const QString &text = t::kPaymentToReturn)
 {
-    auto *note = deskPlainLabel(
-        t::kPaymentToReturn, AppTheme::current().bodyMedium, &DeskColors::deskCaution, parent);
+    auto *note
+        = deskPlainLabel(text, AppTheme::current().bodyMedium, &DeskColors::deskCaution, parent);
     note->setWordWrap(true);
     note->setObjectName(QStringLiteral("paymentToReturnNote"));
     return note;
@@ -563,6 +563,9 @@ void OutboxScreen::renderConflicts()
         auto *title = deskPlainLabel(
             outboxItemTitle(item), theme.labelLarge, DeskColors(this).deskTextStrong(), body);
         layout->addWidget(title);
+        // Keeping the server's version of a counter payment leaves its money in the drawer.
+        if (item.actionType == QLatin1String(db::kCounterPaymentAction))
+            layout->addWidget(paymentToReturnNote(body, t::kPaymentKeptServerToReturn));
         ConflictPanel::Callbacks callbacks;
         callbacks.resolve = [this, item](const OutboxResolutionOption &option) {
             resolve(item, option);
@@ -673,8 +676,13 @@ void OutboxScreen::renderStuck()
         deskPlainLabel(outboxItemTitle(*item), theme.labelLarge, colors.deskTextStrong(), body));
     if (const auto reason = item->stallReason())
         texts->addWidget(deskPlainLabel(*reason, theme.bodyMedium, colors.deskWarn(), body));
-    if (item->actionType == QLatin1String(db::kCounterPaymentAction))
-        texts->addWidget(paymentToReturnNote(body));
+    if (item->actionType == QLatin1String(db::kCounterPaymentAction)) {
+        QLabel *note = paymentToReturnNote(body);
+        // Until the server is asked, nobody knows whether this money is to return.
+        if (item->paymentMayBeOnServer())
+            note->setText(t::kPaymentMaybeOnServer);
+        texts->addWidget(note);
+    }
     row->addLayout(texts, 1);
     auto *again = new DeskGlyphButton(NvGlyphId::Redo, t::kSendAgain, 16, body);
     again->setAccessibleName(t::kSendAgain);

@@ -111,21 +111,57 @@ std::optional<QString> payerNameOf(sql::Connection &c, const db::LocalPaymentRec
     return found == names.end() ? std::nullopt : nonEmpty(found->second);
 }
 
-// The item of a counter payment, or none: its appointment is not in the active clinic, its
-// payload is unreadable, or its accepted copy is mirrored and deleted on the server. An accepted
-// payment whose copy is mirrored is that row's item.
+// The patient a booking the mirror no longer holds was made for, through its booking action (the
+// patient under the server's id once mapped). A refused booking leaves the mirror with its
+// appointment, while the money taken for it is still in the drawer.
+std::optional<QString> bookedPatientNameOf(sql::Connection &c, const QString &appointmentId)
+{
+    if (appointmentId.isEmpty())
+        return std::nullopt;
+    const std::optional<sql::Value> name = c.queryValue(
+        "SELECT p.display_name FROM sync_outbox o JOIN patients p ON p.id IN "
+        "(json_extract(o.payload_json, '$.patient_id'), (SELECT m.server_id FROM sync_id_maps m "
+        "WHERE m.local_id = json_extract(o.payload_json, '$.patient_id'))) "
+        "WHERE o.entity_id = ?1 AND o.action_type = 'CreateAppointment' "
+        "AND json_valid(o.payload_json) AND p.clinic_id = o.clinic_id LIMIT 1",
+        appointmentId);
+    if (!name || name->isNull())
+        return std::nullopt;
+    return nonEmpty(name->toText().trimmed());
+}
+
+// Whether the appointment is in the mirror under a clinic that is not the active one.
+bool appointmentOfAnotherClinic(sql::Connection &c, const QString &appointmentId)
+{
+    return c
+        .queryValue(
+            "SELECT 1 FROM appointments WHERE id = ?1 AND clinic_id NOT IN "
+            "(SELECT clinic_id FROM clinic_connections WHERE is_active = 1)",
+            appointmentId)
+        .has_value();
+}
+
+// The item of a counter payment, or none: its appointment is another clinic's, its payload is
+// unreadable, or its accepted copy is mirrored and deleted on the server. An accepted payment
+// whose copy is mirrored is that row's item. A payment whose appointment left the mirror (a
+// booking the server refused) is still money taken, and listed.
 std::optional<PaymentListItem> counterItemIn(sql::Connection &c,
                                              const db::SyncOutboxData &row,
                                              const std::map<QString, QString> &appointmentNames,
                                              const PaymentStaffNames &staff)
 {
-    const auto appointment = appointmentNames.find(row.entityId.value_or(QString()));
-    if (appointment == appointmentNames.end())
+    const QString appointmentId = row.entityId.value_or(QString());
+    const auto appointment = appointmentNames.find(appointmentId);
+    std::optional<QString> patientName;
+    if (appointment != appointmentNames.end())
+        patientName = nonEmpty(appointment->second);
+    else if (appointmentOfAnotherClinic(c, appointmentId))
         return std::nullopt;
+    else
+        patientName = bookedPatientNameOf(c, appointmentId);
     const std::optional<CounterPaymentAction> action = readCounterPaymentAction(row);
     if (!action)
         return std::nullopt;
-    const std::optional<QString> patientName = nonEmpty(appointment->second);
     if (action->receiptId && counterPaymentSaveState(row.status).kind == PaymentSaveKind::synced) {
         const auto mirrored = db::selectOne<Payments>(
             c,

@@ -1,7 +1,6 @@
 #include "features/settings/domain/settings_rules.h"
 
 #include "core/domain/role_label.h"
-#include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 #include "features/settings/settings_texts.h"
 
@@ -58,28 +57,9 @@ std::optional<QString> installUnsentWarning(qint64 pendingCount)
     return unsentWarningWith(pendingCount, settings_texts::kInstallUnsentSuffix);
 }
 
-std::optional<QString> signOutPendingMoneyWarning(qint64 requestCount)
-{
-    return unsentWarningWith(requestCount, settings_texts::kSignOutMoneySuffix);
-}
-
 std::vector<QString> signOutWarnings(const db::MirrorWipeLosses &losses)
 {
-    std::vector<QString> warnings;
-    const auto add = [&warnings](std::optional<QString> warning) {
-        if (warning)
-            warnings.push_back(std::move(*warning));
-    };
-    add(signOutUnsentWarning(losses.unsentActions));
-    add(signOutPendingMoneyWarning(losses.pendingMoneyRequests));
-    if (losses.moneyToReturn.count > 0)
-        warnings.push_back(PersianNumerals::toPersian(losses.moneyToReturn.count)
-                           + QString::fromUtf8(settings_texts::kSignOutMoneyToReturnAmount)
-                           + MoneyFormat::toman(losses.moneyToReturn.amount)
-                           + QString::fromUtf8(settings_texts::kSignOutMoneyToReturnSuffix));
-    add(unsentWarningWith(losses.openConflicts, settings_texts::kSignOutConflictsSuffix));
-    add(unsentWarningWith(losses.refusedActions, settings_texts::kSignOutRefusedSuffix));
-    return warnings;
+    return db::mirrorWipeLossLines(losses);
 }
 
 }  // namespace navira

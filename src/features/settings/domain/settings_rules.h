@@ -44,11 +44,8 @@ QString settingsSyncStateLabel(DeskSyncState state);
 // none when nothing waits.
 std::optional<QString> signOutUnsentWarning(qint64 pendingCount);
 std::optional<QString> installUnsentWarning(qint64 pendingCount);
-// The warning shown before money requests whose outcome is unknown (a deposit, a payment from
-// clinic credit) would be dropped by the sign-out; none when there are none.
-std::optional<QString> signOutPendingMoneyWarning(qint64 requestCount);
-// Every warning of the sign-out confirmation, in the order shown: unsent actions, money
-// requests, money still owed back (count and amount), open conflicts, refused actions.
+// Every warning of the sign-out confirmation: what the wipe would take, as every wipe a person
+// presses names it (money first, with its count and amount).
 std::vector<QString> signOutWarnings(const db::MirrorWipeLosses &losses);
 
 }  // namespace navira
