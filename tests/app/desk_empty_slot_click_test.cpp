@@ -85,6 +85,11 @@ TEST_F(DeskEmptySlotClickTest,
     ASSERT_TRUE(reaches([&] { return strip->view().loaded; }));
     ASSERT_FALSE(strip->view().notes.empty()) << "the demo clinic notes today";
     ASSERT_TRUE(reaches([&] { return strip->isPopoverOpen() && strip->panel()->isVisible(); }));
+    // The sign-in's first sync run ended, as when the desk routed only after it. A first click
+    // while that run is still under way is lost today, beside the popover: a known fault, kept
+    // apart from what this case proves.
+    ASSERT_TRUE(reaches([&] { return syncedAndIdle() && !syncRunning(); }));
+    ASSERT_TRUE(strip->isPopoverOpen());
 
     // Free time of the grid where the popover does not stand.
     FrontDeskDayGrid *grid = frontDesk()->dayGrid();
