@@ -53,8 +53,12 @@ public:
     StartupSyncCoordinatorTest()
     {
         // The demo clinic's snapshots and tokens are dated by the server's own clock.
-        clock->set(Instant::fromUnixSeconds(QDateTime::currentSecsSinceEpoch()));
-        clinic = std::make_unique<test::FakeClinic>(server);
+        // Mid-morning at the clinic whatever the hour of the machine.
+        const test::ShiftedServerClock serverClock = test::serverClockFromClinicMinute(11 * 60);
+        clock->set(Instant::fromMillis(serverClock.start.time_since_epoch().count()));
+        test::FakeClinicOptions options;
+        options.clock = serverClock.now;
+        clinic = std::make_unique<test::FakeClinic>(server, std::move(options));
         if (!server.start())
             throw std::runtime_error("the fake clinic server could not start");
         sessions = std::make_shared<AuthSessionStore>(

@@ -120,9 +120,13 @@ protected:
     void SetUp() override
     {
         // The demo clinic's tokens and snapshots are dated by the server's own clock.
-        clock->set(Instant::fromUnixSeconds(QDateTime::currentSecsSinceEpoch()));
+        // Mid-morning at the clinic whatever the hour of the machine.
+        const test::ShiftedServerClock serverClock = test::serverClockFromClinicMinute(11 * 60);
+        clock->set(Instant::fromMillis(serverClock.start.time_since_epoch().count()));
         ASSERT_TRUE(server.start());
-        clinic = std::make_unique<test::FakeClinic>(server);
+        test::FakeClinicOptions options;
+        options.clock = serverClock.now;
+        clinic = std::make_unique<test::FakeClinic>(server, std::move(options));
         startDesk();
     }
 

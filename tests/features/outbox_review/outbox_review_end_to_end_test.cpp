@@ -90,7 +90,7 @@ public:
     }
 
     // A slot the server already gave away, and a free one of the same therapist, type and
-    // clinic day, both at this location and ahead.
+    // clinic day, both at this location, ahead and on a working day.
     std::pair<Json, Json> takenAndFreeSlots() const
     {
         const Instant from = clock->now() + 2h;
@@ -99,7 +99,8 @@ public:
         for (const Json &taken : published) {
             const auto start = Instant::parseIso(QString::fromStdString(taken["start_at"]));
             if (taken.value("status", "") != "booked" || !start || *start < from
-                || taken.value("location_id", "") != locationId().toStdString())
+                || taken.value("location_id", "") != locationId().toStdString()
+                || clinicHolidayAt(taken["start_at"]))
                 continue;
             for (const Json &free : published) {
                 const auto other = Instant::parseIso(QString::fromStdString(free["start_at"]));

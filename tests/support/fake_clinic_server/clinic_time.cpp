@@ -40,6 +40,14 @@ ServerInstant systemServerNow()
         std::chrono::system_clock::now());
 }
 
+ShiftedServerClock serverClockFromClinicMinute(int minuteOfDay)
+{
+    const ServerInstant machineNow = systemServerNow();
+    const ServerInstant start = clinicWallTime(clinicDayOf(machineNow), minuteOfDay);
+    const auto shift = start - machineNow;
+    return {start, [shift] { return systemServerNow() + shift; }};
+}
+
 std::string formatServerInstant(ServerInstant instant)
 {
     using namespace std::chrono;

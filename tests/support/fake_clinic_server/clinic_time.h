@@ -15,6 +15,15 @@ using ServerClock = std::function<ServerInstant()>;
 // The system clock, cut to milliseconds.
 ServerInstant systemServerNow();
 
+// A clock at the machine's pace that read `minuteOfDay` on the clinic's date today when it was
+// made: what a test finds ahead of now, or later today, is then the same at whatever hour it runs.
+struct ShiftedServerClock
+{
+    ServerInstant start;
+    ServerClock now;
+};
+ShiftedServerClock serverClockFromClinicMinute(int minuteOfDay);
+
 // "2026-03-01T08:15:00.000Z".
 std::string formatServerInstant(ServerInstant instant);
 // "2026-03-01".

@@ -114,7 +114,9 @@ QCoro::Task<> RecordingSyncMirror::settleRowJob(db::LocalDatabase &database,
 
 SyncTransportFixture::SyncTransportFixture()
 {
-    clinic = std::make_unique<test::FakeClinic>(server);
+    test::FakeClinicOptions options;
+    options.clock = serverClock.now;
+    clinic = std::make_unique<test::FakeClinic>(server, std::move(options));
     if (!server.start())
         throw std::runtime_error("the fake clinic server could not start");
     workstation = clinic->setUpWorkstation(clinic->receptionist());
@@ -133,6 +135,19 @@ SyncTransportFixture::SyncTransportFixture()
     mirror = std::make_shared<RecordingSyncMirror>(database, clock);
     transport = std::make_shared<DesktopSyncApiTransport>(
         client, database, mirror, mirror, QByteArrayLiteral("2.0.0+8"), clock);
+}
+
+bool SyncTransportFixture::clinicHolidayAt(const std::string &isoInstant) const
+{
+    const std::optional<test::ServerInstant> at = test::parseServerInstant(isoInstant);
+    if (!at)
+        return false;
+    const std::string date = test::formatServerDate(test::clinicDayOf(*at));
+    for (const json::Json &holiday : clinic->records("holiday_occurrences")) {
+        if (holiday.value("date", "") == date && holiday.value("full_day", false))
+            return true;
+    }
+    return false;
 }
 
 SyncTransportFixture::~SyncTransportFixture()

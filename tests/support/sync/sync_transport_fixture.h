@@ -122,7 +122,14 @@ public:
 
     std::size_t pushCount() const;
 
+    // Whether the server keeps the clinic day of this ISO instant as a full-day holiday (the
+    // Fridays, an official day): a slot on it is published but cannot be booked.
+    bool clinicHolidayAt(const std::string &isoInstant) const;
+
     test::FakeClinicServer server;
+    // The fake clinic's clock: mid-morning on the clinic's date today when the fixture starts,
+    // whatever the hour of the machine, so slots "ahead" and "later today" always exist.
+    test::ShiftedServerClock serverClock = test::serverClockFromClinicMinute(11 * 60);
     std::unique_ptr<test::FakeClinic> clinic;
     test::DeskWorkstation workstation;
     std::shared_ptr<InMemoryApiSessionStore> sessionStore;

@@ -31,7 +31,8 @@ public:
         return container.read(appointmentSeriesApiProvider);
     }
 
-    // A free slot of this location that far ahead: the first session of the series.
+    // A free slot of this location that far ahead, on a working day: the first session of the
+    // series.
     Json freeSlotAhead(std::chrono::hours ahead = std::chrono::hours(24)) const
     {
         const Instant from = clock->now() + ahead;
@@ -39,7 +40,7 @@ public:
             const auto start = Instant::parseIso(QString::fromStdString(slot["start_at"]));
             if (slot.value("status", "") == "free"
                 && slot.value("location_id", "") == locationId().toStdString() && start
-                && *start > from)
+                && *start > from && !clinicHolidayAt(slot["start_at"]))
                 return slot;
         }
         return Json();
@@ -220,6 +221,7 @@ TEST_F(AppointmentSeriesApiTest, AFamilyVisitIsOneGroupAndItsMembersReadBack)
     }
     ASSERT_EQ(patients.size(), 2u);
     const Instant start = *Instant::parseIso(QString::fromStdString(slot["start_at"]));
+    const Instant slotEnd = *Instant::parseIso(QString::fromStdString(slot["end_at"]));
     for (std::size_t i = 0; i < patients.size(); ++i) {
         LinkedAppointmentRequest request;
         request.linkGroupId = group;
@@ -229,7 +231,8 @@ TEST_F(AppointmentSeriesApiTest, AFamilyVisitIsOneGroupAndItsMembersReadBack)
         request.type = QStringLiteral("IN_PERSON");
         if (i == 0)
             request.timeSlotId = QString::fromStdString(slot["id"]);
-        request.startAt = start + std::chrono::minutes(45 * int(i));
+        // The second right after the first's session, whatever length the therapist's slots are.
+        request.startAt = i == 0 ? start : slotEnd;
         request.endAt = request.startAt + 45min;
         EXPECT_FALSE(await(api()->createLinkedAppointment(request)).isEmpty());
     }

@@ -210,8 +210,7 @@ TEST_F(AppointmentPanelEndToEndTest, TheCancelDialogShowsTheServersRefundOutlook
 
     // Paid from the wallet on the server, three days ahead: refundable until a day before.
     Json paid = *clinic->record("appointments", id.toStdString());
-    const Instant start
-        = Instant::fromUnixSeconds(QDateTime::currentSecsSinceEpoch()) + std::chrono::hours(72);
+    const Instant start = clock->now() + std::chrono::hours(72);
     paid["start_at"] = start.toIso().toStdString();
     paid["end_at"] = (start + 45min).toIso().toStdString();
     paid["is_paid"] = true;
