@@ -45,7 +45,9 @@ ShiftedServerClock serverClockFromClinicMinute(int minuteOfDay)
     const ServerInstant machineNow = systemServerNow();
     const ServerInstant start = clinicWallTime(clinicDayOf(machineNow), minuteOfDay);
     const auto shift = start - machineNow;
-    return {start, [shift] { return systemServerNow() + shift; }};
+    return {start, [shift] {
+                return systemServerNow() + shift;
+            }};
 }
 
 std::string formatServerInstant(ServerInstant instant)

@@ -12,9 +12,9 @@ namespace navira {
 SyncEndToEndFixture::SyncEndToEndFixture()
 {
     // The demo clinic's snapshots are dated by the server's own clock.
-    clock->set(Instant::fromUnixSeconds(std::chrono::duration_cast<std::chrono::seconds>(
-                                            serverClock.now().time_since_epoch())
-                                            .count()));
+    clock->set(Instant::fromUnixSeconds(
+        std::chrono::duration_cast<std::chrono::seconds>(serverClock.now().time_since_epoch())
+            .count()));
     buildSyncStack();
 }
 
