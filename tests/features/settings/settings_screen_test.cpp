@@ -7,6 +7,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 namespace navira {
 namespace {
@@ -147,7 +150,7 @@ TEST_F(SettingsScreenTest, AStoredLockTimeOutsideTheChoicesShowsUnmarked)
               (QStringList{"۲ دقیقه", "۵ دقیقه", "۸ دقیقه", "۱۰ دقیقه", "۱۵ دقیقه", "۳۰ دقیقه"}));
 
     screen->autoLockMenu()->actions().at(4)->trigger();
-    ui.settle();
+    ui.waitUntil([&] { return stored().lockTimeoutMinutes == 15; });
     EXPECT_EQ(current().lockTimeoutMinutes, 15);
     EXPECT_EQ(stored().lockTimeoutMinutes, 15);
     EXPECT_EQ(text("امنیت", "قفل خودکار"), "۱۵ دقیقه");
@@ -170,7 +173,7 @@ TEST_F(SettingsScreenTest, QuickSignInSwitchOnlyWithTheBiometricCheck)
     ASSERT_TRUE(screen->settingSwitch(quick));
     EXPECT_FALSE(screen->settingSwitch(quick)->isChecked());
     screen->settingSwitch(quick)->click();
-    ui.settle();
+    ui.waitUntil([&] { return stored().biometricUnlockEnabled; });
     EXPECT_TRUE(stored().biometricUnlockEnabled);
     EXPECT_TRUE(screen->settingSwitch(quick)->isChecked());
 }
@@ -184,8 +187,7 @@ TEST_F(SettingsScreenTest, PreferenceSwitchesStoreTheSettings)
     ui.settle();
     screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->click();
     const QString entry = QDir(autostartFolder()).filePath("Navira.desktop");
-    ui.waitUntil([&] { return QFile::exists(entry); });
-    ui.settle();
+    ui.waitUntil([&] { return QFile::exists(entry) && stored().startWithOs; });
     EXPECT_TRUE(stored().startWithOs);
     EXPECT_TRUE(screen->settingSwitch(QStringLiteral("اجرا با روشن شدن دستگاه"))->isChecked());
     EXPECT_TRUE(ui.toasts->errors.empty());
@@ -276,6 +278,49 @@ TEST_F(SettingsScreenTest, SignOutAsksAndWarnsWithTheUnsentCount)
         EXPECT_EQ(signOuts, c.confirm ? 1 : 0) << c.pending;
         EXPECT_EQ(locks, 0);
     }
+}
+
+// A run ending or the facts file written changes the sync card alone: the other cards stay on the
+// page as they are, laid out, so a click on «خروج» in that moment lands, and the page keeps its
+// scroll.
+TEST_F(SettingsScreenTest, AViewChangeRedrawsOnlyTheCardItChanges)
+{
+    open();
+    screen->window()->resize(900, 500);
+    ui.settle();
+    auto *scroll = screen->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page is taller than its window";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    QAbstractButton *signOut = screen->signOutButton();
+    QAbstractButton *changePin = screen->changePinButton();
+    const QRect laidOut = signOut->geometry();
+    ASSERT_GT(laidOut.height(), 0);
+
+    SyncSnapshot sync;
+    sync.state = DeskSyncState::pending;
+    sync.pendingCount = 3;
+    renderWith([&](SettingsView &view) { view.sync = sync; });
+    EXPECT_EQ(text("همگام\u200Cسازی", "در انتظار ارسال"), "۳");
+    EXPECT_EQ(screen->signOutButton(), signOut);
+    EXPECT_EQ(screen->changePinButton(), changePin);
+    EXPECT_EQ(signOut->geometry(), laidOut) << "as it was, with no turn of the event loop";
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ui.waitUntil([&] { return confirmDialog() != nullptr; });
+    confirmDialog()->cancelButton()->click();
+    ui.settle();
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // A card whose content changed is drawn anew, in its place.
+    const bool minimized = screen->view().settings.launchMinimized;
+    renderWith([&](SettingsView &view) { view.settings.launchMinimized = !minimized; });
+    DeskSwitch *control = screen->settingSwitch(QStringLiteral("اجرای کوچک\u200Cشده"));
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->isChecked(), !minimized);
+    EXPECT_EQ(screen->signOutButton(), signOut);
+    EXPECT_EQ(screen->cardTitles().size(), 7);
 }
 
 TEST_F(SettingsScreenTest, LockButtonLocksAtOnce)

@@ -27,6 +27,7 @@
 #include "features/settings/presentation/update_control.h"
 #include "features/settings/settings_texts.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace navira {
 
@@ -44,6 +46,42 @@ constexpr int kSettingsMaxWidth = 760;
 const char *const kCardTitleProperty = "settingsCardTitle";
 const char *const kRowLabelProperty = "settingsRowLabel";
 const char *const kRowValueProperty = "settingsRowValue";
+const char *const kUpdateSlotName = "settingsUpdateSlot";
+
+// What a card shows and offers, read from its widgets (texts, values, states, names), to tell a
+// card built anew from the one on the page; what lies inside `skipped` is left out.
+QString settingsCardContent(const QWidget *card, const QWidget *skipped)
+{
+    QStringList parts;
+    for (const QObject *object : card->findChildren<QObject *>()) {
+        const QObject *owner = object;
+        while (owner && owner != skipped)
+            owner = owner->parent();
+        if (skipped && owner)
+            continue;
+        const auto *widget = qobject_cast<const QWidget *>(object);
+        parts << QString::fromLatin1(object->metaObject()->className()) << object->objectName();
+        if (widget)
+            parts << QString::number(widget->isHidden()
+                                     && widget->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                  << QString::number(widget->isEnabled()) << widget->accessibleName()
+                  << widget->toolTip();
+        if (const auto *action = qobject_cast<const QAction *>(object))
+            parts << action->text() << QString::number(action->isChecked())
+                  << action->data().toString();
+        for (const char *name : {"text", "checked"}) {
+            const QVariant value = object->property(name);
+            if (value.isValid())
+                parts << value.toString();
+        }
+        // Qt's own ("_q_…") are how it was drawn so far, not what it shows.
+        for (const QByteArray &name : object->dynamicPropertyNames()) {
+            if (!name.startsWith("_q_"))
+                parts << QString::fromLatin1(name) << object->property(name.constData()).toString();
+        }
+    }
+    return parts.join(QChar(0x1F));
+}
 
 QString settingsText(const char *text);
 
@@ -217,13 +255,8 @@ void SettingsScreen::render(const SettingsView &view)
 QStringList SettingsScreen::cardTitles() const
 {
     QStringList titles;
-    if (!m_cards)
-        return titles;
-    for (QObject *child : m_cards->children()) {
-        const QVariant title = child->property(kCardTitleProperty);
-        if (title.isValid())
-            titles << title.toString();
-    }
+    for (const QWidget *card : m_shownCards)
+        titles << card->property(kCardTitleProperty).toString();
     return titles;
 }
 
@@ -257,34 +290,62 @@ void SettingsScreen::rebuild()
 {
     if (!m_column)
         return;
-    if (m_cards) {
-        // The old cards may hold the control being used: they go once its event has ended.
-        m_cards->hide();
-        m_cards->setParent(nullptr);
-        m_cards->deleteLater();
+    if (!m_cards) {
+        m_cards = new QWidget;
+        auto *cards = new QVBoxLayout(m_cards);
+        cards->setContentsMargins(0, 0, 0, 0);
+        cards->setSpacing(16);
+        cards->addStretch(1);
+        m_column->addWidget(m_cards, 1);
     }
-    m_autoLockMenu = nullptr;
-    m_changePin = nullptr;
-    m_lock = nullptr;
-    m_signOut = nullptr;
-    if (m_update)
-        m_update->setParent(nullptr);
-
-    m_cards = new QWidget;
-    auto *cards = new QVBoxLayout(m_cards);
-    cards->setContentsMargins(0, 0, 0, 0);
-    cards->setSpacing(16);
-    cards->addWidget(clinicCard());
-    cards->addWidget(userCard());
-    cards->addWidget(securityCard());
-    cards->addWidget(preferencesCard());
+    using Build = QWidget *(SettingsScreen::*)();
+    std::vector<Build> builds{&SettingsScreen::clinicCard,
+                              &SettingsScreen::userCard,
+                              &SettingsScreen::securityCard,
+                              &SettingsScreen::preferencesCard};
     if (isOwnerOrAdminRole(settingsRole(m_view.actor, m_view.clinic)))
-        cards->addWidget(workstationCard());
-    cards->addWidget(syncCard());
-    cards->addWidget(aboutCard());
-    cards->addWidget(sessionCard());
-    cards->addStretch(1);
-    m_column->addWidget(m_cards, 1);
+        builds.push_back(&SettingsScreen::workstationCard);
+    builds.insert(
+        builds.end(),
+        {&SettingsScreen::syncCard, &SettingsScreen::aboutCard, &SettingsScreen::sessionCard});
+
+    std::vector<QWidget *> next;
+    for (const Build build : builds) {
+        // A card kept as it is keeps its controls: the ones its new copy named are let go.
+        const auto controls = std::tuple(m_autoLockMenu, m_changePin, m_lock, m_signOut);
+        QWidget *fresh = (this->*build)();
+        const QString title = fresh->property(kCardTitleProperty).toString();
+        const auto shown = std::find_if(m_shownCards.begin(), m_shownCards.end(), [&](QWidget *c) {
+            return c->property(kCardTitleProperty).toString() == title;
+        });
+        if (shown != m_shownCards.end()
+            && settingsCardContent(*shown, m_update) == settingsCardContent(fresh, m_update)) {
+            std::tie(m_autoLockMenu, m_changePin, m_lock, m_signOut) = controls;
+            delete fresh;
+            next.push_back(*shown);
+            continue;
+        }
+        if (auto *slot = fresh->findChild<QWidget *>(QLatin1String(kUpdateSlotName));
+            slot && m_update) {
+            slot->layout()->addWidget(m_update);
+            m_update->show();
+        }
+        next.push_back(fresh);
+    }
+
+    auto *cards = static_cast<QVBoxLayout *>(m_cards->layout());
+    for (QWidget *old : m_shownCards) {
+        cards->removeWidget(old);
+        if (std::find(next.begin(), next.end(), old) == next.end()) {
+            // The old card may hold the control being used: it goes once its event has ended.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+    }
+    for (std::size_t i = 0; i < next.size(); ++i)
+        cards->insertWidget(int(i), next[i]);
+    m_shownCards = std::move(next);
 }
 
 QWidget *SettingsScreen::card(const QString &title, QWidget *body)
@@ -538,8 +599,12 @@ QWidget *SettingsScreen::aboutCard()
                nullptr,
                true);
     addInfoRow(rows, settingsText(settings_texts::kDevice), m_view.deviceLabel);
-    rows->addWidget(m_update);
-    m_update->show();
+    // The update control lives as long as the page; the card it shows in is placed by rebuild().
+    auto *updateSlot = new QWidget(body);
+    updateSlot->setObjectName(QLatin1String(kUpdateSlotName));
+    auto *slotLayout = new QVBoxLayout(updateSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    rows->addWidget(updateSlot);
     auto *notice = deskPlainLabel(settingsText(settings_texts::kFontNoticeTemplate)
                                       .arg(settingsText(settings_texts::kFontAuthors),
                                            settingsText(settings_texts::kFontLicenseAddress)),

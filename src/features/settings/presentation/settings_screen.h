@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QAbstractButton;
 class QMenu;
@@ -102,6 +103,9 @@ private:
         change(next);
         render(next);
     }
+    // Builds the cards from the view and puts on the page only those whose content differs from
+    // the card shown: a run ending or the facts file written changes one card, and the others (the
+    // sign-out button a person is about to click, the scroll position) stay as they are.
     void rebuild();
     QWidget *card(const QString &title, QWidget *body);
     // `leftToRight`: the value reads left to right whatever its characters (a version).
@@ -133,6 +137,8 @@ private:
     bool m_readsMirror = false;
     QVBoxLayout *m_column = nullptr;
     QWidget *m_cards = nullptr;
+    // The cards on the page, in their order.
+    std::vector<QWidget *> m_shownCards;
     QMenu *m_autoLockMenu = nullptr;
     QAbstractButton *m_changePin = nullptr;
     QAbstractButton *m_lock = nullptr;
