@@ -175,21 +175,7 @@ protected:
     // neither an ISO date nor an English weekday.
     static std::optional<std::chrono::sys_days> clinicDateOfRun()
     {
-        const std::chrono::sys_days today = test::clinicDayOf(test::systemServerNow());
-        const QString asked = qEnvironmentVariable("NAVIRA_TEST_CLINIC_DATE").trimmed().toLower();
-        if (asked.isEmpty())
-            return today;
-        if (const QDate date = QDate::fromString(asked, Qt::ISODate); date.isValid())
-            return std::chrono::sys_days(std::chrono::year(date.year())
-                                         / std::chrono::month(unsigned(date.month()))
-                                         / std::chrono::day(unsigned(date.day())));
-        static constexpr std::array<const char *, 7> kWeekdays{
-            "monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
-        for (int weekday = 0; weekday < 7; ++weekday)
-            if (asked == QLatin1String(kWeekdays[std::size_t(weekday)]))
-                return today
-                       + std::chrono::days((weekday - test::mondayBasedWeekday(today) + 7) % 7);
-        return std::nullopt;
+        return test::clinicDateOfRun();
     }
 
     // The entry point's start-up, pointed at the fake clinic, with timers fired by hand.

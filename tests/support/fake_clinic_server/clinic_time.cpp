@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace navira::test {
 
@@ -40,10 +42,36 @@ ServerInstant systemServerNow()
         std::chrono::system_clock::now());
 }
 
+std::optional<std::chrono::sys_days> clinicDateOfRun()
+{
+    using namespace std::chrono;
+    const sys_days today = clinicDayOf(systemServerNow());
+    const char *named = std::getenv("NAVIRA_TEST_CLINIC_DATE");
+    std::string asked;
+    for (const char *c = named ? named : ""; *c; ++c) {
+        if (!std::isspace(static_cast<unsigned char>(*c)))
+            asked += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    if (asked.empty())
+        return today;
+    if (const std::optional<ServerInstant> date = parseServerInstant(asked + "T00:00:00Z"))
+        return floor<days>(*date);
+    static constexpr const char *kWeekdays[]
+        = {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"};
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        if (asked == kWeekdays[weekday])
+            return today + days((weekday - mondayBasedWeekday(today) + 7) % 7);
+    }
+    return std::nullopt;
+}
+
 ShiftedServerClock serverClockFromClinicMinute(int minuteOfDay)
 {
     const ServerInstant machineNow = systemServerNow();
-    const ServerInstant start = clinicWallTime(clinicDayOf(machineNow), minuteOfDay);
+    const std::optional<std::chrono::sys_days> day = clinicDateOfRun();
+    if (!day)
+        throw std::invalid_argument("NAVIRA_TEST_CLINIC_DATE names neither a date nor a weekday");
+    const ServerInstant start = clinicWallTime(*day, minuteOfDay);
     const auto shift = start - machineNow;
     return {start, [shift] {
                 return systemServerNow() + shift;

@@ -15,8 +15,13 @@ using ServerClock = std::function<ServerInstant()>;
 // The system clock, cut to milliseconds.
 ServerInstant systemServerNow();
 
-// A clock at the machine's pace that read `minuteOfDay` on the clinic's date today when it was
-// made: what a test finds ahead of now, or later today, is then the same at whatever hour it runs.
+// The clinic's date a test run plays on: today, or the one NAVIRA_TEST_CLINIC_DATE names (an ISO
+// date, or an English weekday: the next such day from today); none for a name that is neither.
+std::optional<std::chrono::sys_days> clinicDateOfRun();
+
+// A clock at the machine's pace that read `minuteOfDay` on the clinic's date of the run when it
+// was made: what a test finds ahead of now, or later today, is then the same at whatever hour it
+// runs, and a run can be played on any weekday.
 struct ShiftedServerClock
 {
     ServerInstant start;
