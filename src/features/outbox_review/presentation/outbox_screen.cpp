@@ -774,10 +774,13 @@ void OutboxScreen::runCardOperation(const QString &actionId,
         thenRecount(std::move(work), container().read(outboxCountsRefreshProvider)),
         [this, actionId, doneText = std::move(doneText), info] {
             reloadSnapshot();
-            if (info)
-                DeskToast::show(this, doneText(), DeskToastVariant::info);
-            else
-                DeskToast::success(this, doneText());
+            // Without a text the work queued an action whose undo offer is its one toast.
+            if (const QString text = doneText(); !text.isEmpty()) {
+                if (info)
+                    DeskToast::show(this, text, DeskToastVariant::info);
+                else
+                    DeskToast::success(this, text);
+            }
             setBusy(actionId, false);
         },
         [this, actionId](std::exception_ptr error) {
@@ -892,7 +895,7 @@ void OutboxScreen::pickNewTime(const OutboxItemModel &item)
         runCardOperation(
             actionId,
             resolveAndBook(service, actions, conflictId, answer.value<SlotCandidate>(), rebook),
-            t::kNewTimeQueued,
+            QString(),
             false);
     });
 }
