@@ -3,6 +3,7 @@
 // conflict's card, by the keyboard, with one toast for it; and a sync run that lands while the
 // receptionist works further down the page leaves her where she was, the keyboard included.
 #include "app/composed_desk_fixture.h"
+#include "core/undo/desk_undo_coordinator.h"
 #include "features/front_desk/domain/day_grid_rules.h"
 #include "features/front_desk/presentation/workspace/reschedule_confirm_dialog.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
@@ -186,6 +187,59 @@ TEST_F(DeskOutboxPageTest, ANewTimeChosenByKeysIsSavedByEnterWithOneToast)
         chosen.toUnixSeconds());
     ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; }));
     EXPECT_EQ(watch.count(), 1u) << "one toast for the new time";
+}
+
+// Down the outbox page, the keyboard on the conflict card's «انتخاب زمان دیگر», while another move
+// waits in its undo window: the run that sends it lands and the lists change, and the page stays
+// where it was with the keyboard on the same button.
+TEST_F(DeskOutboxPageTest, ASyncRunThatLandsLeavesThePageWhereItWas)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_FALSE(moveIntoATakenTime().isEmpty());
+    // Another appointment moved to free time after the last of its column: queued, held.
+    QString waiting;
+    for (const auto &block : grid()->blocks()) {
+        if (!block.flags.movable || block.appointment.id == m_conflicted
+            || block.appointment.id == m_holder)
+            continue;
+        int free = block.laneEndMinute;
+        for (const auto &other : grid()->blocks())
+            if (other.column == block.column)
+                free = std::max(free, other.laneEndMinute);
+        free = (free + 14) / 15 * 15 + 15;
+        if (free - block.startMinute > 8 * 60 || free >= 23 * 60)
+            continue;
+        waiting = moveBlock(block.appointment.id, free - block.startMinute);
+        break;
+    }
+    ASSERT_FALSE(waiting.isEmpty()) << "the demo day has another movable appointment";
+    // A window low enough for the page to scroll.
+    m_view->resize(1280, 420);
+    ASSERT_TRUE(openTheOutboxPage());
+    ASSERT_TRUE(reaches([&] { return outbox()->view().snapshot.waiting.size() == 1; }));
+    ConflictPanel *card = conflictCard();
+    ASSERT_TRUE(card);
+    const QPointer<QAbstractButton> pick = card->pickNewTimeButton();
+    ASSERT_TRUE(pick);
+    pick->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(reaches([&] { return focused() == pick; }));
+    auto *scroll = outbox()->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_TRUE(reaches([&] { return bar->maximum() > 0; }))
+        << "the page is taller than the window: " << scroll->height() << " of "
+        << scroll->widget()->height();
+    const int buttonTop = pick->mapTo(scroll->widget(), QPoint(0, 0)).y();
+    bar->setValue(std::clamp(buttonTop - 40, 1, bar->maximum()));
+    const int scrolled = bar->value();
+
+    m_world->advance(DeskUndoCoordinator::kWindow + std::chrono::seconds(1));
+    ASSERT_TRUE(sent({waiting}));
+    ASSERT_TRUE(reaches([&] { return outbox()->view().snapshot.waiting.empty(); }));
+    EXPECT_EQ(focused(), pick.data()) << "the keyboard stays on the card's button";
+    EXPECT_EQ(bar->value(), scrolled) << "the page stays where it was";
 }
 
 }  // namespace
