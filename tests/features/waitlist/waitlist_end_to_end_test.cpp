@@ -523,7 +523,7 @@ TEST_F(WaitlistEndToEndTest, AnOfferOnASlotTakenMeanwhileIsAConflictThatSaysWhat
         const auto start = Instant::parseIso(QString::fromStdString(slot.value("start_at", "")));
         if (slot.value("status", "") == "free"
             && slot.value("location_id", "") == locationId().toStdString() && start
-            && *start > clock->now() + 1h) {
+            && *start > clock->now() + 1h && !clinicHolidayAt(slot.value("start_at", ""))) {
             free = slot;
             break;
         }

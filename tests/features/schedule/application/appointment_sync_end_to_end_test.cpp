@@ -127,7 +127,8 @@ TEST_F(AppointmentSyncTest, BookingsMadeOfflineReachTheServerInOneRunAndComeBack
     std::optional<Json> slot;
     for (const Json &candidate : clinic->records("bookable_slots")) {
         if (candidate.value("status", "") == "free"
-            && candidate.value("location_id", "") == locationId().toStdString()) {
+            && candidate.value("location_id", "") == locationId().toStdString()
+            && !clinicHolidayAt(candidate.value("start_at", ""))) {
             slot = candidate;
             break;
         }

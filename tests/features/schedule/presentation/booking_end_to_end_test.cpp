@@ -46,7 +46,8 @@ public:
             const auto start = Instant::parseIso(QString::fromStdString(slot["start_at"]));
             if (slot.value("status", "") == "free"
                 && slot.value("location_id", "") == locationId().toStdString() && start
-                && *start > from && QString::fromStdString(slot["id"]) != skipId)
+                && *start > from && QString::fromStdString(slot["id"]) != skipId
+                && !clinicHolidayAt(slot["start_at"]))
                 return slot;
         }
         return Json();

@@ -83,7 +83,7 @@ public:
             const auto start = Instant::parseIso(QString::fromStdString(slot["start_at"]));
             if (slot.value("status", "") == "free"
                 && slot.value("location_id", "") == locationId().toStdString() && start
-                && *start > from)
+                && *start > from && !clinicHolidayAt(slot["start_at"]))
                 return slot;
         }
         return Json();
