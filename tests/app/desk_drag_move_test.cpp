@@ -148,8 +148,9 @@ TEST_F(DeskDragMoveTest, ADropIntoAnOverlapWarnsBeforeConfirming)
         RescheduleConfirmDialog *dialog = nullptr;
         ASSERT_TRUE(reaches([&] { return (dialog = openConfirmation()) != nullptr; }));
         EXPECT_EQ(dialog->overlapWarning()->isVisible(), drop.warned);
-        if (drop.warned)
+        if (drop.warned) {
             EXPECT_EQ(dialog->overlapWarning()->text(), front_desk_texts::kRescheduleOverlap);
+        }
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(reaches([&] { return openConfirmation() == nullptr; }));
     }
