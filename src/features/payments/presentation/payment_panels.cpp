@@ -427,27 +427,16 @@ void PaymentReceiptPanel::rebuild()
         500,
         muted,
         sheet));
-    // The clinic and the reference stand at the far end, as on the printed page, in a block as
-    // wide as the title's: sized to its text alone, a wrapped name filled the block to its edge
-    // and the ink of its last letter was cut off.
     auto *referenceBlock = new QVBoxLayout;
-    // The end of the line whatever the text's own direction (a name in Latin letters too).
-    const Qt::Alignment farEnd
-        = Qt::AlignAbsolute | Qt::AlignVCenter
-          | (sheet->layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight);
-    const auto referenceLine = [&](const QString &text) {
-        QLabel *line = panelLabel(text, 11, 500, muted, sheet);
-        line->setAlignment(farEnd);
-        referenceBlock->addWidget(line);
-    };
     if (!m_view.clinic.clinicName.isEmpty())
-        referenceLine(m_view.clinic.clinicName);
+        referenceBlock->addWidget(panelLabel(m_view.clinic.clinicName, 11, 500, muted, sheet));
     const QString reference = item->isFinal()
                                   ? *item->reference
                                   : item->clientActionId.value_or(panelText(payments_texts::kNone));
-    referenceLine(item->referenceLabel() + QStringLiteral(": ") + reference);
+    referenceBlock->addWidget(panelLabel(
+        item->referenceLabel() + QStringLiteral(": ") + reference, 11, 500, muted, sheet));
     head->addLayout(titleBlock, 1);
-    head->addLayout(referenceBlock, 1);
+    head->addLayout(referenceBlock);
     paper->addLayout(head);
     auto *rule = new QFrame(sheet);
     rule->setFrameShape(QFrame::HLine);
