@@ -8,8 +8,6 @@
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
 
-#include <QCoroSignal>
-
 namespace navira {
 
 namespace {
@@ -177,16 +175,22 @@ QCoro::Task<std::optional<qint64>> currentCreditBalance(state::ProviderContainer
 {
     if (patientId.isEmpty() || container.read(syncSnapshotProvider).state == DeskSyncState::offline)
         co_return std::nullopt;
-    // The member stays while it is listened to; a panel that shows it may keep it longer.
-    const state::Subscription keep
-        = container.listen(patientCreditProvider(patientId), [](auto &&...) {});
-    PatientCreditNotifier &notifier = container.notifier(patientCreditProvider(patientId));
-    if (!notifier.state().isLoading())
-        notifier.refresh();
-    while (notifier.state().isLoading())
-        co_await qCoro(&notifier, &state::NotifierBase::changed);
-    const PatientCredit *credit = notifier.state().value();
-    co_return credit ? credit->balance : std::nullopt;
+    // Read here, over what the read needs held by value, rather than by waiting on the patient's
+    // credit notifier: that member is made again or disposed while the payment panel waits (a
+    // connection change, the patient panel that showed it closing), and a wait on it then never
+    // ends or wakes on a notifier already freed.
+    std::shared_ptr<db::LocalDatabase> database = container.read(db::localDatabaseProvider);
+    std::shared_ptr<PatientCreditApi> api = container.read(patientCreditApiProvider);
+    std::optional<qint64> balance;
+    try {
+        const PatientCredit credit
+            = co_await loadCredit(std::move(database), std::move(api), std::move(patientId));
+        balance = credit.balance;
+    } catch (...) {
+        // Unknown, as when the notifier's read fails: the panel offers no credit.
+        balance.reset();
+    }
+    co_return balance;
 }
 
 }  // namespace navira
