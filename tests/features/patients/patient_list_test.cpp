@@ -38,6 +38,17 @@ public:
                       snapshot());
     }
 
+    // The database pages `read` takes from the file, from an empty page cache.
+    qint64 pagesRead(const std::function<void(sql::Connection &)> &read)
+    {
+        return await(database->read([read](sql::Connection &c) {
+            c.execute("PRAGMA shrink_memory");  // an empty page cache
+            const qint64 before = c.pageCacheMisses();
+            read(c);
+            return c.pageCacheMisses() - before;
+        }));
+    }
+
     struct Seed
     {
         const char *id;
@@ -460,14 +471,6 @@ TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
     }));
     PatientListQuery query;
     query.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
-    const auto pagesRead = [this](std::function<void(sql::Connection &)> read) {
-        return await(database->read([read](sql::Connection &c) {
-            c.execute("PRAGMA shrink_memory");  // an empty page cache
-            const qint64 before = c.pageCacheMisses();
-            read(c);
-            return c.pageCacheMisses() - before;
-        }));
-    };
     const qint64 table = pagesRead([](sql::Connection &c) {
         c.queryValue("SELECT count(notes_preview) FROM patients NOT INDEXED");
     });
@@ -634,14 +637,6 @@ TEST_F(PatientListTest, ACommonFragmentsPageReadsOnlyItsMatchingRowsFromTheTable
     }));
     PatientListQuery query;
     query.search = QStringLiteral("رضا");
-    const auto pagesRead = [this](std::function<void(sql::Connection &)> read) {
-        return await(database->read([read](sql::Connection &c) {
-            c.execute("PRAGMA shrink_memory");  // an empty page cache
-            const qint64 before = c.pageCacheMisses();
-            read(c);
-            return c.pageCacheMisses() - before;
-        }));
-    };
     const qint64 table = pagesRead([](sql::Connection &c) {
         c.queryValue("SELECT count(notes_preview) FROM patients NOT INDEXED");
     });
