@@ -295,6 +295,40 @@ TEST_F(DeskSyncChipTest, AfterADroppedCallTheChipIsOnlineSoonWithoutAsking)
     m_clinic->setAnswerRewrite({});
 }
 
+// Locked, then unlocked by PIN with the server answering: from the lock to the unlock's run
+// ending, neither the controller nor the chip ever says «آفلاین» (the unlock's download pauses
+// sync; a pause is not a failure).
+TEST_F(DeskSyncChipTest, AnUnlockWithTheServerUpNeverReadsOffline)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(reaches([&] { return chipSaysOnline() && !syncRunning(); }));
+    std::vector<DeskSyncState> states;
+    const state::Subscription watching
+        = container().notifier(syncControllerProvider).listen([&](const SyncSnapshot &s) {
+              states.push_back(s.state);
+          });
+    std::vector<std::string> labels;
+    const auto readChip = [&] {
+        if (chip() && (labels.empty() || labels.back() != chipLabel()))
+            labels.push_back(chipLabel());
+    };
+
+    root().lockAndRoute();
+    ASSERT_TRUE(reaches(
+        [&] { return phaseIs(LockPhase::pinForExistingSetup) && focusIsIn("lockPinInput"); }));
+    type(QString::fromLatin1(kPin));
+    ASSERT_TRUE(reaches([&] {
+        readChip();
+        return !root().lockState().isLocked && chipSaysOnline() && !syncRunning();
+    })) << chipLabel();
+
+    EXPECT_EQ(std::count(states.begin(), states.end(), DeskSyncState::offline), 0);
+    for (const std::string &label : labels)
+        EXPECT_FALSE(QString::fromStdString(label).startsWith(shell_texts::kSyncOffline)) << label;
+}
+
 // Locked, then unlocked by PIN while the server does not answer (unreachable, or answering 503
 // for maintenance): the unlock's download fails and the chip reads offline. The server answers
 // again: the unlock's own next try reaches it, and the chip leaves «آفلاین» with nothing

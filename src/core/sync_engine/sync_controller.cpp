@@ -346,6 +346,7 @@ QCoro::Task<> SyncController::setSyncEnabled(bool enabled)
     }
     m_deps.engine->resume();
     m_serverReachable = true;
+    m_pausedOffline = false;
     m_networkUp = co_await m_deps.connectivity->isOnline();
     if (!m_networkUp) {
         co_await refreshFromDb();
@@ -372,6 +373,14 @@ QCoro::Task<> SyncController::pauseAndDrain()
 void SyncController::beginVisiblePull()
 {
     publish(state().copyWith(state().state, DeskSyncActivity::pulling));
+}
+
+void SyncController::markPausedOffline()
+{
+    if (m_enabled || m_disposed || m_pausedOffline)
+        return;
+    m_pausedOffline = true;
+    publish(state().copyWith(resolveState(state()), state().activity));
 }
 
 void SyncController::endVisibleActivity()
@@ -455,7 +464,10 @@ void SyncController::healthTick()
 
 DeskSyncState SyncController::resolveState(const SyncSnapshot &snapshot) const
 {
-    if (!m_enabled || !m_networkUp || !m_serverReachable)
+    // Offline once a request failed, not before: a pause (a lock, the unlock's download) is not
+    // a failure, or the unlock said «آفلاین» for as long as its download ran with the server
+    // answering.
+    if (!m_networkUp || !m_serverReachable || m_pausedOffline)
         return DeskSyncState::offline;
     if (m_lastFailure)
         return DeskSyncState::failed;

@@ -90,6 +90,9 @@ public:
     QCoro::Task<> pauseAndDrain();
     void beginVisiblePull();
     void endVisibleActivity();
+    // While sync is paused, says offline: what was to resume it (the unlock's download, the
+    // session's renewal) did not get through. A run that reaches the server says online again.
+    void markPausedOffline();
     // Stops the timers and the connectivity subscription.
     void dispose();
     // Recounts pending actions and open conflicts from the mirror and publishes them, without a
@@ -126,6 +129,8 @@ private:
     SyncControllerDeps m_deps;
     bool m_enabled = false;
     bool m_networkUp = false;
+    // Set while paused when what was to resume sync did not get through.
+    bool m_pausedOffline = false;
     bool m_serverReachable = true;
     bool m_disposed = false;
     int m_idleStreak = 0;

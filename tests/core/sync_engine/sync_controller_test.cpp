@@ -213,7 +213,8 @@ TEST_F(SyncControllerTest, WhileDisabledARequestOnlyRefreshes)
     await(controller->syncNow());
 
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(state(), DeskSyncState::offline);
+    // Paused is not offline: never synced, nothing failed.
+    EXPECT_EQ(state(), DeskSyncState::stale);
     EXPECT_EQ(controller->state().pendingCount, 1);
     EXPECT_EQ(timers->activeCount(), 1u) << "only the health tick";
 }
@@ -259,6 +260,45 @@ TEST_F(SyncControllerTest, ADrainWaitsForThePauseALockStartedAndItsFactsFile)
     EXPECT_EQ(controller->state().pendingCount, 1);
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.back(), 1);
+}
+
+// A lock and the unlock's download pause sync without the desk going offline: only a request
+// that does not reach the server says so, also while paused.
+TEST_F(SyncControllerTest, APauseIsNotOfflineUntilARequestFails)
+{
+    await(controller->setSyncEnabled(true));
+    ASSERT_EQ(state(), DeskSyncState::synced);
+    seen.clear();
+
+    await(controller->setSyncEnabled(false));
+    await(controller->refreshCounts());
+    await(controller->setSyncEnabled(true));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), DeskSyncState::offline), 0)
+        << "the pause and the resume never read offline";
+    EXPECT_EQ(state(), DeskSyncState::synced);
+
+    // A request of the pause that did not get through, and a resume that failed (a server
+    // error reports no reachability): each reads offline until a run reaches the server.
+    const std::vector<std::pair<const char *, std::function<void()>>> failures{
+        {"unreached",
+         [&] {
+             reachability->report(false);
+         }},
+        {"resume failed",
+         [&] {
+             controller->markPausedOffline();
+         }},
+    };
+    for (const auto &[name, fail] : failures) {
+        SCOPED_TRACE(name);
+        await(controller->setSyncEnabled(false));
+        fail();
+        EXPECT_EQ(state(), DeskSyncState::offline);
+        await(controller->refreshCounts());
+        EXPECT_EQ(state(), DeskSyncState::offline);
+        await(controller->setSyncEnabled(true));
+        EXPECT_EQ(state(), DeskSyncState::synced);
+    }
 }
 
 TEST_F(SyncControllerTest, TwoRequestsMakeOneRun)

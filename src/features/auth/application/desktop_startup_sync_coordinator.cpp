@@ -320,6 +320,7 @@ QCoro::Task<> DesktopStartupSyncCoordinator::sessionAndSequence(WorkstationSetup
     const std::optional<AuthSession> session = co_await ensureFreshSession(setup);
     if (!session || session->accessToken.isEmpty()) {
         co_await sync.setSyncEnabled(false);
+        sync.markPausedOffline();
         co_return;
     }
 
@@ -455,6 +456,8 @@ QCoro::Task<> DesktopStartupSyncCoordinator::reactToFailure(std::exception_ptr f
                                                             SyncController &sync)
 {
     const StartupFailure kind = classifyStartupFailure(failure);
+    // Sync stays paused: the desk is not online, whatever the last run said.
+    sync.markPausedOffline();
     switch (kind.kind) {
         case StartupFailureKind::deviceRevoked:
             co_await sync.setSyncEnabled(false);

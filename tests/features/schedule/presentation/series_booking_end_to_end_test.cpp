@@ -6,6 +6,7 @@
 // cancels the rest; a preview that answers after the inputs changed is dropped; a dismissed
 // reminder keeps the draft; a family visit books each relative back to back in one group.
 
+#include "core/network/api_client_providers.h"
 #include "features/schedule/schedule_desk_fixture.h"
 
 #include "core/db/tables/all_tables.h"
@@ -359,6 +360,8 @@ TEST_F(SeriesBookingEndToEndTest, ADismissedReminderKeepsTheDraftAndOfflineItIsN
     // Offline: the form opens at once and the draft stays.
     SyncController &controller = container.notifier(syncControllerProvider);
     await(controller.initialised());
+    // A paused desk is offline once a request did not get through.
+    container.read(serverReachabilityProvider)->report(false);
     ASSERT_EQ(controller.state().state, DeskSyncState::offline);
     bool first = false;
     QCoro::Task<> offline = startFlow(slot, first);
