@@ -2,9 +2,9 @@
 
 #include "app/app_texts.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_state.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdlib>
@@ -16,23 +16,28 @@ AlreadyRunningView::AlreadyRunningView(std::function<void(int)> exitProcess, QWi
 {
     setObjectName(QStringLiteral("alreadyRunning"));
     setLayoutDirection(Qt::RightToLeft);
+    // The desk's own background behind the notice, as behind every screen of the desk.
+    setAutoFillBackground(true);
     if (!exitProcess)
         exitProcess = [](int code) {
             std::exit(code);
         };
+    const QString sentence = QString::fromUtf8(kAlreadyRunning);
+    DeskStateBody::Content content;
+    content.title = sentence;
+    content.glyph = NvGlyphId::Clinic;
+    content.tone = DeskStateTone::brand;
+    content.action = DeskStateAction{QString::fromUtf8(kAlreadyRunningClose), [exitProcess] {
+                                         exitProcess(0);
+                                     }};
+    auto *body = new DeskStateBody(std::move(content), this);
+    for (QLabel *label : body->findChildren<QLabel *>())
+        if (label->text() == sentence)
+            label->setObjectName(QStringLiteral("alreadyRunningText"));
+    if (QAbstractButton *close = body->actionButton())
+        close->setObjectName(QStringLiteral("alreadyRunningClose"));
     auto *column = new QVBoxLayout(this);
-    column->addStretch(1);
-    auto *text = new QLabel(QString::fromUtf8(kAlreadyRunning), this);
-    text->setTextFormat(Qt::PlainText);
-    text->setObjectName(QStringLiteral("alreadyRunningText"));
-    text->setAlignment(Qt::AlignCenter);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
-    auto *close = deskButton(QString::fromUtf8(kAlreadyRunningClose), DeskButtonKind::filled, this);
-    close->setObjectName(QStringLiteral("alreadyRunningClose"));
-    connect(close, &QPushButton::clicked, this, [exitProcess] { exitProcess(0); });
-    column->addWidget(close, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    column->addWidget(body, 1, Qt::AlignCenter);
 }
 
 }  // namespace navira::app

@@ -16,6 +16,7 @@
 #include "core/screen/desk_feature_registry.h"
 #include "core/state/mirror_clinic_time_source.h"
 #include "core/sync_engine/sync_engine_providers.h"
+#include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
 #include "engine/application_entry.h"
@@ -204,6 +205,9 @@ void startDesk(engine::ApplicationContext &context, const DeskStartOptions &opti
     if (!platform::tightenPrivateFolder(supportFolder))
         qWarning("the application support folder could not be kept to its owner");
     if (!SingleInstanceGuard::instance().acquire(singleInstanceLockPath(supportFolder))) {
+        // The notice is drawn as the desk draws its screens, in the desk's own colours and
+        // letters: the settings are not read here, so the default (light) theme.
+        AppTheme::apply(AppTheme::light());
         auto *layout = new QVBoxLayout(context.view);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new AlreadyRunningView({}, context.view));

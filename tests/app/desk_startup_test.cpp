@@ -5,6 +5,7 @@
 #include "core/desktop/single_instance_guard.h"
 #include "core/session/session_record_store.h"
 #include "core/sync_engine/sync_facts_store.h"
+#include "core/theme/app_theme.h"
 #include "engine/application_entry.h"
 #include "engine/first_frame_gate.h"
 #include "support/hang_limit.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -71,8 +73,14 @@ TEST_F(DeskStartupTest, SecondInstanceShowsOnlyTheAlreadyRunningScreen)
     holder.waitForReadyRead(navira::testing::kHangLimitMs);
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
 
+    // The platform's bare look, whatever an earlier test of this process installed.
+    QApplication::setPalette(QPalette(Qt::magenta));
     startDesk(m_context);
     EXPECT_NE(m_view->findChild<AlreadyRunningView *>(), nullptr);
+    // Drawn in the desk's colours and letters, not the platform's bare ones.
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              AppTheme::palette(AppTheme::light()).color(QPalette::Window));
+    EXPECT_EQ(QApplication::font().family(), AppTheme::light().bodyMedium.font().family());
     EXPECT_EQ(m_view->findChild<DeskApplication *>(), nullptr);
     EXPECT_FALSE(m_firstFrame->isHeld());
     QCoreApplication::processEvents();
