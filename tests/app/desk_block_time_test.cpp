@@ -7,6 +7,7 @@
 #include "features/front_desk/application/workspace_providers.h"
 #include "features/schedule/presentation/appt_dialog_kit.h"
 #include "features/schedule/presentation/block_time_dialog.h"
+#include "features/schedule/walk_in_texts.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -52,9 +53,23 @@ TEST_P(DeskBlockTimeTest, EveryControlIsOnScreenAndEnterBlocksTheDayShown)
         return;
     ASSERT_EQ(int(frontDesk()->view().columns().size()), therapists) << "the demo clinic has five";
 
-    // The next day by its key, then X.
+    // X on today, at 11:00 on the clinic's clock: the dialog opens on 09:00 to 10:00 and says
+    // that this range has gone by; Esc leaves it.
     frontDesk()->setFocus(Qt::OtherFocusReason);
     const QDate today = frontDesk()->view().anchor;
+    press(Qt::Key_X);
+    BlockTimeDialog *morning = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        morning = this->shown<BlockTimeDialog>();
+        return morning && morning->pastNote()->isVisibleTo(morning);
+    }));
+    EXPECT_EQ(morning->formState().date, today);
+    EXPECT_EQ(morning->pastNote()->text(), walk_in_texts::kBlockWhollyPast);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(reaches([&] { return !this->shown<BlockTimeDialog>(); }));
+
+    // The next day by its key, then X.
+    frontDesk()->setFocus(Qt::OtherFocusReason);
     press(Qt::Key_Left);
     const QDate shown = today.addDays(1);
     ASSERT_TRUE(reaches([&] { return frontDesk()->view().anchor == shown; }));
@@ -65,6 +80,7 @@ TEST_P(DeskBlockTimeTest, EveryControlIsOnScreenAndEnterBlocksTheDayShown)
         return dialog && int(dialog->therapistChips().size()) == therapists;
     }));
     EXPECT_EQ(dialog->formState().date, shown);
+    EXPECT_FALSE(dialog->pastNote()->isVisibleTo(dialog)) << "tomorrow has not gone by";
     EXPECT_EQ(dialog->dateButton()->text(), PersianDateTime::jalaliDate(shown));
 
     // Nothing to scroll: neither sideways nor down.

@@ -512,8 +512,8 @@ class DeskPanelCommandTest :
     public ::testing::WithParamInterface<PanelCommandCase>
 {
 protected:
-    // The appointment a case acts on: still waiting today, synced, and (for a change of
-    // therapist) with another therapist of the day free for its whole time on the server.
+    // The appointment a case acts on: still waiting today, synced, begun for a no-show, and (for a
+    // change of therapist) with another therapist of the day free for its whole time on the server.
     struct Target
     {
         FrontDeskDayGrid::Block block;
@@ -627,6 +627,10 @@ TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
     const std::optional<Target> target = targetFor(c);
     ASSERT_TRUE(target) << "the demo clinic books waiting appointments today";
     const QString id = target->block.appointment.id;
+    // Nobody can have failed to come before the time: the no-show is offered from the start on.
+    if (const std::optional<Instant> start = target->block.appointment.startInstant();
+        c.command == AppointmentCommand::noShow && start && *start > worldNow())
+        placeWorldAt(*start + std::chrono::minutes(1));
 
     AppointmentSlideoverBody *panel = openPanelByClick(target->block);
     ASSERT_NE(panel, nullptr);

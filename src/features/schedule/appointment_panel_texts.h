@@ -60,6 +60,15 @@ inline const QString kPartlyPaid = QStringLiteral("بخشی پرداخت شده"
 inline const QString kRemaining = QStringLiteral(" مانده");
 inline const QString kReceivedOf = QStringLiteral(" از ");
 inline const QString kReceived = QStringLiteral(" دریافت شده");
+// A counter payment the server refused, or whose sending stopped, still open in the review: the
+// visit is not paid by it.
+inline const QString kPaymentRefused = QStringLiteral("پرداخت ثبت نشد");
+inline const QString kPaymentRefusedDetail = QStringLiteral(
+    "سرور این پرداخت را نپذیرفت یا ارسال آن متوقف شد؛ در «صندوق ارسال» رسیدگی کنید.");
+// Money taken for the visit by a payment the server never accepted; the amount follows.
+inline const QString kMoneyToReturnPrefix = QStringLiteral("وجه برگشتی: ");
+inline const QString kMoneyToReturnSuffix
+    = QStringLiteral(" از پرداخت ردشدهٔ این نوبت باید به مراجع برگردانده شود.");
 
 // The payment methods.
 inline const QString kMethodCash = domain_texts::kMethodCash;

@@ -77,6 +77,9 @@ inline const QString kBlockAllDayLabel = QStringLiteral("بلاک کل روز");
 inline const QString kBlockFrom = QStringLiteral("از ساعت");
 inline const QString kBlockTo = QStringLiteral("تا ساعت");
 inline const QString kBlockRangeInvalid = QStringLiteral("ساعت پایان باید بعد از ساعت شروع باشد.");
+// A range that has gone by, wholly or in part, on the clinic's clock.
+inline const QString kBlockWhollyPast = QStringLiteral("این بازه گذشته است.");
+inline const QString kBlockPartlyPast = QStringLiteral("بخشی از این بازه گذشته است.");
 inline const QString kBlockReason = QStringLiteral("دلیل");
 inline const QString kBlockReasonHint = QStringLiteral("مثلاً: مرخصی");
 inline const QString kBlockSeparator = l10n_texts::kJoin;

@@ -11,6 +11,8 @@
 #include "features/schedule/appointment_panel_texts.h"
 #include "foundation/json/json.h"
 
+#include <algorithm>
+
 namespace navira {
 
 namespace panel_texts = appointment_panel_texts;
@@ -110,7 +112,8 @@ LocalSyncDemo panelSyncOf(const db::Appointment &row)
 
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may)
+                                                 const DeskMayCheck &may,
+                                                 bool started)
 {
     std::vector<AppointmentCommand> out;
     if (!isActiveAppointment(row))
@@ -124,7 +127,7 @@ std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
     offer(AppointmentCommand::undoCheckIn, checkedIn);
     offer(AppointmentCommand::confirm, row.status == QLatin1String("SCHEDULED"));
     offer(AppointmentCommand::complete, true);
-    offer(AppointmentCommand::noShow, !checkedIn);
+    offer(AppointmentCommand::noShow, !checkedIn && started);
     offer(AppointmentCommand::reschedule, true);
     offer(AppointmentCommand::swapTherapist, true);
     offer(AppointmentCommand::cancel, true);
@@ -134,7 +137,8 @@ std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
 
 std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may)
+                                                 const DeskMayCheck &may,
+                                                 bool started)
 {
     std::vector<AppointmentMenuEntry> raw;
     const bool active = isActiveAppointment(row);
@@ -151,7 +155,7 @@ std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
     offer(AppointmentCommand::checkIn, active && !checkedIn && onClinicDay);
     offer(AppointmentCommand::confirm, active, row.status != QLatin1String("CONFIRMED"));
     offer(AppointmentCommand::complete, active);
-    offer(AppointmentCommand::noShow, active && !checkedIn);
+    offer(AppointmentCommand::noShow, active && !checkedIn && started);
     divider(active);
     offer(AppointmentCommand::reschedule, active);
     offer(AppointmentCommand::cancel, active);
@@ -225,15 +229,55 @@ QString appointmentPaymentMethodLabel(const std::optional<QString> &code)
     return paymentMethodLabelFa(code);
 }
 
-std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row)
+AppointmentPaymentFacts appointmentPaymentFactsOf(const std::vector<db::SyncOutboxData> &trail,
+                                                  qint64 moneyToReturn)
 {
-    if (row.finalAmount <= 0)
+    AppointmentPaymentFacts facts;
+    facts.moneyToReturn = std::max<qint64>(moneyToReturn, 0);
+    for (const db::SyncOutboxData &action : trail) {
+        if (action.actionType != QLatin1String("RecordAppointmentCounterPayment"))
+            continue;
+        if (action.status != QLatin1String("rejected") && action.status != QLatin1String("blocked")
+            && action.status != QLatin1String("conflicted"))
+            continue;
+        const std::optional<json::Json> payload = json::tryParse(action.payloadJson.toUtf8());
+        if (!payload || !payload->is_object())
+            continue;
+        const auto amount = payload->find("amount");
+        if (amount != payload->end() && amount->is_number_integer()) {
+            facts.refusedAmount = amount->get<qint64>();
+            break;
+        }
+    }
+    return facts;
+}
+
+std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row,
+                                         const AppointmentPaymentFacts &payments)
+{
+    std::optional<QString> toReturn;
+    if (payments.moneyToReturn > 0)
+        toReturn = panel_texts::kMoneyToReturnPrefix + MoneyFormat::toman(payments.moneyToReturn)
+                   + panel_texts::kMoneyToReturnSuffix;
+    // A refused payment is the review's until it is closed: the row's paid mark is its own
+    // optimistic write, not money the clinic received.
+    if (payments.refusedAmount) {
+        MoneyCardView card;
+        card.refused = true;
+        card.headline = panel_texts::kPaymentRefused + l10n_texts::kJoin
+                        + MoneyFormat::toman(*payments.refusedAmount);
+        card.detail = panel_texts::kPaymentRefusedDetail;
+        card.moneyToReturn = toReturn;
+        return card;
+    }
+    if (row.finalAmount <= 0 && !toReturn)
         return std::nullopt;
     const bool shown = row.isPaid || row.amountPaid > 0 || isActiveAppointment(row)
                        || row.status == QLatin1String("COMPLETED");
-    if (!shown)
+    if (!shown && !toReturn)
         return std::nullopt;
     MoneyCardView card;
+    card.moneyToReturn = toReturn;
     card.paid = row.isPaid;
     // A part received reads as such, with what is still due; the line below tells the whole.
     const bool partly = !row.isPaid && row.amountPaid >= 1 && row.amountPaid < row.finalAmount;

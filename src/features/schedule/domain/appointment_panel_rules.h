@@ -6,6 +6,7 @@
 // trail and the server's status history.
 
 #include "core/db/tables/appointment_tables.h"
+#include "core/db/tables/sync_tables.h"
 #include "core/domain/appointment_status_ui.h"
 #include "features/appointments/domain/appointment_demo.h"
 #include "foundation/time/instant.h"
@@ -50,9 +51,12 @@ bool isActiveAppointment(const db::Appointment &row);
 LocalSyncDemo panelSyncOf(const db::Appointment &row);
 
 // The panel's action buttons in their order; none for an appointment that is not active.
+// `started`: the appointment's start has come on the clinic clock. Before it nobody can have
+// failed to come, so the no-show waits for it.
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may);
+                                                 const DeskMayCheck &may,
+                                                 bool started = true);
 
 struct AppointmentMenuEntry
 {
@@ -67,7 +71,8 @@ struct AppointmentMenuEntry
 // and dividers never stand first, last or twice in a row.
 std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may);
+                                                 const DeskMayCheck &may,
+                                                 bool started = true);
 
 // Whether the appointment starts on today's wall date of the clinic zone.
 bool startsOnClinicDay(Instant start, Instant now, const QString &zone);
@@ -92,11 +97,32 @@ struct MoneyCardView
     std::optional<QString> detail;
     // The appointment can be paid at the counter (the permission is the panel's to add).
     bool offersPayment = false;
+    // A counter payment of the visit was refused or stopped and waits for the review.
+    bool refused = false;
+    // Money taken for the visit that is still to be given back, in words.
+    std::optional<QString> moneyToReturn;
     bool operator==(const MoneyCardView &) const = default;
 };
 
+// What this desk's counter payments say of a visit beyond its row.
+struct AppointmentPaymentFacts
+{
+    // The amount of a counter payment the server refused, or whose sending stopped, still open
+    // in the review: the row may still read paid from it.
+    std::optional<qint64> refusedAmount;
+    // Money taken for the visit by payments the server never accepted, not yet given back.
+    qint64 moneyToReturn = 0;
+    bool operator==(const AppointmentPaymentFacts &) const = default;
+};
+
+// The refused counter payment among the visit's outbox actions (its trail), with the money to
+// return read from its home.
+AppointmentPaymentFacts appointmentPaymentFactsOf(const std::vector<db::SyncOutboxData> &trail,
+                                                  qint64 moneyToReturn);
+
 // The money card, or none when it is not shown.
-std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row);
+std::optional<MoneyCardView> moneyCardOf(const db::Appointment &row,
+                                         const AppointmentPaymentFacts &payments = {});
 
 struct TerminalBannerView
 {

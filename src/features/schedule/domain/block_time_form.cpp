@@ -46,6 +46,18 @@ bool blockRangeValid(const BlockTimeFormState &state)
     return state.allDay || minuteOfDay(state.start) < minuteOfDay(state.end);
 }
 
+BlockTimePast blockTimePast(const BlockTimeFormState &state, QDate today, QTime now)
+{
+    if (state.date < today)
+        return BlockTimePast::wholly;
+    if (state.date > today || state.allDay)
+        return BlockTimePast::none;
+    const int minute = minuteOfDay(now);
+    if (minuteOfDay(state.end) <= minute)
+        return BlockTimePast::wholly;
+    return minuteOfDay(state.start) < minute ? BlockTimePast::partly : BlockTimePast::none;
+}
+
 QString blockClockText(QTime time)
 {
     return QStringLiteral("%1:%2")

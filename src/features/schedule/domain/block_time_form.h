@@ -43,6 +43,12 @@ bool blockRangeValid(const BlockTimeFormState &state);
 QString blockConsequenceLine(const BlockTimeFormState &state,
                              const std::vector<TherapistDemo> &therapists);
 
+// How much of the range has gone by on the clinic's wall clock (`today`, `now`): a block is
+// written for a past time too, but the dialog says so first. A whole day that is today is not
+// counted as partly past: closing the rest of today is what it is for.
+enum class BlockTimePast { none, partly, wholly };
+BlockTimePast blockTimePast(const BlockTimeFormState &state, QDate today, QTime now);
+
 // "HH:MM" in ASCII digits.
 QString blockClockText(QTime time);
 

@@ -270,10 +270,14 @@ QCoro::Task<> showAppointmentContextMenu(QWidget *context,
     if (!row || !view)
         co_return;
     const QString zone = container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
-    const bool onDay = startsOnClinicDay(row->startAt, container.read(clockProvider)->now(), zone);
+    const Instant now = container.read(clockProvider)->now();
+    const bool onDay = startsOnClinicDay(row->startAt, now, zone);
     const QStringList allowed = allowedTypes(container);
     const std::vector<AppointmentMenuEntry> entries = contextMenuFor(
-        *row, onDay, [&allowed](const QString &type) { return allowed.contains(type); });
+        *row,
+        onDay,
+        [&allowed](const QString &type) { return allowed.contains(type); },
+        row->startAt <= now);
 
     QMenu *menu = appointmentContextMenu(view->window(), entries);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -444,6 +448,7 @@ void AppointmentSlideoverBody::reload()
         next.row = std::move(read.row);
         next.trail = std::move(read.trail);
         next.history = std::move(read.history);
+        next.moneyToReturn = read.moneyToReturn;
         next.now = container().read(clockProvider)->now();
         render(next);
     });
@@ -573,15 +578,19 @@ void AppointmentSlideoverBody::rebuild()
         column->addWidget(conflict);
     }
     // 5. The money card.
-    if (const std::optional<MoneyCardView> card = navira::moneyCardOf(row)) {
+    if (const std::optional<MoneyCardView> card
+        = navira::moneyCardOf(row, appointmentPaymentFactsOf(m_view.trail, m_view.moneyToReturn))) {
         m_moneyCard = moneyCardOf(row, *card);
         column->addWidget(m_moneyCard);
     }
     // 6. The action buttons.
     if (active) {
         const bool onDay = startsOnClinicDay(row.startAt, m_view.now, m_view.zone);
-        std::vector<AppointmentCommand> commands
-            = panelCommandsFor(row, onDay, [this](const QString &type) { return may(type); });
+        std::vector<AppointmentCommand> commands = panelCommandsFor(
+            row,
+            onDay,
+            [this](const QString &type) { return may(type); },
+            row.startAt <= m_view.now);
         if (!m_view.documentsBound)
             std::erase(commands, AppointmentCommand::addDocument);
         if (!commands.empty())
@@ -795,8 +804,12 @@ QWidget *AppointmentSlideoverBody::moneyCardOf(const db::Appointment &row,
 {
     const DeskColors colors(this);
     const AppThemeData &theme = AppTheme::current();
-    const QColor foreground = card.paid ? colors.deskSuccess() : colors.deskCaution();
-    const QColor background = card.paid ? colors.deskSuccessBg() : colors.deskCautionBg();
+    const QColor foreground = card.refused ? colors.deskDanger()
+                              : card.paid  ? colors.deskSuccess()
+                                           : colors.deskCaution();
+    const QColor background = card.refused ? colors.deskDangerBg()
+                              : card.paid  ? colors.deskSuccessBg()
+                                           : colors.deskCautionBg();
     QFrame *frame = toneCard(foreground, background, 0.3);
     frame->setObjectName(QStringLiteral("apptToneCard"));
     auto *line = new QHBoxLayout(frame);
@@ -809,6 +822,12 @@ QWidget *AppointmentSlideoverBody::moneyCardOf(const db::Appointment &row,
     texts->addWidget(panelLabel(card.headline, deskStyleAt(theme.labelLarge, 14, 700), foreground));
     if (card.detail)
         texts->addWidget(panelLabel(*card.detail, theme.bodySmall, colors.deskTextMuted()));
+    if (card.moneyToReturn) {
+        QLabel *owed = panelLabel(
+            *card.moneyToReturn, deskStyleAt(theme.bodySmall, 12, 700), colors.deskDanger());
+        owed->setObjectName(QStringLiteral("appointmentMoneyToReturn"));
+        texts->addWidget(owed);
+    }
     line->addLayout(texts, 1);
     if (card.offersPayment && may(QStringLiteral("RecordAppointmentCounterPayment"))) {
         auto *pay = new DeskFilledButton(appointment_panel_texts::kTakePayment);

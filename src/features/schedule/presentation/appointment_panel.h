@@ -78,6 +78,8 @@ struct AppointmentPanelView
     std::optional<db::Appointment> row;
     std::vector<db::SyncOutboxData> trail;
     std::vector<db::AppointmentStatusHistoryData> history;
+    // Money taken for it that is still to be given back.
+    qint64 moneyToReturn = 0;
     QString zone;
     Instant now;
     // The action types the acting person may start, of those the panel offers.

@@ -196,7 +196,12 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     });
     column->addWidget(m_reason);
 
-    // 6. What the block does.
+    // 6. What the block does, and that its time has gone by when it has.
+    m_pastNote = deskPlainLabel(
+        QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskCaution, body);
+    m_pastNote->setObjectName(QStringLiteral("blockTimePast"));
+    m_pastNote->setWordWrap(true);
+    column->addWidget(m_pastNote);
     m_consequence = deskPlainLabel(
         QString(), deskStyleAt(theme.labelMedium, 12), &DeskColors::deskTextSubtle, body);
     m_consequence->setWordWrap(true);
@@ -232,6 +237,11 @@ void BlockTimeDialog::refresh()
     const bool valid = blockRangeValid(m_state);
     m_rangeError->setVisible(!valid && !m_state.allDay);
     m_consequence->setVisible(valid);
+    const ZonedDateTime now = container().read(serverTimeProvider)->serverNow();
+    const BlockTimePast past
+        = valid ? blockTimePast(m_state, now.date(), now.time()) : BlockTimePast::none;
+    m_pastNote->setVisible(past != BlockTimePast::none);
+    m_pastNote->setText(past == BlockTimePast::wholly ? t::kBlockWhollyPast : t::kBlockPartlyPast);
     if (valid)
         m_consequence->setText(blockConsequenceLine(m_state, m_therapists));
     m_footer->setPrimary(valid ? std::function<void()>([this] { submit(); })

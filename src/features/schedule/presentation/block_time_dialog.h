@@ -60,6 +60,8 @@ public:
     QLabel *rangeError() const { return m_rangeError; }
     QLineEdit *reasonField() const { return m_reason; }
     QLabel *consequenceLine() const { return m_consequence; }
+    // Shown while the range has gone by, wholly or in part.
+    QLabel *pastNote() const { return m_pastNote; }
 
     void setTimePicker(TimePicker picker) { m_timePicker = std::move(picker); }
     void setDatePicker(DatePicker picker) { m_datePicker = std::move(picker); }
@@ -92,6 +94,7 @@ private:
     QLabel *m_rangeError = nullptr;
     QLineEdit *m_reason = nullptr;
     QLabel *m_consequence = nullptr;
+    QLabel *m_pastNote = nullptr;
 };
 
 // Asks for a block and records it: false at once without therapists; false when the dialog was

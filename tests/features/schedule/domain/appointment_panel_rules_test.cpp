@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -222,6 +223,30 @@ TEST(AppointmentPanelRulesTest, TheMenuOffersSwapAndPaymentOnlyWhereTheServiceAc
             .enabled);
 }
 
+// Before its start nobody can have failed to come: the no-show waits for the time, in the
+// panel and in the menu; completing stays offered, and everything else is as at the start.
+TEST(AppointmentPanelRulesTest, TheNoShowWaitsForTheAppointmentsStart)
+{
+    for (const char *status : {"SCHEDULED", "CONFIRMED"}) {
+        SCOPED_TRACE(status);
+        const db::Appointment row = appointmentRow(QString::fromLatin1(status), false);
+        std::vector<Cmd> started = panelCommandsFor(row, true, everything(), true);
+        const std::vector<Cmd> ahead = panelCommandsFor(row, true, everything(), false);
+        ASSERT_EQ(std::count(started.begin(), started.end(), Cmd::noShow), 1);
+        std::erase(started, Cmd::noShow);
+        EXPECT_EQ(ahead, started);
+        EXPECT_NE(std::find(ahead.begin(), ahead.end(), Cmd::complete), ahead.end());
+
+        std::vector<AppointmentMenuEntry> menuStarted
+            = contextMenuFor(row, true, everything(), true);
+        const std::vector<AppointmentMenuEntry> menuAhead
+            = contextMenuFor(row, true, everything(), false);
+        std::erase_if(menuStarted,
+                      [](const AppointmentMenuEntry &e) { return e.command == Cmd::noShow; });
+        EXPECT_EQ(menuAhead, menuStarted);
+    }
+}
+
 TEST(AppointmentPanelRulesTest, TheClinicDayIsTheWallDateOfTheClinicZone)
 {
     // 2026-03-01 09:00 in Tehran; 23:50 the same evening is still that day, 00:10 is not.
@@ -272,14 +297,21 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
     const std::vector<Case> cases = {
         {"unpaid confirmed",
          [](db::Appointment &r) { r.status = QStringLiteral("CONFIRMED"); },
-         MoneyCardView{false, texts::kUnpaid + QStringLiteral("، ") + amount, std::nullopt, true}},
+         MoneyCardView{false,
+                       texts::kUnpaid + QStringLiteral("، ") + amount,
+                       std::nullopt,
+                       true,
+                       false,
+                       std::nullopt}},
         {"part received",
          [](db::Appointment &r) { r.amountPaid = 200'000; },
          MoneyCardView{false,
                        texts::kPartlyPaid + QStringLiteral("، ") + MoneyFormat::toman(250'000)
                            + texts::kRemaining,
                        MoneyFormat::toman(200'000) + texts::kReceivedOf + amount + texts::kReceived,
-                       true}},
+                       true,
+                       false,
+                       std::nullopt}},
         {"paid by card",
          [paidAt](db::Appointment &r) {
              r.isPaid = true;
@@ -291,10 +323,17 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
                        texts::kPaid + QStringLiteral("، ") + amount,
                        texts::kMethodCardTerminal + QStringLiteral("، ")
                            + PersianDateTime::jalaliDateTimeIsolated(paidAt),
-                       false}},
+                       false,
+                       false,
+                       std::nullopt}},
         {"paid without method and time",
          [](db::Appointment &r) { r.isPaid = true; },
-         MoneyCardView{true, texts::kPaid + QStringLiteral("، ") + amount, std::nullopt, false}},
+         MoneyCardView{true,
+                       texts::kPaid + QStringLiteral("، ") + amount,
+                       std::nullopt,
+                       false,
+                       false,
+                       std::nullopt}},
         {"cancelled, nothing received",
          [](db::Appointment &r) { r.status = QStringLiteral("CANCELLED_BY_PATIENT"); },
          std::nullopt},
@@ -307,13 +346,25 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
                        texts::kPartlyPaid + QStringLiteral("، ") + MoneyFormat::toman(350'000)
                            + texts::kRemaining,
                        MoneyFormat::toman(100'000) + texts::kReceivedOf + amount + texts::kReceived,
-                       false}},
+                       false,
+                       false,
+                       std::nullopt}},
         {"no patient",
          [](db::Appointment &r) { r.patientId = std::nullopt; },
-         MoneyCardView{false, texts::kUnpaid + QStringLiteral("، ") + amount, std::nullopt, false}},
+         MoneyCardView{false,
+                       texts::kUnpaid + QStringLiteral("، ") + amount,
+                       std::nullopt,
+                       false,
+                       false,
+                       std::nullopt}},
         {"completed unpaid",
          [](db::Appointment &r) { r.status = QStringLiteral("COMPLETED"); },
-         MoneyCardView{false, texts::kUnpaid + QStringLiteral("، ") + amount, std::nullopt, true}},
+         MoneyCardView{false,
+                       texts::kUnpaid + QStringLiteral("، ") + amount,
+                       std::nullopt,
+                       true,
+                       false,
+                       std::nullopt}},
         {"no-show unpaid",
          [](db::Appointment &r) { r.status = QStringLiteral("NO_SHOW"); },
          std::nullopt},
@@ -324,6 +375,62 @@ TEST(AppointmentPanelRulesTest, TheMoneyCardRules)
         c.change(row);
         EXPECT_EQ(moneyCardOf(row), c.card) << c.name;
     }
+}
+
+// A counter payment the server refused or whose sending stopped leaves the row reading paid by
+// its own optimistic write: the card says it was not recorded and offers nothing until the review
+// settles it. Once closed, the row is unpaid again and the card, offering a payment anew, says
+// the money taken before is still to be given back.
+TEST(AppointmentPanelRulesTest, ARefusedCounterPaymentAndItsMoneyToReturnOnTheMoneyCard)
+{
+    namespace texts = appointment_panel_texts;
+    const auto payment = [](const char *status) {
+        db::SyncOutboxData action;
+        action.actionType = QStringLiteral("RecordAppointmentCounterPayment");
+        action.status = QString::fromLatin1(status);
+        action.payloadJson = QStringLiteral(R"({"amount":450000,"method":"CASH"})");
+        return action;
+    };
+    db::Appointment paid = appointmentRow(QStringLiteral("SCHEDULED"), false);
+    paid.isPaid = true;
+    paid.amountPaid = paid.finalAmount;
+    for (const char *status : {"rejected", "blocked", "conflicted"}) {
+        SCOPED_TRACE(status);
+        const AppointmentPaymentFacts facts = appointmentPaymentFactsOf({payment(status)}, 0);
+        EXPECT_EQ(facts.refusedAmount, 450'000);
+        const std::optional<MoneyCardView> card = moneyCardOf(paid, facts);
+        ASSERT_TRUE(card);
+        EXPECT_TRUE(card->refused);
+        EXPECT_FALSE(card->paid);
+        EXPECT_FALSE(card->offersPayment);
+        EXPECT_EQ(card->headline,
+                  texts::kPaymentRefused + QStringLiteral("، ") + MoneyFormat::toman(450'000));
+        EXPECT_NE(card->headline,
+                  texts::kPaid + QStringLiteral("، ") + MoneyFormat::toman(450'000));
+    }
+    for (const char *status : {"queued", "accepted", "discarded"}) {
+        SCOPED_TRACE(status);
+        EXPECT_FALSE(appointmentPaymentFactsOf({payment(status)}, 0).refusedAmount);
+    }
+
+    // Closed: the row is unpaid again, the card offers the payment and names the money owed.
+    const db::Appointment unpaid = appointmentRow(QStringLiteral("SCHEDULED"), false);
+    const std::optional<MoneyCardView> closed
+        = moneyCardOf(unpaid, appointmentPaymentFactsOf({payment("discarded")}, 450'000));
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->refused);
+    EXPECT_TRUE(closed->offersPayment);
+    EXPECT_EQ(
+        closed->moneyToReturn,
+        texts::kMoneyToReturnPrefix + MoneyFormat::toman(450'000) + texts::kMoneyToReturnSuffix);
+    EXPECT_FALSE(moneyCardOf(unpaid, appointmentPaymentFactsOf({}, 0))->moneyToReturn);
+    // A visit cancelled since still names the money owed for it.
+    db::Appointment cancelled = appointmentRow(QStringLiteral("CANCELLED_BY_CLINIC"), false);
+    const std::optional<MoneyCardView> owed
+        = moneyCardOf(cancelled, appointmentPaymentFactsOf({}, 450'000));
+    ASSERT_TRUE(owed);
+    EXPECT_FALSE(owed->offersPayment);
+    EXPECT_TRUE(owed->moneyToReturn);
 }
 
 TEST(AppointmentPanelRulesTest, TheOutcomeBannerRules)

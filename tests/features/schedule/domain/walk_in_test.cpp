@@ -257,6 +257,46 @@ TEST(BlockTimeRulesTest, TheDialogStartsFromWhatItWasOpenedFor)
     EXPECT_TRUE(blockRangeValid(late)) << "all day needs no range";
 }
 
+// At 21:38 on the clinic's clock: what of a range has already gone by.
+TEST(BlockTimeRulesTest, ARangeThatHasGoneByIsToldWhollyOrInPart)
+{
+    const QDate today(2026, 12, 17);
+    const QTime now(21, 38);
+    struct Case
+    {
+        const char *name;
+        QDate date;
+        QTime start;
+        QTime end;
+        bool allDay;
+        BlockTimePast past;
+    };
+    const std::vector<Case> cases{
+        {"this morning", today, QTime(9, 0), QTime(10, 0), false, BlockTimePast::wholly},
+        {"ending now", today, QTime(20, 38), QTime(21, 38), false, BlockTimePast::wholly},
+        {"under way", today, QTime(21, 0), QTime(22, 0), false, BlockTimePast::partly},
+        {"starting now", today, QTime(21, 38), QTime(22, 0), false, BlockTimePast::none},
+        {"tonight", today, QTime(22, 0), QTime(23, 0), false, BlockTimePast::none},
+        {"yesterday", today.addDays(-1), QTime(22, 0), QTime(23, 0), false, BlockTimePast::wholly},
+        {"yesterday all day", today.addDays(-1), {}, {}, true, BlockTimePast::wholly},
+        {"the rest of today", today, {}, {}, true, BlockTimePast::none},
+        {"tomorrow morning",
+         today.addDays(1),
+         QTime(9, 0),
+         QTime(10, 0),
+         false,
+         BlockTimePast::none},
+    };
+    for (const Case &c : cases) {
+        BlockTimeFormState state;
+        state.date = c.date;
+        state.start = c.start;
+        state.end = c.end;
+        state.allDay = c.allDay;
+        EXPECT_EQ(blockTimePast(state, today, now), c.past) << c.name;
+    }
+}
+
 TEST(BlockTimeRulesTest, TheSentenceNamesTheListedTherapistTheDateAndTheRange)
 {
     BlockTimeFormState state = initialBlockTimeState(
