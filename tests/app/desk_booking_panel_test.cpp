@@ -3,12 +3,15 @@
 // into the registration of a new patient.
 #include "app/composed_desk_fixture.h"
 #include "core/forms/desk_form_field.h"
+#include "core/time/zoned_wall_clock.h"
 #include "features/patients/patients_texts.h"
 #include "features/patients/presentation/patient_form_panels.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/booking_time_engine.h"
+#include "features/schedule/presentation/booking_time_picker_panels.h"
 #include "features/schedule/schedule_texts.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -110,6 +113,109 @@ TEST_F(DeskBookingPanelTest, ANameNotFoundGoesOnIntoTheRegistrationAndBackToTheB
     }));
     ASSERT_TRUE(reaches([&] { return shownButton(undo_texts::kUndoAction) != nullptr; }));
     EXPECT_EQ(watch.count(), 1u) << "one toast per registration";
+}
+
+// A name not found, registered from the booking panel, and a free time of a therapist booked for
+// the new patient: the booking waits in the outbox for the registration, whichever screen queued
+// them, and reaches the server under the server's patient id (the server here refuses an action
+// that still names a local id it has mapped), each action once.
+TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistration)
+{
+    m_clinic->refuseStaleLocalIds(true);
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    frontDesk()->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_B);
+    BookingSlideoverBody *booking = nullptr;
+    ASSERT_TRUE(reaches([&] {
+        booking = shown<BookingSlideoverBody>();
+        return booking && focused() == booking->patientPicker()->queryField();
+    }));
+    PatientPicker *picker = booking->patientPicker();
+    typeText(QStringLiteral("نیلوفر کاظمی\u200Cپور"));
+    m_clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(reaches([&] {
+        return !picker->isLoading() && picker->options().empty() && picker->registerRow()
+               && picker->registerRow()->isVisible();
+    }));
+    QTest::mouseClick(picker->registerRow()->findChild<QAbstractButton *>(), Qt::LeftButton);
+    PatientRegisterForm *form = nullptr;
+    ASSERT_TRUE(reaches([&] { return (form = shown<PatientRegisterForm>()) != nullptr; }));
+    QTest::mouseClick(form->fields()->phone()->input(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] { return focused() == form->fields()->phone()->input(); }));
+    type(QStringLiteral("09127778851"));
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        const auto &patient = booking->formState().patient;
+        return !shown<PatientRegisterForm>() && patient
+               && patient->displayName.contains(QStringLiteral("نیلوفر"));
+    }));
+    const QString registration = queuedActionId("CreatePatient");
+    ASSERT_FALSE(registration.isEmpty());
+
+    // A therapist with a free slot still ahead today, chosen by keys, and its chip clicked.
+    const QString zone = frontDesk()->view().zone;
+    const QString today = frontDesk()->view().today.toString(Qt::ISODate);
+    QString therapistId;
+    int minute = -1;
+    for (const auto &slot : m_clinic->records("bookable_slots")) {
+        const auto start
+            = Instant::parseIso(QString::fromStdString(slot.value("start_at", std::string())));
+        if (!start || slot.value("status", std::string()) != "free"
+            || slot.value("location_id", std::string()) != m_clinic->locationId(0))
+            continue;
+        const ZonedWallParts wall = zonedWallParts(*start, zone);
+        if (wall.date == today && wall.minuteOfDay > kWorldClinicMinute + 5) {
+            therapistId = QString::fromStdString(slot.value("therapist_profile_id", std::string()));
+            minute = wall.minuteOfDay;
+            break;
+        }
+    }
+    ASSERT_GE(minute, 0) << "the demo clinic keeps a free slot later today";
+    QComboBox *therapists = booking->therapistField();
+    const int wanted = therapists->findData(therapistId);
+    ASSERT_GE(wanted, 0);
+    therapists->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(reaches([&] { return focused() == therapists; }));
+    for (int step = 0; step < 40 && therapists->currentIndex() != wanted; ++step)
+        press(wanted > therapists->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    BookingSlotChips *chips = booking->timeEngine()->slotPanel()->chips();
+    int chip = -1;
+    ASSERT_TRUE(reaches([&] {
+        const auto &all = chips->chips();
+        chip = -1;
+        for (int i = 0; i < int(all.size()); ++i)
+            if (zonedWallParts(all[std::size_t(i)].view.startAt, zone).minuteOfDay == minute)
+                chip = i;
+        return chip >= 0 && all[std::size_t(chip)].pickable;
+    }));
+    QTest::mouseClick(chips, Qt::LeftButton, Qt::NoModifier, chips->chipRect(chip).center());
+    ASSERT_TRUE(reaches([&] { return booking->saveButton()->isEnabled(); }));
+    QTest::mouseClick(booking->saveButton(), Qt::LeftButton);
+    const QString booked = queuedActionId("CreateAppointment");
+    ASSERT_FALSE(booked.isEmpty());
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT depends_on_action_ids_json FROM sync_outbox"
+                                         " WHERE client_action_id = '%1'")
+                              .arg(booked))
+                  .toText(),
+              QStringLiteral("[\"%1\"]").arg(registration));
+
+    ASSERT_TRUE(sent({registration, booked}));
+    EXPECT_EQ(pushesOf(registration), 1u);
+    EXPECT_EQ(pushesOf(booked), 1u);
+    const auto patientId
+        = m_clinic->actionVerdict(registration.toStdString())->value("entity_id", std::string());
+    const auto appointmentId
+        = m_clinic->actionVerdict(booked.toStdString())->value("entity_id", std::string());
+    const auto served = m_clinic->record("appointments", appointmentId);
+    ASSERT_TRUE(served.has_value());
+    EXPECT_EQ(served->value("patient_id", std::string()), patientId);
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COUNT(*) FROM patients WHERE"
+                                         " instr(display_name, 'نیلوفر') > 0"))
+                  .toInt64(),
+              1)
+        << "the mirror holds the patient once";
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ struct SyncPushResult
     // The server's object as received (plus a default `rejection_scope` on a rejection), stored
     // as the outbox row's server response.
     QString rawJson;
+    // Looked up by the action's client action id after the answer to its send was lost, rather
+    // than the answer to a push: the server's verdict on this desk's own earlier send.
+    bool lookedUp = false;
 };
 
 // Reads one verdict object. A `status` that is present but not text is a malformed answer

@@ -379,7 +379,7 @@ DesktopActionContractError::DesktopActionContractError(const std::string &messag
     , m_invalidValue(std::move(invalidValue))
 {}
 
-bool DesktopActionContract::createsItsEntity(const QString &actionType)
+const QStringList &DesktopActionContract::creatingActionTypes()
 {
     // A patient call names the patient it was made to, a counter payment its appointment: the
     // record they make is not their entity.
@@ -389,7 +389,12 @@ bool DesktopActionContract::createsItsEntity(const QString &actionType)
                                           QStringLiteral("CreateWaitlistEntry"),
                                           QStringLiteral("CreateDayNote"),
                                           QStringLiteral("RegisterPatientFile")};
-    return kCreating.contains(actionType);
+    return kCreating;
+}
+
+bool DesktopActionContract::createsItsEntity(const QString &actionType)
+{
+    return creatingActionTypes().contains(actionType);
 }
 
 std::optional<QString> DesktopActionContract::entityTypeOf(const QString &actionType)

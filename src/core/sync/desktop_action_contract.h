@@ -3,6 +3,7 @@
 #include "foundation/json/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
@@ -42,6 +43,8 @@ public:
     // Whether the action makes a new record and names it as its own entity, the one record a
     // server's identifier map may re-key for it.
     static bool createsItsEntity(const QString &actionType);
+    // Those action types.
+    static const QStringList &creatingActionTypes();
 
     // The entity type an action type acts on; none for an unknown action type.
     static std::optional<QString> entityTypeOf(const QString &actionType);

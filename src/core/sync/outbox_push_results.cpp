@@ -185,19 +185,14 @@ void upsertResultConflict(sql::Connection &connection,
         conflict.resolutionOptionsJson);
 }
 
-// Whether the server may have applied the action before this answer: it says it replays an
-// earlier one, or the action had gone out before and that answer was lost. A pull may then have
-// brought the server's copy of what the action created before this verdict maps it.
-bool answersAnEarlierSend(const std::optional<db::SyncOutboxData> &row,
-                          const SyncPushResult &result)
+// Whether the verdict answers an earlier send of this desk's own action: the server says it
+// replays one, or the desk looked the verdict up by its client action id after that send's answer
+// was lost. A pull may then have brought the server's copy of what the action created before this
+// verdict maps it. An action merely sent again is not enough: a fresh acceptance names a record
+// the action made now, and another record the mirror holds under that id is not its copy.
+bool answersAnEarlierSend(const SyncPushResult &result)
 {
-    if (result.status == SyncPushStatus::duplicateReplay)
-        return true;
-    if (!row)
-        return false;
-    return row->attemptCount > 1
-           || (row->firstAttemptedAt && row->lastAttemptedAt
-               && *row->firstAttemptedAt < *row->lastAttemptedAt);
+    return result.status == SyncPushStatus::duplicateReplay || result.lookedUp;
 }
 
 }  // namespace
@@ -291,12 +286,8 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
             before ? json::tryParse(before->payloadJson.toUtf8()).value_or(Json()) : Json());
         const QList<SyncIdMapping> mappings = IdMapRepository::mappingsCreatedBy(before, result);
         if (!mappings.isEmpty())
-            IdMapRepository::applyMappingsIn(c,
-                                             result.clientActionId,
-                                             now,
-                                             mappings,
-                                             answersAnEarlierSend(before, result),
-                                             &payloads);
+            IdMapRepository::applyMappingsIn(
+                c, result.clientActionId, now, mappings, answersAnEarlierSend(result), &payloads);
         std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         // Settled below, the row would be passed over by the rewrite at the batch's end: it takes
         // the batch's mappings so far now, as every row that could still be sent does.

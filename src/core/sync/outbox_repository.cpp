@@ -260,9 +260,12 @@ QString OutboxRepository::enqueueWithin(sql::Connection &connection,
 
     connection.transaction([&](sql::Connection &c) {
         QStringList dependencies = draft.dependsOnActionIds;
-        for (const QString &id : pendingCreateActionIds(c, draft)) {
-            if (!dependencies.contains(id))
-                dependencies << id;
+        for (const QStringList &pending :
+             {pendingCreateActionIds(c, draft), pendingCreatesNamedBy(c, draft)}) {
+            for (const QString &id : pending) {
+                if (!dependencies.contains(id))
+                    dependencies << id;
+            }
         }
         Json dependencyList = Json::array();
         for (const QString &id : dependencies)
@@ -307,30 +310,78 @@ QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection
     return pendingCreateActionIds(connection, draft.entityType, {*draft.entityId});
 }
 
-QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection,
-                                                     const QString &entityType,
-                                                     const QStringList &entityIds)
+namespace {
+
+// Every text value of the payload, at any depth, once each.
+void collectPayloadTexts(const Json &value, QStringList &texts)
+{
+    if (value.is_string()) {
+        const QString text = json::qstring(value.get<std::string>());
+        if (!text.isEmpty() && !texts.contains(text))
+            texts << text;
+    } else if (value.is_structured()) {
+        for (const Json &element : value)
+            collectPayloadTexts(element, texts);
+    }
+}
+
+Json jsonListOf(const QStringList &texts)
+{
+    Json list = Json::array();
+    for (const QString &text : texts)
+        list.push_back(json::utf8(text));
+    return list;
+}
+
+// The first column of every row, in order, without repeats.
+QStringList distinctActionIds(sql::Statement &statement)
 {
     QStringList ids;
-    if (entityIds.isEmpty())
-        return ids;
-    // The identifiers travel as one JSON array, so one statement serves any number of them.
-    // GLOB, not LIKE: the prefix is matched with its case, as action types are.
-    Json list = Json::array();
-    for (const QString &id : entityIds)
-        list.push_back(json::utf8(id));
-    auto statement = connection.query(
-        "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id IN "
-        "(SELECT value FROM json_each(?)) AND action_type GLOB 'Create*' "
-        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
-        entityType,
-        outboxJsonText(list));
     while (statement.step()) {
         const QString id = statement.text(0);
         if (!ids.contains(id))
             ids << id;
     }
     return ids;
+}
+
+}  // namespace
+
+QStringList OutboxRepository::pendingCreatesNamedBy(sql::Connection &connection,
+                                                    const OutboxDraft &draft)
+{
+    QStringList named;
+    if (draft.entityId && !DesktopActionContract::createsItsEntity(draft.actionType))
+        named << *draft.entityId;
+    collectPayloadTexts(draft.payload, named);
+    if (named.isEmpty())
+        return {};
+    // Whatever screen queued the draft: a record it names that this desk created and the server
+    // has not accepted yet goes first, and the identifier map gives the draft the server's id.
+    auto statement = connection.query(
+        "SELECT client_action_id FROM sync_outbox WHERE entity_id IN "
+        "(SELECT value FROM json_each(?1)) AND action_type IN (SELECT value FROM json_each(?2)) "
+        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        outboxJsonText(jsonListOf(named)),
+        outboxJsonText(jsonListOf(DesktopActionContract::creatingActionTypes())));
+    return distinctActionIds(statement);
+}
+
+QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection,
+                                                     const QString &entityType,
+                                                     const QStringList &entityIds)
+{
+    if (entityIds.isEmpty())
+        return {};
+    // The identifiers travel as one JSON array, so one statement serves any number of them.
+    // GLOB, not LIKE: the prefix is matched with its case, as action types are.
+    auto statement = connection.query(
+        "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id IN "
+        "(SELECT value FROM json_each(?)) AND action_type GLOB 'Create*' "
+        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        entityType,
+        outboxJsonText(jsonListOf(entityIds)));
+    return distinctActionIds(statement);
 }
 
 // --- push queue ----------------------------------------------------------------------------

@@ -89,6 +89,11 @@ public:
     // draft waits for them. Empty for a create action or a draft without an entity.
     static QStringList pendingCreateActionIds(sql::Connection &connection,
                                               const OutboxDraft &draft);
+    // The queued creates, of any entity type, of the records the draft names (its entity, and
+    // every text of its payload at any depth) that the server has not accepted yet, in queue
+    // order: a booking for a patient registered here waits for the registration, whichever
+    // screen queued either.
+    static QStringList pendingCreatesNamedBy(sql::Connection &connection, const OutboxDraft &draft);
     // The same for several records of one entity type at once (the appointments of a bulk
     // shift), in queue order without repeats.
     static QStringList pendingCreateActionIds(sql::Connection &connection,

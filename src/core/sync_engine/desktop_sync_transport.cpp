@@ -378,7 +378,9 @@ QCoro::Task<std::optional<SyncPushResult>> DesktopSyncApiTransport::recoverActio
         }
         throw;
     }
-    co_return parseSyncPushResult(wire::extractData(response->json));
+    SyncPushResult verdict = parseSyncPushResult(wire::extractData(response->json));
+    verdict.lookedUp = true;
+    co_return verdict;
 }
 
 QCoro::Task<> DesktopSyncApiTransport::recoverCounterPayments(QString clinicId,

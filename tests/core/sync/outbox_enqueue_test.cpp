@@ -117,8 +117,9 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
     withExplicit.dependsOnActionIds = {QStringLiteral("other"), create};
     EXPECT_EQ(row(enqueue(withExplicit))->dependsOnActionIdsJson, u"[\"other\",\"p-1\"]");
 
-    // A patient call is a create on the patient: it waits for nothing implicitly, and later
-    // updates of the patient wait for it too.
+    // A patient call is a create on the patient: it waits for the registration of the patient it
+    // names, as every action naming a record not yet on the server does, and later updates of the
+    // patient wait for it too.
     const OutboxDraft call
         = OutboxDraftBuilder(scope(), "CreatePatientCall", QStringLiteral("تماس"))
               .entity(QStringLiteral("p-1"))
@@ -126,7 +127,7 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
               .text("outcome", QStringLiteral("ANSWERED"))
               .instant("called_at", clock->now())
               .build();
-    EXPECT_EQ(row(enqueue(call))->dependsOnActionIdsJson, u"[]");
+    EXPECT_EQ(row(enqueue(call))->dependsOnActionIdsJson, u"[\"p-1\"]");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"p-1\",\"call-1\"]");
 
     // Accepted or adjusted creates are no longer waited for; a rejected one still is.
@@ -135,6 +136,38 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"call-1\"]");
     setStatus(QStringLiteral("call-1"), "adjusted");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[]");
+}
+
+// A record the desk created and the server has not accepted yet, named anywhere in another
+// action's payload (a booking's patient, a shift's list of appointments), holds that action
+// behind its create, whichever screen queued it; once accepted it holds nothing.
+TEST_F(OutboxEnqueueTest, AnActionWaitsForTheUnacceptedCreateOfEveryRecordItNames)
+{
+    const QString patient = enqueue([] {
+        OutboxDraft d = draft("CreatePatient", "patient", "p-9", R"({"phone":"09120000009"})");
+        d.clientActionId = QStringLiteral("p-9");
+        return d;
+    }());
+    const QString booking
+        = enqueue(OutboxDraftBuilder(scope(), "CreateAppointment", QStringLiteral("نوبت"))
+                      .recordId(QStringLiteral("a-9"))
+                      .text("patient_id", QStringLiteral("p-9"))
+                      .text("therapist_profile_id", QStringLiteral("t-1"))
+                      .text("type", QStringLiteral("IN_PERSON"))
+                      .instant("start_at", clock->now() + 1h)
+                      .instant("end_at", clock->now() + 2h)
+                      .build());
+    EXPECT_EQ(row(booking)->dependsOnActionIdsJson, u"[\"p-9\"]");
+    OutboxDraft shift
+        = draft("BulkShiftAppointments",
+                "appointment",
+                nullptr,
+                R"({"appointment_ids":["a-0","a-9"],"shift_minutes":15,"reason":"r"})");
+    EXPECT_EQ(row(enqueue(shift))->dependsOnActionIdsJson, QStringLiteral("[\"%1\"]").arg(booking));
+
+    setStatus(patient, "accepted");
+    setStatus(booking, "adjusted");
+    EXPECT_EQ(row(enqueue(shift))->dependsOnActionIdsJson, u"[]");
 }
 
 TEST_F(OutboxEnqueueTest, JoinsTheCallersTransaction)

@@ -5,6 +5,7 @@
 #include "core/sync/id_map_repository.h"
 
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -505,6 +506,68 @@ TEST_F(OutboxPushResultTest, TheServerCopyAlreadyMirroredWinsOverTheLocalOne)
     EXPECT_EQ(text("SELECT first_name FROM patients"), QStringLiteral("server"));
     EXPECT_EQ(text("SELECT patient_id FROM appointments"), QStringLiteral("p-server"));
 }
+
+// The desk's copy of a new patient holds a change not sent yet, and the server's identifier
+// names another patient the mirror holds: the two are one record only when the verdict answers
+// an earlier send of the action (the server says it replays it, or the desk looked the verdict up
+// after that send's answer was lost); a fresh acceptance of an action merely sent twice merges
+// nothing.
+struct MergeCase
+{
+    const char *name;
+    SyncPushStatus status;
+    int attempts;
+    bool lookedUp;
+    bool merged;
+};
+
+class OutboxPushResultMergeTest :
+    public OutboxPushResultTest,
+    public ::testing::WithParamInterface<MergeCase>
+{};
+
+TEST_P(OutboxPushResultMergeTest, ADeskRowWithChangesIsMergedOnlyIntoTheCopyOfItsOwnAction)
+{
+    const MergeCase c = GetParam();
+    seed(Json{{"patients",
+               Json::array({Json{{"id", "p-local"}, {"first_name", "local"}},
+                            Json{{"id", "p-server"}, {"first_name", "server"}}})}});
+    sql(QStringLiteral(
+        "UPDATE patients SET sync_state = 'dirty', first_name = 'desk' WHERE id = 'p-local'"));
+    const QString create
+        = enqueue(draft("CreatePatient",
+                        "patient",
+                        "p-local",
+                        R"({"first_name":"desk","last_name":"y","phone":"0912"})"));
+    db::SyncOutboxCompanion sent;
+    sent.attemptCount = qint64(c.attempts);
+    sent.firstAttemptedAt = clock->now();
+    sent.lastAttemptedAt = clock->now() + std::chrono::minutes(c.attempts - 1);
+    setRow(create, sent);
+    SyncPushResult verdict = result(create, c.status, "patient");
+    verdict.idMap = {{QStringLiteral("p-local"), QStringLiteral("p-server"), "patient"}};
+    verdict.lookedUp = c.lookedUp;
+    apply(verdict);
+
+    EXPECT_EQ(count("SELECT COUNT(*) FROM patients"), c.merged ? 1 : 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_id_maps WHERE local_id = 'p-local'"),
+              c.merged ? 1 : 0);
+    if (!c.merged)
+        EXPECT_EQ(text("SELECT first_name FROM patients WHERE id = 'p-local'"),
+                  QStringLiteral("desk"))
+            << "the desk's record keeps its change";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts,
+    OutboxPushResultMergeTest,
+    ::testing::Values(
+        MergeCase{"AFreshAcceptance", SyncPushStatus::accepted, 1, false, false},
+        MergeCase{"AFreshAcceptanceOfAnActionSentTwice", SyncPushStatus::accepted, 2, false, false},
+        MergeCase{"AReplay", SyncPushStatus::duplicateReplay, 2, false, true},
+        MergeCase{
+            "AVerdictLookedUpAfterItsAnswerWasLost", SyncPushStatus::accepted, 1, true, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)
 {

@@ -450,8 +450,10 @@ public:
 
     json::Json busyAppointment;
 
-private:
+protected:
     std::shared_ptr<CommitBudget> m_budget = std::make_shared<CommitBudget>();
+
+private:
     std::shared_ptr<bool> m_batchRefused = std::make_shared<bool>(false);
 };
 
@@ -514,6 +516,76 @@ TEST_P(SyncRestartTest, EveryActionIsSettledOnceWhereverTheRunStops)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SyncRestartTest, ::testing::Values(11u, 23u, 37u, 41u));
+
+// The desk ends while the server applies a new patient's registration: the verdict is never
+// stored and the action stays claimed. Started again, the unlock's download brings the server's
+// copy of the patient first; the run then looks the registration up, and the server's verdict on
+// the desk's own action maps the desk's copy onto the server's. The booking queued for the new
+// patient, which named only the patient, waits for the registration and reaches the server under
+// the server's id, from a server that refuses any action still naming a local id it has mapped.
+class SyncInterruptedRegistrationTest : public SyncRestartTest
+{};
+
+TEST_F(SyncInterruptedRegistrationTest, ItsLookedUpVerdictMapsThePatientAndTheBookingBehindIt)
+{
+    clinic->refuseStaleLocalIds(true);
+    const QString local = QStringLiteral("local-patient-cut");
+    addLocalRow("patients", patientId, local);
+    const QString patient = queuePatient("local-patient-cut", "09120000931");
+    const QString booking = queueBooking("local-appt-cut", "local-patient-cut");
+    ASSERT_TRUE(row(booking).has_value());
+    EXPECT_EQ(OutboxRepository::decodeDependencyIds(row(booking)->dependsOnActionIdsJson),
+              QStringList{patient})
+        << "the booking waits for the registration of the patient it names";
+
+    // The server applies the push and the connection closes unanswered, and the desk ends right
+    // there: nothing of the answer is stored.
+    clinic->failNextPush(test::PushFault::DropAfterApplying);
+    clinic->setRequestGate([budget = m_budget](const test::RecordedRequest &request) {
+        if (request.path == kFakePushPath)
+            budget->allow(0);
+    });
+    try {
+        await(engine->syncNow());
+    } catch (const std::exception &) {
+    }
+    clinic->setRequestGate({});
+    ASSERT_TRUE(m_budget->spent()) << "the run was ended as the server answered";
+    m_budget->unlimited();
+    restart();
+    ASSERT_EQ(row(patient)->status, QStringLiteral("pushing"));
+    ASSERT_TRUE(clinic->actionVerdict(patient.toStdString()).has_value())
+        << "the server applied the registration";
+
+    // Started again: the download first, then the runs.
+    await(realTransport->pullLatest());
+    settle();
+
+    EXPECT_EQ(row(patient)->status, QStringLiteral("accepted"));
+    const auto mapped = idMapOf(local);
+    ASSERT_TRUE(mapped.has_value()) << "the looked-up verdict maps the desk's copy";
+    EXPECT_FALSE(mirrorValue("patients", "id", local)) << "the mirror holds the patient once";
+    EXPECT_EQ(mirrorValue("patients", "sync_state", mapped->serverId), QStringLiteral("clean"));
+    const QString booked = row(booking)->status;
+    EXPECT_TRUE(booked == u"accepted" || booked == u"adjusted") << booked.toStdString();
+    const auto appointment = idMapOf(QStringLiteral("local-appt-cut"));
+    ASSERT_TRUE(appointment.has_value());
+    const auto stored = clinic->record("appointments", appointment->serverId.toStdString());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ((*stored)["patient_id"], mapped->serverId.toStdString());
+    EXPECT_EQ(mirrorValue("appointments", "patient_id", appointment->serverId), mapped->serverId);
+    EXPECT_EQ(serverRecordsWhere("patients", "phone", "09120000931"), 1u);
+    int bookingSent = 0;
+    for (const test::RecordedRequest &push : server.requests()) {
+        if (push.path != kFakePushPath)
+            continue;
+        const auto body = json::tryParse(QByteArray::fromStdString(push.body));
+        ASSERT_TRUE(body && body->contains("actions"));
+        for (const Json &action : (*body)["actions"])
+            bookingSent += action.value("client_action_id", std::string()) == booking.toStdString();
+    }
+    EXPECT_EQ(bookingSent, 1) << "the booking is sent once";
+}
 
 }  // namespace
 }  // namespace navira

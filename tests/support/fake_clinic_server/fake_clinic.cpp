@@ -342,6 +342,9 @@ struct FakeClinic::Impl
     VerdictShape verdictShape = VerdictShape::ErrorEnvelope;
     std::optional<PushFault> pushFault;
     std::string rejectedActionType;
+    // Refuse an action that still names a workstation id the server has mapped to its own, as a
+    // server that does not map stale ids for the desk would; else they are mapped here.
+    bool refuseStaleLocalIds = false;
     int failingDeltaPage = 0;  // 0: none
     int deltaPagesOfPull = 0;  // pages served since the last page without a token
     std::chrono::milliseconds delay{0};
@@ -531,6 +534,11 @@ struct FakeClinic::Impl
     }
 
     Entity *find(const std::string &collection, const std::string &id)
+    {
+        const auto it = entities.find({collection, id});
+        return it == entities.end() ? nullptr : &it->second;
+    }
+    const Entity *find(const std::string &collection, const std::string &id) const
     {
         const auto it = entities.find({collection, id});
         return it == entities.end() ? nullptr : &it->second;
@@ -1127,6 +1135,19 @@ struct FakeClinic::Impl
 
     // --- push -----------------------------------------------------------------------------
 
+    // Whether the value names, at any depth, a workstation id that the server has mapped.
+    bool namesMappedId(const Json &value) const
+    {
+        if (value.is_string())
+            return idMap.count(value.get<std::string>()) > 0;
+        if (value.is_structured()) {
+            for (const Json &element : value)
+                if (namesMappedId(element))
+                    return true;
+        }
+        return false;
+    }
+
     // Replaces workstation ids that the server has mapped by its own, at any depth.
     void mapIds(Json &value) const
     {
@@ -1458,6 +1479,7 @@ struct FakeClinic::Impl
                 target->row);
         }
         Json row = target->row;
+        const std::string slotBefore = textOr(row, "time_slot_id");
         if (collection == "appointments") {
             if (!appointmentChange(type, payload, locationId, row))
                 return refusal(
@@ -1494,6 +1516,8 @@ struct FakeClinic::Impl
         if (type == "ArchiveDayNote")
             row["archived_at"] = formatServerInstant(now());
         store(collection, row);
+        if (type == "RescheduleAppointment")
+            moveSlotBooking(slotBefore, textOr(row, "time_slot_id"));
         const Entity &stored = *find(collection, entityId);
         result = verdict(action, "accepted");
         result["entity_id"] = entityId;
@@ -1501,6 +1525,21 @@ struct FakeClinic::Impl
         const char *key = snapshotKeyFor(collection);
         result["server_snapshot"] = key ? Json{{key, stored.row}} : stored.row;
         return result;
+    }
+
+    // A moved appointment leaves the slot it held free and holds the one it landed on.
+    void moveSlotBooking(const std::string &left, const std::string &taken)
+    {
+        if (left == taken)
+            return;
+        for (const auto &[id, status] : {std::pair{left, "free"}, std::pair{taken, "booked"}}) {
+            const Entity *slot = id.empty() ? nullptr : find("bookable_slots", id);
+            if (!slot || slot->deleted)
+                continue;
+            Json changed = slot->row;
+            changed["status"] = status;
+            store("bookable_slots", changed);
+        }
     }
 
     // What an action on an existing appointment changes on its row, column by column as the
@@ -1545,8 +1584,18 @@ struct FakeClinic::Impl
                 if (isNonEmptyText(payload, key))
                     row[key] = payload[key];
             }
-            if (isNonEmptyText(payload, "start_at"))
+            // A move onto a published slot takes it; one elsewhere is off the schedule.
+            const Entity *slot = isNonEmptyText(payload, "new_slot_id")
+                                     ? find("bookable_slots", textOr(payload, "new_slot_id"))
+                                     : nullptr;
+            if (slot && !slot->deleted) {
+                row["time_slot_id"] = slot->row["id"];
+                row["start_at"] = slot->row["start_at"];
+                row["end_at"] = slot->row["end_at"];
+                row["therapist_profile_id"] = slot->row["therapist_profile_id"];
+            } else if (isNonEmptyText(payload, "start_at")) {
                 row["time_slot_id"] = nullptr;
+            }
             row["reschedule_count"] = row.value("reschedule_count", 0) + 1;
         } else if (type == "SwapAppointmentTherapist") {
             if (!isNonEmptyText(payload, "new_therapist_id"))
@@ -1777,6 +1826,10 @@ struct FakeClinic::Impl
         } else if (!rejectedActionType.empty() && rule->actionType == rejectedActionType) {
             result = refusal(
                 action, "rejected_validation", 422, "VALIDATION_ERROR", kMessageValidation);
+        } else if (refuseStaleLocalIds
+                   && (namesMappedId(action["payload"]) || namesMappedId(action["entity_id"]))) {
+            result
+                = refusal(action, "rejected_validation", 422, "STALE_LOCAL_ID", kMessageValidation);
         } else {
             for (const Json &dependency : action["depends_on_action_ids"]) {
                 if (!dependency.is_string())
@@ -2812,6 +2865,10 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
         pushFault = fault;
     } else if (command == "reject-actions") {
         rejectedActionType = textOr(body, "action_type");
+    } else if (command == "refuse-stale-local-ids") {
+        if (!body.contains("enabled") || !body["enabled"].is_boolean())
+            return invalidField("enabled", requestId);
+        refuseStaleLocalIds = body["enabled"].get<bool>();
     } else if (command == "add-therapists") {
         if (!body.contains("count") || !body["count"].is_number_integer() || body["count"] < 1
             || body["count"] > 100)
@@ -3180,6 +3237,12 @@ void FakeClinic::rejectActionsOfType(const std::string &actionType)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->rejectedActionType = actionType;
+}
+
+void FakeClinic::refuseStaleLocalIds(bool refuse)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->refuseStaleLocalIds = refuse;
 }
 
 void FakeClinic::failDeltaPage(int page)

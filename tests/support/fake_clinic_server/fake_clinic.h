@@ -116,6 +116,10 @@ public:
     // Every action of this type is answered rejected_validation and applied nowhere, until
     // another type (or "" for none) is set.
     void rejectActionsOfType(const std::string &actionType);
+    // While set, an action that names a workstation id the server has already mapped to its own
+    // (in its payload or as its entity) is answered rejected_validation (STALE_LOCAL_ID) and
+    // applied nowhere; else the server maps such ids itself.
+    void refuseStaleLocalIds(bool refuse);
     // The page-th page (1 is the page without a token) of the next pull answers 503.
     void failDeltaPage(int page);
     void setVerdictShape(VerdictShape shape);

@@ -257,10 +257,16 @@ QCoro::Task<QString> AppointmentActions::reschedule(QString appointmentId,
                                                     std::optional<QString> reason)
 {
     const Instant newEnd = newStart + std::chrono::minutes(durationMinutes);
+    // A move that lands exactly on a published slot takes it, as a booking there would: the
+    // appointment is then on the therapist's schedule, and the slot is no longer offered.
+    const std::optional<QString> slotId
+        = co_await m_store.slotLandedOn(appointmentId, therapistId, newStart, durationMinutes);
     AppointmentChange change;
     change.actionType = "RescheduleAppointment";
     change.label = appointments_texts::kReschedule;
-    if (clientGeneratedSlot)
+    if (slotId)
+        change.payload["new_slot_id"] = json::utf8(*slotId);
+    else if (clientGeneratedSlot)
         change.payload["client_generated_slot"] = true;
     change.payload["start_at"] = json::utf8(db::utcIsoText(newStart));
     change.payload["end_at"] = json::utf8(db::utcIsoText(newEnd));
@@ -268,16 +274,16 @@ QCoro::Task<QString> AppointmentActions::reschedule(QString appointmentId,
     if (const auto why = trimmedOrNone(reason))
         change.payload["reason"] = json::utf8(*why);
     change.payload["notification_options"] = silentNotificationOptions();
-    change.columns = [therapistId, newStart, newEnd](const db::Appointment &current) {
+    change.columns = [therapistId, newStart, newEnd, slotId](const db::Appointment &current) {
         db::AppointmentsCompanion c;
         c.therapistProfileId = therapistId;
         c.startAt = newStart;
         c.endAt = newEnd;
-        c.timeSlotId = db::Value<QString>::null();
+        c.timeSlotId = slotId ? db::Value<QString>(*slotId) : db::Value<QString>::null();
         c.rescheduleCount = current.rescheduleCount + 1;
         return c;
     };
-    return changeAppointment(std::move(appointmentId), std::move(change));
+    co_return co_await changeAppointment(std::move(appointmentId), std::move(change));
 }
 
 QCoro::Task<std::optional<QString>> AppointmentActions::swapTherapist(QString appointmentId,

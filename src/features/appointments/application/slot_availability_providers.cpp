@@ -1,6 +1,7 @@
 #include "features/appointments/application/slot_availability_providers.h"
 
 #include "core/db/desk_change_set.h"
+#include "core/db/tables/appointment_tables.h"
 #include "core/db/tables/calendar_tables.h"
 #include "core/state/table_watch.h"
 #include "core/time/clinic_time_providers.h"
@@ -49,9 +50,11 @@ std::vector<AvailabilityWindow> windowsOrNoneIn(sql::Connection &c)
 CachedSlots readCachedSlotsIn(sql::Connection &connection, const QString &clinicTz)
 {
     CachedSlots cached;
-    cached.all = parseBookableSlots(
-        ScheduleReferenceRepository::readEntryIn(connection, kBookableSlotsCacheKey));
-    cached.index = SlotIndex(cached.all, clinicTz);
+    BusyIndex busy(ScheduleReferenceRepository::busyTimesIn(connection));
+    cached.all = withMirrorBookings(parseBookableSlots(ScheduleReferenceRepository::readEntryIn(
+                                        connection, kBookableSlotsCacheKey)),
+                                    busy);
+    cached.index = SlotIndex(cached.all, clinicTz, std::move(busy));
     return cached;
 }
 
@@ -64,9 +67,11 @@ const state::Provider<std::shared_ptr<ScheduleReferenceRepository>>
 const state::NotifierProvider<state::AsyncNotifier<CachedSlotsPtr>> bookableSlotsProvider{
     "bookableSlotsProvider", [](state::Ref &ref) {
         const QString zone = ref.watch(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
-        return databaseNotifier<CachedSlotsPtr>(ref, {}, [zone](sql::Connection &c) {
-            return CachedSlotsPtr(std::make_shared<const CachedSlots>(readCachedSlotsIn(c, zone)));
-        });
+        return databaseNotifier<CachedSlotsPtr>(
+            ref, db::tableNames<db::AppointmentsTable>(), [zone](sql::Connection &c) {
+                return CachedSlotsPtr(
+                    std::make_shared<const CachedSlots>(readCachedSlotsIn(c, zone)));
+            });
     }};
 
 const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<BookableSlot>>, QDate>
@@ -75,7 +80,7 @@ const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<Bookable
             const QString zone = ref.watch(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
             return databaseNotifier<std::vector<BookableSlot>>(
                 ref,
-                db::tableNames<db::AvailabilityExceptionsTable>(),
+                db::tableNames<db::AvailabilityExceptionsTable, db::AppointmentsTable>(),
                 [zone, day](sql::Connection &c) {
                     const CachedSlots cached = readCachedSlotsIn(c, zone);
                     std::vector<BookableSlot> daySlots;
@@ -84,7 +89,9 @@ const state::AutoDisposeNotifierFamily<state::AsyncNotifier<std::vector<Bookable
                         if (ZonedDateTime(slot.startAt, location).date() == day)
                             daySlots.push_back(slot);
                     return withBlockedTimes(
-                        dayShadingSlots(day, std::move(daySlots), windowsOrNoneIn(c), zone),
+                        withMirrorBookings(
+                            dayShadingSlots(day, std::move(daySlots), windowsOrNoneIn(c), zone),
+                            cached.index.busy()),
                         ScheduleReferenceRepository::blockedTimesIn(c, day, zone),
                         zone);
                 });

@@ -20,7 +20,9 @@
 
 namespace navira {
 
-// The server's slots as read, and the same slots indexed in the clinic zone of the read.
+// The server's slots as read, each free or booked by the mirror's appointments, and the same
+// slots indexed in the clinic zone of the read with those appointments' times. Loaded again
+// after every write to the appointments: a move frees the time it left at once.
 struct CachedSlots
 {
     std::vector<BookableSlot> all;

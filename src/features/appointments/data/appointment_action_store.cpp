@@ -6,11 +6,11 @@
 #include "core/session/desk_actor_repository.h"
 #include "core/sync/id_map_repository.h"
 #include "core/sync/outbox_repository.h"
+#include "features/appointments/data/schedule_reference_repository.h"
 #include "features/appointments/domain/appointments_texts.h"
 
+#include <algorithm>
 #include <chrono>
-#include <string>
-#include <string_view>
 
 namespace navira {
 
@@ -22,20 +22,6 @@ db::Where<Appointments> activeAppointment(const QString &id)
 {
     return db::Where<Appointments>::eq(Appointments::id, id)
            && activeClinicScope<Appointments>(Appointments::clinicId);
-}
-
-// An appointment of the therapist (the first parameter) in an active clinic that still holds its
-// time.
-constexpr std::string_view kHoldsItsTime
-    = "therapist_profile_id = ? AND server_deleted_at IS NULL AND sync_state <> 'deleted' "
-      "AND status NOT LIKE 'CANCELLED%' "
-      "AND status NOT IN ('RESCHEDULED', 'REFUNDED', 'NO_SHOW', 'COMPLETED') "
-      "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1)";
-
-std::string appointmentsHoldingTime(std::string_view select, std::string_view more)
-{
-    return std::string(select) + " FROM appointments WHERE " + std::string(kHoldsItsTime)
-           + std::string(more);
 }
 
 }  // namespace
@@ -62,13 +48,8 @@ QCoro::Task<std::vector<std::pair<Instant, Instant>>> AppointmentActionStore::bu
 {
     return m_database->read([therapistId, from](sql::Connection &c) {
         std::vector<std::pair<Instant, Instant>> busy;
-        sql::Statement row
-            = c.query(appointmentsHoldingTime("SELECT start_at, end_at", " AND end_at > ?"),
-                      therapistId,
-                      from.toUnixSeconds());
-        while (row.step())
-            busy.emplace_back(Instant::fromUnixSeconds(row.int64(0)),
-                              Instant::fromUnixSeconds(row.int64(1)));
+        for (const BusyTime &time : ScheduleReferenceRepository::busyTimesIn(c, from, therapistId))
+            busy.emplace_back(time.startAt, time.endAt);
         return busy;
     });
 }
@@ -81,15 +62,48 @@ QCoro::Task<bool> AppointmentActionStore::overlapsAnother(QString appointmentId,
     return m_database->read([appointmentId, therapistId, start, end](sql::Connection &c) {
         const QString own = IdMapRepository::canonicalizeIn(c, appointmentId);
         // Touching ends do not overlap.
-        const auto found
-            = c.queryValue(appointmentsHoldingTime("SELECT COUNT(*)",
-                                                   " AND id <> ? AND start_at < ? AND end_at > ?"),
-                           therapistId,
-                           own,
-                           end.toUnixSeconds(),
-                           start.toUnixSeconds());
-        return found && found->toInt64() > 0;
+        const std::vector<BusyTime> busy
+            = ScheduleReferenceRepository::busyTimesIn(c, start, therapistId);
+        return std::any_of(busy.begin(), busy.end(), [&](const BusyTime &time) {
+            return time.appointmentId != own && time.startAt < end;
+        });
     });
+}
+
+QCoro::Task<std::optional<QString>> AppointmentActionStore::slotLandedOn(QString appointmentId,
+                                                                         QString therapistId,
+                                                                         Instant start,
+                                                                         int minutes)
+{
+    return m_database->read(
+        [appointmentId, therapistId, start, minutes](sql::Connection &c) -> std::optional<QString> {
+            const std::optional<db::Appointment> moved = appointmentIn(c, appointmentId);
+            if (!moved)
+                return std::nullopt;
+            std::vector<BookableSlot> published;
+            try {
+                published = parseBookableSlots(
+                    ScheduleReferenceRepository::readEntryIn(c, kBookableSlotsCacheKey));
+            } catch (const json::JsonError &) {
+                return std::nullopt;
+            }
+            const auto landed
+                = std::find_if(published.begin(), published.end(), [&](const BookableSlot &s) {
+                      return s.therapistProfileId == therapistId && s.startAt == start
+                             && s.durationMinutes == minutes && s.appointmentType == moved->type
+                             && (s.status == SlotStatus::free || s.status == SlotStatus::booked);
+                  });
+            if (landed == published.end())
+                return std::nullopt;
+            // The appointment's own time is not another's: a move within its own slot keeps it.
+            std::vector<BusyTime> others
+                = ScheduleReferenceRepository::busyTimesIn(c, start, therapistId);
+            std::erase_if(others,
+                          [&](const BusyTime &time) { return time.appointmentId == moved->id; });
+            if (BusyIndex(std::move(others)).covers(therapistId, start, minutes))
+                return std::nullopt;
+            return landed->id;
+        });
 }
 
 std::optional<db::Appointment> AppointmentActionStore::appointmentIn(sql::Connection &connection,

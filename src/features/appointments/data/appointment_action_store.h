@@ -61,6 +61,14 @@ public:
                                       Instant start,
                                       Instant end);
 
+    // The server's published slot a move of the appointment onto [start, start + minutes) with
+    // that therapist lands on exactly (same start, length and type), when no other appointment
+    // of the therapist holds that time and the server has not held or blocked it; none else.
+    QCoro::Task<std::optional<QString>> slotLandedOn(QString appointmentId,
+                                                     QString therapistId,
+                                                     Instant start,
+                                                     int minutes);
+
     // A new appointment row, its CreateAppointment action and the revert that deletes it.
     static DeskAction create(const OutboxDraftScope &scope,
                              const QString &appointmentId,

@@ -1,5 +1,6 @@
 #include "features/appointments/data/appointment_panel_repository.h"
 
+#include "core/db/money_to_return.h"
 #include "core/db/typed/table_operations.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/session/desk_actor_rows.h"
@@ -40,6 +41,7 @@ QCoro::Task<AppointmentPanelRead> AppointmentPanelRepository::panel(QString id) 
         const QString key = read.row ? read.row->id : id;
         read.trail = trailIn(c, key);
         read.history = historyIn(c, key);
+        read.moneyToReturn = db::MoneyToReturn::openForAppointmentIn(c, key).amount;
         return read;
     });
 }

@@ -22,6 +22,9 @@ struct AppointmentPanelRead
     std::optional<db::Appointment> row;
     std::vector<db::SyncOutboxData> trail;
     std::vector<db::AppointmentStatusHistoryData> history;
+    // Money taken for the appointment by counter payments the server never accepted, still to
+    // be given back.
+    qint64 moneyToReturn = 0;
 };
 
 class AppointmentPanelRepository

@@ -6,6 +6,8 @@
 #include "core/time/zoned_date_time.h"
 #include "core/time/zoned_wall_clock.h"
 
+#include <limits>
+
 namespace navira {
 
 ScheduleReferenceRepository::ScheduleReferenceRepository(
@@ -77,6 +79,28 @@ std::vector<BlockedTime> ScheduleReferenceRepository::blockedTimesIn(sql::Connec
         blocked.push_back(std::move(time));
     }
     return blocked;
+}
+
+std::vector<BusyTime> ScheduleReferenceRepository::busyTimesIn(
+    sql::Connection &c, std::optional<Instant> from, const std::optional<QString> &therapistId)
+{
+    std::vector<BusyTime> busy;
+    sql::Statement row = c.query(
+        "SELECT id, therapist_profile_id, start_at, end_at FROM appointments "
+        "WHERE end_at > ?1 AND (?2 IS NULL OR therapist_profile_id = ?2) "
+        "AND server_deleted_at IS NULL AND sync_state <> 'deleted' "
+        "AND status NOT LIKE 'CANCELLED%' "
+        "AND status NOT IN ('RESCHEDULED', 'REFUNDED', 'NO_SHOW', 'COMPLETED') "
+        "AND clinic_id IN (SELECT clinic_id FROM clinic_connections WHERE is_active = 1) "
+        "ORDER BY start_at",
+        from ? from->toUnixSeconds() : std::numeric_limits<qint64>::min(),
+        therapistId);
+    while (row.step())
+        busy.push_back({row.text(0),
+                        row.text(1),
+                        Instant::fromUnixSeconds(row.int64(2)),
+                        Instant::fromUnixSeconds(row.int64(3))});
+    return busy;
 }
 
 }  // namespace navira

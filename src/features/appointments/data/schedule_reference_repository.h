@@ -35,6 +35,15 @@ public:
                                                    QDate day,
                                                    const QString &clinicTz);
 
+    // The times the active clinic's appointments that still hold their therapist (not cancelled,
+    // moved away, refunded, missed or done, nor deleted) take, ending after `from` (every one
+    // without it), of one therapist or of all, the desk's own unsent ones included: what booking
+    // offers as free is the time none of them covers, and a move warns of any it overlaps.
+    static std::vector<BusyTime> busyTimesIn(sql::Connection &connection,
+                                             std::optional<Instant> from = std::nullopt,
+                                             const std::optional<QString> &therapistId
+                                             = std::nullopt);
+
 private:
     std::shared_ptr<db::LocalDatabase> m_database;
 };

@@ -88,6 +88,12 @@ struct DayRequest
     const std::vector<AvailabilityWindow> &windows;
     const QString &clinicTz;
     Instant now;
+    const BusyIndex *busy = nullptr;
+
+    bool taken(Instant start, int minutes) const
+    {
+        return busy && busy->covers(therapistProfileId, start, minutes);
+    }
 };
 
 // Calls `take` with every start a weekly window gives on a clinic day (none when the window is
@@ -130,8 +136,13 @@ std::vector<SlotCandidate> windowCandidates(const DayRequest &r)
 std::vector<SlotCandidate> candidatesOfDay(const std::vector<const BookableSlot *> &published,
                                            const DayRequest &r)
 {
-    if (published.empty())
-        return windowCandidates(r);
+    if (published.empty()) {
+        std::vector<SlotCandidate> candidates = windowCandidates(r);
+        std::erase_if(candidates, [&](const SlotCandidate &c) {
+            return r.taken(c.startAt, c.durationMinutes);
+        });
+        return candidates;
+    }
     std::vector<SlotCandidate> candidates;
     for (const BookableSlot *slot : published)
         if (slot->status == SlotStatus::free && slot->startAt > r.now)
@@ -146,12 +157,13 @@ std::vector<DaySlotView> viewsOfDay(const std::vector<const BookableSlot *> &pub
     std::vector<DaySlotView> views;
     if (published.empty()) {
         for (const SlotCandidate &c : windowCandidates(r))
-            views.push_back({c.startAt,
-                             c.durationMinutes,
-                             SlotStatus::free,
-                             c.appointmentType,
-                             c.slotId,
-                             c.slotVersion});
+            views.push_back(
+                {c.startAt,
+                 c.durationMinutes,
+                 r.taken(c.startAt, c.durationMinutes) ? SlotStatus::booked : SlotStatus::free,
+                 c.appointmentType,
+                 c.slotId,
+                 c.slotVersion});
         return views;
     }
     for (const BookableSlot *slot : published)
@@ -206,6 +218,54 @@ std::vector<MinuteBand> slotBands(const std::vector<BookableSlot> &cachedSlots,
 }
 
 }  // namespace
+
+BusyIndex::BusyIndex(std::vector<BusyTime> busy) : m_all(std::move(busy))
+{
+    std::vector<const BusyTime *> ordered;
+    ordered.reserve(m_all.size());
+    for (const BusyTime &time : m_all)
+        ordered.push_back(&time);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const BusyTime *a, const BusyTime *b) {
+        return a->startAt < b->startAt;
+    });
+    for (const BusyTime *time : ordered) {
+        Group &group = m_groups[time->therapistProfileId];
+        group.starts.push_back(time->startAt);
+        group.latestEnds.push_back(group.latestEnds.empty()
+                                       ? time->endAt
+                                       : std::max(group.latestEnds.back(), time->endAt));
+    }
+}
+
+bool BusyIndex::covers(const QString &therapistProfileId,
+                       Instant startAt,
+                       int durationMinutes) const
+{
+    const auto group = m_groups.constFind(therapistProfileId);
+    if (group == m_groups.cend())
+        return false;
+    const Instant endAt
+        = startAt
+          + std::chrono::minutes(durationMinutes > 0 ? durationMinutes : kDefaultSlotMinutes);
+    // The times that start before the end; one of them overlaps when the latest of their ends
+    // lies after the start.
+    const auto before = std::lower_bound(group->starts.begin(), group->starts.end(), endAt);
+    if (before == group->starts.begin())
+        return false;
+    return group->latestEnds[std::size_t(before - group->starts.begin()) - 1] > startAt;
+}
+
+std::vector<BookableSlot> withMirrorBookings(std::vector<BookableSlot> shown, const BusyIndex &busy)
+{
+    for (BookableSlot &slot : shown) {
+        if (slot.status != SlotStatus::free && slot.status != SlotStatus::booked)
+            continue;
+        slot.status = busy.covers(slot.therapistProfileId, slot.startAt, slot.durationMinutes)
+                          ? SlotStatus::booked
+                          : SlotStatus::free;
+    }
+    return shown;
+}
 
 SlotStatus slotStatusFromWire(const std::optional<QString> &text)
 {
@@ -353,8 +413,10 @@ bool AvailabilityScope::isStale(Instant now) const
     return elapsed > staleAfterMinutes;
 }
 
-SlotIndex::SlotIndex(const std::vector<BookableSlot> &cachedSlots, const QString &clinicTz)
-    : m_zoneName(clinicTz)
+SlotIndex::SlotIndex(const std::vector<BookableSlot> &cachedSlots,
+                     const QString &clinicTz,
+                     BusyIndex busy)
+    : m_zoneName(clinicTz), m_busy(std::move(busy))
 {
     const QTimeZone zone = resolveLocation(clinicTz);
     for (const BookableSlot &slot : cachedSlots)
@@ -392,7 +454,7 @@ std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                const QString &clinicTz,
                                                Instant now)
 {
-    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now};
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now, nullptr};
     return candidatesOfDay(publishedOf(cachedSlots, r), r);
 }
 
@@ -403,7 +465,8 @@ std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                const std::vector<AvailabilityWindow> &windows,
                                                Instant now)
 {
-    const DayRequest r{day, therapistProfileId, appointmentType, windows, index.clinicTz(), now};
+    const DayRequest r{
+        day, therapistProfileId, appointmentType, windows, index.clinicTz(), now, &index.busy()};
     return candidatesOfDay(publishedOf(index, r), r);
 }
 
@@ -415,7 +478,7 @@ std::vector<DaySlotView> buildDaySlotViews(const QString &clinicTz,
                                            const std::vector<AvailabilityWindow> &windows,
                                            Instant now)
 {
-    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now};
+    const DayRequest r{day, therapistProfileId, appointmentType, windows, clinicTz, now, nullptr};
     return viewsOfDay(publishedOf(cachedSlots, r), r);
 }
 
@@ -426,7 +489,8 @@ std::vector<DaySlotView> buildDaySlotViews(QDate day,
                                            const std::vector<AvailabilityWindow> &windows,
                                            Instant now)
 {
-    const DayRequest r{day, therapistProfileId, appointmentType, windows, index.clinicTz(), now};
+    const DayRequest r{
+        day, therapistProfileId, appointmentType, windows, index.clinicTz(), now, &index.busy()};
     return viewsOfDay(publishedOf(index, r), r);
 }
 

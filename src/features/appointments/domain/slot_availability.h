@@ -4,7 +4,9 @@
 // windows and how fresh both are. Where the server published any slot for a therapist, type and
 // clinic day, those slots are the whole truth for that day; only a day it published nothing for
 // is filled from the weekly windows. A start is offered only when it lies strictly after the
-// server-corrected clock.
+// server-corrected clock. Slots and windows are offers: whether a time is taken is the mirror's
+// appointments' to say (BusyTime), so a move frees the time it left and takes the one it lands on
+// at once, before the server publishes its slots again.
 
 #include "foundation/time/instant.h"
 
@@ -108,6 +110,45 @@ struct MinuteBand
     bool operator==(const MinuteBand &) const = default;
 };
 
+// A time a therapist is taken by an appointment of the mirror, end exclusive.
+struct BusyTime
+{
+    QString appointmentId;
+    QString therapistProfileId;
+    Instant startAt;
+    Instant endAt;
+
+    bool operator==(const BusyTime &) const = default;
+};
+
+// Busy times grouped by therapist, in start order, to ask many slots about.
+class BusyIndex
+{
+public:
+    BusyIndex() = default;
+    explicit BusyIndex(std::vector<BusyTime> busy);
+
+    // Whether one of the therapist's busy times overlaps [startAt, startAt + minutes); times that
+    // only touch do not overlap.
+    bool covers(const QString &therapistProfileId, Instant startAt, int durationMinutes) const;
+    const std::vector<BusyTime> &all() const { return m_all; }
+
+private:
+    // Starts in order, and the latest end among the times up to each.
+    struct Group
+    {
+        std::vector<Instant> starts;
+        std::vector<Instant> latestEnds;
+    };
+    std::vector<BusyTime> m_all;
+    QHash<QString, Group> m_groups;
+};
+
+// The slots with their taken state from the mirror: a free or booked slot is booked when an
+// appointment of its therapist covers it and free otherwise; held, blocked and unknown ones stay.
+std::vector<BookableSlot> withMirrorBookings(std::vector<BookableSlot> shown,
+                                             const BusyIndex &busy);
+
 // Parsing of the three cache payloads. A missing or blank payload, or one that is not an array
 // (an object for the scope), gives nothing; an element that lacks a required value is dropped.
 // Text that is not JSON, or a field of the wrong JSON kind, throws json::JsonError (the field is
@@ -130,9 +171,13 @@ class SlotIndex
 {
 public:
     SlotIndex() = default;
-    SlotIndex(const std::vector<BookableSlot> &cachedSlots, const QString &clinicTz);
+    // `busy`: the mirror's taken times, which mark the starts of the weekly windows as booked.
+    SlotIndex(const std::vector<BookableSlot> &cachedSlots,
+              const QString &clinicTz,
+              BusyIndex busy = {});
 
     const QString &clinicTz() const { return m_zoneName; }
+    const BusyIndex &busy() const { return m_busy; }
     // The slots of one therapist, type and clinic date (empty: the server published none).
     const std::vector<BookableSlot> &day(const QString &therapistProfileId,
                                          const QString &appointmentType,
@@ -155,12 +200,14 @@ private:
 
     QString m_zoneName;
     QHash<Key, std::vector<BookableSlot>> m_groups;
+    BusyIndex m_busy;
 };
 
 // The bookable starts of one therapist, type and clinic day, by start. Server slots decide a
 // day they published (free ones after `now`); otherwise each matching weekly window is stepped
 // in elapsed time from its opening to its closing, so a daylight-saving change inside a window
-// shifts the wall-clock starts with it.
+// shifts the wall-clock starts with it. Over an index, a window's start that one of the index's
+// busy times covers is not bookable.
 std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                const std::vector<BookableSlot> &cachedSlots,
                                                const QString &therapistProfileId,
@@ -177,7 +224,7 @@ std::vector<SlotCandidate> buildSlotCandidates(QDate day,
                                                Instant now);
 
 // The chips of the day's slot panel: every published slot still ahead with its status, or the
-// window-derived starts as free chips.
+// window-derived starts as free chips (booked where one of the index's busy times covers them).
 std::vector<DaySlotView> buildDaySlotViews(const QString &clinicTz,
                                            QDate day,
                                            const std::vector<BookableSlot> &cachedSlots,

@@ -6,6 +6,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/jalali_date_picker.h"
 #include "core/widgets/nv_host.h"
@@ -127,6 +128,8 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     footer->addStretch(1);
     m_cancel = deskButton(t::kCancel, DeskButtonKind::text, this);
     m_save = deskButton(t::kSaveNewTime, DeskButtonKind::filled, this);
+    // Enter saves the chosen time from anywhere in the dialog, the chips included.
+    markDeskDefaultButton(m_save);
     footer->addWidget(m_cancel);
     footer->addWidget(m_save);
     column->addLayout(footer);
@@ -138,6 +141,11 @@ PickNewTimeDialog::PickNewTimeDialog(state::ProviderContainer &container,
     });
     connect(m_dayButton, &QAbstractButton::clicked, this, [this] { pickDay(); });
     connect(m_chips, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        choose(index.row());
+    });
+    // Enter on the time the keyboard is on chooses it, and goes on to save it.
+    connect(m_chips, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
+        m_chips->setCurrentIndex(index);
         choose(index.row());
     });
     // The arrow keys move the choice as a click does.

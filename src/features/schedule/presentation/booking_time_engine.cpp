@@ -148,7 +148,8 @@ void BookingTimeEngine::readSources()
     if (m_slots && m_slots->index.clinicTz() == m_zone) {
         m_index = &m_slots->index;
     } else {
-        m_ownIndex = SlotIndex(m_slots ? m_slots->all : std::vector<BookableSlot>(), m_zone);
+        m_ownIndex = m_slots ? SlotIndex(m_slots->all, m_zone, m_slots->index.busy())
+                             : SlotIndex(std::vector<BookableSlot>(), m_zone);
         m_index = &m_ownIndex;
     }
     const auto &windows = m_container.read(availabilityWindowsProvider);

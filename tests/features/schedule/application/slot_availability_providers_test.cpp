@@ -135,6 +135,79 @@ TEST_F(ScheduleProvidersTest, ActiveConnectionWinsAndSyncRefreshReadsAgain)
     EXPECT_EQ(settled(availabilityWindowsProvider, 2).value()->size(), 1u);
 }
 
+// Whether a slot is taken is the mirror's appointments' to say, not the status the server
+// published with it: an appointment moved away frees its slot and takes the one it lands on, at
+// the write, before any sync; held slots stay held, and the weekly windows' starts follow too.
+TEST_F(ScheduleProvidersTest, ASlotIsTakenWhileAnAppointmentOfTheMirrorCoversIt)
+{
+    connect("c", "a", true, "2026-01-01T00:00:00Z");
+    cache("a",
+          kBookableSlotsCacheKey,
+          QStringLiteral(
+              R"([{"id":"s1","therapist_profile_id":"t1","start_at":"2026-03-01T06:00:00Z",
+                   "end_at":"2026-03-01T06:45:00Z","status":"free"},
+                  {"id":"s2","therapist_profile_id":"t1","start_at":"2026-03-01T06:45:00Z",
+                   "end_at":"2026-03-01T07:30:00Z","status":"booked"},
+                  {"id":"s3","therapist_profile_id":"t1","start_at":"2026-03-01T07:30:00Z",
+                   "end_at":"2026-03-01T08:15:00Z","status":"held"}])"));
+    write([](sql::Connection &c) {
+        testing::AppointmentRowBuilder{}
+            .id("apt-1")
+            .clinicId("a")
+            .therapistProfileId("t1")
+            .status("SCHEDULED")
+            .timeSlotId(QStringLiteral("s2"))
+            .startAt(utc("2026-03-01T06:45:00Z"))
+            .endAt(utc("2026-03-01T07:30:00Z"))
+            .insertInto(c);
+    });
+    const auto statuses = [](const CachedSlotsPtr &cached) {
+        std::vector<SlotStatus> all;
+        for (const BookableSlot &slot : cached->all)
+            all.push_back(slot.status);
+        return all;
+    };
+    EXPECT_EQ(statuses(*settled(bookableSlotsProvider).value()),
+              (std::vector<SlotStatus>{SlotStatus::free, SlotStatus::booked, SlotStatus::held}));
+
+    // Moved from s2 onto s1.
+    write([](sql::Connection &c) {
+        c.execute("UPDATE appointments SET start_at = ?, end_at = ?, time_slot_id = 's1'",
+                  utc("2026-03-01T06:00:00Z").toUnixSeconds(),
+                  utc("2026-03-01T06:45:00Z").toUnixSeconds());
+    });
+    const CachedSlotsPtr moved = *settled(bookableSlotsProvider, 2).value();
+    EXPECT_EQ(statuses(moved),
+              (std::vector<SlotStatus>{SlotStatus::booked, SlotStatus::free, SlotStatus::held}));
+    // A day the server published nothing for: the window's start the appointment covers is
+    // booked, the next one free.
+    const std::vector<AvailabilityWindow> windows{{"t1", 6, 9 * 60, 11 * 60, 45, "IN_PERSON"}};
+    write([](sql::Connection &c) {
+        testing::AppointmentRowBuilder{}
+            .id("apt-2")
+            .clinicId("a")
+            .therapistProfileId("t1")
+            .status("CONFIRMED")
+            .startAt(utc("2026-03-08T05:30:00Z"))
+            .endAt(utc("2026-03-08T06:15:00Z"))
+            .insertInto(c);
+    });
+    const CachedSlotsPtr later = *settled(bookableSlotsProvider, 3).value();
+    const std::vector<DaySlotView> views = buildDaySlotViews(
+        QDate(2026, 3, 8), later->index, "t1", "IN_PERSON", windows, utc("2026-03-01T08:00:00Z"));
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].status, SlotStatus::booked);
+    EXPECT_EQ(views[1].status, SlotStatus::free);
+    EXPECT_EQ(buildSlotCandidates(QDate(2026, 3, 8),
+                                  later->index,
+                                  "t1",
+                                  "IN_PERSON",
+                                  windows,
+                                  utc("2026-03-01T08:00:00Z"))
+                  .size(),
+              1u);
+}
+
 TEST_F(ScheduleProvidersTest, MalformedCacheFailsTheRead)
 {
     connect("old", "a", true, "2026-01-01T00:00:00Z");
