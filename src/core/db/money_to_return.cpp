@@ -98,6 +98,23 @@ MoneyToReturnTotal MoneyToReturn::openIn(sql::Connection &connection)
     return total;
 }
 
+MoneyToReturnTotal MoneyToReturn::openForAppointmentIn(sql::Connection &connection,
+                                                       const QString &appointmentId)
+{
+    MoneyToReturnTotal total;
+    sql::Statement statement = connection.query(
+        "SELECT count(*), coalesce(sum(m.amount), 0) FROM money_to_return m "
+        "JOIN sync_outbox o ON o.client_action_id = m.client_action_id "
+        "WHERE m.given_back_at IS NULL AND o.action_type = ?1 AND o.entity_id = ?2",
+        QString::fromLatin1(kCounterPaymentAction),
+        appointmentId);
+    if (statement.step()) {
+        total.count = statement.value(0).toInt64();
+        total.amount = statement.value(1).toInt64();
+    }
+    return total;
+}
+
 void MoneyToReturn::clearIn(sql::Connection &connection)
 {
     connection.execute("DELETE FROM money_to_return");

@@ -56,6 +56,9 @@ public:
                                 Instant at);
     // Every payment still owed back in the mirror, of any clinic: what a wipe would take.
     static MoneyToReturnTotal openIn(sql::Connection &connection);
+    // The payments still owed back that were taken for the appointment `appointmentId`.
+    static MoneyToReturnTotal openForAppointmentIn(sql::Connection &connection,
+                                                   const QString &appointmentId);
     // The sign-out wipe takes the marks with the payments they name, after the confirmation
     // told the person how much money was still owed back.
     static void clearIn(sql::Connection &connection);

@@ -16,6 +16,24 @@ inline constexpr const char *kStateToReturn = "وجه برگشتی";
 inline constexpr const char *kDetailToReturn
     = "سرور این پرداخت را نپذیرفت؛ وجه دریافتی باید به مراجع برگردانده شود.";
 inline constexpr const char *kMarkReturned = "وجه برگردانده شد";
+// The confirmation before the money is marked given back: the payment then leaves the list.
+inline constexpr const char *kMarkReturnedTitle = "وجه به مراجع برگردانده شد؟";
+inline constexpr const char *kMarkReturnedDescription
+    = "این پرداخت از فهرست وجه\u200Cهای برگشتی بیرون می\u200Cرود. فقط وقتی تأیید کنید که وجه "
+      "را به مراجع پس داده\u200Cاید.";
+inline constexpr const char *kMarkReturnedPatient = "مراجع";
+inline constexpr const char *kMarkReturnedAmount = "مبلغ";
+inline constexpr const char *kMarkedReturned = "برگرداندن وجه ثبت شد";
+inline constexpr const char *kMarkReturnedFailed = "برگرداندن وجه ثبت نشد";
+// A counter payment the server refused, and one whose sending stopped before its answer was
+// known: neither is money received until the review settles it.
+inline constexpr const char *kStateRefused = "ردشده";
+inline constexpr const char *kDetailRefused
+    = "سرور این پرداخت را نپذیرفت؛ جزو دریافتی\u200Cها نیست. در «صندوق ارسال» رسیدگی کنید.";
+inline constexpr const char *kStateStopped = "ارسال متوقف";
+inline constexpr const char *kDetailStopped
+    = "ارسال این پرداخت متوقف شد و ثبت آن در سرور روشن نیست؛ تا رسیدگی در «صندوق ارسال» جزو "
+      "دریافتی\u200Cها نیست.";
 // Followed by the receipt reference.
 inline constexpr const char *kDetailReceiptPrefix = "رسید ";
 

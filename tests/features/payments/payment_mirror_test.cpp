@@ -12,6 +12,7 @@
 #include "core/time/zoned_wall_clock.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/data/payment_mirror_repository.h"
+#include "features/payments/payments_texts.h"
 #include "support/screen/desk_screen_fixture.h"
 
 #include <QTimeZone>
@@ -180,6 +181,33 @@ TEST_F(PaymentMirrorTest, CounterPaymentsByOutboxStatus)
     EXPECT_EQ(rejected->amount, 90'000);
     EXPECT_EQ(rejected->method, QStringLiteral("TRANSFER"));
     EXPECT_FALSE(rejected->canPrint());
+}
+
+// Cash taken at the counter that the server refused, or whose sending stopped before its answer
+// was known, reads as such: no takings in the page's total, never a receipt to print.
+TEST_F(PaymentMirrorTest, ARefusedOrStoppedCounterPaymentIsNoTakings)
+{
+    queueCounterPayment("act-queued", "queued");
+    queueCounterPayment("act-rejected", "rejected");
+    queueCounterPayment("act-blocked", "blocked");
+    const PaymentMirrorPage p = page();
+    struct Case
+    {
+        const char *id;
+        const char *label;
+    };
+    for (const Case &c : {Case{"act-rejected", payments_texts::kStateRefused},
+                          Case{"act-blocked", payments_texts::kStateStopped}}) {
+        SCOPED_TRACE(c.id);
+        const PaymentListItem *item = find(p, QString::fromLatin1(c.id));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->saveState.kind, PaymentSaveKind::needsReview);
+        EXPECT_EQ(item->saveState.label, QString::fromUtf8(c.label));
+        EXPECT_EQ(item->saveState.tone, StatusColorRole::error);
+        EXPECT_FALSE(item->countsAsReceived());
+        EXPECT_FALSE(item->canPrint());
+    }
+    EXPECT_EQ(paymentsGrandTotal(p.items.vector()), 450'000) << "the queued payment alone";
 }
 
 // A closed counter payment is listed while its mark of money to return is open, and leaves once

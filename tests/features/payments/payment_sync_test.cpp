@@ -9,6 +9,8 @@
 #include "core/db/local_database_providers.h"
 #include "core/state/sync_refresh_counter.h"
 #include "core/time/clinic_time_providers.h"
+#include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_confirm.h"
 #include "features/appointments/application/appointment_actions.h"
 #include "features/outbox_review/application/outbox_action_service.h"
 #include "features/payments/application/payment_providers.h"
@@ -17,6 +19,7 @@
 #include "features/payments/presentation/payments_screen.h"
 #include "features/shift_closeout/domain/shift_closeout_report.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTest>
@@ -295,6 +298,25 @@ TEST_F(PaymentSyncTest, ARefusedPaymentKeptForTheServerStaysMoneyToReturnUntilMa
         return detail && detail->markReturnedButton();
     });
     QTest::mouseClick(detail->markReturnedButton(), Qt::LeftButton);
+    // It asks first, naming the patient's money; «انصراف» keeps the payment listed.
+    // The window is never shown here, and a dialog answered leaves at the end of its exit: the
+    // dialog wanted is one other than those answered.
+    QList<QPointer<DeskConfirmDialog>> answered;
+    const auto openConfirm = [&]() -> DeskConfirmDialog * {
+        for (DeskConfirmDialog *dialog : ui.window()->findChildren<DeskConfirmDialog *>())
+            if (!answered.contains(QPointer<DeskConfirmDialog>(dialog)))
+                return dialog;
+        return nullptr;
+    };
+    DeskConfirmDialog *confirm = nullptr;
+    ui.waitUntil([&] { return (confirm = openConfirm()) != nullptr; });
+    answered << confirm;
+    confirm->cancelButton()->click();
+    ui.waitUntil([&] { return detail->markReturnedButton()->isEnabled(); });
+    EXPECT_EQ(listed().size(), 1u) << "cancelled, nothing marked";
+    QTest::mouseClick(detail->markReturnedButton(), Qt::LeftButton);
+    ui.waitUntil([&] { return (confirm = openConfirm()) != nullptr; });
+    confirm->confirmButton()->click();
     ui.waitUntil([&] { return listed().empty(); });
     EXPECT_FALSE(await(markPaymentMoneyReturned(
         container.read(paymentMirrorRepositoryProvider), database, clock, actionId)))

@@ -15,6 +15,7 @@
 #include "core/widgets/desk_state.h"
 #include "features/payments/application/payment_providers.h"
 #include "features/payments/payments_feature.h"
+#include "features/payments/payments_texts.h"
 #include "features/payments/presentation/payment_panels.h"
 #include "features/payments/presentation/payments_screen.h"
 #include "foundation/router/route_table.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -132,13 +134,13 @@ public:
         }));
     }
 
-    PaymentsScreen *open(const QString &location)
+    PaymentsScreen *open(const QString &location, QSize size = QSize(1200, 800))
     {
         router::RouteTable table(registry.routes());
         const router::RouteMatch match = table.match(router::Location::parse(location));
         auto *screen
             = static_cast<PaymentsScreen *>(registry.makePage({container, match, nullptr}));
-        ui.show(screen, QSize(1200, 800));
+        ui.show(screen, size);
         ui.waitUntil([screen] { return screen->view().list.value() != nullptr; });
         ui.settle();
         return screen;
@@ -388,6 +390,54 @@ TEST_F(PaymentsScreenTest, TheTrackingCodeReadsAsItStands)
         << receipt->shownTexts().join(u'|').toStdString();
 }
 
+// The receipt on screen shows the clinic's whole name, as the printed page does: a long name
+// wraps inside its label at 1280x1024 and no line of it runs past the label's edge.
+TEST_F(PaymentsScreenTest, TheReceiptShowsTheClinicsWholeName)
+{
+    const QString name = QStringLiteral("کلینیک توان\u200Cبخشی کودک و خانوادهٔ آوا");
+    await(database->write([name](sql::Connection &c) {
+        c.execute("UPDATE clinic_connections SET clinic_name = ?", name);
+    }));
+    addPayment(QStringLiteral("p1"), "patient-1", 1'250'000, screenAt("2026-03-01T06:00:00Z"));
+    PaymentsScreen *screen = open(QStringLiteral("/payments"), QSize(1280, 1024));
+    clickRow(screen->table(), 0);
+    auto *detail = ui.window()->findChild<PaymentDetailPanel *>();
+    ASSERT_NE(detail, nullptr);
+    ui.waitUntil([detail] { return detail->printButton() && detail->printButton()->isEnabled(); });
+    QTest::mouseClick(detail->printButton(), Qt::LeftButton);
+    ui.settle();
+    auto *receipt = ui.window()->findChild<PaymentReceiptPanel *>();
+    ASSERT_NE(receipt, nullptr);
+    ui.waitUntil([receipt, &name] { return receipt->shownTexts().contains(name); });
+    ui.settle();
+    QLabel *label = nullptr;
+    for (QLabel *candidate : receipt->findChildren<QLabel *>()) {
+        if (candidate->text() == name)
+            label = candidate;
+    }
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->isVisible());
+    const QRect room = label->contentsRect();
+    // Laid out as the label lays it out, wrapped at its width: the ink of every line (a letter's
+    // tail may reach past its advance) within the label, and all of the lines within its height.
+    QTextLayout layout(name, label->font());
+    QTextOption option(label->alignment());
+    option.setWrapMode(label->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room.width());
+        height += line.height();
+        const QString part = name.mid(line.textStart(), line.textLength()).trimmed();
+        EXPECT_LE(label->fontMetrics().tightBoundingRect(part).width(), room.width())
+            << part.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(part), room.width()) << part.toStdString();
+    }
+    layout.endLayout();
+    EXPECT_LE(height, room.height() + 1) << name.toStdString();
+}
+
 TEST_F(PaymentsScreenTest, APaymentNeedingReviewCannotBePrinted)
 {
     queueCounterPayment("act-2", "rejected");
@@ -401,7 +451,9 @@ TEST_F(PaymentsScreenTest, APaymentNeedingReviewCannotBePrinted)
     ui.waitUntil([detail] { return detail->printButton() != nullptr; });
     EXPECT_EQ(detail->printButton()->text(), QStringLiteral("چاپ موقت"));
     EXPECT_FALSE(detail->printButton()->isEnabled());
-    EXPECT_TRUE(detail->shownTexts().contains(QStringLiteral("نیاز به بررسی")));
+    // Refused by the server, it reads so, with what to do.
+    EXPECT_TRUE(detail->shownTexts().contains(QStringLiteral("ردشده")));
+    EXPECT_TRUE(detail->shownTexts().contains(QString::fromUtf8(payments_texts::kDetailRefused)));
 }
 
 TEST_F(PaymentsScreenTest, TodaysTabTotalsTheDayByMethod)

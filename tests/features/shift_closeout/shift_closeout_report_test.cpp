@@ -4,6 +4,7 @@
 
 #include "features/shift_closeout/closeout_samples.h"
 
+#include "features/payments/domain/payment_mirror.h"
 #include "features/shift_closeout/domain/shift_closeout_printout.h"
 #include "features/shift_closeout/shift_closeout_texts.h"
 
@@ -153,6 +154,29 @@ TEST(ShiftCloseoutReportTest, MoneyLeavesOutReviewAndCountsWhatIsNotSynced)
                                    {QStringLiteral("CASH"), 750'000},
                                    {QStringLiteral("CREDIT"), 250'000}}));
     EXPECT_EQ(report.payments.pendingCount, 3);
+}
+
+// A counter payment the server refused, or one whose sending stopped, is no takings and no
+// receipt still to sync: the printout tells no unsynced receipt for it.
+TEST(ShiftCloseoutReportTest, ARefusedOrStoppedCounterPaymentIsNoTakingsNorAnUnsyncedReceipt)
+{
+    for (const char *status : {"rejected", "blocked"}) {
+        SCOPED_TRACE(status);
+        CloseoutInputs inputs = troubledCloseoutInputs();
+        PaymentListItem refused
+            = testing::closeoutPayment("p-refused", 1'500'000, "CASH", PaymentSaveKind::pending);
+        refused.clientActionId = QStringLiteral("act-refused");
+        refused.saveState = counterPaymentSaveState(QString::fromLatin1(status));
+        inputs.payments = {
+            testing::closeoutPayment("p-kept", 300'000, "CASH", PaymentSaveKind::synced), refused};
+        const ShiftCloseoutReport report = ShiftCloseoutReport::of(inputs);
+        EXPECT_EQ(report.payments.grandTotal, 300'000);
+        EXPECT_EQ(report.payments.methodTotals,
+                  (PaymentMethodTotals{{QStringLiteral("CASH"), 300'000}}));
+        EXPECT_EQ(report.payments.pendingCount, 0);
+        EXPECT_FALSE(buildShiftCloseoutHtml(report).contains(
+            QString::fromUtf8(shift_closeout_texts::kPrintUnsyncedReceipts)));
+    }
 }
 
 // Cash taken for a payment the server refused is still in the drawer: it is open work until given

@@ -103,7 +103,7 @@ public:
 
 PaymentClinicContext paymentsGalleryClinic()
 {
-    return {QStringLiteral("کلینیک گفتاردرمانی آوا"),
+    return {QStringLiteral("کلینیک توان\u200Cبخشی کودک و خانوادهٔ آوا"),
             QStringLiteral("شعبهٔ ونک"),
             QStringLiteral("IRT")};
 }

@@ -177,6 +177,18 @@ PaymentSaveState counterPaymentSaveState(const QString &outboxStatus)
                                 QString::fromUtf8(payments_texts::kStateToReturn),
                                 StatusColorRole::error,
                                 QString::fromUtf8(payments_texts::kDetailToReturn)};
+    // Refused, or stopped before the server's answer was known: the money is no takings until
+    // the review settles it, and never a receipt still on its way.
+    if (outboxStatus == u"rejected")
+        return PaymentSaveState{PaymentSaveKind::needsReview,
+                                QString::fromUtf8(payments_texts::kStateRefused),
+                                StatusColorRole::error,
+                                QString::fromUtf8(payments_texts::kDetailRefused)};
+    if (outboxStatus == u"blocked")
+        return PaymentSaveState{PaymentSaveKind::needsReview,
+                                QString::fromUtf8(payments_texts::kStateStopped),
+                                StatusColorRole::error,
+                                QString::fromUtf8(payments_texts::kDetailStopped)};
     return derivePaymentSaveState(QStringLiteral("pending"), outboxStatus, std::nullopt);
 }
 

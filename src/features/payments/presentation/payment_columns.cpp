@@ -89,9 +89,16 @@ std::vector<DeskColumn<PaymentListItem>> buildPaymentColumns(bool compact,
         {.label = QString::fromUtf8(payments_texts::kColumnReceiver),
          .cell = [](const PaymentListItem &p) { return DeskListCell(orDash(p.receivedByName)); },
          .flex = 1},
+        // Money to return names whom it goes back to.
         {.label = QString::fromUtf8(payments_texts::kColumnLinked),
-         .cell = [](const PaymentListItem &p) { return DeskListCell(p.linkedToLabel()); },
-         .width = 88},
+         .cell =
+             [](const PaymentListItem &p) {
+                 if (p.saveState.kind == PaymentSaveKind::toReturn && p.patientName
+                     && !p.patientName->trimmed().isEmpty())
+                     return DeskListCell(*p.patientName);
+                 return DeskListCell(p.linkedToLabel());
+             },
+         .flex = 1},
     };
 }
 

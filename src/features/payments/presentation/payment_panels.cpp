@@ -13,6 +13,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/time/persian_date_time.h"
 #include "core/widgets/desk_buttons.h"
+#include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_progress_ring.h"
 #include "core/widgets/desk_skeleton.h"
 #include "core/widgets/desk_toast.h"
@@ -22,6 +23,7 @@
 #include "features/payments/payments_texts.h"
 #include "features/payments/presentation/payment_columns.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +33,38 @@
 namespace navira {
 
 namespace {
+
+// Keeps a label's lines at the far end of its own direction, the end the reading stops at,
+// whatever the direction of its text (a clinic named in Latin letters too). An absolute
+// alignment does not turn with the direction, so it is set again when the label's direction
+// changes: a receipt built before the panel stood in the right-to-left desk otherwise kept the
+// end of a left-to-right widget.
+class FarEndOfLine : public QObject
+{
+public:
+    static void keep(QLabel *label)
+    {
+        label->installEventFilter(new FarEndOfLine(label));
+        apply(label);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::Polish)
+            apply(static_cast<QLabel *>(watched));
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    using QObject::QObject;
+    static void apply(QLabel *label)
+    {
+        label->setAlignment(
+            Qt::AlignAbsolute | Qt::AlignVCenter
+            | (label->layoutDirection() == Qt::RightToLeft ? Qt::AlignLeft : Qt::AlignRight));
+    }
+};
 
 QString panelText(const char *text)
 {
@@ -212,6 +246,7 @@ void PaymentDetailPanel::rebuild()
     QVBoxLayout *column = freshBody();
     m_print = nullptr;
     m_appointment = nullptr;
+    m_patient = nullptr;
     const PaymentListItem *item = panelState(m_view,
                                              column,
                                              m_content,
@@ -255,6 +290,16 @@ void PaymentDetailPanel::rebuild()
     column->addWidget(new DeskCard(amountBox, QMargins(16, 12, 16, 12), std::nullopt, m_content));
 
     addSectionTitle(column, payments_texts::kAllocation, m_content);
+    // Whom the payment was taken from, even when it belongs to a visit: money to return goes back
+    // to them, and the visit may have left the mirror.
+    if (item->patientName && (item->appointmentId || item->invoiceId)) {
+        m_patient = panelLabel(panelText(payments_texts::kPatientPrefix) + *item->patientName,
+                               13,
+                               500,
+                               colors.deskTextBody(),
+                               m_content);
+        column->addWidget(m_patient);
+    }
     if (item->appointmentId) {
         auto *link = new DeskGlyphButton(
             NvGlyphId::Calendar, panelText(payments_texts::kLinkedToAppointment), 16, m_content);
@@ -347,13 +392,40 @@ void PaymentDetailPanel::rebuild()
             panelText(payments_texts::kMarkReturned), DeskButtonKind::filled, m_content);
         m_markReturned->setAccessibleName(panelText(payments_texts::kMarkReturned));
         const QString action = *item->clientActionId;
-        connect(m_markReturned, &QAbstractButton::clicked, this, [this, action] {
+        // The payment leaves the list once marked, and nothing brings it back: the receptionist
+        // confirms it, on a dialog that opens on «انصراف», naming whom and how much.
+        DeskConfirmOptions confirm;
+        confirm.description = panelText(payments_texts::kMarkReturnedDescription);
+        confirm.tone = DeskConfirmTone::danger;
+        if (item->patientName)
+            confirm.details.push_back(
+                {panelText(payments_texts::kMarkReturnedPatient), *item->patientName});
+        confirm.details.push_back({panelText(payments_texts::kMarkReturnedAmount),
+                                   MoneyFormat::format(item->amount, currency)});
+        connect(m_markReturned, &QAbstractButton::clicked, this, [this, action, confirm] {
             m_markReturned->setEnabled(false);
-            run(markPaymentMoneyReturned(container().read(paymentMirrorRepositoryProvider),
-                                         container().read(db::localDatabaseProvider),
-                                         container().read(clockProvider),
-                                         action),
-                [this](bool) { closeOverlay(); });
+            run(DeskConfirm::show(this,
+                                  panelText(payments_texts::kMarkReturned),
+                                  panelText(payments_texts::kMarkReturnedTitle),
+                                  confirm),
+                [this, action](bool confirmed) {
+                    if (!confirmed) {
+                        m_markReturned->setEnabled(true);
+                        return;
+                    }
+                    run(markPaymentMoneyReturned(container().read(paymentMirrorRepositoryProvider),
+                                                 container().read(db::localDatabaseProvider),
+                                                 container().read(clockProvider),
+                                                 action),
+                        [this](bool marked) {
+                            DeskToast::show(
+                                window(),
+                                panelText(marked ? payments_texts::kMarkedReturned
+                                                 : payments_texts::kMarkReturnedFailed),
+                                marked ? DeskToastVariant::success : DeskToastVariant::error);
+                            closeOverlay();
+                        });
+                });
         });
         actions->addWidget(m_markReturned);
     }
@@ -427,16 +499,23 @@ void PaymentReceiptPanel::rebuild()
         500,
         muted,
         sheet));
+    // The clinic and the reference stand at the far end, as on the printed page, in a block as
+    // wide as the title's: sized to its text alone, a wrapped name filled the block to its edge
+    // and the ink of its last letter was cut off.
     auto *referenceBlock = new QVBoxLayout;
+    const auto referenceLine = [&](const QString &text) {
+        QLabel *line = panelLabel(text, 11, 500, muted, sheet);
+        FarEndOfLine::keep(line);
+        referenceBlock->addWidget(line);
+    };
     if (!m_view.clinic.clinicName.isEmpty())
-        referenceBlock->addWidget(panelLabel(m_view.clinic.clinicName, 11, 500, muted, sheet));
+        referenceLine(m_view.clinic.clinicName);
     const QString reference = item->isFinal()
                                   ? *item->reference
                                   : item->clientActionId.value_or(panelText(payments_texts::kNone));
-    referenceBlock->addWidget(panelLabel(
-        item->referenceLabel() + QStringLiteral(": ") + reference, 11, 500, muted, sheet));
+    referenceLine(item->referenceLabel() + QStringLiteral(": ") + reference);
     head->addLayout(titleBlock, 1);
-    head->addLayout(referenceBlock);
+    head->addLayout(referenceBlock, 1);
     paper->addLayout(head);
     auto *rule = new QFrame(sheet);
     rule->setFrameShape(QFrame::HLine);

@@ -14,6 +14,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QVBoxLayout;
 
 namespace navira {
@@ -72,6 +73,8 @@ public:
     QAbstractButton *appointmentLink() const { return m_appointment; }
     // Shown for a refused payment whose money is still at the desk.
     QAbstractButton *markReturnedButton() const { return m_markReturned; }
+    // Whom a payment of a visit or an invoice was taken from, when known.
+    QLabel *patientLabel() const { return m_patient; }
 
 protected:
     void rebuild() override;
@@ -80,6 +83,7 @@ private:
     QAbstractButton *m_print = nullptr;
     QAbstractButton *m_appointment = nullptr;
     QAbstractButton *m_markReturned = nullptr;
+    QLabel *m_patient = nullptr;
 };
 
 class PaymentReceiptPanel : public PaymentPanelScreen

@@ -114,10 +114,16 @@ CloseoutPayments CloseoutPayments::of(std::vector<PaymentListItem> items)
     payments.grandTotal = paymentsGrandTotal(items);
     payments.methodTotals = paymentsMethodTotals(items);
     for (const PaymentListItem &item : items) {
-        // Money to return is refused for good: nothing about it waits for the server.
+        // A receipt still on its way, or a mirrored one whose copies the server has yet to
+        // settle, may change with a sync. A counter payment the server refused or whose sending
+        // stopped waits for the review instead (the open work names it), and money to return is
+        // refused for good: neither is takings nor a receipt the next sync may bring.
         const bool toReturn = item.saveState.kind == PaymentSaveKind::toReturn;
+        const bool refusedAtCounter
+            = item.saveState.kind == PaymentSaveKind::needsReview && item.clientActionId;
         payments.pendingCount
-            += item.saveState.kind != PaymentSaveKind::synced && !toReturn ? 1 : 0;
+            += item.saveState.kind != PaymentSaveKind::synced && !toReturn && !refusedAtCounter ? 1
+                                                                                                : 0;
         payments.toReturnCount += toReturn ? 1 : 0;
     }
     payments.items = std::move(items);

@@ -33,7 +33,8 @@ struct CloseoutPayments
     // left the range of the integer.
     std::optional<qint64> grandTotal = 0;
     PaymentMethodTotals methodTotals;
-    // Items not yet synced (pending or needing review); money to return is counted apart.
+    // Receipts not yet synced (pending, or a mirrored one needing review); a counter payment
+    // the server refused or whose sending stopped, and money to return, are counted apart.
     qint64 pendingCount = 0;
     // Payments the server refused whose money is still to be given back: open until marked.
     qint64 toReturnCount = 0;
