@@ -11,6 +11,7 @@
 #include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_text_box_alignment.h"
 #include "core/widgets/desk_toast.h"
 #include "core/widgets/desk_wheel_guard.h"
 #include "core/widgets/nv_lockup.h"
@@ -62,6 +63,7 @@ DeskRootView::DeskRootView(Deps deps, DeskLockEvents events, QWidget *parent)
     auto &settings = m_deps.container->notifier(deskSettingsProvider);
     applyTheme(settings.state().themeMode);
     DeskWheelGuard::install();
+    DeskTextBoxAlignment::install();
     setObjectName(QStringLiteral("deskRoot"));
     setLayoutDirection(Qt::RightToLeft);
     auto *column = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_text_box_alignment.h"
 #include "core/widgets/desk_toast.h"
 
 #include <QAbstractAnimation>
@@ -69,6 +70,8 @@ void showGalleryPage(const GalleryPage &page,
     // A caret that blinks on the wall clock would be caught in either phase: it stays drawn.
     QApplication::setCursorFlashTime(0);
     AppTheme::apply(builtDark ? AppTheme::dark() : AppTheme::light());
+    // As the desk does: notes read from the right.
+    DeskTextBoxAlignment::install();
     ManualTickerSource frames;
     ManualClock clock;
     ManualTimerSource timers(clock);

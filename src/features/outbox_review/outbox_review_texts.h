@@ -59,7 +59,6 @@ inline const QString kClosedKept = QStringLiteral(
     "مورد بسته شد؛ تغییر آن روی این دستگاه برنگشت و تا رسیدن نسخهٔ سرور می\u200Cماند.");
 inline const QString kCopied = QStringLiteral("جزئیات کپی شد.");
 inline const QString kRecorded = QStringLiteral("ثبت شد");
-inline const QString kNewTimeQueued = QStringLiteral("زمان جدید ثبت شد و در صف ارسال قرار گرفت.");
 
 // Reason dialogs.
 inline const QString kCloseThisItem = QStringLiteral("این مورد بسته شود؟");

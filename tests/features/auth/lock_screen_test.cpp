@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 namespace navira {
@@ -245,6 +246,31 @@ INSTANTIATE_TEST_SUITE_P(
         EnterCase{"loading", LockPhase::loading, false, nullptr},
         EnterCase{"unlocked", LockPhase::unlocked, false, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The signed-in person's number or address above the offline password reads left to right, in
+// its isolate, on a line that stands at the right as the screen's other lines do.
+TEST_F(LockScreenTest, TheSignedInIdentifierIsAnIsolatedCodeOnARightAlignedLine)
+{
+    const QString identifiers[]
+        = {QStringLiteral("+989121110001"), QStringLiteral("reception@ava-clinic.example")};
+    for (const QString &identifier : identifiers) {
+        SCOPED_TRACE(identifier.toStdString());
+        LockState state = lockTestState(LockPhase::collectOfflinePasswordAfterOtp);
+        state.signedInUser = SignedInUser{QStringLiteral("u-1"), identifier, {}, 1};
+        screen->setState(state);
+        auto *who = find<QLabel>("lockSignedInIdentifier");
+        ASSERT_NE(who, nullptr);
+        const QString shown
+            = identifier.startsWith(u'+') ? PhoneFormat::display(identifier) : identifier;
+        EXPECT_TRUE(who->text().contains(QChar(0x2066) + shown + QChar(0x2069)))
+            << who->text().toStdString();
+        // As the label lays it out: its alignment read in the direction of its text.
+        const Qt::LayoutDirection textDirection
+            = who->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+        const Qt::Alignment side = QStyle::visualAlignment(textDirection, who->alignment());
+        EXPECT_TRUE(side & Qt::AlignRight) << int(side);
+    }
+}
 
 TEST_F(LockScreenTest, TypedKeysGoThroughTheSignInFieldsToTheEvent)
 {

@@ -34,6 +34,15 @@ const ConflictFieldDiff *rowLabelled(const std::vector<ConflictFieldDiff> &rows,
     return nullptr;
 }
 
+// One row the comparison should give.
+struct Expect
+{
+    QString label;
+    std::optional<QString> mine;
+    std::optional<QString> online;
+    ConflictFieldState state;
+};
+
 TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
 {
     const ConflictNames names{{QStringLiteral("th-1"), QStringLiteral("دکتر رضایی")},
@@ -64,13 +73,6 @@ TEST_F(ConflictDiffTest, KnownFieldsCompareByTheirKind)
     })");
     const std::vector<ConflictFieldDiff> rows
         = buildConflictDiff(mine, online, Json::object(), names);
-    struct Expect
-    {
-        QString label;
-        std::optional<QString> mine;
-        std::optional<QString> online;
-        ConflictFieldState state;
-    };
     // The changed rows keep the field table's order; the same rows follow in theirs.
     const Expect expected[] = {
         {t::kFieldStart, std::nullopt, std::nullopt, ConflictFieldState::changed},
@@ -167,13 +169,17 @@ TEST_F(ConflictDiffTest, MirrorStandsInForMineAndNoiseKeysGiveNoRow)
                                         "final_amount": 100})");
     const std::vector<ConflictFieldDiff> rows = buildConflictDiff(mine, online, mirror, {});
     // therapist (mirror vs server, both unknown names but the same id), the amount (mine from the
-    // mirror), and the extra fields; no start (neither snapshot holds it). The noise, a key the
-    // desk has no word for and the upload ticket give no row.
+    // mirror), and the extra fields, the one the desk has no word for labelled from its key; no
+    // start (neither snapshot holds it). The noise and the upload ticket give no row.
     QStringList labels;
     for (const ConflictFieldDiff &row : rows)
         labels << row.label;
     labels.sort();
-    QStringList expected{t::kFieldTherapist, t::kFieldAmount, t::kFieldReason, t::kFieldEvaluation};
+    QStringList expected{t::kFieldTherapist,
+                         t::kFieldAmount,
+                         t::kFieldReason,
+                         t::kFieldEvaluation,
+                         QStringLiteral("new start at")};
     expected.sort();
     EXPECT_EQ(labels, expected);
     const ConflictFieldDiff *therapist = rowLabelled(rows, t::kFieldTherapist);
@@ -217,7 +223,7 @@ TEST_F(ConflictDiffTest, EveryFieldAndValueOfAnActionReadsInPersian)
             "notification_options": {"notify_patients": true, "notify_therapists": false}})",
         R"({"actor": "CLINIC", "reason": "بیمار", "notification_options": {}})",
         R"({"checked_in_at": "2026-03-01T06:31:00Z"})",
-        R"({"target_status": "NO_SHOW", "reason": "درخواست مراجع", "metadata": {"k": "v"}})",
+        R"({"target_status": "NO_SHOW", "reason": "درخواست مراجع"})",
         R"({"appointment_ids": ["a-1", "a-2"], "shift_minutes": 30, "reason": "درخواست مراجع"})",
         R"({"therapist_profile_id": "th-1", "exception_date": "2026-03-01",
             "full_day_off": false, "start_time": "09:00", "end_time": "12:30:00"})",
@@ -270,6 +276,67 @@ TEST_F(ConflictDiffTest, EveryFieldAndValueOfAnActionReadsInPersian)
     const ConflictFieldDiff *zone = rowLabelled(rows, t::kFieldTimeZone);
     ASSERT_TRUE(zone);
     EXPECT_EQ(zone->mine, QStringLiteral("\u2066Asia/Tehran\u2069"));
+}
+
+// A field the desk has no Persian name for (one the server or a later version adds) is compared
+// like any other, labelled from its key; only a credential stays out.
+TEST_F(ConflictDiffTest, AFieldWithoutAPersianNameIsLabelledFromItsKey)
+{
+    const Json mine = Json::parse(R"({
+        "status": "SCHEDULED",
+        "room_label": "اتاق 2",
+        "reminder__sent ": true,
+        "follow_up_on": "2026-03-01T06:30:00Z",
+        "metadata": {"k": 1},
+        "upload_ticket": "tk-1",
+        "access_token": "tk-2",
+        "password": "pw",
+        "pin": "1234",
+        "pinned": false
+    })");
+    const Json online = Json::parse(R"({
+        "status": "SCHEDULED",
+        "room_label": "اتاق 3",
+        "reminder__sent ": false,
+        "metadata": {"k": 1},
+        "pinned": false,
+        "server_only_field": "x"
+    })");
+    const std::vector<ConflictFieldDiff> rows = buildConflictDiff(mine, online, Json::object(), {});
+    // Differing rows first, each list in the order of this workstation's snapshot.
+    const Expect expected[] = {
+        {QStringLiteral("room label"),
+         QStringLiteral("اتاق ۲"),
+         QStringLiteral("اتاق ۳"),
+         ConflictFieldState::changed},
+        {QStringLiteral("reminder sent"), t::kYes, t::kNo, ConflictFieldState::changed},
+        {QStringLiteral("follow up on"), std::nullopt, std::nullopt, ConflictFieldState::onlyYours},
+        {t::kFieldStatus,
+         domain_texts::kScheduled,
+         domain_texts::kScheduled,
+         ConflictFieldState::same},
+        {QStringLiteral("metadata"),
+         QStringLiteral("{\"k\":۱}"),
+         QStringLiteral("{\"k\":۱}"),
+         ConflictFieldState::same},
+        {QStringLiteral("pinned"), t::kNo, t::kNo, ConflictFieldState::same},
+    };
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(expected[i].label.toStdString());
+        EXPECT_EQ(rows[i].label, expected[i].label);
+        EXPECT_EQ(rows[i].state, expected[i].state);
+        if (expected[i].label == u"follow up on") {
+            // A time reads as its Jalali date and time, isolated.
+            ASSERT_TRUE(rows[i].mine);
+            EXPECT_TRUE(rows[i].mine->contains(QStringLiteral("۱۰:۰۰")))
+                << rows[i].mine->toStdString();
+            EXPECT_FALSE(rows[i].online);
+        } else {
+            EXPECT_EQ(rows[i].mine, expected[i].mine);
+            EXPECT_EQ(rows[i].online, expected[i].online);
+        }
+    }
 }
 
 TEST_F(ConflictDiffTest, AbsentAndNullValuesAreToldApart)

@@ -187,6 +187,40 @@ TEST_F(OutboxScreenTest, ARejectedCardCopiesOnlyItsSupportReport)
     EXPECT_TRUE(clipboard.text().contains(QStringLiteral("\n  \"action_id\"")));
 }
 
+// Keeping the server's version of a counter payment leaves the cash in the drawer: its conflict
+// card says the money becomes money to return before anything is pressed; another action's card
+// says nothing of money.
+TEST_F(OutboxScreenTest, ACounterPaymentsConflictCardSaysItsMoneyBecomesMoneyToReturn)
+{
+    const auto noteOf = [&](const QString &id) -> QLabel * {
+        const auto *card = screen->cardOf(id);
+        if (!card)
+            return nullptr;
+        for (QLabel *note : screen->findChildren<QLabel *>(QStringLiteral("paymentToReturnNote")))
+            if (note->isVisible())
+                return note;
+        return nullptr;
+    };
+    OutboxSnapshot booking;
+    booking.conflicts = {item("booking", OutboxGroup::conflicts, true)};
+    screen->render(ready(booking));
+    ui.settle();
+    ASSERT_EQ(screen->conflictPanels().size(), 1u);
+    EXPECT_FALSE(noteOf(QStringLiteral("booking")));
+
+    OutboxItemModel payment = item("pay", OutboxGroup::conflicts, true);
+    payment.actionType = QStringLiteral("RecordAppointmentCounterPayment");
+    payment.label = QStringLiteral("دریافت پرداخت");
+    OutboxSnapshot paid;
+    paid.conflicts = {payment};
+    screen->render(ready(paid));
+    ui.settle();
+    ASSERT_EQ(screen->conflictPanels().size(), 1u);
+    QLabel *note = noteOf(QStringLiteral("pay"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), t::kPaymentKeptServerToReturn);
+}
+
 TEST_F(OutboxScreenTest, TheChipCountsConflictsFirstAndHidesWithoutWork)
 {
     OutboxStatusChip chip(nullptr);

@@ -3,6 +3,7 @@
 // only for an entry still on the list, its waiting decisions; and the dialogs' rules (a declined
 // contact needs a reason, a required reason, the offer deadline capped at the slot's start).
 
+#include "core/theme/app_theme.h"
 #include "core/time/clinic_time_providers.h"
 #include "features/waitlist/presentation/waitlist_detail.h"
 #include "features/waitlist/presentation/waitlist_dialogs.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,46 @@ TEST_F(WaitlistScreensTest, CandidateSlotsAndOffersAreOnlyForEntriesStillOnTheLi
     EXPECT_EQ(detail->missingLabel()->text(), texts::kNoLongerActive);
 }
 
+// In the detail as wide as its side panel, a candidate's therapist reads in full, long names too,
+// and so does the time; the offer badge is whole.
+TEST_F(WaitlistScreensTest, CandidateTherapistsAreNamedInFull)
+{
+    auto *detail = new WaitlistDetail(container, QStringLiteral("entry-1"));
+    ui.show(detail, QSize(672, 1000));
+    WaitlistDetailView view = offeredView(kScreenNow);
+    view.entry->status = QStringLiteral("CONTACTED");
+    view.entry->preferredTherapistProfileId = QStringLiteral("therapist-1");
+    TherapistDemo first;
+    first.id = QStringLiteral("therapist-1");
+    first.name = QStringLiteral("دکتر نرگس صالحی\u200Cنژاد");
+    TherapistDemo second;
+    second.id = QStringLiteral("therapist-2");
+    second.name = QStringLiteral("امیرحسین کاظمی\u200Cپور");
+    view.therapists = {first, second};
+    view.cachedSlots = {freeSlot("exact", kScreenNow + std::chrono::hours(3)),
+                        freeSlot("near", kScreenNow + std::chrono::hours(1), "therapist-2")};
+    detail->render(view);
+    ui.settle();
+    const QFontMetrics metrics(AppTheme::current().bodyMedium.font());
+    for (DeskTable<WaitlistCandidate> *table : {detail->exactTable(), detail->nearMissTable()}) {
+        ASSERT_NE(table, nullptr);
+        DeskListView *list = table->view();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            for (int column : {0, 1}) {
+                const QModelIndex index = table->model()->index(row, column);
+                const QString text = table->model()->cell(row, column).text;
+                const QRect box = list->cellContentRect(list->visualRect(index), column);
+                EXPECT_GE(box.width(), metrics.horizontalAdvance(text)) << text.toStdString();
+            }
+            const QModelIndex offer = table->model()->index(row, 3);
+            const DeskListCell cell = table->model()->cell(row, 3);
+            ASSERT_TRUE(cell.badgeLook);
+            EXPECT_GE(list->cellContentRect(list->visualRect(offer), 3).width(),
+                      DeskBadge::sizeFor(*cell.badgeLook).width());
+        }
+    }
+}
+
 TEST_F(WaitlistScreensTest, DecisionsNotYetSentAreListedWithTheirState)
 {
     auto *detail = new WaitlistDetail(container, QStringLiteral("entry-1"));
@@ -210,6 +253,25 @@ TEST_F(WaitlistScreensTest, ADeclinedContactNeedsAReason)
     dialog->outcomeBox()->setCurrentIndex(0);
     EXPECT_TRUE(dialog->submitButton()->isEnabled());
     EXPECT_EQ(dialog->hintLabel()->text(), texts::kOptional);
+}
+
+// A Persian note typed into the call's note box stands at the right of the box, as the dialog's
+// one-line fields do, not at the left.
+TEST_F(WaitlistScreensTest, ATypedPersianNoteStandsAtTheRight)
+{
+    auto *dialog = new WaitlistContactDialog(container);
+    ui.show(dialog);
+    QPlainTextEdit *note = dialog->noteEdit();
+    note->setFocus();
+    testing::DeskScreenFixture::type(note, QStringLiteral("ساعت مناسب نیست"));
+    ui.settle();
+    ASSERT_EQ(note->toPlainText(), QStringLiteral("ساعت مناسب نیست"));
+    // Inside the document's margin on either side.
+    const qreal margin = note->document()->documentMargin();
+    const QRectF line = note->document()->firstBlock().layout()->lineAt(0).naturalTextRect();
+    const qreal width = note->viewport()->width() - 2 * margin;
+    EXPECT_GT(line.left() - margin, width / 2) << line.left() << " of " << width;
+    EXPECT_NEAR(line.right() - margin, width, 2.0);
 }
 
 TEST_F(WaitlistScreensTest, AReasonIsRequiredOnlyWhereAsked)

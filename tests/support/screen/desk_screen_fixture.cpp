@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/desk_overlay.h"
 #include "core/widgets/desk_services.h"
+#include "core/widgets/desk_text_box_alignment.h"
 #include "core/widgets/desk_wheel_guard.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,10 @@ std::vector<QString> RecordingToastSink::messages() const
 DeskScreenFixture::DeskScreenFixture()
 {
     AppTheme::apply(AppTheme::light());
-    // As the desk does: fields that take the wheel only when focused.
+    // As the desk does: fields that take the wheel only when focused, notes that read from the
+    // right.
     DeskWheelGuard::install();
+    DeskTextBoxAlignment::install();
     setNvTickerSource(&frames);
     setDeskTimerSource(&timers);
     DeskMotionX::setMotionPreference(motion);

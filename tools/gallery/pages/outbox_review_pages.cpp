@@ -279,15 +279,38 @@ NAVIRA_GALLERY_PAGE(outbox_empty, "صندوق ارسال: همه\u200Cچیز ه�
     ctx.advanceMs(400);
 }
 
-NAVIRA_GALLERY_PAGE(outbox_conflict_panel, "مقایسهٔ تداخل: نسخهٔ من و نسخهٔ آنلاین", 760, 460)
+namespace {
+
+void showConflictPanel(GalleryContext &ctx, const OutboxConflictModel &conflict)
 {
-    auto *panel = new ConflictPanel(slotConflict(),
+    auto *panel = new ConflictPanel(conflict,
                                     false,
                                     OperatorPermissionSnapshot::empty(),
                                     kOutboxNames,
                                     {[](const OutboxResolutionOption &) {}, [] {}, {}, {}});
     onSurface(ctx, panel);
     ctx.advanceMs(400);
+}
+
+}  // namespace
+
+NAVIRA_GALLERY_PAGE(outbox_conflict_panel, "مقایسهٔ تداخل: نسخهٔ من و نسخهٔ آنلاین", 760, 460)
+{
+    showConflictPanel(ctx, slotConflict());
+}
+
+// A field the desk has no Persian name for is compared under its key in words.
+NAVIRA_GALLERY_PAGE(outbox_conflict_unnamed_field,
+                    "مقایسهٔ تداخل: فیلدی بی\u200Cنام فارسی",
+                    760,
+                    460)
+{
+    OutboxConflictModel conflict = slotConflict();
+    conflict.localSnapshot["room_label"] = "اتاق 2";
+    conflict.localSnapshot["reminder_sent"] = true;
+    conflict.serverSnapshot["room_label"] = "اتاق 3";
+    conflict.serverSnapshot["reminder_sent"] = true;
+    showConflictPanel(ctx, conflict);
 }
 
 NAVIRA_GALLERY_PAGE(outbox_pick_new_time, "انتخاب زمان دیگر برای نوبت تداخل\u200Cدار", 560, 520)

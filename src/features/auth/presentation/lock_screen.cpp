@@ -4,6 +4,7 @@
 #include "core/forms/desk_form.h"
 #include "core/forms/desk_form_field.h"
 #include "core/forms/desk_submit_button.h"
+#include "core/l10n/bidi_text.h"
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/persian_numerals.h"
 #include "core/l10n/phone_format.h"
@@ -1004,8 +1005,11 @@ void LockScreen::buildOfflinePasswordPane(QVBoxLayout *pane)
 {
     const AppThemeData &theme = AppTheme::current();
     const QString identifier = m_state.signedInUser ? m_state.signedInUser->identifier : QString();
+    // The number or address reads left to right in its isolate; the line stands where the
+    // screen's other lines do, at the right (a line of nothing but an isolate would go left).
     auto *who = lockLabel(
-        lockIsolatedLtr(identifier.isEmpty() ? QString() : lockIdentifierDisplay(identifier)),
+        BidiText::rtlLine(
+            lockIsolatedLtr(identifier.isEmpty() ? QString() : lockIdentifierDisplay(identifier))),
         theme.bodyMedium,
         &DeskColors::deskTextSubtle);
     who->setObjectName(QStringLiteral("lockSignedInIdentifier"));

@@ -67,6 +67,28 @@ bool isSpecKey(const std::string &key)
     return false;
 }
 
+// A credential some actions carry (a file's upload ticket) is never shown, whatever it is named.
+bool isCredentialKey(std::string_view key)
+{
+    static constexpr std::array<std::string_view, 5> kCredentials{
+        "ticket", "token", "password", "secret", "pin"};
+    for (std::string_view word : kCredentials) {
+        if (key == word)
+            return true;
+        if (key.size() > word.size() && key.ends_with(word)
+            && key[key.size() - word.size() - 1] == '_')
+            return true;
+    }
+    return false;
+}
+
+// A field the desk has no name for reads as its key in words: a member the server or a later
+// version adds is still compared rather than hidden.
+QString humanizedKey(const std::string &key)
+{
+    return json::qstring(key).replace(QLatin1Char('_'), QLatin1Char(' ')).simplified();
+}
+
 bool isNoiseKey(const std::string &key)
 {
     static constexpr std::array<std::string_view, 11> kNoise{"id",
@@ -155,8 +177,8 @@ struct ExtraField
     ExtraKind kind;
 };
 
-// Every other field an action may carry; a field not named here is never shown (its key is no
-// text for a receptionist). The upload ticket is a credential and stays out.
+// The Persian names of the other fields an action may carry. A field not named here still gets
+// its row, labelled from its key (see `humanizedKey`).
 const std::vector<ExtraField> &extraFields()
 {
     static const std::vector<ExtraField> fields{
@@ -522,12 +544,20 @@ std::vector<ConflictFieldDiff> buildConflictDiff(const Json &snapshotOfMine,
     }
     if (localSnapshot.is_object()) {
         for (auto it = localSnapshot.begin(); it != localSnapshot.end(); ++it) {
-            const ExtraField *field = extraField(it.key());
-            if (!field || isSpecKey(it.key()) || isNoiseKey(it.key()))
+            if (isSpecKey(it.key()) || isNoiseKey(it.key()) || isCredentialKey(it.key()))
                 continue;
             const Json *online = member(serverSnapshot, it.key().c_str());
-            rows.push_back(diffRowOf(*field->label, online, &it.value(), [&](const Json &value) {
-                return formatExtra(value, field->kind);
+            if (const ExtraField *field = extraField(it.key())) {
+                rows.push_back(diffRowOf(*field->label, online, &it.value(), [&](const Json &v) {
+                    return formatExtra(v, field->kind);
+                }));
+                continue;
+            }
+            const QString label = humanizedKey(it.key());
+            if (label.isEmpty())
+                continue;
+            rows.push_back(diffRowOf(label, online, &it.value(), [](const Json &value) {
+                return formatValue(value, ConflictValueKind::automatic, false, {});
             }));
         }
     }

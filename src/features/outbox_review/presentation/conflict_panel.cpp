@@ -98,9 +98,13 @@ void ConflictDiffView::paintEvent(QPaintEvent *)
         const bool differs = row.state != ConflictFieldState::same;
         painter.setFont(theme.bodySmall.font());
         painter.setPen(colors.deskTextSubtle());
-        painter.drawText(columnRect(0, top, height).adjusted(4, 0, -4, 0),
-                         Qt::AlignVCenter | Qt::AlignLeading,
-                         row.label);
+        // A label made from a long key ends in an ellipsis; the whole of it is in the
+        // accessible description.
+        const QRect labelCell = columnRect(0, top, height).adjusted(4, 0, -4, 0);
+        painter.drawText(
+            labelCell,
+            Qt::AlignVCenter | Qt::AlignLeading,
+            painter.fontMetrics().elidedText(row.label, Qt::ElideRight, labelCell.width()));
         const auto valueCell =
             [&](int index, const std::optional<QString> &text, const QColor &fg, const QColor &bg) {
                 const QRect cell = columnRect(index, top, height);

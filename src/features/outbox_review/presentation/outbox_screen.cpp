@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <utility>
 
 namespace navira {
 
@@ -470,7 +471,6 @@ void OutboxScreen::render(const OutboxScreenView &view)
 {
     if (m_rendered && view == m_view)
         return;
-    m_rendered = true;
     // A card starts expanded when its action is the only conflict; the state then follows the
     // action, whatever the list does around it.
     const bool single = view.snapshot.conflicts.size() == 1;
@@ -480,9 +480,21 @@ void OutboxScreen::render(const OutboxScreenView &view)
             state.expanded = single && item.conflict.has_value();
         }
     }
-    m_view = view;
+    const bool first = !m_rendered;
+    m_rendered = true;
+    const OutboxScreenView previous = std::exchange(m_view, view);
     forgetGoneCards();
     renderSections();
+    // A card is made anew only when what it shows changed: a run that lands while the
+    // receptionist works on one leaves its buttons, her focus among them, and the page's scroll
+    // where they were.
+    if (first || previous.snapshot.conflicts != m_view.snapshot.conflicts
+        || previous.names != m_view.names || previous.permissions != m_view.permissions)
+        renderConflicts();
+    if (first || previous.snapshot.rejected != m_view.snapshot.rejected)
+        renderRejected();
+    if (first || previous.snapshot.stuck != m_view.snapshot.stuck)
+        renderStuck();
     for (const OutboxItemModel &item : m_view.snapshot.conflicts) {
         if (m_cards[item.actionId].expanded)
             loadRebook(item);
@@ -540,7 +552,6 @@ void OutboxScreen::renderSections()
         toggle->setGlyph(m_syncedShown ? NvGlyphId::Up : NvGlyphId::Down);
         toggle->setAccessibleName(m_syncedShown ? t::kHide : t::kShow);
     }
-    renderDetails();
 }
 
 void OutboxScreen::renderDetails()
@@ -774,10 +785,13 @@ void OutboxScreen::runCardOperation(const QString &actionId,
         thenRecount(std::move(work), container().read(outboxCountsRefreshProvider)),
         [this, actionId, doneText = std::move(doneText), info] {
             reloadSnapshot();
-            if (info)
-                DeskToast::show(this, doneText(), DeskToastVariant::info);
-            else
-                DeskToast::success(this, doneText());
+            // Without a text the work queued an action whose undo offer is its one toast.
+            if (const QString text = doneText(); !text.isEmpty()) {
+                if (info)
+                    DeskToast::show(this, text, DeskToastVariant::info);
+                else
+                    DeskToast::success(this, text);
+            }
             setBusy(actionId, false);
         },
         [this, actionId](std::exception_ptr error) {
@@ -892,7 +906,7 @@ void OutboxScreen::pickNewTime(const OutboxItemModel &item)
         runCardOperation(
             actionId,
             resolveAndBook(service, actions, conflictId, answer.value<SlotCandidate>(), rebook),
-            t::kNewTimeQueued,
+            QString(),
             false);
     });
 }

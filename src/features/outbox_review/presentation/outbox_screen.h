@@ -110,6 +110,8 @@ private:
     void pickNewTime(const OutboxItemModel &item);
     void copyDetails(const OutboxItemModel &item);
     void loadRebook(const OutboxItemModel &item);
+    // The done text is the toast once the work has ended; none when the work queued an action,
+    // whose undo offer says it.
     void runCardOperation(const QString &actionId,
                           QCoro::Task<> work,
                           const QString &doneText,

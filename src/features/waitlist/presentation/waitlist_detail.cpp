@@ -399,17 +399,30 @@ void WaitlistDetail::addCandidates(QVBoxLayout *column, const WaitlistEntry &ent
     const bool mayOffer = m_view.mayOffer;
     const QColor warn = colors.deskWarn();
     const QColor accent = colors.deskAccent();
+    const auto nameOf = [this](const WaitlistCandidate &c) {
+        return therapistName(c.slot.therapistProfileId).value_or(texts::kUnknownTherapist);
+    };
+    // The time and the therapist are as wide as their longest text, so no name is cut short;
+    // the differences take what is left.
+    const QFontMetrics metrics(AppTheme::current().bodyMedium.font());
+    const auto widest = [&metrics](const std::vector<WaitlistCandidate> &rows,
+                                   const QString &heading,
+                                   const auto &text) {
+        int width = metrics.horizontalAdvance(heading);
+        for (const WaitlistCandidate &row : rows)
+            width = std::max(width, metrics.horizontalAdvance(text(row)));
+        return width + 2;
+    };
     const auto table = [&](std::vector<WaitlistCandidate> rows) {
         std::vector<DeskColumn<WaitlistCandidate>> columns{
             {texts::kColumnTime,
              [](const WaitlistCandidate &c) { return DeskListCell(candidateTime(c)); },
-             5},
+             1,
+             widest(rows, texts::kColumnTime, candidateTime)},
             {texts::kColumnTherapist,
-             [this](const WaitlistCandidate &c) {
-                 return DeskListCell(
-                     therapistName(c.slot.therapistProfileId).value_or(texts::kUnknownTherapist));
-             },
-             2},
+             [nameOf](const WaitlistCandidate &c) { return DeskListCell(nameOf(c)); },
+             1,
+             widest(rows, texts::kColumnTherapist, nameOf)},
             {texts::kColumnMismatch,
              [warn](const WaitlistCandidate &c) {
                  if (c.isExactMatch())
@@ -421,14 +434,14 @@ void WaitlistDetail::addCandidates(QVBoxLayout *column, const WaitlistEntry &ent
              },
              6}};
         if (mayOffer) {
-            columns.push_back({QString(),
-                               [accent](const WaitlistCandidate &) {
-                                   DeskBadge::Look look;
-                                   look.label = texts::kOfferThis;
-                                   look.color = accent;
-                                   return DeskListCell::badge(look);
-                               },
-                               3});
+            DeskBadge::Look offer;
+            offer.label = texts::kOfferThis;
+            offer.color = accent;
+            columns.push_back(
+                {QString(),
+                 [offer](const WaitlistCandidate &) { return DeskListCell::badge(offer); },
+                 1,
+                 DeskBadge::sizeFor(offer).width()});
         }
         auto *view = new DeskTable<WaitlistCandidate>(
             std::move(columns),
