@@ -107,13 +107,20 @@ protected:
     // A run started from the chip's button, held at the server past the first `letThrough`
     // pulls: what the chip reads while it waits there (once it shows the run's state), then the
     // run let go to its end.
-    std::string chipWhileARunWaits(PullGate &gate, int letThrough)
+    // `beforeTheRun` runs once the gate is shut, just before the click that starts the run.
+    std::string chipWhileARunWaits(PullGate &gate,
+                                   int letThrough,
+                                   const std::function<void()> &beforeTheRun = {})
     {
         gate.shut(letThrough);
+        if (beforeTheRun)
+            beforeTheRun();
         QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
         const bool held = waitFor(
             [&] { return gate.held() > 0 && chip()->label() == syncStatusLabel(sync()); });
-        const std::string read = held ? chipLabel() : "no run waited: " + chipLabel();
+        // A run that never came to the gate proves nothing of what the chip reads during one.
+        EXPECT_TRUE(held) << "no run waited at the gate: " << chipLabel();
+        const std::string read = chipLabel();
         gate.open();
         EXPECT_TRUE(reaches([&] { return !syncRunning(); }));
         return read;
@@ -127,7 +134,7 @@ protected:
     // grid has no such appointment.
     QString checkInAnAppointment()
     {
-        for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
+        for (const FrontDeskDayGrid::Block &block : gridBlocks()) {
             const AppointmentDemo &a = block.appointment;
             if (!waitingAndSynced(a))
                 continue;
@@ -229,23 +236,30 @@ TEST_F(DeskSyncChipTest, NoRunReadsSyncedWhileARefusedActionWaits)
     }
     {
         SCOPED_TRACE("meeting the server again in the middle of a run");
-        m_clinic->setAnswerRewrite(
-            [&](const test::RecordedRequest &request, test::CannedReply &reply) {
-                if (request.path == delta)
-                    reply.dropConnection = true;
-            });
+        // The server stays out of reach until the run below starts: any request of the desk that
+        // reached it earlier would start a run of its own, and the click would join that one.
+        std::atomic<bool> unreachable = true;
+        m_clinic->setAnswerRewrite([&](const test::RecordedRequest &, test::CannedReply &reply) {
+            if (unreachable)
+                reply.dropConnection = true;
+        });
         QTest::mouseClick(chip()->syncButton(), Qt::LeftButton);
         ASSERT_TRUE(reaches([&] { return chipSaysOffline() && !syncRunning(); })) << chipLabel();
-        m_clinic->setAnswerRewrite({});
         // Two changes on the server, one per page: the first page answers, the second waits.
         m_clinic->setDeltaPageLimit(1);
-        const auto notes = m_clinic->records("day_notes");
+        // Two notes of the desk's own location: another location's changes never reach it.
+        std::vector<nlohmann::ordered_json> notes;
+        for (const auto &note : m_clinic->records("day_notes"))
+            if (note.value("location_id", std::string()) == m_clinic->locationId(0))
+                notes.push_back(note);
         ASSERT_GE(notes.size(), 2u);
         m_clinic->injectUpsert("day_notes", notes[0]);
         m_clinic->injectUpsert("day_notes", notes[1]);
-        EXPECT_TRUE(QString::fromStdString(chipWhileARunWaits(gate, 1))
-                        .endsWith(shell_texts::kNeedsReviewSuffix))
+        EXPECT_TRUE(
+            QString::fromStdString(chipWhileARunWaits(gate, 1, [&] { unreachable = false; }))
+                .endsWith(shell_texts::kNeedsReviewSuffix))
             << chipLabel();
+        m_clinic->setAnswerRewrite({});
         EXPECT_TRUE(reaches([&] { return chipNamesTheReview(); })) << chipLabel();
         m_clinic->setDeltaPageLimit(std::int64_t(1) << 30);
     }
