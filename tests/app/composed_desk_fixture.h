@@ -27,6 +27,7 @@
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/schedule/presentation/appointment_panel.h"
+#include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 #include "features/shell/presentation/command_palette_dialog.h"
@@ -386,8 +387,17 @@ protected:
         });
         return found;
     }
+    // The day grid's blocks as they are now, copied: a loop over them that reads the mirror or
+    // waits turns the event loop, and a grid laid out again meanwhile frees the list `blocks()`
+    // returns.
+    std::vector<FrontDeskDayGrid::Block> gridBlocks() const
+    {
+        return frontDesk()->dayGrid()->blocks();
+    }
     // A click on a block of the day grid opens its panel; null when it did not open or load.
-    AppointmentSlideoverBody *openPanelByClick(const FrontDeskDayGrid::Block &block)
+    // The block is taken by value: the waits below turn the loop, and a grid laid out again
+    // meanwhile frees the list a reference into `blocks()` points at.
+    AppointmentSlideoverBody *openPanelByClick(FrontDeskDayGrid::Block block)
     {
         FrontDeskDayGrid *grid = frontDesk()->dayGrid();
         revealInGrid(block.column, block.startMinute);
@@ -415,7 +425,7 @@ protected:
     };
     std::optional<UnpaidBlock> unpaidBlock() const
     {
-        for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
+        for (const FrontDeskDayGrid::Block &block : gridBlocks()) {
             if (!block.flags.movable)
                 continue;
             const QString where = QStringLiteral(
@@ -437,19 +447,50 @@ protected:
 
     // The block's panel opened by a click, and its payment button pressed: the take-payment
     // panel once `ready` holds for it; null when it did not come.
-    TakePaymentPanel *openTakePayment(const FrontDeskDayGrid::Block &block,
+    TakePaymentPanel *openTakePayment(FrontDeskDayGrid::Block block,
                                       const std::function<bool(TakePaymentPanel *)> &ready)
     {
         AppointmentSlideoverBody *panel = openPanelByClick(block);
-        if (!panel || !waitFor([&] { return panel->takePaymentButton() != nullptr; }))
+        if (!panel) {
+            ADD_FAILURE() << "the appointment's panel did not open";
             return nullptr;
-        QTest::mouseClick(panel->takePaymentButton(), Qt::LeftButton);
+        }
+        // The button as a person meets it: on screen and the panel done sliding in; a sync run
+        // landing meanwhile builds the panel's card, and with it the button, again.
+        QAbstractButton *pay = nullptr;
+        if (!waitFor([&] {
+                pay = panel->takePaymentButton();
+                const DeskOverlayRoute *route = DeskOverlayRoute::of(panel);
+                return pay && pay->isVisible() && pay->isEnabled()
+                       && (!route || route->progress() >= 1);
+            })) {
+            ADD_FAILURE() << "the appointment's panel offers no payment";
+            return nullptr;
+        }
+        QTest::mouseClick(pay, Qt::LeftButton);
         TakePaymentPanel *payment = nullptr;
         const bool shown = waitFor([&] {
             payment = this->shown<TakePaymentPanel>();
             return payment && ready(payment);
         });
+        if (!shown)
+            ADD_FAILURE() << (payment ? "the take-payment panel never came ready"
+                                      : "the take-payment panel never opened");
         return shown ? payment : nullptr;
+    }
+
+    // B on the front desk: the booking panel once its patient search holds the keyboard; null
+    // when it did not come.
+    BookingSlideoverBody *openBookingByKey()
+    {
+        frontDesk()->setFocus(Qt::OtherFocusReason);
+        press(Qt::Key_B);
+        BookingSlideoverBody *booking = nullptr;
+        const bool opened = waitFor([&] {
+            booking = shown<BookingSlideoverBody>();
+            return booking && focused() == booking->patientPicker()->queryField();
+        });
+        return opened ? booking : nullptr;
     }
 
     // A right click on free time of the day grid: its menu, holding the keyboard.

@@ -40,7 +40,7 @@ protected:
     // preset reason: its id.
     QString cancelAWaitingAppointment()
     {
-        for (const FrontDeskDayGrid::Block &block : frontDesk()->dayGrid()->blocks()) {
+        for (const FrontDeskDayGrid::Block &block : gridBlocks()) {
             const AppointmentDemo &a = block.appointment;
             if (!waitingAndSynced(a))
                 continue;
