@@ -39,6 +39,27 @@ protected:
         });
         return booking;
     }
+
+    // A name typed into the booking's patient search that finds nobody, then the search's
+    // «ثبت مراجع»: the registration form, or null when a step did not come.
+    PatientRegisterForm *registerANameNotFound(BookingSlideoverBody *booking, const QString &name)
+    {
+        PatientPicker *picker = booking->patientPicker();
+        typeText(name);
+        m_clock.advance(std::chrono::seconds(1));
+        if (!waitFor([&] {
+                return !picker->isLoading() && picker->options().empty() && picker->registerRow()
+                       && picker->registerRow()->isVisible();
+            }))
+            return nullptr;
+        QAbstractButton *registerButton = picker->registerRow()->findChild<QAbstractButton *>();
+        if (!registerButton)
+            return nullptr;
+        QTest::mouseClick(registerButton, Qt::LeftButton);
+        PatientRegisterForm *form = nullptr;
+        waitFor([&] { return (form = shown<PatientRegisterForm>()) != nullptr; });
+        return form;
+    }
 };
 
 // B over another day than today: the panel's calendar opens on that day, the patient search has
@@ -70,25 +91,11 @@ TEST_F(DeskBookingPanelTest, ANameNotFoundGoesOnIntoTheRegistrationAndBackToTheB
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    frontDesk()->setFocus(Qt::OtherFocusReason);
-    press(Qt::Key_B);
-    BookingSlideoverBody *booking = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        booking = shown<BookingSlideoverBody>();
-        return booking && focused() == booking->patientPicker()->queryField();
-    }));
-    PatientPicker *picker = booking->patientPicker();
-    typeText(QStringLiteral("ترانه  صدری\u200Cنژاد "));
-    m_clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(reaches([&] {
-        return !picker->isLoading() && picker->options().empty() && picker->registerRow()
-               && picker->registerRow()->isVisible();
-    }));
-    QAbstractButton *registerButton = picker->registerRow()->findChild<QAbstractButton *>();
-    ASSERT_TRUE(registerButton);
-    QTest::mouseClick(registerButton, Qt::LeftButton);
-    PatientRegisterForm *form = nullptr;
-    ASSERT_TRUE(reaches([&] { return (form = shown<PatientRegisterForm>()) != nullptr; }));
+    BookingSlideoverBody *booking = openBookingByKey();
+    ASSERT_TRUE(booking);
+    PatientRegisterForm *form
+        = registerANameNotFound(booking, QStringLiteral("ترانه  صدری\u200Cنژاد "));
+    ASSERT_TRUE(form);
     EXPECT_EQ(form->fields()->firstName()->input()->text(), QStringLiteral("ترانه"));
     EXPECT_EQ(form->fields()->lastName()->input()->text(), QStringLiteral("صدری\u200Cنژاد"));
     const QWidget *panel = DeskOverlayRoute::of(form)->page();
@@ -125,23 +132,11 @@ TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistr
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    frontDesk()->setFocus(Qt::OtherFocusReason);
-    press(Qt::Key_B);
-    BookingSlideoverBody *booking = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        booking = shown<BookingSlideoverBody>();
-        return booking && focused() == booking->patientPicker()->queryField();
-    }));
-    PatientPicker *picker = booking->patientPicker();
-    typeText(QStringLiteral("نیلوفر کاظمی\u200Cپور"));
-    m_clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(reaches([&] {
-        return !picker->isLoading() && picker->options().empty() && picker->registerRow()
-               && picker->registerRow()->isVisible();
-    }));
-    QTest::mouseClick(picker->registerRow()->findChild<QAbstractButton *>(), Qt::LeftButton);
-    PatientRegisterForm *form = nullptr;
-    ASSERT_TRUE(reaches([&] { return (form = shown<PatientRegisterForm>()) != nullptr; }));
+    BookingSlideoverBody *booking = openBookingByKey();
+    ASSERT_TRUE(booking);
+    PatientRegisterForm *form
+        = registerANameNotFound(booking, QStringLiteral("نیلوفر کاظمی\u200Cپور"));
+    ASSERT_TRUE(form);
     QTest::mouseClick(form->fields()->phone()->input(), Qt::LeftButton);
     ASSERT_TRUE(reaches([&] { return focused() == form->fields()->phone()->input(); }));
     type(QStringLiteral("09127778851"));

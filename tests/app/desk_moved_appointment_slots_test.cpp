@@ -215,13 +215,8 @@ TEST_P(DeskMovedAppointmentSlotsTest, TheTimeLeftIsOfferedFreeAndTheTimeTakenIsN
     ASSERT_TRUE(reaches([&] { return !shown<BookingSlideoverBody>(); }));
 
     // B on the front desk, the therapist chosen by keys: the chips read the move at once.
-    frontDesk()->setFocus(Qt::OtherFocusReason);
-    press(Qt::Key_B);
-    BookingSlideoverBody *booking = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        booking = shown<BookingSlideoverBody>();
-        return booking && focused() == booking->patientPicker()->queryField();
-    }));
+    BookingSlideoverBody *booking = openBookingByKey();
+    ASSERT_TRUE(booking);
     QComboBox *therapists = booking->therapistField();
     const int wanted = therapists->findData(therapistId);
     ASSERT_GE(wanted, 0);
