@@ -115,8 +115,9 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
     }
     if (step.columns.isEmpty() && !step.hasSyncState)
         return;
-    // The row is unsynced only while another action still holds it; with none left it is as
-    // the server has it, whatever state the capture saw.
+    // The row is unsynced only while another action still holds it (keeping the state that
+    // action's verdict gave it); with none left it is as the server has it, whatever state the
+    // capture saw.
     const bool held = step.hasSyncState && heldByOpenAction(connection, step.id);
     // The server's revision only moves forward: a row put back keeps a newer revision that a
     // verdict or a server write gave it meanwhile, so no later page is mistaken for news.
@@ -147,8 +148,8 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
                                        ? QStringLiteral("%1 IS NOT NULL OR ").arg(deletedAt)
                                        : QString();
         assignments << QStringLiteral(
-                           "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' WHEN %3 THEN %1 "
-                           "ELSE 'clean' END")
+                           "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' WHEN %3 THEN "
+                           "CASE WHEN %1 = 'clean' THEN 'dirty' ELSE %1 END ELSE 'clean' END")
                            .arg(syncState,
                                 deletedRow,
                                 held ? QStringLiteral("1") : QStringLiteral("0"));

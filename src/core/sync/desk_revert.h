@@ -84,7 +84,8 @@ public:
 
     // Writes every step back, last step first, inside the caller's transaction (it opens none).
     // A captured sync state is never written back: a row put back is clean unless an action
-    // still open holds it (then it keeps its state), and a row the server deleted stays deleted.
+    // still open holds it (then it stays unsynced, with the state that action's verdict gave it),
+    // and a row the server deleted stays deleted.
     // Throws db::TypedTableError for an undeclared table or column and DeskRevertValueError for a
     // value of an unsupported kind, before any statement runs.
     void apply(sql::Connection &connection) const;

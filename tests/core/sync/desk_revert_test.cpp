@@ -195,7 +195,7 @@ TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
 
 // The sync state a capture saw said what the outbox held then. A row put back is clean once no
 // open action holds it (its own record, or a row its revert names), whatever was captured or left
-// out; while one does, it keeps the state that action gave it. A row gone and put back whole
+// out; while one does, it stays unsynced, keeping a refusal's mark. A row gone and put back whole
 // takes the same state.
 TEST_F(DeskRevertTest, ARowPutBackTakesItsSyncStateFromTheOutboxNotFromTheCapture)
 {
@@ -215,6 +215,7 @@ TEST_F(DeskRevertTest, ARowPutBackTakesItsSyncStateFromTheOutboxNotFromTheCaptur
         {"held by a closed action only", "dirty", "dirty", "discarded", false, "clean"},
         {"held by an accepted action only", "dirty", "dirty", "accepted", false, "clean"},
         {"held by a queued action", "clean", "dirty", "queued", false, "dirty"},
+        {"held, though marked clean", "clean", "clean", "queued", false, "dirty"},
         {"held by a refused action", "clean", "rejected", "rejected", false, "rejected"},
         {"named by an open action's revert", "clean", "dirty", "queued", true, "dirty"},
         {"gone, nothing open", "dirty", nullptr, nullptr, false, "clean"},
