@@ -41,7 +41,9 @@ struct PreparedRevertStep
     bool deletes = false;
     bool whole = true;
     bool hasDeletionTime = false;  // the table records the server's deletion time
-    QStringList columns;           // quoted
+    bool hasSyncState = false;     // the table records whether the row is as the server has it
+    bool capturedDeleted = false;  // the captured row was one the server had deleted
+    QStringList columns;           // quoted, the sync state left out
     std::vector<sql::Value> values;
 };
 
@@ -56,6 +58,7 @@ PreparedRevertStep prepareRevertStep(const RevertStep &step)
     prepared.id = step.id;
     prepared.whole = step.whole;
     prepared.hasDeletionTime = table->columnIndex(u"server_deleted_at").has_value();
+    prepared.hasSyncState = table->columnIndex(u"sync_state").has_value();
     if (!step.row) {
         prepared.deletes = true;
         return prepared;
@@ -64,10 +67,44 @@ PreparedRevertStep prepareRevertStep(const RevertStep &step)
         throw DeskRevertValueError("revert row must be an object");
     for (auto it = step.row->begin(); it != step.row->end(); ++it) {
         const db::ColumnSpec &column = db::checkedColumn(step.table, json::qstring(it.key()));
+        const sql::Value value = revertVariable(it.value());
+        // The captured sync state said what the outbox held then, not now: it is settled from
+        // the outbox as it stands when the row is put back.
+        if (column.sqlName == "sync_state") {
+            prepared.capturedDeleted = prepared.capturedDeleted || it.value() == "deleted";
+            continue;
+        }
+        if (column.sqlName == "server_deleted_at" && !value.isNull())
+            prepared.capturedDeleted = true;
         prepared.columns << quotedName(column.sqlName);
-        prepared.values.push_back(revertVariable(it.value()));
+        prepared.values.push_back(value);
     }
     return prepared;
+}
+
+// Whether an action that has not ended holds the row `id`: its own record, or a row its revert
+// puts back. A bulk shift's revert names every appointment it moves.
+QString openActionHoldsRowSql(const QString &idExpression)
+{
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM sync_outbox AS holder WHERE holder.status NOT IN "
+               "('accepted', 'adjusted', 'discarded') AND (holder.entity_id = %1 OR "
+               "(instr(holder.revert_json, '\"' || %1 || '\"') > 0 AND EXISTS (SELECT 1 FROM "
+               "json_each(CASE WHEN json_valid(holder.revert_json) AND "
+               "json_type(holder.revert_json) = 'array' THEN holder.revert_json ELSE '[]' END) "
+               "AS step WHERE CASE WHEN step.type = 'object' THEN "
+               "json_extract(step.value, '$.id') END = %1))))")
+        .arg(idExpression);
+}
+
+bool heldByOpenAction(sql::Connection &connection, const QString &id)
+{
+    return connection
+               .queryValue(QStringLiteral("SELECT ") + openActionHoldsRowSql(QStringLiteral("?1")),
+                           id)
+               .value_or(sql::Value(qint64(0)))
+               .toInt64()
+           != 0;
 }
 
 void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step)
@@ -76,8 +113,12 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
         connection.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(step.table), step.id);
         return;
     }
-    if (step.columns.isEmpty())
+    if (step.columns.isEmpty() && !step.hasSyncState)
         return;
+    // The row is unsynced only while another action still holds it (keeping the state that
+    // action's verdict gave it); with none left it is as the server has it, whatever state the
+    // capture saw.
+    const bool held = step.hasSyncState && heldByOpenAction(connection, step.id);
     // The server's revision only moves forward: a row put back keeps a newer revision that a
     // verdict or a server write gave it meanwhile, so no later page is mistaken for news.
     // A deletion is the server's alone: a row the server deleted meanwhile stays deleted, and
@@ -97,18 +138,21 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
         } else if (column == deletedAt) {
             assignments << QStringLiteral("%1 = %1").arg(column);
             binds.push_back(0);
-        } else if (column == syncState) {
-            const QString deletedRow = step.hasDeletionTime
-                                           ? QStringLiteral("%1 IS NOT NULL OR ").arg(deletedAt)
-                                           : QString();
-            assignments << QStringLiteral(
-                               "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' ELSE ? END")
-                               .arg(column, deletedRow);
-            binds.push_back(1);
         } else {
             assignments << column + QStringLiteral(" = ?");
             binds.push_back(1);
         }
+    }
+    if (step.hasSyncState) {
+        const QString deletedRow = step.hasDeletionTime
+                                       ? QStringLiteral("%1 IS NOT NULL OR ").arg(deletedAt)
+                                       : QString();
+        assignments << QStringLiteral(
+                           "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' WHEN %3 THEN "
+                           "CASE WHEN %1 = 'clean' THEN 'dirty' ELSE %1 END ELSE 'clean' END")
+                           .arg(syncState,
+                                deletedRow,
+                                held ? QStringLiteral("1") : QStringLiteral("0"));
     }
     auto update = connection.prepare(
         QStringLiteral("UPDATE %1 SET %2 WHERE id = ?").arg(step.table, assignments.join(u", ")));
@@ -121,14 +165,22 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
     update.run();
     if (connection.changes() > 0 || !step.whole)
         return;
+    QStringList columns = step.columns;
+    std::vector<sql::Value> values = step.values;
+    if (step.hasSyncState) {
+        columns << syncState;
+        values.emplace_back(step.capturedDeleted ? QStringLiteral("deleted")
+                            : held               ? QStringLiteral("dirty")
+                                                 : QStringLiteral("clean"));
+    }
     QStringList placeholders;
-    for (qsizetype i = 0; i < step.columns.size(); ++i)
+    for (qsizetype i = 0; i < columns.size(); ++i)
         placeholders << QStringLiteral("?");
-    auto insert = connection.prepare(
-        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(step.table, step.columns.join(u", "), placeholders.join(u", ")));
+    auto insert
+        = connection.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                 .arg(step.table, columns.join(u", "), placeholders.join(u", ")));
     index = 0;
-    for (const sql::Value &value : step.values)
+    for (const sql::Value &value : values)
         insert.bindValue(++index, value);
     insert.run();
 }
@@ -234,6 +286,22 @@ void DeskRevert::apply(sql::Connection &connection) const
 void applyHeldServerVersions(sql::Connection &connection, Instant now)
 {
     db::applySkippedServerRecords(connection, now);
+}
+
+qint64 settleRowsNoActionHolds(sql::Connection &connection)
+{
+    qint64 settled = 0;
+    for (const db::TableInfo &table : db::allTables()) {
+        if (!table.columnIndex(u"sync_state") || !table.columnIndex(u"id"))
+            continue;
+        connection.execute(
+            QStringLiteral("UPDATE %1 SET sync_state = 'clean' WHERE sync_state IN ('dirty', "
+                           "'failed', 'rejected', 'conflicted') AND NOT %2")
+                .arg(quotedName(table.name),
+                     openActionHoldsRowSql(quotedName(table.name) + QStringLiteral(".id"))));
+        settled += connection.changes();
+    }
+    return settled;
 }
 
 DeskRevert operator+(const DeskRevert &left, const DeskRevert &right)

@@ -83,6 +83,9 @@ public:
     static std::optional<DeskRevert> decode(const std::optional<QString> &text);
 
     // Writes every step back, last step first, inside the caller's transaction (it opens none).
+    // A captured sync state is never written back: a row put back is clean unless an action
+    // still open holds it (then it stays unsynced, with the state that action's verdict gave it),
+    // and a row the server deleted stays deleted.
     // Throws db::TypedTableError for an undeclared table or column and DeskRevertValueError for a
     // value of an unsupported kind, before any statement runs.
     void apply(sql::Connection &connection) const;
@@ -100,6 +103,11 @@ private:
 // Writes the server versions that the overwrite rule held back while rows held unsent changes,
 // for every row that is clean again (after an undo or a discard), in the caller's transaction.
 void applyHeldServerVersions(sql::Connection &connection, Instant now);
+
+// Marks clean every row left unsynced (dirty, failed, refused or in conflict) that no action
+// still open holds: such a mark has nothing left to send or settle, and while it stays the
+// server's copy of the row never lands. The number of rows marked; in the caller's transaction.
+qint64 settleRowsNoActionHolds(sql::Connection &connection);
 
 // One stored value as a bound parameter: null, integer, real, boolean or text.
 sql::Value revertVariable(const json::Json &value);

@@ -11,6 +11,7 @@
 #include "core/network/server_reachability.h"
 #include "core/network/wire_protocol.h"
 #include "core/session/desk_actor_rows.h"
+#include "core/sync/desk_revert.h"
 #include "core/sync/outbox_repository.h"
 
 #include <QChar>
@@ -156,6 +157,11 @@ QCoro::Task<> clearRereadMarks(db::LocalDatabase &database, QStringList ids)
 {
     return database.write(
         [ids = std::move(ids)](sql::Connection &c) { db::clearServerRereadMarks(c, ids); });
+}
+
+QCoro::Task<qint64> settleUnheldRows(db::LocalDatabase &database)
+{
+    return database.transaction([](sql::Connection &c) { return settleRowsNoActionHolds(c); });
 }
 
 // The records a pull from the empty cursor may bring before it counts as a server that never
@@ -416,6 +422,10 @@ QCoro::Task<qint64> DesktopSyncApiTransport::reconcile()
     const auto connection = co_await activeConnection();
     if (!connection)
         co_return 0;
+    // A row left unsynced with nothing open on it would refuse the server's copy and escape the
+    // manifest for good: the reconcile takes the server's word for it.
+    const qint64 settled = co_await settleUnheldRows(*m_database);
+    static_cast<void>(settled);
     const qint64 budget = co_await readFullPullBudget(*m_database);
     co_await pullPages(*connection, false, QString(), budget);
     // The manifest removes what the server no longer holds: only after the whole clinic came.

@@ -52,6 +52,14 @@ public:
             db::update<Files>(c, f, db::Where<Files>::eq(Files::id, QString::fromLatin1(id)));
         }));
     }
+    std::optional<db::Appointment> appointment(const char *id)
+    {
+        using Appointments = db::AppointmentsTable;
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Appointments>(
+                c, db::Where<Appointments>::eq(Appointments::id, QString::fromLatin1(id)));
+        }));
+    }
     void remove(const char *id)
     {
         await(database->write([=](sql::Connection &c) {
@@ -136,10 +144,7 @@ TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
         apply(DeskRevert({RevertStep{
             QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, false}}));
 
-        const auto row = await(database->read([](sql::Connection &connection) {
-            return db::selectOne<Appointments>(
-                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
-        }));
+        const auto row = appointment("apt-1");
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, u"SCHEDULED");
         EXPECT_EQ(row->serverRevision, c.after);
@@ -180,14 +185,97 @@ TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
         apply(DeskRevert(
             {RevertStep{QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, true}}));
 
-        const auto row = await(database->read([](sql::Connection &connection) {
-            return db::selectOne<Appointments>(
-                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
-        }));
+        const auto row = appointment("apt-1");
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, u"SCHEDULED");
         EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
         EXPECT_EQ(row->serverDeletedAt.has_value(), c.deletedAt.has_value());
+    }
+}
+
+// The sync state a capture saw said what the outbox held then. A row put back is clean once no
+// open action holds it (its own record, or a row its revert names), whatever was captured or left
+// out; while one does, it stays unsynced, keeping a refusal's mark. A row gone and put back whole
+// takes the same state.
+TEST_F(DeskRevertTest, ARowPutBackTakesItsSyncStateFromTheOutboxNotFromTheCapture)
+{
+    using Appointments = db::AppointmentsTable;
+    struct Case
+    {
+        const char *label;
+        const char *captured;  // nullptr: the capture left the sync state out
+        const char *stored;    // nullptr: the row is gone
+        const char *holder;    // the status of another action on the row, or nullptr
+        bool holderNamesItByRevert;
+        const char *after;
+    };
+    const Case cases[] = {
+        {"captured dirty, nothing open", "dirty", "rejected", nullptr, false, "clean"},
+        {"left out, nothing open", nullptr, "rejected", nullptr, false, "clean"},
+        {"held by a closed action only", "dirty", "dirty", "discarded", false, "clean"},
+        {"held by an accepted action only", "dirty", "dirty", "accepted", false, "clean"},
+        {"held by a queued action", "clean", "dirty", "queued", false, "dirty"},
+        {"held, though marked clean", "clean", "clean", "queued", false, "dirty"},
+        {"held by a refused action", "clean", "rejected", "rejected", false, "rejected"},
+        {"named by an open action's revert", "clean", "dirty", "queued", true, "dirty"},
+        {"gone, nothing open", "dirty", nullptr, nullptr, false, "clean"},
+        {"gone, held", "clean", nullptr, "blocked", false, "dirty"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        json::Json captured = json::Json::object();
+        await(database->write([&](sql::Connection &connection) {
+            db::deleteWhere<Appointments>(connection);
+            db::deleteWhere<Outbox>(connection);
+            testing::AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-1"))
+                .status(QStringLiteral("SCHEDULED"))
+                .insertInto(connection);
+            captured = c.stored ? DeskRevert::capture<Appointments>(
+                                      connection, {QStringLiteral("apt-1")}, {Appointments::status})
+                                      .steps()
+                                      .front()
+                                      .row.value()
+                                : DeskRevert::capture<Appointments>(connection,
+                                                                    {QStringLiteral("apt-1")})
+                                      .steps()
+                                      .front()
+                                      .row.value();
+            if (c.captured)
+                captured["sync_state"] = c.captured;
+            else
+                captured.erase("sync_state");
+            if (c.stored)
+                connection.execute(
+                    "UPDATE appointments SET status = 'CONFIRMED', sync_state = ? WHERE id = ?",
+                    QString::fromLatin1(c.stored),
+                    QStringLiteral("apt-1"));
+            else
+                db::deleteWhere<Appointments>(connection);
+            if (c.holder) {
+                testing::OutboxRowBuilder holder;
+                holder.clientActionId(QStringLiteral("holder"))
+                    .idempotencyKey(QStringLiteral("key-holder"))
+                    .status(QString::fromLatin1(c.holder));
+                if (c.holderNamesItByRevert) {
+                    const json::Json row{{"status", "SCHEDULED"}};
+                    holder.entityId(QStringLiteral("apt-other"))
+                        .revertJson(DeskRevert({RevertStep{QStringLiteral("appointments"),
+                                                           QStringLiteral("apt-1"),
+                                                           row,
+                                                           false}})
+                                        .encode());
+                }
+                holder.insertInto(connection);
+            }
+        }));
+        apply(DeskRevert({RevertStep{
+            QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, !c.stored}}));
+
+        const auto row = appointment("apt-1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, u"SCHEDULED");
+        EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
     }
 }
 

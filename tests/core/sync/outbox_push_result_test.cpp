@@ -552,10 +552,11 @@ TEST_P(OutboxPushResultMergeTest, ADeskRowWithChangesIsMergedOnlyIntoTheCopyOfIt
     EXPECT_EQ(count("SELECT COUNT(*) FROM patients"), c.merged ? 1 : 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_id_maps WHERE local_id = 'p-local'"),
               c.merged ? 1 : 0);
-    if (!c.merged)
+    if (!c.merged) {
         EXPECT_EQ(text("SELECT first_name FROM patients WHERE id = 'p-local'"),
                   QStringLiteral("desk"))
             << "the desk's record keeps its change";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -679,6 +679,42 @@ TEST_F(SyncEndToEndTest, AnAcceptedVerdictWithoutTheRecordReadsItAgainInsteadOfA
     EXPECT_EQ(requestsTo(kFakeDeltaPath).size(), 1u);
 }
 
+// Rows left unsynced with nothing queued on them (a change whose action is gone, a booking the
+// server never had): a reconcile takes the server's word for them, so the server's copy with a
+// colleague's change lands and the stray booking goes. A row an open action holds keeps the
+// desk's change and its mark.
+TEST_F(SyncEndToEndTest, AReconcileMendsRowsLeftUnsyncedWithNothingQueued)
+{
+    const QString appointment = QString::fromStdString(appointmentId);
+    const QString patient = QString::fromStdString(patientId);
+    const QString stray = QStringLiteral("local-stray-booking");
+    await(database->write([=](sql::Connection &c) {
+        c.execute(
+            "UPDATE appointments SET session_goal = 'stale desk goal', sync_state = 'dirty' "
+            "WHERE id = ?",
+            appointment);
+        c.execute("UPDATE patients SET first_name = 'Desk', sync_state = 'dirty' WHERE id = ?",
+                  patient);
+    }));
+    addLocalRow("appointments", appointmentId, stray);
+    OutboxDraft edit = draft("UpdatePatient", "patient", patientId.c_str(), "{}", deskScope());
+    edit.payload = json::Json{{"first_name", "Desk"}};
+    const QString held = enqueue(edit);
+    Json changed = *clinic->record("appointments", appointmentId);
+    changed["session_goal"] = "colleague goal";
+    clinic->injectUpsert("appointments", changed);
+
+    await(engine->reconcileNow());
+
+    EXPECT_EQ(mirrorValue("appointments", "session_goal", appointment),
+              QStringLiteral("colleague goal"));
+    EXPECT_EQ(mirrorValue("appointments", "sync_state", appointment), QStringLiteral("clean"));
+    EXPECT_FALSE(mirrorValue("appointments", "id", stray)) << "the server never had it";
+    EXPECT_EQ(row(held)->status, QStringLiteral("queued"));
+    EXPECT_EQ(mirrorValue("patients", "first_name", patient), QStringLiteral("Desk"));
+    EXPECT_EQ(mirrorValue("patients", "sync_state", patient), QStringLiteral("dirty"));
+}
+
 // The server clock offset follows the pages' server time, within a day of the workstation's
 // clock: a page dated 9999 leaves the offset measured before, and so do pages a day and more off.
 TEST_F(SyncEndToEndTest, AServerClockFarFromTheWorkstationsLeavesTheOffsetMeasuredBefore)

@@ -6,6 +6,8 @@
 
 #include "core/db/mirror_wipe_losses.h"
 #include "core/db/money_to_return.h"
+#include "core/db/server_rows/server_row_mappers.h"
+#include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/tables/all_tables.h"
 #include "core/errors/desk_exception.h"
 #include "core/sync/desk_revert.h"
@@ -192,6 +194,177 @@ TEST_F(OutboxReviewRepositoryTest,
         EXPECT_EQ(record["reason"], "دستی ثبت شد");
         EXPECT_EQ(exists<Appointments>(apt), laterAction);
     }
+}
+
+// A booking and the counter payment taken on it, both refused (the payment stopped behind the
+// booking). Whichever is closed first stays in place while the other is open; closing the last
+// takes back both, newest first. A booking the server never had is gone then, whichever order;
+// one the server has is as it was before either change, clean, and is read again from the
+// server, which may have taken changes of its own meanwhile. The cash is money to return once.
+TEST_F(OutboxReviewRepositoryTest, ClosingTheLastRefusalOnARecordTakesBackEveryChangeClosedBefore)
+{
+    struct Case
+    {
+        const char *label;
+        bool serverHasIt;
+        bool bookingClosedFirst;
+    };
+    const Case cases[] = {
+        {"new booking, booking closed first", false, true},
+        {"new booking, payment closed first", false, false},
+        {"server's booking, its change closed first", true, true},
+        {"server's booking, payment closed first", true, false},
+    };
+    const QString heldBehind
+        = QStringLiteral(R"({"reason":"dependency_terminal_state","dependency_statuses":{}})");
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString prefix = QStringLiteral("case-%1").arg(++n);
+        const QString apt = prefix + QStringLiteral("-apt");
+        const QString booking = prefix + QStringLiteral("-book");
+        const QString payment = prefix + QStringLiteral("-pay");
+        write([&](sql::Connection &connection) {
+            auto appointment = testing::AppointmentRowBuilder{}.id(apt);
+            if (c.serverHasIt)
+                appointment.serverRevision(7);
+            appointment.insertInto(connection);
+            auto bookingRow = action(booking.toLatin1().constData(), "rejected").entityId(apt);
+            if (c.serverHasIt) {
+                bookingRow.revertJson(
+                    DeskRevert::capture<Appointments>(connection, {apt}, {Appointments::status})
+                        .encode());
+                connection.execute("UPDATE appointments SET status = 'CONFIRMED' WHERE id = ?",
+                                   apt);
+            } else {
+                bookingRow.actionType(QStringLiteral("CreateAppointment"))
+                    .revertJson(DeskRevert::created<Appointments>(apt).encode());
+            }
+            bookingRow.insertInto(connection);
+            action(payment.toLatin1().constData(), "blocked")
+                .actionType(QString::fromLatin1(db::kCounterPaymentAction))
+                .entityId(apt)
+                .payloadJson(QStringLiteral(R"({"amount":500000,"method":"CASH"})"))
+                .serverResponseJson(heldBehind)
+                .revertJson(DeskRevert::capture<Appointments>(connection, {apt}).encode())
+                .insertInto(connection);
+            connection.execute(
+                "UPDATE appointments SET is_paid = 1, amount_paid = final_amount, "
+                "sync_state = 'rejected' WHERE id = ?",
+                apt);
+        });
+        const QString first = c.bookingClosedFirst ? booking : payment;
+        const QString last = c.bookingClosedFirst ? payment : booking;
+
+        EXPECT_FALSE(await(service.discardRejectedAction(first, QStringLiteral("x"))))
+            << "the other refusal still stands on the record";
+        EXPECT_TRUE(exists<Appointments>(apt));
+        EXPECT_TRUE(await(service.discardRejectedAction(last, QStringLiteral("x"))));
+
+        const auto stored = await(database->read([apt](sql::Connection &connection) {
+            return db::selectOne<Appointments>(connection,
+                                               db::Where<Appointments>::eq(Appointments::id, apt));
+        }));
+        const QStringList reread = await(database->read(
+            [](sql::Connection &connection) { return db::serverRereadMarks(connection); }));
+        ASSERT_EQ(stored.has_value(), c.serverHasIt);
+        if (c.serverHasIt) {
+            EXPECT_EQ(stored->status, u"SCHEDULED");
+            EXPECT_FALSE(stored->isPaid);
+            EXPECT_EQ(stored->syncState, u"clean");
+            EXPECT_TRUE(reread.contains(apt));
+        } else {
+            EXPECT_FALSE(reread.contains(apt)) << "nothing to read of a booking never sent";
+        }
+        const auto owed = await(database->read([payment](sql::Connection &connection) {
+            return connection
+                .queryValue(
+                    "SELECT group_concat(amount) FROM money_to_return "
+                    "WHERE client_action_id = ?",
+                    payment)
+                .value_or(sql::Value())
+                .toText();
+        }));
+        EXPECT_EQ(owed, u"500000");
+    }
+}
+
+// A walk-in registered offline and corrected: the registration was accepted under the server's
+// id (its copy held back behind the correction), the correction refused. Closing the correction
+// puts the name back and leaves the patient clean, whatever sync state its undo captured: the
+// copy held back lands, and so does a colleague's later change.
+TEST_F(OutboxReviewRepositoryTest, AClosedCorrectionLeavesThePatientAsTheServerHasIt)
+{
+    using Patients = db::PatientsTable;
+    const QString patient = QStringLiteral("server-patient-1");
+    const auto serverRecord = [&](const char *firstName, qint64 revision) {
+        return json::Json{{"id", patient.toStdString()},
+                          {"first_name", firstName},
+                          {"last_name", "Karimi"},
+                          {"display_name", std::string(firstName) + " Karimi"},
+                          {"server_revision", revision}};
+    };
+    write([&](sql::Connection &c) {
+        testing::PatientRowBuilder{}
+            .id(patient)
+            .firstName(QStringLiteral("Sara"))
+            .displayName(QStringLiteral("Sara Karimi"))
+            .insertInto(c);
+        // The correction's undo as the desk captured it, while the registration was unsent.
+        json::Json captured = DeskRevert::capture<Patients>(
+                                  c, {patient}, {Patients::firstName, Patients::displayName})
+                                  .steps()
+                                  .front()
+                                  .row.value();
+        captured["sync_state"] = "dirty";
+        c.execute(
+            "UPDATE patients SET first_name = 'Sarah', display_name = 'Sarah Karimi', "
+            "sync_state = 'rejected' WHERE id = ?",
+            patient);
+        action("register", "accepted")
+            .actionType(QStringLiteral("CreatePatient"))
+            .entityType(QStringLiteral("patient"))
+            .entityId(patient)
+            .revertJson(DeskRevert::created<Patients>(patient).encode())
+            .insertInto(c);
+        action("correct", "rejected")
+            .actionType(QStringLiteral("UpdatePatient"))
+            .entityType(QStringLiteral("patient"))
+            .entityId(patient)
+            .revertJson(
+                DeskRevert({RevertStep{QStringLiteral("patients"), patient, captured, false}})
+                    .encode())
+            .insertInto(c);
+        db::ServerRowContext context;
+        context.clinicId = QStringLiteral("clinic-1");
+        context.appliedAt = clock->now();
+        db::rememberSkippedServerRecord(
+            c, "patients", patient, "patients", serverRecord("Sara", 3), context);
+    });
+
+    EXPECT_TRUE(
+        await(service.discardRejectedAction(QStringLiteral("correct"), QStringLiteral("x"))));
+
+    const auto stored = [&] {
+        return await(database->read([patient](sql::Connection &c) {
+            return db::selectOne<Patients>(c, db::Where<Patients>::eq(Patients::id, patient));
+        }));
+    };
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->syncState, u"clean");
+    EXPECT_EQ(stored()->firstName, u"Sara");
+    EXPECT_EQ(stored()->serverRevision, 3) << "the copy held back landed";
+
+    write([&](sql::Connection &c) {
+        db::ServerRowContext context;
+        context.clinicId = QStringLiteral("clinic-1");
+        context.appliedAt = clock->now();
+        json::Json page = json::Json::object();
+        page["patients"] = json::Json::array({serverRecord("Zahra", 4)});
+        db::upsertServerReadModels(c, page, context);
+    });
+    EXPECT_EQ(stored()->firstName, u"Zahra") << "a colleague's rename reaches the desk";
+    EXPECT_EQ(stored()->displayName, u"Zahra Karimi");
 }
 
 TEST_F(OutboxReviewRepositoryTest, ClosingAnOlderFilesPaymentRowDropsOnlyItsUnsentRecord)

@@ -1,6 +1,8 @@
 #include "features/outbox_review/data/outbox_review_repository.h"
 
 #include "core/db/money_to_return.h"
+#include "core/db/server_rows/skipped_server_records.h"
+#include "core/db/table_registry.h"
 #include "core/db/tables/desk_tables.h"
 #include "core/db/tables/money_tables.h"
 #include "core/db/tables/patient_tables.h"
@@ -227,6 +229,90 @@ void cleanupAbandonedLocalCreate(sql::Connection &c, const db::SyncOutboxData &a
     db::deleteWhere<Appointments>(c, db::Where<Appointments>::eq(Appointments::id, localId));
 }
 
+// The mark on a closed action whose change stayed in place because another open action held its
+// record.
+constexpr const char *kRevertHeldBack = "revert_held_back";
+
+// The last open action on a record was closed: the record goes back to what the server has. Its
+// change is taken back, and so are those of the actions closed before it while this one held the
+// record, newest first: a booking the server never had goes whichever of its refused actions
+// closes last. Where changes closed earlier were put back now, what the server accepted on the
+// record meanwhile is read again from the server. True when this action's own change was taken
+// back.
+bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed)
+{
+    bool ownReverted = false;
+    if (!closed.entityId || closed.entityId->isEmpty()) {
+        if (const std::optional<DeskRevert> revert = DeskRevert::decode(closed.revertJson)) {
+            revert->apply(c);
+            ownReverted = true;
+        }
+        return ownReverted;
+    }
+    const QString recordId = *closed.entityId;
+    struct Closed
+    {
+        QString clientActionId;
+        std::optional<QString> revertJson;
+    };
+    std::vector<Closed> closedOn;
+    auto rows = c.query(
+        "SELECT client_action_id, revert_json FROM sync_outbox WHERE entity_type = ?1 "
+        "AND entity_id = ?2 AND status = 'discarded' AND (client_action_id = ?3 OR CASE WHEN "
+        "json_valid(server_response_json) THEN json_extract(server_response_json, '$.' || ?4) "
+        "END = 1) ORDER BY rowid DESC",
+        closed.entityType,
+        recordId,
+        closed.clientActionId,
+        QString::fromLatin1(kRevertHeldBack));
+    while (rows.step()) {
+        const sql::Value revert = rows.value(1);
+        closedOn.push_back(
+            {rows.text(0),
+             revert.isNull() ? std::nullopt : std::optional<QString>(revert.toText())});
+    }
+    QString table;
+    bool earlier = false;
+    for (const Closed &action : closedOn) {
+        const bool own = action.clientActionId == closed.clientActionId;
+        std::optional<DeskRevert> revert;
+        if (own) {
+            revert = DeskRevert::decode(action.revertJson);
+        } else {
+            earlier = true;
+            // A recipe nobody can read leaves that change in place; the re-read below mends it.
+            try {
+                revert = DeskRevert::decode(action.revertJson);
+            } catch (const json::JsonError &) {
+            }
+            c.execute(
+                "UPDATE sync_outbox SET server_response_json = json_remove(server_response_json, "
+                "'$.' || ?2) WHERE client_action_id = ?1",
+                action.clientActionId,
+                QString::fromLatin1(kRevertHeldBack));
+        }
+        if (!revert)
+            continue;
+        revert->apply(c);
+        ownReverted = ownReverted || own;
+        for (const RevertStep &step : revert->steps()) {
+            if (step.id == recordId)
+                table = step.table;
+        }
+    }
+    if (!earlier || table.isEmpty())
+        return ownReverted;
+    const db::TableInfo *info = db::findTable(table);
+    const bool kept = info != nullptr
+                      && c.queryValue(QStringLiteral("SELECT 1 FROM %1 WHERE id = ?")
+                                          .arg(db::quoteIdentifier(info->name)),
+                                      recordId)
+                             .has_value();
+    if (kept)
+        db::markServerRecordForReread(c, recordId);
+    return ownReverted;
+}
+
 // Not a coroutine: the job's lambda stays out of the caller's coroutine frame.
 QCoro::Task<OutboxSnapshot> readSnapshot(const std::shared_ptr<db::LocalDatabase> &database,
                                          std::optional<QString> actorId,
@@ -428,14 +514,22 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
         record["discarded_by_user_id"] = json::utf8(userId);
         record["discarded_at"] = json::utf8(db::utcIsoText(now));
         record["reason"] = json::utf8(reason.trimmed());
-        db::SyncOutboxCompanion change;
-        change.status = QStringLiteral("discarded");
-        change.updatedAtLocal = now;
-        change.serverResponseJson = json::qstring(json::dump(record));
         // A conflict nobody can settle (its options cannot be read) is closed with its action.
         const std::vector<db::SyncConflict> unreadable = row && !inFlightOrFinal(row->status)
                                                              ? unreadableConflictsOf(c, id)
                                                              : std::vector<db::SyncConflict>{};
+        const bool closable
+            = row
+              && (row->status == u"rejected" || row->status == u"blocked" || !unreadable.empty());
+        // Another open action on the record keeps this one's change in place for now: it is
+        // taken back when the last of them closes.
+        const bool heldBack = closable && hasOpenActionOn(c, *row);
+        if (heldBack)
+            record[kRevertHeldBack] = true;
+        db::SyncOutboxCompanion change;
+        change.status = QStringLiteral("discarded");
+        change.updatedAtLocal = now;
+        change.serverResponseJson = json::qstring(json::dump(record));
         qint64 changed = 0;
         if (unreadable.empty()) {
             changed = db::update<Outbox>(
@@ -467,13 +561,8 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
         // A counter payment the server never accepted leaves its money in this desk's drawer.
         if (outcome.closed)
             db::MoneyToReturn::markIn(c, *row, userId, now);
-        const bool closable
-            = row->status == u"rejected" || row->status == u"blocked" || !unreadable.empty();
-        if (closable && !hasOpenActionOn(c, *row)) {
-            if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson)) {
-                revert->apply(c);
-                outcome.reverted = true;
-            }
+        if (outcome.closed && closable && !heldBack) {
+            outcome.reverted = settleLastClosedAction(c, *row);
             // What the server sent while the refused change held the row lands now.
             applyHeldServerVersions(c, now);
         }
