@@ -227,6 +227,23 @@ void cleanupAbandonedLocalCreate(sql::Connection &c, const db::SyncOutboxData &a
     db::deleteWhere<Appointments>(c, db::Where<Appointments>::eq(Appointments::id, localId));
 }
 
+// A booking the server never had, closed while another open action still stood on it (a payment
+// stopped behind it), was kept for that action: once the last of them is closed, nothing holds it
+// and no server version will come for it, so it leaves the mirror as it would have alone.
+void dropKeptAbandonedBooking(sql::Connection &c, const db::SyncOutboxData &closed)
+{
+    if (closed.entityType != u"appointment" || !closed.entityId || closed.entityId->isEmpty()
+        || closed.actionType == u"CreateAppointment")
+        return;
+    const std::optional<db::SyncOutboxData> booking = db::selectOne<Outbox>(
+        c,
+        db::Where<Outbox>::eq(Outbox::entityId, *closed.entityId)
+            && db::Where<Outbox>::eq(Outbox::actionType, QStringLiteral("CreateAppointment"))
+            && db::Where<Outbox>::eq(Outbox::status, QStringLiteral("discarded")));
+    if (booking)
+        cleanupAbandonedLocalCreate(c, *booking);
+}
+
 // Not a coroutine: the job's lambda stays out of the caller's coroutine frame.
 QCoro::Task<OutboxSnapshot> readSnapshot(const std::shared_ptr<db::LocalDatabase> &database,
                                          std::optional<QString> actorId,
@@ -476,6 +493,7 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
             }
             // What the server sent while the refused change held the row lands now.
             applyHeldServerVersions(c, now);
+            dropKeptAbandonedBooking(c, *row);
         }
         // Older files may hold counter payments queued as their own rows: one that never reached
         // the server leaves with its action.
