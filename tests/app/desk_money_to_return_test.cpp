@@ -79,19 +79,6 @@ protected:
         return id;
     }
 
-    ::testing::AssertionResult openFromSidebar(const char *route)
-    {
-        const ShellSidebar *sidebar = shown<ShellSidebar>();
-        if (!sidebar)
-            return ::testing::AssertionFailure() << "no sidebar";
-        for (SidebarNavItem *item : sidebar->navItems())
-            if (item->data().route == QLatin1String(route)) {
-                QTest::mouseClick(item, Qt::LeftButton);
-                return reaches([&] { return path() == QLatin1String(route); });
-            }
-        return ::testing::AssertionFailure() << "no entry " << route;
-    }
-
     // Esc until no panel stands over the page, each press closing the topmost.
     ::testing::AssertionResult closePanels()
     {
@@ -110,23 +97,6 @@ protected:
         return reaches([&] { return open() == 0; });
     }
 
-    // A click on the row of the table whose item `wanted` accepts.
-    template<typename Row>
-    ::testing::AssertionResult clickRow(DeskTable<Row> *table,
-                                        const std::function<bool(const Row &)> &wanted)
-    {
-        const auto &rows = table->rows();
-        const auto row = std::find_if(rows.begin(), rows.end(), wanted);
-        if (row == rows.end())
-            return ::testing::AssertionFailure() << "no such row";
-        DeskListView *view = table->view();
-        const QModelIndex index = view->model()->index(int(row - rows.begin()), 0);
-        view->scrollTo(index);
-        QTest::mouseClick(
-            view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-        return ::testing::AssertionSuccess();
-    }
-
     // The visible button inside `inside` that `wanted` accepts, or null.
     static QAbstractButton *buttonIn(const QWidget *inside,
                                      const std::function<bool(const QAbstractButton *)> &wanted)
@@ -138,14 +108,6 @@ protected:
                 return button;
         return nullptr;
     }
-    bool labelShown(const QWidget *inside, const std::function<bool(const QString &)> &wanted) const
-    {
-        for (const QLabel *label : inside->findChildren<QLabel *>())
-            if (label->isVisible() && wanted(label->text()))
-                return true;
-        return false;
-    }
-
     // The outbox page's item of the action closed: its row clicked in the section that lists it,
     // the card's close button, a reason typed and «ثبت». A refused action's card closes by
     // «بستن مورد», a stopped one's by «بستن».
@@ -321,21 +283,7 @@ TEST_P(DeskMoneyToReturnTest, CashForARefusedWalkInIsListedCountedAndMarkedGiven
     ASSERT_TRUE(reaches([&] { return (walkIn = shown<WalkInSlideoverBody>()) != nullptr; }));
     const QString first = QStringLiteral("نسرین");
     const QString last = QStringLiteral("طاهری");
-    const struct
-    {
-        DeskFormField *field;
-        QString text;
-    } fields[] = {
-        {walkIn->firstNameField(), first},
-        {walkIn->lastNameField(), last},
-        {walkIn->mobileField(), QStringLiteral("09127770512")},
-    };
-    for (const auto &f : fields) {
-        QTest::mouseClick(f.field->input(), Qt::LeftButton);
-        ASSERT_TRUE(reaches([&] { return focused() == f.field->input(); }));
-        typeText(f.text);
-    }
-    QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
+    ASSERT_TRUE(registerTheWalkIn(walkIn, first, last, QStringLiteral("09127770512")));
     ASSERT_TRUE(reaches([&] {
         return walkIn->step() == WalkInSlideoverBody::Step::book && walkIn->registered()
                && walkIn->withoutAppointmentButton()->isEnabled();
@@ -575,9 +523,8 @@ TEST_P(DeskMoneyToReturnTest, CashForARefusedWalkInIsListedCountedAndMarkedGiven
 
     // The server never recorded the payment.
     const auto verdict = m_clinic->actionVerdict(paid.toStdString());
-    if (verdict)
-        EXPECT_EQ(verdict->value("status", std::string()).rfind("rejected", 0), 0u)
-            << verdict->dump();
+    const std::string status = verdict ? verdict->value("status", std::string()) : "never sent";
+    EXPECT_TRUE(status == "never sent" || status.rfind("rejected", 0) == 0) << status;
     EXPECT_EQ(m_clinic->records("payment_records").size(), serverPaymentsBefore);
 }
 
