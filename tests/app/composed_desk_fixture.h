@@ -13,6 +13,7 @@
 #include "app/desk_root_view.h"
 #include "app/desk_startup.h"
 #include "core/db/local_database_providers.h"
+#include "core/forms/desk_form_field.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
 #include "core/network/wire_protocol.h"
@@ -20,6 +21,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/undo/desk_undo_texts.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "engine/application_entry.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
@@ -30,7 +32,10 @@
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
+#include "features/schedule/presentation/walk_in_slideover.h"
 #include "features/shell/presentation/command_palette_dialog.h"
+#include "features/shell/presentation/shell_sidebar.h"
+#include "features/shell/presentation/shell_widgets.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/manual_timer_source.h"
 #include "support/database/test_mirror.h"
@@ -48,6 +53,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
@@ -554,6 +560,68 @@ protected:
             if (button->text() == text && button->isVisible())
                 return button;
         return nullptr;
+    }
+
+    // Whether a shown label inside `inside` reads as `wanted` accepts.
+    bool labelShown(const QWidget *inside, const std::function<bool(const QString &)> &wanted) const
+    {
+        for (const QLabel *label : inside->findChildren<QLabel *>())
+            if (label->isVisible() && wanted(label->text()))
+                return true;
+        return false;
+    }
+
+    // The walk-in panel's first step typed where its fields are, and its registration pressed:
+    // the panel on its booking step.
+    ::testing::AssertionResult registerTheWalkIn(WalkInSlideoverBody *walkIn,
+                                                 const QString &firstName,
+                                                 const QString &lastName,
+                                                 const QString &mobile)
+    {
+        const std::pair<DeskFormField *, QString> fields[] = {
+            {walkIn->firstNameField(), firstName},
+            {walkIn->lastNameField(), lastName},
+            {walkIn->mobileField(), mobile},
+        };
+        for (const auto &[field, text] : fields) {
+            QTest::mouseClick(field->input(), Qt::LeftButton);
+            if (!reaches([&] { return focused() == field->input(); }))
+                return ::testing::AssertionFailure() << "a field of the walk-in has no focus";
+            typeText(text);
+        }
+        QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
+        return reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; });
+    }
+
+    // The sidebar's entry to `route`, clicked.
+    ::testing::AssertionResult openFromSidebar(const char *route)
+    {
+        const ShellSidebar *sidebar = shown<ShellSidebar>();
+        if (!sidebar)
+            return ::testing::AssertionFailure() << "no sidebar";
+        for (SidebarNavItem *item : sidebar->navItems())
+            if (item->data().route == QLatin1String(route)) {
+                QTest::mouseClick(item, Qt::LeftButton);
+                return reaches([&] { return path() == QLatin1String(route); });
+            }
+        return ::testing::AssertionFailure() << "no entry " << route;
+    }
+
+    // A click on the row of the table whose item `wanted` accepts, scrolled into view.
+    template<typename Row>
+    ::testing::AssertionResult clickRow(DeskTable<Row> *table,
+                                        const std::function<bool(const Row &)> &wanted)
+    {
+        const auto &rows = table->rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), wanted);
+        if (row == rows.end())
+            return ::testing::AssertionFailure() << "no such row";
+        DeskListView *view = table->view();
+        const QModelIndex index = view->model()->index(int(row - rows.begin()), 0);
+        view->scrollTo(index);
+        QTest::mouseClick(
+            view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+        return ::testing::AssertionSuccess();
     }
 
     // Clicks an action of a toast card once the card has settled where it stands: a press on a

@@ -168,22 +168,8 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     const QString mobile = QStringLiteral("09127770431");
     for (const auto &patient : m_clinic->records("patients"))
         ASSERT_EQ(textOf(patient, "phone").find("9127770431"), std::string::npos);
-    const struct
-    {
-        DeskFormField *field;
-        QString text;
-    } fields[] = {
-        {walkIn->firstNameField(), QStringLiteral("نسرین")},
-        {walkIn->lastNameField(), QStringLiteral("طاهری")},
-        {walkIn->mobileField(), mobile},
-    };
-    for (const auto &f : fields) {
-        QTest::mouseClick(f.field->input(), Qt::LeftButton);
-        ASSERT_TRUE(reaches([&] { return focused() == f.field->input(); }));
-        typeText(f.text);
-    }
-    QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
-    ASSERT_TRUE(reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; }));
+    ASSERT_TRUE(
+        registerTheWalkIn(walkIn, QStringLiteral("نسرین"), QStringLiteral("طاهری"), mobile));
 
     // Step two: the therapist and the time the menu was opened on.
     EXPECT_EQ(walkIn->therapistField()->currentData().toString(), therapistId);
@@ -241,22 +227,8 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
     press(Qt::Key_W);
     WalkInSlideoverBody *walkIn = nullptr;
     ASSERT_TRUE(reaches([&] { return (walkIn = shown<WalkInSlideoverBody>()) != nullptr; }));
-    const struct
-    {
-        DeskFormField *field;
-        QString text;
-    } fields[] = {
-        {walkIn->firstNameField(), QStringLiteral("نسترن")},
-        {walkIn->lastNameField(), QStringLiteral("کاظمی")},
-        {walkIn->mobileField(), QStringLiteral("09127770466")},
-    };
-    for (const auto &f : fields) {
-        QTest::mouseClick(f.field->input(), Qt::LeftButton);
-        ASSERT_TRUE(reaches([&] { return focused() == f.field->input(); }));
-        typeText(f.text);
-    }
-    QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
-    ASSERT_TRUE(reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; }));
+    ASSERT_TRUE(registerTheWalkIn(
+        walkIn, QStringLiteral("نسترن"), QStringLiteral("کاظمی"), QStringLiteral("09127770466")));
     ASSERT_TRUE(reaches([&] { return walkIn->bookButton()->isEnabled(); }));
     QTest::mouseClick(walkIn->bookButton(), Qt::LeftButton);
     ASSERT_TRUE(reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::done; }));
@@ -858,17 +830,8 @@ protected:
     // Clicks the table's row of the payment.
     ::testing::AssertionResult clickRowOf(DeskTable<PaymentListItem> *table, const QString &id)
     {
-        const auto &rows = table->rows();
-        const auto row = std::find_if(
-            rows.begin(), rows.end(), [&](const PaymentListItem &item) { return item.id == id; });
-        if (row == rows.end())
-            return ::testing::AssertionFailure() << "the payment is not listed";
-        DeskListView *view = table->view();
-        const QModelIndex index = view->model()->index(int(row - rows.begin()), 0);
-        view->scrollTo(index);
-        QTest::mouseClick(
-            view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
-        return ::testing::AssertionSuccess();
+        return clickRow<PaymentListItem>(
+            table, [&](const PaymentListItem &item) { return item.id == id; });
     }
 };
 

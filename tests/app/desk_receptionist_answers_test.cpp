@@ -64,28 +64,6 @@ protected:
         return nullptr;
     }
 
-    bool labelShown(const QWidget *inside, const std::function<bool(const QString &)> &wanted) const
-    {
-        for (const QLabel *label : inside->findChildren<QLabel *>())
-            if (label->isVisible() && wanted(label->text()))
-                return true;
-        return false;
-    }
-
-    // The sidebar's entry to `route`, clicked.
-    ::testing::AssertionResult openFromSidebar(const char *route)
-    {
-        const ShellSidebar *sidebar = shown<ShellSidebar>();
-        if (!sidebar)
-            return ::testing::AssertionFailure() << "no sidebar";
-        for (SidebarNavItem *item : sidebar->navItems())
-            if (item->data().route == QLatin1String(route)) {
-                QTest::mouseClick(item, Qt::LeftButton);
-                return reaches([&] { return path() == QLatin1String(route); });
-            }
-        return ::testing::AssertionFailure() << "no entry " << route;
-    }
-
     // The payments page's item of the counter payment `actionId`, once the page has read.
     std::optional<PaymentListItem> listedPayment(const QString &actionId) const
     {

@@ -367,6 +367,45 @@ TEST_F(OutboxReviewRepositoryTest, AClosedCorrectionLeavesThePatientAsTheServerH
     EXPECT_EQ(stored()->displayName, u"Zahra Karimi");
 }
 
+// A refused booking closed while the payment stopped behind it still stands on it is kept for
+// the payment; closing the payment then leaves nothing holding a booking the server never had,
+// and it leaves the mirror. One the server holds under its own id stays.
+TEST_F(OutboxReviewRepositoryTest, ABookingKeptForAStoppedPaymentLeavesWithThePayment)
+{
+    for (bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped);
+        const QString apt = mapped ? QStringLiteral("apt-mapped") : QStringLiteral("apt-refused");
+        const QString booking = apt + QStringLiteral("-book");
+        const QString payment = apt + QStringLiteral("-pay");
+        write([&](sql::Connection &c) {
+            testing::AppointmentRowBuilder{}.id(apt).insertInto(c);
+            action(booking.toLatin1().constData(), "rejected")
+                .actionType(QStringLiteral("CreateAppointment"))
+                .entityId(apt)
+                .revertJson(DeskRevert::created<Appointments>(apt).encode())
+                .insertInto(c);
+            action(payment.toLatin1().constData(), "blocked")
+                .actionType(QString::fromLatin1(db::kCounterPaymentAction))
+                .entityType(QStringLiteral("appointment"))
+                .entityId(apt)
+                .payloadJson(QStringLiteral(R"({"amount":450000,"method":"CASH"})"))
+                .serverResponseJson(QStringLiteral(R"({"reason":"dependency_terminal_state"})"))
+                .insertInto(c);
+            if (mapped)
+                c.execute(
+                    "INSERT INTO sync_id_maps (local_id, server_id, entity_type, "
+                    "client_action_id, mapped_at) VALUES (?1, 'apt-server', "
+                    "'appointment', 'other', 0)",
+                    apt);
+        });
+        EXPECT_FALSE(await(service.discardRejectedAction(booking, QStringLiteral("x"))))
+            << "kept for the payment";
+        EXPECT_TRUE(exists<Appointments>(apt));
+        await(service.discardRejectedAction(payment, QStringLiteral("x")));
+        EXPECT_EQ(exists<Appointments>(apt), mapped);
+    }
+}
+
 TEST_F(OutboxReviewRepositoryTest, ClosingAnOlderFilesPaymentRowDropsOnlyItsUnsentRecord)
 {
     write([this](sql::Connection &c) {

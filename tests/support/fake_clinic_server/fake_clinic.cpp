@@ -3341,6 +3341,16 @@ void FakeClinic::addTherapists(std::size_t location, int count)
     m_impl->addTherapists(location, count);
 }
 
+void FakeClinic::setSessionPrice(std::size_t location, std::int64_t price)
+{
+    std::lock_guard lock(m_impl->mutex);
+    DemoClinicSeed &seed = m_impl->seed;
+    Json &reference = seed.referenceData.at(seed.locations.at(location)["id"].get<std::string>());
+    for (Json &defaults : reference["therapist_booking_defaults"])
+        for (Json &snapshot : defaults["price_snapshots"])
+            snapshot["price"] = price;
+}
+
 std::int64_t FakeClinic::injectUpsert(const std::string &collection, nlohmann::ordered_json row)
 {
     std::lock_guard lock(m_impl->mutex);

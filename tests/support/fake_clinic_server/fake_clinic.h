@@ -133,6 +133,9 @@ public:
     // The location's reference data lists `count` more therapists (with names of varied length,
     // no calendar of their own), for a desk whose clinic is larger than the demo's.
     void addTherapists(std::size_t location, int count);
+    // Every therapist of the location charges `price` toman a session from now on, in the
+    // reference data the desk books by (the seeded calendar keeps the amounts it was booked at).
+    void setSessionPrice(std::size_t location, std::int64_t price);
     // Runs on the server's thread before every protocol request is answered, outside the
     // clinic's lock: it may block to hold that request (a test's gate) while others go on. It
     // must let its requests go before the server stops. An empty function removes it.
