@@ -204,16 +204,20 @@ void linkDuplicatePatient(sql::Connection &c,
     releaseDependenciesOn(c, action.clientActionId, now);
 }
 
+// The desk's record is known to the server under an identifier of its own.
+bool mappedToServer(sql::Connection &c, const QString &localId)
+{
+    return db::selectOne<db::SyncIdMapsTable>(
+               c, db::Where<db::SyncIdMapsTable>::eq(db::SyncIdMapsTable::localId, localId))
+        .has_value();
+}
+
 void cleanupAbandonedLocalCreate(sql::Connection &c, const db::SyncOutboxData &action)
 {
     const QString localId = action.entityId.value_or(QString());
     if (action.actionType != u"CreateAppointment" || localId.isEmpty())
         return;
-    const bool mapped
-        = db::selectOne<db::SyncIdMapsTable>(
-              c, db::Where<db::SyncIdMapsTable>::eq(db::SyncIdMapsTable::localId, localId))
-              .has_value();
-    if (mapped)
+    if (mappedToServer(c, localId))
         return;
     // The conflict verdict stored the conflicting record's revision on this row, and the kept
     // server state marked it clean; neither means the server holds it. Unmapped, and created by
@@ -293,6 +297,18 @@ bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed
         }
         if (!revert)
             continue;
+        // A record the server holds under its own id stays: an earlier create's revert, which
+        // deletes it, is left out, and the re-read below brings the server's copy.
+        if (!own && mappedToServer(c, recordId)) {
+            std::vector<RevertStep> steps;
+            for (const RevertStep &step : revert->steps()) {
+                if (step.id == recordId && !step.row)
+                    table = step.table;
+                else
+                    steps.push_back(step);
+            }
+            revert = DeskRevert(std::move(steps));
+        }
         revert->apply(c);
         ownReverted = ownReverted || own;
         for (const RevertStep &step : revert->steps()) {
@@ -311,6 +327,24 @@ bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed
     if (kept)
         db::markServerRecordForReread(c, recordId);
     return ownReverted;
+}
+
+// A booking whose conflict was settled with the server's version while another open action
+// still stood on it (a payment stopped behind it) was kept for that action: once the last of them
+// is closed, nothing holds it and no server version will come for it, so it leaves the mirror as
+// it would have alone.
+void dropKeptAbandonedBooking(sql::Connection &c, const db::SyncOutboxData &closed)
+{
+    if (closed.entityType != u"appointment" || !closed.entityId || closed.entityId->isEmpty()
+        || closed.actionType == u"CreateAppointment")
+        return;
+    const std::optional<db::SyncOutboxData> booking = db::selectOne<Outbox>(
+        c,
+        db::Where<Outbox>::eq(Outbox::entityId, *closed.entityId)
+            && db::Where<Outbox>::eq(Outbox::actionType, QStringLiteral("CreateAppointment"))
+            && db::Where<Outbox>::eq(Outbox::status, QStringLiteral("discarded")));
+    if (booking)
+        cleanupAbandonedLocalCreate(c, *booking);
 }
 
 // Not a coroutine: the job's lambda stays out of the caller's coroutine frame.
@@ -565,6 +599,7 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
             outcome.reverted = settleLastClosedAction(c, *row);
             // What the server sent while the refused change held the row lands now.
             applyHeldServerVersions(c, now);
+            dropKeptAbandonedBooking(c, *row);
         }
         // Older files may hold counter payments queued as their own rows: one that never reached
         // the server leaves with its action.
