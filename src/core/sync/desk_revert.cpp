@@ -2,6 +2,7 @@
 
 #include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
+#include "core/sync/outbox_repository.h"
 
 #include <limits>
 
@@ -41,6 +42,7 @@ struct PreparedRevertStep
     bool deletes = false;
     bool whole = true;
     bool hasDeletionTime = false;  // the table records the server's deletion time
+    bool hasSyncState = false;     // the table keeps a row's sync state
     QStringList columns;           // quoted
     std::vector<sql::Value> values;
 };
@@ -56,6 +58,7 @@ PreparedRevertStep prepareRevertStep(const RevertStep &step)
     prepared.id = step.id;
     prepared.whole = step.whole;
     prepared.hasDeletionTime = table->columnIndex(u"server_deleted_at").has_value();
+    prepared.hasSyncState = table->columnIndex(u"sync_state").has_value();
     if (!step.row) {
         prepared.deletes = true;
         return prepared;
@@ -82,6 +85,8 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
     // verdict or a server write gave it meanwhile, so no later page is mistaken for news.
     // A deletion is the server's alone: a row the server deleted meanwhile stays deleted, and
     // stays marked so, whatever the captured row says; nothing local ever undeletes a row.
+    // The sync state is never taken from the capture: it was the row's state before the change
+    // (unsent then, perhaps, and accepted since); settleSyncState sets it after the steps.
     const QString revision = quotedName("server_revision");
     const QString deletedAt = quotedName("server_deleted_at");
     const QString syncState = quotedName("sync_state");
@@ -94,17 +99,9 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
                                " THEN %1 ELSE ? END")
                                .arg(column);
             binds.push_back(3);
-        } else if (column == deletedAt) {
+        } else if (column == deletedAt || column == syncState) {
             assignments << QStringLiteral("%1 = %1").arg(column);
             binds.push_back(0);
-        } else if (column == syncState) {
-            const QString deletedRow = step.hasDeletionTime
-                                           ? QStringLiteral("%1 IS NOT NULL OR ").arg(deletedAt)
-                                           : QString();
-            assignments << QStringLiteral(
-                               "%1 = CASE WHEN %2%1 = 'deleted' THEN 'deleted' ELSE ? END")
-                               .arg(column, deletedRow);
-            binds.push_back(1);
         } else {
             assignments << column + QStringLiteral(" = ?");
             binds.push_back(1);
@@ -131,6 +128,22 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
     for (const sql::Value &value : step.values)
         insert.bindValue(++index, value);
     insert.run();
+}
+
+// A row put back is as the server has it once no open action holds it any more (the action
+// undone or closed is no longer open): clean, or deleted where the server deleted it. While
+// another action holds it, it keeps the state that action's change or verdict gave it.
+void settleSyncState(sql::Connection &connection, const PreparedRevertStep &step)
+{
+    if (step.deletes || !step.hasSyncState
+        || OutboxRepository::heldByAnotherOpenActionIn(connection, step.id, QString()))
+        return;
+    const QString deletedRow
+        = step.hasDeletionTime ? QStringLiteral("server_deleted_at IS NOT NULL OR ") : QString();
+    connection.execute(QStringLiteral("UPDATE %1 SET sync_state = CASE WHEN %2sync_state ="
+                                      " 'deleted' THEN 'deleted' ELSE 'clean' END WHERE id = ?")
+                           .arg(step.table, deletedRow),
+                       step.id);
 }
 
 }  // namespace
@@ -229,6 +242,8 @@ void DeskRevert::apply(sql::Connection &connection) const
         prepared.push_back(prepareRevertStep(*it));
     for (const PreparedRevertStep &step : prepared)
         runPreparedStep(connection, step);
+    for (const PreparedRevertStep &step : prepared)
+        settleSyncState(connection, step);
 }
 
 void applyHeldServerVersions(sql::Connection &connection, Instant now)

@@ -52,6 +52,14 @@ public:
             db::update<Files>(c, f, db::Where<Files>::eq(Files::id, QString::fromLatin1(id)));
         }));
     }
+    std::optional<db::Appointment> appointment(const char *id)
+    {
+        using Appointments = db::AppointmentsTable;
+        return await(database->read([=](sql::Connection &c) {
+            return db::selectOne<Appointments>(
+                c, db::Where<Appointments>::eq(Appointments::id, QString::fromLatin1(id)));
+        }));
+    }
     void remove(const char *id)
     {
         await(database->write([=](sql::Connection &c) {
@@ -136,10 +144,7 @@ TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
         apply(DeskRevert({RevertStep{
             QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, false}}));
 
-        const auto row = await(database->read([](sql::Connection &connection) {
-            return db::selectOne<Appointments>(
-                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
-        }));
+        const auto row = appointment("apt-1");
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, u"SCHEDULED");
         EXPECT_EQ(row->serverRevision, c.after);
@@ -147,7 +152,7 @@ TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
 }
 
 // A deletion is the server's alone: a row it deleted after the capture stays deleted and marked
-// so, whatever state a verdict left it in; a live row takes the captured state.
+// so, whatever state a verdict left it in; a live row that no open action holds is clean.
 TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
 {
     struct Case
@@ -180,14 +185,53 @@ TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
         apply(DeskRevert(
             {RevertStep{QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, true}}));
 
-        const auto row = await(database->read([](sql::Connection &connection) {
-            return db::selectOne<Appointments>(
-                connection, db::Where<Appointments>::eq(Appointments::id, QStringLiteral("apt-1")));
-        }));
+        const auto row = appointment("apt-1");
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status, u"SCHEDULED");
         EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
         EXPECT_EQ(row->serverDeletedAt.has_value(), c.deletedAt.has_value());
+    }
+}
+
+// The captured sync state is the row's before the change (unsent then, perhaps, and accepted
+// since): it is never written back. A row that no open action holds any more is as the server
+// has it, clean; one that another action still holds keeps the state that action left.
+TEST_F(DeskRevertTest, TheSyncStateIsNeverTakenFromTheCapture)
+{
+    struct Case
+    {
+        const char *name;
+        const char *state;
+        const char *otherAction;  // the status of another action on the row, or none
+        const char *after;
+    };
+    const Case cases[] = {
+        {"nothing open", "dirty", nullptr, "clean"},
+        {"another action unsent", "dirty", "queued", "dirty"},
+        {"another action refused", "rejected", "rejected", "rejected"},
+    };
+    using Appointments = db::AppointmentsTable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(database->write([&](sql::Connection &connection) {
+            db::deleteWhere<Appointments>(connection);
+            connection.execute("DELETE FROM sync_outbox");
+            testing::AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-1"))
+                .status(QStringLiteral("CONFIRMED"))
+                .syncState(QString::fromLatin1(c.state))
+                .insertInto(connection);
+        }));
+        if (c.otherAction)
+            setStatus(enqueue(confirm("apt-1")), c.otherAction);
+        const json::Json captured{{"status", "SCHEDULED"}, {"sync_state", "dirty"}};
+        apply(DeskRevert({RevertStep{
+            QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, false}}));
+
+        const auto row = appointment("apt-1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, u"SCHEDULED");
+        EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
     }
 }
 
