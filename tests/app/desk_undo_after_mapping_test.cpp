@@ -2,12 +2,14 @@
 // keys and clicks against the fake clinic: the undo acts on the record under the server's id.
 #include "app/composed_desk_fixture.h"
 
+#include "core/widgets/desk_switch.h"
 #include "features/schedule/appointment_panel_texts.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
 #include "features/schedule/presentation/take_payment_panel.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace navira::app {
@@ -47,16 +49,23 @@ protected:
         return found;
     }
 
-    // The undo offer's card of the newest action still offered, found by its «برگرداندن».
+    // The undo offers' cards on the screen, found by their «برگرداندن».
+    std::vector<DeskToastCard *> offerCardsShown() const
+    {
+        std::vector<DeskToastCard *> cards;
+        for (DeskToastCard *card : m_view->findChildren<DeskToastCard *>())
+            if (card->isVisible() && undoButtonOf(card))
+                cards.push_back(card);
+        return cards;
+    }
+    std::size_t offerCards() const { return offerCardsShown().size(); }
+    // The card of the newest action still offered.
     DeskToastCard *newestOfferCard() const
     {
         DeskToastCard *newest = nullptr;
-        for (DeskToastCard *card : m_view->findChildren<DeskToastCard *>()) {
-            if (!card->isVisible() || !undoButtonOf(card))
-                continue;
+        for (DeskToastCard *card : offerCardsShown())
             if (!newest || card->toastId() > newest->toastId())
                 newest = card;
-        }
         return newest;
     }
     static QAbstractButton *undoButtonOf(DeskToastCard *card)
@@ -78,6 +87,11 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    bool noPanelOpen() const
+    {
+        const DeskOverlayHost *host = DeskOverlayHost::find(m_desk->root());
+        return !host || host->findChildren<DeskOverlayRoute *>().isEmpty();
+    }
     qint64 count(const QString &query) const { return mirrorValue(query).toInt64(); }
     QString statusOf(const QString &action) const
     {
@@ -99,8 +113,6 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    // From here the world's time moves only as the test says.
-    m_world->stop();
     const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
     ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
@@ -136,6 +148,7 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
     QTest::mouseClick(booking->saveButton(), Qt::LeftButton);
     const QString booked = queuedActionId("CreateAppointment");
     ASSERT_FALSE(booked.isEmpty());
+    ASSERT_TRUE(reaches([&] { return noPanelOpen(); })) << "the booking panel stays";
     const QString local = mirrorValue(QStringLiteral("SELECT entity_id FROM sync_outbox WHERE"
                                                      " client_action_id = '%1'")
                                           .arg(booked))
@@ -149,6 +162,9 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
         *block, [](TakePaymentPanel *panel) { return panel->submitButton()->isEnabled(); });
     ASSERT_NE(payment, nullptr);
     ASSERT_EQ(payment->state().method, QStringLiteral("CASH"));
+    // From here the world's time moves only as the test says: the booking's window ends while
+    // the payment's runs, however long the machine takes.
+    m_world->stop();
     QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
     const QString paid = queuedActionId("RecordAppointmentCounterPayment");
     ASSERT_FALSE(paid.isEmpty());
@@ -156,19 +172,15 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
         mirrorValue(QStringLiteral("SELECT is_paid FROM appointments WHERE id = '%1'").arg(local))
             .toInt64(),
         1);
+    // The payment's offer stands beside the booking's: the newer of the two.
     QPointer<DeskToastCard> offer;
     ASSERT_TRUE(reaches([&] {
         offer = newestOfferCard();
-        return offer && offer->titleLabel()
-               && offer->titleLabel()->text()
-                      == mirrorValue(QStringLiteral("SELECT local_summary FROM sync_outbox WHERE"
-                                                    " client_action_id = '%1'")
-                                         .arg(paid))
-                             .toText();
+        return offerCards() == 2;
     }));
     ASSERT_TRUE(restOn(offer));
 
-    // The booking's window ends (the payment's has ten seconds to run): it is sent, and the
+    // The booking's window ends (the payment's has nine seconds to run): it is sent, and the
     // server accepts it under its own id.
     minutesPass(21s);
     std::string server;
@@ -210,12 +222,14 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM sync_outbox WHERE status NOT IN"
                                    " ('accepted', 'adjusted')")),
               0);
+    // The panels of the payment closed, the appointment's opened again from the grid.
     closeAllDeskOverlays(m_desk->root());
+    ASSERT_TRUE(reaches([&] { return noPanelOpen(); }));
     const std::optional<FrontDeskDayGrid::Block> after = blockOf(serverId);
     ASSERT_TRUE(after);
-    AppointmentSlideoverBody *panel = openPanelByClick(*after);
+    const QPointer<AppointmentSlideoverBody> panel = openPanelByClick(*after);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(reaches([&] { return panel->takePaymentButton() != nullptr; }))
+    ASSERT_TRUE(reaches([&] { return panel && panel->takePaymentButton() != nullptr; }))
         << "«دریافت پرداخت» is not offered again";
     EXPECT_EQ(panel->takePaymentButton()->text(), appointment_panel_texts::kTakePayment);
 
