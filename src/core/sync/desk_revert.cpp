@@ -132,17 +132,21 @@ void runPreparedStep(sql::Connection &connection, const PreparedRevertStep &step
 
 // A row put back is as the server has it once no open action holds it any more (the action
 // undone or closed is no longer open): clean, or deleted where the server deleted it. While
-// another action holds it, it keeps the state that action's change or verdict gave it.
+// another action holds it, it keeps the state that action's change or verdict gave it, and is
+// never clean: that action's change is not on the server yet.
 void settleSyncState(sql::Connection &connection, const PreparedRevertStep &step)
 {
-    if (step.deletes || !step.hasSyncState
-        || OutboxRepository::heldByAnotherOpenActionIn(connection, step.id, QString()))
+    if (step.deletes || !step.hasSyncState)
         return;
     const QString deletedRow
         = step.hasDeletionTime ? QStringLiteral("server_deleted_at IS NOT NULL OR ") : QString();
+    const bool held = OutboxRepository::heldByAnotherOpenActionIn(connection, step.id, QString());
+    const QString state
+        = held ? QStringLiteral("CASE WHEN sync_state = 'clean' THEN 'dirty' ELSE sync_state END")
+               : QStringLiteral("'clean'");
     connection.execute(QStringLiteral("UPDATE %1 SET sync_state = CASE WHEN %2sync_state ="
-                                      " 'deleted' THEN 'deleted' ELSE 'clean' END WHERE id = ?")
-                           .arg(step.table, deletedRow),
+                                      " 'deleted' THEN 'deleted' ELSE %3 END WHERE id = ?")
+                           .arg(step.table, deletedRow, state),
                        step.id);
 }
 

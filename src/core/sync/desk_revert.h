@@ -85,9 +85,9 @@ public:
     // Writes every step back, last step first, inside the caller's transaction (it opens none),
     // run after the action's outbox row was withdrawn or closed. A captured sync state is never
     // written back: a row put back that no open action holds any more is clean (deleted where
-    // the server deleted it), and one another action holds keeps the state it has. Throws
-    // db::TypedTableError for an undeclared table or column and DeskRevertValueError for a value of
-    // an unsupported kind, before any statement runs.
+    // the server deleted it), and one another action holds keeps the state it has (dirty where
+    // it was clean). Throws db::TypedTableError for an undeclared table or column and
+    // DeskRevertValueError for a value of an unsupported kind, before any statement runs.
     void apply(sql::Connection &connection) const;
 
     const std::vector<RevertStep> &steps() const { return m_steps; }
