@@ -68,6 +68,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -78,20 +79,39 @@
 namespace navira::app {
 
 // The system clock moved by a fixed amount: time runs on in real time from wherever the test
-// placed it, and jumps ahead when the test moves it on. Read from the desk's and the fake
-// clinic's threads alike.
+// placed it, and jumps ahead when the test moves it on. A test may stop it where it stands: it
+// then moves only when the test moves it on, so a hold measured on it (an undo window) ends
+// when the test says, however slow the machine. Read from the desk's and the fake clinic's
+// threads alike; moved from the test's thread only.
 class WorldClock final : public Clock
 {
 public:
     Instant now() const override
     {
+        const qint64 stopped = m_stoppedAt.load();
+        if (stopped != kRunning)
+            return Instant::fromMicros(stopped);
         return Instant::fromMicros(SystemClock().now().micros() + m_shift.load());
     }
-    void placeAt(Instant at) { m_shift.store(at.micros() - SystemClock().now().micros()); }
-    void advance(std::chrono::microseconds by) { m_shift.fetch_add(by.count()); }
+    void placeAt(Instant at)
+    {
+        m_shift.store(at.micros() - SystemClock().now().micros());
+        if (m_stoppedAt.load() != kRunning)
+            m_stoppedAt.store(at.micros());
+    }
+    void advance(std::chrono::microseconds by)
+    {
+        if (m_stoppedAt.load() != kRunning)
+            m_stoppedAt.fetch_add(by.count());
+        else
+            m_shift.fetch_add(by.count());
+    }
+    void stop() { m_stoppedAt.store(now().micros()); }
 
 private:
+    static constexpr qint64 kRunning = std::numeric_limits<qint64>::min();
     std::atomic<qint64> m_shift{0};
+    std::atomic<qint64> m_stoppedAt{kRunning};
 };
 
 // An appointment of the grid that has not been checked in yet and that the server already holds:

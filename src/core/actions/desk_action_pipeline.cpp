@@ -33,21 +33,17 @@ QCoro::Task<QString> DeskActionPipeline::run(DeskAction action)
         [outbox = m_outbox, action = std::move(action)](sql::Connection &c) {
             return writeWithin(c, *outbox, action);
         });
-    const QueuedDeskAction queued = co_await std::move(transaction);
+    const QString clientActionId = co_await std::move(transaction);
     // The commit has been announced by now: the database posts its change notice before the
     // job's caller resumes.
-    m_offers.offer(
-        queued.clientActionId,
-        label,
-        [revert = queued.revert](sql::Connection &c) { revert.apply(c); },
-        guards);
+    m_offers.offer(clientActionId, label, guards);
     requestDeskSyncInBackground(m_syncRequest);
-    co_return queued.clientActionId;
+    co_return clientActionId;
 }
 
-QueuedDeskAction DeskActionPipeline::writeWithin(sql::Connection &c,
-                                                 OutboxRepository &outbox,
-                                                 const DeskAction &action)
+QString DeskActionPipeline::writeWithin(sql::Connection &c,
+                                        OutboxRepository &outbox,
+                                        const DeskAction &action)
 {
     OutboxDraft draft = action.draft;
     // Checked before anything is read or written, so a refused draft costs nothing.
@@ -58,14 +54,12 @@ QueuedDeskAction DeskActionPipeline::writeWithin(sql::Connection &c,
                 draft.dependsOnActionIds << id;
         }
     }
-    DeskRevert revert = action.revert ? action.revert(c) : DeskRevert();
-    if (action.write)
-        action.write(c);
     EnqueueOptions options;
     options.undoWindow = DeskUndoOffers::enqueueWindow();
-    options.revert = revert;
-    const QString id = outbox.enqueueWithin(c, draft, options);
-    return QueuedDeskAction{id, std::move(revert)};
+    options.revert = action.revert ? action.revert(c) : DeskRevert();
+    if (action.write)
+        action.write(c);
+    return outbox.enqueueWithin(c, draft, options);
 }
 
 const state::Provider<std::shared_ptr<DeskActionPipeline>> deskActionPipelineProvider{

@@ -68,13 +68,6 @@ DeskRevertCapture revertCaptured(QStringList ids, std::vector<typename D::Column
 // Both reverts, in this order (the second is put back first).
 DeskRevertCapture operator+(DeskRevertCapture first, DeskRevertCapture second);
 
-// What an action's transaction hands back: its client action identifier and the revert it stored.
-struct QueuedDeskAction
-{
-    QString clientActionId;
-    DeskRevert revert;
-};
-
 // The one road of every desk action:
 //
 //   check the action contract -> capture the revert -> write the rows -> queue the outbox row
@@ -82,8 +75,9 @@ struct QueuedDeskAction
 //   offer the undo -> request a sync
 //
 // From the check to the commit it is one transaction: a draft the contract refuses, a failing
-// write or a failing enqueue leaves no row and no action, and no offer is made. The undo the
-// offer runs withdraws the action and applies the revert in one transaction too (see
+// write or a failing enqueue leaves no row and no action, and no offer is made. The revert is
+// kept only on the outbox row, where the identifier map re-keys it; the undo the offer runs
+// withdraws the action and applies that stored revert in one transaction too (see
 // DeskUndoCoordinator). The database, the outbox and the offers' coordinator must outlive it.
 class DeskActionPipeline
 {
@@ -101,11 +95,12 @@ public:
     QCoro::Task<QString> run(DeskAction action);
 
     // The body of run's transaction, inside a transaction the caller runs on `connection`: the
-    // contract, the dependencies, the revert, the rows and the outbox row. Throws as run does;
-    // the caller's rollback then leaves nothing. (Benchmarks time it on a bare connection.)
-    static QueuedDeskAction writeWithin(sql::Connection &connection,
-                                        OutboxRepository &outbox,
-                                        const DeskAction &action);
+    // contract, the dependencies, the revert, the rows and the outbox row; returns the client
+    // action identifier. Throws as run does; the caller's rollback then leaves nothing.
+    // (Benchmarks time it on a bare connection.)
+    static QString writeWithin(sql::Connection &connection,
+                               OutboxRepository &outbox,
+                               const DeskAction &action);
 
 private:
     std::shared_ptr<db::LocalDatabase> m_database;

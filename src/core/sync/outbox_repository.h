@@ -197,6 +197,16 @@ public:
                                          const QStringList &guardEntityIds,
                                          Instant now);
     QCoro::Task<bool> withdrawUndoableAction(QString clientActionId, QStringList guardEntityIds);
+    // The undo of an action, inside the caller's transaction: withdraws it as
+    // withdrawUndoableActionIn does and, when it was withdrawn, applies the revert stored on its
+    // row (re-keyed by every identifier map since, so it acts on the records as they are named
+    // now), then writes the server versions held back while the change was unsent. True when the
+    // action was withdrawn; a revert that cannot be read or applied throws, and the caller's
+    // rollback keeps the row.
+    static bool undoActionIn(sql::Connection &connection,
+                             const QString &clientActionId,
+                             const QStringList &guardEntityIds,
+                             Instant now);
     // Drops the queued creations of a waitlist entry that never left the workstation.
     QCoro::Task<bool> withdrawUnsentCreate(QString entityId);
 

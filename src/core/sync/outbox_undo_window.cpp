@@ -87,6 +87,26 @@ QCoro::Task<bool> OutboxRepository::withdrawUndoableAction(QString clientActionI
             sql::Connection &c) { return withdrawUndoableActionIn(c, id, guards, now); });
 }
 
+bool OutboxRepository::undoActionIn(sql::Connection &connection,
+                                    const QString &clientActionId,
+                                    const QStringList &guardEntityIds,
+                                    Instant now)
+{
+    // Read before the row goes, in the same transaction: no verdict's mapping can come between.
+    const std::optional<sql::Value> stored = connection.queryValue(
+        "SELECT revert_json FROM sync_outbox WHERE client_action_id = ?1", clientActionId);
+    if (!withdrawUndoableActionIn(connection, clientActionId, guardEntityIds, now))
+        return false;
+    std::optional<QString> text;
+    if (stored && !stored->isNull())
+        text = stored->toText();
+    if (const std::optional<DeskRevert> revert = DeskRevert::decode(text))
+        revert->apply(connection);
+    // A server version held back while the action's change was unsent lands now.
+    applyHeldServerVersions(connection, now);
+    return true;
+}
+
 QCoro::Task<bool> OutboxRepository::withdrawUnsentCreate(QString entityId)
 {
     return m_database->write([id = std::move(entityId)](sql::Connection &c) {

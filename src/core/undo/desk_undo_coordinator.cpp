@@ -1,6 +1,5 @@
 #include "core/undo/desk_undo_coordinator.h"
 
-#include "core/sync/desk_revert.h"
 #include "core/undo/desk_undo_texts.h"
 
 #include <QLoggingCategory>
@@ -19,21 +18,14 @@ void logUndoWindowFailure(const char *what, const std::exception *error)
         qCWarning(lcUndo) << what << "failed";
 }
 
-// The withdrawal and the revert, one transaction on the database thread.
+// The withdrawal and the revert stored with the action, one transaction on the database thread.
 QCoro::Task<bool> withdrawAndRevert(db::LocalDatabase &database,
                                     const DeskUndoTicket &ticket,
                                     Instant now)
 {
     return database.transaction(
-        [id = ticket.clientActionId, guards = ticket.guardEntityIds, revert = ticket.revert, now](
-            sql::Connection &c) {
-            const bool deleted = OutboxRepository::withdrawUndoableActionIn(c, id, guards, now);
-            if (deleted && revert) {
-                revert(c);
-                // A server version held back while the action's change was unsent lands now.
-                applyHeldServerVersions(c, now);
-            }
-            return deleted;
+        [id = ticket.clientActionId, guards = ticket.guardEntityIds, now](sql::Connection &c) {
+            return OutboxRepository::undoActionIn(c, id, guards, now);
         });
 }
 
@@ -200,16 +192,11 @@ void requestDeskSyncInBackground(const DeskUndoCoordinator::SyncRequest &request
         undoWindowInBackground(request(), "sync request");
 }
 
-void DeskUndoOffers::offer(QString clientActionId,
-                           QString label,
-                           DeskUndoRevert revert,
-                           QStringList guardEntityIds) const
+void DeskUndoOffers::offer(QString clientActionId, QString label, QStringList guardEntityIds) const
 {
     if (m_offer)
-        m_offer(DeskUndoTicket{std::move(clientActionId),
-                               std::move(label),
-                               std::move(revert),
-                               std::move(guardEntityIds)});
+        m_offer(
+            DeskUndoTicket{std::move(clientActionId), std::move(label), std::move(guardEntityIds)});
 }
 
 }  // namespace navira

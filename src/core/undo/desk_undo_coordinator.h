@@ -3,7 +3,6 @@
 #include "core/db/local_database.h"
 #include "core/sync/outbox_repository.h"
 #include "core/widgets/desk_toast.h"
-#include "foundation/sql/connection.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/timer_source.h"
 
@@ -18,32 +17,28 @@
 
 namespace navira {
 
-// Puts the local change of one action back. It runs on the database thread inside the undo's
-// transaction, beside the removal of the outbox row, and writes only through the connection it
-// is given (an action service applies its revert recipe there); a failure rolls both back. Empty
-// for an action that changed no local row.
-using DeskUndoRevert = std::function<void(sql::Connection &)>;
-
-// One undo offer.
+// One undo offer. What the undo puts back is not carried here: it is the revert stored with the
+// action's outbox row, the one copy the identifier map re-keys when the server names a record
+// the action touched.
 struct DeskUndoTicket
 {
     QString clientActionId;
     // The toast's title, naming the change ("ثبت نوبت").
     QString label;
-    DeskUndoRevert revert;
     // Further records whose newer open actions also block the undo (every appointment of a
     // bulk shift).
     QStringList guardEntityIds;
 };
 
 // One toast and one timer per queued desk action, for the window in which the user may take it
-// back. Undo withdraws the row and reverts the local change in one transaction while nobody has
-// sent or built on the action; "send now" clears the hold; when the window ends the toast goes
-// and a sync is requested. Only the person at the unlocked desk acts on an offer: the lock takes
-// its toast away, and while the desk is locked no offer is shown, undone or sent now (the
-// action keeps its hold in the outbox and is sent as any other once it passes). Made with
-// std::make_shared (the toast's buttons hold it weakly); lives on the UI thread; the database,
-// clock, timers and toast controller must outlive it.
+// back. Undo withdraws the row and applies the revert stored on it in one transaction while
+// nobody has sent or built on the action, so it acts on the records as they are named now; "send
+// now" clears the hold; when the window ends the toast goes and a sync is requested. Only the
+// person at the unlocked desk acts on an offer: the lock takes its toast away, and while the desk
+// is locked no offer is shown, undone or sent now (the action keeps its hold in the outbox and is
+// sent as any other once it passes). Made with std::make_shared (the toast's buttons hold it
+// weakly); lives on the UI thread; the database, clock, timers and toast controller must outlive
+// it.
 class DeskUndoCoordinator : public std::enable_shared_from_this<DeskUndoCoordinator>
 {
 public:
@@ -69,9 +64,10 @@ public:
     // Releases the hold so the next sync pushes the action at once, and waits for that sync.
     // Does nothing while the desk is locked.
     QCoro::Task<> confirm(DeskUndoTicket ticket);
-    // True when the action was withdrawn and reverted; false, with a warning toast, when it was
-    // already sent, released, past its hold or built upon. A failing revert propagates and
-    // changes nothing. While the desk is locked: false, and nothing changes or shows.
+    // True when the action was withdrawn and its stored revert applied; false, with a warning
+    // toast, when it was already sent, released, past its hold or built upon. A failing revert
+    // propagates and changes nothing. While the desk is locked: false, and nothing changes or
+    // shows.
     QCoro::Task<bool> undo(DeskUndoTicket ticket);
     // Cancels every timer; visible toasts end by their own life.
     void dispose();
@@ -114,10 +110,7 @@ public:
     static constexpr std::chrono::seconds enqueueWindow() { return DeskUndoCoordinator::kWindow; }
     std::chrono::seconds undoWindow() const { return DeskUndoCoordinator::kWindow; }
 
-    void offer(QString clientActionId,
-               QString label,
-               DeskUndoRevert revert,
-               QStringList guardEntityIds = {}) const;
+    void offer(QString clientActionId, QString label, QStringList guardEntityIds = {}) const;
 
 private:
     Offer m_offer;

@@ -127,5 +127,59 @@ TEST_F(DeskActionPipelineTest, JoinedRevertsPutBackEveryRowAnActionTouches)
     EXPECT_TRUE(*appointment("apt-1") == first);
 }
 
+// The booking is accepted under the server's id while a later change of its appointment is in
+// its own window: the identifier map re-keys the row and the change's stored revert. The undo
+// puts the server-named row back, its whole row or the columns the change took, and it is clean
+// (nothing is left to send); nothing comes back under the desk's id.
+TEST_F(DeskActionPipelineTest, AnUndoAfterTheServerNamedTheRecordPutsBackTheServersRow)
+{
+    using Column = Appointments::Column;
+    const struct
+    {
+        const char *local;
+        const char *server;
+        std::vector<Column> columns;  // none: the whole row
+    } cases[] = {
+        {"apt-1", "srv-1", {}},
+        {"apt-2",
+         "srv-2",
+         {Appointments::status, Appointments::confirmedAt, Appointments::syncState}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.local);
+        const QString local = QString::fromLatin1(c.local);
+        const QString server = QString::fromLatin1(c.server);
+        const QString bookingId = run(booking(c.local));
+        const db::Appointment before = *appointment(c.local);
+        DeskAction change = confirmation(c.local);
+        change.revert = revertCaptured<Appointments>({local}, c.columns);
+        run(change);
+
+        SyncPushResult verdict;
+        verdict.clientActionId = bookingId;
+        verdict.status = SyncPushStatus::accepted;
+        verdict.entityType = QStringLiteral("appointment");
+        verdict.entityId = server;
+        verdict.idMap = {SyncIdMapping{local, server, QStringLiteral("appointment")}};
+        verdict.rawJson = QStringLiteral("{}");
+        await(outbox->applyPushResult(verdict));
+        ASSERT_FALSE(appointment(c.local));
+        ASSERT_EQ(appointment(c.server)->status, QStringLiteral("CONFIRMED"));
+
+        EXPECT_TRUE(await(coordinator->undo(tickets.back())));
+        EXPECT_FALSE(appointment(c.local)) << "the local id came back";
+        const std::optional<db::Appointment> after = appointment(c.server);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->status, before.status);
+        EXPECT_EQ(after->confirmedAt, before.confirmedAt);
+        EXPECT_EQ(after->startAt, before.startAt);
+        EXPECT_EQ(after->syncState, QStringLiteral("clean"));
+        EXPECT_FALSE(row(tickets.back().clientActionId));
+    }
+    EXPECT_EQ(await(database->read(
+                  [](sql::Connection &c) { return qint64(db::select<Appointments>(c).size()); })),
+              2);
+}
+
 }  // namespace
 }  // namespace navira

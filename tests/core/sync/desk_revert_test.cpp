@@ -152,7 +152,7 @@ TEST_F(DeskRevertTest, TheServerRevisionNeverMovesBack)
 }
 
 // A deletion is the server's alone: a row it deleted after the capture stays deleted and marked
-// so, whatever state a verdict left it in; a live row takes the captured state.
+// so, whatever state a verdict left it in; a live row that no open action holds is clean.
 TEST_F(DeskRevertTest, ARowTheServerDeletedStaysDeleted)
 {
     struct Case
@@ -271,6 +271,47 @@ TEST_F(DeskRevertTest, ARowPutBackTakesItsSyncStateFromTheOutboxNotFromTheCaptur
         }));
         apply(DeskRevert({RevertStep{
             QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, !c.stored}}));
+        const auto row = appointment("apt-1");
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->status, u"SCHEDULED");
+        EXPECT_EQ(row->syncState, QString::fromLatin1(c.after));
+    }
+}
+
+// The captured sync state is the row's before the change (unsent then, perhaps, and accepted
+// since): it is never written back. A row that no open action holds any more is as the server
+// has it, clean; one that another action still holds keeps the state that action left.
+TEST_F(DeskRevertTest, TheSyncStateIsNeverTakenFromTheCapture)
+{
+    struct Case
+    {
+        const char *name;
+        const char *state;
+        const char *otherAction;  // the status of another action on the row, or none
+        const char *after;
+    };
+    const Case cases[] = {
+        {"nothing open", "dirty", nullptr, "clean"},
+        {"another action unsent", "dirty", "queued", "dirty"},
+        {"another action refused", "rejected", "rejected", "rejected"},
+    };
+    using Appointments = db::AppointmentsTable;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        await(database->write([&](sql::Connection &connection) {
+            db::deleteWhere<Appointments>(connection);
+            connection.execute("DELETE FROM sync_outbox");
+            testing::AppointmentRowBuilder{}
+                .id(QStringLiteral("apt-1"))
+                .status(QStringLiteral("CONFIRMED"))
+                .syncState(QString::fromLatin1(c.state))
+                .insertInto(connection);
+        }));
+        if (c.otherAction)
+            setStatus(enqueue(confirm("apt-1")), c.otherAction);
+        const json::Json captured{{"status", "SCHEDULED"}, {"sync_state", "dirty"}};
+        apply(DeskRevert({RevertStep{
+            QStringLiteral("appointments"), QStringLiteral("apt-1"), captured, false}}));
 
         const auto row = appointment("apt-1");
         ASSERT_TRUE(row);

@@ -44,21 +44,21 @@ public:
         co_await outbox->claimPushBatch();
     }
 
-    // A booking as an action service makes it: the mirror row, then the held outbox row.
+    // A booking as an action service makes it: the mirror row, then the held outbox row with
+    // its revert.
     DeskUndoTicket book(const char *appointmentId)
     {
         await(database->write([appointmentId](sql::Connection &c) {
             testing::AppointmentRowBuilder{}.id(appointmentId).insertInto(c);
         }));
-        const QString id = enqueue(draft("CreateAppointment",
-                                         "appointment",
-                                         appointmentId,
-                                         R"({"therapist_profile_id":"t","type":"IN_PERSON"})"),
-                                   {DeskUndoOffers::enqueueWindow(), std::nullopt});
-        const DeskRevert recipe
-            = DeskRevert::created<db::AppointmentsTable>(QString::fromLatin1(appointmentId));
-        return DeskUndoTicket{
-            id, QStringLiteral("ثبت نوبت"), [recipe](sql::Connection &c) { recipe.apply(c); }, {}};
+        const QString id = enqueue(
+            draft("CreateAppointment",
+                  "appointment",
+                  appointmentId,
+                  R"({"therapist_profile_id":"t","type":"IN_PERSON"})"),
+            {DeskUndoOffers::enqueueWindow(),
+             DeskRevert::created<db::AppointmentsTable>(QString::fromLatin1(appointmentId))});
+        return DeskUndoTicket{id, QStringLiteral("ثبت نوبت"), {}};
     }
     qint64 appointmentCount()
     {
@@ -248,7 +248,7 @@ TEST_F(DeskUndoCoordinatorTest, TheUndoButtonWithdrawsAndABuiltUponActionStays)
     const DeskUndoTicket booking = book("apt-1");
     coordinator->offer(booking);
     const QString confirmation = enqueue(confirm("apt-1"), {30s, std::nullopt});
-    const DeskUndoTicket confirmTicket{confirmation, QStringLiteral("تایید نوبت"), {}, {}};
+    const DeskUndoTicket confirmTicket{confirmation, QStringLiteral("تایید نوبت"), {}};
     coordinator->offer(confirmTicket);
 
     // The booking has a newer open action on its appointment.
@@ -260,16 +260,22 @@ TEST_F(DeskUndoCoordinatorTest, TheUndoButtonWithdrawsAndABuiltUponActionStays)
     EXPECT_EQ(syncRequests, 1);
 }
 
+// The stored revert fails after its first step wrote: its last step (applied first) deletes the
+// booked row, its first inserts a row the table refuses. Nothing of it, and no withdrawal, stays.
 TEST_F(DeskUndoCoordinatorTest, AFailingRevertLeavesTheRowAndTheChange)
 {
-    DeskUndoTicket ticket = book("apt-1");
-    ticket.revert = [](sql::Connection &c) {
-        c.execute("DELETE FROM appointments");
-        throw std::runtime_error("revert failed");
-    };
+    const DeskUndoTicket ticket = book("apt-1");
+    db::SyncOutboxCompanion failing;
+    const DeskRevert refused({RevertStep{QStringLiteral("appointments"),
+                                         QStringLiteral("apt-9"),
+                                         json::Json{{"id", "apt-9"}},
+                                         true}});
+    failing.revertJson
+        = (refused + DeskRevert::created<db::AppointmentsTable>(QStringLiteral("apt-1"))).encode();
+    setRow(ticket.clientActionId, failing);
     coordinator->offer(ticket);
     const std::size_t shown = toasts.state().size();
-    EXPECT_THROW(await(coordinator->undo(ticket)), std::runtime_error);
+    EXPECT_ANY_THROW(await(coordinator->undo(ticket)));
     EXPECT_TRUE(row(ticket.clientActionId));
     EXPECT_EQ(appointmentCount(), 1);
     EXPECT_EQ(toasts.state().size(), shown);

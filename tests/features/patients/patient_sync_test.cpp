@@ -2,7 +2,9 @@
 // through the real sync engine; the server's identifier then replaces the local one on every
 // row that names the patient.
 
+#include "core/undo/desk_undo_coordinator.h"
 #include "features/patients/data/patient_action_store.h"
+#include "foundation/time/manual_timer_source.h"
 #include "support/sync/sync_end_to_end_fixture.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,67 @@ TEST_F(PatientSyncTest, AnAcceptedRegistrationReKeysThePatientsCallsAndAppointme
     EXPECT_EQ(mirrorValue("patients", "id", local), std::nullopt);
     EXPECT_EQ(mirrorValue("patient_calls", "patient_id", callId), server);
     EXPECT_EQ(mirrorValue("appointments", "patient_id", QStringLiteral("local-appt-1")), server);
+}
+
+// The name is corrected inside the registration's window; the registration's window ends first
+// and the server accepts it under its own id. The correction undone from its offer puts the name
+// back on the server's row, which is left clean (nothing is left to send): the patient is listed
+// once, the server never hears of the correction, and a colleague's later rename reaches the row.
+TEST_F(PatientSyncTest, ANameCorrectionUndoneAfterTheRegistrationWasMappedPutsBackTheServersRow)
+{
+    const QString local = QStringLiteral("0190a0b1-0000-7000-8000-00000000c0df");
+    PatientRegistrationInput input;
+    input.firstName = QStringLiteral("نگار");
+    input.lastName = QStringLiteral("امینی");
+    input.phone = QStringLiteral("09127776656");
+    const QString registration
+        = run(PatientActionStore::registration(deskScope(), local, input, clock->now(), nullptr));
+    clock->advance(std::chrono::seconds(10));
+    PatientEditInput correction;
+    correction.firstName = QStringLiteral("نسرین");
+    std::optional<DeskAction> corrected
+        = PatientActionStore::update(deskScope(), local, correction, clock->now());
+    ASSERT_TRUE(corrected);
+    const DeskUndoTicket offer{run(std::move(*corrected)), QStringLiteral("ویرایش"), {}};
+
+    // Only the registration's window has ended.
+    clock->advance(std::chrono::seconds(21));
+    await(engine->syncNow());
+    const auto mapped = idMapOf(local);
+    ASSERT_TRUE(mapped);
+    const QString server = mapped->serverId;
+    ASSERT_NE(server, local);
+    ASSERT_EQ(row(registration)->status, QStringLiteral("accepted"));
+    ASSERT_EQ(row(offer.clientActionId)->status, QStringLiteral("queued"));
+
+    DeskToastController toasts;
+    const auto coordinator = std::make_shared<DeskUndoCoordinator>(
+        database, clock, std::make_shared<ManualTimerSource>(*clock), toasts, [] {
+            return noSyncRequest();
+        });
+    EXPECT_TRUE(await(coordinator->undo(offer)));
+    EXPECT_EQ(mirrorValue("patients", "id", local), std::nullopt) << "the local id came back";
+    EXPECT_EQ(mirrorValue("patients", "first_name", server), QStringLiteral("نگار"));
+    EXPECT_EQ(mirrorValue("patients", "sync_state", server), QStringLiteral("clean"));
+
+    await(engine->syncNow());
+    const std::string serverId = server.toStdString();
+    std::size_t listed = 0;
+    for (const auto &patient : clinic->records("patients"))
+        listed += patient.value("id", std::string()) == serverId ? 1 : 0;
+    EXPECT_EQ(listed, 1u);
+    EXPECT_EQ(clinic->record("patients", serverId)->value("first_name", std::string()), "نگار");
+    for (const auto &request : requestsTo(kFakePushPath))
+        EXPECT_EQ(request.body.find(offer.clientActionId.toStdString()), std::string::npos)
+            << "the correction was sent";
+
+    // A colleague renames the patient on the server: the next run brings it.
+    nlohmann::ordered_json renamed = *clinic->record("patients", serverId);
+    renamed["first_name"] = "نسترن";
+    clinic->injectUpsert("patients", renamed);
+    await(engine->syncNow());
+    EXPECT_EQ(mirrorValue("patients", "first_name", server), QStringLiteral("نسترن"));
+    EXPECT_EQ(mirrorValue("patients", "sync_state", server), QStringLiteral("clean"));
 }
 
 }  // namespace

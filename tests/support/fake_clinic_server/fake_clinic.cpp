@@ -1319,6 +1319,9 @@ struct FakeClinic::Impl
                                                        row["therapist_profile_id"],
                                                        textOr(row, "type", "IN_PERSON"));
                     row["final_amount"] = row["base_price"];
+                } else if (!row.contains("final_amount")) {
+                    // A price the desk fixed is what the visit costs, as the clinic records it.
+                    row["final_amount"] = row["base_price"];
                 }
                 if (const Entity *patient = find("patients", textOr(row, "patient_id"))) {
                     for (const char *key : {"display_name", "phone", "file_number", "is_minor"})

@@ -618,13 +618,7 @@ QCoro::Task<bool> OutboxReviewRepository::withdrawUnsentAction(QString clientAct
 {
     const Instant now = m_clock->now();
     return m_database->transaction([id = std::move(clientActionId), now](sql::Connection &c) {
-        const std::optional<db::SyncOutboxData> row
-            = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, id));
-        if (!row || !OutboxRepository::withdrawUndoableActionIn(c, id, {}, now))
-            return false;
-        if (const std::optional<DeskRevert> revert = DeskRevert::decode(row->revertJson))
-            revert->apply(c);
-        return true;
+        return OutboxRepository::undoActionIn(c, id, {}, now);
     });
 }
 
