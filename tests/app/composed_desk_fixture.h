@@ -51,6 +51,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QKeyEvent>
 #include <QLabel>
@@ -77,6 +78,13 @@
 #include <utility>
 
 namespace navira::app {
+
+// A text field of a record the fake clinic holds; empty when it is absent or not text.
+inline std::string recordText(const nlohmann::ordered_json &row, const char *key)
+{
+    const nlohmann::ordered_json value = row.value(key, nlohmann::ordered_json());
+    return value.is_string() ? value.get<std::string>() : std::string();
+}
 
 // The system clock moved by a fixed amount: time runs on in real time from wherever the test
 // placed it, and jumps ahead when the test moves it on. A test may stop it where it stands: it
@@ -517,6 +525,24 @@ protected:
             return booking && focused() == booking->patientPicker()->queryField();
         });
         return opened ? booking : nullptr;
+    }
+
+    // The booking panel's therapist chosen by the arrow keys in its list.
+    ::testing::AssertionResult chooseTherapistByKeys(BookingSlideoverBody *booking,
+                                                     const QString &therapistId)
+    {
+        QComboBox *therapists = booking->therapistField();
+        const int wanted = therapists->findData(therapistId);
+        if (wanted < 0)
+            return ::testing::AssertionFailure() << "the panel does not list the therapist";
+        therapists->setFocus(Qt::TabFocusReason);
+        if (!waitFor([&] { return focused() == therapists; }))
+            return ::testing::AssertionFailure() << "the therapist list never took the keys";
+        for (int step = 0; step < 40 && therapists->currentIndex() != wanted; ++step)
+            press(wanted > therapists->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+        if (therapists->currentIndex() != wanted)
+            return ::testing::AssertionFailure() << "the arrow keys never reached the therapist";
+        return ::testing::AssertionSuccess();
     }
 
     // A right click on free time of the day grid: its menu, holding the keyboard.

@@ -168,13 +168,7 @@ TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistr
         }
     }
     ASSERT_GE(minute, 0) << "the demo clinic keeps a free slot later today";
-    QComboBox *therapists = booking->therapistField();
-    const int wanted = therapists->findData(therapistId);
-    ASSERT_GE(wanted, 0);
-    therapists->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(reaches([&] { return focused() == therapists; }));
-    for (int step = 0; step < 40 && therapists->currentIndex() != wanted; ++step)
-        press(wanted > therapists->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_TRUE(chooseTherapistByKeys(booking, therapistId));
     BookingSlotChips *chips = booking->timeEngine()->slotPanel()->chips();
     int chip = -1;
     ASSERT_TRUE(reaches([&] {

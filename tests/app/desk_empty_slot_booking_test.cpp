@@ -19,12 +19,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string servedText(const Json &row, const char *key)
-{
-    const Json value = row.value(key, Json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 struct MenuBookingCase
 {
     const char *name;
@@ -65,11 +59,11 @@ protected:
             std::vector<int> starts;
             for (const Json &slot : published) {
                 const std::optional<Instant> start
-                    = Instant::parseIso(QString::fromStdString(servedText(slot, "start_at")));
+                    = Instant::parseIso(QString::fromStdString(recordText(slot, "start_at")));
                 const std::optional<Instant> end
-                    = Instant::parseIso(QString::fromStdString(servedText(slot, "end_at")));
-                if (!start || !end || servedText(slot, "therapist_profile_id") != therapist
-                    || servedText(slot, "location_id") != m_clinic->locationId(0))
+                    = Instant::parseIso(QString::fromStdString(recordText(slot, "end_at")));
+                if (!start || !end || recordText(slot, "therapist_profile_id") != therapist
+                    || recordText(slot, "location_id") != m_clinic->locationId(0))
                     continue;
                 const ZonedWallParts wall = zonedWallParts(*start, zone);
                 if (wall.date != today)
@@ -80,9 +74,9 @@ protected:
                     wall.minuteOfDay
                         + int(std::chrono::duration_cast<std::chrono::minutes>(*end - *start)
                                   .count()));
-                if (servedText(slot, "status") == "free" && wall.minuteOfDay >= later
+                if (recordText(slot, "status") == "free" && wall.minuteOfDay >= later
                     && (!first || wall.minuteOfDay < first->minute))
-                    first = Target{c, wall.minuteOfDay, servedText(slot, "id")};
+                    first = Target{c, wall.minuteOfDay, recordText(slot, "id")};
             }
             if (!first)
                 continue;
@@ -148,22 +142,22 @@ TEST_P(DeskEmptySlotBookingTest, TheMenusBookingGoesOutAsTheSlotItStartsOnElseAs
     EXPECT_EQ(pushesOf(action), 1u);
 
     const std::string appointmentId
-        = servedText(*m_clinic->actionVerdict(action.toStdString()), "entity_id");
+        = recordText(*m_clinic->actionVerdict(action.toStdString()), "entity_id");
     const std::optional<Json> served = m_clinic->record("appointments", appointmentId);
     ASSERT_TRUE(served) << "the server holds the booking";
-    EXPECT_EQ(servedText(*served, "therapist_profile_id"), therapistId.toStdString());
-    EXPECT_EQ(servedText(*served, "patient_id"), patientId.toStdString());
+    EXPECT_EQ(recordText(*served, "therapist_profile_id"), therapistId.toStdString());
+    EXPECT_EQ(recordText(*served, "patient_id"), patientId.toStdString());
     AppointmentDemo start;
-    start.startAt = QString::fromStdString(servedText(*served, "start_at"));
+    start.startAt = QString::fromStdString(recordText(*served, "start_at"));
     EXPECT_EQ(start.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(at->minute));
     if (!at->slotId.empty()) {
-        EXPECT_EQ(servedText(*served, "time_slot_id"), at->slotId);
+        EXPECT_EQ(recordText(*served, "time_slot_id"), at->slotId);
         // Booked on the server: no colleague can offer it or book it any more.
         const std::optional<Json> slot = m_clinic->record("bookable_slots", at->slotId);
         ASSERT_TRUE(slot);
-        EXPECT_EQ(servedText(*slot, "status"), "booked");
+        EXPECT_EQ(recordText(*slot, "status"), "booked");
     } else {
-        EXPECT_EQ(servedText(*served, "time_slot_id"), "") << "a free time names no slot";
+        EXPECT_EQ(recordText(*served, "time_slot_id"), "") << "a free time names no slot";
     }
 }
 

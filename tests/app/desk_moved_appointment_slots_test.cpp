@@ -28,12 +28,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string movedRowText(const Json &row, const char *key)
-{
-    const Json value = row.value(key, Json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 struct MoveCase
 {
     const char *name;
@@ -71,12 +65,12 @@ protected:
             std::optional<Move> best;
             for (const Json &slot : published) {
                 const std::optional<Instant> start
-                    = Instant::parseIso(QString::fromStdString(movedRowText(slot, "start_at")));
+                    = Instant::parseIso(QString::fromStdString(recordText(slot, "start_at")));
                 const std::optional<Instant> end
-                    = Instant::parseIso(QString::fromStdString(movedRowText(slot, "end_at")));
-                if (!start || !end || movedRowText(slot, "status") != "free"
-                    || movedRowText(slot, "therapist_profile_id") != a.therapistId.toStdString()
-                    || movedRowText(slot, "location_id") != m_clinic->locationId(0)
+                    = Instant::parseIso(QString::fromStdString(recordText(slot, "end_at")));
+                if (!start || !end || recordText(slot, "status") != "free"
+                    || recordText(slot, "therapist_profile_id") != a.therapistId.toStdString()
+                    || recordText(slot, "location_id") != m_clinic->locationId(0)
                     || std::chrono::duration_cast<std::chrono::minutes>(*end - *start).count()
                            != block.flags.minutes)
                     continue;
@@ -102,7 +96,7 @@ protected:
                     best = Move{block,
                                 a.timeSlotId->toStdString(),
                                 block.startMinute,
-                                movedRowText(slot, "id"),
+                                recordText(slot, "id"),
                                 wall.minuteOfDay};
             }
             if (best)
@@ -217,13 +211,7 @@ TEST_P(DeskMovedAppointmentSlotsTest, TheTimeLeftIsOfferedFreeAndTheTimeTakenIsN
     // B on the front desk, the therapist chosen by keys: the chips read the move at once.
     BookingSlideoverBody *booking = openBookingByKey();
     ASSERT_TRUE(booking);
-    QComboBox *therapists = booking->therapistField();
-    const int wanted = therapists->findData(therapistId);
-    ASSERT_GE(wanted, 0);
-    therapists->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(reaches([&] { return focused() == therapists; }));
-    for (int step = 0; step < 40 && therapists->currentIndex() != wanted; ++step)
-        press(wanted > therapists->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_TRUE(chooseTherapistByKeys(booking, therapistId));
     ASSERT_EQ(booking->formState().chosenTherapistId, std::optional<QString>(therapistId));
     int left = -1;
     int taken = -1;
@@ -269,22 +257,22 @@ TEST_P(DeskMovedAppointmentSlotsTest, TheTimeLeftIsOfferedFreeAndTheTimeTakenIsN
     const std::optional<Json> served
         = m_clinic->record("appointments", appointmentId.toStdString());
     ASSERT_TRUE(served);
-    EXPECT_EQ(movedRowText(*served, "time_slot_id"), move->takenSlot);
+    EXPECT_EQ(recordText(*served, "time_slot_id"), move->takenSlot);
     const std::string newId
-        = movedRowText(*m_clinic->actionVerdict(booked.toStdString()), "entity_id");
+        = recordText(*m_clinic->actionVerdict(booked.toStdString()), "entity_id");
     const std::optional<Json> created = m_clinic->record("appointments", newId);
     ASSERT_TRUE(created);
-    EXPECT_EQ(movedRowText(*created, "time_slot_id"), move->leftSlot);
-    EXPECT_EQ(movedRowText(*created, "patient_id"), patientId.toStdString());
+    EXPECT_EQ(recordText(*created, "time_slot_id"), move->leftSlot);
+    EXPECT_EQ(recordText(*created, "patient_id"), patientId.toStdString());
     // Nothing of the therapist's is booked twice on the server.
     std::vector<std::pair<Instant, Instant>> spans;
     for (const Json &row : m_clinic->records("appointments")) {
-        const std::string status = movedRowText(row, "status");
-        if (movedRowText(row, "therapist_profile_id") != therapistId.toStdString()
+        const std::string status = recordText(row, "status");
+        if (recordText(row, "therapist_profile_id") != therapistId.toStdString()
             || status.rfind("CANCELLED", 0) == 0 || status == "RESCHEDULED" || status == "NO_SHOW")
             continue;
-        const auto start = Instant::parseIso(QString::fromStdString(movedRowText(row, "start_at")));
-        const auto end = Instant::parseIso(QString::fromStdString(movedRowText(row, "end_at")));
+        const auto start = Instant::parseIso(QString::fromStdString(recordText(row, "start_at")));
+        const auto end = Instant::parseIso(QString::fromStdString(recordText(row, "end_at")));
         if (start && end)
             spans.emplace_back(*start, *end);
     }
@@ -293,10 +281,8 @@ TEST_P(DeskMovedAppointmentSlotsTest, TheTimeLeftIsOfferedFreeAndTheTimeTakenIsN
             EXPECT_FALSE(spans[i].first < spans[j].second && spans[j].first < spans[i].second)
                 << "two appointments of the therapist overlap on the server";
     // The slots as the server publishes them follow: the one taken is booked, the one left too.
-    EXPECT_EQ(movedRowText(*m_clinic->record("bookable_slots", move->takenSlot), "status"),
-              "booked");
-    EXPECT_EQ(movedRowText(*m_clinic->record("bookable_slots", move->leftSlot), "status"),
-              "booked");
+    EXPECT_EQ(recordText(*m_clinic->record("bookable_slots", move->takenSlot), "status"), "booked");
+    EXPECT_EQ(recordText(*m_clinic->record("bookable_slots", move->leftSlot), "status"), "booked");
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves,

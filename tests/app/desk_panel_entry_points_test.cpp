@@ -42,12 +42,6 @@ namespace {
 using Json = nlohmann::ordered_json;
 namespace panel_texts = appointment_panel_texts;
 
-std::string textOf(const Json &row, const char *key)
-{
-    const Json value = row.value(key, Json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 class DeskPanelEntryPointsTest : public ComposedDeskTest
 {
 protected:
@@ -99,7 +93,7 @@ protected:
         const auto verdict = m_clinic->actionVerdict(clientActionId.toStdString());
         if (!verdict)
             return ::testing::AssertionFailure() << "no verdict";
-        const std::string status = textOf(*verdict, "status");
+        const std::string status = recordText(*verdict, "status");
         if (status != "accepted" && status != "accepted_with_server_adjustment")
             return ::testing::AssertionFailure() << status;
         return ::testing::AssertionSuccess();
@@ -167,7 +161,7 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     // Step one: the person, typed where the fields are.
     const QString mobile = QStringLiteral("09127770431");
     for (const auto &patient : m_clinic->records("patients"))
-        ASSERT_EQ(textOf(patient, "phone").find("9127770431"), std::string::npos);
+        ASSERT_EQ(recordText(patient, "phone").find("9127770431"), std::string::npos);
     ASSERT_TRUE(
         registerTheWalkIn(walkIn, QStringLiteral("نسرین"), QStringLiteral("طاهری"), mobile));
 
@@ -195,17 +189,17 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
     EXPECT_EQ(pushesOf(booking), 1u);
     std::vector<std::string> patients;
     for (const auto &patient : m_clinic->records("patients"))
-        if (textOf(patient, "phone").find("9127770431") != std::string::npos)
-            patients.push_back(textOf(patient, "id"));
+        if (recordText(patient, "phone").find("9127770431") != std::string::npos)
+            patients.push_back(recordText(patient, "id"));
     ASSERT_EQ(patients.size(), 1u);
     std::vector<Json> booked;
     for (const auto &appointment : m_clinic->records("appointments"))
-        if (textOf(appointment, "patient_id") == patients.front())
+        if (recordText(appointment, "patient_id") == patients.front())
             booked.push_back(appointment);
     ASSERT_EQ(booked.size(), 1u);
-    EXPECT_EQ(textOf(booked.front(), "therapist_profile_id"), therapistId.toStdString());
+    EXPECT_EQ(recordText(booked.front(), "therapist_profile_id"), therapistId.toStdString());
     AppointmentDemo served;
-    served.startAt = QString::fromStdString(textOf(booked.front(), "start_at"));
+    served.startAt = QString::fromStdString(recordText(booked.front(), "start_at"));
     EXPECT_EQ(served.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(minute));
 }
 
@@ -264,7 +258,7 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
     })) << where();
     m_fakes.connectivity.changeKinds({"none"});
     const std::string serverPatient
-        = textOf(*m_clinic->actionVerdict(registration.toStdString()), "entity_id");
+        = recordText(*m_clinic->actionVerdict(registration.toStdString()), "entity_id");
     ASSERT_FALSE(serverPatient.empty());
 
     // Offline, the name is corrected.
@@ -298,16 +292,16 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
     EXPECT_TRUE(accepted(*edit));
     EXPECT_EQ(pushesOf(booking), 1u);
     EXPECT_EQ(pushesOf(*edit), 1u);
-    EXPECT_EQ(textOf(serverAppointment(QString::fromStdString(
-                         textOf(*m_clinic->actionVerdict(booking.toStdString()), "entity_id"))),
-                     "patient_id"),
+    EXPECT_EQ(recordText(serverAppointment(QString::fromStdString(recordText(
+                             *m_clinic->actionVerdict(booking.toStdString()), "entity_id"))),
+                         "patient_id"),
               serverPatient);
     const auto served = m_clinic->record("patients", serverPatient);
     ASSERT_TRUE(served);
-    EXPECT_EQ(textOf(*served, "first_name"), "نسرین");
+    EXPECT_EQ(recordText(*served, "first_name"), "نسرین");
     std::size_t named = 0;
     for (const auto &patient : m_clinic->records("patients"))
-        named += textOf(patient, "phone").find("9127770466") != std::string::npos ? 1 : 0;
+        named += recordText(patient, "phone").find("9127770466") != std::string::npos ? 1 : 0;
     EXPECT_EQ(named, 1u) << "the server holds the person once";
 }
 
@@ -337,9 +331,9 @@ TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnc
     const auto bookedOnServer = [&] {
         std::map<std::string, Json> out;
         for (const auto &appointment : m_clinic->records("appointments"))
-            if (textOf(appointment, "patient_id") == patientId.toStdString()
-                && textOf(appointment, "therapist_profile_id") == therapistId.toStdString())
-                out.emplace(textOf(appointment, "id"), appointment);
+            if (recordText(appointment, "patient_id") == patientId.toStdString()
+                && recordText(appointment, "therapist_profile_id") == therapistId.toStdString())
+                out.emplace(recordText(appointment, "id"), appointment);
         return out;
     };
     const std::map<std::string, Json> before = bookedOnServer();
@@ -391,7 +385,7 @@ TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnc
             made.push_back(appointment);
     ASSERT_EQ(made.size(), 1u);
     AppointmentDemo served;
-    served.startAt = QString::fromStdString(textOf(made.front(), "start_at"));
+    served.startAt = QString::fromStdString(recordText(made.front(), "start_at"));
     EXPECT_EQ(served.clinicDateIso(frontDesk()->view().zone),
               std::optional<QString>(frontDesk()->view().today.toString(Qt::ISODate)));
     EXPECT_EQ(served.clinicMinuteOfDay(frontDesk()->view().zone), std::optional<int>(minute));
@@ -520,14 +514,15 @@ protected:
                 continue;
             bool busy = false;
             for (const Json &row : m_clinic->records("appointments")) {
-                const std::string status = textOf(row, "status");
-                if (textOf(row, "therapist_profile_id") != therapist.id.toStdString()
+                const std::string status = recordText(row, "status");
+                if (recordText(row, "therapist_profile_id") != therapist.id.toStdString()
                     || status.rfind("CANCELLED", 0) == 0 || status == "RESCHEDULED"
                     || status == "NO_SHOW")
                     continue;
                 const auto from
-                    = Instant::parseIso(QString::fromStdString(textOf(row, "start_at")));
-                const auto to = Instant::parseIso(QString::fromStdString(textOf(row, "end_at")));
+                    = Instant::parseIso(QString::fromStdString(recordText(row, "start_at")));
+                const auto to
+                    = Instant::parseIso(QString::fromStdString(recordText(row, "end_at")));
                 busy = busy || (from && to && *from < *end && *start < *to);
             }
             if (!busy)
@@ -631,29 +626,29 @@ INSTANTIATE_TEST_SUITE_P(
                          true,
                          Answer::confirm,
                          [](const Json &row, const std::string &) {
-                             return textOf(row, "status") == "CONFIRMED";
+                             return recordText(row, "status") == "CONFIRMED";
                          }},
         PanelCommandCase{"checkIn",
                          AppointmentCommand::checkIn,
                          false,
                          Answer::none,
                          [](const Json &row, const std::string &) {
-                             return !textOf(row, "checked_in_at").empty();
+                             return !recordText(row, "checked_in_at").empty();
                          }},
         PanelCommandCase{"complete",
                          AppointmentCommand::complete,
                          false,
                          Answer::confirm,
                          [](const Json &row, const std::string &) {
-                             return textOf(row, "status") == "COMPLETED";
+                             return recordText(row, "status") == "COMPLETED";
                          }},
         PanelCommandCase{"noShow",
                          AppointmentCommand::noShow,
                          false,
                          Answer::noShowReason,
                          [](const Json &row, const std::string &) {
-                             return textOf(row, "status") == "NO_SHOW"
-                                    && textOf(row, "no_show_reason")
+                             return recordText(row, "status") == "NO_SHOW"
+                                    && recordText(row, "no_show_reason")
                                            == panel_texts::kNoShowReasonNoAnswer.toStdString();
                          }},
         PanelCommandCase{"cancel",
@@ -661,8 +656,8 @@ INSTANTIATE_TEST_SUITE_P(
                          false,
                          Answer::cancelByPatient,
                          [](const Json &row, const std::string &) {
-                             return textOf(row, "status") == "CANCELLED_BY_PATIENT"
-                                    && textOf(row, "cancellation_reason")
+                             return recordText(row, "status") == "CANCELLED_BY_PATIENT"
+                                    && recordText(row, "cancellation_reason")
                                            == panel_texts::kReasonIllness.toStdString();
                          }},
         PanelCommandCase{"swapTherapist",
@@ -671,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
                          Answer::otherTherapist,
                          [](const Json &row, const std::string &therapist) {
                              return !therapist.empty()
-                                    && textOf(row, "therapist_profile_id") == therapist;
+                                    && recordText(row, "therapist_profile_id") == therapist;
                          }}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -687,7 +682,7 @@ TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServe
     const auto paymentsOf = [&] {
         std::vector<Json> out;
         for (const auto &record : m_clinic->records("payment_records"))
-            if (textOf(record, "appointment_id") == id.toStdString())
+            if (recordText(record, "appointment_id") == id.toStdString())
                 out.push_back(record);
         return out;
     };
@@ -708,7 +703,7 @@ TEST_F(DeskPanelEntryPointsTest, ACounterPaymentFromThePanelIsRecordedOnTheServe
     EXPECT_EQ(watch.count(), 1u) << "one toast per payment";
     const std::vector<Json> payments = paymentsOf();
     ASSERT_EQ(payments.size(), paymentsBefore + 1);
-    EXPECT_EQ(textOf(payments.back(), "method"), "CASH") << payments.back().dump();
+    EXPECT_EQ(recordText(payments.back(), "method"), "CASH") << payments.back().dump();
     EXPECT_EQ(payments.back().value("amount", std::int64_t(0)), unpaid->due);
 }
 

@@ -18,12 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
-std::string textOf(const Json &row, const char *key)
-{
-    const Json value = row.value(key, Json());
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
 class DeskUndoAfterMappingTest : public ComposedDeskTest
 {
 protected:
@@ -126,8 +120,8 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
     const auto bookedOnServer = [&] {
         std::set<std::string> ids;
         for (const auto &appointment : m_clinic->records("appointments"))
-            if (textOf(appointment, "patient_id") == patientId.toStdString())
-                ids.insert(textOf(appointment, "id"));
+            if (recordText(appointment, "patient_id") == patientId.toStdString())
+                ids.insert(recordText(appointment, "id"));
         return ids;
     };
     const std::set<std::string> bookedBefore = bookedOnServer();
@@ -188,7 +182,7 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
         const auto verdict = m_clinic->actionVerdict(booked.toStdString());
         if (!verdict)
             return false;
-        server = textOf(*verdict, "entity_id");
+        server = recordText(*verdict, "entity_id");
         return statusOf(booked) == u"accepted" && sync().activity == DeskSyncActivity::idle
                && !syncRunning();
     })) << where();
@@ -244,7 +238,7 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
     ASSERT_TRUE(onServer);
     EXPECT_FALSE(onServer->value("is_paid", false));
     for (const auto &record : m_clinic->records("payment_records"))
-        EXPECT_NE(textOf(record, "appointment_id"), server) << "the server holds a payment";
+        EXPECT_NE(recordText(record, "appointment_id"), server) << "the server holds a payment";
 }
 
 }  // namespace
