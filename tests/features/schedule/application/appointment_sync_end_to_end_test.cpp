@@ -238,16 +238,28 @@ TEST_F(AppointmentSyncTest, AWalkInReachesTheServerPatientFirstAndItsBookingFoll
     booking.isEvaluation = true;
     booking.dependsOnActionIds = {walkIn.actionId};
     const CreatedAppointment booked = await(actions()->createAppointment(booking));
-    // A waitlist entry the desk linked to the booking before it was sent (its change not sent
-    // yet either, so the reconcile after the network's return keeps it).
-    await(database->write([id = booked.appointmentId, clinic = clinicId()](sql::Connection &c) {
-        testing::WaitlistEntryRowBuilder{}
-            .id(QStringLiteral("waitlist-local-1"))
-            .clinicId(clinic)
-            .bookedAppointmentId(id)
-            .syncState(QStringLiteral("dirty"))
-            .insertInto(c);
-    }));
+    // A waitlist entry the desk linked to the booking before it was sent, its own change held
+    // back in the outbox (stopped, so this run does not send it): an open action holds the row,
+    // so the reconcile after the network's return keeps it.
+    await(database->write(
+        [id = booked.appointmentId, clinic = clinicId(), now = clock->now()](sql::Connection &c) {
+            testing::WaitlistEntryRowBuilder{}
+                .id(QStringLiteral("waitlist-local-1"))
+                .clinicId(clinic)
+                .bookedAppointmentId(id)
+                .syncState(QStringLiteral("dirty"))
+                .insertInto(c);
+            testing::OutboxRowBuilder{}
+                .clientActionId(QStringLiteral("waitlist-change-1"))
+                .idempotencyKey(QStringLiteral("key-waitlist-change-1"))
+                .clinicId(clinic)
+                .entityType(QStringLiteral("waitlist_entry"))
+                .entityId(QStringLiteral("waitlist-local-1"))
+                .status(QStringLiteral("blocked"))
+                .createdAtLocal(now)
+                .updatedAtLocal(now)
+                .insertInto(c);
+        }));
 
     clock->advance(31s);
     timers->advance(31s);
