@@ -17,6 +17,8 @@ class ZonedDateTime
 public:
     ZonedDateTime();  // the Unix epoch in UTC
     ZonedDateTime(Instant instant, const QTimeZone &zone);
+    // With the zone's offset at the instant already known (ZoneOffsetSpan).
+    ZonedDateTime(Instant instant, const QTimeZone &zone, int offsetSeconds);
 
     Instant instant() const { return m_instant; }
     const QTimeZone &zone() const { return m_zone; }
@@ -61,5 +63,26 @@ private:
 
 // The zone's UTC offset in seconds at an instant; 0 for an invalid zone.
 int zoneOffsetAt(const QTimeZone &zone, Instant instant);
+
+// One zone's offsets read for many instants in a row (every cached slot of a list): the stretch
+// between the zone's transitions around the last instant read is kept, so that the instants
+// inside it skip the zone's rules, which cost far more than the rest of a wall clock reading.
+class ZoneOffsetSpan
+{
+public:
+    explicit ZoneOffsetSpan(QTimeZone zone);
+
+    const QTimeZone &zone() const { return m_zone; }
+    // The same as zoneOffsetAt(zone(), instant).
+    int offsetAt(Instant instant);
+
+private:
+    QTimeZone m_zone;
+    // The offset holds from m_fromMs up to, not including, m_untilMs (milliseconds since the
+    // epoch); empty until the first reading.
+    qint64 m_fromMs = 1;
+    qint64 m_untilMs = 0;
+    int m_offset = 0;
+};
 
 }  // namespace navira

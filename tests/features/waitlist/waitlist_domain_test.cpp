@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace navira {
 namespace {
 
@@ -220,6 +223,49 @@ TEST(WaitlistMatching, FewerMissesComeFirstThenEarlierStartsThenIdentifiersCappe
         = matchWaitlistCandidates(entry(), kMatchNow, thirty, kTehran);
     ASSERT_EQ(capped.size(), std::size_t(kWaitlistMaxCandidates));
     EXPECT_EQ(capped.back().slot.id, QStringLiteral("slot-23"));
+}
+
+// One call over many slots (types in mixed case, several therapists, hours and days, given in
+// no order) ranks and caps what each slot judged alone says of it.
+TEST(WaitlistMatching, ACallOverManySlotsKeepsWhatEachSlotJudgedAloneSays)
+{
+    WaitlistEntry e = entry();
+    e.preferredTherapistProfileId = QStringLiteral("therapist-1");
+    e.preferredWeekdaysJson = QStringLiteral("[0, 5]");
+    e.preferredTimeStart = QStringLiteral("09:00");
+    e.preferredTimeEnd = QStringLiteral("12:00");
+    e.preferredType = QStringLiteral("online");
+    const char *types[] = {"ONLINE", "in_person", "Both", "online", "IN_PERSON"};
+    const char *therapists[] = {"therapist-1", "therapist-2"};
+    std::vector<BookableSlot> cachedSlots;
+    for (int i = 0; i < 90; ++i) {
+        // 37 is prime to 90: the starts come in no order.
+        const int step = (i * 37) % 90;
+        BookableSlot s = slot(
+            "s", "2026-03-02T04:00:00Z", SlotStatus::free, therapists[step % 2], types[step % 5]);
+        s.id = QStringLiteral("slot-%1").arg(step, 2, 10, QLatin1Char('0'));
+        s.startAt += std::chrono::minutes((step + 1) * 150);
+        cachedSlots.push_back(s);
+    }
+    std::vector<std::pair<std::size_t, QString>> alone;
+    for (const BookableSlot &s : cachedSlots)
+        alone.emplace_back(missesOf(e, s).size(), s.id);
+    std::sort(alone.begin(), alone.end(), [&](const auto &a, const auto &b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return a.second < b.second;  // the ids follow the starts
+    });
+    const std::vector<WaitlistCandidate> found
+        = matchWaitlistCandidates(e, kMatchNow, cachedSlots, kTehran);
+    ASSERT_EQ(found.size(), std::size_t(kWaitlistMaxCandidates));
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].slot.id, alone[i].second) << i;
+        EXPECT_EQ(found[i].mismatches, missesOf(e, found[i].slot)) << i;
+        EXPECT_EQ(found[i].startAtLocal, ZonedDateTime(found[i].slot.startAt, kTehran)) << i;
+    }
+    EXPECT_GT(
+        std::count_if(found.begin(), found.end(), [](const auto &c) { return c.isExactMatch(); }),
+        0);
 }
 
 TEST(WaitlistMatching, ContendersAreTheActiveEntriesAheadThatTheSlotSuitsExactly)

@@ -3,6 +3,8 @@
 #include "features/waitlist/waitlist_texts.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 
 namespace navira {
 
@@ -34,34 +36,110 @@ WaitlistPreferences preferencesOf(const WaitlistEntry &entry)
     return p;
 }
 
-std::optional<WaitlistCandidate> candidateOf(const WaitlistPreferences &p,
-                                             const BookableSlot &slot,
-                                             Instant now,
-                                             const QTimeZone &zone,
-                                             bool includeNearMisses)
+constexpr qint64 kMicrosPerMinuteWall = 60'000'000;
+constexpr qint64 kMicrosPerDayWall = 86'400'000'000;
+
+qint64 floorDivWall(qint64 a, qint64 b)
 {
-    if (slot.status != SlotStatus::free || slot.startAt <= now)
-        return std::nullopt;
-    if (p.wantedFrom && slot.startAt < *p.wantedFrom)
-        return std::nullopt;
-    if (p.wantedUntil && slot.startAt > *p.wantedUntil)
-        return std::nullopt;
-    // The clinic's wall clock decides the day and the hour, whatever the workstation's zone.
-    const ZonedDateTime wall(slot.startAt, zone);
-    WaitlistCandidate candidate{slot, wall, {}};
-    if (!p.therapistId.isEmpty() && p.therapistId != slot.therapistProfileId)
+    const qint64 q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+// One bit per miss, in the order the candidate lists them.
+enum MissBit : unsigned {
+    missTherapist = 1U << 0,
+    missType = 1U << 1,
+    missWeekday = 1U << 2,
+    missTime = 1U << 3,
+};
+
+// A slot that passed the filters, with its misses: the whole candidate (the slot copied, its
+// wall clock) is made only for the few kept after ranking.
+struct RankedSlot
+{
+    unsigned misses = 0;
+    int missCount = 0;
+    Instant startAt;
+    const BookableSlot *slot = nullptr;
+    int offsetSeconds = 0;
+};
+
+// Every cached slot passes here on each rebuild of the entry's card: nothing in it allocates,
+// and the zone's rules are read once per stretch between its transitions.
+class SlotJudge
+{
+public:
+    SlotJudge(const WaitlistPreferences &p, Instant now, const QTimeZone &zone)
+        : m_p(p), m_now(now), m_offsets(zone)
+    {}
+
+    std::optional<RankedSlot> judge(const BookableSlot &slot)
+    {
+        if (slot.status != SlotStatus::free || slot.startAt <= m_now)
+            return std::nullopt;
+        if (m_p.wantedFrom && slot.startAt < *m_p.wantedFrom)
+            return std::nullopt;
+        if (m_p.wantedUntil && slot.startAt > *m_p.wantedUntil)
+            return std::nullopt;
+        RankedSlot ranked;
+        ranked.slot = &slot;
+        ranked.startAt = slot.startAt;
+        if (!m_p.therapistId.isEmpty() && m_p.therapistId != slot.therapistProfileId)
+            ranked.misses |= missTherapist;
+        if (typeMisses(slot.appointmentType))
+            ranked.misses |= missType;
+        // The clinic's wall clock decides the day and the hour, whatever the workstation's zone.
+        ranked.offsetSeconds = m_offsets.offsetAt(slot.startAt);
+        const qint64 wall = slot.startAt.micros() + qint64(ranked.offsetSeconds) * 1'000'000;
+        const qint64 days = floorDivWall(wall, kMicrosPerDayWall);
+        // The epoch's first day was a Thursday; the entry numbers Monday 0 .. Sunday 6.
+        const int weekday = int(((days + 3) % 7 + 7) % 7);
+        if (!m_p.weekdays.empty() && m_p.weekdays.count(weekday) == 0)
+            ranked.misses |= missWeekday;
+        const int minute = int((wall - days * kMicrosPerDayWall) / kMicrosPerMinuteWall);
+        if ((m_p.startMinute && minute < *m_p.startMinute)
+            || (m_p.endMinute && minute >= *m_p.endMinute))
+            ranked.misses |= missTime;
+        ranked.missCount = std::popcount(ranked.misses);
+        return ranked;
+    }
+
+    const QTimeZone &zone() const { return m_offsets.zone(); }
+
+private:
+    // The slots of a clinic name few types: the last one's verdict is kept.
+    bool typeMisses(const QString &type)
+    {
+        if (m_p.wantedType.isEmpty())
+            return false;
+        if (!m_lastType || *m_lastType != type) {
+            const QString upper = type.toUpper();
+            m_lastType = type;
+            m_lastTypeMisses = upper != u"BOTH" && upper != m_p.wantedType;
+        }
+        return m_lastTypeMisses;
+    }
+
+    const WaitlistPreferences &m_p;
+    Instant m_now;
+    ZoneOffsetSpan m_offsets;
+    std::optional<QString> m_lastType;
+    bool m_lastTypeMisses = false;
+};
+
+WaitlistCandidate candidateOf(const RankedSlot &ranked, const QTimeZone &zone)
+{
+    WaitlistCandidate candidate{
+        *ranked.slot, ZonedDateTime(ranked.startAt, zone, ranked.offsetSeconds), {}};
+    candidate.mismatches.reserve(std::size_t(ranked.missCount));
+    if (ranked.misses & missTherapist)
         candidate.mismatches.push_back(WaitlistMismatch::therapist);
-    const QString slotType = slot.appointmentType.toUpper();
-    if (!p.wantedType.isEmpty() && slotType != u"BOTH" && slotType != p.wantedType)
+    if (ranked.misses & missType)
         candidate.mismatches.push_back(WaitlistMismatch::appointmentType);
-    // Qt numbers Monday 1 .. Sunday 7; the entry 0 .. 6.
-    if (!p.weekdays.empty() && p.weekdays.count(wall.date().dayOfWeek() - 1) == 0)
+    if (ranked.misses & missWeekday)
         candidate.mismatches.push_back(WaitlistMismatch::weekday);
-    const int minute = wall.minuteOfDay();
-    if ((p.startMinute && minute < *p.startMinute) || (p.endMinute && minute >= *p.endMinute))
+    if (ranked.misses & missTime)
         candidate.mismatches.push_back(WaitlistMismatch::timeWindow);
-    if (!candidate.isExactMatch() && !includeNearMisses)
-        return std::nullopt;
     return candidate;
 }
 
@@ -105,24 +183,26 @@ std::vector<WaitlistCandidate> matchWaitlistCandidates(const WaitlistEntry &entr
                                                        bool includeNearMisses)
 {
     const WaitlistPreferences preferences = preferencesOf(entry);
-    std::vector<WaitlistCandidate> candidates;
+    SlotJudge judge(preferences, now, clinicZone);
+    std::vector<RankedSlot> ranked;
     for (const BookableSlot &slot : cachedSlots) {
-        if (std::optional<WaitlistCandidate> candidate
-            = candidateOf(preferences, slot, now, clinicZone, includeNearMisses)) {
-            candidates.push_back(std::move(*candidate));
-        }
+        if (std::optional<RankedSlot> r = judge.judge(slot); r && (includeNearMisses || !r->misses))
+            ranked.push_back(*r);
     }
-    std::sort(candidates.begin(),
-              candidates.end(),
-              [](const WaitlistCandidate &a, const WaitlistCandidate &b) {
-                  if (a.mismatches.size() != b.mismatches.size())
-                      return a.mismatches.size() < b.mismatches.size();
-                  if (a.slot.startAt != b.slot.startAt)
-                      return a.slot.startAt < b.slot.startAt;
-                  return a.slot.id < b.slot.id;
-              });
-    if (candidates.size() > std::size_t(kWaitlistMaxCandidates))
-        candidates.resize(std::size_t(kWaitlistMaxCandidates));
+    // Fewest misses, then the earliest start, then the slot's identifier.
+    const auto before = [](const RankedSlot &a, const RankedSlot &b) {
+        if (a.missCount != b.missCount)
+            return a.missCount < b.missCount;
+        if (a.startAt != b.startAt)
+            return a.startAt < b.startAt;
+        return a.slot->id < b.slot->id;
+    };
+    const std::size_t kept = std::min(ranked.size(), std::size_t(kWaitlistMaxCandidates));
+    std::partial_sort(ranked.begin(), ranked.begin() + std::ptrdiff_t(kept), ranked.end(), before);
+    std::vector<WaitlistCandidate> candidates;
+    candidates.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        candidates.push_back(candidateOf(ranked[i], clinicZone));
     return candidates;
 }
 
