@@ -18,6 +18,13 @@ qint64 floorDivZoned(qint64 a, qint64 b)
 
 }  // namespace
 
+WallReading wallReadingAt(Instant instant, int offsetSeconds)
+{
+    const qint64 wall = instant.micros() + qint64(offsetSeconds) * 1000000;
+    const qint64 days = floorDivZoned(wall, kMicrosPerDayZoned);
+    return {QDate::fromJulianDay(days + kJulianDayOfEpochZoned), wall - days * kMicrosPerDayZoned};
+}
+
 int zoneOffsetAt(const QTimeZone &zone, Instant instant)
 {
     if (!zone.isValid())
@@ -70,10 +77,9 @@ ZonedDateTime::ZonedDateTime(Instant instant, const QTimeZone &zone)
 ZonedDateTime::ZonedDateTime(Instant instant, const QTimeZone &zone, int offsetSeconds)
     : m_instant(instant), m_zone(zone), m_offsetSeconds(offsetSeconds)
 {
-    const qint64 wall = instant.micros() + qint64(m_offsetSeconds) * 1000000;
-    const qint64 days = floorDivZoned(wall, kMicrosPerDayZoned);
-    m_date = QDate::fromJulianDay(days + kJulianDayOfEpochZoned);
-    m_microOfDay = wall - days * kMicrosPerDayZoned;
+    const WallReading wall = wallReadingAt(instant, offsetSeconds);
+    m_date = wall.date;
+    m_microOfDay = wall.microOfDay;
 }
 
 bool ZonedDateTime::isUtc() const

@@ -61,6 +61,15 @@ private:
     qint64 m_microOfDay = 0;
 };
 
+// What a wall clock set `offsetSeconds` east of UTC shows at an instant: the date and the
+// microsecond of that day.
+struct WallReading
+{
+    QDate date;
+    qint64 microOfDay = 0;
+};
+WallReading wallReadingAt(Instant instant, int offsetSeconds);
+
 // The zone's UTC offset in seconds at an instant; 0 for an invalid zone.
 int zoneOffsetAt(const QTimeZone &zone, Instant instant);
 
@@ -72,8 +81,7 @@ class ZoneOffsetSpan
 public:
     explicit ZoneOffsetSpan(QTimeZone zone);
 
-    const QTimeZone &zone() const { return m_zone; }
-    // The same as zoneOffsetAt(zone(), instant).
+    // The same as zoneOffsetAt(zone, instant) for the zone it was made with.
     int offsetAt(Instant instant);
 
 private:

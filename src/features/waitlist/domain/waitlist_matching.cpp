@@ -36,15 +36,6 @@ WaitlistPreferences preferencesOf(const WaitlistEntry &entry)
     return p;
 }
 
-constexpr qint64 kMicrosPerMinuteWall = 60'000'000;
-constexpr qint64 kMicrosPerDayWall = 86'400'000'000;
-
-qint64 floorDivWall(qint64 a, qint64 b)
-{
-    const qint64 q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 // One bit per miss, in the order the candidate lists them.
 enum MissBit : unsigned {
     missTherapist = 1U << 0,
@@ -58,8 +49,6 @@ enum MissBit : unsigned {
 struct RankedSlot
 {
     unsigned misses = 0;
-    int missCount = 0;
-    Instant startAt;
     const BookableSlot *slot = nullptr;
     int offsetSeconds = 0;
 };
@@ -83,28 +72,22 @@ public:
             return std::nullopt;
         RankedSlot ranked;
         ranked.slot = &slot;
-        ranked.startAt = slot.startAt;
         if (!m_p.therapistId.isEmpty() && m_p.therapistId != slot.therapistProfileId)
             ranked.misses |= missTherapist;
         if (typeMisses(slot.appointmentType))
             ranked.misses |= missType;
         // The clinic's wall clock decides the day and the hour, whatever the workstation's zone.
         ranked.offsetSeconds = m_offsets.offsetAt(slot.startAt);
-        const qint64 wall = slot.startAt.micros() + qint64(ranked.offsetSeconds) * 1'000'000;
-        const qint64 days = floorDivWall(wall, kMicrosPerDayWall);
-        // The epoch's first day was a Thursday; the entry numbers Monday 0 .. Sunday 6.
-        const int weekday = int(((days + 3) % 7 + 7) % 7);
-        if (!m_p.weekdays.empty() && m_p.weekdays.count(weekday) == 0)
+        const WallReading wall = wallReadingAt(slot.startAt, ranked.offsetSeconds);
+        // Qt numbers Monday 1 .. Sunday 7; the entry 0 .. 6.
+        if (!m_p.weekdays.empty() && m_p.weekdays.count(wall.date.dayOfWeek() - 1) == 0)
             ranked.misses |= missWeekday;
-        const int minute = int((wall - days * kMicrosPerDayWall) / kMicrosPerMinuteWall);
+        const int minute = int(wall.microOfDay / 60'000'000);
         if ((m_p.startMinute && minute < *m_p.startMinute)
             || (m_p.endMinute && minute >= *m_p.endMinute))
             ranked.misses |= missTime;
-        ranked.missCount = std::popcount(ranked.misses);
         return ranked;
     }
-
-    const QTimeZone &zone() const { return m_offsets.zone(); }
 
 private:
     // The slots of a clinic name few types: the last one's verdict is kept.
@@ -130,8 +113,8 @@ private:
 WaitlistCandidate candidateOf(const RankedSlot &ranked, const QTimeZone &zone)
 {
     WaitlistCandidate candidate{
-        *ranked.slot, ZonedDateTime(ranked.startAt, zone, ranked.offsetSeconds), {}};
-    candidate.mismatches.reserve(std::size_t(ranked.missCount));
+        *ranked.slot, ZonedDateTime(ranked.slot->startAt, zone, ranked.offsetSeconds), {}};
+    candidate.mismatches.reserve(std::size_t(std::popcount(ranked.misses)));
     if (ranked.misses & missTherapist)
         candidate.mismatches.push_back(WaitlistMismatch::therapist);
     if (ranked.misses & missType)
@@ -191,10 +174,11 @@ std::vector<WaitlistCandidate> matchWaitlistCandidates(const WaitlistEntry &entr
     }
     // Fewest misses, then the earliest start, then the slot's identifier.
     const auto before = [](const RankedSlot &a, const RankedSlot &b) {
-        if (a.missCount != b.missCount)
-            return a.missCount < b.missCount;
-        if (a.startAt != b.startAt)
-            return a.startAt < b.startAt;
+        if (const int fewer = std::popcount(a.misses), other = std::popcount(b.misses);
+            fewer != other)
+            return fewer < other;
+        if (a.slot->startAt != b.slot->startAt)
+            return a.slot->startAt < b.slot->startAt;
         return a.slot->id < b.slot->id;
     };
     const std::size_t kept = std::min(ranked.size(), std::size_t(kWaitlistMaxCandidates));
