@@ -402,6 +402,19 @@ protected:
     }
     // The first free quarter hour of the day grid where a click lands on free time, as its
     // column and minute, brought into view; none when the grid shows none in time.
+    // Signs in to today's front desk and finds a free quarter hour in view there: none when the
+    // sign-in failed or the day has no free time, each a recorded failure.
+    std::optional<std::pair<int, int>> signInAtAFreeQuarterHour()
+    {
+        signInToTodaysFrontDesk();
+        if (::testing::Test::HasFatalFailure())
+            return std::nullopt;
+        std::optional<std::pair<int, int>> free = freeQuarterHourInView();
+        if (!free)
+            ADD_FAILURE() << "the demo clinic publishes free slots today";
+        return free;
+    }
+
     std::optional<std::pair<int, int>> freeQuarterHourInView()
     {
         FrontDeskDayGrid *grid = frontDesk()->dayGrid();

@@ -30,13 +30,11 @@ class DeskEmptySlotClickTest : public ComposedDeskTest
 
 TEST_F(DeskEmptySlotClickTest, AClickOnFreeTimeOpensTheMenuWhenTheDayIsRedrawnMidClick)
 {
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
         return;
-    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo day has free time";
     const auto [column, minute] = *free;
+    FrontDeskDayGrid *grid = frontDesk()->dayGrid();
     const QPoint at = grid->pointAt(column, minute) + QPoint(0, 3);
     ASSERT_EQ(grid->hitAt(at).kind, FrontDeskDayGrid::Hit::Kind::free);
 

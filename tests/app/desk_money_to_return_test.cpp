@@ -265,11 +265,9 @@ TEST_P(DeskMoneyToReturnTest, CashForARefusedWalkInIsListedCountedAndMarkedGiven
     const RefusalCase c = GetParam();
     // A session costs 1,500,000 at this clinic.
     m_clinic->setSessionPrice(0, kTaken);
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
         return;
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const std::size_t serverPaymentsBefore = m_clinic->records("payment_records").size();
 

@@ -145,12 +145,10 @@ TEST_F(DeskPanelEntryPointsTest, TheWalkInPanelOpensWithTheCaretInTheFirstName)
 // server's patient.
 TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBookedOnTheServerOnce)
 {
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
-        return;
     // A free quarter hour, where no appointment lies.
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
+        return;
     const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     ASSERT_TRUE(openEmptySlotMenu(column, minute));
@@ -211,11 +209,9 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
 // the server's id.
 TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsListedOnceAndBooked)
 {
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
         return;
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     ASSERT_TRUE(openEmptySlotMenu(column, minute));
     press(Qt::Key_W);
@@ -309,11 +305,9 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
 // a patient found by name and booked there reaches the server once.
 TEST_F(DeskPanelEntryPointsTest, ABookingFromTheEmptySlotMenuReachesTheServerOnce)
 {
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
         return;
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const QString therapistId = grid()->columns()[std::size_t(column)].therapist.id;
     // A patient of the clinic, by the name the desk shows.

@@ -104,11 +104,9 @@ protected:
 // the booking once and no payment.
 TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesTheServersRowUnpaid)
 {
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
+    const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
+    if (!free)
         return;
-    const std::optional<std::pair<int, int>> free = freeQuarterHourInView();
-    ASSERT_TRUE(free) << "the demo clinic publishes free slots today";
     const auto [column, minute] = *free;
     const QString patientId
         = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT id FROM patients WHERE"
