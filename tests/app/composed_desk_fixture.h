@@ -28,6 +28,8 @@
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/outbox_review/presentation/conflict_panel.h"
+#include "features/outbox_review/presentation/outbox_screen.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
@@ -681,6 +683,62 @@ protected:
         QTest::mouseClick(
             view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
         return ::testing::AssertionSuccess();
+    }
+
+    // The outbox row's status of the action; empty when no row holds it.
+    QString outboxStatus(const QString &action) const
+    {
+        return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT status FROM sync_outbox WHERE"
+                                          " client_action_id = '%1'), '')")
+                               .arg(action))
+            .toText();
+    }
+
+    // The conflict of the action settled on the outbox page: its row clicked open, and the
+    // server's version kept by its button.
+    ::testing::AssertionResult keepTheServersVersion(const QString &action)
+    {
+        OutboxScreen *outbox = nullptr;
+        std::optional<OutboxItemModel> item;
+        if (!reaches([&] {
+                outbox = shown<OutboxScreen>();
+                if (!outbox || outbox->view().load != OutboxScreenView::Load::ready)
+                    return false;
+                for (const OutboxItemModel &i : outbox->view().snapshot.conflicts)
+                    if (i.actionId == action && i.conflict)
+                        item = i;
+                return item.has_value();
+            }))
+            return ::testing::AssertionFailure() << "no conflict listed";
+        QString keep;
+        for (const OutboxResolutionOption &option : item->conflict->options)
+            if (option.key == u"keep_server")
+                keep = option.labelFa;
+        if (keep.isEmpty())
+            return ::testing::AssertionFailure() << "the server offers no keeping of its version";
+        // A conflict's card opens by itself; a click on its row would close it.
+        if (outbox->conflictPanels().empty()) {
+            if (const auto clicked = clickRow<OutboxItemModel>(
+                    outbox->table(OutboxGroup::conflicts),
+                    [&](const OutboxItemModel &i) { return i.actionId == action; });
+                !clicked)
+                return clicked;
+        }
+        QAbstractButton *button = nullptr;
+        if (!reaches([&] {
+                button = nullptr;
+                for (ConflictPanel *panel : outbox->conflictPanels())
+                    for (QAbstractButton *option : panel->optionButtons())
+                        if (option->text() == keep && option->isEnabled())
+                            button = option;
+                return button != nullptr;
+            }))
+            return ::testing::AssertionFailure() << "the conflict's card did not open";
+        QTest::mouseClick(button, Qt::LeftButton);
+        return reaches([&] {
+            return outboxStatus(action) == u"discarded"
+                   && outbox->view().snapshot.conflicts.empty();
+        });
     }
 
     // Clicks an action of a toast card once the card has settled where it stands: a press on a

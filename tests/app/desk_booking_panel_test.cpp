@@ -122,13 +122,34 @@ TEST_F(DeskBookingPanelTest, ANameNotFoundGoesOnIntoTheRegistrationAndBackToTheB
     EXPECT_EQ(watch.count(), 1u) << "one toast per registration";
 }
 
+// How the registration's send is answered: at once, or applied with its answer lost and sent
+// again, the server answering the repeat as it is set to.
+struct RegistrationAnswer
+{
+    const char *name;
+    bool lost;
+    test::RepeatAnswer repeat;
+};
+
+class DeskBookingAfterRegistrationTest :
+    public DeskBookingPanelTest,
+    public ::testing::WithParamInterface<RegistrationAnswer>
+{};
+
 // A name not found, registered from the booking panel, and a free time of a therapist booked for
 // the new patient: the booking waits in the outbox for the registration, whichever screen queued
 // them, and reaches the server under the server's patient id (the server here refuses an action
-// that still names a local id it has mapped), each action once.
-TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistration)
+// that still names a local id it has mapped), once. When the registration's answer is lost, the
+// next run pulls the patient under the server's id before the registration goes again; whether
+// the server says it replays it or accepts it again word for word, the desk's copy is mapped onto
+// the server's and the patient is held once.
+TEST_P(DeskBookingAfterRegistrationTest, ABookingForAPatientJustRegisteredWaitsForTheRegistration)
 {
+    const RegistrationAnswer c = GetParam();
     m_clinic->refuseStaleLocalIds(true);
+    m_clinic->answerRepeatsWith(c.repeat);
+    if (c.lost)
+        m_clinic->failNextPush(test::PushFault::DropAfterApplying);
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
@@ -191,7 +212,7 @@ TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistr
               QStringLiteral("[\"%1\"]").arg(registration));
 
     ASSERT_TRUE(sent({registration, booked}));
-    EXPECT_EQ(pushesOf(registration), 1u);
+    EXPECT_EQ(pushesOf(registration), c.lost ? 2u : 1u);
     EXPECT_EQ(pushesOf(booked), 1u);
     const auto patientId
         = m_clinic->actionVerdict(registration.toStdString())->value("entity_id", std::string());
@@ -205,7 +226,20 @@ TEST_F(DeskBookingPanelTest, ABookingForAPatientJustRegisteredWaitsForTheRegistr
                   .toInt64(),
               1)
         << "the mirror holds the patient once";
+    EXPECT_EQ(mirrorValue(QStringLiteral("SELECT COUNT(*) FROM patients WHERE id = '%1'")
+                              .arg(QString::fromStdString(patientId)))
+                  .toInt64(),
+              1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers,
+    DeskBookingAfterRegistrationTest,
+    ::testing::Values(
+        RegistrationAnswer{"Answered", false, test::RepeatAnswer::DuplicateReplay},
+        RegistrationAnswer{"LostThenReplayed", true, test::RepeatAnswer::DuplicateReplay},
+        RegistrationAnswer{"LostThenAcceptedWordForWord", true, test::RepeatAnswer::FirstVerdict}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace navira::app

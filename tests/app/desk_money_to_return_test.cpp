@@ -175,52 +175,6 @@ protected:
         });
     }
 
-    // The conflict of the action settled on the outbox page: its row clicked open, and the
-    // server's version kept by its button.
-    ::testing::AssertionResult keepTheServersVersion(const QString &action)
-    {
-        OutboxScreen *outbox = nullptr;
-        std::optional<OutboxItemModel> item;
-        if (!reaches([&] {
-                outbox = shown<OutboxScreen>();
-                if (!outbox || outbox->view().load != OutboxScreenView::Load::ready)
-                    return false;
-                for (const OutboxItemModel &i : outbox->view().snapshot.conflicts)
-                    if (i.actionId == action && i.conflict)
-                        item = i;
-                return item.has_value();
-            }))
-            return ::testing::AssertionFailure() << "no conflict listed";
-        QString keep;
-        for (const OutboxResolutionOption &option : item->conflict->options)
-            if (option.key == u"keep_server")
-                keep = option.labelFa;
-        if (keep.isEmpty())
-            return ::testing::AssertionFailure() << "the server offers no keeping of its version";
-        // A conflict's card opens by itself; a click on its row would close it.
-        if (outbox->conflictPanels().empty()) {
-            if (const auto clicked = clickRow<OutboxItemModel>(
-                    outbox->table(OutboxGroup::conflicts),
-                    [&](const OutboxItemModel &i) { return i.actionId == action; });
-                !clicked)
-                return clicked;
-        }
-        QAbstractButton *button = nullptr;
-        if (!reaches([&] {
-                button = nullptr;
-                for (ConflictPanel *panel : outbox->conflictPanels())
-                    for (QAbstractButton *option : panel->optionButtons())
-                        if (option->text() == keep && option->isEnabled())
-                            button = option;
-                return button != nullptr;
-            }))
-            return ::testing::AssertionFailure() << "the conflict's card did not open";
-        QTest::mouseClick(button, Qt::LeftButton);
-        return reaches([&] {
-            return statusOf(action) == u"discarded" && outbox->view().snapshot.conflicts.empty();
-        });
-    }
-
     // The payments page's item of the counter payment, once the page has read.
     std::optional<PaymentListItem> listedPayment(const QString &action) const
     {

@@ -204,11 +204,18 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInFromTheEmptySlotMenuIsRegisteredAndBooke
 // The walk-in panel registers and books a new person; the registration reaches the server but its
 // answer is lost, and the link goes down. Offline, the receptionist corrects the person's name.
 // When the link is back, the run pulls the person under the server's id before the registration
-// is sent again: the desk's copy is mapped onto the server's with the booking and the edit queued
-// behind it. The person is listed once, and the booking and the edit reach the server once, under
-// the server's id.
-TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsListedOnceAndBooked)
+// is sent again, and the server answers the repeat as it is set to: it says it replays the
+// registration, or gives its first acceptance again word for word. Either way the desk's copy is
+// mapped onto the server's with the booking and the edit queued behind it. The person is listed
+// once, and the booking and the edit reach the server once, under the server's id.
+class DeskLostAnswerTest :
+    public DeskPanelEntryPointsTest,
+    public ::testing::WithParamInterface<test::RepeatAnswer>
+{};
+
+TEST_P(DeskLostAnswerTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsListedOnceAndBooked)
 {
+    m_clinic->answerRepeatsWith(GetParam());
     const std::optional<std::pair<int, int>> free = signInAtAFreeQuarterHour();
     if (!free)
         return;
@@ -300,6 +307,12 @@ TEST_F(DeskPanelEntryPointsTest, AWalkInWhoseAnswerIsLostBeforeTheLinkDropsIsLis
         named += recordText(patient, "phone").find("9127770466") != std::string::npos ? 1 : 0;
     EXPECT_EQ(named, 1u) << "the server holds the person once";
 }
+
+INSTANTIATE_TEST_SUITE_P(RepeatAnswers,
+                         DeskLostAnswerTest,
+                         ::testing::Values(test::RepeatAnswer::DuplicateReplay,
+                                           test::RepeatAnswer::FirstVerdict),
+                         [](const auto &info) { return test::repeatAnswerName(info.param); });
 
 // Right click on free time → the menu → N: the booking panel on that therapist and quarter hour;
 // a patient found by name and booked there reaches the server once.

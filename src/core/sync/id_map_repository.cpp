@@ -139,7 +139,7 @@ bool idMapBookkeeping(const QString &column)
 }
 
 // The desk's copy of a record gives way to the server's copy, which a pull brought before the
-// replayed verdict of its create: the changes of the actions still open on the desk's copy are
+// accepting verdict of its create: the changes of the actions still open on the desk's copy are
 // not on the server yet, so the columns they changed (those whose value differs from the one each
 // action captured for its undo) move onto the server's copy, which then shows them as unsent.
 void carryUnsyncedColumns(sql::Connection &connection,
@@ -342,18 +342,18 @@ void rewriteIdMapJson(sql::Connection &connection,
         connection.execute(update, text, rowid);
 }
 
-// Whether the desk row may give way to the server's copy: it is settled, or the server may have
-// applied the action whose verdict maps it before this answer (the create replayed, whose copy a
-// pull could bring first), and the server's copy holds no change of the desk's own (a record
-// the desk is changing is another record). The actions still open on the desk row do not keep
-// it: their changes move onto the server's copy, and they are re-keyed with everything else. A
-// fresh acceptance cannot name a copy the mirror already holds: that is another record, and a
-// row with changes is never merged into it.
+// Whether the desk row may give way to the server's copy: it is settled, or the mapping comes
+// from the server's acceptance of the create that made it (a pull may bring the server's copy of
+// the new record before that answer, whatever word the server accepted it with and however many
+// times it was sent) and the server's copy holds no change of the desk's own. The actions still
+// open on the desk row do not keep it: their changes move onto the server's copy, and they are
+// re-keyed with everything else. A desk row with changes is never merged into a copy the desk is
+// changing too.
 bool idMapRowMayGo(sql::Connection &connection,
                    const db::TableInfo &table,
                    const QString &id,
                    const QString &serverId,
-                   bool replayed)
+                   bool createAccepted)
 {
     // A table without the sync bookkeeping cannot show that its row is settled.
     if (!table.columnIndex(u"sync_state"))
@@ -370,14 +370,14 @@ bool idMapRowMayGo(sql::Connection &connection,
     };
     if (settled(stateOf(id)))
         return true;
-    return replayed && settled(stateOf(serverId));
+    return createAccepted && settled(stateOf(serverId));
 }
 
 // False when applying the mapping would merge a desk row that still holds unsent changes into
 // another record: the server's identifier already names another row of the same table.
 bool idMapMergesNoTwoRecords(sql::Connection &connection,
                              const SyncIdMapping &mapping,
-                             bool replayed)
+                             bool createAccepted)
 {
     if (mapping.localId == mapping.serverId)
         return true;
@@ -391,7 +391,7 @@ bool idMapMergesNoTwoRecords(sql::Connection &connection,
                                         db::quoteIdentifier(table.primaryKeyColumn().sqlName));
         if (connection.queryValue(exists, mapping.localId)
             && connection.queryValue(exists, mapping.serverId)
-            && !idMapRowMayGo(connection, table, mapping.localId, mapping.serverId, replayed))
+            && !idMapRowMayGo(connection, table, mapping.localId, mapping.serverId, createAccepted))
             return false;
     }
     return true;
@@ -439,7 +439,7 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
                                       const QString &clientActionId,
                                       Instant mappedAt,
                                       const QList<SyncIdMapping> &mappings,
-                                      bool replayed,
+                                      bool createAccepted,
                                       DeferredIdRewrite *batch)
 {
     if (mappings.isEmpty())
@@ -447,7 +447,7 @@ void IdMapRepository::applyMappingsIn(sql::Connection &connection,
     DeferredIdRewrite applied;
     connection.transaction([&](sql::Connection &c) {
         for (const SyncIdMapping &mapping : mappings) {
-            if (!idMapMergesNoTwoRecords(c, mapping, replayed)) {
+            if (!idMapMergesNoTwoRecords(c, mapping, createAccepted)) {
                 qCWarning(lcIdMaps) << "identifier map entry skipped: its server identifier names"
                                     << "another record and the desk row holds unsent changes";
                 continue;

@@ -71,19 +71,19 @@ public:
 
     // The same inside the caller's transaction (the result application of the outbox). A mapping
     // whose server identifier is already taken by a row of the mirror replaces the desk's row
-    // while that row has no unsynced change, or when `replayed` (the server may have applied the
-    // action before this answer, so a pull could bring its copy first) and the server's row holds
-    // no unsynced change of its own: the columns that the desk row's open actions changed move
-    // onto the server's row, and those actions are re-keyed with every other reference.
-    // Otherwise (two different records) the whole mapping is skipped and logged, and both rows
-    // stay.
-    // With `batch`, the payloads and conflict snapshots are left to the batch's finish (see
-    // DeferredIdRewrite); without, they are rewritten before this returns.
+    // while that row has no unsynced change, or when `createAccepted` (the mappings come from the
+    // server's acceptance of the create, in whatever words and after however many sends, so a
+    // pull could bring its copy first) and the server's row holds no unsynced change of its own:
+    // the columns that the desk row's open actions changed move onto the server's row, and those
+    // actions are re-keyed with every other reference. Otherwise (two different records) the whole
+    // mapping is skipped and logged, and both rows stay. With `batch`, the payloads and conflict
+    // snapshots are left to the batch's finish (see DeferredIdRewrite); without, they are rewritten
+    // before this returns.
     static void applyMappingsIn(sql::Connection &connection,
                                 const QString &clientActionId,
                                 Instant mappedAt,
                                 const QList<SyncIdMapping> &mappings,
-                                bool replayed = false,
+                                bool createAccepted = false,
                                 DeferredIdRewrite *batch = nullptr);
     static QString canonicalizeIn(sql::Connection &connection, const QString &localId);
 

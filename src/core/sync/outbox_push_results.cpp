@@ -185,16 +185,6 @@ void upsertResultConflict(sql::Connection &connection,
         conflict.resolutionOptionsJson);
 }
 
-// Whether the verdict answers an earlier send of this desk's own action: the server says it
-// replays one, or the desk looked the verdict up by its client action id after that send's answer
-// was lost. A pull may then have brought the server's copy of what the action created before this
-// verdict maps it. An action merely sent again is not enough: a fresh acceptance names a record
-// the action made now, and another record the mirror holds under that id is not its copy.
-bool answersAnEarlierSend(const SyncPushResult &result)
-{
-    return result.status == SyncPushStatus::duplicateReplay || result.lookedUp;
-}
-
 }  // namespace
 
 QString OutboxRepository::outboxStatusFor(SyncPushStatus status)
@@ -284,10 +274,14 @@ void OutboxRepository::applyPushResultIn(sql::Connection &connection,
         DesktopBootstrapPrivacyGuard::validatePushResult(
             result,
             before ? json::tryParse(before->payloadJson.toUtf8()).value_or(Json()) : Json());
+        // Only an acceptance of the action's own create yields mappings. Whatever word the server
+        // accepted it with, and however many times it was sent, a pull may have brought the
+        // server's copy first: a server may answer a repeated send with its first verdict as
+        // given, not as a replay, and then nothing tells this answer from the first.
         const QList<SyncIdMapping> mappings = IdMapRepository::mappingsCreatedBy(before, result);
         if (!mappings.isEmpty())
             IdMapRepository::applyMappingsIn(
-                c, result.clientActionId, now, mappings, answersAnEarlierSend(result), &payloads);
+                c, result.clientActionId, now, mappings, true, &payloads);
         std::optional<db::SyncOutboxData> after = actionOrNull(c, result.clientActionId);
         // Settled below, the row would be passed over by the rewrite at the batch's end: it takes
         // the batch's mappings so far now, as every row that could still be sent does.

@@ -312,6 +312,14 @@ QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection
 
 namespace {
 
+// The statuses of a create that can still reach the server: waiting, being sent, or stopped where
+// the review or the next sign-in puts it back in the queue. Accepted and adjusted ones are taken;
+// a rejected or closed one (a registration linked to the server's duplicate among them, whose
+// entity is re-keyed to the server's record) never goes, and an action waiting for it would be
+// blocked for good.
+constexpr const char *kCreatesStillToReachTheServer
+    = R"(["queued","pushing","failed","blocked","conflicted"])";
+
 // Every text value of the payload, at any depth, once each.
 void collectPayloadTexts(const Json &value, QStringList &texts)
 {
@@ -361,9 +369,10 @@ QStringList OutboxRepository::pendingCreatesNamedBy(sql::Connection &connection,
     auto statement = connection.query(
         "SELECT client_action_id FROM sync_outbox WHERE entity_id IN "
         "(SELECT value FROM json_each(?1)) AND action_type IN (SELECT value FROM json_each(?2)) "
-        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        "AND status IN (SELECT value FROM json_each(?3)) ORDER BY rowid",
         outboxJsonText(jsonListOf(named)),
-        outboxJsonText(jsonListOf(DesktopActionContract::creatingActionTypes())));
+        outboxJsonText(jsonListOf(DesktopActionContract::creatingActionTypes())),
+        QString::fromLatin1(kCreatesStillToReachTheServer));
     return distinctActionIds(statement);
 }
 
@@ -378,9 +387,10 @@ QStringList OutboxRepository::pendingCreateActionIds(sql::Connection &connection
     auto statement = connection.query(
         "SELECT client_action_id FROM sync_outbox WHERE entity_type = ? AND entity_id IN "
         "(SELECT value FROM json_each(?)) AND action_type GLOB 'Create*' "
-        "AND status NOT IN ('accepted', 'adjusted') ORDER BY rowid",
+        "AND status IN (SELECT value FROM json_each(?)) ORDER BY rowid",
         entityType,
-        outboxJsonText(jsonListOf(entityIds)));
+        outboxJsonText(jsonListOf(entityIds)),
+        QString::fromLatin1(kCreatesStillToReachTheServer));
     return distinctActionIds(statement);
 }
 

@@ -85,14 +85,15 @@ public:
                           const OutboxDraft &draft,
                           const EnqueueOptions &options = {});
 
-    // The queued create actions of the draft's entity that the server has not accepted yet; the
-    // draft waits for them. Empty for a create action or a draft without an entity.
+    // The create actions of the draft's entity that can still reach the server and have not been
+    // taken yet (not accepted, adjusted, rejected or closed); the draft waits for them. Empty for a
+    // create action or a draft without an entity.
     static QStringList pendingCreateActionIds(sql::Connection &connection,
                                               const OutboxDraft &draft);
     // The queued creates, of any entity type, of the records the draft names (its entity, and
-    // every text of its payload at any depth) that the server has not accepted yet, in queue
-    // order: a booking for a patient registered here waits for the registration, whichever
-    // screen queued either.
+    // every text of its payload at any depth) that can still reach the server and have not been
+    // taken yet, in queue order: a booking for a patient registered here waits for the
+    // registration, whichever screen queued either.
     static QStringList pendingCreatesNamedBy(sql::Connection &connection, const OutboxDraft &draft);
     // The same for several records of one entity type at once (the appointments of a bulk
     // shift), in queue order without repeats.

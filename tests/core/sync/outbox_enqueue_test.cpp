@@ -11,7 +11,21 @@ namespace {
 using namespace std::chrono_literals;
 
 class OutboxEnqueueTest : public OutboxFixture
-{};
+{
+protected:
+    // A booking made at the desk for the patient, queued.
+    QString enqueueBooking(const char *appointmentId, const char *patientId)
+    {
+        return enqueue(OutboxDraftBuilder(scope(), "CreateAppointment", QStringLiteral("نوبت"))
+                           .recordId(QString::fromLatin1(appointmentId))
+                           .text("patient_id", QString::fromLatin1(patientId))
+                           .text("therapist_profile_id", QStringLiteral("t-1"))
+                           .text("type", QStringLiteral("IN_PERSON"))
+                           .instant("start_at", clock->now() + 1h)
+                           .instant("end_at", clock->now() + 2h)
+                           .build());
+    }
+};
 
 TEST_F(OutboxEnqueueTest, StoresOneQueuedRowWithAFixedIdentity)
 {
@@ -130,13 +144,63 @@ TEST_F(OutboxEnqueueTest, LaterActionsWaitForTheUnacceptedCreateOfTheirEntity)
     EXPECT_EQ(row(enqueue(call))->dependsOnActionIdsJson, u"[\"p-1\"]");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"p-1\",\"call-1\"]");
 
-    // Accepted or adjusted creates are no longer waited for; a rejected one still is.
+    // Accepted or adjusted creates are no longer waited for; a blocked one still is.
     setStatus(create, "accepted");
-    setStatus(QStringLiteral("call-1"), "rejected");
+    setStatus(QStringLiteral("call-1"), "blocked");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[\"call-1\"]");
     setStatus(QStringLiteral("call-1"), "adjusted");
     EXPECT_EQ(row(enqueue(update))->dependsOnActionIdsJson, u"[]");
 }
+
+// Only a create that can still reach the server is waited for: one waiting, being sent, failed
+// for now, or stopped where the review or the next sign-in puts it back in the queue. A refused
+// or closed one never goes: an action waiting for it would be blocked for good. Among the closed
+// ones, a registration the receptionist linked to the server's duplicate, whose entity now names
+// the server's patient: every booking, edit or payment for that patient goes out on its own.
+struct WaitCase
+{
+    const char *status;
+    bool waited;
+};
+
+class OutboxEnqueueWaitTest :
+    public OutboxEnqueueTest,
+    public ::testing::WithParamInterface<WaitCase>
+{};
+
+TEST_P(OutboxEnqueueWaitTest, AnActionWaitsOnlyForACreateThatCanStillReachTheServer)
+{
+    const WaitCase c = GetParam();
+    // The registration's entity is the server's patient, as linking a duplicate leaves it.
+    const QString registration = enqueue([] {
+        OutboxDraft d = draft("CreatePatient", "patient", "p-server", R"({"phone":"0912"})");
+        d.clientActionId = QStringLiteral("registration");
+        return d;
+    }());
+    setStatus(registration, c.status);
+    const QString waits = c.waited ? QStringLiteral("[\"registration\"]") : QStringLiteral("[]");
+
+    // Named as the action's entity, and only in its payload.
+    const OutboxDraft edit = OutboxDraftBuilder(scope(), "UpdatePatient", QStringLiteral("ویرایش"))
+                                 .entity(QStringLiteral("p-server"))
+                                 .text("first_name", QStringLiteral("a"))
+                                 .build();
+    EXPECT_EQ(row(enqueue(edit))->dependsOnActionIdsJson, waits);
+    EXPECT_EQ(row(enqueueBooking("a-1", "p-server"))->dependsOnActionIdsJson, waits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses,
+                         OutboxEnqueueWaitTest,
+                         ::testing::Values(WaitCase{"queued", true},
+                                           WaitCase{"pushing", true},
+                                           WaitCase{"failed", true},
+                                           WaitCase{"blocked", true},
+                                           WaitCase{"conflicted", true},
+                                           WaitCase{"accepted", false},
+                                           WaitCase{"adjusted", false},
+                                           WaitCase{"rejected", false},
+                                           WaitCase{"discarded", false}),
+                         [](const auto &info) { return std::string(info.param.status); });
 
 // A record the desk created and the server has not accepted yet, named anywhere in another
 // action's payload (a booking's patient, a shift's list of appointments), holds that action
@@ -148,15 +212,7 @@ TEST_F(OutboxEnqueueTest, AnActionWaitsForTheUnacceptedCreateOfEveryRecordItName
         d.clientActionId = QStringLiteral("p-9");
         return d;
     }());
-    const QString booking
-        = enqueue(OutboxDraftBuilder(scope(), "CreateAppointment", QStringLiteral("نوبت"))
-                      .recordId(QStringLiteral("a-9"))
-                      .text("patient_id", QStringLiteral("p-9"))
-                      .text("therapist_profile_id", QStringLiteral("t-1"))
-                      .text("type", QStringLiteral("IN_PERSON"))
-                      .instant("start_at", clock->now() + 1h)
-                      .instant("end_at", clock->now() + 2h)
-                      .build());
+    const QString booking = enqueueBooking("a-9", "p-9");
     EXPECT_EQ(row(booking)->dependsOnActionIdsJson, u"[\"p-9\"]");
     OutboxDraft shift
         = draft("BulkShiftAppointments",

@@ -507,17 +507,19 @@ TEST_F(OutboxPushResultTest, TheServerCopyAlreadyMirroredWinsOverTheLocalOne)
     EXPECT_EQ(text("SELECT patient_id FROM appointments"), QStringLiteral("p-server"));
 }
 
-// The desk's copy of a new patient holds a change not sent yet, and the server's identifier
-// names another patient the mirror holds: the two are one record only when the verdict answers
-// an earlier send of the action (the server says it replays it, or the desk looked the verdict up
-// after that send's answer was lost); a fresh acceptance of an action merely sent twice merges
-// nothing.
+// The desk's copy of a new patient holds a change not sent yet, and the mirror already holds the
+// server's copy that the acceptance of its registration names (a pull brought it first). Whatever
+// word the server accepted the registration with (a replay, its first verdict given again word
+// for word, a verdict looked up after the answer was lost) and however many times it was sent,
+// the desk's copy goes and the server's stands, with the unsent change carried onto it. Only a
+// server copy that holds a change of the desk's own is another record, and nothing is merged.
 struct MergeCase
 {
     const char *name;
     SyncPushStatus status;
     int attempts;
     bool lookedUp;
+    bool serverCopyChanged;
     bool merged;
 };
 
@@ -526,19 +528,30 @@ class OutboxPushResultMergeTest :
     public ::testing::WithParamInterface<MergeCase>
 {};
 
-TEST_P(OutboxPushResultMergeTest, ADeskRowWithChangesIsMergedOnlyIntoTheCopyOfItsOwnAction)
+TEST_P(OutboxPushResultMergeTest, ADeskRowWithChangesIsMergedIntoTheCopyItsCreateWasAcceptedAs)
 {
     const MergeCase c = GetParam();
     seed(Json{{"patients",
                Json::array({Json{{"id", "p-local"}, {"first_name", "local"}},
-                            Json{{"id", "p-server"}, {"first_name", "server"}}})}});
+                            Json{{"id", "p-server"}, {"first_name", "server"}}})},
+              {"appointments", Json::array({appointment("apt-1", "p-local")})}});
     sql(QStringLiteral(
         "UPDATE patients SET sync_state = 'dirty', first_name = 'desk' WHERE id = 'p-local'"));
+    if (c.serverCopyChanged)
+        sql(QStringLiteral("UPDATE patients SET sync_state = 'dirty' WHERE id = 'p-server'"));
     const QString create
         = enqueue(draft("CreatePatient",
                         "patient",
                         "p-local",
                         R"({"first_name":"desk","last_name":"y","phone":"0912"})"));
+    // The change made after the registration, with the name it replaced for its undo.
+    EnqueueOptions undo;
+    undo.revert = DeskRevert({RevertStep{QStringLiteral("patients"),
+                                         QStringLiteral("p-local"),
+                                         Json{{"id", "p-local"}, {"first_name", "local"}},
+                                         false}});
+    const QString edit
+        = enqueue(draft("UpdatePatient", "patient", "p-local", R"({"first_name":"desk"})"), undo);
     db::SyncOutboxCompanion sent;
     sent.attemptCount = qint64(c.attempts);
     sent.firstAttemptedAt = clock->now();
@@ -552,22 +565,37 @@ TEST_P(OutboxPushResultMergeTest, ADeskRowWithChangesIsMergedOnlyIntoTheCopyOfIt
     EXPECT_EQ(count("SELECT COUNT(*) FROM patients"), c.merged ? 1 : 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_id_maps WHERE local_id = 'p-local'"),
               c.merged ? 1 : 0);
-    if (!c.merged) {
-        EXPECT_EQ(text("SELECT first_name FROM patients WHERE id = 'p-local'"),
-                  QStringLiteral("desk"))
-            << "the desk's record keeps its change";
-    }
+    const QString owner = c.merged ? QStringLiteral("p-server") : QStringLiteral("p-local");
+    EXPECT_EQ(text(QStringLiteral("SELECT first_name FROM patients WHERE id = '%1'").arg(owner)),
+              QStringLiteral("desk"))
+        << "the desk's unsent change stays on the record";
+    EXPECT_EQ(text("SELECT patient_id FROM appointments"), owner);
+    EXPECT_EQ(text(QStringLiteral("SELECT entity_id FROM sync_outbox WHERE client_action_id = "
+                                  "'%1'")
+                       .arg(edit)),
+              owner);
+    EXPECT_EQ(text(QStringLiteral("SELECT status FROM sync_outbox WHERE client_action_id = '%1'")
+                       .arg(edit)),
+              QStringLiteral("queued"))
+        << "the change is still to be sent";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Verdicts,
     OutboxPushResultMergeTest,
     ::testing::Values(
-        MergeCase{"AFreshAcceptance", SyncPushStatus::accepted, 1, false, false},
-        MergeCase{"AFreshAcceptanceOfAnActionSentTwice", SyncPushStatus::accepted, 2, false, false},
-        MergeCase{"AReplay", SyncPushStatus::duplicateReplay, 2, false, true},
+        MergeCase{"AFreshAcceptance", SyncPushStatus::accepted, 1, false, false, true},
         MergeCase{
-            "AVerdictLookedUpAfterItsAnswerWasLost", SyncPushStatus::accepted, 1, true, true}),
+            "TheFirstVerdictGivenAgainToARepeat", SyncPushStatus::accepted, 2, false, false, true},
+        MergeCase{"AnAdjustedAcceptance", SyncPushStatus::adjusted, 2, false, false, true},
+        MergeCase{"AReplay", SyncPushStatus::duplicateReplay, 2, false, false, true},
+        MergeCase{"AVerdictLookedUpAfterItsAnswerWasLost",
+                  SyncPushStatus::accepted,
+                  1,
+                  true,
+                  false,
+                  true},
+        MergeCase{"AServerCopyTheDeskIsChanging", SyncPushStatus::accepted, 2, false, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OutboxPushResultTest, ReferencesComeFromTheTableDeclarations)

@@ -90,6 +90,45 @@ TEST_F(OutboxConflictResolutionTest, KeepingTheServersPatientLinksTheDuplicateEv
     EXPECT_EQ(json::parse(*resolved->selectedResolutionJson)["outcome"], "server_state_kept");
 }
 
+// A booking queued for the walk-in while the server's duplicate is still open stops behind the
+// registration; once the server's patient is kept it goes back in the queue, and a booking made
+// for the patient afterwards waits for nothing: the closed registration, re-keyed to the server's
+// patient, is no creation still to come. Both reach the server under the existing patient.
+TEST_F(OutboxConflictResolutionTest, BookingsForAPatientLinkedToTheServersDuplicateReachTheServer)
+{
+    const Json existing = clinic->records("patients").front();
+    const std::string existingId = existing["id"];
+    addLocalRow("patients", existingId, QStringLiteral("patient-walk-in"));
+    const QString created
+        = queuePatient("patient-walk-in", existing["phone"].get<std::string>().c_str());
+    await(engine->syncNow());
+    ASSERT_EQ(row(created)->status, u"conflicted");
+    const QString early = queueBooking("apt-early", "patient-walk-in", {created});
+    await(engine->syncNow());
+    ASSERT_EQ(row(early)->status, u"blocked");
+    const auto conflict = conflictOf(created);
+    ASSERT_TRUE(conflict);
+
+    await(service().resolveConflict(conflict->id, std::nullopt, QStringLiteral("keep_server")));
+    EXPECT_EQ(row(early)->status, u"queued");
+    const QString later
+        = queueBooking("apt-later", existingId, {}, "2031-02-03T07:30:00Z", "2031-02-03T08:15:00Z");
+    EXPECT_EQ(row(later)->dependsOnActionIdsJson, u"[]");
+    await(engine->syncNow());
+
+    for (const QString &booking : {early, later}) {
+        SCOPED_TRACE(booking.toStdString());
+        // The server prices it: taken as adjusted.
+        EXPECT_EQ(row(booking)->status, u"adjusted");
+        const auto verdict = clinic->actionVerdict(booking.toStdString());
+        ASSERT_TRUE(verdict);
+        const auto served
+            = clinic->record("appointments", verdict->value("entity_id", std::string()));
+        ASSERT_TRUE(served);
+        EXPECT_EQ(served->value("patient_id", std::string()), existingId);
+    }
+}
+
 TEST_F(OutboxConflictResolutionTest, AConflictAnswerIsStoredAndTheOldChoiceStaysSubmitted)
 {
     const Json other = activeAppointment();

@@ -341,6 +341,7 @@ struct FakeClinic::Impl
     bool accessChanged = false;
     VerdictShape verdictShape = VerdictShape::ErrorEnvelope;
     std::optional<PushFault> pushFault;
+    RepeatAnswer repeatAnswer = RepeatAnswer::DuplicateReplay;
     std::string rejectedActionType;
     // Refuse an action that still names a workstation id the server has mapped to its own, as a
     // server that does not map stale ids for the desk would; else they are mapped here.
@@ -1170,10 +1171,12 @@ struct FakeClinic::Impl
         return result;
     }
 
-    // A repeated action gets what it got the first time; only an applied one is announced as
-    // a replay, so a rejection or an open conflict is not mistaken for success.
-    static Json replayOf(Json stored)
+    // A repeated action gets what it got the first time; only an applied one may be announced
+    // as a replay, so a rejection or an open conflict is not mistaken for success.
+    Json replayOf(Json stored) const
     {
+        if (repeatAnswer == RepeatAnswer::FirstVerdict)
+            return stored;
         const std::string status = stored.value("status", "");
         if (status == "accepted" || status == "accepted_with_server_adjustment")
             stored["status"] = "duplicate_replay";
@@ -2866,6 +2869,14 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
             return invalidField("fault", requestId);
         }
         pushFault = fault;
+    } else if (command == "repeat-answer") {
+        const std::string name = textOr(body, "answer");
+        if (name == repeatAnswerName(RepeatAnswer::DuplicateReplay))
+            repeatAnswer = RepeatAnswer::DuplicateReplay;
+        else if (name == repeatAnswerName(RepeatAnswer::FirstVerdict))
+            repeatAnswer = RepeatAnswer::FirstVerdict;
+        else
+            return invalidField("answer", requestId);
     } else if (command == "reject-actions") {
         rejectedActionType = textOr(body, "action_type");
     } else if (command == "refuse-stale-local-ids") {
@@ -3234,6 +3245,17 @@ void FakeClinic::failNextPush(PushFault fault)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->pushFault = fault;
+}
+
+std::string repeatAnswerName(RepeatAnswer answer)
+{
+    return answer == RepeatAnswer::FirstVerdict ? "first_verdict" : "duplicate_replay";
+}
+
+void FakeClinic::answerRepeatsWith(RepeatAnswer answer)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->repeatAnswer = answer;
 }
 
 void FakeClinic::rejectActionsOfType(const std::string &actionType)

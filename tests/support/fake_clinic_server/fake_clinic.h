@@ -44,6 +44,15 @@ enum class PushFault {
     MissingResult,       // the actions are applied, but the last one's verdict is left out
 };
 
+// How an action sent again under a key already judged is answered. The protocol leaves it open:
+// a server may say it replays the action, or give its first verdict again word for word.
+enum class RepeatAnswer {
+    DuplicateReplay,  // an applied action's verdict comes back as duplicate_replay
+    FirstVerdict,     // the first verdict, its status included, as it was given
+};
+// Its name on the control route ("duplicate_replay", "first_verdict"), fit for a test's name.
+std::string repeatAnswerName(RepeatAnswer answer);
+
 // A workstation past its sign-in and device registration.
 struct DeskWorkstation
 {
@@ -113,6 +122,9 @@ public:
     // While set, every offline-sync call answers DESKTOP_ACCESS_CHANGED.
     void setAccessChanged(bool changed);
     void failNextPush(PushFault fault);
+    // How a repeated action (and a repeated conflict resolution) is answered from now on;
+    // duplicate_replay until set.
+    void answerRepeatsWith(RepeatAnswer answer);
     // Every action of this type is answered rejected_validation and applied nowhere, until
     // another type (or "" for none) is set.
     void rejectActionsOfType(const std::string &actionType);

@@ -151,7 +151,21 @@ QHash<QString, Json> appointmentMirrors(sql::Connection &c, const QStringList &i
     return mirrors;
 }
 
+// Whether the row was stopped only because an action it waited for could not go.
+bool blockedByItsDependencies(const db::SyncOutboxData &row)
+{
+    if (row.status != u"blocked" || !row.serverResponseJson)
+        return false;
+    const std::optional<Json> note = json::tryParse(row.serverResponseJson->toUtf8());
+    if (!note || !note->is_object())
+        return false;
+    const std::string reason = note->value("reason", std::string());
+    return reason == "dependency_terminal_state" || reason == "dependency_missing";
+}
+
 // The dependants of a creation the server answered with an existing record no longer wait for it.
+// One stopped only because the creation could not go (queued while its conflict was open) goes
+// back in the queue, where the push judges what it still waits for.
 void releaseDependenciesOn(sql::Connection &c, const QString &clientActionId, Instant now)
 {
     for (const db::SyncOutboxData &row : db::select<Outbox>(c)) {
@@ -165,6 +179,10 @@ void releaseDependenciesOn(sql::Connection &c, const QString &clientActionId, In
         db::SyncOutboxCompanion change;
         change.dependsOnActionIdsJson = json::qstring(json::dump(list));
         change.updatedAtLocal = now;
+        if (blockedByItsDependencies(row)) {
+            change.status = QStringLiteral("queued");
+            change.nextRetryAt = db::Value<Instant>::null();
+        }
         db::update<Outbox>(
             c, change, db::Where<Outbox>::eq(Outbox::clientActionId, row.clientActionId));
     }

@@ -514,6 +514,38 @@ TEST_F(OfflineSyncTest, PushVerdicts)
     EXPECT_EQ(again[3]["status"], "retry_later");
 }
 
+// An action sent again under its key is answered as the server is set to: said to be replayed
+// (the start), or given its first verdict word for word, its id map included. A refusal is
+// repeated as it was either way.
+TEST_F(OfflineSyncTest, ARepeatedActionIsAnsweredAsTheServerIsSet)
+{
+    const Json booking = bookingAction("repeated", freeSlot(), patient());
+    const Json refused = [&] {
+        Json action = bookingAction("refused", freeSlot(1), patient());
+        action["action_type"] = "TeleportAppointment";
+        return action;
+    }();
+    const Json first = push(Json::array({booking, refused})).data()["results"];
+    ASSERT_EQ(first[0]["status"], "accepted");
+    ASSERT_FALSE(first[0]["id_map"].empty());
+
+    const Json replayed = push(Json::array({booking, refused}), "batch-2").data()["results"];
+    EXPECT_EQ(replayed[0]["status"], "duplicate_replay");
+    EXPECT_EQ(replayed[0]["entity_id"], first[0]["entity_id"]);
+    EXPECT_EQ(replayed[1], first[1]);
+
+    clinic->answerRepeatsWith(RepeatAnswer::FirstVerdict);
+    EXPECT_EQ(push(Json::array({booking, refused}), "batch-3").data()["results"], first);
+
+    clinic->answerRepeatsWith(RepeatAnswer::DuplicateReplay);
+    EXPECT_EQ(push(Json::array({booking}), "batch-4").data()["results"][0]["status"],
+              "duplicate_replay");
+    std::size_t booked = 0;
+    for (const Json &appointment : clinic->records("appointments"))
+        booked += appointment["id"] == first[0]["entity_id"] ? 1 : 0;
+    EXPECT_EQ(booked, 1u) << "applied once";
+}
+
 TEST_F(OfflineSyncTest, PushNeedsItsBatchKeyAndAWellFormedBody)
 {
     httplib::Headers noKey = deskHeaders(token, deviceId);

@@ -62,6 +62,16 @@ TEST(FakeClinicProgramTest, PrintsTheDemoAccountsAndServesControlsOnlyWhenAsked)
             EXPECT_EQ(more->status, controls ? status : 404) << body;
         }
 
+        // How a repeated action is answered: the two answers by name, nothing else.
+        for (const auto &[body, status] : {std::pair{R"({"answer":"first_verdict"})", 200},
+                                           std::pair{R"({"answer":"duplicate_replay"})", 200},
+                                           std::pair{R"({"answer":"accepted"})", 400},
+                                           std::pair{R"({})", 400}}) {
+            const auto repeat = client.Post("/dev-control/repeat-answer", body, "application/json");
+            ASSERT_TRUE(repeat);
+            EXPECT_EQ(repeat->status, controls ? status : 404) << body;
+        }
+
         program.terminate();
         ASSERT_TRUE(program.waitForFinished(navira::testing::kHangLimitMs));
         EXPECT_EQ(program.exitCode(), 0);
