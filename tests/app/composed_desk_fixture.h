@@ -694,6 +694,36 @@ protected:
             .toText();
     }
 
+    // The next push is applied on the server and its answer lost, and every push after it is
+    // refused as unavailable until leftForARetry lets them through again.
+    void loseTheNextPushAnswer()
+    {
+        const std::string push = "/v1" + wire::kOfflinePushPath.toStdString();
+        const auto pushes = std::make_shared<std::atomic<int>>(0);
+        m_clinic->failNextPush(test::PushFault::DropAfterApplying);
+        m_clinic->setAnswerRewrite(
+            [push, pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
+                if (request.path == push && ++*pushes >= 2)
+                    reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
+            });
+    }
+    // After loseTheNextPushAnswer: the actions sent until `lost`, applied on the server, waits in
+    // the outbox for a retry with no run in flight; then the server answers again. The run after
+    // that pulls what the server made of it before sending it again.
+    ::testing::AssertionResult leftForARetry(const QString &lost, const QStringList &actionIds)
+    {
+        const bool left = waitFor([&] {
+            sendOffered(actionIds);
+            return outboxStatus(lost) == u"failed" && !syncRunning();
+        });
+        m_clinic->setAnswerRewrite({});
+        if (!left)
+            return ::testing::AssertionFailure() << "not left for a retry: " << where();
+        if (!m_clinic->actionVerdict(lost.toStdString()))
+            return ::testing::AssertionFailure() << "the server never applied it";
+        return ::testing::AssertionSuccess();
+    }
+
     // The conflict of the action settled on the outbox page: its row clicked open, and the
     // server's version kept by its button.
     ::testing::AssertionResult keepTheServersVersion(const QString &action)

@@ -148,8 +148,6 @@ TEST_P(DeskBookingAfterRegistrationTest, ABookingForAPatientJustRegisteredWaitsF
     const RegistrationAnswer c = GetParam();
     m_clinic->refuseStaleLocalIds(true);
     m_clinic->answerRepeatsWith(c.repeat);
-    if (c.lost)
-        m_clinic->failNextPush(test::PushFault::DropAfterApplying);
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
@@ -211,8 +209,12 @@ TEST_P(DeskBookingAfterRegistrationTest, ABookingForAPatientJustRegisteredWaitsF
                   .toText(),
               QStringLiteral("[\"%1\"]").arg(registration));
 
+    if (c.lost) {
+        loseTheNextPushAnswer();
+        ASSERT_TRUE(leftForARetry(registration, {registration, booked}));
+    }
     ASSERT_TRUE(sent({registration, booked}));
-    EXPECT_EQ(pushesOf(registration), c.lost ? 2u : 1u);
+    EXPECT_EQ(pushesOf(registration) > 1, c.lost);
     EXPECT_EQ(pushesOf(booked), 1u);
     const auto patientId
         = m_clinic->actionVerdict(registration.toStdString())->value("entity_id", std::string());

@@ -762,33 +762,16 @@ TEST_F(DeskServerAnswersEndToEndTest, AWalkInWhoseRegistrationAnswerIsLostIsList
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    const std::string push = "/v1" + wire::kOfflinePushPath.toStdString();
-    const auto pushes = std::make_shared<std::atomic<int>>(0);
-    m_clinic->failNextPush(test::PushFault::DropAfterApplying);
-    m_clinic->setAnswerRewrite(
-        [push, pushes](const test::RecordedRequest &request, test::CannedReply &reply) {
-            // Every push after the lost answer is refused until the test lifts the rewrite:
-            // however many runs the desk makes meanwhile, the registration is left "failed".
-            if (request.path == push && ++*pushes >= 2)
-                reply = test::CannedReply::apiError(503, "SERVICE_UNAVAILABLE", "unavailable");
-        });
+    // Every push after the lost answer is refused until the registration is left "failed",
+    // however many runs the desk makes meanwhile.
+    loseTheNextPushAnswer();
     const auto walkIn = bookAWalkIn(QStringLiteral("09127775678"));
     if (HasFatalFailure())
         return;
     const PatientRegistrationResult &registered = walkIn.first;
     const CreatedAppointment &created = walkIn.second;
     const QString localPatient = registered.patientId;
-    const auto statusOf = [&](const QString &action) {
-        return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT status FROM sync_outbox WHERE"
-                                          " client_action_id = '%1'), '')")
-                               .arg(action))
-            .toText();
-    };
-    ASSERT_TRUE(reaches([&] {
-        sendOffered({registered.actionId, created.actionId});
-        return statusOf(registered.actionId) == u"failed" && !syncRunning();
-    })) << where();
-    m_clinic->setAnswerRewrite({});
+    ASSERT_TRUE(leftForARetry(registered.actionId, {registered.actionId, created.actionId}));
 
     const std::string serverPatient = m_clinic->actionVerdict(registered.actionId.toStdString())
                                           ->value("entity_id", std::string());
