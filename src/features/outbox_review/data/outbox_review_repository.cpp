@@ -159,8 +159,11 @@ bool blockedByItsDependencies(const db::SyncOutboxData &row)
     const std::optional<Json> note = json::tryParse(row.serverResponseJson->toUtf8());
     if (!note || !note->is_object())
         return false;
-    const std::string reason = note->value("reason", std::string());
-    return reason == "dependency_terminal_state" || reason == "dependency_missing";
+    const auto reason = note->find("reason");
+    if (reason == note->end() || !reason->is_string())
+        return false;
+    const std::string &text = reason->get_ref<const std::string &>();
+    return text == "dependency_terminal_state" || text == "dependency_missing";
 }
 
 // The dependants of a creation the server answered with an existing record no longer wait for it.
