@@ -84,7 +84,11 @@ TEST_F(HostileSyncAnswerTest, AnIdentifierMapOnAnUnrelatedVerdictMovesAndDeletes
     EXPECT_EQ(mapCount(), 0);
 }
 
-TEST_F(HostileSyncAnswerTest, ACreatedRecordIsNeverMergedIntoAnExistingRowWhileItHasChanges)
+// The acceptance of a create names the record the server holds for it: a map under another
+// entity type is ignored, and when the mirror already holds the record the map names, the desk's
+// copy gives way to it, whatever word the server accepted the create with. The record it gives way
+// to keeps what it holds.
+TEST_F(HostileSyncAnswerTest, ACreatedRecordMappedOntoARowTheMirrorHoldsGivesWayToIt)
 {
     const QString local = QStringLiteral("local-patient-42");
     addLocalRow("patients", patientId, local);
@@ -106,10 +110,10 @@ TEST_F(HostileSyncAnswerTest, ACreatedRecordIsNeverMergedIntoAnExistingRowWhileI
     await(engine->syncNow());
 
     EXPECT_EQ(row(creation)->status, QStringLiteral("accepted"));
-    EXPECT_EQ(mirrorValue("patients", "id", local), local)
-        << "a desk row with an unsynced change is never deleted by a map";
+    EXPECT_FALSE(mirrorValue("patients", "id", local)) << "the desk's copy gave way";
     EXPECT_EQ(mirrorValue("patients", "display_name", other), otherName);
-    EXPECT_FALSE(idMapOf(local));
+    ASSERT_TRUE(idMapOf(local));
+    EXPECT_EQ(idMapOf(local)->serverId, other);
 }
 
 TEST_F(HostileSyncAnswerTest, TheMapOfTheCreatedRecordStillReKeysIt)
