@@ -1,6 +1,9 @@
 #include "features/shell/presentation/shell_status.h"
 
+#include "core/bootstrap/unasked_wipe_notice.h"
 #include "core/db/local_database_providers.h"
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "core/permissions/permission_providers.h"
 #include "core/theme/desk_colors.h"
@@ -14,6 +17,7 @@
 #include "features/shell/domain/sync_status_texts.h"
 #include "features/shell/presentation/shell_widgets.h"
 #include "features/shell/shell_texts.h"
+#include "foundation/state/guarded_task.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -268,6 +272,79 @@ QString MirrorRebuiltBanner::text() const
 void MirrorRebuiltBanner::paintEvent(QPaintEvent *)
 {
     paintShellBand(this, DeskColors(this).deskWarnBg());
+}
+
+QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses)
+{
+    QStringList lines;
+    for (const db::WipedPayment &payment : losses.payments) {
+        const QString patient = payment.patientName.isEmpty() ? shell_texts::kWipedUnnamedPatient
+                                                              : payment.patientName;
+        lines << shell_texts::kWipedPaymentPrefix + patient + shell_texts::kWipedPaymentJoin
+                     + MoneyFormat::toman(payment.amount);
+    }
+    if (!losses.payments.empty())
+        lines << shell_texts::kWipedPaymentsAdvice;
+    const qint64 actions = losses.unsentActions + losses.openConflicts + losses.refusedActions;
+    if (actions > 0)
+        lines << PersianNumerals::toPersian(actions) + shell_texts::kWipedActionsSuffix;
+    if (losses.pendingMoneyRequests > 0)
+        lines << PersianNumerals::toPersian(losses.pendingMoneyRequests)
+                     + shell_texts::kWipedMoneyRequestsSuffix;
+    return lines;
+}
+
+UnaskedWipeBanner::UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent)
+    : QWidget(parent), m_container(container)
+{
+    setObjectName(QStringLiteral("shellUnaskedWipeBanner"));
+    const DeskColors colors(this);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    m_text = shellBannerLabel(this, colors.deskDanger());
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, &DeskColors::deskDanger, this);
+    m_acknowledge->setObjectName(QStringLiteral("shellUnaskedWipeAcknowledge"));
+    row->addWidget(m_acknowledge, 0, Qt::AlignTop);
+    deskFollowTheme(this, [this] {
+        deskStyleLabel(m_text,
+                       deskStyleAt(AppTheme::current().bodyMedium, 13, 600),
+                       DeskColors(this).deskDanger());
+    });
+    connect(m_acknowledge, &QAbstractButton::clicked, this, &UnaskedWipeBanner::acknowledge);
+    m_watch = container.listen(unaskedWipeNoticeProvider,
+                               [this](const std::optional<db::MirrorWipeLosses> &) { refresh(); });
+    refresh();
+}
+
+void UnaskedWipeBanner::refresh()
+{
+    const std::optional<db::MirrorWipeLosses> &losses
+        = m_container.notifier(unaskedWipeNoticeProvider).state();
+    const QStringList lines = losses ? unaskedWipeBannerLines(*losses) : QStringList();
+    QStringList shown{shell_texts::kWipedBannerTitle};
+    for (const QString &line : lines)
+        shown << QStringLiteral("• ") + line;
+    m_text->setText(lines.isEmpty() ? QString() : shown.join(QLatin1Char('\n')));
+    setVisible(!lines.isEmpty());
+}
+
+void UnaskedWipeBanner::acknowledge()
+{
+    // The note leaves the mirror first; the banner hides when the notice empties.
+    state::runGuarded(this, acknowledgeUnaskedWipeNotice(m_container), [] {});
+}
+
+QString UnaskedWipeBanner::text() const
+{
+    return m_text->text();
+}
+
+void UnaskedWipeBanner::paintEvent(QPaintEvent *)
+{
+    paintShellBand(this, DeskColors(this).deskDangerBg());
 }
 
 OutboxAttention::OutboxAttention(state::ProviderContainer &container,

@@ -1,14 +1,16 @@
 #pragma once
 
-// The top bar's sync strip, attention and shift close-out buttons, and the two banners under it.
+// The top bar's sync strip, attention and shift close-out buttons, and the banners under it.
 // None keeps state: each shows what it is given or what its provider holds now.
 
+#include "core/db/mirror_wipe_losses.h"
 #include "core/sync_engine/sync_snapshot.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -100,6 +102,32 @@ private:
     QLabel *m_text = nullptr;
     QAbstractButton *m_acknowledge = nullptr;
 };
+
+// Under the top bar after a wipe nobody pressed took what the server never had: each payment
+// by patient and amount, then the other losses by count, until a person has read it.
+class UnaskedWipeBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
+    QString text() const;
+    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
+    void acknowledge();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    state::ProviderContainer &m_container;
+    state::Subscription m_watch;
+    QLabel *m_text = nullptr;
+    QAbstractButton *m_acknowledge = nullptr;
+};
+
+// The lines of the banner above; none when the wipes took nothing.
+QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses);
 
 // The outbox button with the count of open conflicts and rejected actions; hidden at zero.
 class OutboxAttention : public QWidget
