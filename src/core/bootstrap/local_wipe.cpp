@@ -218,7 +218,8 @@ QCoro::Task<> DesktopBootstrapRepository::wipeUnaskedPushed()
     // A second wipe that found nothing leaves the note of the first as it was.
     if (!m_hooks.unaskedWipe || losses.empty())
         co_return;
-    m_hooks.unaskedWipe(co_await readKeptLosses(*m_database));
+    std::optional<db::MirrorWipeLosses> kept = co_await readKeptLosses(*m_database);
+    m_hooks.unaskedWipe(std::move(kept));
 }
 
 }  // namespace navira
