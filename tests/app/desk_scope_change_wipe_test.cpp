@@ -54,21 +54,12 @@ protected:
             ADD_FAILURE() << "no unpaid visit: " << where();
             return std::nullopt;
         }
-        m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
-        m_fakes.connectivity.changeKinds({"none"});
-        TakePaymentPanel *payment = openTakePayment(unpaid->block, [](TakePaymentPanel *panel) {
-            return panel->submitButton()->isEnabled();
-        });
-        if (!payment)
-            return std::nullopt;
-        QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
         Taken taken;
-        taken.action = queuedActionId(db::kCounterPaymentAction);
+        taken.action = takeCashOffline(*unpaid);
         if (taken.action.isEmpty()) {
             ADD_FAILURE() << "no payment queued: " << where();
             return std::nullopt;
         }
-        closeAllDeskOverlays(m_view);
         taken.amount
             = mirrorValue(QStringLiteral("SELECT json_extract(payload_json, '$.amount') FROM "
                                          "sync_outbox WHERE client_action_id = '%1'")

@@ -222,28 +222,54 @@ void OfflineBanner::paintEvent(QPaintEvent *)
     paintShellBand(this, DeskColors(this).deskCautionBg());
 }
 
-MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+AcknowledgedShellBanner::AcknowledgedShellBanner(state::ProviderContainer &container,
+                                                 NvGlyphId glyph,
+                                                 DeskTone tone,
+                                                 DeskTone background,
+                                                 QWidget *parent)
+    : QWidget(parent), m_container(container), m_background(background)
 {
     const DeskColors colors(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
-    auto *glyph = new NvIcon(NvGlyphId::Unarchive, this);
-    glyph->setIconSize(15);
-    glyph->setColor(colors.deskWarn());
-    row->addWidget(glyph, 0, Qt::AlignVCenter);
-    m_text = shellBannerLabel(this, colors.deskWarn());
+    auto *icon = new NvIcon(glyph, this);
+    icon->setIconSize(15);
+    icon->setColor((colors.*tone)());
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_text = shellBannerLabel(this, (colors.*tone)());
     row->addWidget(m_text, 1);
-    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, &DeskColors::deskWarn, this);
+    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, tone, this);
     row->addWidget(m_acknowledge, 0, Qt::AlignVCenter);
-    deskFollowTheme(this, [this, glyph] {
+    deskFollowTheme(this, [this, icon, tone] {
         const DeskColors now(this);
-        glyph->setColor(now.deskWarn());
-        deskStyleLabel(
-            m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), now.deskWarn());
+        icon->setColor((now.*tone)());
+        deskStyleLabel(m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), (now.*tone)());
     });
-    connect(m_acknowledge, &QAbstractButton::clicked, this, &MirrorRebuiltBanner::acknowledge);
+    connect(m_acknowledge, &QAbstractButton::clicked, this, [this] { acknowledge(); });
+    hide();
+}
+
+void AcknowledgedShellBanner::say(const QString &text)
+{
+    m_text->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QString AcknowledgedShellBanner::text() const
+{
+    return m_text->text();
+}
+
+void AcknowledgedShellBanner::paintEvent(QPaintEvent *)
+{
+    paintShellBand(this, (DeskColors(this).*m_background)());
+}
+
+MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent)
+    : AcknowledgedShellBanner(
+        container, NvGlyphId::Unarchive, &DeskColors::deskWarn, &DeskColors::deskWarnBg, parent)
+{
     m_watch = container.listen(db::localMirrorRebuildProvider, [this] { refresh(); });
     refresh();
 }
@@ -253,8 +279,7 @@ void MirrorRebuiltBanner::refresh()
     const std::optional<db::LocalMirrorRebuild> &rebuild
         = m_container.read(db::localMirrorRebuildProvider);
     const qint64 lost = rebuild ? rebuild->pendingCountLost : 0;
-    m_text->setText(lost > 0 ? mirrorRebuiltBannerText(lost) : QString());
-    setVisible(lost > 0);
+    say(lost > 0 ? mirrorRebuiltBannerText(lost) : QString());
 }
 
 void MirrorRebuiltBanner::acknowledge()
@@ -262,16 +287,6 @@ void MirrorRebuiltBanner::acknowledge()
     // Removing the marker ignores errors; the provider then reads no marker and hides the band.
     db::acknowledgeLocalMirrorRebuild(m_container);
     refresh();
-}
-
-QString MirrorRebuiltBanner::text() const
-{
-    return m_text->text();
-}
-
-void MirrorRebuiltBanner::paintEvent(QPaintEvent *)
-{
-    paintShellBand(this, DeskColors(this).deskWarnBg());
 }
 
 QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses)
@@ -295,25 +310,11 @@ QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses)
 }
 
 UnaskedWipeBanner::UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+    : AcknowledgedShellBanner(
+        container, NvGlyphId::Alert, &DeskColors::deskDanger, &DeskColors::deskDangerBg, parent)
 {
     setObjectName(QStringLiteral("shellUnaskedWipeBanner"));
-    const DeskColors colors(this);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 8, 14, 8);
-    row->setSpacing(8);
-    m_text = shellBannerLabel(this, colors.deskDanger());
-    m_text->setWordWrap(true);
-    row->addWidget(m_text, 1);
-    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, &DeskColors::deskDanger, this);
-    m_acknowledge->setObjectName(QStringLiteral("shellUnaskedWipeAcknowledge"));
-    row->addWidget(m_acknowledge, 0, Qt::AlignTop);
-    deskFollowTheme(this, [this] {
-        deskStyleLabel(m_text,
-                       deskStyleAt(AppTheme::current().bodyMedium, 13, 600),
-                       DeskColors(this).deskDanger());
-    });
-    connect(m_acknowledge, &QAbstractButton::clicked, this, &UnaskedWipeBanner::acknowledge);
+    acknowledgeButton()->setObjectName(QStringLiteral("shellUnaskedWipeAcknowledge"));
     m_watch = container.listen(unaskedWipeNoticeProvider,
                                [this](const std::optional<db::MirrorWipeLosses> &) { refresh(); });
     refresh();
@@ -327,24 +328,13 @@ void UnaskedWipeBanner::refresh()
     QStringList shown{shell_texts::kWipedBannerTitle};
     for (const QString &line : lines)
         shown << QStringLiteral("• ") + line;
-    m_text->setText(lines.isEmpty() ? QString() : shown.join(QLatin1Char('\n')));
-    setVisible(!lines.isEmpty());
+    say(lines.isEmpty() ? QString() : shown.join(QLatin1Char('\n')));
 }
 
 void UnaskedWipeBanner::acknowledge()
 {
     // The note leaves the mirror first; the banner hides when the notice empties.
     state::runGuarded(this, acknowledgeUnaskedWipeNotice(m_container), [] {});
-}
-
-QString UnaskedWipeBanner::text() const
-{
-    return m_text->text();
-}
-
-void UnaskedWipeBanner::paintEvent(QPaintEvent *)
-{
-    paintShellBand(this, DeskColors(this).deskDangerBg());
 }
 
 OutboxAttention::OutboxAttention(state::ProviderContainer &container,

@@ -5,6 +5,8 @@
 
 #include "core/db/mirror_wipe_losses.h"
 #include "core/sync_engine/sync_snapshot.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/nv_glyphs.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
 
@@ -81,49 +83,58 @@ private:
     QLabel *m_text = nullptr;
 };
 
-// Under the top bar after a rebuild of the mirror that lost unsent changes, until acknowledged.
-class MirrorRebuiltBanner : public QWidget
+// A band under the top bar that says something until a person has read it: a glyph and the
+// text in the band's tone, and «متوجه شدم». Hidden while it has nothing to say.
+class AcknowledgedShellBanner : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
     QString text() const;
     QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
-    void acknowledge();
+    virtual void acknowledge() = 0;
 
 protected:
+    AcknowledgedShellBanner(state::ProviderContainer &container,
+                            NvGlyphId glyph,
+                            DeskTone tone,
+                            DeskTone background,
+                            QWidget *parent);
     void paintEvent(QPaintEvent *event) override;
-
-private:
-    void refresh();
+    // Shown with this text; hidden for none.
+    void say(const QString &text);
 
     state::ProviderContainer &m_container;
     state::Subscription m_watch;
+
+private:
+    DeskTone m_background;
     QLabel *m_text = nullptr;
     QAbstractButton *m_acknowledge = nullptr;
 };
 
+// Under the top bar after a rebuild of the mirror that lost unsent changes, until acknowledged.
+class MirrorRebuiltBanner : public AcknowledgedShellBanner
+{
+    Q_OBJECT
+public:
+    explicit MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
+    void acknowledge() override;
+
+private:
+    void refresh();
+};
+
 // Under the top bar after a wipe nobody pressed took what the server never had: each payment
 // by patient and amount, then the other losses by count, until a person has read it.
-class UnaskedWipeBanner : public QWidget
+class UnaskedWipeBanner : public AcknowledgedShellBanner
 {
     Q_OBJECT
 public:
     explicit UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
-    QString text() const;
-    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
-    void acknowledge();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    void acknowledge() override;
 
 private:
     void refresh();
-
-    state::ProviderContainer &m_container;
-    state::Subscription m_watch;
-    QLabel *m_text = nullptr;
-    QAbstractButton *m_acknowledge = nullptr;
 };
 
 // The lines of the banner above; none when the wipes took nothing.
