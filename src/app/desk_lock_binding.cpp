@@ -203,14 +203,15 @@ void bindDeskLock(DeskRootView &root, state::ProviderContainer &container)
     root.setLockState(lock.state());
     new LockStateFollower(
         &root,
-        container.listen(lockControllerProvider,
-                         [view = &root, owned = &container](const LockState &state) {
-                             // The note of what a wipe took stays for the lock session it happened
-                             // in.
-                             if (!state.isLocked)
-                                 owned->notifier(unaskedWipeNoticeProvider).setState(std::nullopt);
-                             view->setLockState(state);
-                         }));
+        container.listen(
+            lockControllerProvider, [view = &root, owned = &container](const LockState &state) {
+                // What a wipe took is kept until someone has read it: each unlock
+                // reads it again (the first after a restart too, without opening
+                // the mirror before the lock page), so the shell says it at once.
+                if (!state.isLocked)
+                    runDeskEvent(view, "loadUnaskedWipeNotice", loadUnaskedWipeNotice(*owned));
+                view->setLockState(state);
+            }));
     UnaskedWipeNotice &notice = container.notifier(unaskedWipeNoticeProvider);
     root.setWipeNotice(notice.state());
     new LockStateFollower(

@@ -13,6 +13,7 @@
 #include "app/desk_root_view.h"
 #include "app/desk_startup.h"
 #include "core/db/local_database_providers.h"
+#include "core/db/money_to_return.h"
 #include "core/forms/desk_form_field.h"
 #include "core/navigation/desk_routes.h"
 #include "core/network/api_client_providers.h"
@@ -526,6 +527,24 @@ protected:
             ADD_FAILURE() << (payment ? "the take-payment panel never came ready"
                                       : "the take-payment panel never opened");
         return shown ? payment : nullptr;
+    }
+
+    // Cash for the unpaid visit, taken with the link down so nothing is sent meanwhile: the
+    // payment's client action once it is queued, the panels closed again; empty when the panel
+    // or the action did not come.
+    QString takeCashOffline(const UnpaidBlock &unpaid)
+    {
+        m_clinic->setPatientCredit(unpaid.patientId.toStdString(), 0);
+        m_fakes.connectivity.changeKinds({"none"});
+        TakePaymentPanel *payment = openTakePayment(unpaid.block, [](TakePaymentPanel *panel) {
+            return panel->submitButton()->isEnabled();
+        });
+        if (!payment)
+            return {};
+        QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+        const QString action = queuedActionId(db::kCounterPaymentAction);
+        closeAllDeskOverlays(m_view);
+        return action;
     }
 
     // B on the front desk: the booking panel once its patient search holds the keyboard; null

@@ -88,22 +88,11 @@ protected:
             ADD_FAILURE() << "step 4: " << where();
             return std::nullopt;
         }
-        m_clinic->setPatientCredit(unpaid->patientId.toStdString(), 0);
-        m_fakes.connectivity.changeKinds({"none"});
-        TakePaymentPanel *payment = openTakePayment(unpaid->block, [](TakePaymentPanel *panel) {
-            return panel->submitButton()->isEnabled();
-        });
-        if (!payment) {
-            ADD_FAILURE() << "step 5: " << where();
-            return std::nullopt;
-        }
-        QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
-        const QString action = queuedActionId(db::kCounterPaymentAction);
+        const QString action = takeCashOffline(*unpaid);
         if (action.isEmpty()) {
-            ADD_FAILURE() << "step 6: " << where();
+            ADD_FAILURE() << "steps 5 and 6: " << where();
             return std::nullopt;
         }
-        closeAllDeskOverlays(m_view);
         m_clinic->changeScope(receptionistId().toStdString());
         m_fakes.connectivity.changeKinds({"ethernet"});
         if (!reaches(

@@ -33,9 +33,10 @@ struct DesktopBootstrapHooks
 
     // Access must be re-established online (the lock controller's sign-in demand). Awaited.
     Step onAccessChanged;
-    // A permission snapshot that changes the user's access, while the session still allows a
-    // push: what the outbox holds is pushed before the wipe would take it. Its failure is
-    // logged; the wipe goes on.
+    // Before every wipe nobody pressed (a permission snapshot or a download that changes the
+    // user's access or scope, the server saying access changed), while the session may still
+    // send: what the outbox holds is pushed before the wipe would take it, whether or not sync
+    // is on. Its failure is logged; the wipe goes on.
     Step pushBeforeAccessWipe;
     // Stops document uploads and waits for the one running.
     Step pauseFileTransfers;
@@ -51,7 +52,8 @@ struct DesktopBootstrapHooks
     std::function<QCoro::Task<>(QString userId, qint64 tokenVersion)> invalidateOfflineCredential;
     // Sets the measured server clock offset in memory to zero; empty: the process's server time.
     std::function<void()> resetServerClock;
-    // Told what a wipe nobody pressed took that the server did not hold, when it took any.
+    // Told, when a wipe nobody pressed took anything the server did not hold, everything such
+    // wipes took that nobody has read yet (kept in the mirror, so it survives a restart).
     std::function<void(std::optional<db::MirrorWipeLosses>)> unaskedWipe;
 };
 
@@ -115,9 +117,10 @@ public:
     // Empties every mirrored and sync table, the reference cache, staged documents and print
     // jobs; keeps the installation record.
     QCoro::Task<> clearLocalCacheForLogout();
-    // The same wipe when nobody asked for it (an access change, a download for another clinic or
-    // location): what it takes that the server does not hold is read first and told afterwards
-    // through the `unaskedWipe` hook.
+    // The same wipe when nobody asked for it (an access change, a download for another scope,
+    // clinic or location): the outbox is pushed first while the session may still send, then
+    // what the wipe takes that the server does not hold is kept with the wipe, in its
+    // transaction, and told afterwards through the `unaskedWipe` hook.
     QCoro::Task<> wipeUnasked();
 
     // --- push snapshots and entity sync states ------------------------------------------------
@@ -187,10 +190,16 @@ protected:
     // on any failure runs onAccessChanged and rethrows.
     QCoro::Task<> invalidateOfflineCredential(const json::Json &snapshot);
     QCoro::Task<> runHook(const DesktopBootstrapHooks::Step &step);
+    // The push before a wipe nobody pressed; its failure is logged only.
+    QCoro::Task<> pushBeforeUnaskedWipe();
+    // The wipe nobody pressed, once the push before it is done.
+    QCoro::Task<> wipeUnaskedPushed();
+    QCoro::Task<db::MirrorWipeLosses> clearLocalCache(bool keepLosses);
 
     std::shared_ptr<db::LocalDatabase> m_database;
     std::shared_ptr<const Clock> m_clock;
     DesktopBootstrapHooks m_hooks;
+    bool m_pushingBeforeWipe = false;
 };
 
 }  // namespace navira

@@ -10,13 +10,10 @@
 #include "core/session/permission_snapshot.h"
 
 #include <QDateTime>
-#include <QLoggingCategory>
 
 namespace navira {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPermissionSnapshots, "navira.bootstrap.access")
 
 namespace rows = bootstrap_rows;
 using Connections = db::ClinicConnectionsTable;
@@ -74,20 +71,11 @@ QCoro::Task<AcceptedPermissionSnapshot> DesktopBootstrapRepository::acceptPermis
 
     co_await invalidateOfflineCredential(snapshot);
 
+    // The pull comes before the push in a run: the wipe pushes first, so a payment taken
+    // offline and not sent yet reaches the server rather than going with the mirror.
     if (permissionSnapshotScope(connection->permissionsJson)
-        != permissionSnapshotScope(accepted.snapshotJson)) {
-        // The pull comes before the push in a run: without this, a payment taken offline and
-        // not sent yet would go with the wipe although the server would still take it.
-        bool pushed = true;
-        try {
-            co_await runHook(m_hooks.pushBeforeAccessWipe);
-        } catch (...) {
-            pushed = false;
-        }
-        if (!pushed)
-            qCWarning(lcPermissionSnapshots) << "the outbox could not be pushed before the wipe";
+        != permissionSnapshotScope(accepted.snapshotJson))
         co_await requireBootstrap();
-    }
 
     accepted.clinicId = clinicId;
     accepted.connectionId = connection->id;
@@ -106,8 +94,10 @@ QCoro::Task<> DesktopBootstrapRepository::applyPermissionSnapshot(QString clinic
 
 QCoro::Task<> DesktopBootstrapRepository::requireBootstrap()
 {
+    // While the session still allows it, before the sign-in demand takes the grants.
+    co_await pushBeforeUnaskedWipe();
     co_await runHook(m_hooks.onAccessChanged);
-    co_await wipeUnasked();
+    co_await wipeUnaskedPushed();
     throw DesktopAccessChangedException();
 }
 

@@ -10,6 +10,7 @@
 #include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/tables/all_tables.h"
 #include "core/db/typed/table_operations.h"
+#include "core/db/unasked_wipe_notes.h"
 #include "core/time/server_time.h"
 
 #include <QLoggingCategory>
@@ -98,10 +99,27 @@ void checkpointWithoutReaders(sql::Connection &connection, std::chrono::millisec
     }
 }
 
-// Made outside the coroutine: a coroutine frame may not hold a lambda.
-QCoro::Task<> wipeTables(db::LocalDatabase &database)
+// Made outside the coroutine: a coroutine frame may not hold a lambda. A wipe nobody pressed
+// keeps what it takes that the server never had in the same transaction, so no action queued
+// between the reading and the wipe goes unnamed.
+QCoro::Task<db::MirrorWipeLosses> wipeTables(db::LocalDatabase &database,
+                                             bool keepLosses,
+                                             Instant now)
 {
-    return database.transaction([](sql::Connection &c) { wipeMirrorTables(c); });
+    return database.transaction([keepLosses, now](sql::Connection &c) {
+        db::MirrorWipeLosses losses;
+        if (keepLosses) {
+            losses = db::MirrorWipeLosses::readIn(c);
+            db::UnaskedWipeNotes::addIn(c, losses, now);
+        }
+        wipeMirrorTables(c);
+        return losses;
+    });
+}
+
+QCoro::Task<std::optional<db::MirrorWipeLosses>> readKeptLosses(db::LocalDatabase &database)
+{
+    return database.read([](sql::Connection &c) { return db::UnaskedWipeNotes::readIn(c); });
 }
 
 QCoro::Task<> compactFile(db::LocalDatabase &database)
@@ -129,13 +147,19 @@ void compactWipedMirror(sql::Connection &connection, std::chrono::milliseconds r
 
 QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
 {
+    const db::MirrorWipeLosses none = co_await clearLocalCache(false);
+    static_cast<void>(none);
+}
+
+QCoro::Task<db::MirrorWipeLosses> DesktopBootstrapRepository::clearLocalCache(bool keepLosses)
+{
     if (m_hooks.resetServerClock)
         m_hooks.resetServerClock();
     else
         configureServerClock(Duration{0});
     co_await runHook(m_hooks.clearPrivatePrintJobs);
     co_await runHook(m_hooks.pauseFileTransfers);
-    co_await wipeTables(*m_database);
+    db::MirrorWipeLosses losses = co_await wipeTables(*m_database, keepLosses, m_clock->now());
     // The rows are gone once the transaction commits; what the rewrite removes are their bytes
     // in free pages and in the log. A rewrite that fails (a full disk) leaves a mirror that is
     // empty to every reader, so sign-out goes on and the next wipe tries again.
@@ -161,15 +185,41 @@ QCoro::Task<> DesktopBootstrapRepository::clearLocalCacheForLogout()
     }
     if (readersHeld)
         std::rethrow_exception(readersHeld);
+    co_return losses;
+}
+
+QCoro::Task<> DesktopBootstrapRepository::pushBeforeUnaskedWipe()
+{
+    // A push that meets the change of access itself wipes through requireBootstrap: that wipe
+    // does not push again.
+    if (m_pushingBeforeWipe)
+        co_return;
+    m_pushingBeforeWipe = true;
+    bool pushed = true;
+    try {
+        co_await runHook(m_hooks.pushBeforeAccessWipe);
+    } catch (...) {
+        pushed = false;
+    }
+    m_pushingBeforeWipe = false;
+    if (!pushed)
+        qCWarning(lcMirrorWipe) << "the outbox could not be pushed before the wipe";
 }
 
 QCoro::Task<> DesktopBootstrapRepository::wipeUnasked()
 {
-    const db::MirrorWipeLosses losses = co_await db::readMirrorWipeLosses(*m_database);
-    co_await clearLocalCacheForLogout();
-    // A second wipe that found nothing leaves the note of the first in place.
-    if (m_hooks.unaskedWipe && !losses.empty())
-        m_hooks.unaskedWipe(losses);
+    co_await pushBeforeUnaskedWipe();
+    co_await wipeUnaskedPushed();
+}
+
+QCoro::Task<> DesktopBootstrapRepository::wipeUnaskedPushed()
+{
+    const db::MirrorWipeLosses losses = co_await clearLocalCache(true);
+    // A second wipe that found nothing leaves the note of the first as it was.
+    if (!m_hooks.unaskedWipe || losses.empty())
+        co_return;
+    std::optional<db::MirrorWipeLosses> kept = co_await readKeptLosses(*m_database);
+    m_hooks.unaskedWipe(std::move(kept));
 }
 
 }  // namespace navira

@@ -33,6 +33,34 @@ MoneyToReturnTotal paymentsIn(sql::Connection &connection, const char *statuses)
     return total;
 }
 
+// The payments whose money is in the drawer, each with the patient its visit names (or the
+// booking action's patient, for a visit the mirror no longer holds).
+std::vector<WipedPayment> namedPaymentsIn(sql::Connection &connection)
+{
+    std::vector<WipedPayment> payments;
+    sql::Statement statement = connection.query(
+        QStringLiteral(
+            "SELECT coalesce((SELECT coalesce(NULLIF(TRIM(a.patient_display_name), ''), "
+            "(SELECT p.display_name FROM patients p WHERE p.id = a.patient_id)) "
+            "FROM appointments a WHERE a.id = o.entity_id), "
+            "(SELECT p.display_name FROM sync_outbox b JOIN patients p ON p.id IN "
+            "(json_extract(b.payload_json, '$.patient_id'), (SELECT m.server_id FROM "
+            "sync_id_maps m WHERE m.local_id = json_extract(b.payload_json, '$.patient_id'))) "
+            "WHERE b.entity_id = o.entity_id AND b.action_type = 'CreateAppointment' "
+            "AND json_valid(b.payload_json) LIMIT 1), ''), "
+            "json_extract(o.payload_json, '$.amount') FROM sync_outbox o "
+            "WHERE o.action_type = ?1 AND json_valid(o.payload_json) "
+            "AND json_type(o.payload_json, '$.amount') = 'integer' "
+            "AND (o.status IN ('queued', 'failed', 'pushing', 'rejected', 'blocked', "
+            "'conflicted') OR o.client_action_id IN (%1)) "
+            "ORDER BY o.created_at_local, o.client_action_id")
+            .arg(QLatin1String(MoneyToReturn::openActionIdsSql())),
+        QString::fromLatin1(kCounterPaymentAction));
+    while (statement.step())
+        payments.push_back({statement.text(0).trimmed(), statement.value(1).toInt64()});
+    return payments;
+}
+
 }  // namespace
 
 MoneyToReturnTotal MirrorWipeLosses::money() const
@@ -58,6 +86,7 @@ MirrorWipeLosses MirrorWipeLosses::readIn(sql::Connection &connection)
     losses.refusedActions = countOf(connection,
                                     "SELECT count(*) FROM sync_outbox WHERE action_type <> ?1 "
                                     "AND status IN ('rejected', 'blocked')");
+    losses.payments = namedPaymentsIn(connection);
     return losses;
 }
 

@@ -17,6 +17,16 @@
 
 namespace navira::db {
 
+// One payment whose money is in the drawer and would not reach the server: for whom, how much.
+struct WipedPayment
+{
+    // Empty when the mirror no longer names the patient.
+    QString patientName;
+    qint64 amount = 0;
+
+    bool operator==(const WipedPayment &) const = default;
+};
+
 struct MirrorWipeLosses
 {
     // Actions other than counter payments queued (undo window included), being sent or failed:
@@ -33,6 +43,8 @@ struct MirrorWipeLosses
     qint64 openConflicts = 0;
     // Actions other than counter payments refused or blocked and not closed yet.
     qint64 refusedActions = 0;
+    // Each payment of the money above (unsent, refused or stopped, owed back), oldest first.
+    std::vector<WipedPayment> payments;
 
     bool operator==(const MirrorWipeLosses &) const = default;
 

@@ -35,8 +35,12 @@ void adoptStoredMoneyToReturnFlags(sql::Connection &connection)
         "AND json_type(payload_json, '$.amount') = 'integer' "
         "AND json_extract(server_response_json, '$.money_to_return') = 1",
         QString::fromLatin1(kCounterPaymentAction));
-    // Older builds closed a refused or stopped payment from the review without the flag: the
-    // close's own record (who closed it, when) is the mark. Its money never reached the server.
+}
+
+void adoptReviewClosedCounterPayments(sql::Connection &connection)
+{
+    // The close's own record (who closed it, when) is the mark. Its money never reached the
+    // server.
     connection.execute(
         "INSERT OR IGNORE INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
         "marked_by_user_id) "

@@ -24,10 +24,12 @@ inline constexpr const char *kCounterPaymentAction = "RecordAppointmentCounterPa
 
 // The table, through the schema migrator (a new file and the upgrade step).
 void createMoneyToReturnTable(sql::Connection &connection);
-// Older builds kept the mark as a `money_to_return` flag in the closed row's server answer, or
-// kept none for a payment closed from the review; those rows become marks here, given back
-// where the flag said so. Safe to run again.
+// Older builds kept the mark as a `money_to_return` flag in the closed row's server answer;
+// those rows become marks here, given back where the flag said so. Safe to run again.
 void adoptStoredMoneyToReturnFlags(sql::Connection &connection);
+// Older builds, up to files at version 21, closed a refused or stopped payment from the review
+// without any mark; each becomes a mark of who closed it, when. Safe to run again.
+void adoptReviewClosedCounterPayments(sql::Connection &connection);
 
 // How many payments are still owed back, and their amount together.
 struct MoneyToReturnTotal

@@ -182,14 +182,14 @@ QCoro::Task<SyncRunSummary> SyncEngine::syncNow()
     co_return summary;
 }
 
-QCoro::Task<SyncRunSummary> SyncEngine::pushOutbox()
+QCoro::Task<SyncRunSummary> SyncEngine::pushOutbox(bool heedStop)
 {
     SyncRunSummary summary;
-    for (int batches = 0; !isStopped() && batches < kMaxBatchesPerRun; ++batches) {
+    for (int batches = 0; !(heedStop && isStopped()) && batches < kMaxBatchesPerRun; ++batches) {
         // Selected and claimed in one transaction: after a stop the batch is wholly claimed (and
         // looked up by the next run) or not at all.
         const std::vector<db::SyncOutboxData> claimed = co_await m_outbox->claimPushBatch();
-        if (claimed.empty() || isStopped())
+        if (claimed.empty() || (heedStop && isStopped()))
             break;
 
         QList<SyncPushResult> verdicts;
@@ -273,22 +273,23 @@ QCoro::Task<SyncRunSummary> SyncEngine::pushOutbox()
         co_await m_results->applyPushBatch(std::move(outcome));
         if (revokedWipe)
             co_await handleRevocation(*revokedWipe);
-        if (retryDue || isStopped())
+        if (retryDue || (heedStop && isStopped()) || revokedWipe)
             break;
     }
     co_return summary;
 }
 
-// A change of access that will wipe the mirror, met while the session still allows a push:
-// whatever the outbox could send goes first, held back by no undo window and no retry time, so
-// a payment taken offline reaches the server rather than going with the mirror.
+// A wipe nobody pressed, met while the session may still send: whatever the outbox could send
+// goes first, held back by no undo window and no retry time, so a payment taken offline reaches
+// the server rather than going with the mirror. The wipe of an unlock's download comes while
+// sync is off, so a stopped engine pushes too: a stop keeps the next run from starting, not the
+// money from leaving.
 QCoro::Task<> SyncEngine::pushBeforeWipe()
 {
-    if (isStopped())
-        co_return;
+    co_await recoverInterruptedPushes();
     const qint64 released = co_await m_outbox->dueEveryUnsentAction();
     static_cast<void>(released);
-    const SyncRunSummary pushed = co_await pushOutbox();
+    const SyncRunSummary pushed = co_await pushOutbox(false);
     static_cast<void>(pushed);
 }
 

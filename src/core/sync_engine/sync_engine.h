@@ -55,9 +55,11 @@ public:
     QCoro::Task<SyncRunSummary> syncNow();
     // 0 at once when stopped; a revocation stops the engine before it is raised again.
     QCoro::Task<qint64> reconcileNow();
-    // Before a wipe the session still allows (a change of the user's access met by a pull): the
-    // outbox's every action that could be sent is pushed now, undo windows and retry times
-    // ended. Nothing when stopped; raises what a push raises.
+    // Before a wipe nobody pressed (a change of the user's access or scope, met by a pull or a
+    // download): the pushes an interruption left unsettled are looked up, then the outbox's
+    // every action that could be sent is pushed now, undo windows and retry times ended, also
+    // while the engine is stopped (sync off during an unlock's download). Raises what a push
+    // raises.
     QCoro::Task<> pushBeforeWipe();
 
     // Take effect at the engine's next check (between push batches, before each page of a pull);
@@ -77,7 +79,7 @@ private:
     QCoro::Task<> recoverInterruptedPushes();
     // The outbox pushed in batches until it holds nothing due, a retry is due or the engine
     // stops; the verdicts counted.
-    QCoro::Task<SyncRunSummary> pushOutbox();
+    QCoro::Task<SyncRunSummary> pushOutbox(bool heedStop = true);
     QCoro::Task<> handleRevocation(bool wipeRequired);
     // Records an accepted verdict left without the server's copy (a version of them held back
     // was dropped) are read again at the end of the run.

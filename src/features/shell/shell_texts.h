@@ -106,6 +106,18 @@ inline const QString kRebuiltBannerPrefix
 inline const QString kRebuiltBannerSuffix
     = QStringLiteral(" تغییر ارسال\u200Cنشده از دست رفت و باید دوباره ثبت شود.");
 inline const QString kAcknowledge = QStringLiteral("متوجه شدم");
+// After a wipe nobody pressed: each payment the server never had, by patient and amount.
+inline const QString kWipedBannerTitle
+    = QStringLiteral("اطلاعات این دستگاه پاک شد و این موارد هنوز به سرور نرسیده بود:");
+inline const QString kWipedPaymentPrefix = QStringLiteral("پرداخت ");
+inline const QString kWipedPaymentJoin = QStringLiteral(" به مبلغ ");
+inline const QString kWipedUnnamedPatient = QStringLiteral("مراجعی که نامش در دستگاه نماند");
+inline const QString kWipedPaymentsAdvice
+    = QStringLiteral("وجه این پرداخت\u200Cها در صندوق است: به مراجع برگردانید یا دوباره ثبت کنید.");
+inline const QString kWipedActionsSuffix
+    = QStringLiteral(" اقدام دیگر ارسال\u200Cنشده، ردشده یا دارای تداخل نیز پاک شد.");
+inline const QString kWipedMoneyRequestsSuffix
+    = QStringLiteral(" درخواست مالی با نتیجهٔ نامعلوم نیز پاک شد.");
 
 // Quick create.
 inline const QString kQuickCreateButton = QStringLiteral("جدید");

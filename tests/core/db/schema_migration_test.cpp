@@ -112,7 +112,7 @@ const std::map<QString, QString> kExpectedTriggers = {
     {"patients_phone_match_ad", "patients"},
 };
 
-TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion21)
+TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion22)
 {
     navira::testing::TempEncryptedDatabase file;
     Connection &db = file.connection();
@@ -120,7 +120,7 @@ TEST(SchemaCreation, NewFileHoldsEveryObjectInCreationOrderAtVersion21)
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Created);
     EXPECT_EQ(result.foundVersion, 0);
 
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 22);
     EXPECT_EQ(db.queryValue("PRAGMA journal_mode")->toText(), "wal");
     EXPECT_EQ(pragmaNumber(db, "synchronous"), 2);  // FULL
     EXPECT_EQ(pragmaNumber(db, "foreign_keys"), 1);
@@ -264,7 +264,7 @@ TEST_P(SchemaUpgradeMatrix, EndsWithTheNewSchemaAndKeepsEveryRow)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, oldFile.version);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 22);
     expectFreshSchema(db);
 
     // Every row the old file held is still there, with its values; new columns hold their
@@ -453,7 +453,7 @@ TEST(SchemaUpgrade, AViewNamedLikeATableCountsAsPresent)
     EXPECT_EQ(
         db.queryValue("SELECT type FROM sqlite_master WHERE name = 'patient_calls'")->toText(),
         "view");
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 22);
 }
 
 TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
@@ -490,7 +490,7 @@ TEST(SchemaUpgrade, InterruptedUpgradeKeepsItsVersionAndRerunsHarmlessly)
     const SchemaOpenResult result = openSchema(db);
     EXPECT_EQ(result.path, SchemaOpenResult::Path::Upgraded);
     EXPECT_EQ(result.foundVersion, 4);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 22);
     expectFreshSchema(db);
     EXPECT_EQ(
         db.queryValue("SELECT visibility FROM day_notes WHERE id = 'row-day_notes'")->toText(),
@@ -536,7 +536,7 @@ TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
     closedPayment("accepted", "accepted", R"({"money_to_return":true})");
 
     openSchema(db);
-    EXPECT_EQ(pragmaNumber(db, "user_version"), 21);
+    EXPECT_EQ(pragmaNumber(db, "user_version"), 22);
     std::map<QString, QString> marks;
     auto rows = db.query(
         "SELECT client_action_id, clinic_id || ' ' || amount || ' ' || marked_at || ' ' || "
@@ -554,6 +554,51 @@ TEST(SchemaUpgrade, MoneyToReturnFlagsOfThePreviousVersionBecomeMarks)
     };
     EXPECT_EQ(marks, expected);
     EXPECT_TRUE(fx::objectNames(db, QStringLiteral("table")).count("server_records_to_reread"));
+}
+
+// Files at 20 and 21 had already run the step that adopts money to return before payments
+// closed from the review without a flag counted: the next step adopts them, once, keeping the
+// marks a person made meanwhile (given back) as they are.
+TEST(SchemaUpgrade, PaymentsClosedFromTheReviewOnFilesAtTwentyOrLaterBecomeMarks)
+{
+    for (const int version : {20, 21}) {
+        SCOPED_TRACE(version);
+        Connection db(Connection::kInMemory);
+        fx::buildOldFile(db, {version, false, {}, {}, {}});
+        const auto closedFromReview = [&db](const char *id) {
+            db.execute(
+                "INSERT INTO sync_outbox (client_action_id, clinic_id, location_id, device_id, "
+                "actor_user_id, action_type, entity_type, entity_id, payload_json, status, "
+                "created_at_local, updated_at_local, idempotency_key, "
+                "depends_on_action_ids_json, local_summary, server_response_json) VALUES (?1, "
+                "'clinic-1', 'loc-1', 'dev-1', 'user-1', 'RecordAppointmentCounterPayment', "
+                "'appointment', 'apt-1', '{\"amount\":700000,\"method\":\"CASH\"}', "
+                "'discarded', 1000, 2000, ?1, '[]', 'x', "
+                "'{\"discarded_by_user_id\":\"user-4\",\"discarded_at\":"
+                "\"2026-03-01T10:00:00.000Z\",\"reason\":\"x\"}')",
+                QString::fromLatin1(id));
+        };
+        closedFromReview("unmarked");
+        closedFromReview("given-back");
+        db.execute(
+            "INSERT INTO money_to_return VALUES ('given-back', 'clinic-1', 700000, 1772359200, "
+            "'user-4', 1772362800, 'user-5')");
+
+        EXPECT_EQ(openSchema(db).path, SchemaOpenResult::Path::Upgraded);
+        std::map<QString, QString> marks;
+        auto rows = db.query(
+            "SELECT client_action_id, amount || ' ' || marked_at || ' ' || marked_by_user_id || "
+            "' ' || coalesce(given_back_at, '-') FROM money_to_return");
+        while (rows.step())
+            marks[rows.text(0)] = rows.text(1);
+        // 2026-03-01T10:00:00Z is 1772359200.
+        const std::map<QString, QString> expected{
+            {QStringLiteral("unmarked"), QStringLiteral("700000 1772359200 user-4 -")},
+            {QStringLiteral("given-back"), QStringLiteral("700000 1772359200 user-4 1772362800")},
+        };
+        EXPECT_EQ(marks, expected);
+        EXPECT_TRUE(fx::objectNames(db, QStringLiteral("table")).count("unasked_wipe_notes"));
+    }
 }
 
 // --- every open ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
 #include "core/db/typed/column.h"
+#include "core/db/unasked_wipe_notes.h"
 
 #include <QStringList>
 
@@ -218,6 +219,9 @@ void buildOldFile(sql::Connection &connection, const OldFileSpec &oldFile)
         db::createMoneyToReturnTable(connection);
         db::createServerRereadMarksTable(connection);
     }
+    // The notes of wipes nobody pressed came with version 22.
+    if (oldFile.version >= 22)
+        db::createUnaskedWipeNotesTable(connection);
     connection.execute(QStringLiteral("PRAGMA user_version = %1").arg(oldFile.version));
 }
 

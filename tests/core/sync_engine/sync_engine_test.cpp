@@ -61,6 +61,29 @@ TEST_F(SyncEngineTest, AStoppedEngineTouchesNothing)
     EXPECT_TRUE(server.requests().empty());
 }
 
+// The wipe of an unlock's download comes while sync is off: the push before it still sends
+// every action it could, in batches, an interrupted one looked up first, and the engine stays
+// stopped for the run that would otherwise follow.
+TEST_F(SyncEngineTest, ThePushBeforeAWipeSendsEverythingAlsoWhileStopped)
+{
+    const auto ids = queueNotes(30);
+    await(transport->pushActions(rowsOf({ids[0]})));  // the server applied the first already
+    server.clearRequests();
+    setStatus(ids[0], "pushing");
+    engine->stop();
+
+    await(engine->pushBeforeWipe());
+
+    for (const QString &id : ids)
+        EXPECT_EQ(statusOf(id), QStringLiteral("accepted")) << id.toStdString();
+    std::size_t pushes = 0;
+    for (const auto &request : server.requests())
+        pushes += request.path == kFakePushPath ? 1 : 0;
+    EXPECT_EQ(pushes, 2u);
+    EXPECT_TRUE(engine->isStopped());
+    EXPECT_EQ(await(engine->syncNow()), SyncRunSummary{});
+}
+
 TEST_F(SyncEngineTest, InterruptedPushesAreSettledBeforeThePull)
 {
     const auto ids = queueNotes(2);

@@ -308,6 +308,9 @@ struct FakeClinic::Impl
     std::map<std::string, TokenGrant> accessTokens;
     std::map<std::string, TokenGrant> refreshTokens;
     std::map<std::string, int> scopeVersions;
+    // Accounts whose scope changes when their next bootstrap is served: the administrator's edit
+    // lands between the desk's last pull and its next download.
+    std::set<std::string> scopeChangesOnDownload;
     std::set<std::string> formerMembers;             // users removed from the clinic
     std::map<std::string, ServerInstant> codesSent;  // sign-in identifier -> expiry
     std::vector<Device> devices;
@@ -943,6 +946,11 @@ struct FakeClinic::Impl
 
     // --- bootstrap and delta --------------------------------------------------------------
 
+    void raiseScopeVersion(const std::string &userId)
+    {
+        scopeVersions[userId] = scopeVersions.count(userId) ? scopeVersions[userId] + 1 : 2;
+    }
+
     Json permissionSnapshot(const DemoAccount &account) const
     {
         const auto version = scopeVersions.find(account.userId);
@@ -1016,6 +1024,8 @@ struct FakeClinic::Impl
             data[entity.collection].push_back(entity.row);
         }
         const Json reference = seed.referenceData.at(locationId);
+        if (scopeChangesOnDownload.erase(caller.account->userId) > 0)
+            raiseScopeVersion(caller.account->userId);
         return success(
             Json{{"server_time", formatServerInstant(now())},
                  {"sync_contract_version", "1"},
@@ -2841,11 +2851,17 @@ CannedReply FakeClinic::Impl::control(const std::string &command,
         }
         saveDevices();
     } else if (command == "change-scope") {
+        const Json onDownload = body.value("on_next_download", Json(false));
+        if (!onDownload.is_boolean())
+            return invalidField("on_next_download", requestId);
         for (const DemoAccount &account : seed.accounts) {
             const std::string userId = textOr(body, "user_id");
-            if (userId.empty() || userId == account.userId)
-                scopeVersions[account.userId]
-                    = scopeVersions.count(account.userId) ? scopeVersions[account.userId] + 1 : 2;
+            if (!userId.empty() && userId != account.userId)
+                continue;
+            if (onDownload.get<bool>())
+                scopeChangesOnDownload.insert(account.userId);
+            else
+                raiseScopeVersion(account.userId);
         }
     } else if (command == "access-changed") {
         accessChanged = body.value("enabled", true);
@@ -3223,10 +3239,12 @@ void FakeClinic::revokeDevice(const std::string &deviceId, bool wipeRequired)
                     "control");
 }
 
-void FakeClinic::changeScope(const std::string &userId)
+void FakeClinic::changeScope(const std::string &userId, bool onNextDownload)
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->control("change-scope", controlRequest({{"user_id", userId}}), "control");
+    m_impl->control("change-scope",
+                    controlRequest({{"user_id", userId}, {"on_next_download", onNextDownload}}),
+                    "control");
 }
 
 void FakeClinic::removeMembership(const std::string &userId)

@@ -114,8 +114,9 @@ public:
     void expireRefreshTokens();
     // An empty id revokes every registered device.
     void revokeDevice(const std::string &deviceId, bool wipeRequired);
-    // The user's permission scope changes: snapshots carry a new scope version.
-    void changeScope(const std::string &userId);
+    // The user's permission scope changes: snapshots carry a new scope version, from now on or
+    // from the user's next bootstrap download (pulls before it still carry the old one).
+    void changeScope(const std::string &userId, bool onNextDownload = false);
     // The user is no longer a member of the clinic: it leaves their clinic list, and making it
     // their active clinic is refused with the lost-membership answer.
     void removeMembership(const std::string &userId);

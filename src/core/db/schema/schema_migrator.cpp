@@ -4,6 +4,7 @@
 #include "core/db/schema/search_schema.h"
 #include "core/db/server_rows/skipped_server_records.h"
 #include "core/db/table_registry.h"
+#include "core/db/unasked_wipe_notes.h"
 
 #include <QLoggingCategory>
 #include <QSet>
@@ -178,6 +179,7 @@ void onSchemaCreate(SchemaMigrator &migrator)
     migrator.createAll();
     createServerRereadMarksTable(migrator.connection());
     createMoneyToReturnTable(migrator.connection());
+    createUnaskedWipeNotesTable(migrator.connection());
     createSearchAndCacheObjects(migrator.connection());
 }
 
@@ -300,6 +302,12 @@ void runSchemaUpgradeStep(SchemaMigrator &migrator, int version)
         case 21:
             // The patients' phone numbers as a substring index, filled from the rows there.
             createMatchIndexes(migrator.connection());
+            break;
+        case 22:
+            // Files that ran 20 and 21 before payments closed from the review counted as money
+            // to return kept those payments out of every page that reads the marks.
+            adoptReviewClosedCounterPayments(migrator.connection());
+            createUnaskedWipeNotesTable(migrator.connection());
             break;
         default:
             throw SchemaMigrationError("no schema upgrade step " + std::to_string(version));

@@ -17,7 +17,7 @@
 namespace navira::db {
 
 // The schema version of the mirror that this build creates and upgrades to.
-inline constexpr int kSchemaVersion = 21;
+inline constexpr int kSchemaVersion = 22;
 
 // The file cannot be brought to a usable schema. The message names versions, tables and
 // columns only.
@@ -64,9 +64,9 @@ void onSchemaCreate(SchemaMigrator &migrator);
 void onSchemaUpgrade(SchemaMigrator &migrator, int from, int to);
 void beforeSchemaOpen(sql::Connection &connection);
 
-// Runs step n for every n in 2..21 with from < n <= to, in ascending order.
+// Runs step n for every n in 2..22 with from < n <= to, in ascending order.
 void runSchemaUpgrades(SchemaMigrator &migrator, int from, int to);
-// One upgrade step, 2 to 21. Every step only adds what is missing (step 7 only drops the
+// One upgrade step, 2 to 22. Every step only adds what is missing (step 7 only drops the
 // objects of an earlier schema, with "IF EXISTS"), so it can run again.
 void runSchemaUpgradeStep(SchemaMigrator &migrator, int version);
 

@@ -133,6 +133,8 @@ DesktopShell::DesktopShell(state::ProviderContainer &container,
     m_column->addWidget(buildTopBar());
     m_rebuilt = new MirrorRebuiltBanner(container, this);
     m_column->addWidget(m_rebuilt);
+    m_wiped = new UnaskedWipeBanner(container, this);
+    m_column->addWidget(m_wiped);
     m_offline = new OfflineBanner(this);
     m_column->addWidget(m_offline);
     if (!m_page)

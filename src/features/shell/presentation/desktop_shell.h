@@ -25,6 +25,7 @@ namespace navira {
 class ClinicClockChip;
 class DeskEnter;
 class MirrorRebuiltBanner;
+class UnaskedWipeBanner;
 class OfflineBanner;
 class OutboxAttention;
 class QuickCreateMenu;
@@ -94,6 +95,7 @@ public:
     SyncStatusStrip *syncStrip() const { return m_strip; }
     OfflineBanner *offlineBanner() const { return m_offline; }
     MirrorRebuiltBanner *rebuiltBanner() const { return m_rebuilt; }
+    UnaskedWipeBanner *wipeBanner() const { return m_wiped; }
     OutboxAttention *outboxAttention() const { return m_attention; }
     ShiftCloseoutButton *shiftCloseoutButton() const { return m_shiftCloseout; }
     QuickCreateMenu *quickCreateMenu() const { return m_quickCreate; }
@@ -126,6 +128,7 @@ private:
     SyncStatusStrip *m_strip = nullptr;
     OfflineBanner *m_offline = nullptr;
     MirrorRebuiltBanner *m_rebuilt = nullptr;
+    UnaskedWipeBanner *m_wiped = nullptr;
     OutboxAttention *m_attention = nullptr;
     ShiftCloseoutButton *m_shiftCloseout = nullptr;
     QuickCreateMenu *m_quickCreate = nullptr;

@@ -1,6 +1,9 @@
 #include "features/shell/presentation/shell_status.h"
 
+#include "core/bootstrap/unasked_wipe_notice.h"
 #include "core/db/local_database_providers.h"
+#include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/navigation/desk_routes.h"
 #include "core/permissions/permission_providers.h"
 #include "core/theme/desk_colors.h"
@@ -14,6 +17,7 @@
 #include "features/shell/domain/sync_status_texts.h"
 #include "features/shell/presentation/shell_widgets.h"
 #include "features/shell/shell_texts.h"
+#include "foundation/state/guarded_task.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -218,28 +222,54 @@ void OfflineBanner::paintEvent(QPaintEvent *)
     paintShellBand(this, DeskColors(this).deskCautionBg());
 }
 
-MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent)
-    : QWidget(parent), m_container(container)
+AcknowledgedShellBanner::AcknowledgedShellBanner(state::ProviderContainer &container,
+                                                 NvGlyphId glyph,
+                                                 DeskTone tone,
+                                                 DeskTone background,
+                                                 QWidget *parent)
+    : QWidget(parent), m_container(container), m_background(background)
 {
     const DeskColors colors(this);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
-    auto *glyph = new NvIcon(NvGlyphId::Unarchive, this);
-    glyph->setIconSize(15);
-    glyph->setColor(colors.deskWarn());
-    row->addWidget(glyph, 0, Qt::AlignVCenter);
-    m_text = shellBannerLabel(this, colors.deskWarn());
+    auto *icon = new NvIcon(glyph, this);
+    icon->setIconSize(15);
+    icon->setColor((colors.*tone)());
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    m_text = shellBannerLabel(this, (colors.*tone)());
     row->addWidget(m_text, 1);
-    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, &DeskColors::deskWarn, this);
+    m_acknowledge = new ShellTextButton(shell_texts::kAcknowledge, tone, this);
     row->addWidget(m_acknowledge, 0, Qt::AlignVCenter);
-    deskFollowTheme(this, [this, glyph] {
+    deskFollowTheme(this, [this, icon, tone] {
         const DeskColors now(this);
-        glyph->setColor(now.deskWarn());
-        deskStyleLabel(
-            m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), now.deskWarn());
+        icon->setColor((now.*tone)());
+        deskStyleLabel(m_text, deskStyleAt(AppTheme::current().bodyMedium, 13, 600), (now.*tone)());
     });
-    connect(m_acknowledge, &QAbstractButton::clicked, this, &MirrorRebuiltBanner::acknowledge);
+    connect(m_acknowledge, &QAbstractButton::clicked, this, [this] { acknowledge(); });
+    hide();
+}
+
+void AcknowledgedShellBanner::say(const QString &text)
+{
+    m_text->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QString AcknowledgedShellBanner::text() const
+{
+    return m_text->text();
+}
+
+void AcknowledgedShellBanner::paintEvent(QPaintEvent *)
+{
+    paintShellBand(this, (DeskColors(this).*m_background)());
+}
+
+MirrorRebuiltBanner::MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent)
+    : AcknowledgedShellBanner(
+        container, NvGlyphId::Unarchive, &DeskColors::deskWarn, &DeskColors::deskWarnBg, parent)
+{
     m_watch = container.listen(db::localMirrorRebuildProvider, [this] { refresh(); });
     refresh();
 }
@@ -249,8 +279,7 @@ void MirrorRebuiltBanner::refresh()
     const std::optional<db::LocalMirrorRebuild> &rebuild
         = m_container.read(db::localMirrorRebuildProvider);
     const qint64 lost = rebuild ? rebuild->pendingCountLost : 0;
-    m_text->setText(lost > 0 ? mirrorRebuiltBannerText(lost) : QString());
-    setVisible(lost > 0);
+    say(lost > 0 ? mirrorRebuiltBannerText(lost) : QString());
 }
 
 void MirrorRebuiltBanner::acknowledge()
@@ -260,14 +289,52 @@ void MirrorRebuiltBanner::acknowledge()
     refresh();
 }
 
-QString MirrorRebuiltBanner::text() const
+QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses)
 {
-    return m_text->text();
+    QStringList lines;
+    for (const db::WipedPayment &payment : losses.payments) {
+        const QString patient = payment.patientName.isEmpty() ? shell_texts::kWipedUnnamedPatient
+                                                              : payment.patientName;
+        lines << shell_texts::kWipedPaymentPrefix + patient + shell_texts::kWipedPaymentJoin
+                     + MoneyFormat::toman(payment.amount);
+    }
+    if (!losses.payments.empty())
+        lines << shell_texts::kWipedPaymentsAdvice;
+    const qint64 actions = losses.unsentActions + losses.openConflicts + losses.refusedActions;
+    if (actions > 0)
+        lines << PersianNumerals::toPersian(actions) + shell_texts::kWipedActionsSuffix;
+    if (losses.pendingMoneyRequests > 0)
+        lines << PersianNumerals::toPersian(losses.pendingMoneyRequests)
+                     + shell_texts::kWipedMoneyRequestsSuffix;
+    return lines;
 }
 
-void MirrorRebuiltBanner::paintEvent(QPaintEvent *)
+UnaskedWipeBanner::UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent)
+    : AcknowledgedShellBanner(
+        container, NvGlyphId::Alert, &DeskColors::deskDanger, &DeskColors::deskDangerBg, parent)
 {
-    paintShellBand(this, DeskColors(this).deskWarnBg());
+    setObjectName(QStringLiteral("shellUnaskedWipeBanner"));
+    acknowledgeButton()->setObjectName(QStringLiteral("shellUnaskedWipeAcknowledge"));
+    m_watch = container.listen(unaskedWipeNoticeProvider,
+                               [this](const std::optional<db::MirrorWipeLosses> &) { refresh(); });
+    refresh();
+}
+
+void UnaskedWipeBanner::refresh()
+{
+    const std::optional<db::MirrorWipeLosses> &losses
+        = m_container.notifier(unaskedWipeNoticeProvider).state();
+    const QStringList lines = losses ? unaskedWipeBannerLines(*losses) : QStringList();
+    QStringList shown{shell_texts::kWipedBannerTitle};
+    for (const QString &line : lines)
+        shown << QStringLiteral("• ") + line;
+    say(lines.isEmpty() ? QString() : shown.join(QLatin1Char('\n')));
+}
+
+void UnaskedWipeBanner::acknowledge()
+{
+    // The note leaves the mirror first; the banner hides when the notice empties.
+    state::runGuarded(this, acknowledgeUnaskedWipeNotice(m_container), [] {});
 }
 
 OutboxAttention::OutboxAttention(state::ProviderContainer &container,

@@ -1,14 +1,18 @@
 #pragma once
 
-// The top bar's sync strip, attention and shift close-out buttons, and the two banners under it.
+// The top bar's sync strip, attention and shift close-out buttons, and the banners under it.
 // None keeps state: each shows what it is given or what its provider holds now.
 
+#include "core/db/mirror_wipe_losses.h"
 #include "core/sync_engine/sync_snapshot.h"
+#include "core/theme/desk_colors.h"
+#include "core/widgets/nv_glyphs.h"
 #include "foundation/state/provider_container.h"
 #include "foundation/state/subscription.h"
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -79,27 +83,62 @@ private:
     QLabel *m_text = nullptr;
 };
 
+// A band under the top bar that says something until a person has read it: a glyph and the
+// text in the band's tone, and «متوجه شدم». Hidden while it has nothing to say.
+class AcknowledgedShellBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    QString text() const;
+    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
+    virtual void acknowledge() = 0;
+
+protected:
+    AcknowledgedShellBanner(state::ProviderContainer &container,
+                            NvGlyphId glyph,
+                            DeskTone tone,
+                            DeskTone background,
+                            QWidget *parent);
+    void paintEvent(QPaintEvent *event) override;
+    // Shown with this text; hidden for none.
+    void say(const QString &text);
+
+    state::ProviderContainer &m_container;
+    state::Subscription m_watch;
+
+private:
+    DeskTone m_background;
+    QLabel *m_text = nullptr;
+    QAbstractButton *m_acknowledge = nullptr;
+};
+
 // Under the top bar after a rebuild of the mirror that lost unsent changes, until acknowledged.
-class MirrorRebuiltBanner : public QWidget
+class MirrorRebuiltBanner : public AcknowledgedShellBanner
 {
     Q_OBJECT
 public:
     explicit MirrorRebuiltBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
-    QString text() const;
-    QAbstractButton *acknowledgeButton() const { return m_acknowledge; }
-    void acknowledge();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    void acknowledge() override;
 
 private:
     void refresh();
-
-    state::ProviderContainer &m_container;
-    state::Subscription m_watch;
-    QLabel *m_text = nullptr;
-    QAbstractButton *m_acknowledge = nullptr;
 };
+
+// Under the top bar after a wipe nobody pressed took what the server never had: each payment
+// by patient and amount, then the other losses by count, until a person has read it.
+class UnaskedWipeBanner : public AcknowledgedShellBanner
+{
+    Q_OBJECT
+public:
+    explicit UnaskedWipeBanner(state::ProviderContainer &container, QWidget *parent = nullptr);
+    void acknowledge() override;
+
+private:
+    void refresh();
+};
+
+// The lines of the banner above; none when the wipes took nothing.
+QStringList unaskedWipeBannerLines(const db::MirrorWipeLosses &losses);
 
 // The outbox button with the count of open conflicts and rejected actions; hidden at zero.
 class OutboxAttention : public QWidget

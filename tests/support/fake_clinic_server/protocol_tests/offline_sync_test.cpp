@@ -687,6 +687,30 @@ TEST_F(OfflineSyncTest, AccessAndScopeChanges)
     EXPECT_EQ(revoked.body["error"]["details"]["wipe_required"], false);
 }
 
+// The administrator's edit may land between the desk's last pull and its next download: the
+// scope the switch changes shows in no pull before that download, and in the download and every
+// answer after it.
+TEST_F(OfflineSyncTest, AScopeChangeOnTheNextDownload)
+{
+    const std::string scope = package["permission_snapshot"]["scope_version"];
+    clinic->changeScope(clinic->receptionist().userId, true);
+    const ClinicReply before
+        = call("GET", deltaPath(package["cursor"]), deskHeaders(token, deviceId));
+    EXPECT_EQ(before.data()["permission_snapshot"]["scope_version"], scope);
+
+    const ClinicReply download
+        = post("/v1/desktop/offline/bootstrap", deskHeaders(token, deviceId), bootstrapRequest());
+    ASSERT_EQ(download.status, 200);
+    const Json changed = download.data()["permission_snapshot"]["scope_version"];
+    EXPECT_NE(changed, scope);
+    const ClinicReply after
+        = call("GET", deltaPath(package["cursor"]), deskHeaders(token, deviceId));
+    EXPECT_EQ(after.data()["permission_snapshot"]["scope_version"], changed);
+    const ClinicReply again
+        = post("/v1/desktop/offline/bootstrap", deskHeaders(token, deviceId), bootstrapRequest());
+    EXPECT_EQ(again.data()["permission_snapshot"]["scope_version"], changed) << "changed once";
+}
+
 TEST_F(OfflineSyncTest, VerdictShapes)
 {
     struct Case
