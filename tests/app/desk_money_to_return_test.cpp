@@ -4,13 +4,14 @@
 // and the payment behind it stops; the receptionist settles both on the outbox page, in either
 // order. The 1,500,000 is then money to return whether or not the booking is still in the
 // mirror: the payments page's «وجه برگشتی» lists it for the patient, the shift close-out counts
-// it, the sign-out names it, and once marked given back it leaves them all. The server never
-// records the payment.
+// it as open work and not among the day's receipts, the sign-out names it with its patient, and
+// once marked given back it leaves them all. The server never records the payment.
 #include "app/composed_desk_fixture.h"
 #include "core/db/money_to_return.h"
 #include "core/forms/desk_form_field.h"
 #include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/undo/desk_undo_coordinator.h"
 #include "core/widgets/desk_confirm.h"
 #include "core/widgets/desk_switch.h"
@@ -175,6 +176,26 @@ protected:
         });
     }
 
+    // Whether the count beside the close-out's receipts title is that of the day's takings: the
+    // payments its total holds (the demo clinic's own of today among them).
+    static ::testing::AssertionResult receiptsCountTheTakings(const ShiftCloseoutScreen *closeout)
+    {
+        const ShiftCloseoutReport *report = closeout->view().report.value();
+        if (!report)
+            return ::testing::AssertionFailure() << "no report";
+        const std::vector<PaymentListItem> &items = report->payments.items;
+        const auto takings = std::count_if(
+            items.begin(), items.end(), [](const auto &item) { return item.countsAsReceived(); });
+        const QStringList texts = closeout->shownTexts();
+        const qsizetype title
+            = texts.indexOf(QString::fromUtf8(shift_closeout_texts::kReceiptsToday));
+        const QString shown = title >= 0 && title + 1 < texts.size() ? texts[title + 1] : QString();
+        if (takings == 0 || shown != PersianNumerals::toPersian(qint64(takings)))
+            return ::testing::AssertionFailure()
+                   << shown.toStdString() << " shown for " << takings << " takings";
+        return ::testing::AssertionSuccess();
+    }
+
     // The payments page's item of the counter payment, once the page has read.
     std::optional<PaymentListItem> listedPayment(const QString &action) const
     {
@@ -187,9 +208,9 @@ protected:
         return std::nullopt;
     }
 
-    // The sign-out confirmation from the settings page, read and left by Esc: whether it named
-    // the money to return.
-    std::optional<bool> signOutNamesTheMoney()
+    // The sign-out confirmation from the settings page, read and left by Esc: whether a line of
+    // it holds `text`.
+    std::optional<bool> signOutShows(const QString &text)
     {
         if (!openFromSidebar(desk_paths::kSettings))
             return std::nullopt;
@@ -203,9 +224,8 @@ protected:
                 return confirm && focused() == confirm->cancelButton();
             }))
             return std::nullopt;
-        const QString amount = MoneyFormat::toman(kTaken);
         const bool named
-            = labelShown(confirm, [&](const QString &text) { return text.contains(amount); });
+            = labelShown(confirm, [&](const QString &shown) { return shown.contains(text); });
         press(Qt::Key_Escape);
         if (!reaches([&] { return !shown<DeskConfirmDialog>(); }))
             return std::nullopt;
@@ -401,9 +421,12 @@ TEST_P(DeskMoneyToReturnTest, CashForARefusedWalkInIsListedCountedAndMarkedGiven
               QString::fromUtf8(shift_closeout_texts::kRowMoneyToReturn));
     EXPECT_EQ(closeout->view().report.value()->payments.pendingCount, 0)
         << "no receipt waits for the server";
+    // It is no takings: the day's receipts count only the payments their total holds.
+    EXPECT_TRUE(receiptsCountTheTakings(closeout))
+        << closeout->shownTexts().join(u'|').toStdString();
 
-    // The sign-out would drop it, and says so.
-    EXPECT_EQ(signOutNamesTheMoney(), std::optional<bool>(true));
+    // The sign-out would drop it, and says so, naming the patient as the close-out does.
+    EXPECT_EQ(signOutShows(owedRow), std::optional<bool>(true));
 
     // The payments page, «وجه برگشتی» chosen by the keys: the 1,500,000, for the patient.
     ASSERT_TRUE(openFromSidebar(desk_paths::kPayments));
@@ -471,7 +494,9 @@ TEST_P(DeskMoneyToReturnTest, CashForARefusedWalkInIsListedCountedAndMarkedGiven
     }));
     for (QAbstractButton *row : closeout->openRows())
         EXPECT_NE(row->accessibleName(), owedRow);
-    EXPECT_EQ(signOutNamesTheMoney(), std::optional<bool>(false));
+    EXPECT_TRUE(receiptsCountTheTakings(closeout));
+    EXPECT_EQ(signOutShows(MoneyFormat::toman(kTaken)), std::optional<bool>(false));
+    EXPECT_EQ(signOutShows(patientName), std::optional<bool>(false));
 
     // The server never recorded the payment.
     const auto verdict = m_clinic->actionVerdict(paid.toStdString());

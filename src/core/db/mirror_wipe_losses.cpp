@@ -2,6 +2,7 @@
 
 #include "core/db/mirror_wipe_losses_texts.h"
 #include "core/db/pending_money_requests.h"
+#include "core/l10n/l10n_texts.h"
 #include "core/l10n/money_format.h"
 #include "core/l10n/persian_numerals.h"
 
@@ -79,6 +80,7 @@ MirrorWipeLosses MirrorWipeLosses::readIn(sql::Connection &connection)
     losses.stuckPayments = paymentsIn(connection, "'rejected', 'blocked', 'conflicted'");
     losses.pendingMoneyRequests = PendingMoneyRequests::countAllIn(connection);
     losses.moneyToReturn = MoneyToReturn::openIn(connection);
+    losses.moneyOwedBack = MoneyToReturn::openOwedIn(connection);
     losses.openConflicts = countOf(
         connection,
         "SELECT count(*) FROM sync_conflicts WHERE status = 'open' AND client_action_id NOT IN "
@@ -95,7 +97,7 @@ QCoro::Task<MirrorWipeLosses> readMirrorWipeLosses(LocalDatabase &database)
     return database.read([](sql::Connection &c) { return MirrorWipeLosses::readIn(c); });
 }
 
-std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses)
+std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses, WipeLossNames names)
 {
     std::vector<QString> lines;
     const auto counted = [&lines](qint64 count, const char *suffix) {
@@ -112,6 +114,12 @@ std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses)
     money(losses.unsentPayments, wipe_texts::kUnsentPayments, wipe_texts::kUnsentPaymentsSuffix);
     money(losses.stuckPayments, wipe_texts::kStuckPayments, wipe_texts::kStuckPaymentsSuffix);
     money(losses.moneyToReturn, wipe_texts::kMoneyToReturn, wipe_texts::kMoneyToReturnSuffix);
+    if (names == WipeLossNames::patients) {
+        for (const MoneyOwedBack &owed : losses.moneyOwedBack)
+            lines.push_back((owed.patientName.isEmpty() ? QString::fromUtf8(wipe_texts::kPatient)
+                                                        : owed.patientName)
+                            + l10n_texts::kJoin + MoneyFormat::toman(owed.amount));
+    }
     counted(losses.unsentActions, wipe_texts::kUnsentSuffix);
     counted(losses.pendingMoneyRequests, wipe_texts::kPendingMoneySuffix);
     counted(losses.openConflicts, wipe_texts::kConflictsSuffix);

@@ -39,6 +39,8 @@ struct MirrorWipeLosses
     MoneyToReturnTotal stuckPayments;
     qint64 pendingMoneyRequests = 0;
     MoneyToReturnTotal moneyToReturn;
+    // Each of them by patient, for a person signed in to read.
+    std::vector<MoneyOwedBack> moneyOwedBack;
     // Conflicts of actions other than counter payments.
     qint64 openConflicts = 0;
     // Actions other than counter payments refused or blocked and not closed yet.
@@ -57,8 +59,14 @@ struct MirrorWipeLosses
 
 QCoro::Task<MirrorWipeLosses> readMirrorWipeLosses(LocalDatabase &database);
 
-// One Persian line per kind of loss, money first with its count and amount; none when nothing
-// would be lost.
-std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses);
+// Whether the lines may name the patients money is owed back to: only for a person signed in,
+// never on the lock screen.
+enum class WipeLossNames { none, patients };
+
+// One Persian line per kind of loss, money first with its count and amount, and with `names`
+// one more line for each payment owed back, naming its patient as the shift close-out does;
+// none when nothing would be lost.
+std::vector<QString> mirrorWipeLossLines(const MirrorWipeLosses &losses,
+                                         WipeLossNames names = WipeLossNames::none);
 
 }  // namespace navira::db

@@ -19,6 +19,8 @@ inline constexpr const char *kMoneyToReturn = " پرداخت ردشده";
 inline constexpr const char *kMoneyToReturnSuffix
     = " هنوز باید به مراجع برگردد و با پاک شدن اطلاعات این دستگاه سابقهٔ آن پاک می\u200Cشود؛ "
       "اول وجه را برگردانید و در صفحهٔ مالی «وجه برگردانده شد» را بزنید.";
+// Whom money is owed back to, when the mirror no longer names the patient.
+inline constexpr const char *kPatient = "مراجع";
 inline constexpr const char *kPendingMoneySuffix
     = " درخواست مالی (واریز یا پرداخت از اعتبار) هنوز نتیجهٔ معلومی ندارد و با پاک شدن اطلاعات "
       "این دستگاه پیگیری آن پاک می\u200Cشود؛ اول نتیجه\u200Cاش را بررسی کنید.";

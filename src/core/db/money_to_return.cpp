@@ -56,12 +56,40 @@ void adoptReviewClosedCounterPayments(sql::Connection &connection)
         QString::fromLatin1(kCounterPaymentAction));
 }
 
+bool counterPaymentMayBeOnServer(const QString &actionType,
+                                 const QString &status,
+                                 const json::Json &response)
+{
+    if (actionType != QLatin1String(kCounterPaymentAction) || status != u"blocked")
+        return false;
+    const auto reason = response.is_object() ? response.find("reason") : response.end();
+    if (reason == response.end() || !reason->is_string())
+        return true;
+    const std::string text = reason->get<std::string>();
+    return text != "dependency_terminal_state" && text != "dependency_missing";
+}
+
+bool counterPaymentMayBeOnServer(const SyncOutboxData &row)
+{
+    const std::optional<json::Json> answer
+        = json::tryParse(row.serverResponseJson.value_or(QString()).toUtf8());
+    return counterPaymentMayBeOnServer(
+        row.actionType, row.status, answer.value_or(json::Json::object()));
+}
+
+bool MoneyToReturn::mayMark(const SyncOutboxData &row, ServerLookup lookup)
+{
+    return row.actionType == QLatin1String(kCounterPaymentAction)
+           && (lookup == ServerLookup::notHeld || !counterPaymentMayBeOnServer(row));
+}
+
 bool MoneyToReturn::markIn(sql::Connection &connection,
                            const SyncOutboxData &row,
                            const QString &userId,
-                           Instant at)
+                           Instant at,
+                           ServerLookup lookup)
 {
-    if (row.actionType != QLatin1String(kCounterPaymentAction))
+    if (!mayMark(row, lookup))
         return false;
     connection.execute(
         "INSERT OR IGNORE INTO money_to_return (client_action_id, clinic_id, amount, marked_at, "
@@ -100,6 +128,28 @@ MoneyToReturnTotal MoneyToReturn::openIn(sql::Connection &connection)
         total.amount = statement.value(1).toInt64();
     }
     return total;
+}
+
+std::vector<MoneyOwedBack> MoneyToReturn::openOwedIn(sql::Connection &connection)
+{
+    // A refused booking leaves the mirror while its money is still in the drawer: its patient is
+    // then the one its booking action names, under the server's id once mapped.
+    sql::Statement statement = connection.query(
+        "SELECT m.amount, coalesce(nullif(trim(a.patient_display_name), ''), "
+        "(SELECT nullif(trim(p.display_name), '') FROM patients p WHERE p.id = a.patient_id "
+        "AND p.clinic_id = a.clinic_id), "
+        "(SELECT nullif(trim(p.display_name), '') FROM sync_outbox b JOIN patients p ON p.id IN "
+        "(json_extract(b.payload_json, '$.patient_id'), (SELECT s.server_id FROM sync_id_maps s "
+        "WHERE s.local_id = json_extract(b.payload_json, '$.patient_id'))) "
+        "WHERE b.entity_id = o.entity_id AND b.action_type = 'CreateAppointment' "
+        "AND json_valid(b.payload_json) AND p.clinic_id = b.clinic_id LIMIT 1), '') "
+        "FROM money_to_return m LEFT JOIN sync_outbox o ON o.client_action_id = m.client_action_id "
+        "LEFT JOIN appointments a ON a.id = o.entity_id AND a.clinic_id = o.clinic_id "
+        "WHERE m.given_back_at IS NULL ORDER BY m.marked_at, m.client_action_id");
+    std::vector<MoneyOwedBack> owed;
+    while (statement.step())
+        owed.push_back({statement.text(1), statement.value(0).toInt64()});
+    return owed;
 }
 
 MoneyToReturnTotal MoneyToReturn::openForAppointmentIn(sql::Connection &connection,

@@ -8,12 +8,14 @@
 // it here. Each mark names its payment's closed outbox row, whose payload tells the rest.
 
 #include "core/db/tables/sync_tables.h"
+#include "foundation/json/json.h"
 #include "foundation/sql/connection.h"
 #include "foundation/time/instant.h"
 
 #include <QString>
 
 #include <string_view>
+#include <vector>
 
 namespace navira::db {
 
@@ -21,6 +23,20 @@ inline constexpr std::string_view kMoneyToReturnTable = "money_to_return";
 
 // The one action whose money can be owed back: a payment taken at the counter.
 inline constexpr const char *kCounterPaymentAction = "RecordAppointmentCounterPayment";
+
+// Whether a counter payment may be on the server although the desk holds no verdict: stopped
+// after its answers were lost (not blocked behind an action the server refused, and never
+// refused itself). Such a payment is money taken or money to return as the server answers.
+bool counterPaymentMayBeOnServer(const QString &actionType,
+                                 const QString &status,
+                                 const json::Json &response);
+bool counterPaymentMayBeOnServer(const SyncOutboxData &row);
+
+// What the server said of a payment that may be on it, when it was asked.
+enum class ServerLookup {
+    notAsked,
+    notHeld,  // asked by the payment's client action id: it never applied it
+};
 
 // The table, through the schema migrator (a new file and the upgrade step).
 void createMoneyToReturnTable(sql::Connection &connection);
@@ -40,16 +56,30 @@ struct MoneyToReturnTotal
     bool operator==(const MoneyToReturnTotal &) const = default;
 };
 
+// One payment still owed back: whom to, and how much.
+struct MoneyOwedBack
+{
+    QString patientName;  // empty when the mirror no longer names the patient
+    qint64 amount = 0;
+
+    bool operator==(const MoneyOwedBack &) const = default;
+};
+
 class MoneyToReturn
 {
 public:
+    // Whether the counter payment of `row` may be marked as money to return: not while it may
+    // be on the server and the server has not said it does not hold it, as its money would
+    // then be both taken and owed back.
+    static bool mayMark(const SyncOutboxData &row, ServerLookup lookup);
     // Marks the counter payment of `row` as money to return, by `userId` at `at`. Another
-    // action, or a payload without an amount, is no money taken: false, nothing written. A
-    // payment marked already keeps its first mark.
+    // action, a payload without an amount, or a payment mayMark refuses: false, nothing
+    // written. A payment marked already keeps its first mark.
     static bool markIn(sql::Connection &connection,
                        const SyncOutboxData &row,
                        const QString &userId,
-                       Instant at);
+                       Instant at,
+                       ServerLookup lookup = ServerLookup::notAsked);
     // The money of the payment was handed back to the patient: true when a mark still open
     // was closed.
     static bool markGivenBackIn(sql::Connection &connection,
@@ -58,6 +88,9 @@ public:
                                 Instant at);
     // Every payment still owed back in the mirror, of any clinic: what a wipe would take.
     static MoneyToReturnTotal openIn(sql::Connection &connection);
+    // Every payment still owed back in the mirror, of any clinic, oldest mark first, named for
+    // the patient of its appointment (through the booking's patient when the booking is gone).
+    static std::vector<MoneyOwedBack> openOwedIn(sql::Connection &connection);
     // The payments still owed back that were taken for the appointment `appointmentId`.
     static MoneyToReturnTotal openForAppointmentIn(sql::Connection &connection,
                                                    const QString &appointmentId);

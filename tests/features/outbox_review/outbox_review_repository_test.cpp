@@ -537,6 +537,114 @@ TEST_F(OutboxReviewRepositoryTest, ACounterPaymentClosedWithoutTheServersAccepta
               (db::MoneyToReturnTotal{4, 1'150'000}));
 }
 
+// Whoever closes a payment whose answers were lost, the mark is written only once the server
+// was asked and does not hold it: closed without that, the cash would be counted both as taken
+// (once the server's copy comes) and as owed back. A payment the server refused needs no asking.
+TEST_F(OutboxReviewRepositoryTest, APaymentThatMayBeOnTheServerIsNoMoneyToReturnUntilLookedUp)
+{
+    write([this](sql::Connection &c) {
+        for (const char *id : {"pay-lost", "pay-refused"})
+            action(id, std::string_view(id) == "pay-lost" ? "blocked" : "rejected")
+                .actionType(QString::fromLatin1(db::kCounterPaymentAction))
+                .entityType(QStringLiteral("appointment"))
+                .entityId(QStringLiteral("apt-") + QString::fromLatin1(id))
+                .payloadJson(QStringLiteral(R"({"amount":150000,"method":"CASH"})"))
+                .insertInto(c);
+    });
+    const QString lost = QStringLiteral("pay-lost");
+    const auto marks = [this] {
+        return await(database->read([](sql::Connection &c) {
+            QStringList found;
+            auto rows = c.query("SELECT client_action_id FROM money_to_return ORDER BY 1");
+            while (rows.step())
+                found << rows.text(0);
+            return found;
+        }));
+    };
+
+    const db::SyncOutboxData row = *await(review->action(lost));
+    EXPECT_FALSE(await(database->write([row, this](sql::Connection &c) {
+        return db::MoneyToReturn::markIn(c, row, QStringLiteral("user-1"), clock->now());
+    })));
+    const OutboxReviewRepository::Discarded unasked
+        = await(review->discardRejectedAction(lost, QStringLiteral("user-1"), QStringLiteral("x")));
+    EXPECT_FALSE(unasked.closed);
+    EXPECT_TRUE(unasked.notLookedUp);
+    EXPECT_EQ(await(review->action(lost))->status, u"blocked");
+    EXPECT_TRUE(marks().isEmpty());
+
+    EXPECT_TRUE(
+        await(review->discardRejectedAction(
+                  QStringLiteral("pay-refused"), QStringLiteral("user-1"), QStringLiteral("x")))
+            .closed);
+    const OutboxReviewRepository::Discarded asked = await(review->discardRejectedAction(
+        lost, QStringLiteral("user-1"), QStringLiteral("x"), db::ServerLookup::notHeld));
+    EXPECT_TRUE(asked.closed);
+    EXPECT_FALSE(asked.notLookedUp);
+    EXPECT_EQ(marks(), (QStringList{lost, QStringLiteral("pay-refused")}));
+}
+
+// A bulk shift holds every appointment it moved through its undo, though it names no record of
+// its own: a refused edit of one of them closed while the shift is still open keeps its change
+// for now, rather than putting back the row as it stood before the shift moved it. Once the shift
+// is refused and closed too, nothing holds the appointment: both changes are taken back.
+TEST_F(OutboxReviewRepositoryTest, AnOpenBulkShiftHoldsBackTheRevertOfARefusedEditOnItsAppointment)
+{
+    const QString apt = QStringLiteral("apt-shifted");
+    const Instant nine = clock->now() + std::chrono::hours(24);
+    write([&](sql::Connection &c) {
+        testing::AppointmentRowBuilder{}
+            .id(apt)
+            .startAt(nine)
+            .endAt(nine + std::chrono::minutes(45))
+            .notes(QStringLiteral("as booked"))
+            .insertInto(c);
+        action("edit-1", "rejected")
+            .actionType(QStringLiteral("RescheduleAppointment"))
+            .entityId(apt)
+            .revertJson(DeskRevert::capture<Appointments>(c, {apt}).encode())
+            .insertInto(c);
+        c.execute("UPDATE appointments SET notes = 'edited' WHERE id = ?", apt);
+        action("shift-1", "queued")
+            .actionType(QStringLiteral("BulkShiftAppointments"))
+            .entityId(std::nullopt)
+            .payloadJson(
+                QStringLiteral(R"({"appointment_ids":["%1"],"shift_minutes":60})").arg(apt))
+            .revertJson(DeskRevert::capture<Appointments>(c, {apt}).encode())
+            .insertInto(c);
+        c.execute(
+            "UPDATE appointments SET start_at = start_at + 3600, end_at = end_at + 3600 "
+            "WHERE id = ?",
+            apt);
+    });
+
+    EXPECT_FALSE(
+        await(service.discardRejectedAction(QStringLiteral("edit-1"), QStringLiteral("x"))))
+        << "the open shift holds the appointment";
+    const auto stored = [&] {
+        return await(database->read([apt](sql::Connection &c) {
+            return db::selectOne<Appointments>(c,
+                                               db::Where<Appointments>::eq(Appointments::id, apt));
+        }));
+    };
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->startAt, nine + std::chrono::hours(1)) << "the shift's move stays";
+    EXPECT_EQ(stored()->notes, QStringLiteral("edited"));
+    EXPECT_EQ(await(review->action(QStringLiteral("edit-1")))->status, u"discarded");
+
+    write([](sql::Connection &c) {
+        c.execute("UPDATE sync_outbox SET status = 'rejected' WHERE client_action_id = 'shift-1'");
+    });
+    EXPECT_TRUE(
+        await(service.discardRejectedAction(QStringLiteral("shift-1"), QStringLiteral("x"))));
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->startAt, nine);
+    EXPECT_EQ(stored()->notes, QStringLiteral("as booked")) << "the edit closed before went too";
+    const json::Json edit
+        = json::parse(*await(review->action(QStringLiteral("edit-1")))->serverResponseJson);
+    EXPECT_FALSE(edit.contains("revert_held_back"));
+}
+
 TEST_F(OutboxReviewRepositoryTest, RefusalsNameWhatIsWrong)
 {
     write([this](sql::Connection &c) {

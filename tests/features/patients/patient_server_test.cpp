@@ -156,6 +156,40 @@ public:
         }));
     }
 
+    PatientsScreen *openPatientsScreen()
+    {
+        router::RouteTable table(registry.routes());
+        auto *screen = qobject_cast<PatientsScreen *>(
+            registry.makePage({container,
+                               table.match(router::Location::parse(QStringLiteral("/patients"))),
+                               nullptr}));
+        ui.show(screen, {1280, 900});
+        ui.waitUntil([screen] { return screen->view().load == PatientsLoad::loaded; });
+        return screen;
+    }
+
+    // A patient registered by keys on the patients page (with sync off, the server has not had
+    // the registration); the patient's panel, once it shows the new patient.
+    PatientSlideoverBody *registerByKeys(PatientsScreen *screen)
+    {
+        QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
+        ui.waitUntil([this] { return ui.window()->findChild<PatientRegisterForm *>() != nullptr; });
+        ui.settle();
+        PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
+        form->fields()->firstName()->input()->setFocus();
+        type(form->fields()->firstName()->input(), texts::text("نیلوفر"));
+        form->fields()->lastName()->input()->setFocus();
+        type(form->fields()->lastName()->input(), texts::text("کاظمی"));
+        form->fields()->phone()->input()->setFocus();
+        type(form->fields()->phone()->input(), texts::text("۰۹۳۵۴۴۴۳۳۲۲"));
+        key(form->fields()->phone()->input(), Qt::Key_Return);
+        ui.waitUntil([this] {
+            auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
+            return panel && panel->view().item && panel->editButton();
+        });
+        return ui.window()->findChild<PatientSlideoverBody *>();
+    }
+
     DeskFeatureRegistry registry;
     std::vector<QCoro::Task<QVariant>> deposits;
 };
@@ -483,32 +517,12 @@ TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnc
 {
     SyncController &controller = container.notifier(syncControllerProvider);
     await(controller.initialised());
-    router::RouteTable table(registry.routes());
-    auto *screen = qobject_cast<PatientsScreen *>(registry.makePage(
-        {container, table.match(router::Location::parse(QStringLiteral("/patients"))), nullptr}));
-    ui.show(screen, {1280, 900});
-    ui.waitUntil([screen] { return screen->view().load == PatientsLoad::loaded; });
+    PatientsScreen *screen = openPatientsScreen();
     const int before = screen->view().page.total;
     const std::size_t serverBefore = clinic->records("patients").size();
 
-    // Register by keys.
-    QTest::mouseClick(screen->registerButton(), Qt::LeftButton);
-    ui.waitUntil([this] { return ui.window()->findChild<PatientRegisterForm *>() != nullptr; });
-    ui.settle();
-    PatientRegisterForm *form = ui.window()->findChild<PatientRegisterForm *>();
-    form->fields()->firstName()->input()->setFocus();
-    type(form->fields()->firstName()->input(), texts::text("نیلوفر"));
-    form->fields()->lastName()->input()->setFocus();
-    type(form->fields()->lastName()->input(), texts::text("کاظمی"));
-    form->fields()->phone()->input()->setFocus();
-    type(form->fields()->phone()->input(), texts::text("۰۹۳۵۴۴۴۳۳۲۲"));
-    key(form->fields()->phone()->input(), Qt::Key_Return);
-    ui.waitUntil([this] {
-        auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
-        return panel && panel->view().item && panel->editButton();
-    });
+    PatientSlideoverBody *panel = registerByKeys(screen);
     ui.waitUntil([screen, before] { return screen->view().page.total == before + 1; });
-    auto *panel = ui.window()->findChild<PatientSlideoverBody *>();
     const QString localId = panel->view().item->id;
 
     // Edit, then take the edit back inside its 30 seconds. Each edit shows one card: "saved",
@@ -555,6 +569,28 @@ TEST_F(PatientServerTest, ARegistrationOfflineEditedAndUndoneReachesTheServerOnc
     EXPECT_EQ(clinic->records("patients").size(), serverBefore + 1);
     ui.waitUntil([&] { return panel->view().item && panel->view().item->id != localId; });
     EXPECT_EQ(panel->view().item->syncState, QStringLiteral("clean"));
+}
+
+// The server holds no credit for a patient it has not had: the panel of a patient registered on
+// this desk asks nothing while the registration waits (the desk's own id would answer 404), and
+// reads the credit under the server's id once the registration is taken.
+TEST_F(PatientServerTest, ThePanelReadsTheCreditOfANewPatientOnceTheServerHasIt)
+{
+    SyncController &controller = container.notifier(syncControllerProvider);
+    await(controller.initialised());
+    PatientSlideoverBody *panel = registerByKeys(openPatientsScreen());
+    const QString localId = panel->view().item->id;
+    ui.waitUntil([&] { return container.read(patientCreditProvider(localId)).value() != nullptr; });
+    EXPECT_EQ(*container.read(patientCreditProvider(localId)).value(), PatientCredit{});
+    EXPECT_TRUE(creditRequests(localId).empty()) << "asked under the desk's own id";
+
+    // The registration's undo window passes, and it is sent.
+    advance(31s);
+    await(controller.setSyncEnabled(true));
+    ui.waitUntil([&] { return panel->view().item && panel->view().item->id != localId; });
+    const QString serverId = panel->view().item->id;
+    ui.waitUntil([&] { return !creditRequests(serverId).empty(); });
+    EXPECT_TRUE(creditRequests(localId).empty());
 }
 
 }  // namespace

@@ -287,10 +287,18 @@ TEST_F(PaymentMirrorTest, MoneyToReturnIsListedAfterItsAppointmentLeftTheMirror)
     const auto byId = await(repository->byId(QStringLiteral("act-owed"), {}));
     ASSERT_TRUE(byId);
     EXPECT_EQ(byId->saveState.kind, PaymentSaveKind::toReturn);
+    // What a sign-out names: the same patient.
+    const auto owedBack = [this] {
+        return await(
+            database->read([](sql::Connection &c) { return db::MoneyToReturn::openOwedIn(c); }));
+    };
+    EXPECT_EQ(owedBack(),
+              (std::vector<db::MoneyOwedBack>{{QStringLiteral("نسرین طاهری"), 450'000}}));
 
     EXPECT_TRUE(await(repository->markMoneyReturned(
         QStringLiteral("act-owed"), QStringLiteral("user-1"), mirrorAt("2026-03-01T11:00:00Z"))));
     EXPECT_EQ(find(page(), QStringLiteral("act-owed")), nullptr);
+    EXPECT_TRUE(owedBack().empty());
 }
 
 TEST_F(PaymentMirrorTest, AnAcceptedCounterPaymentIsListedOnceAsItsMirrorRow)

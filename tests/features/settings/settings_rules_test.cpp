@@ -65,6 +65,21 @@ TEST(SettingsRulesTest, SignOutWarnsOfMoneyToReturnConflictsAndRefusedActions)
         }));
 }
 
+// Each payment owed back is named for its patient with its amount, after the count, as the shift
+// close-out names it; the lock screen's lines name nobody.
+TEST(SettingsRulesTest, SignOutNamesEachPatientMoneyIsOwedBackTo)
+{
+    db::MirrorWipeLosses losses;
+    losses.moneyToReturn = {2, 800'000};
+    losses.moneyOwedBack = {{QStringLiteral("نسرین طاهری"), 500'000}, {QString(), 300'000}};
+    const std::vector<QString> lines = signOutWarnings(losses);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("۲ پرداخت ردشده به مبلغ ۸۰۰٬۰۰۰ تومان")));
+    EXPECT_EQ(lines[1], QStringLiteral("نسرین طاهری، ۵۰۰٬۰۰۰ تومان"));
+    EXPECT_EQ(lines[2], QStringLiteral("مراجع، ۳۰۰٬۰۰۰ تومان"));
+    EXPECT_EQ(db::mirrorWipeLossLines(losses), std::vector<QString>{lines[0]});
+}
+
 TEST(SettingsRulesTest, SyncStatesHaveTheirTexts)
 {
     EXPECT_EQ(settingsSyncStateLabel(DeskSyncState::synced), QStringLiteral("آنلاین — همگام"));

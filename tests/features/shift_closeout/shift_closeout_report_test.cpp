@@ -192,6 +192,16 @@ TEST(ShiftCloseoutReportTest, MoneyToReturnIsOpenWorkAndNoTakings)
     EXPECT_EQ(report.openItemCount(), before.openItemCount() + 1);
     EXPECT_EQ(report.payments.grandTotal, before.payments.grandTotal);
     EXPECT_EQ(report.payments.methodTotals, before.payments.methodTotals);
+    // Counted beside the day's takings, it would be one receipt more than the total holds.
+    EXPECT_EQ(report.payments.count(), before.payments.count());
+    EXPECT_EQ(shiftCloseoutSaveRow(report,
+                                   CloseoutClinicIds{QStringLiteral("c1"), std::nullopt},
+                                   testing::closeoutAt("2026-03-01T15:00:00Z"),
+                                   std::nullopt)
+                  .paymentsCount,
+              before.payments.count());
+    ASSERT_EQ(report.payments.toReturn.size(), 1u);
+    EXPECT_EQ(report.payments.toReturn.front().id, QStringLiteral("p-owed"));
     EXPECT_TRUE(buildShiftCloseoutHtml(report).contains(
         QString::fromUtf8(shift_closeout_texts::kRowMoneyToReturn)));
 }

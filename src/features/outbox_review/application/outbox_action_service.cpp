@@ -43,14 +43,6 @@ const char *serverStatusName(SyncPushStatus status)
 
 }  // namespace
 
-bool counterPaymentMayBeOnServer(const db::SyncOutboxData &row)
-{
-    const std::optional<json::Json> answer
-        = json::tryParse(row.serverResponseJson.value_or(QString()).toUtf8());
-    return counterPaymentMayBeOnServer(
-        row.actionType, row.status, answer.value_or(json::Json::object()));
-}
-
 OutboxActionService::OutboxActionService(std::shared_ptr<OutboxReviewRepository> review,
                                          std::shared_ptr<OutboxRepository> outbox,
                                          std::shared_ptr<DesktopConnectionApi> api,
@@ -98,7 +90,8 @@ QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActio
                           || co_await m_review->hasUnreadableConflict(clientActionId);
     if (!closable)
         refuse(t::kCannotClose);
-    if (counterPaymentMayBeOnServer(*row)) {
+    db::ServerLookup lookup = db::ServerLookup::notAsked;
+    if (db::counterPaymentMayBeOnServer(*row)) {
         if (!m_lookup.verdictOf || !m_lookup.store)
             refuse(t::kPaymentNotLookedUp);
         db::SyncOutboxData sent = *row;
@@ -116,10 +109,14 @@ QCoro::Task<bool> OutboxActionService::discardRejectedAction(QString clientActio
             co_await m_lookup.store(std::move(found));
             refuse(t::kPaymentOnServer);
         }
+        lookup = db::ServerLookup::notHeld;
     }
     const QString user = co_await actingOr(row->actorUserId);
     const OutboxReviewRepository::Discarded done
-        = co_await m_review->discardRejectedAction(clientActionId, user, trimmed);
+        = co_await m_review->discardRejectedAction(clientActionId, user, trimmed, lookup);
+    // It changed between the reading and the closing: asked about again at the next press.
+    if (done.notLookedUp)
+        refuse(t::kPaymentNotLookedUp);
     co_return done.reverted;
 }
 

@@ -34,11 +34,6 @@ struct OutboxServerLookup
     std::function<QCoro::Task<>(SyncPushResult)> store;
 };
 
-// Whether a counter payment's outbox row may be on the server although the desk holds no
-// verdict: stopped after its answers were lost (not blocked behind an action the server
-// refused, and never refused itself).
-bool counterPaymentMayBeOnServer(const db::SyncOutboxData &row);
-
 class OutboxActionService
 {
 public:

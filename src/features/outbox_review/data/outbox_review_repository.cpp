@@ -258,23 +258,15 @@ void cleanupAbandonedLocalCreate(sql::Connection &c, const db::SyncOutboxData &a
 // record.
 constexpr const char *kRevertHeldBack = "revert_held_back";
 
-// The last open action on a record was closed: the record goes back to what the server has. Its
-// change is taken back, and so are those of the actions closed before it while this one held the
-// record, newest first: a booking the server never had goes whichever of its refused actions
-// closes last. Where changes closed earlier were put back now, what the server accepted on the
-// record meanwhile is read again from the server. True when this action's own change was taken
-// back.
-bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed)
+// The last open action on the record `recordId` was closed: the record goes back to what the
+// server has. The closed action's change to it is taken back, and so are those of the actions
+// closed before it while this one held the record, newest first: a booking the server never had
+// goes whichever of its refused actions closes last. Where changes closed earlier were put back
+// now, what the server accepted on the record meanwhile is read again from the server. True when
+// the closed action's own change was taken back.
+bool settleClosedOn(sql::Connection &c, const db::SyncOutboxData &closed, const QString &recordId)
 {
     bool ownReverted = false;
-    if (!closed.entityId || closed.entityId->isEmpty()) {
-        if (const std::optional<DeskRevert> revert = DeskRevert::decode(closed.revertJson)) {
-            revert->apply(c);
-            ownReverted = true;
-        }
-        return ownReverted;
-    }
-    const QString recordId = *closed.entityId;
     struct Closed
     {
         QString clientActionId;
@@ -282,10 +274,10 @@ bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed
     };
     std::vector<Closed> closedOn;
     auto rows = c.query(
-        "SELECT client_action_id, revert_json FROM sync_outbox WHERE entity_type = ?1 "
-        "AND entity_id = ?2 AND status = 'discarded' AND (client_action_id = ?3 OR CASE WHEN "
+        "SELECT client_action_id, revert_json FROM sync_outbox WHERE status = 'discarded' "
+        "AND (client_action_id = ?3 OR (entity_type = ?1 AND entity_id = ?2 AND CASE WHEN "
         "json_valid(server_response_json) THEN json_extract(server_response_json, '$.' || ?4) "
-        "END = 1) ORDER BY rowid DESC",
+        "END = 1)) ORDER BY rowid DESC",
         closed.entityType,
         recordId,
         closed.clientActionId,
@@ -303,6 +295,15 @@ bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed
         std::optional<DeskRevert> revert;
         if (own) {
             revert = DeskRevert::decode(action.revertJson);
+            // A bulk shift's undo puts back every appointment it moved: here only this one.
+            if (revert && closed.entityId.value_or(QString()).isEmpty()) {
+                std::vector<RevertStep> steps;
+                for (const RevertStep &step : revert->steps()) {
+                    if (step.id == recordId)
+                        steps.push_back(step);
+                }
+                revert = DeskRevert(std::move(steps));
+            }
         } else {
             earlier = true;
             // A recipe nobody can read leaves that change in place; the re-read below mends it.
@@ -348,6 +349,31 @@ bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed
     if (kept)
         db::markServerRecordForReread(c, recordId);
     return ownReverted;
+}
+
+// The last open action on its records was closed: each goes back to what the server has. A bulk
+// shift names no record of its own and holds each appointment it moved: each is settled alone,
+// with the changes closed while the shift held it.
+bool settleLastClosedAction(sql::Connection &c, const db::SyncOutboxData &closed)
+{
+    if (closed.entityId && !closed.entityId->isEmpty())
+        return settleClosedOn(c, closed, *closed.entityId);
+    const std::optional<DeskRevert> revert = DeskRevert::decode(closed.revertJson);
+    if (!revert)
+        return false;
+    QStringList records;
+    if (closed.actionType == u"BulkShiftAppointments") {
+        for (const RevertStep &step : revert->steps())
+            addOnce(records, step.id);
+    }
+    if (records.isEmpty()) {
+        revert->apply(c);
+        return true;
+    }
+    bool reverted = false;
+    for (const QString &record : records)
+        reverted = settleClosedOn(c, closed, record) || reverted;
+    return reverted;
 }
 
 // A booking whose conflict was settled with the server's version while another open action
@@ -508,13 +534,8 @@ bool OutboxReviewRepository::hasOpenActionOn(sql::Connection &c, const db::SyncO
 {
     if (!row.entityId || row.entityId->isEmpty())
         return false;
-    sql::Statement statement = c.prepare(
-        "SELECT 1 FROM sync_outbox WHERE client_action_id <> ?1 AND entity_type = ?2 "
-        "AND entity_id = ?3 AND status NOT IN ('accepted', 'adjusted', 'discarded') LIMIT 1");
-    statement.bindText(1, QStringView(row.clientActionId));
-    statement.bindText(2, QStringView(row.entityType));
-    statement.bindText(3, QStringView(*row.entityId));
-    return statement.step();
+    // A bulk shift names no record of its own, yet holds every appointment it moved.
+    return OutboxRepository::heldByAnotherOpenActionIn(c, *row.entityId, row.clientActionId);
 }
 
 namespace {
@@ -556,15 +577,23 @@ QCoro::Task<bool> OutboxReviewRepository::hasUnreadableConflict(QString clientAc
 }
 
 QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRejectedAction(
-    QString clientActionId, QString userId, QString reason)
+    QString clientActionId, QString userId, QString reason, db::ServerLookup lookup)
 {
     const Instant now = m_clock->now();
     return m_database->transaction([id = std::move(clientActionId),
                                     userId = std::move(userId),
                                     reason = std::move(reason),
+                                    lookup,
                                     now](sql::Connection &c) {
         const std::optional<db::SyncOutboxData> row
             = db::selectOne<Outbox>(c, db::Where<Outbox>::eq(Outbox::clientActionId, id));
+        // Closed, it would be money to return, while the server may hold it as taken.
+        if (row && db::counterPaymentMayBeOnServer(*row)
+            && !db::MoneyToReturn::mayMark(*row, lookup)) {
+            Discarded kept;
+            kept.notLookedUp = true;
+            return kept;
+        }
         Json record = Json::object();
         record["discarded_by_user_id"] = json::utf8(userId);
         record["discarded_at"] = json::utf8(db::utcIsoText(now));
@@ -615,7 +644,7 @@ QCoro::Task<OutboxReviewRepository::Discarded> OutboxReviewRepository::discardRe
             return outcome;
         // A counter payment the server never accepted leaves its money in this desk's drawer.
         if (outcome.closed)
-            db::MoneyToReturn::markIn(c, *row, userId, now);
+            db::MoneyToReturn::markIn(c, *row, userId, now, lookup);
         if (outcome.closed && closable && !heldBack) {
             outcome.reverted = settleLastClosedAction(c, *row);
             // What the server sent while the refused change held the row lands now.

@@ -5,6 +5,7 @@
 // a conflict's resolution). It keeps no state; the database and the clock must outlive its calls.
 
 #include "core/db/local_database.h"
+#include "core/db/money_to_return.h"
 #include "core/db/tables/appointment_tables.h"
 #include "core/db/tables/sync_tables.h"
 #include "features/outbox_review/domain/outbox_review_model.h"
@@ -46,15 +47,20 @@ public:
     // In one transaction: a rejected or blocked row, or one held by a conflict whose options
     // cannot be read, becomes "discarded" with the discard record (such a conflict is closed with
     // it); its local change is taken back unless another open action stands on the record; an
-    // unsent local counter payment of a payment row is deleted.
+    // unsent local counter payment of a payment row is deleted; a counter payment the server
+    // never accepted is money to return. A counter payment that may be on the server stays open
+    // unless `lookup` says the server was asked and does not hold it.
     struct Discarded
     {
-        bool closed = false;    // such a row was closed
-        bool reverted = false;  // and its local change taken back on the desk
+        bool closed = false;       // such a row was closed
+        bool reverted = false;     // and its local change taken back on the desk
+        bool notLookedUp = false;  // a payment that may be on the server, kept open
     };
     QCoro::Task<Discarded> discardRejectedAction(QString clientActionId,
                                                  QString userId,
-                                                 QString reason);
+                                                 QString reason,
+                                                 db::ServerLookup lookup
+                                                 = db::ServerLookup::notAsked);
     // Whether an open conflict of the action offers options that cannot be read.
     static bool hasUnreadableConflict(sql::Connection &connection, const QString &clientActionId);
     QCoro::Task<bool> hasUnreadableConflict(QString clientActionId);

@@ -225,19 +225,6 @@ std::optional<QString> OutboxItemModel::rejectionReason() const
     return errorMember(response, "message");
 }
 
-bool counterPaymentMayBeOnServer(const QString &actionType,
-                                 const QString &status,
-                                 const json::Json &response)
-{
-    if (actionType != QLatin1String(db::kCounterPaymentAction) || status != u"blocked")
-        return false;
-    const auto reason = response.is_object() ? response.find("reason") : response.end();
-    if (reason == response.end() || !reason->is_string())
-        return true;
-    const std::string text = reason->get<std::string>();
-    return text != "dependency_terminal_state" && text != "dependency_missing";
-}
-
 std::optional<QString> OutboxItemModel::stallReason() const
 {
     for (const char *key : {"reason", "raw"}) {

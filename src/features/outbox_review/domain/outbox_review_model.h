@@ -4,6 +4,7 @@
 // workstation, sorted into six groups, with its open conflict, the patient it concerns and the
 // Persian explanations of why it is stuck. Plain values; the repository fills them.
 
+#include "core/db/money_to_return.h"
 #include "core/db/tables/sync_tables.h"
 #include "foundation/json/json.h"
 #include "foundation/time/instant.h"
@@ -71,11 +72,7 @@ struct OutboxConflictModel
                                        const json::Json &currentMirror);
 };
 
-// Whether a counter payment may be on the server although the desk holds no verdict: stopped
-// after its answers were lost, not blocked behind an action that never reached the server.
-bool counterPaymentMayBeOnServer(const QString &actionType,
-                                 const QString &status,
-                                 const json::Json &response);
+using db::counterPaymentMayBeOnServer;
 
 struct OutboxItemModel
 {

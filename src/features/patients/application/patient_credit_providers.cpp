@@ -5,8 +5,11 @@
 #include "core/network/api_client_providers.h"
 #include "core/session/desk_actor_repository.h"
 #include "core/state/table_watch.h"
+#include "core/sync/id_map_repository.h"
 #include "core/sync_engine/sync_engine_providers.h"
 #include "core/time/clinic_time_providers.h"
+
+#include <atomic>
 
 namespace navira {
 
@@ -20,14 +23,42 @@ QCoro::Task<std::optional<QString>> clinicOf(std::shared_ptr<db::LocalDatabase> 
     co_return connection->clinicId;
 }
 
+// The id the server knows the patient by: its own once the registration was mapped; none while
+// the patient is known only on this desk (a registration not accepted yet, or refused), whose
+// credit the server cannot hold.
+QCoro::Task<std::optional<QString>> serverPatientId(std::shared_ptr<db::LocalDatabase> database,
+                                                    QString patientId)
+{
+    return database->read([id = std::move(patientId)](sql::Connection &c) {
+        const QString canonical = IdMapRepository::canonicalizeIn(c, id);
+        if (canonical != id)
+            return std::optional<QString>(canonical);
+        const bool localOnly = c.queryValue(
+                                    "SELECT 1 FROM sync_outbox WHERE entity_id = ?1 "
+                                    "AND action_type = 'CreatePatient' "
+                                    "AND status NOT IN ('accepted', 'adjusted') LIMIT 1",
+                                    id)
+                                   .has_value();
+        return localOnly ? std::nullopt : std::optional<QString>(id);
+    });
+}
+
+// `unsent` is set while the patient is known only on this desk, and cleared once it is read.
 QCoro::Task<PatientCredit> loadCredit(std::shared_ptr<db::LocalDatabase> database,
                                       std::shared_ptr<PatientCreditApi> api,
-                                      QString patientId)
+                                      QString patientId,
+                                      std::shared_ptr<std::atomic<bool>> unsent)
 {
     const std::optional<QString> clinicId = co_await clinicOf(database);
     if (!clinicId)
         co_return PatientCredit{};
-    co_return co_await api->fetch(*clinicId, std::move(patientId));
+    const std::optional<QString> serverId
+        = co_await serverPatientId(database, std::move(patientId));
+    if (unsent)
+        unsent->store(!serverId);
+    if (!serverId)
+        co_return PatientCredit{};
+    co_return co_await api->fetch(*clinicId, *serverId);
 }
 
 }  // namespace
@@ -41,12 +72,22 @@ const state::AutoDisposeNotifierFamily<PatientCreditNotifier, QString> patientCr
     "patientCreditProvider", [](state::Ref &ref, const QString &patientId) {
         std::shared_ptr<db::LocalDatabase> database = ref.watch(db::localDatabaseProvider);
         std::shared_ptr<PatientCreditApi> api = ref.watch(patientCreditApiProvider);
-        auto notifier = std::make_unique<PatientCreditNotifier>(
-            [database, api, patientId] { return loadCredit(database, api, patientId); });
+        auto unsent = std::make_shared<std::atomic<bool>>(false);
+        auto notifier = std::make_unique<PatientCreditNotifier>([database, api, patientId, unsent] {
+            return loadCredit(database, api, patientId, unsent);
+        });
         watchChanges(ref,
                      *database,
                      db::anyOfTables(db::tableNames<db::ClinicConnectionsTable>()),
                      [raw = notifier.get()] { raw->refresh(); });
+        // A patient registered on this desk is read once the server has taken the registration.
+        watchChanges(ref,
+                     *database,
+                     db::anyOfTables(db::tableNames<db::SyncIdMapsTable, db::SyncOutboxTable>()),
+                     [raw = notifier.get(), unsent] {
+                         if (unsent->load())
+                             raw->refresh();
+                     });
         return notifier;
     }};
 
@@ -183,8 +224,8 @@ QCoro::Task<std::optional<qint64>> currentCreditBalance(state::ProviderContainer
     std::shared_ptr<PatientCreditApi> api = container.read(patientCreditApiProvider);
     std::optional<qint64> balance;
     try {
-        const PatientCredit credit
-            = co_await loadCredit(std::move(database), std::move(api), std::move(patientId));
+        const PatientCredit credit = co_await loadCredit(
+            std::move(database), std::move(api), std::move(patientId), nullptr);
         balance = credit.balance;
     } catch (...) {
         // Unknown, as when the notifier's read fails: the panel offers no credit.

@@ -59,7 +59,7 @@ std::optional<QString> installUnsentWarning(qint64 pendingCount)
 
 std::vector<QString> signOutWarnings(const db::MirrorWipeLosses &losses)
 {
-    return db::mirrorWipeLossLines(losses);
+    return db::mirrorWipeLossLines(losses, db::WipeLossNames::patients);
 }
 
 }  // namespace navira

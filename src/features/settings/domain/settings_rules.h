@@ -45,7 +45,8 @@ QString settingsSyncStateLabel(DeskSyncState state);
 std::optional<QString> signOutUnsentWarning(qint64 pendingCount);
 std::optional<QString> installUnsentWarning(qint64 pendingCount);
 // Every warning of the sign-out confirmation: what the wipe would take, as every wipe a person
-// presses names it (money first, with its count and amount).
+// presses names it (money first, with its count and amount), and each payment owed back by its
+// patient and amount.
 std::vector<QString> signOutWarnings(const db::MirrorWipeLosses &losses);
 
 }  // namespace navira

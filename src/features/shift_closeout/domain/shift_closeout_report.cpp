@@ -108,7 +108,7 @@ CloseoutSyncState closeoutSyncStateOfName(const QString &name)
     return CloseoutSyncState::pending;
 }
 
-CloseoutPayments CloseoutPayments::of(std::vector<PaymentListItem> items)
+CloseoutPayments CloseoutPayments::of(const std::vector<PaymentListItem> &items)
 {
     CloseoutPayments payments;
     payments.grandTotal = paymentsGrandTotal(items);
@@ -124,9 +124,12 @@ CloseoutPayments CloseoutPayments::of(std::vector<PaymentListItem> items)
         payments.pendingCount
             += item.saveState.kind != PaymentSaveKind::synced && !toReturn && !refusedAtCounter ? 1
                                                                                                 : 0;
-        payments.toReturnCount += toReturn ? 1 : 0;
+        if (toReturn)
+            payments.toReturn.push_back(item);
+        else
+            payments.items.push_back(item);
     }
-    payments.items = std::move(items);
+    payments.toReturnCount = qint64(payments.toReturn.size());
     return payments;
 }
 

@@ -28,7 +28,11 @@ CloseoutSyncState closeoutSyncStateOfName(const QString &name);
 
 struct CloseoutPayments
 {
+    // The day's takings, with the receipts still on their way and those awaiting review.
     std::vector<PaymentListItem> items;
+    // Payments the server refused whose money is still to be given back: no takings, and
+    // listed apart as open work until marked given back.
+    std::vector<PaymentListItem> toReturn;
     // Money received: amount less credit, payments needing review left out; none when the sum
     // left the range of the integer.
     std::optional<qint64> grandTotal = 0;
@@ -36,13 +40,12 @@ struct CloseoutPayments
     // Receipts not yet synced (pending, or a mirrored one needing review); a counter payment
     // the server refused or whose sending stopped, and money to return, are counted apart.
     qint64 pendingCount = 0;
-    // Payments the server refused whose money is still to be given back: open until marked.
-    qint64 toReturnCount = 0;
+    qint64 toReturnCount = 0;  // of toReturn
 
     bool operator==(const CloseoutPayments &) const = default;
 
     qint64 count() const { return qint64(items.size()); }
-    static CloseoutPayments of(std::vector<PaymentListItem> items);
+    static CloseoutPayments of(const std::vector<PaymentListItem> &items);
 };
 
 // What a report is computed from, gathered by the report's provider.

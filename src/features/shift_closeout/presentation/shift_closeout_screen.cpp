@@ -617,9 +617,7 @@ void ShiftCloseoutScreen::buildReport(QVBoxLayout *column, const ShiftCloseoutRe
                        review,
                        toOutbox);
             }
-            for (const PaymentListItem &payment : report.payments.items) {
-                if (payment.saveState.kind != PaymentSaveKind::toReturn)
-                    continue;
+            for (const PaymentListItem &payment : report.payments.toReturn) {
                 addRow(NvGlyphId::Alert,
                        closeoutRed(),
                        payment.patientName.value_or(QString()) + l10n_texts::kJoin
