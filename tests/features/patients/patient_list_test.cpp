@@ -111,6 +111,27 @@ public:
         }));
     }
 
+    // `count` patients "w00000" on, named alike, the i-th numbered +98912 and 1,000,000 + 37i,
+    // each with `notes` (a long text makes each row take a good part of a page).
+    void seedNumbered(int count, const QString &notes = {})
+    {
+        await(database->transaction([count, notes](sql::Connection &c) {
+            for (int i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("رضا نمونه %1").arg(i);
+                const QString phone = QStringLiteral("+98912%1").arg(1'000'000 + i * 37);
+                testing::PatientRowBuilder{}
+                    .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
+                    .clinicId(QStringLiteral("clinic-1"))
+                    .displayName(name)
+                    .phone(phone)
+                    .fileNumber(QString::number(10'000 + i))
+                    .notesPreview(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes))
+                    .searchText(patientSearchText(name, phone, QString::number(10'000 + i), {}))
+                    .insertInto(c);
+            }
+        }));
+    }
+
     void summary(const char *id, const char *patient, qint64 open, qint64 overdue)
     {
         await(database->write([=](sql::Connection &c) {
@@ -454,21 +475,7 @@ TEST_F(PatientListTest, APhoneQueryFindsTheNumbersThatHoldItsDigitsFromTheIndexA
 // each patient's number read them all.
 TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
 {
-    await(database->transaction([](sql::Connection &c) {
-        for (int i = 0; i < 3000; ++i) {
-            const QString name = QStringLiteral("رضا نمونه %1").arg(i);
-            const QString phone = QStringLiteral("+98912%1").arg(1'000'000 + i * 37);
-            testing::PatientRowBuilder{}
-                .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
-                .clinicId(QStringLiteral("clinic-1"))
-                .displayName(name)
-                .phone(phone)
-                .fileNumber(QString::number(10'000 + i))
-                .notesPreview(QStringLiteral("یادداشت ").repeated(60))
-                .searchText(patientSearchText(name, phone, QString::number(10'000 + i), {}))
-                .insertInto(c);
-        }
-    }));
+    seedNumbered(3000, QStringLiteral("یادداشت ").repeated(60));
     PatientListQuery query;
     query.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
     const qint64 table = pagesRead([](sql::Connection &c) {
@@ -484,6 +491,42 @@ TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
     EXPECT_GT(table, 500);
     EXPECT_LT(page * 4, table) << "the page read " << page << " of the table's " << table;
     EXPECT_LT(count * 4, table) << "the count read " << count << " of the table's " << table;
+}
+
+// The desk warms the mirror at unlock; the patients page's phone searches go through the stored
+// numbers' substring index, which the warm-up reads with the rest: after it, a number typed in
+// full and a fragment thousands of numbers share (every entry of its trigram) find each page of
+// that index in the page cache, where on a cold cache they read it from the file.
+TEST_F(PatientListTest, TheWarmUpReadsTheNumbersIndexEveryPhoneSearchGoesThrough)
+{
+    seedNumbered(4000);
+    // Every match of the numbers' index for each typed number, as the page and count ask it.
+    const auto readIndex = [](sql::Connection &c) {
+        const std::pair<const char *, qint64> searches[] = {{"09121000074", 1}, {"0912", 4000}};
+        for (const auto &[typed, found] : searches) {
+            PatientListQuery query;
+            query.search = QString::fromLatin1(typed);
+            const PatientListRepository::Statement text
+                = PatientListRepository::statementFor(query);
+            ASSERT_FALSE(text.phonePhrase.isEmpty()) << typed;
+            const qint64 matches = c.queryValue(
+                                        "SELECT count(*) FROM patients_phone_match "
+                                        "WHERE patients_phone_match MATCH ?",
+                                        text.phonePhrase)
+                                       ->toInt64();
+            EXPECT_EQ(matches, found) << typed;
+        }
+    };
+    const qint64 cold = pagesRead(readIndex);
+    EXPECT_GT(cold, 10) << "the index is many pages";
+    await(database->write([](sql::Connection &c) { c.execute("PRAGMA shrink_memory"); }));
+    EXPECT_GT(await(database->warmMirror()).pagesRead, cold);
+    const qint64 warmed = await(database->read([&readIndex](sql::Connection &c) {
+        const qint64 before = c.pageCacheMisses();
+        readIndex(c);
+        return c.pageCacheMisses() - before;
+    }));
+    EXPECT_EQ(warmed, 0) << "a phone search read pages of the numbers' index the warm-up left";
 }
 
 TEST_F(PatientListTest, PagesClampAndDefaultTo25)
