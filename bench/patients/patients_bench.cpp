@@ -699,18 +699,21 @@ struct TypedSearch
     const char *text;
 };
 
-// When the database worker began the first statement of the newest key's read: from the key
-// until then, that read waited behind whatever the worker still ran for earlier keys (their pages
-// and counts, each let go when the page follows the next key). Watches the statements of the
-// desk's connection, on its worker, through SQLite's trace.
+// When the database worker began the first statement of the newest key's read, and how much of
+// the time from the key until then it spent finishing the statements of earlier keys (their pages
+// and counts, each let go when the page follows the next key): the rest of that time the worker
+// was idle, or not yet handed the read, or not given a core. Watches the statements of the desk's
+// connection, on its worker, through SQLite's trace (each statement's start, and its end).
 class NewestKeyReadWatch
 {
 public:
     explicit NewestKeyReadWatch(db::LocalDatabase &database) : m_database(database)
     {
         waitForTask(m_database.read([this](sql::Connection &c) {
-            sqlite3_trace_v2(
-                c.nativeHandle(), SQLITE_TRACE_STMT, &NewestKeyReadWatch::traced, this);
+            sqlite3_trace_v2(c.nativeHandle(),
+                             SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+                             &NewestKeyReadWatch::traced,
+                             this);
         }));
     }
     ~NewestKeyReadWatch()
@@ -728,6 +731,7 @@ public:
         m_expected = text.toUtf8();
         m_keyAt = at;
         m_began.reset();
+        m_earlierEnded.reset();
     }
     // From the key to the first statement of its read; nullopt when none ran.
     std::optional<double> waited() const
@@ -735,11 +739,23 @@ public:
         const std::lock_guard lock(m_mutex);
         if (!m_began)
             return std::nullopt;
-        return std::chrono::duration<double, std::milli>(*m_began - m_keyAt).count();
+        return millisAfterKey(*m_began);
+    }
+    // From the key to the end of the last statement of an earlier key that ran on after it: 0
+    // when none did.
+    double behindEarlier() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_earlierEnded ? millisAfterKey(*m_earlierEnded) : 0;
     }
 
 private:
-    static int traced(unsigned, void *self, void *statement, void *)
+    double millisAfterKey(BenchClock::time_point at) const
+    {
+        return std::chrono::duration<double, std::milli>(at - m_keyAt).count();
+    }
+
+    static int traced(unsigned event, void *self, void *statement, void *)
     {
         auto *watch = static_cast<NewestKeyReadWatch *>(self);
         const auto now = BenchClock::now();
@@ -747,9 +763,12 @@ private:
         if (watch->m_began || watch->m_expected.isEmpty())
             return 0;
         char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
-        if (expanded && std::strstr(expanded, watch->m_expected.constData()))
-            watch->m_began = now;
+        const bool newest = expanded && std::strstr(expanded, watch->m_expected.constData());
         sqlite3_free(expanded);
+        if (event == SQLITE_TRACE_STMT && newest)
+            watch->m_began = now;
+        else if (event == SQLITE_TRACE_PROFILE && !newest && now > watch->m_keyAt)
+            watch->m_earlierEnded = now;
         return 0;
     }
 
@@ -758,6 +777,7 @@ private:
     QByteArray m_expected;
     BenchClock::time_point m_keyAt;
     std::optional<BenchClock::time_point> m_began;
+    std::optional<BenchClock::time_point> m_earlierEnded;
 };
 
 // The patients page open on the whole clinic, a search typed into it one key at a time with
@@ -775,7 +795,7 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     const QString text = QString::fromUtf8(typed.text);
     PatientListQuery whole;
     whole.search = text;
-    std::vector<double> lastKey, lastKeyCounted, floors, waits;
+    std::vector<double> lastKey, lastKeyCounted, floors, waits, behind;
     std::size_t rows = 0;
     NewestKeyReadWatch watch(*desk.database);
     // The first round pays for what the process makes once (the first paint of the window, the
@@ -826,6 +846,7 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
         floors.push_back(floor);
         if (const std::optional<double> waited = watch.waited())
             waits.push_back(*waited);
+        behind.push_back(watch.behindEarlier());
     }
     reportBesideFloor(state, lastKey, floors);
     state.counters["median_ms"] = bench::median(lastKey);
@@ -835,8 +856,11 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     state.counters["floor_median_ms"] = bench::median(floors);
     state.counters["rows"] = double(rows);
     state.counters["first_round_ms"] = firstRound;
-    // How long the last key's read waited for the worker, behind the reads of earlier keys.
+    // How long the last key's read waited for the worker, and how much of that the worker spent
+    // on reads of earlier keys that ran on after the last key.
     state.counters["waited_p95_ms"] = bench::percentile95(waits);
+    state.counters["behind_earlier_max_ms"]
+        = behind.empty() ? 0 : *std::max_element(behind.begin(), behind.end());
     state.counters["waited_max_ms"]
         = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
     bench::targetMillis(QStringLiteral("patients page: %1 typed key by key every %2 ms, last key "

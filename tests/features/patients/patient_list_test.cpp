@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <limits>
@@ -871,6 +872,77 @@ TEST_F(PatientListProvidersTest, APageAndCountOfAKeyTypedOverAreLetGoUnread)
     EXPECT_EQ(log.holding(QStringLiteral("'0912'")), 0)
         << "the page or count of the key typed over ran";
     EXPECT_GT(log.holding(QStringLiteral("'09121110001'")), 0);
+}
+
+// Holds the first statement of the connection that runs holding `text` at its start, on the
+// worker, until the test lets it go (or leaves): the statement has begun, none of its rows read.
+class StatementHold
+{
+public:
+    StatementHold(db::LocalDatabase &database, QByteArray text)
+        : m_database(database), m_text(std::move(text))
+    {
+        testing::waitForTask(m_database.read([this](sql::Connection &c) {
+            sqlite3_trace_v2(c.nativeHandle(), SQLITE_TRACE_STMT, &StatementHold::traced, this);
+        }));
+    }
+    ~StatementHold()
+    {
+        release();
+        testing::waitForTask(m_database.read(
+            [](sql::Connection &c) { sqlite3_trace_v2(c.nativeHandle(), 0, nullptr, nullptr); }));
+    }
+    bool holding() const { return m_holding.load(); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_gate.count_down();
+    }
+
+private:
+    static int traced(unsigned, void *self, void *statement, void *)
+    {
+        auto *hold = static_cast<StatementHold *>(self);
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        const bool held = expanded && std::strstr(expanded, hold->m_text.constData())
+                          && !hold->m_holding.exchange(true);
+        sqlite3_free(expanded);
+        if (held)
+            hold->m_gate.wait();
+        return 0;
+    }
+
+    db::LocalDatabase &m_database;
+    QByteArray m_text;
+    std::latch m_gate{1};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+};
+
+// A number typed key by key: the count of a fragment thousands of patients share is under way,
+// its statement stepping, when the next key comes. Its stop cuts it there (it fails, its
+// thousands of rows uncounted) and the newest key's page, queued behind it, runs at once.
+TEST_F(PatientListTest, ACountUnderWayWhenTheNextKeyComesIsCutAndTheNewestPageFollows)
+{
+    seedNumbered(3000);
+    PatientListQuery typedOver;
+    typedOver.search = QStringLiteral("0912");
+    PatientListQuery last;
+    last.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
+    ASSERT_EQ(await(repository().count(typedOver)), 3000) << "the count runs through every row";
+
+    StatementHold hold(*database, QByteArrayLiteral("SELECT count(*) FROM patients p"));
+    auto countStop = std::make_shared<sql::ReadStop>();
+    QCoro::Task<int> counting = repository().count(typedOver, countStop);
+    while (!hold.holding())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoro::Task<PatientListPage> newest
+        = repository().pageAhead(last, std::make_shared<sql::ReadStop>());
+    countStop->stop();
+    hold.release();
+    EXPECT_THROW(await(std::move(counting)), sql::ReadStopped)
+        << "the count ran to its end after its key was typed over";
+    EXPECT_EQ(idsOf(await(std::move(newest))), (std::vector<QString>{"w00002"}));
 }
 
 TEST_F(PatientListProvidersTest, OnePatientReloadsOnlyForWritesThatMayTouchIt)
