@@ -16,12 +16,15 @@
 // reported apart, beside the same floor measured in a fresh process of its own, where the plain
 // table's paint pays for the same. A mobile number and a family name are also typed into the page
 // key by key, as a receptionist types them, at two rhythms: from the last key its own page should
-// show within 50 ms, beside the bare page statement of the whole text. Every target is checked
-// at the end of a measuring run (support/bench_targets.h).
+// show within 50 ms, beside the bare page statement of the whole text; beside it, how long the
+// last key's read waited for the database worker, behind the reads of earlier keys. The first
+// phone search after an unlock's whole warm-up is timed beside the same search once warm. Every
+// target is checked at the end of a measuring run (support/bench_targets.h).
 
 #include "core/actions/desk_action_pipeline.h"
 #include "core/db/local_database.h"
 #include "core/db/local_database_providers.h"
+#include "core/db/mirror_warm_up.h"
 #include "core/db/schema/schema_migrator.h"
 #include "core/db/tables/all_tables.h"
 #include "core/l10n/money_format.h"
@@ -44,6 +47,7 @@
 #include "support/task_outcome.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -62,6 +66,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -363,6 +368,55 @@ PatientListQuery filteredSortedPage40()
     return query;
 }
 
+// The first phone search of the patients page after an unlock's whole warm-up, on the list's
+// mirror opened afresh (its page cache empty, the file itself in the operating system's cache)
+// and warmed as the desk warms it: the whole number's page with its count, as the page shows
+// them. Beside it, its floor: the same search once warm (the median of five), on the same
+// connection. The medians of the rounds, and the pages the first search still read from the file
+// (decrypting each): the warm-up should leave it within 1.5x of the warm search.
+void BM_FirstPhoneSearchAfterWarmUp(benchmark::State &state)
+{
+    const QString path = listMirror().path();
+    const PatientListQuery query = searchFor("09121000074");
+    const Instant now = Instant::fromUnixSeconds(1'760'000'000);
+    std::vector<double> firsts;
+    std::vector<double> warmSearches;
+    std::vector<double> filePages;
+    std::vector<double> warmUps;
+    for (auto _ : state) {
+        sql::Connection fresh(path, kPatientsBenchKey);
+        db::configureMirrorConnection(fresh);
+        auto start = BenchClock::now();
+        benchmark::DoNotOptimize(db::warmMirrorIn(fresh, now));
+        warmUps.push_back(millisSince(start));
+        const qint64 missesBefore = fresh.pageCacheMisses();
+        start = BenchClock::now();
+        benchmark::DoNotOptimize(PatientListRepository::pageIn(fresh, query));
+        firsts.push_back(millisSince(start));
+        filePages.push_back(double(fresh.pageCacheMisses() - missesBefore));
+        std::vector<double> again;
+        for (int i = 0; i < 5; ++i) {
+            start = BenchClock::now();
+            benchmark::DoNotOptimize(PatientListRepository::pageIn(fresh, query));
+            again.push_back(millisSince(start));
+        }
+        warmSearches.push_back(bench::median(again));
+        state.SetIterationTime(firsts.back() / 1000.0);
+    }
+    const double first = bench::median(firsts);
+    const double warm = bench::median(warmSearches);
+    state.counters["first_median_ms"] = first;
+    state.counters["first_max_ms"]
+        = firsts.empty() ? 0 : *std::max_element(firsts.begin(), firsts.end());
+    state.counters["warm_floor_ms"] = warm;
+    state.counters["first_over_warm"] = warm > 0 ? first / warm : 0;
+    state.counters["first_file_pages"] = bench::median(filePages);
+    state.counters["warm_up_median_ms"] = bench::median(warmUps);
+    bench::targetRatio("patients page: the first phone search after the warm-up (median)",
+                       state.counters["first_over_warm"],
+                       1.5);
+}
+
 // The desk's own database object over an encrypted mirror of the same clinic, with the action
 // pipeline whose undo offers and sync requests go nowhere.
 struct RegistrationDesk
@@ -645,6 +699,87 @@ struct TypedSearch
     const char *text;
 };
 
+// When the database worker began the first statement of the newest key's read, and how much of
+// the time from the key until then it spent finishing the statements of earlier keys (their pages
+// and counts, each let go when the page follows the next key): the rest of that time the worker
+// was idle, or not yet handed the read, or not given a core. Watches the statements of the desk's
+// connection, on its worker, through SQLite's trace (each statement's start, and its end).
+class NewestKeyReadWatch
+{
+public:
+    explicit NewestKeyReadWatch(db::LocalDatabase &database) : m_database(database)
+    {
+        waitForTask(m_database.read([this](sql::Connection &c) {
+            sqlite3_trace_v2(c.nativeHandle(),
+                             SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE,
+                             &NewestKeyReadWatch::traced,
+                             this);
+        }));
+    }
+    ~NewestKeyReadWatch()
+    {
+        waitForTask(m_database.read(
+            [](sql::Connection &c) { sqlite3_trace_v2(c.nativeHandle(), 0, nullptr, nullptr); }));
+    }
+    NewestKeyReadWatch(const NewestKeyReadWatch &) = delete;
+    NewestKeyReadWatch &operator=(const NewestKeyReadWatch &) = delete;
+
+    // Arms the watch for the statements that hold `text` (as it is bound), from the key at `at`.
+    void expect(const QString &text, BenchClock::time_point at)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_expected = text.toUtf8();
+        m_keyAt = at;
+        m_began.reset();
+        m_earlierEnded.reset();
+    }
+    // From the key to the first statement of its read; nullopt when none ran.
+    std::optional<double> waited() const
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_began)
+            return std::nullopt;
+        return millisAfterKey(*m_began);
+    }
+    // From the key to the end of the last statement of an earlier key that ran on after it: 0
+    // when none did.
+    double behindEarlier() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_earlierEnded ? millisAfterKey(*m_earlierEnded) : 0;
+    }
+
+private:
+    double millisAfterKey(BenchClock::time_point at) const
+    {
+        return std::chrono::duration<double, std::milli>(at - m_keyAt).count();
+    }
+
+    static int traced(unsigned event, void *self, void *statement, void *)
+    {
+        auto *watch = static_cast<NewestKeyReadWatch *>(self);
+        const auto now = BenchClock::now();
+        const std::lock_guard lock(watch->m_mutex);
+        if (watch->m_began || watch->m_expected.isEmpty())
+            return 0;
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        const bool newest = expanded && std::strstr(expanded, watch->m_expected.constData());
+        sqlite3_free(expanded);
+        if (event == SQLITE_TRACE_STMT && newest)
+            watch->m_began = now;
+        else if (event == SQLITE_TRACE_PROFILE && !newest && now > watch->m_keyAt)
+            watch->m_earlierEnded = now;
+        return 0;
+    }
+
+    db::LocalDatabase &m_database;
+    mutable std::mutex m_mutex;
+    QByteArray m_expected;
+    BenchClock::time_point m_keyAt;
+    std::optional<BenchClock::time_point> m_began;
+    std::optional<BenchClock::time_point> m_earlierEnded;
+};
+
 // The patients page open on the whole clinic, a search typed into it one key at a time with
 // `rhythm` milliseconds between keys (the page and count of each key asked for as it is typed),
 // timed from the last key until that key's own page shows in the table, and apart until its
@@ -660,8 +795,9 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     const QString text = QString::fromUtf8(typed.text);
     PatientListQuery whole;
     whole.search = text;
-    std::vector<double> lastKey, lastKeyCounted, floors;
+    std::vector<double> lastKey, lastKeyCounted, floors, waits, behind;
     std::size_t rows = 0;
+    NewestKeyReadWatch watch(*desk.database);
     // The first round pays for what the process makes once (the first paint of the window, the
     // statements' first preparation): it is reported apart.
     double firstRound = -1;
@@ -685,6 +821,8 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
             }
             keyAt = BenchClock::now();
             const QString shownText = text.left(typedKeys);
+            if (typedKeys == text.size())
+                watch.expect(shownText, keyAt);
             screen.searchField()->setText(shownText);
             emit screen.searchField()->textEdited(shownText);
         }
@@ -706,6 +844,9 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
         lastKey.push_back(shownAfter);
         lastKeyCounted.push_back(countedAfter);
         floors.push_back(floor);
+        if (const std::optional<double> waited = watch.waited())
+            waits.push_back(*waited);
+        behind.push_back(watch.behindEarlier());
     }
     reportBesideFloor(state, lastKey, floors);
     state.counters["median_ms"] = bench::median(lastKey);
@@ -715,6 +856,13 @@ void BM_PatientsTyping(benchmark::State &state, TypedSearch typed, int rhythm)
     state.counters["floor_median_ms"] = bench::median(floors);
     state.counters["rows"] = double(rows);
     state.counters["first_round_ms"] = firstRound;
+    // How long the last key's read waited for the worker, and how much of that the worker spent
+    // on reads of earlier keys that ran on after the last key.
+    state.counters["waited_p95_ms"] = bench::percentile95(waits);
+    state.counters["behind_earlier_max_ms"]
+        = behind.empty() ? 0 : *std::max_element(behind.begin(), behind.end());
+    state.counters["waited_max_ms"]
+        = waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
     bench::targetMillis(QStringLiteral("patients page: %1 typed key by key every %2 ms, last key "
                                        "to its page p95")
                             .arg(QLatin1String(typed.name))
@@ -742,6 +890,10 @@ void registerPatientBenchmarks()
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    navira::bench::registerGuarded("BM_FirstPhoneSearchAfterWarmUp", BM_FirstPhoneSearchAfterWarmUp)
+        ->UseManualTime()
+        ->Iterations(navira::bench::iterations(5))
+        ->Unit(benchmark::kMillisecond);
     navira::bench::registerGuarded(
         "BM_PatientListQuery/search_name", BM_PatientListQuery, "search_name", searchFor("رضا"))
         ->Unit(benchmark::kMillisecond);

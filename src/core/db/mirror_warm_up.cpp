@@ -75,12 +75,12 @@ constexpr qint64 kStretchPages = 512;
 constexpr qint64 kStretchPageBudget = 128;
 
 // Most needed first: when what was read fills the cache's ceiling, the rest stays on disk. The
-// palette's patients (their substring index, phone numbers, names and rows), the payments and
-// their payers' names, the patients list's count and first names, the day views' weeks, then
-// the palette's appointments (their start times and substring index). The word indexes
-// (patients_fts, appointments_fts) are kept by the schema's triggers but no read goes through
-// them: they are left on disk.
-constexpr std::array<WarmTarget, 22> kWarmTargets{{
+// palette's patients (their substring index), the patients list's index of the numbers as stored,
+// the palette's phone numbers, names and patient rows, the payments and their payers' names, the
+// patients list's count and first names, the day views' weeks, then the palette's appointments
+// (their start times and substring index). The word indexes (patients_fts, appointments_fts) are
+// kept by the schema's triggers but no read goes through them: they are left on disk.
+constexpr std::array<WarmTarget, 25> kWarmTargets{{
     {"clinic_connections", WarmWalk::whole, "SELECT count(*) FROM clinic_connections NOT INDEXED"},
     {"patients_match_config", WarmWalk::whole, "SELECT count(*) FROM patients_match_config"},
     {"patients_match_idx", WarmWalk::whole, "SELECT count(*) FROM patients_match_idx"},
@@ -102,6 +102,21 @@ constexpr std::array<WarmTarget, 22> kWarmTargets{{
      nullptr,
      false,
      kRowStretch},
+    // The patients list's phone searches: the stored numbers' substring index, which a typed
+    // number of three digits or more is looked for in.
+    {"patients_phone_match_config",
+     WarmWalk::whole,
+     "SELECT count(*) FROM patients_phone_match_config"},
+    {"patients_phone_match_idx", WarmWalk::whole, "SELECT count(*) FROM patients_phone_match_idx"},
+    {"patients_phone_match_data",
+     WarmWalk::rows,
+     "patients_phone_match_data",
+     nullptr,
+     nullptr,
+     "substr(block, -1)",
+     nullptr,
+     false,
+     kBlockStretch},
     {"patients_phone_idx",
      WarmWalk::entries,
      "patients",

@@ -29,12 +29,12 @@ inline constexpr std::chrono::hours kWarmAppointmentReach{35 * 24};
 
 // Reads the parts of the mirror that the first searches and the first pages go through, so that
 // they find their pages in the page cache instead of decrypting them from the file one at a time:
-// the substring indexes of patients and appointments, the patient rows that name matches lead to,
-// the indexes of the palette (phone numbers, names, start times, payments and payer names), of
-// the patients list (its count and the first stretch of its name order) and of the day views
-// (each therapist's weeks around `now`, the primary therapists), the payments, and the rows of
-// the appointments around `now`. Older and later appointment rows, and the word indexes no read
-// goes through, are left on disk: they are most of a busy clinic's file.
+// the substring indexes of patients, of their phone numbers and of appointments, the patient rows
+// that name matches lead to, the indexes of the palette (phone numbers, names, start times,
+// payments and payer names), of the patients list (its count and the first stretch of its name
+// order) and of the day views (each therapist's weeks around `now`, the primary therapists), the
+// payments, and the rows of the appointments around `now`. Older and later appointment rows, and
+// the word indexes no read goes through, are left on disk: they are most of a busy clinic's file.
 //
 // The reading goes in stretches of a bounded number of rows or index entries, each ended early
 // once it has brought a hundred-odd pages into the cache and resumed after the last key the one

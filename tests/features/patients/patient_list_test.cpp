@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <latch>
 #include <limits>
@@ -108,6 +109,27 @@ public:
         await(database->transaction([rows = std::move(rows)](sql::Connection &c) {
             for (const Patients::Row &row : rows)
                 db::insert<Patients>(c, row);
+        }));
+    }
+
+    // `count` patients "w00000" on, named alike, the i-th numbered +98912 and 1,000,000 + 37i,
+    // each with `notes` (a long text makes each row take a good part of a page).
+    void seedNumbered(int count, const QString &notes = {})
+    {
+        await(database->transaction([count, notes](sql::Connection &c) {
+            for (int i = 0; i < count; ++i) {
+                const QString name = QStringLiteral("رضا نمونه %1").arg(i);
+                const QString phone = QStringLiteral("+98912%1").arg(1'000'000 + i * 37);
+                testing::PatientRowBuilder{}
+                    .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
+                    .clinicId(QStringLiteral("clinic-1"))
+                    .displayName(name)
+                    .phone(phone)
+                    .fileNumber(QString::number(10'000 + i))
+                    .notesPreview(notes.isEmpty() ? std::nullopt : std::optional<QString>(notes))
+                    .searchText(patientSearchText(name, phone, QString::number(10'000 + i), {}))
+                    .insertInto(c);
+            }
         }));
     }
 
@@ -454,21 +476,7 @@ TEST_F(PatientListTest, APhoneQueryFindsTheNumbersThatHoldItsDigitsFromTheIndexA
 // each patient's number read them all.
 TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
 {
-    await(database->transaction([](sql::Connection &c) {
-        for (int i = 0; i < 3000; ++i) {
-            const QString name = QStringLiteral("رضا نمونه %1").arg(i);
-            const QString phone = QStringLiteral("+98912%1").arg(1'000'000 + i * 37);
-            testing::PatientRowBuilder{}
-                .id(QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')))
-                .clinicId(QStringLiteral("clinic-1"))
-                .displayName(name)
-                .phone(phone)
-                .fileNumber(QString::number(10'000 + i))
-                .notesPreview(QStringLiteral("یادداشت ").repeated(60))
-                .searchText(patientSearchText(name, phone, QString::number(10'000 + i), {}))
-                .insertInto(c);
-        }
-    }));
+    seedNumbered(3000, QStringLiteral("یادداشت ").repeated(60));
     PatientListQuery query;
     query.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
     const qint64 table = pagesRead([](sql::Connection &c) {
@@ -484,6 +492,42 @@ TEST_F(PatientListTest, AWholeNumbersPageAndCountReadOnlyItsOwnRowFromTheTable)
     EXPECT_GT(table, 500);
     EXPECT_LT(page * 4, table) << "the page read " << page << " of the table's " << table;
     EXPECT_LT(count * 4, table) << "the count read " << count << " of the table's " << table;
+}
+
+// The desk warms the mirror at unlock; the patients page's phone searches go through the stored
+// numbers' substring index, which the warm-up reads with the rest: after it, a number typed in
+// full and a fragment thousands of numbers share (every entry of its trigram) find each page of
+// that index in the page cache, where on a cold cache they read it from the file.
+TEST_F(PatientListTest, TheWarmUpReadsTheNumbersIndexEveryPhoneSearchGoesThrough)
+{
+    seedNumbered(4000);
+    // Every match of the numbers' index for each typed number, as the page and count ask it.
+    const auto readIndex = [](sql::Connection &c) {
+        const std::pair<const char *, qint64> searches[] = {{"09121000074", 1}, {"0912", 4000}};
+        for (const auto &[typed, found] : searches) {
+            PatientListQuery query;
+            query.search = QString::fromLatin1(typed);
+            const PatientListRepository::Statement text
+                = PatientListRepository::statementFor(query);
+            ASSERT_FALSE(text.phonePhrase.isEmpty()) << typed;
+            const qint64 matches = c.queryValue(
+                                        "SELECT count(*) FROM patients_phone_match "
+                                        "WHERE patients_phone_match MATCH ?",
+                                        text.phonePhrase)
+                                       ->toInt64();
+            EXPECT_EQ(matches, found) << typed;
+        }
+    };
+    const qint64 cold = pagesRead(readIndex);
+    EXPECT_GT(cold, 10) << "the index is many pages";
+    await(database->write([](sql::Connection &c) { c.execute("PRAGMA shrink_memory"); }));
+    EXPECT_GT(await(database->warmMirror()).pagesRead, cold);
+    const qint64 warmed = await(database->read([&readIndex](sql::Connection &c) {
+        const qint64 before = c.pageCacheMisses();
+        readIndex(c);
+        return c.pageCacheMisses() - before;
+    }));
+    EXPECT_EQ(warmed, 0) << "a phone search read pages of the numbers' index the warm-up left";
 }
 
 TEST_F(PatientListTest, PagesClampAndDefaultTo25)
@@ -828,6 +872,77 @@ TEST_F(PatientListProvidersTest, APageAndCountOfAKeyTypedOverAreLetGoUnread)
     EXPECT_EQ(log.holding(QStringLiteral("'0912'")), 0)
         << "the page or count of the key typed over ran";
     EXPECT_GT(log.holding(QStringLiteral("'09121110001'")), 0);
+}
+
+// Holds the first statement of the connection that runs holding `text` at its start, on the
+// worker, until the test lets it go (or leaves): the statement has begun, none of its rows read.
+class StatementHold
+{
+public:
+    StatementHold(db::LocalDatabase &database, QByteArray text)
+        : m_database(database), m_text(std::move(text))
+    {
+        testing::waitForTask(m_database.read([this](sql::Connection &c) {
+            sqlite3_trace_v2(c.nativeHandle(), SQLITE_TRACE_STMT, &StatementHold::traced, this);
+        }));
+    }
+    ~StatementHold()
+    {
+        release();
+        testing::waitForTask(m_database.read(
+            [](sql::Connection &c) { sqlite3_trace_v2(c.nativeHandle(), 0, nullptr, nullptr); }));
+    }
+    bool holding() const { return m_holding.load(); }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m_gate.count_down();
+    }
+
+private:
+    static int traced(unsigned, void *self, void *statement, void *)
+    {
+        auto *hold = static_cast<StatementHold *>(self);
+        char *expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+        const bool held = expanded && std::strstr(expanded, hold->m_text.constData())
+                          && !hold->m_holding.exchange(true);
+        sqlite3_free(expanded);
+        if (held)
+            hold->m_gate.wait();
+        return 0;
+    }
+
+    db::LocalDatabase &m_database;
+    QByteArray m_text;
+    std::latch m_gate{1};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+};
+
+// A number typed key by key: the count of a fragment thousands of patients share is under way,
+// its statement stepping, when the next key comes. Its stop cuts it there (it fails, its
+// thousands of rows uncounted) and the newest key's page, queued behind it, runs at once.
+TEST_F(PatientListTest, ACountUnderWayWhenTheNextKeyComesIsCutAndTheNewestPageFollows)
+{
+    seedNumbered(3000);
+    PatientListQuery typedOver;
+    typedOver.search = QStringLiteral("0912");
+    PatientListQuery last;
+    last.search = QStringLiteral("09121000074");  // the third patient's, 1,000,000 + 2 * 37
+    ASSERT_EQ(await(repository().count(typedOver)), 3000) << "the count runs through every row";
+
+    StatementHold hold(*database, QByteArrayLiteral("SELECT count(*) FROM patients p"));
+    auto countStop = std::make_shared<sql::ReadStop>();
+    QCoro::Task<int> counting = repository().count(typedOver, countStop);
+    while (!hold.holding())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoro::Task<PatientListPage> newest
+        = repository().pageAhead(last, std::make_shared<sql::ReadStop>());
+    countStop->stop();
+    hold.release();
+    EXPECT_THROW(await(std::move(counting)), sql::ReadStopped)
+        << "the count ran to its end after its key was typed over";
+    EXPECT_EQ(idsOf(await(std::move(newest))), (std::vector<QString>{"w00002"}));
 }
 
 TEST_F(PatientListProvidersTest, OnePatientReloadsOnlyForWritesThatMayTouchIt)
