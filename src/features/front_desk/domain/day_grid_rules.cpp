@@ -6,10 +6,12 @@
 #include "features/front_desk/domain/week_schedule.h"
 #include "features/front_desk/front_desk_texts.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace navira {
 
@@ -39,10 +41,14 @@ int snapGridMinute(double y, double pixelsPerMinute)
 }
 
 std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo> &therapists,
-                                                 const QStringList &savedOrder)
+                                                 const QStringList &savedOrder,
+                                                 const QSet<QString> &atWork)
 {
     std::vector<TherapistDemo> sorted = therapists;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+    std::stable_sort(sorted.begin(), sorted.end(), [&atWork](const auto &a, const auto &b) {
+        const bool aWorks = atWork.contains(a.id);
+        if (aWorks != atWork.contains(b.id))
+            return aWorks;
         return FaCollator::compare(a.name, b.name) < 0;
     });
     if (savedOrder.isEmpty())
@@ -64,6 +70,24 @@ std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo
         if (!taken.contains(therapist.id))
             result.push_back(therapist);
     return result;
+}
+
+std::vector<TherapistDemo> keepShownColumns(std::vector<TherapistDemo> ordered,
+                                            const QStringList &shown)
+{
+    if (shown.isEmpty())
+        return ordered;
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        placeOf.insert(shown[i], i);
+    const auto place = [&placeOf](const TherapistDemo &t) {
+        return placeOf.value(t.id, std::numeric_limits<qsizetype>::max());
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&place](const auto &a, const auto &b) {
+        return place(a) < place(b);
+    });
+    return ordered;
 }
 
 QStringList reorderTherapistIds(const QStringList &ids, const QString &moved, const QString &target)

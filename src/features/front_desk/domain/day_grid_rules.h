@@ -11,6 +11,7 @@
 #include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/domain/grid_density.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,9 +36,17 @@ inline constexpr int kGridShortestLaneMinutes = 15;
 int snapGridMinute(double y, double pixelsPerMinute);
 
 // The therapists in column order: those named by `savedOrder` first in that order (unknown and
-// repeated ids skipped), then every other one in Persian collation order of its name.
+// repeated ids skipped), then every other one in Persian collation order of its name, those at
+// work that day (`atWork`: hours or visits) before the rest, so that a large clinic's working
+// therapists are not left behind the column pager.
 std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo> &therapists,
-                                                 const QStringList &savedOrder);
+                                                 const QStringList &savedOrder,
+                                                 const QSet<QString> &atWork = {});
+// `ordered` with the columns of `shown` (the ids shown before, in their order) kept where they
+// stood and the others after them in their order: what lands while the grid is in view (a
+// download's new therapists, the day's hours) never moves a column under the pointer.
+std::vector<TherapistDemo> keepShownColumns(std::vector<TherapistDemo> ordered,
+                                            const QStringList &shown);
 // `ids` with `moved` taken out and put at the index `target` had; unchanged for a move onto
 // itself or an id that is not in the list.
 QStringList reorderTherapistIds(const QStringList &ids,
