@@ -118,33 +118,6 @@ TEST_F(DeskLargeClinicTest, XTellsTheReceptionistWhoMayNotBlockTimeWhy)
     EXPECT_TRUE(reaches([&] { return shown<BookingSlideoverBody>() != nullptr; }));
 }
 
-// Thirty therapists, of whom only the demo's have hours or visits: those at work take the first
-// columns, the visits of the day on the first page, the others after them.
-TEST_F(DeskLargeClinicTest, TheTherapistsAtWorkTakeTheFirstColumns)
-{
-    largeClinic(30);
-    signInToTodaysFrontDesk();
-    if (HasFatalFailure())
-        return;
-    const auto atWork = [](const FrontDeskDayGrid::Column &column) {
-        return !column.appointments.empty() || !column.workingBands.empty();
-    };
-    ASSERT_TRUE(reaches([&] {
-        const std::vector<FrontDeskDayGrid::Column> &columns = grid()->columns();
-        return grid()->view().slotsKnown && columns.size() == 30
-               && std::any_of(columns.begin(), columns.end(), [](const auto &column) {
-                      return !column.workingBands.empty();
-                  });
-    }));
-    const std::vector<FrontDeskDayGrid::Column> columns = grid()->columns();
-    const auto working = std::count_if(columns.begin(), columns.end(), atWork);
-    ASSERT_GT(working, 0);
-    ASSERT_LT(working, 30) << "the added therapists have no hours";
-    for (std::size_t c = 0; c < columns.size(); ++c)
-        EXPECT_EQ(atWork(columns[c]), std::ptrdiff_t(c) < working)
-            << c << " " << columns[c].therapist.name.toStdString();
-}
-
 // The demo's five columns in view after an unlock; the download that follows brings twenty-five
 // more therapists: the five stay where they were, the new ones come after them.
 TEST_F(DeskLargeClinicTest, ColumnsShownStayWhereTheyAreWhileTheUnlocksDownloadLands)

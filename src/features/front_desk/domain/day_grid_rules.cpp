@@ -41,14 +41,10 @@ int snapGridMinute(double y, double pixelsPerMinute)
 }
 
 std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo> &therapists,
-                                                 const QStringList &savedOrder,
-                                                 const QSet<QString> &atWork)
+                                                 const QStringList &savedOrder)
 {
     std::vector<TherapistDemo> sorted = therapists;
-    std::stable_sort(sorted.begin(), sorted.end(), [&atWork](const auto &a, const auto &b) {
-        const bool aWorks = atWork.contains(a.id);
-        if (aWorks != atWork.contains(b.id))
-            return aWorks;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
         return FaCollator::compare(a.name, b.name) < 0;
     });
     if (savedOrder.isEmpty())

@@ -11,7 +11,6 @@
 #include "features/appointments/domain/schedule_layout.h"
 #include "features/front_desk/domain/grid_density.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -36,12 +35,9 @@ inline constexpr int kGridShortestLaneMinutes = 15;
 int snapGridMinute(double y, double pixelsPerMinute);
 
 // The therapists in column order: those named by `savedOrder` first in that order (unknown and
-// repeated ids skipped), then every other one in Persian collation order of its name, those at
-// work that day (`atWork`: hours or visits) before the rest, so that a large clinic's working
-// therapists are not left behind the column pager.
+// repeated ids skipped), then every other one in Persian collation order of its name.
 std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo> &therapists,
-                                                 const QStringList &savedOrder,
-                                                 const QSet<QString> &atWork = {});
+                                                 const QStringList &savedOrder);
 // `ordered` with the columns of `shown` (the ids shown before, in their order) kept where they
 // stood and the others after them in their order: what lands while the grid is in view (a
 // download's new therapists, the day's hours) never moves a column under the pointer.

@@ -86,23 +86,6 @@ TEST(DayGridRules, OrdersColumnsBySavedOrderThenByName)
     EXPECT_EQ(reorderTherapistIds(shown, "A", "X"), shown);
 }
 
-// Of the therapists the saved order does not name, those at work that day (hours or visits) come
-// first, each group by name; the saved order still leads.
-TEST(DayGridRules, TherapistsAtWorkComeBeforeTheRestOfTheUnsaved)
-{
-    const std::vector<TherapistDemo> therapists
-        = {{QStringLiteral("A"), QStringLiteral("بهاره"), {}, 0},
-           {QStringLiteral("B"), QStringLiteral("آرش"), {}, 0},
-           {QStringLiteral("C"), QStringLiteral("پریسا"), {}, 0},
-           {QStringLiteral("D"), QStringLiteral("تارا"), {}, 0}};
-    EXPECT_EQ(columnIds(orderTherapistColumns(therapists, {}, {"C", "D"})),
-              QStringList({"C", "D", "B", "A"}));
-    EXPECT_EQ(columnIds(orderTherapistColumns(therapists, {"A"}, {"C", "D"})),
-              QStringList({"A", "C", "D", "B"}));
-    EXPECT_EQ(columnIds(orderTherapistColumns(therapists, {}, {"Z"})),
-              QStringList({"B", "A", "C", "D"}));
-}
-
 // Columns shown keep their places; the others follow in the order given; a column gone leaves.
 TEST(DayGridRules, ColumnsShownKeepTheirPlaces)
 {

@@ -491,22 +491,8 @@ void FrontDeskDayGrid::layoutView()
     m_rasterBytes = 0;
     m_blocks.reserve(m_view.appointments.size());
     m_faces.reserve(m_view.appointments.size());
-    // Each therapist's hours of the day, read once: they order the columns and shade them.
-    QHash<QString, std::vector<MinuteBand>> hoursOf;
-    QSet<QString> atWork;
-    for (const TherapistDemo &therapist : m_view.therapists) {
-        if (m_view.bookableSlots.empty())
-            break;
-        std::vector<MinuteBand> hours
-            = dayWorkingBands(m_view.bookableSlots, therapist.id, m_view.day, zoneName);
-        if (!hours.empty())
-            atWork.insert(therapist.id);
-        hoursOf.insert(therapist.id, std::move(hours));
-    }
-    for (const AppointmentDemo &appointment : m_view.appointments)
-        atWork.insert(appointment.therapistId);
     std::vector<TherapistDemo> ordered
-        = orderTherapistColumns(m_view.therapists, m_view.therapistOrder, atWork);
+        = orderTherapistColumns(m_view.therapists, m_view.therapistOrder);
     if (m_settledDay == m_view.day && m_settledSavedOrder == m_view.therapistOrder)
         ordered = keepShownColumns(std::move(ordered), m_settledColumns);
     if (m_view.slotsKnown) {
@@ -543,7 +529,8 @@ void FrontDeskDayGrid::layoutView()
     for (int c = 0; c < int(m_columns.size()); ++c) {
         Column &column = m_columns[std::size_t(c)];
         if (!m_view.bookableSlots.empty()) {
-            column.workingBands = hoursOf.value(column.therapist.id);
+            column.workingBands
+                = dayWorkingBands(m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
             column.freeBands = dayAvailableBands(
                 m_view.bookableSlots, column.therapist.id, m_view.day, zoneName);
         }
