@@ -330,6 +330,36 @@ protected:
         ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }));
     }
 
+    QString receptionistId() const
+    {
+        return QString::fromStdString(m_clinic->receptionist().userId);
+    }
+    // From the locked desk: the online sign-in as the receptionist, then the PIN.
+    ::testing::AssertionResult unlockAsReceptionist()
+    {
+        if (!reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }))
+            return ::testing::AssertionFailure() << "not locked: " << where();
+        if (!pressButton("lockGoOnline"))
+            return ::testing::AssertionFailure() << "no online sign-in";
+        if (!reaches([&] { return phaseIs(LockPhase::onlineLogin); }) || !tabTo("lockIdentifier"))
+            return ::testing::AssertionFailure() << "no identifier field: " << where();
+        type(QString::fromStdString(m_clinic->receptionist().email));
+        if (!tabTo("lockPassword"))
+            return ::testing::AssertionFailure() << "no password field";
+        type(QString::fromLatin1(test::kDemoPassword));
+        press(Qt::Key_Return);
+        if (!reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); })
+            || !focusIsIn("lockPinInput"))
+            return ::testing::AssertionFailure() << "no PIN asked: " << where();
+        type(QString::fromLatin1(kPin));
+        if (!reaches([&] { return !root().lockState().isLocked; }))
+            return ::testing::AssertionFailure() << "still locked: " << where();
+        if (!root().lockState().signedInUser
+            || root().lockState().signedInUser->id != receptionistId())
+            return ::testing::AssertionFailure() << "another person acts";
+        return ::testing::AssertionSuccess();
+    }
+
     // The online sign-in as the clinic's admin, by password, once the lock screen asks for it.
     ::testing::AssertionResult signInOnline()
     {

@@ -21,18 +21,22 @@ namespace {
 class DeskBlockTimeTest : public ComposedDeskTest, public ::testing::WithParamInterface<int>
 {
 protected:
-    // Whether `control` is shown whole: inside the dialog's scrolled body as it stands, and
-    // inside the window.
+    // Whether `control` is shown whole: inside the dialog as it stands, and inside the window.
     ::testing::AssertionResult onScreen(const BlockTimeDialog &dialog, const QWidget *control)
     {
         if (!control || !control->isVisible())
             return ::testing::AssertionFailure() << "hidden";
+        // A control of the body lies inside what the body shows; the footer, inside the frame.
         const QWidget *viewport = dialog.shell()->scrollArea()->viewport();
-        const QRect inViewport(control->mapTo(viewport, QPoint(0, 0)), control->size());
-        if (!viewport->rect().contains(inViewport))
+        const QWidget *frame = viewport->isAncestorOf(control)
+                                   ? viewport
+                                   : static_cast<const QWidget *>(dialog.shell());
+        const QRect inFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+        if (!frame->rect().contains(inFrame))
             return ::testing::AssertionFailure()
-                   << "cut off by the dialog at " << inViewport.x() << "," << inViewport.y() << " "
-                   << inViewport.width() << "x" << inViewport.height();
+                   << "cut off by the dialog at " << inFrame.x() << "," << inFrame.y() << " "
+                   << inFrame.width() << "x" << inFrame.height() << " in " << frame->width() << "x"
+                   << frame->height();
         const QRect inWindow(control->mapTo(m_view, QPoint(0, 0)), control->size());
         if (!m_view->rect().contains(inWindow))
             return ::testing::AssertionFailure() << "outside the window";
@@ -85,7 +89,12 @@ TEST_P(DeskBlockTimeTest, EveryControlIsOnScreenAndEnterBlocksTheDayShown)
 
     // Nothing to scroll: neither sideways nor down.
     QScrollArea *scroll = dialog->shell()->scrollArea();
-    ASSERT_TRUE(reaches([&] { return onScreen(*dialog, dialog->footer()->primaryButton()); }));
+    // Once the dialog has come in whole: the footer stands on screen while it grows in.
+    ASSERT_TRUE(reaches([&] {
+        const DeskOverlayRoute *route = DeskOverlayRoute::of(dialog);
+        return (!route || route->progress() >= 1)
+               && onScreen(*dialog, dialog->footer()->primaryButton());
+    }));
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
     EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);

@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -485,8 +486,8 @@ class DeskPanelCommandTest :
     public ::testing::WithParamInterface<PanelCommandCase>
 {
 protected:
-    // The appointment a case acts on: still waiting today, synced, begun for a no-show, and (for a
-    // change of therapist) with another therapist of the day free for its whole time on the server.
+    // The appointment a case acts on: still waiting today, synced, and (for a change of therapist)
+    // with another therapist of the day free for its whole time on the server.
     struct Target
     {
         FrontDeskDayGrid::Block block;
@@ -601,10 +602,6 @@ TEST_P(DeskPanelCommandTest, ThePanelsButtonReachesTheServerOnce)
     const std::optional<Target> target = targetFor(c);
     ASSERT_TRUE(target) << "the demo clinic books waiting appointments today";
     const QString id = target->block.appointment.id;
-    // Nobody can have failed to come before the time: the no-show is offered from the start on.
-    if (const std::optional<Instant> start = target->block.appointment.startInstant();
-        c.command == AppointmentCommand::noShow && start && *start > worldNow())
-        placeWorldAt(*start + std::chrono::minutes(1));
 
     AppointmentSlideoverBody *panel = openPanelByClick(target->block);
     ASSERT_NE(panel, nullptr);
@@ -676,6 +673,59 @@ INSTANTIATE_TEST_SUITE_P(
                                     && recordText(row, "therapist_profile_id") == therapist;
                          }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A visit that starts tomorrow: its panel and its menu offer «عدم حضور» (a patient who calls to
+// say they will not come) but not «ثبت ورود», which waits for the visit's day.
+TEST_F(DeskPanelEntryPointsTest, AVisitThatStartsTomorrowOffersTheNoShowButNotTheArrival)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    std::optional<FrontDeskDayGrid::Block> target;
+    for (const FrontDeskDayGrid::Block &block : gridBlocks())
+        if (!target && waitingAndSynced(block.appointment))
+            target = block;
+    ASSERT_TRUE(target) << "the demo clinic books waiting appointments today";
+    const std::optional<Instant> start = target->appointment.startInstant();
+    ASSERT_TRUE(start);
+    // The day before, at the visit's hour: the grid still shows the visit's day.
+    placeWorldAt(*start - std::chrono::hours(24));
+
+    AppointmentSlideoverBody *panel = openPanelByClick(*target);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(reaches([&] {
+        return panel->view().now < *start
+               && panel->commandButton(AppointmentCommand::complete) != nullptr;
+    }));
+    EXPECT_NE(panel->commandButton(AppointmentCommand::noShow), nullptr);
+    EXPECT_EQ(panel->commandButton(AppointmentCommand::checkIn), nullptr);
+    closeAllDeskOverlays(m_view);
+    ASSERT_TRUE(reaches([&] { return !shown<AppointmentSlideoverBody>(); }));
+
+    // The menu by a right click on the same block.
+    const auto menuShown = [&] {
+        for (QMenu *menu : m_view->findChildren<QMenu *>())
+            if (menu->objectName() == QLatin1String("appointmentContextMenu") && menu->isVisible())
+                return menu;
+        return static_cast<QMenu *>(nullptr);
+    };
+    revealInGrid(target->column, target->startMinute);
+    const QRectF box = grid()->blockRect(grid()->blockOf(target->appointment.id));
+    QTest::mouseClick(grid()->viewport(),
+                      Qt::RightButton,
+                      Qt::NoModifier,
+                      (box.topLeft() + QPointF(24, 6)).toPoint());
+    ASSERT_TRUE(reaches([&] { return menuShown() != nullptr; }));
+    QStringList entries;
+    for (const QAction *action : menuShown()->actions())
+        if (!action->isSeparator())
+            entries << action->text();
+    menuShown()->close();
+    EXPECT_TRUE(entries.contains(commandLabel(AppointmentCommand::noShow)))
+        << entries.join(u'|').toStdString();
+    EXPECT_FALSE(entries.contains(commandLabel(AppointmentCommand::checkIn)))
+        << entries.join(u'|').toStdString();
+}
 
 // The panel's payment button, the amount due in cash, «باشه، ارسال شود»: the server records the
 // cash payment of the appointment once. The undo offer is the payment's one toast.

@@ -21,37 +21,6 @@ namespace {
 class DeskReceptionistUnlockTest : public ComposedDeskTest
 {
 protected:
-    QString receptionistId() const
-    {
-        return QString::fromStdString(m_clinic->receptionist().userId);
-    }
-
-    // From the locked desk: the online sign-in as the receptionist, then the PIN.
-    ::testing::AssertionResult unlockAsReceptionist()
-    {
-        if (!reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }))
-            return ::testing::AssertionFailure() << "not locked: " << where();
-        if (!pressButton("lockGoOnline"))
-            return ::testing::AssertionFailure() << "no online sign-in";
-        if (!reaches([&] { return phaseIs(LockPhase::onlineLogin); }) || !tabTo("lockIdentifier"))
-            return ::testing::AssertionFailure() << "no identifier field: " << where();
-        type(QString::fromStdString(m_clinic->receptionist().email));
-        if (!tabTo("lockPassword"))
-            return ::testing::AssertionFailure() << "no password field";
-        type(QString::fromLatin1(test::kDemoPassword));
-        press(Qt::Key_Return);
-        if (!reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); })
-            || !focusIsIn("lockPinInput"))
-            return ::testing::AssertionFailure() << "no PIN asked: " << where();
-        type(QString::fromLatin1(kPin));
-        if (!reaches([&] { return !root().lockState().isLocked; }))
-            return ::testing::AssertionFailure() << "still locked: " << where();
-        if (!root().lockState().signedInUser
-            || root().lockState().signedInUser->id != receptionistId())
-            return ::testing::AssertionFailure() << "another person acts";
-        return ::testing::AssertionSuccess();
-    }
-
     // From now on, each page the router shows goes into `m_visited`, once in a row.
     void followRoutes()
     {

@@ -129,5 +129,8 @@ inline const QString kBlockTime = QStringLiteral("بلاک کردن زمان");
 inline const QString kBlockTimeHint = QStringLiteral("مرخصی، جلسه داخلی، بازدید");
 inline const QString kDayNote = QStringLiteral("یادداشت روز");
 inline const QString kDayNoteHint = QStringLiteral("برای امروز یا روزهای بعد");
+// The key of an entry the person may not start: the entry's label stands between the two.
+inline const QString kQuickCreateRefusedPrefix = QStringLiteral("دسترسی «");
+inline const QString kQuickCreateRefusedSuffix = QStringLiteral("» را ندارید.");
 
 }  // namespace navira::shell_texts

@@ -6,10 +6,12 @@
 #include "features/front_desk/domain/week_schedule.h"
 #include "features/front_desk/front_desk_texts.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace navira {
 
@@ -64,6 +66,24 @@ std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo
         if (!taken.contains(therapist.id))
             result.push_back(therapist);
     return result;
+}
+
+std::vector<TherapistDemo> keepShownColumns(std::vector<TherapistDemo> ordered,
+                                            const QStringList &shown)
+{
+    if (shown.isEmpty())
+        return ordered;
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        placeOf.insert(shown[i], i);
+    const auto place = [&placeOf](const TherapistDemo &t) {
+        return placeOf.value(t.id, std::numeric_limits<qsizetype>::max());
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&place](const auto &a, const auto &b) {
+        return place(a) < place(b);
+    });
+    return ordered;
 }
 
 QStringList reorderTherapistIds(const QStringList &ids, const QString &moved, const QString &target)

@@ -38,6 +38,11 @@ int snapGridMinute(double y, double pixelsPerMinute);
 // repeated ids skipped), then every other one in Persian collation order of its name.
 std::vector<TherapistDemo> orderTherapistColumns(const std::vector<TherapistDemo> &therapists,
                                                  const QStringList &savedOrder);
+// `ordered` with the columns of `shown` (the ids shown before, in their order) kept where they
+// stood and the others after them in their order: what lands while the grid is in view (a
+// download's new therapists, the day's hours) never moves a column under the pointer.
+std::vector<TherapistDemo> keepShownColumns(std::vector<TherapistDemo> ordered,
+                                            const QStringList &shown);
 // `ids` with `moved` taken out and put at the index `target` had; unchanged for a move onto
 // itself or an id that is not in the list.
 QStringList reorderTherapistIds(const QStringList &ids,

@@ -416,6 +416,7 @@ void FrontDeskScreen::followSnapshot()
             return;
         FrontDeskScreenView next = m_view;
         next.shadingSlots = value.value() ? *value.value() : std::vector<BookableSlot>{};
+        next.shadingKnown = value.value() || value.hasError();
         render(next);
     };
     m_snapshotWatch.push_back(c.listen(dayShadingSlotsProvider(day), applySlots));
@@ -532,7 +533,8 @@ void FrontDeskScreen::renderBody()
                     v.prefs.density,
                     v.zone,
                     v.shadingSlots,
-                    v.mayReschedule});
+                    v.mayReschedule,
+                    v.shadingKnown});
     m_body->setCurrentWidget(m_dayBody);
 }
 

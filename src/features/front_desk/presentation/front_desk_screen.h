@@ -49,6 +49,8 @@ struct FrontDeskScreenView
     // The anchor day's slots for the grid's shading, with the times blocked here; empty while
     // they load.
     std::vector<BookableSlot> shadingSlots;
+    // Whether the slots have come (or failed to): until then a therapist's hours are unknown.
+    bool shadingKnown = false;
     QString zone = QStringLiteral("Asia/Tehran");
     bool mayCreate = false;
     bool mayBulkShift = false;

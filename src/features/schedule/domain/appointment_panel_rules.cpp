@@ -112,8 +112,7 @@ LocalSyncDemo panelSyncOf(const db::Appointment &row)
 
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may,
-                                                 bool started)
+                                                 const DeskMayCheck &may)
 {
     std::vector<AppointmentCommand> out;
     if (!isActiveAppointment(row))
@@ -127,7 +126,7 @@ std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
     offer(AppointmentCommand::undoCheckIn, checkedIn);
     offer(AppointmentCommand::confirm, row.status == QLatin1String("SCHEDULED"));
     offer(AppointmentCommand::complete, true);
-    offer(AppointmentCommand::noShow, !checkedIn && started);
+    offer(AppointmentCommand::noShow, !checkedIn);
     offer(AppointmentCommand::reschedule, true);
     offer(AppointmentCommand::swapTherapist, true);
     offer(AppointmentCommand::cancel, true);
@@ -137,8 +136,7 @@ std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
 
 std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may,
-                                                 bool started)
+                                                 const DeskMayCheck &may)
 {
     std::vector<AppointmentMenuEntry> raw;
     const bool active = isActiveAppointment(row);
@@ -155,7 +153,7 @@ std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
     offer(AppointmentCommand::checkIn, active && !checkedIn && onClinicDay);
     offer(AppointmentCommand::confirm, active, row.status != QLatin1String("CONFIRMED"));
     offer(AppointmentCommand::complete, active);
-    offer(AppointmentCommand::noShow, active && !checkedIn && started);
+    offer(AppointmentCommand::noShow, active && !checkedIn);
     divider(active);
     offer(AppointmentCommand::reschedule, active);
     offer(AppointmentCommand::cancel, active);

@@ -50,13 +50,11 @@ bool isActiveAppointment(const db::Appointment &row);
 // every other state (unsent, refused without a conflict, deleted by the server) is still pending.
 LocalSyncDemo panelSyncOf(const db::Appointment &row);
 
-// The panel's action buttons in their order; none for an appointment that is not active.
-// `started`: the appointment's start has come on the clinic clock. Before it nobody can have
-// failed to come, so the no-show waits for it.
+// The panel's action buttons in their order; none for an appointment that is not active. The
+// no-show is offered ahead of the start too (a patient who calls to say they will not come).
 std::vector<AppointmentCommand> panelCommandsFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may,
-                                                 bool started = true);
+                                                 const DeskMayCheck &may);
 
 struct AppointmentMenuEntry
 {
@@ -71,8 +69,7 @@ struct AppointmentMenuEntry
 // and dividers never stand first, last or twice in a row.
 std::vector<AppointmentMenuEntry> contextMenuFor(const db::Appointment &row,
                                                  bool onClinicDay,
-                                                 const DeskMayCheck &may,
-                                                 bool started = true);
+                                                 const DeskMayCheck &may);
 
 // Whether the appointment starts on today's wall date of the clinic zone.
 bool startsOnClinicDay(Instant start, Instant now, const QString &zone);

@@ -182,7 +182,7 @@ NoShowDialog::NoShowDialog(state::ProviderContainer &container, QWidget *parent)
         },
         &DeskColors::deskCaution,
         booking_time_texts::kCancel);
-    column->addWidget(m_footer);
+    pinApptDialogFooter(column->parentWidget(), m_footer);
     setFocusProxy(m_reason);
     refresh();
 }
@@ -258,7 +258,7 @@ CancelDialog::CancelDialog(state::ProviderContainer &container, Inputs inputs, Q
     column->addWidget(m_hint);
     m_footer = new ApptDialogFooter(
         panel_texts::kCancelTitle, {}, &DeskColors::deskDanger, booking_time_texts::kCancel);
-    column->addWidget(m_footer);
+    pinApptDialogFooter(column->parentWidget(), m_footer);
     setFocusProxy(m_reason);
     refresh();
     // The consequence's colours are picked in the theme in force: pick them again on a switch.
@@ -466,7 +466,7 @@ RescheduleDialog::RescheduleDialog(state::ProviderContainer &container,
         panel_texts::kSaveNewTime, {}, &DeskColors::deskCaution, booking_time_texts::kCancel);
     // Enter after a typed time saves it, once the time differs from the booking's.
     markDeskDefaultButton(m_footer->primaryButton());
-    column->addWidget(m_footer);
+    pinApptDialogFooter(column->parentWidget(), m_footer);
     refresh();
 }
 
@@ -579,7 +579,7 @@ SwapTherapistDialog::SwapTherapistDialog(state::ProviderContainer &container,
     }
     m_footer
         = new ApptDialogFooter(panel_texts::kConfirm, {}, kApptTeal, booking_time_texts::kCancel);
-    column->addWidget(m_footer);
+    pinApptDialogFooter(column->parentWidget(), m_footer);
     refresh();
     // The rows not chosen are in the body text of the theme in force: again after a switch.
     deskFollowTheme(this, [this] { refresh(); });

@@ -270,14 +270,10 @@ QCoro::Task<> showAppointmentContextMenu(QWidget *context,
     if (!row || !view)
         co_return;
     const QString zone = container.read(clinicTimezoneProvider).value_or(kDefaultClinicZoneName);
-    const Instant now = container.read(clockProvider)->now();
-    const bool onDay = startsOnClinicDay(row->startAt, now, zone);
+    const bool onDay = startsOnClinicDay(row->startAt, container.read(clockProvider)->now(), zone);
     const QStringList allowed = allowedTypes(container);
     const std::vector<AppointmentMenuEntry> entries = contextMenuFor(
-        *row,
-        onDay,
-        [&allowed](const QString &type) { return allowed.contains(type); },
-        row->startAt <= now);
+        *row, onDay, [&allowed](const QString &type) { return allowed.contains(type); });
 
     QMenu *menu = appointmentContextMenu(view->window(), entries);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -586,11 +582,8 @@ void AppointmentSlideoverBody::rebuild()
     // 6. The action buttons.
     if (active) {
         const bool onDay = startsOnClinicDay(row.startAt, m_view.now, m_view.zone);
-        std::vector<AppointmentCommand> commands = panelCommandsFor(
-            row,
-            onDay,
-            [this](const QString &type) { return may(type); },
-            row.startAt <= m_view.now);
+        std::vector<AppointmentCommand> commands
+            = panelCommandsFor(row, onDay, [this](const QString &type) { return may(type); });
         if (!m_view.documentsBound)
             std::erase(commands, AppointmentCommand::addDocument);
         if (!commands.empty())

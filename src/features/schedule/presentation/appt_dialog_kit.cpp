@@ -180,6 +180,31 @@ public:
         return {wanted.width() + frame, heightForWidth(wanted.width() + frame)};
     }
     bool hasHeightForWidth() const override { return widget() != nullptr; }
+    // The bar only when the body is taller than the whole room at the whole width. Left to
+    // itself, a bar shown while the dialog grew in narrows the body, which then wraps taller and
+    // keeps the bar, and the body's last lines, under it, for good.
+    void fitBar()
+    {
+        const QWidget *body = widget();
+        if (!body)
+            return;
+        const QSize room = maximumViewportSize();
+        const int needed = body->hasHeightForWidth() ? body->heightForWidth(room.width())
+                                                     : body->sizeHint().height();
+        const Qt::ScrollBarPolicy policy
+            = needed > room.height() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // Before the frame lays the bar and the view out for the new size.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            fitBar();
+        return QScrollArea::event(event);
+    }
     int heightForWidth(int width) const override
     {
         const QWidget *body = widget();
@@ -277,7 +302,35 @@ QSize ApptDialogShell::sizeHint() const
     const int body = m_body ? (m_body->hasHeightForWidth() ? m_body->heightForWidth(inner)
                                                            : m_body->sizeHint().height())
                             : 0;
-    return {width, margins.top() + header + 16 + body + margins.bottom()};
+    const int footer = m_footer ? 16 + m_footer->sizeHint().height() : 0;
+    return {width, margins.top() + header + 16 + body + footer + margins.bottom()};
+}
+
+void ApptDialogShell::setFooter(QWidget *footer)
+{
+    if (!footer || footer == m_footer)
+        return;
+    if (QWidget *holder = footer->parentWidget(); holder && holder->layout())
+        holder->layout()->removeWidget(footer);
+    m_footer = footer;
+    footer->setParent(this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(footer);
+    footer->show();
+    updateGeometry();
+}
+
+ApptDialogShell *ApptDialogShell::of(QWidget *inside)
+{
+    for (QWidget *up = inside; up; up = up->parentWidget())
+        if (auto *shell = qobject_cast<ApptDialogShell *>(up))
+            return shell;
+    return nullptr;
+}
+
+void pinApptDialogFooter(QWidget *inBody, QWidget *footer)
+{
+    if (ApptDialogShell *shell = ApptDialogShell::of(inBody))
+        shell->setFooter(footer);
 }
 
 void ApptDialogShell::paintEvent(QPaintEvent *)
@@ -293,6 +346,7 @@ void ApptDialogShell::paintEvent(QPaintEvent *)
 bool ApptDialogShell::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::LayoutRequest) {
+        static_cast<ApptBodyScroll *>(m_scroll)->fitBar();
         m_scroll->updateGeometry();
         updateGeometry();
     }

@@ -49,6 +49,12 @@ public:
                     QWidget *parent = nullptr);
 
     QWidget *body() const { return m_body; }
+    // The footer under the body, outside its scrolling: however long the body (a clinic's many
+    // therapists), the buttons stay on screen. Null until one is set.
+    QWidget *footer() const { return m_footer; }
+    void setFooter(QWidget *footer);
+    // The frame `inside` stands in, or null.
+    static ApptDialogShell *of(QWidget *inside);
     QAbstractButton *closeButton() const;
     QScrollArea *scrollArea() const { return m_scroll; }
     QString title() const;
@@ -71,7 +77,12 @@ private:
     DeskGlyphButton *m_close = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;
+    QWidget *m_footer = nullptr;
 };
+
+// Sets `footer` under the body of the frame `inBody` stands in: the footer stays on screen while
+// the body scrolls. Without a frame around `inBody`, nothing.
+void pinApptDialogFooter(QWidget *inBody, QWidget *footer);
 
 // A field's caption, with " *" in red when required or "  اختیاری" when optional.
 class ApptFieldLabel : public QWidget

@@ -213,13 +213,13 @@ BlockTimeDialog::BlockTimeDialog(state::ProviderContainer &container,
     // Enter that no field takes (the reason's line) blocks the range while it may be sent, also
     // with the focus on a therapist chip (Space chooses one); a focused picker is pressed itself.
     markDeskDefaultButton(m_footer->primaryButton());
-    column->addWidget(m_footer);
 
-    // A large clinic's chips take many rows at the usual width, enough to push «بلاک» under the
-    // dialog's scroll bar on a 1024-pixel screen; wider, they wrap into far fewer.
+    // A large clinic's chips take many rows at the usual width; wider, they wrap into far fewer.
+    // Whatever is left to scroll, the footer stays under the body, on screen.
     const double width
         = m_therapists.size() > kBlockNarrowTherapists ? kBlockWideWidth : kApptDialogWidth;
     m_shell = new ApptDialogShell(t::kBlockTitle, std::nullopt, body, width);
+    m_shell->setFooter(m_footer);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_shell);

@@ -329,6 +329,7 @@ void BulkShiftDialog::buildStep()
         case Step::setup:
             m_shell = new ApptDialogShell(
                 tx::kSetupTitle, tx::kSetupSubtitle, buildSetup(), kApptWideDialogWidth, this);
+            m_shell->setFooter(m_footer);
             refreshSetup();
             break;
         case Step::preview:
@@ -503,7 +504,6 @@ QWidget *BulkShiftDialog::buildSetup()
 
     m_footer = new ApptDialogFooter(tx::kPreview, {}, kApptTeal, tx::kCancel, false, body);
     m_primary = m_footer->primaryButton();
-    column->addWidget(m_footer);
     return body;
 }
 

@@ -3,6 +3,7 @@
 #include "core/permissions/permission_providers.h"
 #include "core/time/clinic_time_providers.h"
 #include "core/time/server_time.h"
+#include "features/shell/shell_texts.h"
 #include "foundation/state/guarded_task.h"
 
 #include <QWidget>
@@ -52,6 +53,15 @@ bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateIt
     if (!container.read(deskMayProvider(item.actionType)))
         return false;
     return item.alsoActionType.isEmpty() || container.read(deskMayProvider(item.alsoActionType));
+}
+
+std::optional<QString> quickCreateRefusal(state::ProviderContainer &container,
+                                          const QuickCreateItem &item)
+{
+    if (quickCreateEnabled(container, item))
+        return std::nullopt;
+    return shell_texts::kQuickCreateRefusedPrefix + item.label
+           + shell_texts::kQuickCreateRefusedSuffix;
 }
 
 std::vector<QuickCreateItem> enabledQuickCreateItems(state::ProviderContainer &container)

@@ -44,6 +44,10 @@ QString quickCreateIntentName(QuickCreateIntent intent);
 // may start its action; read at the moment of the call.
 bool quickCreateEnabled(state::ProviderContainer &container, const QuickCreateItem &item);
 
+// Why the entry may not be started now, in words for the person; none while it is enabled.
+std::optional<QString> quickCreateRefusal(state::ProviderContainer &container,
+                                          const QuickCreateItem &item);
+
 // The entries that are enabled now, in list order.
 std::vector<QuickCreateItem> enabledQuickCreateItems(state::ProviderContainer &container);
 

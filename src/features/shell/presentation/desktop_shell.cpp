@@ -6,6 +6,7 @@
 #include "core/time/clinic_time_providers.h"
 #include "core/widgets/desk_buttons.h"
 #include "core/widgets/desk_overlay.h"
+#include "core/widgets/desk_toast.h"
 #include "core/widgets/nv_host.h"
 #include "core/widgets/nv_icon.h"
 #include "features/shell/application/quick_create.h"
@@ -273,10 +274,16 @@ void DesktopShell::act(const ShellKeyDecision &decision)
         case ShellKeyAction::shortcutsHelp:
             openShortcutsHelp();
             break;
-        case ShellKeyAction::quickCreate:
-            // Consumed also when the entry is disabled: nothing opens then.
-            runQuickCreate(this, m_container, *decision.intent);
+        case ShellKeyAction::quickCreate: {
+            // Consumed also when the entry is disabled: nothing opens then, and the key says why
+            // rather than seeming not to work.
+            const QuickCreateItem &item = quickCreateItemFor(*decision.intent);
+            if (const std::optional<QString> refusal = quickCreateRefusal(m_container, item))
+                DeskToast::show(this, *refusal, DeskToastVariant::warning);
+            else
+                invokeQuickCreate(this, m_container, item);
             break;
+        }
         case ShellKeyAction::ignored:
             break;
     }

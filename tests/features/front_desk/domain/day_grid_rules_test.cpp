@@ -55,32 +55,51 @@ TEST(DayGridRules, SnapsPointerToQuarterHours)
     }
 }
 
+// The ids of the columns, in order.
+QStringList columnIds(const std::vector<TherapistDemo> &columns)
+{
+    QStringList out;
+    for (const TherapistDemo &t : columns)
+        out << t.id;
+    return out;
+}
+
 TEST(DayGridRules, OrdersColumnsBySavedOrderThenByName)
 {
     const std::vector<TherapistDemo> therapists
         = {{QStringLiteral("A"), QStringLiteral("بهاره"), {}, 0},
            {QStringLiteral("B"), QStringLiteral("آرش"), {}, 0},
            {QStringLiteral("C"), QStringLiteral("پریسا"), {}, 0}};
-    const auto ids = [](const std::vector<TherapistDemo> &columns) {
-        QStringList out;
-        for (const TherapistDemo &t : columns)
-            out << t.id;
-        return out;
-    };
     // No saved order: collation order of the names (آ before ب before پ).
-    EXPECT_EQ(ids(orderTherapistColumns(therapists, {})), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(columnIds(orderTherapistColumns(therapists, {})), QStringList({"B", "A", "C"}));
     // Saved B, A, X (unknown) and B again: B, A, then the rest by name.
     const auto columns = orderTherapistColumns(therapists, {"B", "A", "X", "B"});
-    EXPECT_EQ(ids(columns), QStringList({"B", "A", "C"}));
-    EXPECT_EQ(ids(orderTherapistColumns(therapists, {"C"})), QStringList({"C", "B", "A"}));
+    EXPECT_EQ(columnIds(columns), QStringList({"B", "A", "C"}));
+    EXPECT_EQ(columnIds(orderTherapistColumns(therapists, {"C"})), QStringList({"C", "B", "A"}));
 
     // A reorder saves exactly the ids shown: X leaves the saved order.
-    const QStringList shown = ids(columns);
+    const QStringList shown = columnIds(columns);
     EXPECT_EQ(reorderTherapistIds(shown, "C", "B"), QStringList({"C", "B", "A"}));
     EXPECT_EQ(reorderTherapistIds(shown, "B", "C"), QStringList({"A", "C", "B"}));
     EXPECT_EQ(reorderTherapistIds(shown, "A", "A"), shown);
     EXPECT_EQ(reorderTherapistIds(shown, "X", "A"), shown);
     EXPECT_EQ(reorderTherapistIds(shown, "A", "X"), shown);
+}
+
+// Columns shown keep their places; the others follow in the order given; a column gone leaves.
+TEST(DayGridRules, ColumnsShownKeepTheirPlaces)
+{
+    const auto named = [](const QStringList &list) {
+        std::vector<TherapistDemo> out;
+        for (const QString &id : list)
+            out.push_back({id, id, {}, 0});
+        return out;
+    };
+    EXPECT_EQ(columnIds(keepShownColumns(named({"N1", "B", "N2", "A"}), {"A", "B"})),
+              QStringList({"A", "B", "N1", "N2"}));
+    EXPECT_EQ(columnIds(keepShownColumns(named({"B", "N1"}), {"A", "B"})),
+              QStringList({"B", "N1"}));
+    EXPECT_EQ(columnIds(keepShownColumns(named({"B", "A"}), {})), QStringList({"B", "A"}));
 }
 
 TEST(DayGridRules, BlockGeometryFollowsLanesAndDensity)

@@ -223,27 +223,25 @@ TEST(AppointmentPanelRulesTest, TheMenuOffersSwapAndPaymentOnlyWhereTheServiceAc
             .enabled);
 }
 
-// Before its start nobody can have failed to come: the no-show waits for the time, in the
-// panel and in the menu; completing stays offered, and everything else is as at the start.
-TEST(AppointmentPanelRulesTest, TheNoShowWaitsForTheAppointmentsStart)
+// A visit on another day than the clinic's today (tomorrow's): no arrival in either place, but the
+// no-show is offered in both, before its start as after it.
+TEST(AppointmentPanelRulesTest, AVisitOfAnotherDayOffersTheNoShowButNotTheArrival)
 {
     for (const char *status : {"SCHEDULED", "CONFIRMED"}) {
         SCOPED_TRACE(status);
         const db::Appointment row = appointmentRow(QString::fromLatin1(status), false);
-        std::vector<Cmd> started = panelCommandsFor(row, true, everything(), true);
-        const std::vector<Cmd> ahead = panelCommandsFor(row, true, everything(), false);
-        ASSERT_EQ(std::count(started.begin(), started.end(), Cmd::noShow), 1);
-        std::erase(started, Cmd::noShow);
-        EXPECT_EQ(ahead, started);
-        EXPECT_NE(std::find(ahead.begin(), ahead.end(), Cmd::complete), ahead.end());
-
-        std::vector<AppointmentMenuEntry> menuStarted
-            = contextMenuFor(row, true, everything(), true);
-        const std::vector<AppointmentMenuEntry> menuAhead
-            = contextMenuFor(row, true, everything(), false);
-        std::erase_if(menuStarted,
-                      [](const AppointmentMenuEntry &e) { return e.command == Cmd::noShow; });
-        EXPECT_EQ(menuAhead, menuStarted);
+        const std::vector<Cmd> panel = panelCommandsFor(row, false, everything());
+        EXPECT_EQ(std::count(panel.begin(), panel.end(), Cmd::noShow), 1);
+        EXPECT_EQ(std::count(panel.begin(), panel.end(), Cmd::checkIn), 0);
+        const std::vector<AppointmentMenuEntry> menu = contextMenuFor(row, false, everything());
+        const auto offered = [&menu](Cmd command) {
+            return std::count_if(
+                menu.begin(), menu.end(), [command](const AppointmentMenuEntry &e) {
+                    return e.command == command && e.enabled;
+                });
+        };
+        EXPECT_EQ(offered(Cmd::noShow), 1);
+        EXPECT_EQ(offered(Cmd::checkIn), 0);
     }
 }
 

@@ -331,9 +331,8 @@ TEST_F(AppointmentPanelTest, TheRescheduleDialogGrowsWithTheMoveLineInsteadOfScr
         EXPECT_FALSE(shell->scrollArea()->verticalScrollBar()->isVisible())
             << "dialog " << dialog->height() << " high, its body " << shell->body()->height()
             << " in a view of " << shell->scrollArea()->viewport()->height();
-        const QRect inView = shell->scrollArea()->viewport()->rect();
-        const QRect saveRect(save->mapTo(shell->scrollArea()->viewport(), QPoint(0, 0)),
-                             save->size());
+        const QRect inView = shell->rect();
+        const QRect saveRect(save->mapTo(shell, QPoint(0, 0)), save->size());
         EXPECT_TRUE(inView.contains(saveRect)) << saveRect.bottom() << " below " << inView.bottom();
         EXPECT_TRUE(QRect(QPoint(0, 0), window)
                         .contains(QRect(dialog->mapTo(ui.window(), QPoint(0, 0)), dialog->size())));

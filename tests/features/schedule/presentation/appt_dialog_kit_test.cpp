@@ -53,8 +53,8 @@ public:
                                       kApptTeal,
                                       booking_time_texts::kCancel,
                                       busy);
-        column->addWidget(footer);
         shell = new ApptDialogShell(QStringLiteral("لغو نوبت"), subtitle, body, kApptDialogWidth);
+        shell->setFooter(footer);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(shell);
@@ -157,7 +157,7 @@ TEST_F(ApptDialogKitTest, TheSubtitleIsShownOnlyWhenGiven)
     EXPECT_TRUE(withSubtitle->shell->hasSubtitle());
 }
 
-TEST_F(ApptDialogKitTest, ATallBodyScrollsWhileTheHeaderStays)
+TEST_F(ApptDialogKitTest, ATallBodyScrollsWhileTheHeaderAndTheFooterStay)
 {
     ui.show(new QWidget, {1000, 500});
     KitDialog *dialog = open(std::nullopt, 1200);
@@ -165,9 +165,31 @@ TEST_F(ApptDialogKitTest, ATallBodyScrollsWhileTheHeaderStays)
     EXPECT_LE(dialog->shell->height(), 500);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
     const QPoint headerAt = dialog->shell->closeButton()->mapTo(dialog->shell, QPoint());
+    // The footer stands under the body, whole inside the frame, at the top of the scroll as at
+    // its end.
+    QAbstractButton *primary = dialog->footer->primaryButton();
+    const QRect footerAt(primary->mapTo(dialog->shell, QPoint()), primary->size());
+    EXPECT_TRUE(dialog->shell->rect().contains(footerAt));
+    EXPECT_FALSE(scroll->isAncestorOf(primary));
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     EXPECT_EQ(dialog->shell->closeButton()->mapTo(dialog->shell, QPoint()), headerAt);
+    EXPECT_EQ(primary->mapTo(dialog->shell, QPoint()), footerAt.topLeft());
     EXPECT_LE(dialog->shell->width(), int(kApptDialogWidth));
+}
+
+// A body that fits is shown whole, nothing to scroll, with the footer under it.
+TEST_F(ApptDialogKitTest, ABodyThatFitsIsShownWholeAboveTheFooter)
+{
+    ui.show(new QWidget, {1000, 800});
+    KitDialog *dialog = open(std::nullopt, 300);
+    QScrollArea *scroll = dialog->shell->scrollArea();
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+        << "body " << dialog->shell->body()->height() << " in " << scroll->viewport()->height()
+        << ", shell " << dialog->shell->height() << " hint " << dialog->shell->sizeHint().height()
+        << " hfw " << dialog->heightForWidth(dialog->width()) << " footer "
+        << dialog->footer->height() << " hint " << dialog->footer->sizeHint().height();
+    const QRect below(dialog->footer->mapTo(dialog->shell, QPoint()), dialog->footer->size());
+    EXPECT_GE(below.top(), scroll->geometry().bottom());
 }
 
 TEST_F(ApptDialogKitTest, TheChipOnlyReportsAndShowsWhatTheDialogSets)

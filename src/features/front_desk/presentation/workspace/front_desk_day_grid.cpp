@@ -491,8 +491,17 @@ void FrontDeskDayGrid::layoutView()
     m_rasterBytes = 0;
     m_blocks.reserve(m_view.appointments.size());
     m_faces.reserve(m_view.appointments.size());
-    const std::vector<TherapistDemo> ordered
+    std::vector<TherapistDemo> ordered
         = orderTherapistColumns(m_view.therapists, m_view.therapistOrder);
+    if (m_settledDay == m_view.day && m_settledSavedOrder == m_view.therapistOrder)
+        ordered = keepShownColumns(std::move(ordered), m_settledColumns);
+    if (m_view.slotsKnown) {
+        m_settledDay = m_view.day;
+        m_settledSavedOrder = m_view.therapistOrder;
+        m_settledColumns.clear();
+        for (const TherapistDemo &therapist : ordered)
+            m_settledColumns.append(therapist.id);
+    }
     std::map<QString, int> columnOf;
     for (const TherapistDemo &therapist : ordered) {
         columnOf[therapist.id] = int(m_columns.size());

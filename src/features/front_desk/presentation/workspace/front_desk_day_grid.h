@@ -47,6 +47,8 @@ struct FrontDeskDayGridView
     std::vector<BookableSlot> bookableSlots;  // empty while loading: no shading
     // Whether the person may move appointments: without it no block is dragged.
     bool mayReschedule = false;
+    // Whether `bookableSlots` has come (or failed to): the columns settle their order then.
+    bool slotsKnown = false;
 
     bool operator==(const FrontDeskDayGridView &) const = default;
 };
@@ -348,6 +350,11 @@ private:
     std::optional<int> m_hoverMinute;
     std::optional<QDate> m_lastCentredDay;
     std::vector<Column> m_columns;
+    // The column order settled for a day and a saved order, once the day's hours were known: a
+    // later layout keeps those columns where they stand.
+    QDate m_settledDay;
+    QStringList m_settledSavedOrder;
+    QStringList m_settledColumns;
     std::vector<Block> m_blocks;
     std::vector<BlockFace> m_faces;  // one per block
     // What the faces and rasters of the blocks were made for: a new view keeps those of the
