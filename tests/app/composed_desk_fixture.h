@@ -28,6 +28,8 @@
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
+#include "features/patients/presentation/patients_screen.h"
+#include "features/patients/presentation/patients_table.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
@@ -650,6 +652,19 @@ protected:
         }
         QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
         return reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; });
+    }
+
+    // The patients page's table once it lists patients; null when none came.
+    PatientsTableView *listedPatients()
+    {
+        PatientsTableView *table = nullptr;
+        waitFor([&] {
+            const auto *screen = shown<PatientsScreen>();
+            table = screen && screen->table() ? screen->table()->view() : nullptr;
+            return table && table->isVisible() && !table->patientsModel()->rows().empty();
+        });
+        return table && table->isVisible() && !table->patientsModel()->rows().empty() ? table
+                                                                                      : nullptr;
     }
 
     // The sidebar's entry to `route`, clicked.
