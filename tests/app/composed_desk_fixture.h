@@ -576,9 +576,11 @@ protected:
     }
 
     // Ctrl+K on the front desk, the text typed, and Enter on the first result that `wanted`
-    // accepts, reached with the arrow keys.
+    // accepts, reached with the arrow keys; `beforeEnter` runs right before the Enter.
     ::testing::AssertionResult chooseInPalette(
-        const QString &text, const std::function<bool(const PaletteHit &)> &wanted)
+        const QString &text,
+        const std::function<bool(const PaletteHit &)> &wanted,
+        const std::function<void()> &beforeEnter = {})
     {
         frontDesk()->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_K, Qt::ControlModifier);
@@ -602,6 +604,8 @@ protected:
             press(index > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
         if (palette->highlighted() != index)
             return ::testing::AssertionFailure() << "the result cannot be highlighted";
+        if (beforeEnter)
+            beforeEnter();
         press(Qt::Key_Return);
         return ::testing::AssertionSuccess();
     }

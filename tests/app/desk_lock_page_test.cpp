@@ -121,36 +121,54 @@ TEST_F(DeskLockPageTest, TheOfflineSignInGoesBackToThePinByEscapeAndItsButton)
     ASSERT_TRUE(reaches([&] { return path() != QLatin1String(desk_paths::kLock); })) << where();
 }
 
-// A patient's row clicked while the mirror is slow, and the desk locked at once: the panel's read
-// answers only behind the lock. No panel opens, neither over the lock page nor on the desk after
-// the PIN.
+// A patient chosen in the command palette while the mirror is slow, and the desk locked at once:
+// the panel's read of the patient answers only behind the lock. No panel opens, neither over the
+// lock page nor on the desk after the PIN; once unlocked, panels open again.
 TEST_F(DeskLockPageTest, APanelStillLoadingWhenTheDeskLocksNeverOpens)
 {
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(openFromSidebar(desk_paths::kPatients));
-    PatientsTableView *table = listedPatients();
-    ASSERT_TRUE(table);
-    const PatientListItem patient = table->patientsModel()->rows().front();
+    const AppointmentDemo appointment = frontDesk()->view().visibleAppointments().front();
+    const QString patientId
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT patient_id FROM appointments"
+                                     " WHERE id = '%1'), '')")
+                          .arg(appointment.id))
+              .toText();
+    const QString name
+        = mirrorValue(QStringLiteral("SELECT COALESCE((SELECT display_name FROM patients"
+                                     " WHERE id = '%1'), '')")
+                          .arg(patientId))
+              .toText();
+    ASSERT_FALSE(name.isEmpty());
+    db::LocalDatabase &database = *container().read(db::localDatabaseProvider);
 
-    HeldMirror held(*container().read(db::localDatabaseProvider));
-    ASSERT_TRUE(reaches([&] { return held.holding(); }));
-    QTest::mouseClick(table->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      table->cellRect(0, PatientsTableModel::name).center());
-    // The panel waits for the patient's read, which waits behind the hold.
+    // Enter queues the palette's recents write behind a first hold; a second hold queued after
+    // it keeps the panel's read of the patient, asked once that write ends, waiting.
+    std::unique_ptr<HeldMirror> first;
+    ASSERT_TRUE(chooseInPalette(
+        name,
+        [&](const PaletteHit &hit) {
+            return hit.kind == PaletteHitKind::patient && hit.recordId == patientId;
+        },
+        [&] {
+            first = std::make_unique<HeldMirror>(database);
+            waitFor([&] { return first->holding(); });
+        }));
+    ASSERT_TRUE(first && first->holding());
+    const auto second = std::make_unique<HeldMirror>(database);
+    first->letGo();
+    ASSERT_TRUE(reaches([&] { return second->holding() && !shown<CommandPaletteDialog>(); }));
     const state::Subscription keep
-        = container().listen(patientListItemProvider(patient.id), [](auto &&...) {});
-    ASSERT_TRUE(container().notifier(patientListItemProvider(patient.id)).state().isLoading());
+        = container().listen(patientListItemProvider(patientId), [](auto &&...) {});
+    ASSERT_TRUE(container().notifier(patientListItemProvider(patientId)).state().isLoading());
     ASSERT_TRUE(lockFromTheSidebar());
     ASSERT_TRUE(reaches([&] { return root().lockState().isLocked; })) << where();
 
-    held.letGo();
+    second->letGo();
     ASSERT_TRUE(reaches([&] {
-        return held.done()
-               && container().notifier(patientListItemProvider(patient.id)).state().hasValue();
+        return second->done()
+               && container().notifier(patientListItemProvider(patientId)).state().hasValue();
     })) << "the patient's read answered";
     ASSERT_TRUE(reaches([&] {
         return path() == QLatin1String(desk_paths::kLock)
@@ -160,17 +178,15 @@ TEST_F(DeskLockPageTest, APanelStillLoadingWhenTheDeskLocksNeverOpens)
 
     ASSERT_TRUE(reaches([&] { return focusIsIn("lockPinInput"); }));
     type(QString::fromLatin1(kPin));
-    ASSERT_TRUE(reaches([&] { return path() != QLatin1String(desk_paths::kLock); })) << where();
+    ASSERT_TRUE(reaches([&] { return path() == QLatin1String(desk_paths::kFrontDesk); }))
+        << where();
     EXPECT_FALSE(anOverlayOpen()) << "the panel opened behind the lock";
 
-    // The bar went with the lock: the row opens its panel again.
-    ASSERT_TRUE(openFromSidebar(desk_paths::kPatients));
-    table = listedPatients();
-    ASSERT_TRUE(table);
-    QTest::mouseClick(table->viewport(),
-                      Qt::LeftButton,
-                      Qt::NoModifier,
-                      table->cellRect(0, PatientsTableModel::name).center());
+    // The bar went with the lock: the palette opens the patient's panel again.
+    ASSERT_TRUE(reaches([&] { return frontDesk() != nullptr; }));
+    ASSERT_TRUE(chooseInPalette(name, [&](const PaletteHit &hit) {
+        return hit.kind == PaletteHitKind::patient && hit.recordId == patientId;
+    }));
     EXPECT_TRUE(reaches([&] { return shown<PatientSlideoverBody>() != nullptr; }));
 }
 
