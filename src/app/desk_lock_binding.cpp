@@ -10,6 +10,7 @@
 #include "features/auth/application/desk_access_tracker.h"
 #include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/auth/application/lock_controller_providers.h"
+#include "features/auth/presentation/lock_screen.h"
 #include "features/auth/presentation/lock_screen_texts.h"
 #include "foundation/state/guarded_task.h"
 
@@ -63,14 +64,21 @@ QCoro::Task<> wipeOnceConfirmed(QPointer<QWidget> context,
     } catch (...) {
         qCWarning(lcDeskLock) << "what a wipe would take could not be read";
     }
-    if (!losses.empty() && context) {
+    // Asked over the lock page, the one place a locked desk opens a dialog.
+    QWidget *over = context;
+    if (context) {
+        for (LockScreen *lock : context->findChildren<LockScreen *>())
+            if (lock->isVisible())
+                over = lock;
+    }
+    if (!losses.empty() && over) {
         DeskConfirmOptions options;
         options.description = QString::fromUtf8(lock_texts::kWipeConfirmDescription);
         options.tone = DeskConfirmTone::danger;
         options.warnings = db::mirrorWipeLossLines(losses);
         const QString title = QString::fromUtf8(lock_texts::kWipeConfirmTitle);
         const bool confirmed
-            = co_await DeskConfirm::show(context, confirmLabel, title, std::move(options));
+            = co_await DeskConfirm::show(over, confirmLabel, title, std::move(options));
         if (!confirmed)
             co_return;
     }
@@ -144,6 +152,9 @@ DeskLockEvents deskLockEvents(state::ProviderContainer &container, QObject *owne
     };
     screen.goToOnlineLogin = [c] {
         c->goToOnlineLogin();
+    };
+    screen.leaveOfflineLogin = [c] {
+        c->leaveOfflineLogin();
     };
     screen.selectOfflineUser = [c](const QString &userId) {
         c->selectOfflineUser(userId);

@@ -106,6 +106,13 @@ void DeskRootView::setLockState(const LockState &state)
     m_lockState = state;
     m_lockStateSeen = true;
 
+    if (state.isLocked) {
+        // Nothing opens behind or over the lock page from now on, what was asked for before the
+        // lock and comes only now included; the lock page's own questions alone open over it.
+        barDeskOverlays(this, m_lockScreen);
+    } else if (!m_lockScreen) {
+        liftDeskOverlayBar(this);
+    }
     if (state.isLocked && previousLocked != std::optional<bool>(true)) {
         // Nothing that was open stays readable behind the lock screen, nor over it.
         closeAllDeskOverlays(this);
@@ -255,6 +262,7 @@ void DeskRootView::showCurrentPage()
         m_lockScreen = lock;
         m_shell = nullptr;
         page = lock;
+        barDeskOverlays(this, lock);
     } else {
         page = m_deps.makePage ? m_deps.makePage(match, nullptr) : nullptr;
         // Until a page's screen exists: its title.
@@ -262,6 +270,9 @@ void DeskRootView::showCurrentPage()
             page = makeShellPlainPage(match.location.path());
         page = inShell(page, match.location.path());
         m_lockScreen = nullptr;
+        // The lock page went: the desk is open again, unless it locked meanwhile.
+        if (!m_lockStateSeen || !m_lockState.isLocked)
+            liftDeskOverlayBar(this);
         scheduleIdleWarmUps();
     }
     m_gate->setPage(page);

@@ -31,6 +31,8 @@
 #include "features/front_desk/presentation/workspace/front_desk_day_grid.h"
 #include "features/outbox_review/presentation/conflict_panel.h"
 #include "features/outbox_review/presentation/outbox_screen.h"
+#include "features/patients/presentation/patients_screen.h"
+#include "features/patients/presentation/patients_table.h"
 #include "features/schedule/presentation/appointment_panel.h"
 #include "features/schedule/presentation/booking_slideover.h"
 #include "features/schedule/presentation/patient_picker.h"
@@ -625,9 +627,11 @@ protected:
     }
 
     // Ctrl+K on the front desk, the text typed, and Enter on the first result that `wanted`
-    // accepts, reached with the arrow keys.
+    // accepts, reached with the arrow keys; `beforeEnter` runs right before the Enter.
     ::testing::AssertionResult chooseInPalette(
-        const QString &text, const std::function<bool(const PaletteHit &)> &wanted)
+        const QString &text,
+        const std::function<bool(const PaletteHit &)> &wanted,
+        const std::function<void()> &beforeEnter = {})
     {
         frontDesk()->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_K, Qt::ControlModifier);
@@ -651,6 +655,8 @@ protected:
             press(index > palette->highlighted() ? Qt::Key_Down : Qt::Key_Up);
         if (palette->highlighted() != index)
             return ::testing::AssertionFailure() << "the result cannot be highlighted";
+        if (beforeEnter)
+            beforeEnter();
         press(Qt::Key_Return);
         return ::testing::AssertionSuccess();
     }
@@ -701,6 +707,19 @@ protected:
         }
         QTest::mouseClick(walkIn->registerButton(), Qt::LeftButton);
         return reaches([&] { return walkIn->step() == WalkInSlideoverBody::Step::book; });
+    }
+
+    // The patients page's table once it lists patients; null when none came.
+    PatientsTableView *listedPatients()
+    {
+        PatientsTableView *table = nullptr;
+        waitFor([&] {
+            const auto *screen = shown<PatientsScreen>();
+            table = screen && screen->table() ? screen->table()->view() : nullptr;
+            return table && table->isVisible() && !table->patientsModel()->rows().empty();
+        });
+        return table && table->isVisible() && !table->patientsModel()->rows().empty() ? table
+                                                                                      : nullptr;
     }
 
     // The sidebar's entry to `route`, clicked.

@@ -55,6 +55,87 @@ protected:
         return false;
     }
 
+    // A movable block, another appointment of its column that holds its time, and free time
+    // after the column's last appointment.
+    struct MoveCase
+    {
+        FrontDeskDayGrid::Block moved;
+        FrontDeskDayGrid::Block holder;
+        int freeMinute = 0;
+    };
+    std::optional<MoveCase> aMoveIntoAnOverlap() const
+    {
+        const auto &blocks = grid()->blocks();
+        std::optional<FrontDeskDayGrid::Block> moved;
+        std::optional<FrontDeskDayGrid::Block> holder;
+        for (const auto &candidate : blocks) {
+            if (!candidate.flags.movable || moved)
+                continue;
+            for (const auto &other : blocks)
+                if (other.column == candidate.column
+                    && other.appointment.id != candidate.appointment.id
+                    && countsTowardColumnLoad(other.appointment.rawStatus)
+                    && std::abs(other.startMinute - candidate.startMinute) >= 30
+                    && other.appointment.status != AppointmentStatusDemo::done) {
+                    moved = candidate;
+                    holder = other;
+                    break;
+                }
+        }
+        if (!moved || !holder)
+            return std::nullopt;
+        int free = moved->laneEndMinute;
+        for (const auto &other : blocks)
+            if (other.column == moved->column)
+                free = std::max(free, other.laneEndMinute);
+        return MoveCase{*moved, *holder, (free + 14) / 15 * 15 + 15};
+    }
+
+    struct Drop
+    {
+        const char *name;
+        int minute;
+        bool warned;
+    };
+    // The block dragged to the drop's minute of its column: the confirmation it opens, once the
+    // keys are inside it; a recorded failure and null otherwise.
+    RescheduleConfirmDialog *dropAndConfirm(const FrontDeskDayGrid::Block &moved, const Drop &drop)
+    {
+        const int from
+            = grid()->blocks()[std::size_t(grid()->blockOf(moved.appointment.id))].startMinute;
+        showAt(moved.column, std::min(from, drop.minute));
+        const int dy = int(std::lround((drop.minute - from) * grid()->pixelsPerMinute()));
+        EXPECT_TRUE(
+            grid()->bodyRect().contains(grid()->pointAt(moved.column, drop.minute) + QPoint(0, 10)))
+            << "the landing time is in view";
+        dragBlock(moved.appointment.id, QPoint(0, dy));
+        RescheduleConfirmDialog *dialog = nullptr;
+        const bool opened = reaches([&] {
+            dialog = openConfirmation();
+            return dialog && focused() && dialog->isAncestorOf(focused());
+        });
+        EXPECT_TRUE(opened) << "no confirmation holding the keys";
+        return opened ? dialog : nullptr;
+    }
+
+    // A movable block dropped onto another appointment's time of its column, then onto free
+    // time: `answer` sees each confirmation and closes it.
+    void eachDrop(const std::function<void(const Drop &, RescheduleConfirmDialog *)> &answer)
+    {
+        const std::optional<MoveCase> move = aMoveIntoAnOverlap();
+        ASSERT_TRUE(move) << "the demo day books two appointments for one therapist";
+        for (const Drop &drop : {Drop{"onto another appointment", move->holder.startMinute, true},
+                                 Drop{"onto free time", move->freeMinute, false}}) {
+            SCOPED_TRACE(drop.name);
+            RescheduleConfirmDialog *dialog = dropAndConfirm(move->moved, drop);
+            if (::testing::Test::HasFatalFailure() || !dialog)
+                return;
+            answer(drop, dialog);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+
     Qt::CursorShape m_cursorBeforeDrop = Qt::ArrowCursor;
 };
 
@@ -102,59 +183,34 @@ TEST_F(DeskDragMoveTest, ADropIntoAnOverlapWarnsBeforeConfirming)
     signInToTodaysFrontDesk();
     if (HasFatalFailure())
         return;
-    // A movable block and another appointment of its column that holds its time.
-    const auto &blocks = grid()->blocks();
-    std::optional<FrontDeskDayGrid::Block> moved;
-    std::optional<FrontDeskDayGrid::Block> holder;
-    for (const auto &candidate : blocks) {
-        if (!candidate.flags.movable || moved)
-            continue;
-        for (const auto &other : blocks)
-            if (other.column == candidate.column && other.appointment.id != candidate.appointment.id
-                && countsTowardColumnLoad(other.appointment.rawStatus)
-                && std::abs(other.startMinute - candidate.startMinute) >= 30
-                && other.appointment.status != AppointmentStatusDemo::done) {
-                moved = candidate;
-                holder = other;
-                break;
-            }
-    }
-    ASSERT_TRUE(moved && holder) << "the demo day books two appointments for one therapist";
-    int free = moved->laneEndMinute;
-    for (const auto &other : blocks)
-        if (other.column == moved->column)
-            free = std::max(free, other.laneEndMinute);
-    free = (free + 14) / 15 * 15 + 15;
-
-    struct Drop
-    {
-        const char *name;
-        int minute;
-        bool warned;
-    };
-    for (const Drop &drop : {Drop{"onto another appointment", holder->startMinute, true},
-                             Drop{"onto free time", free, false}}) {
-        SCOPED_TRACE(drop.name);
-        const int from
-            = grid()->blocks()[std::size_t(grid()->blockOf(moved->appointment.id))].startMinute;
-        showAt(moved->column, std::min(from, drop.minute));
-        const int dy = int(std::lround((drop.minute - from) * grid()->pixelsPerMinute()));
-        ASSERT_TRUE(grid()->bodyRect().contains(grid()->pointAt(moved->column, drop.minute)
-                                                + QPoint(0, 10)))
-            << "the landing time is in view";
-        dragBlock(moved->appointment.id, QPoint(0, dy));
-        if (HasFatalFailure())
-            return;
-        RescheduleConfirmDialog *dialog = nullptr;
-        ASSERT_TRUE(reaches([&] { return (dialog = openConfirmation()) != nullptr; }));
+    eachDrop([&](const Drop &drop, RescheduleConfirmDialog *dialog) {
         EXPECT_EQ(dialog->overlapWarning()->isVisible(), drop.warned);
         if (drop.warned) {
             EXPECT_EQ(dialog->overlapWarning()->text(), front_desk_texts::kRescheduleOverlap);
         }
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         ASSERT_TRUE(reaches([&] { return openConfirmation() == nullptr; }));
-    }
+    });
     EXPECT_EQ(queuedMoves(), 0);
+}
+
+// Enter on the confirmation of a move into another appointment's time, while the warning shows,
+// is «انصراف»: the keys start there and nothing moves. Onto free time Enter confirms, and the
+// appointment moves once.
+TEST_F(DeskDragMoveTest, WhileTheOverlapWarningShowsEnterCancels)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    eachDrop([&](const Drop &drop, RescheduleConfirmDialog *dialog) {
+        ASSERT_EQ(dialog->overlapWarning()->isVisible(), drop.warned);
+        EXPECT_EQ(focused(),
+                  drop.warned ? dialog->cancelButton()
+                              : static_cast<QAbstractButton *>(dialog->confirmButton()));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(reaches([&] { return openConfirmation() == nullptr; }));
+        EXPECT_EQ(queuedMoves(), drop.warned ? 0 : 1);
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // change once, or the screen showing what was asked.
 #include "app/composed_desk_fixture.h"
 #include "core/l10n/file_number_format.h"
+#include "core/l10n/persian_numerals.h"
 #include "core/widgets/desk_overlay.h"
 #include "features/day_notes/presentation/day_note_modal.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
@@ -169,6 +170,50 @@ TEST_F(DeskEntryPointsTest, TheSidebarOpensEachPageAndTheToolbarEachView)
     }
 }
 
+// The patients page opens with the caret in its search, however it is reached: «0912» typed at
+// once is the search.
+TEST_F(DeskEntryPointsTest, ThePatientsPageOpensWithTheKeysInItsSearch)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    struct Route
+    {
+        const char *name;
+        std::function<::testing::AssertionResult()> open;
+    };
+    const Route routes[] = {
+        {"the sidebar",
+         [&] {
+             return openFromSidebar(desk_paths::kPatients);
+         }},
+        {"the command palette",
+         [&]() -> ::testing::AssertionResult {
+             const auto chosen
+                 = chooseInPalette(QStringLiteral("مراجع"), [](const PaletteHit &hit) {
+                       return hit.kind == PaletteHitKind::page
+                              && hit.route == QLatin1String(desk_paths::kPatients);
+                   });
+             if (!chosen)
+                 return chosen;
+             return reaches([&] { return path() == QLatin1String(desk_paths::kPatients); });
+         }},
+    };
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.name);
+        ASSERT_TRUE(openFromSidebar(desk_paths::kFrontDesk));
+        ASSERT_TRUE(reaches([&] { return frontDesk() != nullptr; }));
+        ASSERT_TRUE(route.open());
+        const PatientsScreen *screen = shown<PatientsScreen>();
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(focused());
+        typeText(QStringLiteral("0912"));
+        EXPECT_EQ(PersianNumerals::toLatin(screen->searchField()->text()), QStringLiteral("0912"))
+            << "the keys went to " << focused()->metaObject()->className();
+        EXPECT_EQ(focused(), screen->searchField());
+    }
+}
+
 // The take-payment panel of an appointment whose patient has clinic credit offers it, and a
 // payment wholly from credit is settled on the server once.
 TEST_F(DeskEntryPointsTest, APaymentFromClinicCreditIsSettledOnTheServerOnce)
@@ -308,12 +353,8 @@ TEST_F(DeskEntryPointsTest, APatientRowOpensThePanelHeadedByTheNameAndFileAndIts
     if (HasFatalFailure())
         return;
     root().router().go(QString::fromLatin1(desk_paths::kPatients));
-    PatientsTableView *table = nullptr;
-    ASSERT_TRUE(reaches([&] {
-        const auto *screen = shown<PatientsScreen>();
-        table = screen && screen->table() ? screen->table()->view() : nullptr;
-        return table && table->isVisible() && !table->patientsModel()->rows().empty();
-    }));
+    PatientsTableView *table = listedPatients();
+    ASSERT_TRUE(table);
     const PatientListItem patient = table->patientsModel()->rows().front();
     ASSERT_FALSE(patient.displayName.trimmed().isEmpty());
     QTest::mouseClick(table->viewport(),

@@ -77,10 +77,9 @@ protected:
     }
 
     // Cash taken at the counter for an unpaid visit of today while the server refuses counter
-    // payments (the receptionist's billing right withdrawn meanwhile), sent, refused, and then
-    // closed from the review: «بستن مورد» on its card, a note, «ثبت». The payment's client action
-    // and the amount taken, or none.
-    std::optional<std::pair<QString, qint64>> closeARefusedCounterPayment()
+    // payments (the receptionist's billing right withdrawn meanwhile), sent and refused; the
+    // review page opened on its card. The payment's client action and the amount taken, or none.
+    std::optional<std::pair<QString, qint64>> refuseACounterPayment()
     {
         const std::optional<UnpaidBlock> unpaid = unpaidBlock();
         if (!unpaid)
@@ -123,16 +122,45 @@ protected:
             }))
             return std::nullopt;
         EXPECT_EQ(note->text(), outbox_texts::kPaymentToReturn);
+        return std::pair{action, unpaid->due};
+    }
+
+    // «بستن مورد» on the refused card: its dialog once the keys are in its field, or null.
+    OutboxReasonDialog *askToCloseTheRefusedItem()
+    {
         QTest::mouseClick(shownButton(outbox_texts::kCloseItem), Qt::LeftButton);
         OutboxReasonDialog *dialog = nullptr;
-        if (!reaches([&] { return (dialog = shown<OutboxReasonDialog>()) != nullptr; }))
+        if (!reaches([&] {
+                dialog = shown<OutboxReasonDialog>();
+                return dialog && focused() == dialog->field();
+            }))
+            return nullptr;
+        return dialog;
+    }
+
+    // The refused counter payment closed from the review: «بستن مورد» on its card, a note,
+    // «ثبت». The payment's client action and the amount taken, or none.
+    std::optional<std::pair<QString, qint64>> closeARefusedCounterPayment()
+    {
+        const auto refused = refuseACounterPayment();
+        if (!refused)
             return std::nullopt;
-        dialog->field()->setFocus(Qt::OtherFocusReason);
+        OutboxReasonDialog *dialog = askToCloseTheRefusedItem();
+        if (!dialog)
+            return std::nullopt;
         typeText(QStringLiteral("وجه در صندوق است"));
         QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
         if (!reaches([&] { return !shown<OutboxReasonDialog>(); }))
             return std::nullopt;
-        return std::pair{action, unpaid->due};
+        return refused;
+    }
+
+    QString outboxStatusOf(const QString &action) const
+    {
+        return mirrorValue(QStringLiteral("SELECT COALESCE((SELECT status FROM sync_outbox WHERE"
+                                          " client_action_id = '%1'), '')")
+                               .arg(action))
+            .toText();
     }
 };
 
@@ -353,6 +381,76 @@ TEST_F(DeskReceptionistAnswersTest, ARefusedCounterPaymentClosedFromTheReviewIsM
                                  action),
         std::chrono::milliseconds(kWaitMs)));
     EXPECT_TRUE(reaches([&] { return !listedPayment(action); })) << "given back, it leaves";
+}
+
+// «ثبت» with the note left empty or blank: the dialog stays, says «توضیح کوتاه لازم است.» under
+// the field with the keys still there, and nothing is closed. Writing takes the refusal away, and
+// the item closes with the note.
+TEST_F(DeskReceptionistAnswersTest, ClosingARefusedItemWithoutANoteIsRefusedByTheField)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    const auto refused = refuseACounterPayment();
+    ASSERT_TRUE(refused);
+    const QString action = refused->first;
+    OutboxReasonDialog *dialog = askToCloseTheRefusedItem();
+    ASSERT_TRUE(dialog);
+    QLabel *error = dialog->errorLine();
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isVisible());
+
+    struct Blank
+    {
+        const char *name;
+        QString typed;
+    };
+    const Blank blanks[] = {
+        {"nothing typed", QString()},
+        {"only spaces", QStringLiteral("   ")},
+    };
+    for (const Blank &blank : blanks) {
+        SCOPED_TRACE(blank.name);
+        typeText(blank.typed);
+        QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+        ASSERT_EQ(shown<OutboxReasonDialog>(), dialog) << "the dialog stays";
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), outbox_texts::kNeedShortNote);
+        EXPECT_EQ(focused(), dialog->field()) << "the keys stay in the field";
+        EXPECT_EQ(outboxStatusOf(action), QStringLiteral("rejected"));
+    }
+
+    typeText(QStringLiteral("وجه در صندوق است"));
+    EXPECT_FALSE(error->isVisible()) << "writing takes the refusal away";
+    QTest::mouseClick(dialog->submitButton(), Qt::LeftButton);
+    ASSERT_TRUE(reaches([&] {
+        return !shown<OutboxReasonDialog>() && outboxStatusOf(action) == u"discarded";
+    })) << outboxStatusOf(action).toStdString();
+}
+
+// Only a refused action waits: the settings' sync card names it as the outbox chip does, never
+// «تداخل» beside «تداخل‌ها: ۰».
+TEST_F(DeskReceptionistAnswersTest, SettingsNameARefusedActionNotAConflict)
+{
+    signInToTodaysFrontDesk();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(refuseACounterPayment());
+    ASSERT_TRUE(reaches([&] {
+        return sync().rejectedCount == 1 && sync().openConflictCount == 0
+               && sync().state == DeskSyncState::conflict;
+    })) << "rejected "
+        << sync().rejectedCount << ", conflicts " << sync().openConflictCount;
+    ASSERT_TRUE(openFromSidebar(desk_paths::kSettings));
+    SettingsScreen *settings = nullptr;
+    ASSERT_TRUE(reaches([&] { return (settings = shown<SettingsScreen>()) != nullptr; }));
+    const QString card = QStringLiteral("همگام\u200Cسازی");
+    const auto row = [&](const char *label) {
+        return settings->rowValue(card, QString::fromUtf8(label)).value_or(QString());
+    };
+    EXPECT_TRUE(reaches([&] { return row("وضعیت") == QStringLiteral("۱ ارسال نشد"); }))
+        << "the state reads «" << row("وضعیت").toStdString() << "»";
+    EXPECT_EQ(row("تداخل\u200Cها"), QStringLiteral("۰"));
 }
 
 // Signing out with money still owed back: the confirmation, opened on «انصراف», names the money

@@ -25,6 +25,7 @@
 #include "core/widgets/nv_ticker.h"
 #include "features/auth/application/lock_controller_providers.h"
 #include "features/auth/lock_controller_fixture.h"
+#include "features/patients/presentation/patients_screen.h"
 #include "features/settings/presentation/change_pin_dialog.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/presentation/command_palette_dialog.h"
@@ -262,7 +263,15 @@ TEST_F(DeskShellTest, UnlockedPagesShareOneShellAndLockingLeavesIt)
     ASSERT_NE(navItem("/patients"), nullptr);
     EXPECT_TRUE(navItem("/patients")->isSelected());
     EXPECT_FALSE(navItem("/front-desk")->isSelected());
-    // The entry that had the focus is gone: the shell takes it, so its keys still work.
+    // The patients page takes the keys into its search as it opens.
+    const auto *patientsPage = qobject_cast<PatientsScreen *>(root->page());
+    ASSERT_NE(patientsPage, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), patientsPage->searchField());
+    // Back on the front desk, the entry that had the focus is gone: the page or the shell takes
+    // it, so the desk's keys still work.
+    QTest::mouseClick(navItem("/front-desk"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(path(), QStringLiteral("/front-desk"));
     QWidget *focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     QTest::keyClick(focused, Qt::Key_Slash);

@@ -260,7 +260,8 @@ QString AppTheme::styleSheet(const AppThemeData &t)
     // A field whose value was refused (the form kit sets "deskError") keeps the danger colour
     // around it, focused or not.
     css += QStringLiteral(
-               "QLineEdit[deskError=\"true\"], QLineEdit[deskError=\"true\"]:focus {"
+               "QLineEdit[deskError=\"true\"], QLineEdit[deskError=\"true\"]:focus,"
+               " QPlainTextEdit[deskError=\"true\"], QPlainTextEdit[deskError=\"true\"]:focus {"
                " border-color: %1; }\n")
                .arg(cssColor(s.error));
 
@@ -335,8 +336,19 @@ QString AppTheme::styleSheet(const AppThemeData &t)
                .arg(ring)
                .arg(t.radius)
                .arg(cssColor(s.primary));
-    css += QStringLiteral("QPushButton:disabled, QToolButton:disabled { color: %1; }\n")
-               .arg(cssColor(t.scheme.secondary));
+    // A disabled button reads as out of use at a glance: its label and outline fade (an
+    // outlined one would otherwise look as pressable as ever), a filled one loses its fill.
+    QColor disabledInk = s.onSurface;
+    disabledInk.setAlphaF(0.38f);
+    QColor disabledFill = s.onSurface;
+    disabledFill.setAlphaF(0.12f);
+    css += QStringLiteral(
+               "QPushButton:disabled { color: %1; border-color: %2; background: transparent; }\n"
+               "QPushButton[deskVariant=\"filled\"]:disabled { background: %3;"
+               " border-color: transparent; }\n"
+               "QPushButton[deskVariant=\"text\"]:disabled { border-color: transparent; }\n"
+               "QToolButton:disabled { color: %1; }\n")
+               .arg(cssColor(disabledInk), cssColor(s.outlineVariant), cssColor(disabledFill));
     return css;
 }
 

@@ -239,6 +239,23 @@ void DeskOverlayRoute::close(const QVariant &result)
     m_animation->reverse(m_animation->value());
 }
 
+void DeskOverlayRoute::refuseUnseen()
+{
+    // Never entered: no animation runs, no keyboard is handed back, the page goes with it.
+    m_entered = true;
+    hide();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    deleteLater();
+    if (m_outcome->done)
+        return;
+    auto outcome = m_outcome;
+    outcome->done = true;
+    for (auto &callback : std::exchange(outcome->callbacks, {}))
+        callback(outcome->result);
+    for (auto handle : std::exchange(outcome->waiters, {}))
+        handle.resume();
+}
+
 void DeskOverlayRoute::returnFocus()
 {
     // The route stays on screen for its exit: no key may go to it meanwhile.
@@ -477,6 +494,14 @@ std::vector<DeskOverlayRoute *> DeskOverlayHost::openRoutes() const
     return out;
 }
 
+bool DeskOverlayHost::refuses(const QWidget *context) const
+{
+    if (!m_barred)
+        return false;
+    const QWidget *inside = m_openInside.data();
+    return !inside || !context || (context != inside && !inside->isAncestorOf(context));
+}
+
 void DeskOverlayHost::push(DeskOverlayRoute *route)
 {
     updateVisibility();
@@ -534,7 +559,11 @@ DeskOverlayRoute *pushDeskDialog(QWidget *context, QWidget *content, std::option
     style.barrierLabel = WidgetTexts::kDismissBarrier;
     DeskOverlayHost *host = DeskOverlayHost::of(context);
     auto *route = new DeskOverlayRoute(content, style, host);
-    host->push(route);
+    // Its callers await the route: a refused one answers none, as a dismissed dialog does.
+    if (host->refuses(context))
+        route->refuseUnseen();
+    else
+        host->push(route);
     return route;
 }
 
@@ -551,6 +580,12 @@ DeskOverlayRoute *pushDeskSlideover(QWidget *context,
                                     const QString &title,
                                     DeskSlideoverOptions options)
 {
+    if (const DeskOverlayHost *host = DeskOverlayHost::find(context);
+        host && host->refuses(context)) {
+        delete body;
+        delete options.footer;
+        return nullptr;
+    }
     if (openPanelCounter() >= 2) {
         DeskToast::error(context, WidgetTexts::kCloseOpenPanelFirst);
         delete body;
@@ -623,6 +658,11 @@ void markDeskDefaultButton(QAbstractButton *button)
     button->setProperty(kDefaultButtonProperty, true);
 }
 
+void unmarkDeskDefaultButton(QAbstractButton *button)
+{
+    button->setProperty(kDefaultButtonProperty, false);
+}
+
 void markDeskInitialFocus(QWidget *widget)
 {
     widget->setProperty(kInitialFocusProperty, true);
@@ -643,6 +683,21 @@ QAbstractButton *deskDefaultButton(const QWidget *page)
 int deskOpenPanelCount()
 {
     return openPanelCounter();
+}
+
+void barDeskOverlays(QWidget *context, QWidget *openInside)
+{
+    DeskOverlayHost *host = DeskOverlayHost::of(context);
+    host->m_barred = true;
+    host->m_openInside = openInside;
+}
+
+void liftDeskOverlayBar(QWidget *context)
+{
+    if (DeskOverlayHost *host = DeskOverlayHost::find(context)) {
+        host->m_barred = false;
+        host->m_openInside = nullptr;
+    }
 }
 
 int closeAllDeskOverlays(QWidget *context)

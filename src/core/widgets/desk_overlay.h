@@ -84,6 +84,9 @@ public:
     // A close asked by the user (barrier, Esc, a close button): refused while the guard says no.
     void maybeClose();
     void setCloseGuard(std::function<bool()> guard) { m_guard = std::move(guard); }
+    // A route the lock's bar refused (DeskOverlayHost::refuses): answered none at once, never
+    // shown, deleted with its page.
+    void refuseUnseen();
 
     // Runs `callback` with the result when the route closes (at once when already closed).
     void onClosed(std::function<void(const QVariant &)> callback);
@@ -139,6 +142,10 @@ public:
     std::vector<DeskOverlayRoute *> openRoutes() const;
     void push(DeskOverlayRoute *route);
 
+    // The bar of a locked desk (barDeskOverlays): whether a route opened over `context` is
+    // refused now.
+    bool refuses(const QWidget *context) const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -149,6 +156,11 @@ private:
     void keepFocusInside(QWidget *now);
     void updateVisibility();
     friend class DeskOverlayRoute;
+    friend void barDeskOverlays(QWidget *, QWidget *);
+    friend void liftDeskOverlayBar(QWidget *);
+
+    bool m_barred = false;
+    QPointer<QWidget> m_openInside;
 };
 
 // Opens `content` as a centred modal dialog over `context`'s window. The barrier is black at
@@ -202,6 +214,9 @@ void deskWatchFocusArrivals();
 // choice such as a chip or a switch, which Space sets), and it has the focus when the overlay
 // opens. Every confirmation has one.
 void markDeskDefaultButton(QAbstractButton *button);
+// Takes the mark away again: Enter no longer presses `button` (a confirmation that turned into
+// a warning hands Enter to its cancel button).
+void unmarkDeskDefaultButton(QAbstractButton *button);
 // Makes `widget` the one that has the focus when the dialog or panel it is shown in opens, ahead
 // of the default button, while it is visible and enabled: the field a form starts with.
 void markDeskInitialFocus(QWidget *widget);
@@ -212,6 +227,14 @@ QAbstractButton *deskDefaultButton(const QWidget *page);
 // `context`'s window, each without a result. The lock screen calls this when the desk locks, so
 // nothing that was open stays readable behind it. Returns how many were closed.
 int closeAllDeskOverlays(QWidget *context);
+
+// While the desk is locked nothing may open behind or over the lock page, also what was asked
+// for before the lock and comes only now (a panel whose record was still loading): every dialog
+// and side panel of `context`'s window is refused unseen, answering none as if dismissed, unless
+// it opens over a widget inside `openInside` (the lock page's own questions). A second call
+// changes what may open; liftDeskOverlayBar ends the bar.
+void barDeskOverlays(QWidget *context, QWidget *openInside);
+void liftDeskOverlayBar(QWidget *context);
 
 // The body of a side panel: header with title, subtitle and close button, a scrolling body and
 // an optional fixed footer.

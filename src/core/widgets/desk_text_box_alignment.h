@@ -6,11 +6,12 @@ class QWidget;
 
 namespace navira {
 
-// Multi-line text boxes read in their own direction: in the right-to-left desk a note's lines
-// stand at the right, as a one-line field's do. A plain-text box otherwise lays every line from
-// the left, a Persian line too, whatever the direction of the box or of its text. One filter on
-// the application does this for every such box of the desk, those made later included, and
-// again when a box's direction changes.
+// Text boxes read in their own direction: in the right-to-left desk a note's lines stand at the
+// right, and so does an empty one-line field's caret. A plain-text box otherwise lays every line
+// from the left, a Persian line too, whatever the direction of the box or of its text; a one-line
+// field without text puts its caret on the side of the keyboard's language. One filter on the
+// application does this for every such box of the desk, those made later included, and again
+// when a box's direction changes.
 class DeskTextBoxAlignment : public QObject
 {
     Q_OBJECT
@@ -18,7 +19,7 @@ public:
     // Installs the one filter on the running application; a second call does nothing.
     static void install();
 
-    // Aligns `box`'s lines to the start of its direction when it is a multi-line text box.
+    // Aligns `box`'s lines, or its caret, to the start of its direction when it is a text box.
     static void align(QWidget *box);
 
 protected:

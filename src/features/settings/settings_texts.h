@@ -44,6 +44,8 @@ inline constexpr const char *kSyncSynced = "آنلاین — همگام";
 inline constexpr const char *kSyncPending = "آنلاین — در حال ارسال";
 inline constexpr const char *kSyncOffline = "آفلاین";
 inline constexpr const char *kSyncConflict = "تداخل";
+// After the count of refused actions that wait for review.
+inline constexpr const char *kSyncRefusedSuffix = " ارسال نشد";
 inline constexpr const char *kSyncFailed = "آنلاین — همگام\u200Cسازی نشد";
 inline constexpr const char *kSyncStale = "آنلاین — داده ممکن است قدیمی باشد";
 

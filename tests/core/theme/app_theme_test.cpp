@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
@@ -228,6 +232,51 @@ TEST_P(ThemedButtonTest, FocusKeepsEveryButtonsSizeAndLabelInPlace)
         ASSERT_TRUE(button->hasFocus()) << variant;
         // The same size asked for, so a button laid out unfocused still holds its whole label.
         EXPECT_EQ(button->sizeHint(), before) << variant;
+    }
+}
+
+// A disabled button is drawn out of use: an outlined one («چاپ موقت» waiting for review) keeps
+// no full outline nor full-strength label, a filled one no fill, so none reads as pressable.
+TEST_P(ThemedButtonTest, ADisabledButtonIsDrawnOutOfUse)
+{
+    const AppThemeData theme = GetParam() ? AppTheme::dark() : AppTheme::light();
+    AppTheme::apply(theme);
+    for (const char *variant : {"outlined", "filled", "text"}) {
+        SCOPED_TRACE(variant);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *enabled = new QPushButton(QStringLiteral("چاپ موقت"));
+        auto *disabled = new QPushButton(QStringLiteral("چاپ موقت"));
+        for (QPushButton *button : {enabled, disabled}) {
+            button->setProperty("deskVariant", variant);
+            layout->addWidget(button);
+        }
+        disabled->setEnabled(false);
+        window.resize(220, 120);
+        window.show();
+        // Drawn on the window, as they are seen.
+        const QImage on = window.grab(enabled->geometry()).toImage();
+        const QImage off = window.grab(disabled->geometry()).toImage();
+        ASSERT_EQ(on.size(), off.size());
+        const QColor ground = window.palette().color(QPalette::Window);
+        // How far the strongest ink of the button stands from the page around it.
+        const auto strongest = [&](const QImage &image) {
+            int most = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    most = std::max(most,
+                                    std::abs(c.red() - ground.red())
+                                        + std::abs(c.green() - ground.green())
+                                        + std::abs(c.blue() - ground.blue()));
+                }
+            return most;
+        };
+        EXPECT_LT(strongest(off), strongest(on)) << "the disabled button fades";
+        if (std::string(variant) == "outlined") {
+            const QColor edge = off.pixelColor(off.width() / 2, 0);
+            EXPECT_NE(edge.rgba(), theme.border.rgba()) << "the outline of a live button";
+        }
     }
 }
 

@@ -80,12 +80,45 @@ TEST(SettingsRulesTest, SignOutNamesEachPatientMoneyIsOwedBackTo)
     EXPECT_EQ(db::mirrorWipeLossLines(losses), std::vector<QString>{lines[0]});
 }
 
+SyncSnapshot snapshotIn(DeskSyncState state, qint64 conflicts = 0, qint64 refused = 0)
+{
+    SyncSnapshot snapshot;
+    snapshot.state = state;
+    snapshot.openConflictCount = conflicts;
+    snapshot.rejectedCount = refused;
+    return snapshot;
+}
+
 TEST(SettingsRulesTest, SyncStatesHaveTheirTexts)
 {
-    EXPECT_EQ(settingsSyncStateLabel(DeskSyncState::synced), QStringLiteral("آنلاین — همگام"));
-    EXPECT_EQ(settingsSyncStateLabel(DeskSyncState::stale),
+    EXPECT_EQ(settingsSyncStateLabel(snapshotIn(DeskSyncState::synced)),
+              QStringLiteral("آنلاین — همگام"));
+    EXPECT_EQ(settingsSyncStateLabel(snapshotIn(DeskSyncState::stale)),
               QStringLiteral("آنلاین — داده ممکن است قدیمی باشد"));
     EXPECT_EQ(autoLockLabel(7), QStringLiteral("۷ دقیقه"));
+}
+
+// A review that waits reads as what waits, conflicts first, as the outbox chip counts them.
+TEST(SettingsRulesTest, AReviewIsNamedByWhatWaits)
+{
+    struct Case
+    {
+        const char *name;
+        qint64 conflicts;
+        qint64 refused;
+        QString label;
+    };
+    const Case cases[] = {
+        {"a conflict", 1, 0, QStringLiteral("تداخل")},
+        {"a conflict and refused actions", 1, 3, QStringLiteral("تداخل")},
+        {"refused actions alone", 0, 2, QStringLiteral("۲ ارسال نشد")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            settingsSyncStateLabel(snapshotIn(DeskSyncState::conflict, c.conflicts, c.refused)),
+            c.label);
+    }
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ bool LockController::beginSignInAttempt(std::optional<QString> identifierRefusal
 
 LockPhase LockController::defaultLockedPhase(const LockState &s) const
 {
-    if (s.setup && !s.requiresOnlineReset && !s.onlineSignInRequired)
+    if (pinPromptAvailable(s))
         return LockPhase::pinForExistingSetup;
     return LockPhase::onlineLogin;
 }
@@ -375,6 +375,16 @@ void LockController::goToOfflineLogin()
         s.phase = LockPhase::offlineAccountAndPassword;
         if (!s.knownUsers.empty())
             s.selectedOfflineUserId = s.knownUsers.front().id;
+    });
+}
+
+void LockController::leaveOfflineLogin()
+{
+    if (state().phase != LockPhase::offlineAccountAndPassword || state().isBusy)
+        return;
+    update([this](LockState &s) {
+        s.phase = defaultLockedPhase(s);
+        s.error.reset();
     });
 }
 

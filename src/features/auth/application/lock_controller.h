@@ -77,6 +77,9 @@ public:
 
     void goToOnlineLogin();
     void goToOfflineLogin();
+    // Back from the offline sign-in to where a locked desk starts: the PIN when the set-up takes
+    // it, else the online sign-in. Nothing while a sign-in is being checked.
+    void leaveOfflineLogin();
     void selectOfflineUser(QString userId);
 
     // --- Online sign-in ---------------------------------------------------------------------

@@ -70,4 +70,11 @@ struct LockState
     bool operator==(const LockState &) const = default;
 };
 
+// Whether the locked desk opens with the device PIN (a set-up that needs no online sign-in
+// first): the page a locked desk starts on, and the one the offline sign-in goes back to.
+inline bool pinPromptAvailable(const LockState &state)
+{
+    return state.setup && !state.requiresOnlineReset && !state.onlineSignInRequired;
+}
+
 }  // namespace navira

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -296,6 +297,12 @@ LockScreen::LockScreen(LockScreenEvents events,
     stepColumn->addStretch(1);
     row->addWidget(stepSide, 1);
 
+    // Escape leaves the offline sign-in for the page the locked desk started on, wherever the
+    // keyboard is on the screen; the account list's open popup takes its own Escape first.
+    auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    back->setObjectName(QStringLiteral("lockEscapeBack"));
+    connect(back, &QShortcut::activated, this, [this] { leaveOfflineLogin(); });
+
     refresh();
     // The sync dot's colour is written into its style sheet.
     deskFollowTheme(this, [this] { refreshBrand(); });
@@ -433,6 +440,7 @@ LockScreen::PaneKey LockScreen::paneKeyOf() const
                 key.knownUserIds.push_back(user.id + QLatin1Char('\n') + user.displayName
                                            + QLatin1Char('\n') + user.identifier);
             key.selectedOfflineUserId = m_state.selectedOfflineUserId;
+            key.pinBack = pinPromptAvailable(m_state);
             break;
         case LockPhase::setupPin:
         case LockPhase::unlocked:
@@ -1160,10 +1168,26 @@ void LockScreen::buildOfflineSignInPane(QVBoxLayout *pane)
     auto *submit = addSubmitButton(lockScreenText(lock_texts::kOfflineSignIn), "lockOfflineSubmit");
     submit->setEnabled(!m_state.knownUsers.empty());
     m_pinSubmits.emplace_back(submit);
+    // The way back to the PIN, which Escape takes too (the online sign-in's way is the button
+    // below, and Escape's when there is no PIN to go back to).
+    if (pinPromptAvailable(m_state)) {
+        auto *pin = addTextButton(
+            pane, lockScreenText(lock_texts::kPinTitle), [this] { leaveOfflineLogin(); });
+        pin->setObjectName(QStringLiteral("lockGoPin"));
+        disableWhileBusy(pin);
+    }
     auto *online = addTextButton(pane, lockScreenText(lock_texts::kOnlineSignIn), [this] {
         lockFire(m_events.goToOnlineLogin);
     });
     online->setObjectName(QStringLiteral("lockGoOnline"));
+}
+
+void LockScreen::leaveOfflineLogin()
+{
+    if (m_state.phase != LockPhase::offlineAccountAndPassword || m_state.isBusy
+        || m_state.deviceRevoked)
+        return;
+    lockFire(m_events.leaveOfflineLogin);
 }
 
 void LockScreen::onEnter()

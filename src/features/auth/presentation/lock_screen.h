@@ -96,6 +96,8 @@ private:
         std::vector<LocationSummary> locations;
         std::vector<QString> knownUserIds;
         std::optional<QString> selectedOfflineUserId;
+        // The offline sign-in offers the way back to the PIN.
+        bool pinBack = false;
         bool biometric = false;
 
         bool operator==(const PaneKey &) const = default;
@@ -152,6 +154,8 @@ private:
     void guardTrailingEnter();
     void submitPin();
     void submitOffline();
+    // Back from the offline sign-in (its button, Escape).
+    void leaveOfflineLogin();
     void openWeb(const QString &path);
 
     LockScreenEvents m_events;

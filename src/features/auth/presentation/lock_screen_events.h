@@ -33,6 +33,7 @@ struct LockScreenEvents
     std::function<void()> authenticateWithBiometrics;
     std::function<void()> goToOfflineLogin;
     std::function<void()> goToOnlineLogin;
+    std::function<void()> leaveOfflineLogin;
     std::function<void(const QString &userId)> selectOfflineUser;
     std::function<void(const QString &password, const QString &pin)> verifyOfflineCredentials;
 };

@@ -1,5 +1,6 @@
 #include "features/outbox_review/presentation/outbox_reason_dialog.h"
 
+#include "core/forms/desk_form_field.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/desk_colors.h"
 #include "core/widgets/desk_buttons.h"
@@ -52,6 +53,16 @@ OutboxReasonDialog::OutboxReasonDialog(state::ProviderContainer &container,
     }
     input->setAccessibleName(label);
     column->addWidget(input);
+    m_error = deskPlainLabel(QString(), theme.bodySmall, &DeskColors::deskDanger, this);
+    m_error->setObjectName(QStringLiteral("outboxReasonError"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    // The refusal goes as soon as the receptionist writes again.
+    if (m_note)
+        connect(m_note, &QPlainTextEdit::textChanged, this, [this] { clearError(); });
+    else
+        connect(m_line, &QLineEdit::textEdited, this, [this] { clearError(); });
     column->addSpacing(12);
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
@@ -82,9 +93,19 @@ QWidget *OutboxReasonDialog::field() const
 void OutboxReasonDialog::submit()
 {
     const QString answer = text();
-    if (answer.isEmpty())
+    if (answer.isEmpty()) {
+        // Nothing is sent without a note: the dialog stays and says why, by the field.
+        deskShowFormError(m_error, field(), t::kNeedShortNote);
+        field()->setFocus(Qt::OtherFocusReason);
         return;
+    }
     closeOverlay(answer);
+}
+
+void OutboxReasonDialog::clearError()
+{
+    if (!m_error->isHidden())
+        deskShowFormError(m_error, field(), std::nullopt);
 }
 
 }  // namespace navira

@@ -1,11 +1,13 @@
 #pragma once
 
 // The short dialog that asks why before an action is closed or a conflict settled: answers the
-// trimmed text, or nothing when cancelled; "ثبت" does nothing while the field holds only blanks.
+// trimmed text, or nothing when cancelled. "ثبت" with only blanks in the field keeps the dialog
+// open and says under the field that a short note is needed.
 
 #include "core/screen/desk_overlay_screen.h"
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -32,12 +34,16 @@ public:
     QAbstractButton *submitButton() const { return m_submit; }
     QAbstractButton *cancelButton() const { return m_cancel; }
     QWidget *field() const;
+    // The refusal under the field; hidden while there is none.
+    QLabel *errorLine() const { return m_error; }
 
 private:
     void submit();
+    void clearError();
 
     QPlainTextEdit *m_note = nullptr;
     QLineEdit *m_line = nullptr;
+    QLabel *m_error = nullptr;
     QAbstractButton *m_submit = nullptr;
     QAbstractButton *m_cancel = nullptr;
 };

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStackedLayout>
 #include <QTimer>
@@ -238,6 +239,16 @@ PatientsScreen::PatientsScreen(state::ProviderContainer &container, QString q, Q
 }
 
 PatientsScreen::~PatientsScreen() = default;
+
+void PatientsScreen::showEvent(QShowEvent *event)
+{
+    DeskScreen::showEvent(event);
+    // The page is opened to find someone: what is typed at once («0912…») goes into the search,
+    // however the page was reached. A window shown again by the system leaves the keys where
+    // they were.
+    if (!event->spontaneous() && m_search->isEnabled())
+        m_search->setFocus(Qt::OtherFocusReason);
+}
 
 void PatientsScreen::buildFilters(QHBoxLayout *row)
 {

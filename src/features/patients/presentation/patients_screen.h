@@ -88,6 +88,9 @@ public:
     void startRegistration();
     void openPatient(const QString &patientId);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void buildFilters(QHBoxLayout *row);
     void renderFilters(const PatientsView &view);

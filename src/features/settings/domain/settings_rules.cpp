@@ -28,9 +28,9 @@ QString autoLockLabel(qint64 minutes)
     return PersianNumerals::toPersian(minutes) + QString::fromUtf8(settings_texts::kMinutesSuffix);
 }
 
-QString settingsSyncStateLabel(DeskSyncState state)
+QString settingsSyncStateLabel(const SyncSnapshot &snapshot)
 {
-    switch (state) {
+    switch (snapshot.state) {
         case DeskSyncState::synced:
             return QString::fromUtf8(settings_texts::kSyncSynced);
         case DeskSyncState::pending:
@@ -38,6 +38,10 @@ QString settingsSyncStateLabel(DeskSyncState state)
         case DeskSyncState::offline:
             return QString::fromUtf8(settings_texts::kSyncOffline);
         case DeskSyncState::conflict:
+            // Named by what waits, conflicts first: refused actions alone are no conflict.
+            if (snapshot.openConflictCount < 1 && snapshot.rejectedCount > 0)
+                return PersianNumerals::toPersian(snapshot.rejectedCount)
+                       + QString::fromUtf8(settings_texts::kSyncRefusedSuffix);
             return QString::fromUtf8(settings_texts::kSyncConflict);
         case DeskSyncState::failed:
             return QString::fromUtf8(settings_texts::kSyncFailed);

@@ -38,7 +38,9 @@ QString settingsRole(const std::optional<DeskActor> &actor,
 // "<minutes in Persian digits> دقیقه".
 QString autoLockLabel(qint64 minutes);
 
-QString settingsSyncStateLabel(DeskSyncState state);
+// The sync card's «وضعیت» for the snapshot's state; a review that waits only on actions the server
+// refused reads as those ("۲ ارسال نشد"), as the outbox chip counts them, never as a conflict.
+QString settingsSyncStateLabel(const SyncSnapshot &snapshot);
 
 // The warning shown before unsent actions would be lost (sign-out) or delayed (an update);
 // none when nothing waits.

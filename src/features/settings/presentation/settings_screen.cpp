@@ -563,7 +563,7 @@ QWidget *SettingsScreen::syncCard()
     auto *rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(8);
-    addInfoRow(rows, settingsText(settings_texts::kStatus), settingsSyncStateLabel(sync.state));
+    addInfoRow(rows, settingsText(settings_texts::kStatus), settingsSyncStateLabel(sync));
     addInfoRow(rows,
                settingsText(settings_texts::kLastSuccessfulSync),
                sync.lastSuccessfulSyncAt

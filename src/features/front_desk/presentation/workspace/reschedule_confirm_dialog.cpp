@@ -163,7 +163,8 @@ RescheduleConfirmDialog::RescheduleConfirmDialog(state::ProviderContainer &conta
         if (!m_saving)
             closeOverlay(false);
     });
-    // Enter anywhere in the dialog, the reason field included, confirms.
+    // Enter anywhere in the dialog, the reason field included, confirms, unless the new time
+    // overlaps (showOverlapWarning).
     markDeskDefaultButton(m_confirm);
     connect(m_confirm, &QAbstractButton::clicked, this, [this] { commit(); });
 }
@@ -172,6 +173,10 @@ void RescheduleConfirmDialog::showOverlapWarning()
 {
     m_overlap->show();
     setAccessibleDescription(ft::kRescheduleOverlap);
+    // A move into a taken time is confirmed on purpose only: Enter, and the focus the dialog
+    // opens with, are «انصراف»'s.
+    unmarkDeskDefaultButton(m_confirm);
+    markDeskDefaultButton(m_cancel);
 }
 
 void RescheduleConfirmDialog::setSaving(bool saving)

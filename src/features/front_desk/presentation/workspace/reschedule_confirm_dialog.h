@@ -47,7 +47,7 @@ public:
     QAbstractButton *cancelButton() const { return m_cancel; }
     bool isSaving() const { return m_saving; }
     // The line that warns the new time overlaps another appointment of the therapist; hidden
-    // until shown.
+    // until shown. While it shows, Enter and the first focus are «انصراف»'s.
     QLabel *overlapWarning() const { return m_overlap; }
     void showOverlapWarning();
 
