@@ -43,6 +43,7 @@
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/hang_limit.h"
 #include "support/platform/platform_fakes.h"
+#include "support/pooled_threads.h"
 #include "support/screen/toast_watch.h"
 #include "support/task_outcome.h"
 
@@ -149,7 +150,7 @@ protected:
         m_view->show();
         // Keys go to the active window, as on a desk.
         m_view->activateWindow();
-        m_viewActive = QTest::qWaitForWindowActive(m_view);
+        m_viewActive = QTest::qWaitForWindowActive(m_view, navira::testing::kHangLimitMs);
     }
     ~ComposedDeskTest() override
     {
@@ -167,6 +168,17 @@ protected:
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         delete m_view;
+        // The desk's network managers go with it, and each ends the thread it sends on. A request
+        // the desk left in flight keeps its manager until it is answered, and a thread told to
+        // end still runs its own clean-up after Qt has stopped waiting for it: one still there
+        // when the program exits was reported by LeakSanitizer. The loop turns, the server still
+        // answering, until no such thread is left.
+        if (!QTest::qWaitFor(
+                [] {
+                    return navira::testing::threadCount(navira::testing::kNetworkThreadName) == 0;
+                },
+                kWaitMs))
+            ADD_FAILURE() << "a network manager of the desk outlives it";
         m_server.stop();
     }
 
@@ -299,7 +311,7 @@ protected:
         m_view->resize(1280, 800);
         m_view->show();
         m_view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view, navira::testing::kHangLimitMs));
         startTheDesk();
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
     }

@@ -25,9 +25,13 @@ namespace navira::testing {
 
 // The name Qt gives every thread a QThreadPool starts (at most 15 characters are kept).
 inline constexpr const char *kPooledThreadName = "Thread (pooled)";
+// The name of the thread a QNetworkAccessManager starts at its first HTTP request and ends when
+// it goes ("QNetworkAccessManager thread", cut to 15 characters). It is as detached as the
+// pooled ones.
+inline constexpr const char *kNetworkThreadName = "QNetworkAccessM";
 
-// Pooled threads of this process the system still runs (Linux lists them under /proc).
-inline int pooledThreadCount()
+// Threads of this process of that name the system still runs (Linux lists them under /proc).
+inline int threadCount(const std::string &wanted)
 {
     int count = 0;
     std::error_code error;
@@ -35,10 +39,14 @@ inline int pooledThreadCount()
         std::ifstream comm(task.path() / "comm");
         std::string name;
         // A thread that ended meanwhile has no name left to read.
-        if (std::getline(comm, name) && name == kPooledThreadName)
+        if (std::getline(comm, name) && name == wanted)
             ++count;
     }
     return count;
+}
+inline int pooledThreadCount()
+{
+    return threadCount(kPooledThreadName);
 }
 
 // Waits until no pooled thread is left, or gives up at the hang limit (a pool of ours that was
