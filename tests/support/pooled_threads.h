@@ -49,19 +49,27 @@ inline int pooledThreadCount()
     return threadCount(kPooledThreadName);
 }
 
+// Waits until no thread of that name is left, without turning any event loop; false at the hang
+// limit.
+inline bool waitUntilThreadsEnded(const std::string &name)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kTaskTimeLimit;
+    while (threadCount(name) > 0) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // Waits until no pooled thread is left, or gives up at the hang limit (a pool of ours that was
 // never joined) and says so, leaving the verdict to LeakSanitizer.
 inline void waitUntilPooledThreadsEnded()
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + kTaskTimeLimit;
-    while (const int left = pooledThreadCount()) {
-        if (std::chrono::steady_clock::now() >= giveUpAt) {
-            std::fprintf(
-                stderr, "%d pooled thread(s) still run at exit: a pool nobody joined\n", left);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!waitUntilThreadsEnded(kPooledThreadName))
+        std::fprintf(stderr,
+                     "%d pooled thread(s) still run at exit: a pool nobody joined\n",
+                     pooledThreadCount());
 }
 
 }  // namespace navira::testing
