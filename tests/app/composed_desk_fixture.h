@@ -25,6 +25,7 @@
 #include "core/widgets/desk_table.h"
 #include "core/widgets/desk_toast.h"
 #include "engine/application_entry.h"
+#include "features/auth/application/desktop_startup_sync_coordinator.h"
 #include "features/front_desk/presentation/front_desk_screen.h"
 #include "features/front_desk/presentation/workspace/day_notes_strip.h"
 #include "features/front_desk/presentation/workspace/empty_slot_menu.h"
@@ -48,6 +49,7 @@
 #include "support/fake_clinic_server/fake_clinic.h"
 #include "support/hang_limit.h"
 #include "support/platform/platform_fakes.h"
+#include "support/pooled_threads.h"
 #include "support/screen/toast_watch.h"
 #include "support/task_outcome.h"
 
@@ -62,6 +64,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringList>
@@ -154,7 +158,7 @@ protected:
         m_view->show();
         // Keys go to the active window, as on a desk.
         m_view->activateWindow();
-        m_viewActive = QTest::qWaitForWindowActive(m_view);
+        m_viewActive = QTest::qWaitForWindowActive(m_view, navira::testing::kHangLimitMs);
     }
     ~ComposedDeskTest() override
     {
@@ -167,12 +171,43 @@ protected:
                 return !host || host->findChildren<DeskOverlayRoute *>().isEmpty();
             });
         }
+        // What the desk still has in flight is answered while the desk is there to take it: a
+        // request left running at its end would keep its network manager, and with it the
+        // manager's thread, to the end of the process, and an answer coming after the desk has
+        // gone would find its receivers freed. Nothing new is started meanwhile: no timer fires.
+        if (m_desk && !QTest::qWaitFor([&] { return !networkWorkUnderWay(); }, kWaitMs))
+            ADD_FAILURE() << "the desk's requests are never answered";
         // As the program ends: the event loop quits, then the view goes, still shown; the desk
         // goes before the server it talks to.
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
         delete m_view;
         m_server.stop();
+        // The desk's network managers went with it, each ending the thread it sent on; Qt starts
+        // that thread detached and stops waiting for it before its own clean-up has run. One
+        // still there when the program exits was reported by LeakSanitizer; one still there
+        // at the hang limit belongs to a manager that outlived the desk.
+        if (!navira::testing::waitUntilThreadsEnded(navira::testing::kNetworkThreadName))
+            ADD_FAILURE() << "a network manager of the desk outlives it";
+    }
+
+    // Whether the desk has a run of its start-up or of sync under way, or a request of its API
+    // client unanswered.
+    bool networkWorkUnderWay() const
+    {
+        if (container().isCreated(desktopStartupSyncCoordinatorProvider)
+            && container().read(desktopStartupSyncCoordinatorProvider)->isRunUnderWay())
+            return true;
+        if (container().isCreated(syncControllerProvider) && syncRunning())
+            return true;
+        if (!container().isCreated(apiClientProvider))
+            return false;
+        const std::shared_ptr<QNetworkAccessManager> transport
+            = container().read(apiClientProvider)->transport();
+        const QList<QNetworkReply *> replies = transport->findChildren<QNetworkReply *>();
+        return std::any_of(replies.begin(), replies.end(), [](const QNetworkReply *reply) {
+            return reply->isRunning();
+        });
     }
 
     void SetUp() override
@@ -304,7 +339,7 @@ protected:
         m_view->resize(1280, 800);
         m_view->show();
         m_view->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_view, navira::testing::kHangLimitMs));
         startTheDesk();
         ASSERT_TRUE(reaches([&] { return phaseIs(LockPhase::pinForExistingSetup); }));
     }

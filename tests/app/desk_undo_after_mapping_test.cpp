@@ -52,7 +52,6 @@ protected:
                 cards.push_back(card);
         return cards;
     }
-    std::size_t offerCards() const { return offerCardsShown().size(); }
     // The card of the newest action still offered.
     DeskToastCard *newestOfferCard() const
     {
@@ -73,11 +72,26 @@ protected:
     // stands still, whatever the machine's clock does meanwhile.
     ::testing::AssertionResult restOn(QPointer<DeskToastCard> card)
     {
+        return reachesHolding(card, [] { return true; });
+    }
+    // Waits for `done` with the pointer kept on the card, as a hand on the mouse follows the card
+    // it means to press: a card that leaves the stack moves the others, and one that slides from
+    // under the pointer would live on the machine's time again, however long the wait.
+    ::testing::AssertionResult reachesHolding(const QPointer<DeskToastCard> &card,
+                                              const std::function<bool()> &done)
+    {
+        const bool reached = waitFor([&] {
+            if (!card)
+                return true;
+            if (!card->isLifePaused())
+                QTest::mouseMove(card, card->rect().center());
+            return card && card->isLifePaused() && done();
+        });
         if (!card)
             return ::testing::AssertionFailure() << "the offer went";
-        QTest::mouseMove(card, card->rect().center());
-        if (!reaches([&] { return card && card->isLifePaused(); }))
-            return ::testing::AssertionFailure() << "the pointer does not hold the offer";
+        if (!reached)
+            return ::testing::AssertionFailure()
+                   << "the pointer does not hold the offer, or " << where();
         return ::testing::AssertionSuccess();
     }
 
@@ -123,6 +137,9 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
         return ids;
     };
     const std::set<std::string> bookedBefore = bookedOnServer();
+    // From here the world's time moves only as the test says: the booking's window ends while
+    // the payment's runs, however long the machine takes between them.
+    m_world->stop();
 
     // The booking: the menu on free time, N, the patient, the therapist's price taken as it
     // stands now, «ثبت نوبت».
@@ -154,36 +171,36 @@ TEST_F(DeskUndoAfterMappingTest, APaymentUndoneAfterItsBookingWasMappedLeavesThe
         *block, [](TakePaymentPanel *panel) { return panel->submitButton()->isEnabled(); });
     ASSERT_NE(payment, nullptr);
     ASSERT_EQ(payment->state().method, QStringLiteral("CASH"));
-    // From here the world's time moves only as the test says: the booking's window ends while
-    // the payment's runs, however long the machine takes.
-    m_world->stop();
+    const int beforePayment = DeskToastController::lastId();
     QTest::mouseClick(payment->submitButton(), Qt::LeftButton);
+    // The payment's offer, the newest one, held by the pointer as soon as it shows: an offer
+    // lives on the machine's time until then (the booking's may have gone by now on a slow
+    // machine; its window runs on regardless).
+    QPointer<DeskToastCard> offer;
+    ASSERT_TRUE(reaches([&] {
+        offer = newestOfferCard();
+        return offer && offer->toastId() > beforePayment;
+    }));
+    ASSERT_TRUE(restOn(offer));
     const QString paid = queuedActionId("RecordAppointmentCounterPayment");
     ASSERT_FALSE(paid.isEmpty());
     ASSERT_EQ(
         mirrorValue(QStringLiteral("SELECT is_paid FROM appointments WHERE id = '%1'").arg(local))
             .toInt64(),
         1);
-    // The payment's offer stands beside the booking's: the newer of the two.
-    QPointer<DeskToastCard> offer;
-    ASSERT_TRUE(reaches([&] {
-        offer = newestOfferCard();
-        return offerCards() == 2;
-    }));
-    ASSERT_TRUE(restOn(offer));
 
     // The booking's window ends (the payment's has nine seconds to run): it is sent, and the
     // server accepts it under its own id.
     minutesPass(21s);
     std::string server;
-    ASSERT_TRUE(reaches([&] {
+    ASSERT_TRUE(reachesHolding(offer, [&] {
         const auto verdict = m_clinic->actionVerdict(booked.toStdString());
         if (!verdict)
             return false;
         server = recordText(*verdict, "entity_id");
         return statusOf(booked) == u"accepted" && sync().activity == DeskSyncActivity::idle
                && !syncRunning();
-    })) << where();
+    }));
     const QString serverId = QString::fromStdString(server);
     ASSERT_NE(serverId, local) << "the server gives a booking its own id";
     ASSERT_EQ(statusOf(paid), QStringLiteral("queued")) << "the payment left in its window";

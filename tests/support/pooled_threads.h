@@ -25,9 +25,13 @@ namespace navira::testing {
 
 // The name Qt gives every thread a QThreadPool starts (at most 15 characters are kept).
 inline constexpr const char *kPooledThreadName = "Thread (pooled)";
+// The name of the thread a QNetworkAccessManager starts at its first HTTP request and ends when
+// it goes ("QNetworkAccessManager thread", cut to 15 characters). It is as detached as the
+// pooled ones.
+inline constexpr const char *kNetworkThreadName = "QNetworkAccessM";
 
-// Pooled threads of this process the system still runs (Linux lists them under /proc).
-inline int pooledThreadCount()
+// Threads of this process of that name the system still runs (Linux lists them under /proc).
+inline int threadCount(const std::string &wanted)
 {
     int count = 0;
     std::error_code error;
@@ -35,25 +39,37 @@ inline int pooledThreadCount()
         std::ifstream comm(task.path() / "comm");
         std::string name;
         // A thread that ended meanwhile has no name left to read.
-        if (std::getline(comm, name) && name == kPooledThreadName)
+        if (std::getline(comm, name) && name == wanted)
             ++count;
     }
     return count;
+}
+inline int pooledThreadCount()
+{
+    return threadCount(kPooledThreadName);
+}
+
+// Waits until no thread of that name is left, without turning any event loop; false at the hang
+// limit.
+inline bool waitUntilThreadsEnded(const std::string &name)
+{
+    const auto giveUpAt = std::chrono::steady_clock::now() + kTaskTimeLimit;
+    while (threadCount(name) > 0) {
+        if (std::chrono::steady_clock::now() >= giveUpAt)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Waits until no pooled thread is left, or gives up at the hang limit (a pool of ours that was
 // never joined) and says so, leaving the verdict to LeakSanitizer.
 inline void waitUntilPooledThreadsEnded()
 {
-    const auto giveUpAt = std::chrono::steady_clock::now() + kTaskTimeLimit;
-    while (const int left = pooledThreadCount()) {
-        if (std::chrono::steady_clock::now() >= giveUpAt) {
-            std::fprintf(
-                stderr, "%d pooled thread(s) still run at exit: a pool nobody joined\n", left);
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    if (!waitUntilThreadsEnded(kPooledThreadName))
+        std::fprintf(stderr,
+                     "%d pooled thread(s) still run at exit: a pool nobody joined\n",
+                     pooledThreadCount());
 }
 
 }  // namespace navira::testing
